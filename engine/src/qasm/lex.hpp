@@ -1,0 +1,77 @@
+// The OpenQASM lexer: program text (versions 2 and 3 alike) into tokens, or the first
+// diagnostic (Q001, Q002 or Q003). Keywords are ordinary identifiers; pragma lines,
+// annotations and calibration blocks at a statement start are captured whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qasm/parse/diagnostic.hpp"
+#include "result.hpp"
+
+namespace vop::qasm {
+
+using UInt128 = unsigned __int128;
+
+// The kinds in their fixed order; other steps compare kinds by this number.
+enum class TokenKind : std::uint8_t {
+    Identifier = 0,  // text: the word, keywords included
+    Integer = 1,     // integer: the value
+    Float = 2,       // number: the value
+    Imaginary = 3,   // number: the value before "im"
+    Duration = 4,    // number and unit
+    String = 5,      // text: the characters between the quotes
+    Symbol = 6,      // text: the operator or punctuation
+    CalBlock = 7,    // text: the block's whole source; cal_kind
+    Pragma = 8,      // text: the rest of the line, trimmed
+    Annotation = 9,  // annotation_name() and annotation_text()
+};
+
+enum class DurationUnit : std::uint8_t { ns = 0, us = 1, ms = 2, s = 3, dt = 4 };
+
+// "ns", "us", "ms", "s", "dt".
+std::string_view duration_unit_name(DurationUnit unit);
+
+enum class CalBlockKind : std::uint8_t { defcal = 0, cal = 1, defcalgrammar = 2 };
+
+// One token. Line and column (from 1, the column in characters) are those of its first
+// character; [start, end) is its byte span (for Pragma and Annotation, up to the line end
+// that stopped it).
+struct Token {
+    TokenKind kind = TokenKind::Symbol;
+    DurationUnit unit = DurationUnit::ns;             // Duration
+    CalBlockKind cal_kind = CalBlockKind::defcal;     // CalBlock
+    std::uint32_t name_length = 0;                    // Annotation: bytes of `text` that are its name
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    // Identifier, String, Symbol, CalBlock, Pragma; an Annotation keeps its name followed
+    // by the rest of its line here, split at name_length.
+    std::string text;
+    double number = 0;      // Float, Imaginary, Duration
+    UInt128 integer = 0;    // Integer
+
+    std::string_view annotation_name() const { return std::string_view(text).substr(0, name_length); }
+    std::string_view annotation_text() const { return std::string_view(text).substr(name_length); }
+};
+
+inline bool token_is_symbol(const Token& token, std::string_view symbol) {
+    return token.kind == TokenKind::Symbol && token.text == symbol;
+}
+
+inline bool token_is_identifier(const Token& token, std::string_view word) {
+    return token.kind == TokenKind::Identifier && token.text == word;
+}
+
+// The program text (UTF-8) as tokens in source order, or the first diagnostic. There is no
+// end-of-input token; a text of white space and comments alone gives an empty list.
+QasmResult<std::vector<Token>> qasm_lex(std::string_view text);
+
+// The names of the program's `input int` / `input uint` declarations in source order
+// (duplicates kept), or the diagnostic's text form when the text does not lex.
+Result<std::vector<std::string>> integer_inputs(std::string_view text);
+
+}  // namespace vop::qasm
