@@ -1,0 +1,447 @@
+// The syntax tree of an OpenQASM program (versions 2 and 3 read into the same nodes): what
+// was written and nothing more. Names stay text, widths and sizes stay expressions, numbers
+// are the lexer's values and operators their spelling. Only the parsers make nodes; every
+// node owns its children (no sharing, no parent links), copies deeply and is walked by kind.
+// The parsers bound the nesting at 64 levels, so a recursive walk has a fixed bound.
+//
+// Kinds are the index of each node's payload variant, in the fixed order readers rely on:
+// `kind()` gives it as an enum, `std::get<Expression::Binary>(e.payload)` the payload.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "qasm/lex.hpp"
+#include "qasm/parse/diagnostic.hpp"
+#include "qasm/parse/owned.hpp"
+
+namespace vop::qasm {
+
+struct Expression;
+struct Statement;
+
+// Where a node stands in the program text, copied from its tokens: line and column (from
+// 1, the column in characters) and byte start of its first token, byte end of its last.
+struct Span {
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+
+    friend bool operator==(const Span&, const Span&) = default;
+};
+
+// The span of one token.
+inline Span token_span(const Token& token) { return Span{token.line, token.column, token.start, token.end}; }
+
+// A name as written: the Identifier token's text and span.
+struct Identifier {
+    std::string text;
+    Span span;
+};
+
+// ---------------------------------------------------------------------------------------
+// Classical types as written; widths and sizes are unevaluated expressions. No span.
+
+enum class ClassicalTypeKind : std::uint8_t {
+    Bit = 0,
+    Int = 1,
+    Uint = 2,
+    Float = 3,
+    Angle = 4,
+    Bool = 5,
+    Duration = 6,
+    Stretch = 7,
+    Complex = 8,
+    Array = 9,
+};
+
+struct ClassicalType {
+    ClassicalTypeKind kind = ClassicalTypeKind::Bit;
+    // Bit, Int, Uint, Float, Angle: the expression between the brackets; empty when no
+    // brackets were written.
+    Owned<Expression> designator;
+    // Complex: the type between its brackets (any type; the elaborator wants a float), or empty.
+    Owned<ClassicalType> inner;
+    // Array: the element type, always present.
+    Owned<ClassicalType> element;
+    // Array: the sizes after the element type, in order, at most 7.
+    std::vector<Expression> dimensions;
+};
+
+// ---------------------------------------------------------------------------------------
+// Expressions.
+
+enum class ExpressionKind : std::uint8_t {
+    IntegerLiteral = 0,
+    FloatLiteral = 1,
+    ImaginaryLiteral = 2,
+    BooleanLiteral = 3,
+    DurationLiteral = 4,
+    StringLiteral = 5,
+    Name = 6,
+    Index = 7,
+    Unary = 8,
+    Binary = 9,
+    OperatorChain = 10,
+    Call = 11,
+    Cast = 12,
+    Measure = 13,
+    BracedList = 14,
+    Range = 15,
+    DurationOf = 16,
+    Concatenation = 17,
+};
+
+struct ChainPair;
+
+struct Expression {
+    // Literal payloads carry no member initialisers so that the variant can default to
+    // the first one inside this still incomplete class; `{}` zeroes them.
+    struct IntegerLiteral {
+        UInt128 value;
+    };
+    struct FloatLiteral {
+        double value;
+    };
+    struct ImaginaryLiteral {
+        double value;  // the coefficient of i
+    };
+    struct BooleanLiteral {
+        std::uint8_t value;  // 1 for `true`
+    };
+    struct DurationLiteral {
+        double value;
+        DurationUnit unit;
+    };
+    struct StringLiteral {
+        std::string text;
+    };
+    struct Name {
+        std::string text;
+    };
+    // One bracket group: `base[i, j]`. The base is held as the first element of one list
+    // with the items, which saves an allocation per indexed operand; read it through
+    // `base()` and `items()`.
+    struct Index {
+        std::vector<Expression> base_and_items;
+
+        const Expression& base() const { return base_and_items.front(); }
+        Expression& base() { return base_and_items.front(); }
+        std::span<const Expression> items() const {
+            return std::span<const Expression>(base_and_items).subspan(1);
+        }
+        std::span<Expression> items() { return std::span<Expression>(base_and_items).subspan(1); }
+    };
+    // Operators are their spelling, held as views of static text (never of a token).
+    struct Unary {
+        std::string_view op;  // "-", "!" or "~"
+        Owned<Expression> operand;
+    };
+    struct Binary {
+        std::string_view op;  // a level operator, or "**" / "^" for a power
+        Owned<Expression> left;
+        Owned<Expression> right;
+    };
+    // A run of two or more operators of one precedence level, applied left to right.
+    struct OperatorChain {
+        Owned<Expression> first;
+        std::vector<ChainPair> rest;
+    };
+    struct Call {
+        Owned<Identifier> name;  // the name's text and the span of its token
+        std::vector<Expression> arguments;
+    };
+    struct Cast {
+        Owned<ClassicalType> type;
+        Owned<Expression> operand;
+    };
+    struct Measure {
+        Owned<Expression> operand;  // a Name, possibly under Index nodes
+    };
+    struct BracedList {
+        std::vector<Expression> items;
+    };
+    // Only as an index item or a `for` iterable; each part may be absent.
+    struct Range {
+        Owned<Expression> start;
+        Owned<Expression> step;
+        Owned<Expression> end;
+    };
+    struct DurationOf {
+        std::vector<Statement> body;
+    };
+    // `a ++ b` of an alias statement, left-nested.
+    struct Concatenation {
+        Owned<Expression> left;
+        Owned<Expression> right;
+    };
+
+    // In the order of ExpressionKind.
+    using Payload = std::variant<IntegerLiteral, FloatLiteral, ImaginaryLiteral, BooleanLiteral,
+                                 DurationLiteral, StringLiteral, Name, Index, Unary, Binary,
+                                 OperatorChain, Call, Cast, Measure, BracedList, Range, DurationOf,
+                                 Concatenation>;
+
+    Payload payload;
+    Span span;
+
+    Expression() = default;
+    Expression(Payload payload_, Span span_) : payload(std::move(payload_)), span(span_) {}
+    Expression(const Expression& other);
+    Expression(Expression&&) noexcept = default;
+    Expression& operator=(const Expression& other);
+    Expression& operator=(Expression&&) noexcept = default;
+    ~Expression() = default;
+
+    ExpressionKind kind() const { return static_cast<ExpressionKind>(payload.index()); }
+};
+
+// One (operator, operand) pair of an OperatorChain.
+struct ChainPair {
+    std::string_view op;
+    Expression operand;
+};
+
+static_assert(std::variant_size_v<Expression::Payload> == 18);
+
+// ---------------------------------------------------------------------------------------
+// Statements and the records they hold.
+
+enum class StatementKind : std::uint8_t {
+    Header = 0,
+    Include = 1,
+    Calibration = 2,
+    Pragma = 3,
+    QubitDeclaration = 4,
+    ClassicalDeclaration = 5,
+    Alias = 6,
+    GateDefinition = 7,
+    OpaqueDefinition = 8,
+    SubroutineDefinition = 9,
+    ExternDeclaration = 10,
+    GateCall = 11,
+    Measure = 12,
+    Reset = 13,
+    Barrier = 14,
+    Delay = 15,
+    Box = 16,
+    Assignment = 17,
+    Call = 18,
+    If = 19,
+    For = 20,
+    While = 21,
+    Switch = 22,
+    Break = 23,
+    Continue = 24,
+    Return = 25,
+    End = 26,
+    Block = 27,
+};
+
+// One annotation line before a statement, as its Annotation token holds it.
+struct StatementAnnotation {
+    std::string name;
+    std::string text;
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+enum class Qualifier : std::uint8_t { None = 0, Const = 1, Input = 2, Output = 3 };
+
+enum class GateModifierKind : std::uint8_t { Control = 0, Inverse = 1, Power = 2 };
+
+// One modifier word of a gate call; the position is the word's alone.
+struct GateModifier {
+    GateModifierKind kind = GateModifierKind::Inverse;
+    Owned<Expression> count;     // Control: the n of `ctrl(n) @`, or empty
+    std::uint8_t positive = 1;   // Control: 1 for `ctrl`, 0 for `negctrl`
+    Owned<Expression> exponent;  // Power: the x of `pow(x) @`, always present
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+enum class SubroutineParameterKind : std::uint8_t { Qubit = 0, Classical = 1, ArrayReference = 2 };
+
+// One parameter of a `def`.
+struct SubroutineParameter {
+    SubroutineParameterKind kind = SubroutineParameterKind::Qubit;
+    Owned<Expression> size;       // Qubit: the register size, or empty
+    ClassicalType type;           // Classical, ArrayReference
+    std::uint8_t is_mutable = 0;  // ArrayReference: 1 for `mutable`, 0 for `readonly`
+    Identifier name;
+};
+
+struct IfBranch {
+    Expression condition;  // without the parentheses
+    std::vector<Statement> body;
+};
+
+struct SwitchCase {
+    std::vector<Expression> values;  // one or more
+    std::vector<Statement> body;
+    std::uint64_t line = 1;  // the `case` word's position
+    std::uint64_t column = 1;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+struct Statement {
+    // A required child expression is held by value, an optional one as an Owned that may
+    // be empty. "Body" is a list of statements.
+    struct Header {
+        std::string text;  // the version as written, e.g. "3.0"
+    };
+    struct Include {
+        std::string file;
+    };
+    struct Calibration {
+        CalBlockKind kind = CalBlockKind::defcal;
+        std::string text;  // the block's whole source text
+    };
+    struct Pragma {
+        std::string text;
+    };
+    // `qubit[n] q;`, `qreg q[n];`
+    struct QubitDeclaration {
+        Identifier name;
+        Owned<Expression> size;
+    };
+    // Also `creg c[n];` (type `bit[n]`, `bit[1]` without a size).
+    struct ClassicalDeclaration {
+        Qualifier qualifier = Qualifier::None;
+        ClassicalType type;
+        Identifier name;
+        Owned<Expression> value;
+    };
+    struct Alias {
+        Identifier name;
+        Expression value;
+    };
+    struct GateDefinition {
+        Identifier name;
+        std::vector<Identifier> parameters;
+        std::vector<Identifier> qubits;
+        std::vector<Statement> body;
+    };
+    struct OpaqueDefinition {
+        Identifier name;
+        std::vector<Identifier> parameters;
+        std::vector<Identifier> qubits;
+    };
+    struct SubroutineDefinition {
+        Identifier name;
+        std::vector<SubroutineParameter> parameters;
+        Owned<ClassicalType> return_type;
+        std::vector<Statement> body;
+    };
+    // The parameter list and result type are read past and not kept.
+    struct ExternDeclaration {
+        Identifier name;
+    };
+    struct GateCall {
+        std::vector<GateModifier> modifiers;
+        Identifier name;
+        std::vector<Expression> parameters;
+        Owned<Expression> designator;
+        std::vector<Expression> operands;
+    };
+    struct Measure {
+        Expression operand;
+        Owned<Expression> target;
+    };
+    struct Reset {
+        Expression operand;
+    };
+    struct Barrier {
+        std::vector<Expression> operands;
+    };
+    struct Delay {
+        Expression duration;
+        std::vector<Expression> operands;
+    };
+    struct Box {
+        Owned<Expression> duration;
+        std::vector<Statement> body;
+    };
+    struct Assignment {
+        Expression target;
+        std::string op;  // "=" or a compound operator such as "+=" or "<<="
+        Expression value;
+    };
+    // A subroutine call standing as a statement; the name's span runs to the `;`.
+    struct Call {
+        Identifier name;
+        std::vector<Expression> arguments;
+    };
+    struct If {
+        std::vector<IfBranch> branches;
+        std::optional<std::vector<Statement>> else_body;
+    };
+    struct For {
+        Owned<ClassicalType> loop_type;
+        Identifier variable;
+        Expression iterable;
+        std::vector<Statement> body;
+    };
+    struct While {
+        Expression condition;
+        std::vector<Statement> body;
+    };
+    struct Switch {
+        Expression subject;
+        std::vector<SwitchCase> cases;
+        std::optional<std::vector<Statement>> default_body;
+    };
+    struct Break {};
+    struct Continue {};
+    struct Return {
+        Owned<Expression> value;
+    };
+    struct End {};
+    struct Block {
+        std::vector<Statement> statements;
+    };
+
+    // In the order of StatementKind.
+    using Payload = std::variant<Header, Include, Calibration, Pragma, QubitDeclaration,
+                                 ClassicalDeclaration, Alias, GateDefinition, OpaqueDefinition,
+                                 SubroutineDefinition, ExternDeclaration, GateCall, Measure, Reset,
+                                 Barrier, Delay, Box, Assignment, Call, If, For, While, Switch, Break,
+                                 Continue, Return, End, Block>;
+
+    Payload payload;
+    // From the first token after the annotations to the last token the statement read.
+    Span span;
+    std::vector<StatementAnnotation> annotations;
+
+    Statement() = default;
+    Statement(Payload payload_, Span span_) : payload(std::move(payload_)), span(span_) {}
+    Statement(const Statement& other);
+    Statement(Statement&&) noexcept = default;
+    Statement& operator=(const Statement& other);
+    Statement& operator=(Statement&&) noexcept = default;
+    ~Statement() = default;
+
+    StatementKind kind() const { return static_cast<StatementKind>(payload.index()); }
+};
+
+static_assert(std::variant_size_v<Statement::Payload> == 28);
+
+// What the parser entry gives: the top-level statements in source order and the version
+// the `OPENQASM` header declares.
+struct ParsedProgram {
+    std::vector<Statement> statements;
+    QasmVersion version = QasmVersion::Unstated;
+};
+
+}  // namespace vop::qasm
