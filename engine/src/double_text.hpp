@@ -1,0 +1,27 @@
+// Doubles written with the shortest digits that read back to the same value. Kept in one
+// place because not every standard library we build with has floating-point to_chars.
+#pragma once
+
+#include <string>
+
+namespace vop {
+
+// The shortest digits of a finite double, without sign: value = 0.d1 d2 ... dn × 10^point.
+// Zero gives the digits "0" and point 1.
+struct ShortestDigits {
+    bool negative = false;
+    std::string digits;
+    int point = 0;
+};
+ShortestDigits shortest_digits(double finite);
+
+// Shortest digits as a plain decimal, no exponent, no forced fraction: "100", "2.5", 1e20 in
+// full, "-0.001"; infinities "inf" and "-inf", not-a-number "NaN".
+std::string double_plain_text(double value);
+
+// Shortest digits as a debug form: a plain decimal with at least one digit after the point
+// when the magnitude is in [1e-4, 1e16) or the value is 0 ("3.0", "0.0001"), otherwise an
+// exponent form ("1e16", "2.5e-7"); "inf", "-inf", "NaN".
+std::string double_debug_text(double value);
+
+}  // namespace vop

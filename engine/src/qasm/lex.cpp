@@ -1,0 +1,714 @@
+#include "qasm/lex.hpp"
+
+#include <unicode/uchar.h>
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace vop::qasm {
+
+std::string_view duration_unit_name(DurationUnit unit) {
+    switch (unit) {
+    case DurationUnit::ns: return "ns";
+    case DurationUnit::us: return "us";
+    case DurationUnit::ms: return "ms";
+    case DurationUnit::s: return "s";
+    case DurationUnit::dt: return "dt";
+    }
+    return "ns";
+}
+
+namespace {
+
+// ---- characters ----------------------------------------------------------------------
+
+inline bool ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool ascii_alnum(unsigned char c) { return ascii_digit(c) || ascii_letter(c); }
+inline bool ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+bool unicode_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+bool unicode_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool unicode_numeric(char32_t c) {
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// Decodes the character at `pos` of text already known to be valid UTF-8.
+inline char32_t decode(std::string_view t, std::size_t pos, std::size_t& length) {
+    const auto b0 = static_cast<unsigned char>(t[pos]);
+    if (b0 < 0x80) {
+        length = 1;
+        return b0;
+    }
+    auto cont = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(t[pos + i]) & 0x3F); };
+    if (b0 < 0xE0) {
+        length = 2;
+        return (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
+    }
+    if (b0 < 0xF0) {
+        length = 3;
+        return (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
+    }
+    length = 4;
+    return (static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
+}
+
+// The offset of the first byte that does not belong to well-formed UTF-8 (no overlong
+// forms, no surrogates, nothing past U+10FFFF), or nothing.
+std::optional<std::size_t> first_invalid_utf8(std::string_view t) {
+    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+    const std::size_t n = t.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time: the usual program text.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t need;
+        unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + need >= n) return i;  // cut short by the end of the text
+        if (s[i + 1] < low || s[i + 1] > high) return i;
+        for (std::size_t k = 2; k <= need; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return i;
+        }
+        i += need + 1;
+    }
+    return std::nullopt;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// A character between single quotes, escaped as a debug form: '?' , '\\', '\0', '\u{7}'.
+std::string quoted_character(char32_t c) {
+    std::string out = "'";
+    const auto type = u_charType(static_cast<UChar32>(c));
+    const bool unprintable = c != U' ' && (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR ||
+                                           type == U_SURROGATE || type == U_PRIVATE_USE_CHAR ||
+                                           type == U_UNASSIGNED || type == U_LINE_SEPARATOR ||
+                                           type == U_PARAGRAPH_SEPARATOR || type == U_SPACE_SEPARATOR);
+    if (c == U'\\') {
+        out += "\\\\";
+    } else if (c == 0) {
+        out += "\\0";
+    } else if (unprintable || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND)) {
+        char hex[16];
+        auto written = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(c), 16);
+        out += "\\u{";
+        out.append(hex, written.ptr);
+        out += "}";
+    } else {
+        append_utf8(out, c);
+    }
+    out += "'";
+    return out;
+}
+
+// ---- operators -----------------------------------------------------------------------
+
+constexpr std::string_view kThreeCharSymbols[] = {"**=", "<<=", ">>="};
+constexpr std::string_view kTwoCharSymbols[] = {"->", "**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>",
+                                                "++", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "~="};
+constexpr std::string_view kOneCharSymbols = ";,()[]{}=+-*/%<>^@:!~&|#";
+
+// The length of the longest operator at the start of `rest`, or 0.
+std::size_t symbol_length(std::string_view rest) {
+    if (kOneCharSymbols.find(rest[0]) == std::string_view::npos) return 0;
+    if (rest.size() >= 3) {
+        for (auto s : kThreeCharSymbols) {
+            if (rest.substr(0, 3) == s) return 3;
+        }
+    }
+    if (rest.size() >= 2) {
+        for (auto s : kTwoCharSymbols) {
+            if (rest[0] == s[0] && rest[1] == s[1]) return 2;
+        }
+    }
+    return 1;
+}
+
+// ---- the lexer -----------------------------------------------------------------------
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view text) : t_(text), n_(text.size()) {
+        // Dense programs run to about one token per three bytes.
+        tokens_.reserve(n_ / 3 + 8);
+    }
+
+    QasmResult<std::vector<Token>> run() {
+        while (pos_ < n_ && !error_) step();
+        if (error_) return std::move(*error_);
+        return std::move(tokens_);
+    }
+
+private:
+    std::string_view t_;
+    std::size_t n_;
+    std::size_t pos_ = 0;
+    std::uint64_t line_ = 1;
+    // The column of the character at byte column_offset_; columns of later offsets on the
+    // same line are counted from it, so long lines are not counted again for every token.
+    std::size_t column_offset_ = 0;
+    std::uint64_t column_ = 1;
+    bool statement_start_ = true;
+    std::vector<Token> tokens_;
+    std::optional<Diagnostic> error_;
+
+    unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
+
+    std::uint64_t column_at(std::size_t offset) {
+        for (std::size_t i = column_offset_; i < offset; ++i) column_ += (byte(i) & 0xC0) != 0x80;
+        column_offset_ = offset;
+        return column_;
+    }
+
+    // A line feed at `offset` has been consumed.
+    void new_line(std::size_t offset) {
+        ++line_;
+        column_ = 1;
+        column_offset_ = offset + 1;
+    }
+
+    struct Place {
+        std::uint64_t line;
+        std::uint64_t column;
+        std::size_t start;
+    };
+    Place place(std::size_t offset) { return Place{line_, column_at(offset), offset}; }
+
+    void fail(const Place& at, std::size_t end, std::string message) {
+        error_ = Diagnostic{std::move(message), diagnostic_position(t_, at.line, at.column, at.start, end), "Q003"};
+    }
+    void fail_code(const Place& at, std::size_t end, std::string message, std::string_view code) {
+        error_ = Diagnostic{std::move(message), diagnostic_position(t_, at.line, at.column, at.start, end), code};
+    }
+
+    Token& push(TokenKind kind, const Place& at, std::size_t end) {
+        Token& token = tokens_.emplace_back();
+        token.kind = kind;
+        token.line = at.line;
+        token.column = at.column;
+        token.start = at.start;
+        token.end = end;
+        return token;
+    }
+
+    // Called once a token's payload is complete.
+    void settle(const Token& token) {
+        switch (token.kind) {
+        case TokenKind::CalBlock:
+        case TokenKind::Pragma:
+        case TokenKind::Annotation: statement_start_ = true; break;
+        case TokenKind::Symbol:
+            statement_start_ = token.text.size() == 1 &&
+                               (token.text[0] == ';' || token.text[0] == '{' || token.text[0] == '}');
+            break;
+        default: statement_start_ = false; break;
+        }
+    }
+
+    // Word characters after the first; `with_dollar` for words, `with_dot` for annotation names.
+    std::size_t word_run(std::size_t from, bool with_dollar, bool with_dot) const {
+        std::size_t i = from;
+        while (i < n_) {
+            const unsigned char b = byte(i);
+            if (b < 0x80) {
+                if (ascii_alnum(b) || b == '_' || (with_dollar && b == '$') || (with_dot && b == '.')) {
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            std::size_t length;
+            const char32_t c = decode(t_, i, length);
+            if (!unicode_alphabetic(c) && !unicode_numeric(c)) break;
+            i += length;
+        }
+        return i;
+    }
+
+    bool word_start_at(std::size_t i, bool with_dollar) const {
+        if (i >= n_) return false;
+        const unsigned char b = byte(i);
+        if (b < 0x80) return ascii_letter(b) || b == '_' || (with_dollar && b == '$');
+        std::size_t length;
+        return unicode_alphabetic(decode(t_, i, length));
+    }
+
+    std::size_t line_end(std::size_t from) const {
+        const void* feed = std::memchr(t_.data() + from, '\n', n_ - from);
+        return feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - t_.data()) : n_;
+    }
+
+    // The text [from, to) without white space at either end.
+    std::string_view trimmed(std::size_t from, std::size_t to) const {
+        while (from < to) {
+            std::size_t length;
+            const char32_t c = decode(t_, from, length);
+            if (c < 0x80 ? !ascii_space(static_cast<unsigned char>(c)) : !unicode_space(c)) break;
+            from += length;
+        }
+        while (to > from) {
+            std::size_t lead = to - 1;
+            while (lead > from && (byte(lead) & 0xC0) == 0x80) --lead;
+            std::size_t length;
+            const char32_t c = decode(t_, lead, length);
+            if (c < 0x80 ? !ascii_space(static_cast<unsigned char>(c)) : !unicode_space(c)) break;
+            to = lead;
+        }
+        return t_.substr(from, to - from);
+    }
+
+    void step() {
+        const unsigned char b = byte(pos_);
+        if (b >= 0x80) {
+            std::size_t length;
+            const char32_t c = decode(t_, pos_, length);
+            if (unicode_space(c)) {
+                pos_ += length;
+            } else if (unicode_alphabetic(c)) {
+                lex_word();
+            } else {
+                Place at = place(pos_);
+                fail_code(at, pos_ + length, "unexpected character " + quoted_character(c), "Q001");
+            }
+            return;
+        }
+        if (b == '\n') {
+            new_line(pos_);
+            ++pos_;
+            return;
+        }
+        if (ascii_space(b)) {
+            ++pos_;
+            return;
+        }
+        if (b == '/' && pos_ + 1 < n_ && t_[pos_ + 1] == '*') {
+            Place at = place(pos_);
+            pos_ = skip_block_comment(at);
+            return;
+        }
+        if (b == '/' && pos_ + 1 < n_ && t_[pos_ + 1] == '/') {
+            pos_ = line_end(pos_);
+            return;
+        }
+        if (ascii_digit(b) || (b == '.' && pos_ + 1 < n_ && ascii_digit(byte(pos_ + 1)))) {
+            lex_number();
+            return;
+        }
+        if (b == '@' && statement_start_ && word_start_at(pos_ + 1, false)) {
+            lex_annotation();
+            return;
+        }
+        if (b == '#' && t_.substr(pos_, 7) == "#pragma") {
+            Place at = place(pos_);
+            lex_pragma(at, pos_ + 7);
+            return;
+        }
+        if (ascii_letter(b) || b == '_' || b == '$') {
+            lex_word();
+            return;
+        }
+        if (b == '"' || b == '\'') {
+            Place at = place(pos_);
+            std::size_t close = skip_string(at);
+            if (error_) return;
+            Token& token = push(TokenKind::String, at, close + 1);
+            token.text.assign(t_.substr(at.start + 1, close - at.start - 1));
+            settle(token);
+            pos_ = close + 1;
+            return;
+        }
+        lex_symbol();
+    }
+
+    // The offset of the closing quote of the string opening at `at`; Q003 when the line or
+    // the text ends first.
+    std::size_t skip_string(const Place& at) {
+        const char quote = t_[at.start];
+        std::size_t i = at.start + 1;
+        while (i < n_ && t_[i] != quote && t_[i] != '\n') ++i;
+        if (i >= n_ || t_[i] != quote) {
+            fail(at, i, "a string that is not closed on its line");
+            return i;
+        }
+        return i;
+    }
+
+    // The offset just past the "*/" closing the comment opening at `at`.
+    std::size_t skip_block_comment(const Place& at) {
+        std::size_t i = at.start + 2;
+        while (i < n_) {
+            const char c = t_[i];
+            if (c == '*' && i + 1 < n_ && t_[i + 1] == '/') return i + 2;
+            if (c == '\n') new_line(i);
+            ++i;
+        }
+        fail(at, n_, "a `/*` comment that is not closed");
+        return n_;
+    }
+
+    void lex_symbol() {
+        const std::size_t length = symbol_length(t_.substr(pos_));
+        Place at = place(pos_);
+        if (length == 0) {
+            fail_code(at, pos_ + 1, "unexpected character " + quoted_character(byte(pos_)), "Q001");
+            return;
+        }
+        Token& token = push(TokenKind::Symbol, at, pos_ + length);
+        token.text.assign(t_.substr(pos_, length));
+        settle(token);
+        pos_ += length;
+    }
+
+    void lex_word() {
+        Place at = place(pos_);
+        std::size_t length;
+        decode(t_, pos_, length);
+        const std::size_t end = word_run(pos_ + length, true, false);
+        const std::string_view word = t_.substr(pos_, end - pos_);
+        if (statement_start_) {
+            if (word == "pragma") return lex_pragma(at, end);
+            if (word == "defcal") return lex_cal_block(at, end, CalBlockKind::defcal);
+            if (word == "cal") return lex_cal_block(at, end, CalBlockKind::cal);
+            if (word == "defcalgrammar") return lex_cal_block(at, end, CalBlockKind::defcalgrammar);
+        }
+        Token& token = push(TokenKind::Identifier, at, end);
+        token.text.assign(word);
+        settle(token);
+        pos_ = end;
+    }
+
+    // A pragma whose text starts at `from`; the line feed is left for the main loop.
+    void lex_pragma(const Place& at, std::size_t from) {
+        const std::size_t end = line_end(from);
+        Token& token = push(TokenKind::Pragma, at, end);
+        token.text.assign(trimmed(from, end));
+        settle(token);
+        pos_ = end;
+    }
+
+    void lex_annotation() {
+        Place at = place(pos_);
+        const std::size_t name_start = pos_ + 1;
+        std::size_t length;
+        decode(t_, name_start, length);
+        const std::size_t name_end = word_run(name_start + length, false, true);
+        const std::size_t end = line_end(name_end);
+        const std::string_view rest = trimmed(name_end, end);
+        Token& token = push(TokenKind::Annotation, at, end);
+        token.text.reserve(name_end - name_start + rest.size());
+        token.text.assign(t_.substr(name_start, name_end - name_start));
+        token.text.append(rest);
+        token.name_length = static_cast<std::uint32_t>(name_end - name_start);
+        settle(token);
+        pos_ = end;
+    }
+
+    // A calibration block whose keyword starts at `at` and ends at `from`.
+    void lex_cal_block(const Place& at, std::size_t from, CalBlockKind kind) {
+        std::size_t depth = 0;
+        std::size_t i = from;
+        std::optional<std::size_t> close;
+        while (i < n_ && !close) {
+            const char c = t_[i];
+            if (c == '"' || c == '\'') {
+                Place quote = place(i);
+                i = skip_string(quote);
+                if (error_) return;
+                ++i;
+            } else if (c == '/' && i + 1 < n_ && t_[i + 1] == '*') {
+                Place comment = place(i);
+                i = skip_block_comment(comment);
+                if (error_) return;
+            } else if (c == '/' && i + 1 < n_ && t_[i + 1] == '/') {
+                i = line_end(i);
+            } else if (c == '{') {
+                ++depth;
+                ++i;
+            } else if (c == '}') {
+                if (kind == CalBlockKind::defcalgrammar) {
+                    if (depth > 0) --depth;
+                } else if (depth >= 2) {
+                    --depth;
+                } else {
+                    close = i;
+                }
+                ++i;
+            } else if (c == ';' && kind == CalBlockKind::defcalgrammar && depth == 0) {
+                close = i;
+                ++i;
+            } else {
+                if (c == '\n') new_line(i);
+                ++i;
+            }
+        }
+        if (!close) {
+            const char* message = kind == CalBlockKind::defcal ? "a `defcal` whose body is not closed"
+                                  : kind == CalBlockKind::cal  ? "a `cal` block that is not closed"
+                                                               : "a `defcalgrammar` with no `;`";
+            fail(at, n_, message);
+            return;
+        }
+        Token& token = push(TokenKind::CalBlock, at, i);
+        token.cal_kind = kind;
+        token.text.assign(t_.substr(at.start, i - at.start));
+        settle(token);
+        pos_ = i;
+    }
+
+    void lex_number() {
+        Place at = place(pos_);
+        const std::size_t start = pos_;
+        std::size_t i = start;
+        bool is_float = false;
+        UInt128 integer = 0;
+        double number = 0;
+
+        int base = 0;
+        if (byte(i) == '0' && i + 1 < n_) {
+            const unsigned char prefix = byte(i + 1) | 0x20;
+            if (prefix == 'x') base = 16;
+            if (prefix == 'o') base = 8;
+            if (prefix == 'b' && i + 2 < n_ && (t_[i + 2] == '0' || t_[i + 2] == '1')) base = 2;
+        }
+        if (base != 0) {
+            i += 2;
+            while (i < n_ && (ascii_alnum(byte(i)) || byte(i) == '_')) ++i;
+            if (!read_prefixed(start + 2, i, base, integer)) {
+                fail_code(at, i, "a number that does not read: " + std::string(t_.substr(start, i - start)), "Q002");
+                return;
+            }
+        } else {
+            while (i < n_ && (ascii_digit(byte(i)) || byte(i) == '_' || byte(i) == '.')) {
+                is_float |= byte(i) == '.';
+                ++i;
+            }
+            if (i < n_ && (byte(i) | 0x20) == 'e') {
+                std::size_t digits = 0;
+                if (i + 1 < n_ && ascii_digit(byte(i + 1))) {
+                    digits = i + 1;
+                } else if (i + 2 < n_ && (t_[i + 1] == '+' || t_[i + 1] == '-') && ascii_digit(byte(i + 2))) {
+                    digits = i + 2;
+                }
+                if (digits != 0) {
+                    is_float = true;
+                    i = digits;
+                    while (i < n_ && ascii_digit(byte(i))) ++i;
+                }
+            }
+            std::string cleaned;
+            cleaned.reserve(i - start);
+            for (std::size_t k = start; k < i; ++k) {
+                if (t_[k] != '_') cleaned.push_back(t_[k]);
+            }
+            const bool read = is_float ? read_float(cleaned, number) : read_decimal(cleaned, integer);
+            if (!read) {
+                fail_code(at, i, "a number that does not read: " + cleaned, "Q002");
+                return;
+            }
+        }
+
+        // A unit or "im" directly after the number makes it a duration or an imaginary.
+        const std::size_t suffix_end = word_run(i, false, false);
+        const std::string_view suffix = t_.substr(i, suffix_end - i);
+        const double value = is_float ? number : static_cast<double>(integer);
+        std::optional<DurationUnit> unit;
+        if (suffix == "ns") unit = DurationUnit::ns;
+        else if (suffix == "us" || suffix == "\u00B5s" || suffix == "\u03BCs") unit = DurationUnit::us;
+        else if (suffix == "ms") unit = DurationUnit::ms;
+        else if (suffix == "s") unit = DurationUnit::s;
+        else if (suffix == "dt") unit = DurationUnit::dt;
+
+        if (unit) {
+            Token& token = push(TokenKind::Duration, at, suffix_end);
+            token.number = value;
+            token.unit = *unit;
+            settle(token);
+            pos_ = suffix_end;
+        } else if (suffix == "im") {
+            Token& token = push(TokenKind::Imaginary, at, suffix_end);
+            token.number = value;
+            settle(token);
+            pos_ = suffix_end;
+        } else if (is_float) {
+            Token& token = push(TokenKind::Float, at, i);
+            token.number = number;
+            settle(token);
+            pos_ = i;
+        } else {
+            Token& token = push(TokenKind::Integer, at, i);
+            token.integer = integer;
+            settle(token);
+            pos_ = i;
+        }
+    }
+
+    // Digits of `base` in [from, to), underscores dropped; false for no digits, a foreign
+    // character or a value of 2^128 or more.
+    bool read_prefixed(std::size_t from, std::size_t to, int base, UInt128& value) const {
+        const UInt128 max = ~static_cast<UInt128>(0);
+        value = 0;
+        bool any = false;
+        for (std::size_t k = from; k < to; ++k) {
+            const unsigned char c = byte(k);
+            if (c == '_') continue;
+            int digit;
+            if (ascii_digit(c)) digit = c - '0';
+            else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') digit = (c | 0x20) - 'a' + 10;
+            else return false;
+            if (digit >= base) return false;
+            if (value > (max - static_cast<UInt128>(digit)) / static_cast<UInt128>(base)) return false;
+            value = value * static_cast<UInt128>(base) + static_cast<UInt128>(digit);
+            any = true;
+        }
+        return any;
+    }
+
+    static bool read_decimal(const std::string& digits, UInt128& value) {
+        const UInt128 max = ~static_cast<UInt128>(0);
+        value = 0;
+        for (char c : digits) {
+            const auto digit = static_cast<UInt128>(c - '0');
+            if (value > (max - digit) / 10) return false;
+            value = value * 10 + digit;
+        }
+        return !digits.empty();
+    }
+
+    // The nearest double; values beyond the double range read as infinity, values below
+    // its smallest as zero.
+    static bool read_float(const std::string& text, double& value) {
+        const char* begin = text.data();
+        const char* end = begin + text.size();
+        const auto read = std::from_chars(begin, end, value, std::chars_format::general);
+        if (read.ptr != end) return false;
+        if (read.ec == std::errc::result_out_of_range) {
+            value = decimal_exponent(text) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+            return true;
+        }
+        return read.ec == std::errc();
+    }
+
+    // The power of ten of the leading nonzero digit of a decimal that from_chars has
+    // accepted, saturated; only its sign is needed.
+    static long long decimal_exponent(const std::string& text) {
+        const std::size_t e = text.find_first_of("eE");
+        const std::string_view mantissa = std::string_view(text).substr(0, e);
+        long long exponent = 0;
+        if (e != std::string::npos) {
+            std::size_t k = e + 1;
+            const bool negative = text[k] == '-';
+            if (text[k] == '+' || text[k] == '-') ++k;
+            for (; k < text.size(); ++k) {
+                exponent = exponent * 10 + (text[k] - '0');
+                if (exponent > 1'000'000'000'000LL) break;
+            }
+            if (negative) exponent = -exponent;
+        }
+        const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+        const std::size_t lead = mantissa.find_first_of("123456789");
+        if (lead == std::string_view::npos) return 0;
+        const long long place = lead < point ? static_cast<long long>(point - lead) - 1
+                                             : -static_cast<long long>(lead - point);
+        return exponent + place;
+    }
+};
+
+Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
+    std::uint64_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    std::uint64_t column = 1;
+    for (std::size_t i = line_start; i < offset; ++i) column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    static const char kHex[] = "0123456789abcdef";
+    const auto b = static_cast<unsigned char>(text[offset]);
+    std::string message = "a byte that is not valid UTF-8: 0x";
+    message.push_back(kHex[b >> 4]);
+    message.push_back(kHex[b & 0xF]);
+    return Diagnostic{std::move(message), diagnostic_position(text, line, column, offset, offset), "Q001"};
+}
+
+}  // namespace
+
+QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {
+    if (auto bad = first_invalid_utf8(text)) return invalid_utf8(text, *bad);
+    return Lexer(text).run();
+}
+
+Result<std::vector<std::string>> integer_inputs(std::string_view text) {
+    auto lexed = qasm_lex(text);
+    if (!lexed) return fail(diagnostic_text(lexed.diagnostic()));
+    const std::vector<Token>& tokens = *lexed;
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (i < tokens.size()) {
+        if (!token_is_identifier(tokens[i], "input")) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= tokens.size() ||
+            !(token_is_identifier(tokens[i + 1], "int") || token_is_identifier(tokens[i + 1], "uint"))) {
+            i += 2;
+            continue;
+        }
+        std::size_t j = i + 2;
+        if (j < tokens.size() && token_is_symbol(tokens[j], "[")) {
+            ++j;
+            while (j < tokens.size() && !token_is_symbol(tokens[j], "]")) ++j;
+            ++j;
+        }
+        if (j < tokens.size() && tokens[j].kind == TokenKind::Identifier) names.push_back(tokens[j].text);
+        i = j + 1;
+    }
+    return names;
+}
+
+}  // namespace vop::qasm

@@ -1,0 +1,284 @@
+#include "qasm/lex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vop::qasm::CalBlockKind;
+using vop::qasm::DurationUnit;
+using vop::qasm::qasm_lex;
+using vop::qasm::Token;
+using vop::qasm::TokenKind;
+using vop::qasm::UInt128;
+
+// A token written compactly for comparison: kind letter and payload.
+std::string sketch(const Token& t) {
+    switch (t.kind) {
+    case TokenKind::Identifier: return "id:" + t.text;
+    case TokenKind::Integer: {
+        std::string digits;
+        UInt128 v = t.integer;
+        do {
+            digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+            v /= 10;
+        } while (v != 0);
+        return "int:" + digits;
+    }
+    case TokenKind::Float: return "float:" + std::to_string(t.number);
+    case TokenKind::Imaginary: return "im:" + std::to_string(t.number);
+    case TokenKind::Duration:
+        return "dur:" + std::to_string(t.number) + std::string(vop::qasm::duration_unit_name(t.unit));
+    case TokenKind::String: return "str:" + t.text;
+    case TokenKind::Symbol: return "sym:" + t.text;
+    case TokenKind::CalBlock: return "cal" + std::to_string(static_cast<int>(t.cal_kind)) + ":" + t.text;
+    case TokenKind::Pragma: return "pragma:" + t.text;
+    case TokenKind::Annotation:
+        return "@" + std::string(t.annotation_name()) + "|" + std::string(t.annotation_text());
+    }
+    return "?";
+}
+
+std::vector<std::string> sketches(const std::string& text) {
+    auto lexed = qasm_lex(text);
+    if (!lexed) return {"error: " + vop::qasm::diagnostic_text(lexed.diagnostic())};
+    std::vector<std::string> out;
+    for (const Token& t : *lexed) out.push_back(sketch(t));
+    return out;
+}
+
+struct LexCase {
+    std::string text;
+    std::vector<std::string> tokens;
+};
+
+TEST(QasmLex, TokenSequences) {
+    const std::vector<LexCase> cases = {
+        {"", {}},
+        {"// only a comment", {}},
+        {" \t\r\n/* a */ // b\n", {}},
+        {"OPENQASM 3.0;", {"id:OPENQASM", "float:3.000000", "sym:;"}},
+        {"OPENQASM 2;", {"id:OPENQASM", "int:2", "sym:;"}},
+        {"1_000", {"int:1000"}},
+        {"0x_ff", {"int:255"}},
+        {"0XFF", {"int:255"}},
+        {"0o17", {"int:15"}},
+        {"0b101", {"int:5"}},
+        {"0B1_1", {"int:3"}},
+        {"0b2", {"int:0", "id:b2"}},
+        {"340282366920938463463374607431768211455", {"int:340282366920938463463374607431768211455"}},
+        {"0xffffffffffffffffffffffffffffffff", {"int:340282366920938463463374607431768211455"}},
+        {"1e5", {"float:100000.000000"}},
+        {"1e", {"int:1", "id:e"}},
+        {"1e+", {"int:1", "id:e", "sym:+"}},
+        {"1e-2", {"float:0.010000"}},
+        {"1.e1", {"float:10.000000"}},
+        {".5", {"float:0.500000"}},
+        {"5.", {"float:5.000000"}},
+        {"2.5ns", {"dur:2.500000ns"}},
+        {"100dt", {"dur:100.000000dt"}},
+        {"3\u00B5s", {"dur:3.000000us"}},
+        {"3\u03BCs", {"dur:3.000000us"}},
+        {"4us 5ms 6s", {"dur:4.000000us", "dur:5.000000ms", "dur:6.000000s"}},
+        {"2im", {"im:2.000000"}},
+        {"1.5im", {"im:1.500000"}},
+        {"2 ns", {"int:2", "id:ns"}},
+        {"2nsx", {"int:2", "id:nsx"}},
+        {"2s$", {"dur:2.000000s", "id:$"}},
+        {"$0", {"id:$0"}},
+        {"a$b", {"id:a$b"}},
+        {"\u03C0", {"id:\u03C0"}},
+        {"x\u0663", {"id:x\u0663"}},  // an Arabic-Indic digit continues a word
+        {"ctrl @ x q;", {"id:ctrl", "sym:@", "id:x", "id:q", "sym:;"}},
+        {"x;\n@vop.max_iterations 4\nwhile", {"id:x", "sym:;", "@vop.max_iterations|4", "id:while"}},
+        {"@bind x  \r\n", {"@bind|x"}},
+        {"@ x", {"sym:@", "id:x"}},
+        {"a @b", {"id:a", "sym:@", "id:b"}},
+        {"\"a'b\"", {"str:a'b"}},
+        {"'ab\"c'", {"str:ab\"c"}},
+        {"''", {"str:"}},
+        {"#pragma foo", {"pragma:foo"}},
+        {"#pragmatic", {"pragma:tic"}},
+        {"pragma  keep this \nx", {"pragma:keep this", "id:x"}},
+        {"x = pragma;", {"id:x", "sym:=", "id:pragma", "sym:;"}},
+        {"x = #pragma y", {"id:x", "sym:=", "pragma:y"}},
+        {"# x", {"sym:#", "id:x"}},
+        {"a /* x */ b", {"id:a", "id:b"}},
+        {"a<<=b", {"id:a", "sym:<<=", "id:b"}},
+        {"a<=b", {"id:a", "sym:<=", "id:b"}},
+        {"a--b", {"id:a", "sym:-", "sym:-", "id:b"}},
+        {"a**=b**c", {"id:a", "sym:**=", "id:b", "sym:**", "id:c"}},
+        {"x->y", {"id:x", "sym:->", "id:y"}},
+        {"a>>b>=c", {"id:a", "sym:>>", "id:b", "sym:>=", "id:c"}},
+        {"{}[]()", {"sym:{", "sym:}", "sym:[", "sym:]", "sym:(", "sym:)"}},
+        {"defcal x $0 { play(d, w); }", {"cal0:defcal x $0 { play(d, w); }"}},
+        {"defcal x { \"}\" /* } */ // }\n }", {"cal0:defcal x { \"}\" /* } */ // }\n }"}},
+        {"cal { { } } x", {"cal1:cal { { } }", "id:x"}},
+        {"cal }", {"cal1:cal }"}},
+        {"defcalgrammar \"openpulse\";", {"cal2:defcalgrammar \"openpulse\";"}},
+        {"defcalgrammar { ; } };", {"cal2:defcalgrammar { ; } };"}},
+        {"x = defcal;", {"id:x", "sym:=", "id:defcal", "sym:;"}},
+        {"x; cal {}", {"id:x", "sym:;", "cal1:cal {}"}},
+        {"@a\ncal {}", {"@a|", "cal1:cal {}"}},
+        {"calx {}", {"id:calx", "sym:{", "sym:}"}},
+        {"a\rb", {"id:a", "id:b"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sketches(c.text), c.tokens) << "text: " << c.text;
+    }
+}
+
+struct ErrorCase {
+    std::string text;
+    std::string message;
+    std::string code;
+    std::uint32_t line, column, length;
+};
+
+TEST(QasmLex, Errors) {
+    const std::vector<ErrorCase> cases = {
+        {"x.y", "unexpected character '.'", "Q001", 1, 2, 1},
+        {"a ? b", "unexpected character '?'", "Q001", 1, 3, 1},
+        {"\\", "unexpected character '\\\\'", "Q001", 1, 1, 1},
+        {"`", "unexpected character '`'", "Q001", 1, 1, 1},
+        {std::string("a\0", 2), "unexpected character '\\0'", "Q001", 1, 2, 1},
+        {"\a", "unexpected character '\\u{7}'", "Q001", 1, 1, 1},
+        {"\xEF\xBB\xBFOPENQASM 3;", "unexpected character '\\u{feff}'", "Q001", 1, 1, 1},
+        {"x \u0301", "unexpected character '\\u{301}'", "Q001", 1, 3, 1},
+        {"\u00E9\u20AC", "unexpected character '\u20AC'", "Q001", 1, 2, 1},
+        {"0x", "a number that does not read: 0x", "Q002", 1, 1, 2},
+        {"0o", "a number that does not read: 0o", "Q002", 1, 1, 2},
+        {"0x1g", "a number that does not read: 0x1g", "Q002", 1, 1, 4},
+        {"0b12", "a number that does not read: 0b12", "Q002", 1, 1, 4},
+        {"0o8", "a number that does not read: 0o8", "Q002", 1, 1, 3},
+        {"0x_", "a number that does not read: 0x_", "Q002", 1, 1, 3},
+        {"x = 1.2.3;", "a number that does not read: 1.2.3", "Q002", 1, 5, 5},
+        {"1_0.2_0.3", "a number that does not read: 10.20.3", "Q002", 1, 1, 9},
+        {"340282366920938463463374607431768211456",
+         "a number that does not read: 340282366920938463463374607431768211456", "Q002", 1, 1, 39},
+        {"0x1_00000000000000000000000000000000",
+         "a number that does not read: 0x1_00000000000000000000000000000000", "Q002", 1, 1, 36},
+        {"\"abc\nx\"", "a string that is not closed on its line", "Q003", 1, 1, 4},
+        {"x 'ab", "a string that is not closed on its line", "Q003", 1, 3, 3},
+        {"a\n /* x\n", "a `/*` comment that is not closed", "Q003", 2, 2, 4},
+        {"x;\n\ndefcal x {\n  y;\n", "a `defcal` whose body is not closed", "Q003", 3, 1, 10},
+        {"cal { { }", "a `cal` block that is not closed", "Q003", 1, 1, 9},
+        {"defcalgrammar \"openpulse\"", "a `defcalgrammar` with no `;`", "Q003", 1, 1, 25},
+        {"defcal x { 'y\n }", "a string that is not closed on its line", "Q003", 1, 12, 2},
+        {"cal {\n /* }", "a `/*` comment that is not closed", "Q003", 2, 2, 4},
+    };
+    for (const auto& c : cases) {
+        auto lexed = qasm_lex(c.text);
+        ASSERT_FALSE(lexed.ok()) << "text: " << c.text;
+        const auto& d = lexed.diagnostic();
+        EXPECT_EQ(d.message, c.message) << "text: " << c.text;
+        EXPECT_EQ(d.code, c.code) << "text: " << c.text;
+        ASSERT_TRUE(d.position.has_value());
+        EXPECT_EQ(*d.position, (vop::qasm::SourcePosition{c.line, c.column, c.length})) << "text: " << c.text;
+    }
+}
+
+TEST(QasmLex, FloatsReadCorrectlyRounded) {
+    auto lexed = qasm_lex("1e400 0.1 1e-400 2.2250738585072014e-308 1_0.5e1_0");
+    ASSERT_TRUE(lexed.ok()) << lexed.diagnostic().message;
+    ASSERT_EQ(lexed->size(), 6u);  // "e1_0": the exponent stops before the underscore
+    EXPECT_EQ((*lexed)[0].number, std::numeric_limits<double>::infinity());
+    EXPECT_EQ((*lexed)[1].number, 0.1);
+    EXPECT_EQ((*lexed)[2].number, 0.0);
+    EXPECT_EQ((*lexed)[3].number, 2.2250738585072014e-308);
+    EXPECT_EQ((*lexed)[4].number, 105.0);
+    EXPECT_EQ(sketch((*lexed)[5]), "id:_0");
+}
+
+TEST(QasmLex, PositionsCountCharactersAndLines) {
+    auto lexed = qasm_lex("\u03C0 = 1;\r\n  h q;\n@a b\nx");
+    ASSERT_TRUE(lexed.ok());
+    const auto& t = *lexed;
+    ASSERT_EQ(t.size(), 9u);
+    // π takes two bytes and one column.
+    EXPECT_EQ(t[0].line, 1u);
+    EXPECT_EQ(t[0].column, 1u);
+    EXPECT_EQ(t[0].start, 0u);
+    EXPECT_EQ(t[0].end, 2u);
+    EXPECT_EQ(t[1].column, 3u);
+    EXPECT_EQ(t[1].start, 3u);
+    EXPECT_EQ(t[3].column, 6u);
+    // The carriage return counts one column, and the pair ends one line.
+    EXPECT_EQ(t[4].line, 2u);
+    EXPECT_EQ(t[4].column, 3u);
+    EXPECT_EQ(t[4].start, 11u);
+    // An annotation ends at the line feed that stopped it.
+    EXPECT_EQ(t[7].kind, TokenKind::Annotation);
+    EXPECT_EQ(t[7].line, 3u);
+    EXPECT_EQ(t[7].column, 1u);
+    EXPECT_EQ(t[7].start, 16u);
+    EXPECT_EQ(t[7].end, 20u);
+    EXPECT_EQ(t[8].line, 4u);
+
+    auto cr = qasm_lex("a\rb");
+    ASSERT_TRUE(cr.ok());
+    EXPECT_EQ((*cr)[1].line, 1u);
+    EXPECT_EQ((*cr)[1].column, 3u);
+}
+
+TEST(QasmLex, LinesAdvanceInsideCommentsAndBlocks) {
+    auto lexed = qasm_lex("/* a\nb */ x; cal {\n\n} \u00E9y");
+    ASSERT_TRUE(lexed.ok());
+    const auto& t = *lexed;
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0].line, 2u);
+    EXPECT_EQ(t[0].column, 6u);
+    EXPECT_EQ(t[2].kind, TokenKind::CalBlock);
+    EXPECT_EQ(t[2].column, 9u);
+    EXPECT_EQ(t[3].line, 4u);
+    EXPECT_EQ(t[3].column, 3u);
+    EXPECT_EQ(t[3].text, "\u00E9y");
+}
+
+TEST(QasmLex, NumberSpansCoverTheirSuffix) {
+    auto lexed = qasm_lex("x 2.5ns 3im 4");
+    ASSERT_TRUE(lexed.ok());
+    EXPECT_EQ((*lexed)[1].start, 2u);
+    EXPECT_EQ((*lexed)[1].end, 7u);
+    EXPECT_EQ((*lexed)[2].end, 11u);
+    EXPECT_EQ((*lexed)[3].end, 13u);
+}
+
+TEST(QasmLex, InvalidUtf8IsADiagnostic) {
+    const std::vector<ErrorCase> cases = {
+        {"x;\nab\xFF", "a byte that is not valid UTF-8: 0xff", "Q001", 2, 3, 1},
+        {"\xC3", "a byte that is not valid UTF-8: 0xc3", "Q001", 1, 1, 1},
+        {"// \xC0\xAF", "a byte that is not valid UTF-8: 0xc0", "Q001", 1, 4, 1},
+        {"\"\xED\xA0\x80\"", "a byte that is not valid UTF-8: 0xed", "Q001", 1, 2, 1},
+        {"\xF4\x90\x80\x80", "a byte that is not valid UTF-8: 0xf4", "Q001", 1, 1, 1},
+        {"\u00E9\x80", "a byte that is not valid UTF-8: 0x80", "Q001", 1, 2, 1},
+        {"abcdefgh\xE2\x82", "a byte that is not valid UTF-8: 0xe2", "Q001", 1, 9, 1},
+    };
+    for (const auto& c : cases) {
+        auto lexed = qasm_lex(c.text);
+        ASSERT_FALSE(lexed.ok()) << "text: " << c.text;
+        EXPECT_EQ(lexed.diagnostic().message, c.message);
+        EXPECT_EQ(lexed.diagnostic().code, c.code);
+        EXPECT_EQ(*lexed.diagnostic().position, (vop::qasm::SourcePosition{c.line, c.column, c.length}));
+    }
+    EXPECT_TRUE(qasm_lex("// \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF").ok());
+}
+
+TEST(QasmLex, IntegerInputs) {
+    auto names = vop::qasm::integer_inputs(
+        "input int n; input uint[8] m; input float f; input int[a[1]] k; input n2; input int p; "
+        "input uint");
+    ASSERT_TRUE(names.ok());
+    // "input int[a[1]] k": the designator ends at the first "]", and "]" is no name.
+    EXPECT_EQ(*names, (std::vector<std::string>{"n", "m", "p"}));
+
+    auto failed = vop::qasm::integer_inputs("input int n;\n'open");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "line 2: a string that is not closed on its line [Q003]");
+}
+
+}  // namespace
