@@ -1,0 +1,58 @@
+// Small look-ahead helpers shared by the statement steps (statement*.cpp, for.cpp). The
+// steps themselves are declared in qasm/parse.hpp.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "qasm/parse.hpp"
+
+namespace vop::qasm::statement_detail {
+
+// The token `ahead` places after the cursor, or null past the last token.
+inline const Token* peek(const Parser& parser, std::size_t ahead = 0) {
+    const std::size_t at = parser.cursor + ahead;
+    return at < parser.tokens.size() ? &parser.tokens[at] : nullptr;
+}
+
+inline bool next_is_symbol(const Parser& parser, std::string_view symbol, std::size_t ahead = 0) {
+    const Token* token = peek(parser, ahead);
+    return token != nullptr && token_is_symbol(*token, symbol);
+}
+
+inline bool next_is_identifier(const Parser& parser, std::string_view word, std::size_t ahead = 0) {
+    const Token* token = peek(parser, ahead);
+    return token != nullptr && token_is_identifier(*token, word);
+}
+
+inline TokenPlace token_place(const Token& token) {
+    return TokenPlace{token.line, token.column, token.start, token.end};
+}
+
+// The words that start a classical type, as the dispatch and `for` recognise them.
+inline bool is_type_word(std::string_view word) {
+    switch (word.size()) {
+    case 3: return word == "bit" || word == "int";
+    case 4: return word == "uint" || word == "bool";
+    case 5: return word == "float" || word == "angle" || word == "array";
+    case 7: return word == "complex" || word == "stretch";
+    case 8: return word == "duration";
+    default: return false;
+    }
+}
+
+// "=" and the compound assignment operators; the comparisons ending in `=` are not among them.
+inline bool is_assignment_operator(const Token& token) {
+    if (token.kind != TokenKind::Symbol || token.text.empty() || token.text.back() != '=') return false;
+    const std::string_view op = token.text;
+    return op != "==" && op != "!=" && op != "<=" && op != ">=";
+}
+
+// A Name expression over a name as written.
+inline Expression name_expression(Identifier name) {
+    const Span span = name.span;
+    return Expression(Expression::Name{std::move(name.text)}, span);
+}
+
+}  // namespace vop::qasm::statement_detail

@@ -1,0 +1,300 @@
+// Statements that open with a name (assignments, call statements, gate calls), gate
+// modifiers, the qubit operations and gate definitions.
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "qasm/parse.hpp"
+#include "qasm/parse/statement.hpp"
+
+namespace vop::qasm {
+
+using namespace statement_detail;
+
+namespace {
+
+// The parameter list of a gate call, with the cursor just after its `(`: one level deeper.
+QasmResult<std::vector<Expression>> parenthesised_list(Parser& parser) {
+    if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
+    DeeperLevel deeper(parser);
+    auto list = qasm_parse_expression_list(parser, ')');
+    if (!list) return std::move(list).take_diagnostic();
+    return std::move(list->items);
+}
+
+// The innermost Index node of a target read by `qasm_parse_index_groups`: its first
+// bracket group, whose span ends at that group's `]`.
+Expression* first_group(Expression& target) {
+    Expression* group = nullptr;
+    for (Expression* node = &target; auto* index = std::get_if<Expression::Index>(&node->payload);
+         node = &index->base()) {
+        group = node;
+    }
+    return group;
+}
+
+// The operands and `;` of a gate call whose parameters and designator have been read.
+QasmResult<Statement::GateCall> finish_operands(Parser& parser, Statement::GateCall call) {
+    // `gphase(t);` alone names no operand.
+    if (!(call.name.text == "gphase" && next_is_symbol(parser, ";"))) {
+        auto operands = qasm_parse_operands(parser);
+        if (!operands) return std::move(operands).take_diagnostic();
+        call.operands = std::move(operands).value();
+    }
+    if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
+    return call;
+}
+
+// The rest of a gate call once its parameters (when written) have been read.
+QasmResult<Statement::GateCall> finish_gate_call(Parser& parser, Statement::GateCall call) {
+    if (next_is_symbol(parser, "[")) {
+        ++parser.cursor;
+        auto designator = qasm_parse_binary(parser, 0);
+        if (!designator) return std::move(designator).take_diagnostic();
+        if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
+        call.designator = Owned<Expression>(std::move(designator->expression));
+    }
+    return finish_operands(parser, std::move(call));
+}
+
+QasmResult<Statement::Payload> as_gate_call(QasmResult<Statement::GateCall> call) {
+    if (!call) return std::move(call).take_diagnostic();
+    return Statement::Payload(std::move(call).value());
+}
+
+QasmResult<Expression> parse_operand(Parser& parser) {
+    auto name = qasm_expect_identifier(parser);
+    if (!name) return std::move(name).take_diagnostic();
+    auto operand = qasm_parse_index_groups(parser, name_expression(std::move(name).value()), 1);
+    if (!operand) return std::move(operand).take_diagnostic();
+    return std::move(operand->expression);
+}
+
+// Names separated by `,`, at least one.
+QasmResult<std::vector<Identifier>> parse_name_list(Parser& parser) {
+    std::vector<Identifier> names;
+    do {
+        auto name = qasm_expect_identifier(parser);
+        if (!name) return std::move(name).take_diagnostic();
+        names.push_back(std::move(name).value());
+    } while (qasm_accept_symbol(parser, ','));
+    return names;
+}
+
+}  // namespace
+
+QasmResult<Statement::Payload> qasm_parse_name_statement(Parser& parser) {
+    auto name_read = qasm_expect_identifier(parser);
+    if (!name_read) return std::move(name_read).take_diagnostic();
+    Identifier name = std::move(name_read).value();
+    const std::size_t return_point = parser.cursor;
+    const Token* next = peek(parser);
+
+    if (next != nullptr && is_assignment_operator(*next)) {
+        auto assignment = qasm_parse_assignment(parser, name_expression(std::move(name)));
+        if (!assignment) return std::move(assignment).take_diagnostic();
+        return Statement::Payload(std::move(assignment).value());
+    }
+
+    if (next != nullptr && token_is_symbol(*next, "(") && name.text != "gphase") {
+        auto arguments = qasm_parse_call_arguments(parser);
+        if (!arguments) return std::move(arguments).take_diagnostic();
+        if (const Token* semi = peek(parser); semi != nullptr && token_is_symbol(*semi, ";")) {
+            ++parser.cursor;
+            name.span.end = semi->end;  // a call statement's name runs to its `;`
+            return Statement::Payload(Statement::Call{std::move(name), std::move(arguments).value()});
+        }
+        // A gate call: reading its parameters again would give this very list, so it is
+        // kept rather than read twice (nested `durationof` bodies would otherwise be read
+        // twice per level).
+        Statement::GateCall call;
+        call.name = std::move(name);
+        call.parameters = std::move(arguments).value();
+        return as_gate_call(finish_gate_call(parser, std::move(call)));
+    }
+
+    if (next != nullptr && token_is_symbol(*next, "[")) {
+        auto target = qasm_parse_index_groups(parser, name_expression(name), 1);
+        if (!target) return std::move(target).take_diagnostic();
+        if (const Token* op = peek(parser); op != nullptr && is_assignment_operator(*op)) {
+            auto assignment = qasm_parse_assignment(parser, std::move(target->expression));
+            if (!assignment) return std::move(assignment).take_diagnostic();
+            return Statement::Payload(std::move(assignment).value());
+        }
+        // Not an assignment: the first bracket is the gate call's designator. When that group
+        // holds one plain expression, reading it again as a designator gives the same node and
+        // stops after the same `]`, so the node is kept. Otherwise the designator is read
+        // afresh from the name on, and fails.
+        Expression* group = first_group(target->expression);
+        auto& items = std::get<Expression::Index>(group->payload).base_and_items;
+        if (items.size() == 2 && items[1].kind() != ExpressionKind::Range) {
+            // The token after that `]`: tokens are in source order and do not overlap.
+            const auto after = std::lower_bound(
+                parser.tokens.begin() + static_cast<std::ptrdiff_t>(return_point),
+                parser.tokens.begin() + static_cast<std::ptrdiff_t>(parser.cursor), group->span.end,
+                [](const Token& token, std::uint64_t offset) { return token.start < offset; });
+            parser.cursor = static_cast<std::size_t>(after - parser.tokens.begin());
+            Statement::GateCall call;
+            call.name = std::move(name);
+            call.designator = Owned<Expression>(std::move(items[1]));
+            return as_gate_call(finish_operands(parser, std::move(call)));
+        }
+        parser.cursor = return_point;
+    }
+
+    return as_gate_call(qasm_parse_gate_call(parser, {}, std::move(name)));
+}
+
+QasmResult<std::vector<GateModifier>> qasm_parse_modifiers(Parser& parser) {
+    std::vector<GateModifier> modifiers;
+    for (;;) {
+        const Token* word = peek(parser);
+        if (word == nullptr || word->kind != TokenKind::Identifier) break;
+        const std::string_view text = word->text;
+        if (text != "ctrl" && text != "negctrl" && text != "inv" && text != "pow") break;
+        if (!next_is_symbol(parser, "(", 1) && !next_is_symbol(parser, "@", 1)) break;
+
+        GateModifier modifier;
+        modifier.line = word->line;
+        modifier.column = word->column;
+        modifier.start = word->start;
+        modifier.end = word->end;
+        ++parser.cursor;
+        if (text == "inv") {
+            modifier.kind = GateModifierKind::Inverse;
+        } else if (text == "pow") {
+            modifier.kind = GateModifierKind::Power;
+            if (auto open = qasm_expect_symbol(parser, '('); !open) return std::move(open).take_diagnostic();
+            auto exponent = qasm_parse_binary(parser, 0);
+            if (!exponent) return std::move(exponent).take_diagnostic();
+            if (auto close = qasm_expect_symbol(parser, ')'); !close) return std::move(close).take_diagnostic();
+            modifier.exponent = Owned<Expression>(std::move(exponent->expression));
+        } else {
+            modifier.kind = GateModifierKind::Control;
+            modifier.positive = text == "ctrl" ? 1 : 0;
+            if (qasm_accept_symbol(parser, '(')) {
+                auto count = qasm_parse_binary(parser, 0);
+                if (!count) return std::move(count).take_diagnostic();
+                if (auto close = qasm_expect_symbol(parser, ')'); !close) return std::move(close).take_diagnostic();
+                modifier.count = Owned<Expression>(std::move(count->expression));
+            }
+        }
+        if (auto at = qasm_expect_symbol(parser, '@'); !at) return std::move(at).take_diagnostic();
+        modifiers.push_back(std::move(modifier));
+    }
+    return modifiers;
+}
+
+QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, std::vector<GateModifier> modifiers,
+                                                     Identifier name) {
+    Statement::GateCall call;
+    call.modifiers = std::move(modifiers);
+    call.name = std::move(name);
+    if (qasm_accept_symbol(parser, '(')) {
+        auto parameters = parenthesised_list(parser);
+        if (!parameters) return std::move(parameters).take_diagnostic();
+        call.parameters = std::move(parameters).value();
+    }
+    return finish_gate_call(parser, std::move(call));
+}
+
+QasmResult<std::vector<Expression>> qasm_parse_call_arguments(Parser& parser) {
+    if (auto open = qasm_expect_symbol(parser, '('); !open) return std::move(open).take_diagnostic();
+    return parenthesised_list(parser);
+}
+
+QasmResult<std::vector<Expression>> qasm_parse_operands(Parser& parser) {
+    std::vector<Expression> operands;
+    do {
+        auto operand = parse_operand(parser);
+        if (!operand) return std::move(operand).take_diagnostic();
+        operands.push_back(std::move(operand).value());
+    } while (qasm_accept_symbol(parser, ','));
+    return operands;
+}
+
+QasmResult<Statement::Assignment> qasm_parse_assignment(Parser& parser, Expression target) {
+    const Token* op = peek(parser);
+    if (op == nullptr || !is_assignment_operator(*op)) {
+        return qasm_error_here(parser, "Q004", "expected `=`");
+    }
+    std::string op_text = op->text;
+    ++parser.cursor;
+    auto value = qasm_parse_binary(parser, 0);
+    if (!value) return std::move(value).take_diagnostic();
+    if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
+    return Statement::Assignment{std::move(target), std::move(op_text), std::move(value->expression)};
+}
+
+QasmResult<Statement::Payload> qasm_parse_qubit_operation(Parser& parser, std::string_view word) {
+    ++parser.cursor;
+    if (word == "reset" || word == "measure") {
+        auto operand = parse_operand(parser);
+        if (!operand) return std::move(operand).take_diagnostic();
+        if (word == "reset") {
+            if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
+            return Statement::Payload(Statement::Reset{std::move(operand).value()});
+        }
+        Statement::Measure measure{std::move(operand).value(), {}};
+        if (next_is_symbol(parser, "->")) {
+            ++parser.cursor;
+            auto target = parse_operand(parser);
+            if (!target) return std::move(target).take_diagnostic();
+            measure.target = Owned<Expression>(std::move(target).value());
+        }
+        if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
+        return Statement::Payload(std::move(measure));
+    }
+
+    // barrier, delay
+    Expression duration;
+    const bool is_delay = word == "delay";
+    if (is_delay) {
+        if (auto open = qasm_expect_symbol(parser, '['); !open) return std::move(open).take_diagnostic();
+        auto value = qasm_parse_binary(parser, 0);
+        if (!value) return std::move(value).take_diagnostic();
+        if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
+        duration = std::move(value->expression);
+    }
+    std::vector<Expression> operands;
+    if (!next_is_symbol(parser, ";")) {
+        auto list = qasm_parse_operands(parser);
+        if (!list) return std::move(list).take_diagnostic();
+        operands = std::move(list).value();
+    }
+    if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
+    if (is_delay) return Statement::Payload(Statement::Delay{std::move(duration), std::move(operands)});
+    return Statement::Payload(Statement::Barrier{std::move(operands)});
+}
+
+QasmResult<Statement::Payload> qasm_parse_gate_definition(Parser& parser, bool is_opaque) {
+    ++parser.cursor;
+    auto name = qasm_expect_identifier(parser);
+    if (!name) return std::move(name).take_diagnostic();
+
+    std::vector<Identifier> parameters;
+    if (qasm_accept_symbol(parser, '(') && !qasm_accept_symbol(parser, ')')) {
+        for (;;) {
+            auto parameter = qasm_expect_identifier(parser);
+            if (!parameter) return std::move(parameter).take_diagnostic();
+            parameters.push_back(std::move(parameter).value());
+            if (qasm_accept_symbol(parser, ')')) break;
+            if (auto comma = qasm_expect_symbol(parser, ','); !comma) return std::move(comma).take_diagnostic();
+        }
+    }
+    auto qubits = parse_name_list(parser);
+    if (!qubits) return std::move(qubits).take_diagnostic();
+
+    if (is_opaque) {
+        if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
+        return Statement::Payload(Statement::OpaqueDefinition{std::move(name).value(), std::move(parameters),
+                                                              std::move(qubits).value()});
+    }
+    auto body = qasm_parse_block(parser);
+    if (!body) return std::move(body).take_diagnostic();
+    return Statement::Payload(Statement::GateDefinition{std::move(name).value(), std::move(parameters),
+                                                        std::move(qubits).value(), std::move(body).value()});
+}
+
+}  // namespace vop::qasm
