@@ -1,0 +1,24 @@
+// Strict UTF-8: well-formed sequences only (no overlong forms, no surrogates, nothing past
+// U+10FFFF), as RFC 3629 defines them.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vop {
+
+// The byte length (1 to 4) of the well-formed character that starts at `pos`, with its code
+// point in `code`; 0 when the bytes there are not UTF-8 (or are cut short by the end).
+std::size_t utf8_decode(std::string_view text, std::size_t pos, char32_t& code);
+
+// The offset of the first byte that does not start a well-formed character, or nothing.
+std::optional<std::size_t> utf8_first_invalid(std::string_view text);
+
+inline bool utf8_valid(std::string_view text) { return !utf8_first_invalid(text); }
+
+// Appends one code point (below 0x110000, not a surrogate) as UTF-8.
+void utf8_append(std::string& out, char32_t code);
+
+}  // namespace vop
