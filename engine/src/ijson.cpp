@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory_resource>
 #include <set>
 
 #include "utf8.hpp"
@@ -294,7 +295,24 @@ bool Reading::object(IjsonValue& out, std::uint32_t depth) {
         ++r_.position;
         return true;
     }
-    std::set<std::size_t, NameOrder> names(NameOrder{&out.members});
+    // Small objects compare a new name with the few before it; from kScanMembers on, the
+    // names are held in an ordered set whose nodes come from one arena per object.
+    constexpr std::size_t kScanMembers = 8;
+    std::pmr::monotonic_buffer_resource arena(1024);  // allocates only once the set is used
+    std::pmr::set<std::size_t, NameOrder> names(NameOrder{&out.members}, &arena);
+    auto repeated = [&](std::size_t index) {
+        if (index < kScanMembers) {
+            const std::string_view name = out.members[index].name;
+            for (std::size_t i = 0; i < index; ++i) {
+                if (out.members[i].name == name) return true;
+            }
+            return false;
+        }
+        if (index == kScanMembers) {
+            for (std::size_t i = 0; i < index; ++i) names.insert(names.end(), i);
+        }
+        return !names.insert(index).second;
+    };
     for (;;) {
         skip_space();
         if (at_end()) return refuse("syntax", n_);
@@ -302,7 +320,7 @@ bool Reading::object(IjsonValue& out, std::uint32_t depth) {
         if (s_[quote] != '"') return refuse("syntax", quote);
         out.members.emplace_back();
         if (!string(out.members.back().name)) return false;
-        if (!names.insert(out.members.size() - 1).second) return refuse("duplicate member", quote);
+        if (repeated(out.members.size() - 1)) return refuse("duplicate member", quote);
         skip_space();
         if (at_end()) return refuse("syntax", n_);
         if (s_[r_.position] != ':') return refuse("syntax", r_.position);

@@ -32,10 +32,26 @@ const std::string kBound =
     "45817711531764475730270069855571366959622842914819860834936475292719074168444365510704342711"
     "559699508093042880177904174497792";
 
+// An object of members "k0" .. "k<count - 1>" followed by one named `last`, and where that
+// last name's quote stands.
+std::pair<std::string, std::uint64_t> object_ending_with(int count, const std::string& last) {
+    std::string text = "{";
+    for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    const std::uint64_t quote = text.size();
+    text += "\"" + last + "\":true}";
+    return {text, quote};
+}
+
 std::vector<Case> cases() {
     std::string below = kBound;
     below.back() = '1';
+    const auto [after_eight, quote_eight] = object_ending_with(8, "k0");
+    const auto [after_twenty, quote_twenty] = object_ending_with(20, "k13");
     return {
+        {after_eight, "duplicate member", quote_eight},
+        {after_twenty, "duplicate member", quote_twenty},
+        {object_ending_with(8, "k8").first, nullptr},
+        {object_ending_with(40, "k").first, nullptr},
         // Duplicate names, decided on decoded names before the colon is looked at.
         {R"({"a":1,"a":2})", "duplicate member", 7},
         {R"({"a":1,"\u0061":2})", "duplicate member", 7},
