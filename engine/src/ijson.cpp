@@ -1,7 +1,7 @@
 #include "ijson.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory_resource>
 #include <set>
 
@@ -61,6 +61,9 @@ private:
                   std::uint64_t exp_start, std::uint64_t end) const;
     bool hex4(std::uint64_t at, char32_t& code) const;
     bool escape(std::string& out);
+    enum class Next { more, done, failed };
+    bool take(char c);
+    Next after_item(char close);
     bool array(IjsonValue& out, std::uint32_t depth);
     bool object(IjsonValue& out, std::uint32_t depth);
 
@@ -252,27 +255,39 @@ bool Reading::string(std::string& out) {
     }
 }
 
+// Skips whitespace, then takes `c` if it stands there.
+bool Reading::take(char c) {
+    skip_space();
+    if (at_end() || s_[r_.position] != c) return false;
+    ++r_.position;
+    return true;
+}
+
+// After an item or member: a comma goes on, `close` ends the container, anything else is
+// refused where it stands (at the text's length when the text ends).
+Reading::Next Reading::after_item(char close) {
+    skip_space();
+    if (!at_end()) {
+        const char c = s_[r_.position];
+        if (c == close || c == ',') {
+            ++r_.position;
+            return c == close ? Next::done : Next::more;
+        }
+    }
+    refuse("syntax", r_.position);  // the text's length when it ends here
+    return Next::failed;
+}
+
 bool Reading::array(IjsonValue& out, std::uint32_t depth) {
     out.kind = IjsonKind::array;
     ++r_.position;
-    skip_space();
-    if (!at_end() && s_[r_.position] == ']') {
-        ++r_.position;
-        return true;
-    }
+    if (take(']')) return true;
     for (;;) {
         skip_space();
         out.items.emplace_back();
         if (!value(out.items.back(), depth)) return false;
-        skip_space();
-        if (at_end()) return refuse("syntax", n_);
-        const char c = s_[r_.position];
-        if (c == ']') {
-            ++r_.position;
-            return true;
-        }
-        if (c != ',') return refuse("syntax", r_.position);
-        ++r_.position;
+        const Next next = after_item(']');
+        if (next != Next::more) return next == Next::done;
     }
 }
 
@@ -290,11 +305,7 @@ struct NameOrder {
 bool Reading::object(IjsonValue& out, std::uint32_t depth) {
     out.kind = IjsonKind::object;
     ++r_.position;
-    skip_space();
-    if (!at_end() && s_[r_.position] == '}') {
-        ++r_.position;
-        return true;
-    }
+    if (take('}')) return true;
     // Small objects compare a new name with the few before it; from kScanMembers on, the
     // names are held in an ordered set whose nodes come from one arena per object.
     constexpr std::size_t kScanMembers = 8;
@@ -321,21 +332,11 @@ bool Reading::object(IjsonValue& out, std::uint32_t depth) {
         out.members.emplace_back();
         if (!string(out.members.back().name)) return false;
         if (repeated(out.members.size() - 1)) return refuse("duplicate member", quote);
-        skip_space();
-        if (at_end()) return refuse("syntax", n_);
-        if (s_[r_.position] != ':') return refuse("syntax", r_.position);
-        ++r_.position;
+        if (!take(':')) return refuse("syntax", r_.position);
         skip_space();
         if (!value(out.members.back().value, depth)) return false;
-        skip_space();
-        if (at_end()) return refuse("syntax", n_);
-        const char c = s_[r_.position];
-        if (c == '}') {
-            ++r_.position;
-            return true;
-        }
-        if (c != ',') return refuse("syntax", r_.position);
-        ++r_.position;
+        const Next next = after_item('}');
+        if (next != Next::more) return next == Next::done;
     }
 }
 
