@@ -186,6 +186,26 @@ TEST(PoolDispatch, ThePoolServesAgainAfterAFailedShare) {
     EXPECT_TRUE(s.ok()) << s.error();
 }
 
+TEST(PoolWorkerLoop, AGenerationWithoutAJobCountsOutAndFailsTheThread) {
+    Pool pool;
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.generation = 1;  // published without a job: a broken invariant
+        pool.remaining = 1;
+    }
+    Status answer;
+    std::thread worker([&] { answer = vop::pool_worker_loop(pool, 1); });
+    {
+        std::unique_lock<std::mutex> held(pool.lock);
+        // The dispatcher is not left waiting.
+        ASSERT_TRUE(pool.done.wait_for(held, std::chrono::seconds(20), [&] { return pool.remaining == 0; }));
+        EXPECT_TRUE(pool.worker_panicked);
+    }
+    vop::pool_shutdown(pool);
+    worker.join();
+    EXPECT_EQ(answer.error(), "a step to run");
+}
+
 Ranges sorted(Ranges r) {
     std::sort(r.begin(), r.end());
     return r;
