@@ -191,6 +191,13 @@ QasmResult<ValueType> qasm_resolve_type(ElabContext& context, const ClassicalTyp
 QasmResult<ClassicalValue> qasm_coerce_value(ElabContext& context, ClassicalValue value, const ValueType& type,
                                              std::string_view name, const Span& span);
 
+// An array value given the declared element type and dimensions (outermost first): a flat
+// list of the full length read as rows, every innermost element converted.
+QasmResult<ClassicalValue> qasm_shape_array(ElabContext& context, std::vector<ClassicalValue> elements,
+                                            const ValueType& element_type,
+                                            std::span<const std::uint64_t> dimensions, std::string_view name,
+                                            const Span& span);
+
 // The half-precision value nearest a double (round half to even), as float[16] holds it.
 double qasm_round_to_half(double x);
 
@@ -215,6 +222,10 @@ QasmResult<ClassicalValue> qasm_eval_known(ElabContext& context, const Expressio
 
 // A whole number known on reading (Q110 "… is not an integer").
 QasmResult<Int128> qasm_eval_int(ElabContext& context, const Expression& expression);
+
+// A register size or an index: a whole number from 0 to 2^32 - 1 known on reading
+// (Q110 "… is not a register size or index"). Sizes of `qubit[n]`, `bit[n]` and arrays.
+QasmResult<std::uint32_t> qasm_eval_size_or_index(ElabContext& context, const Expression& expression);
 
 // Literals, and the three kinds that are never a value (measure, range, durationof).
 QasmResult<ClassicalValue> qasm_eval_literal(ElabContext& context, const Expression& expression);
