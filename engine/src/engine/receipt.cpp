@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/receipt_text.hpp"
+
 namespace vop {
 
 namespace {
@@ -16,11 +18,11 @@ Digest32 digest_of_version(int version, const Json& request, const Json& result)
     h.update(kReceiptTag);
     h.update_byte(static_cast<std::uint8_t>(version));
     for (const Json* part : {&request, &result}) {
-        std::string text;
-        if (version == 2) canonical_json(*part, text);
-        else receipt_json_v1(*part, text);
+        receipt_text::TextBlocks text;
+        if (version == 2) receipt_text::write_canonical(*part, text);
+        else receipt_text::write_v1(*part, text);
         h.update_u64_be(text.size());
-        h.update(text);
+        text.each([&](const char* p, std::size_t n) { h.update(std::string_view(p, n)); });
     }
     return h.finish();
 }

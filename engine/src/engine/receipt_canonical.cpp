@@ -7,8 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bits.hpp"
 #include "double_text.hpp"
 #include "engine/receipt.hpp"
+#include "engine/receipt_text.hpp"
 
 namespace vop {
 
@@ -26,29 +28,27 @@ std::size_t exact_scientific(double x, char* buf, std::size_t size) {
         std::to_chars(buf, buf + size, x, std::chars_format::scientific, 800).ptr - buf);
 }
 
-// Splits "d.ddde+x" into its digits (at most `max_digits` kept) and its decimal exponent.
-int split_scientific(const char* text, std::size_t length, char* digits, int max_digits, int& count) {
-    count = 0;
-    std::size_t i = 0;
-    for (; i < length && text[i] != 'e'; ++i) {
-        if (text[i] == '.') continue;
-        if (count < max_digits) digits[count++] = text[i];
-    }
-    int exponent = 0;
-    if (i < length) std::from_chars(text + i + 1 + (text[i + 1] == '+' ? 1 : 0), text + length, exponent);
-    return exponent;
-}
-
 constexpr std::uint64_t kTwo53 = std::uint64_t(1) << 53;
 
-void append_uint(std::uint64_t u, std::string& out) {
+using receipt_text::TextBlocks;
+
+// The std::string the public writers append to, with the block sink's interface.
+struct StringOut {
+    std::string& s;
+    void put(char c) { s.push_back(c); }
+    void put(const char* p, std::size_t n) { s.append(p, n); }
+};
+
+template <class Out>
+void put_uint(std::uint64_t u, Out& out) {
     char buf[24];
-    out.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, u).ptr - buf));
+    out.put(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, u).ptr - buf));
 }
 
-void append_int(std::int64_t i, std::string& out) {
+template <class Out>
+void put_int(std::int64_t i, Out& out) {
     char buf[24];
-    out.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, i).ptr - buf));
+    out.put(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, i).ptr - buf));
 }
 
 // The exponent form shared by both writers: d[.ddd]e+x.
@@ -78,71 +78,50 @@ char* put_digits(char* p, const char* digits, int n) {
     return p + n;
 }
 
-void append_number(double x, std::string& out) {
-    if (!std::isfinite(x)) {
-        out += "null";
-        return;
-    }
-    if (x == 0) {
-        out += '0';
-        return;
-    }
+char* put_text(char* p, std::string_view text) { return put_digits(p, text.data(), static_cast<int>(text.size())); }
+
+// The ECMAScript text of x into buf (at least 32 bytes); returns its end.
+char* number_text(double x, char* buf) {
+    char* p = buf;
+    if (!std::isfinite(x)) return put_text(p, "null");
+    if (x == 0) return put_text(p, "0");
     // Integral values below 2^53 have exactly their own digits as shortest form.
-    if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x)) {
-        append_int(static_cast<std::int64_t>(x), out);
-        return;
-    }
+    if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x))
+        return std::to_chars(p, p + 24, static_cast<std::int64_t>(x)).ptr;
     const DigitString d = shortest_digits(std::fabs(x));
     const int k = d.count, n = d.point;
-    char buf[40];
-    char* p = buf;
     if (x < 0) *p++ = '-';
-    if (k <= n && n <= 21) {
-        p = put_zeros(put_digits(p, d.digits.data(), k), n - k);
-    } else if (0 < n && n <= 21) {
+    if (k <= n && n <= 21) return put_zeros(put_digits(p, d.digits.data(), k), n - k);
+    if (0 < n && n <= 21) {
         p = put_digits(p, d.digits.data(), n);
         *p++ = '.';
-        p = put_digits(p, d.digits.data() + n, k - n);
-    } else if (-6 < n && n <= 0) {
-        *p++ = '0';
-        *p++ = '.';
-        p = put_digits(put_zeros(p, -n), d.digits.data(), k);
-    } else {
-        p = put_exponent_form(d, p);
+        return put_digits(p, d.digits.data() + n, k - n);
     }
-    out.append(buf, static_cast<std::size_t>(p - buf));
+    if (-6 < n && n <= 0) return put_digits(put_zeros(put_text(p, "0."), -n), d.digits.data(), k);
+    return put_exponent_form(d, p);
 }
 
-void append_double_v1(double x, std::string& out) {
-    if (!std::isfinite(x)) {
-        out += "null";
-        return;
-    }
-    if (x == 0) {
-        out += std::signbit(x) ? "-0.0" : "0.0";
-        return;
-    }
+// The version-1 text of a double: positional up to 16 digits before the point, with ".0".
+char* number_text_v1(double x, char* buf) {
+    char* p = buf;
+    if (!std::isfinite(x)) return put_text(p, "null");
+    if (x == 0) return put_text(p, std::signbit(x) ? "-0.0" : "0.0");
     const DigitString d = shortest_digits(std::fabs(x));
     const int k = d.count, n = d.point;
-    char buf[40];
-    char* p = buf;
     if (x < 0) *p++ = '-';
-    if (k <= n && n <= 16) {
-        p = put_zeros(put_digits(p, d.digits.data(), k), n - k);
-        *p++ = '.';
-        *p++ = '0';
-    } else if (0 < n && n <= 16) {
+    if (k <= n && n <= 16) return put_text(put_zeros(put_digits(p, d.digits.data(), k), n - k), ".0");
+    if (0 < n && n <= 16) {
         p = put_digits(p, d.digits.data(), n);
         *p++ = '.';
-        p = put_digits(p, d.digits.data() + n, k - n);
-    } else if (-4 <= n && n <= 0) {
-        *p++ = '0';
-        *p++ = '.';
-        p = put_digits(put_zeros(p, -n), d.digits.data(), k);
-    } else {
-        p = put_exponent_form(d, p);
+        return put_digits(p, d.digits.data() + n, k - n);
     }
-    out.append(buf, static_cast<std::size_t>(p - buf));
+    if (-4 <= n && n <= 0) return put_digits(put_zeros(put_text(p, "0."), -n), d.digits.data(), k);
+    return put_exponent_form(d, p);
+}
+
+void put_number(double x, TextBlocks& out) {
+    char buf[40];
+    out.put(buf, static_cast<std::size_t>(number_text(x, buf) - buf));
 }
 
 // Which bytes of a string need an escape: 0 none, else the letter after the backslash,
@@ -162,6 +141,31 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscapes;
 
+template <class Out>
+void put_string(std::string_view text, Out& out) {
+    out.put('"');
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* run = p;
+    for (; p != end; ++p) {
+        const char code = kEscapes.code[static_cast<unsigned char>(*p)];
+        if (code == 0) continue;
+        out.put(run, static_cast<std::size_t>(p - run));
+        run = p + 1;
+        if (code == 'u') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const auto c = static_cast<unsigned char>(*p);
+            const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.put(escape, 6);
+        } else {
+            const char escape[2] = {'\\', code};
+            out.put(escape, 2);
+        }
+    }
+    out.put(run, static_cast<std::size_t>(end - run));
+    out.put('"');
+}
+
 // UTF-8 bytes ranked so that byte order is UTF-16 code-unit order: lead bytes of U+E000..U+FFFF
 // (0xEE, 0xEF) move above the lead bytes of supplementary characters (0xF0..0xF4), whose high
 // surrogates sort below them. Continuation bytes never meet lead bytes at a first difference.
@@ -171,93 +175,51 @@ constexpr unsigned utf16_rank(unsigned char c) {
 
 bool utf16_less(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
-    const auto* pa = reinterpret_cast<const unsigned char*>(a.data());
-    const auto* pb = reinterpret_cast<const unsigned char*>(b.data());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pa[i] != pb[i]) return utf16_rank(pa[i]) < utf16_rank(pb[i]);
+    const char* pa = a.data();
+    const char* pb = b.data();
+    std::size_t i = 0;
+    // Eight bytes at a time to the first difference.
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t wa, wb;
+        std::memcpy(&wa, pa + i, 8);
+        std::memcpy(&wb, pb + i, 8);
+        if (wa != wb) break;
+    }
+    for (; i < n; ++i) {
+        if (pa[i] != pb[i])
+            return utf16_rank(static_cast<unsigned char>(pa[i])) < utf16_rank(static_cast<unsigned char>(pb[i]));
     }
     return a.size() < b.size();
 }
 
 bool member_less(const JsonMember* a, const JsonMember* b) { return utf16_less(a->first, b->first); }
 
-void write_binary(const Json::binary_t& bytes, std::string& out) {
-    out += '[';
+void write_binary(const Json::binary_t& bytes, TextBlocks& out) {
+    out.put('[');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) out += ',';
-        append_uint(bytes[i], out);
+        if (i) out.put(',');
+        put_uint(bytes[i], out);
     }
-    out += ']';
-}
-
-void write_canonical_object(const Json::object_t& object, std::string& out);
-
-void write_canonical(const Json& value, std::string& out) {
-    using nlohmann::detail::value_t;
-    switch (value.type()) {
-        case value_t::null:
-        case value_t::discarded:
-            out += "null";
-            return;
-        case value_t::boolean:
-            out += value.get<bool>() ? "true" : "false";
-            return;
-        case value_t::number_unsigned: {
-            const auto u = *value.get_ptr<const Json::number_unsigned_t*>();
-            if (u < kTwo53) append_uint(u, out);
-            else append_number(static_cast<double>(u), out);
-            return;
-        }
-        case value_t::number_integer: {
-            const auto i = *value.get_ptr<const Json::number_integer_t*>();
-            if (i > -std::int64_t(kTwo53) && i < std::int64_t(kTwo53)) append_int(i, out);
-            else append_number(static_cast<double>(i), out);
-            return;
-        }
-        case value_t::number_float:
-            append_number(*value.get_ptr<const Json::number_float_t*>(), out);
-            return;
-        case value_t::string:
-            canonical_string(*value.get_ptr<const Json::string_t*>(), out);
-            return;
-        case value_t::array: {
-            const auto& array = *value.get_ptr<const Json::array_t*>();
-            out += '[';
-            bool first = true;
-            for (const Json& element : array) {
-                if (!first) out += ',';
-                first = false;
-                write_canonical(element, out);
-            }
-            out += ']';
-            return;
-        }
-        case value_t::object:
-            write_canonical_object(*value.get_ptr<const Json::object_t*>(), out);
-            return;
-        case value_t::binary:
-            write_binary(*value.get_ptr<const Json::binary_t*>(), out);
-            return;
-    }
+    out.put(']');
 }
 
 constexpr std::size_t kInsertionSortLimit = 20;
 
-void write_sorted_members(std::span<const JsonMember*> members, std::string& out) {
+void write_sorted_members(std::span<const JsonMember*> members, TextBlocks& out) {
     canonical_key_order(members);
-    out += '{';
+    out.put('{');
     bool first = true;
     for (const JsonMember* member : members) {
-        if (!first) out += ',';
+        if (!first) out.put(',');
         first = false;
-        canonical_string(member->first, out);
-        out += ':';
-        write_canonical(member->second, out);
+        put_string(member->first, out);
+        out.put(':');
+        receipt_text::write_canonical(member->second, out);
     }
-    out += '}';
+    out.put('}');
 }
 
-void write_canonical_object(const Json::object_t& object, std::string& out) {
+void write_canonical_object(const Json::object_t& object, TextBlocks& out) {
     const std::size_t n = object.size();
     if (n <= kInsertionSortLimit) {
         const JsonMember* members[kInsertionSortLimit];
@@ -269,48 +231,6 @@ void write_canonical_object(const Json::object_t& object, std::string& out) {
         members.reserve(n);
         for (const JsonMember& m : object) members.push_back(&m);
         write_sorted_members(members, out);
-    }
-}
-
-void write_v1(const Json& value, std::string& out) {
-    using nlohmann::detail::value_t;
-    switch (value.type()) {
-        case value_t::number_unsigned:
-            append_uint(*value.get_ptr<const Json::number_unsigned_t*>(), out);
-            return;
-        case value_t::number_integer:
-            append_int(*value.get_ptr<const Json::number_integer_t*>(), out);
-            return;
-        case value_t::number_float:
-            append_double_v1(*value.get_ptr<const Json::number_float_t*>(), out);
-            return;
-        case value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const Json& element : *value.get_ptr<const Json::array_t*>()) {
-                if (!first) out += ',';
-                first = false;
-                write_v1(element, out);
-            }
-            out += ']';
-            return;
-        }
-        case value_t::object: {
-            out += '{';
-            bool first = true;
-            for (const JsonMember& member : *value.get_ptr<const Json::object_t*>()) {
-                if (!first) out += ',';
-                first = false;
-                canonical_string(member.first, out);
-                out += ':';
-                write_v1(member.second, out);
-            }
-            out += '}';
-            return;
-        }
-        default:
-            write_canonical(value, out);
-            return;
     }
 }
 
@@ -338,20 +258,26 @@ void trim_zeros(DigitString& d) {
 
 // The first k digits of x's exact expansion, rounded half to even.
 DigitString closest_digits(double x, int k) {
+    // "d.<800 digits>e+x": digit i is text[0] for i = 0, else text[i + 1].
     char text[840];
-    char digits[801];
-    int count = 0;
-    const int exponent = split_scientific(text, exact_scientific(x, text, sizeof text), digits, 801, count);
+    const std::size_t length = exact_scientific(x, text, sizeof text);
+    std::size_t e = length;
+    while (e > 0 && text[e - 1] != 'e') --e;
+    const int count = e > 2 ? static_cast<int>(e) - 2 : 1;  // digits before the 'e'
+    auto digit = [&](int i) { return text[i == 0 ? 0 : i + 1]; };
+    int exponent = 0;
+    std::from_chars(text + e + (text[e] == '+' ? 1 : 0), text + length, exponent);
+
     DigitString d;
     d.count = k;
     d.point = exponent + 1;
-    std::memcpy(d.digits.data(), digits, static_cast<std::size_t>(k));
+    for (int i = 0; i < k; ++i) d.digits[static_cast<std::size_t>(i)] = digit(i);
     bool up = false;
     if (k < count) {
-        const char next = digits[k];
+        const char next = digit(k);
         bool rest_nonzero = false;
-        for (int i = k + 1; i < count && !rest_nonzero; ++i) rest_nonzero = digits[i] != '0';
-        up = next > '5' || (next == '5' && (rest_nonzero || (digits[k - 1] - '0') % 2 == 1));
+        for (int i = k + 1; i < count && !rest_nonzero; ++i) rest_nonzero = digit(i) != '0';
+        up = next > '5' || (next == '5' && (rest_nonzero || (digit(k - 1) - '0') % 2 == 1));
     }
     if (up && !step_up(d)) {
         d.digits[0] = '1';
@@ -363,40 +289,145 @@ DigitString closest_digits(double x, int k) {
 }
 
 // Whether some digit string of the same length other than d could read back as x: its
-// neighbours lie 10^(point - count) away, and the values that read back as x span at most
-// one unit in the last place. When a step is clearly wider than that unit, none can.
+// neighbours lie 10^(point - count) away, and all values that read back as x lie within one
+// gap between doubles (the gap above x). A step wider than that gap rules them out.
 bool neighbour_possible(const DigitString& d, double x) {
-    int binary_exponent = 0;
-    std::frexp(x, &binary_exponent);  // x = m * 2^e, m in [0.5, 1)
-    const int ulp_exponent = std::max(binary_exponent - 53, -1074);
-    // log2(10^(point - count)) against the unit's exponent, with a margin for rounding.
-    return static_cast<double>(d.point - d.count) * 3.321928094887362 <= ulp_exponent + 1.0;
+    const int biased = static_cast<int>(double_bits(x) >> 52 & 0x7FF);
+    const int gap_exponent = (biased == 0 ? 1 : biased) - 1075;  // the gap above x is 2^gap_exponent
+    // log2 of the step against the gap's exponent; the margin covers the rounding of the product.
+    return static_cast<double>(d.point - d.count) * 3.321928094887362 <= gap_exponent + 1e-6;
 }
 
 }  // namespace
 
-void canonical_string(std::string_view text, std::string& out) {
-    out += '"';
-    const char* p = text.data();
-    const char* end = p + text.size();
-    const char* run = p;
-    for (; p != end; ++p) {
-        const char code = kEscapes.code[static_cast<unsigned char>(*p)];
-        if (code == 0) continue;
-        out.append(run, static_cast<std::size_t>(p - run));
-        run = p + 1;
-        out += '\\';
-        if (code == 'u') {
-            static constexpr char kHex[] = "0123456789abcdef";
-            const auto c = static_cast<unsigned char>(*p);
-            const char escape[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            out.append(escape, 5);
-        } else {
-            out += code;
-        }
+namespace receipt_text {
+
+void TextBlocks::next_block(std::size_t at_least) {
+    // Blocks double from 1 KiB to 64 KiB, so small texts stay small and large ones take few blocks.
+    constexpr std::size_t kFirst = 1024, kLargest = 64 * 1024;
+    if (!blocks_.empty()) {
+        Block& last = blocks_.back();
+        last.used = static_cast<std::size_t>(cur_ - last.data.get());
+        full_ += last.used;
     }
-    out.append(run, static_cast<std::size_t>(end - run));
-    out += '"';
+    std::size_t size = blocks_.empty() ? kFirst : std::min(kLargest, 2 * static_cast<std::size_t>(end_ - blocks_.back().data.get()));
+    size = std::max(size, at_least);
+    blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(size), 0});
+    cur_ = blocks_.back().data.get();
+    end_ = cur_ + size;
+}
+
+void TextBlocks::put_slow(const char* p, std::size_t n) {
+    const std::size_t room = static_cast<std::size_t>(end_ - cur_);
+    if (room) std::memcpy(cur_, p, room);
+    cur_ += room;
+    next_block(n - room);
+    std::memcpy(cur_, p + room, n - room);
+    cur_ += n - room;
+}
+
+void TextBlocks::append_to(std::string& out) const {
+    out.reserve(out.size() + size());
+    each([&](const char* p, std::size_t n) { out.append(p, n); });
+}
+
+void write_canonical(const Json& value, TextBlocks& out) {
+    using nlohmann::detail::value_t;
+    switch (value.type()) {
+        case value_t::null:
+        case value_t::discarded:
+            out.put("null");
+            return;
+        case value_t::boolean:
+            out.put(value.get<bool>() ? std::string_view("true") : std::string_view("false"));
+            return;
+        case value_t::number_unsigned: {
+            const auto u = *value.get_ptr<const Json::number_unsigned_t*>();
+            if (u < kTwo53) put_uint(u, out);
+            else put_number(static_cast<double>(u), out);
+            return;
+        }
+        case value_t::number_integer: {
+            const auto i = *value.get_ptr<const Json::number_integer_t*>();
+            if (i > -std::int64_t(kTwo53) && i < std::int64_t(kTwo53)) put_int(i, out);
+            else put_number(static_cast<double>(i), out);
+            return;
+        }
+        case value_t::number_float:
+            put_number(*value.get_ptr<const Json::number_float_t*>(), out);
+            return;
+        case value_t::string:
+            put_string(*value.get_ptr<const Json::string_t*>(), out);
+            return;
+        case value_t::array: {
+            out.put('[');
+            bool first = true;
+            for (const Json& element : *value.get_ptr<const Json::array_t*>()) {
+                if (!first) out.put(',');
+                first = false;
+                write_canonical(element, out);
+            }
+            out.put(']');
+            return;
+        }
+        case value_t::object:
+            write_canonical_object(*value.get_ptr<const Json::object_t*>(), out);
+            return;
+        case value_t::binary:
+            write_binary(*value.get_ptr<const Json::binary_t*>(), out);
+            return;
+    }
+}
+
+void write_v1(const Json& value, TextBlocks& out) {
+    using nlohmann::detail::value_t;
+    switch (value.type()) {
+        case value_t::number_unsigned:
+            put_uint(*value.get_ptr<const Json::number_unsigned_t*>(), out);
+            return;
+        case value_t::number_integer:
+            put_int(*value.get_ptr<const Json::number_integer_t*>(), out);
+            return;
+        case value_t::number_float: {
+            char buf[40];
+            out.put(buf, static_cast<std::size_t>(number_text_v1(*value.get_ptr<const Json::number_float_t*>(), buf) - buf));
+            return;
+        }
+        case value_t::array: {
+            out.put('[');
+            bool first = true;
+            for (const Json& element : *value.get_ptr<const Json::array_t*>()) {
+                if (!first) out.put(',');
+                first = false;
+                write_v1(element, out);
+            }
+            out.put(']');
+            return;
+        }
+        case value_t::object: {
+            out.put('{');
+            bool first = true;
+            for (const JsonMember& member : *value.get_ptr<const Json::object_t*>()) {
+                if (!first) out.put(',');
+                first = false;
+                put_string(member.first, out);
+                out.put(':');
+                write_v1(member.second, out);
+            }
+            out.put('}');
+            return;
+        }
+        default:
+            write_canonical(value, out);
+            return;
+    }
+}
+
+}  // namespace receipt_text
+
+void canonical_string(std::string_view text, std::string& out) {
+    StringOut sink{out};
+    put_string(text, sink);
 }
 
 void canonical_key_order(std::span<const JsonMember*> members) {
@@ -407,26 +438,55 @@ void canonical_key_order(std::span<const JsonMember*> members) {
             for (; j > 0 && member_less(m, members[j - 1]); --j) members[j] = members[j - 1];
             members[j] = m;
         }
-    } else {
-        std::stable_sort(members.begin(), members.end(), member_less);
+        return;
     }
+    // Large objects sort on each name's first 16 bytes, ranked, held beside its reference, and
+    // look at the names themselves only when those tie: far fewer trips through memory.
+    struct Keyed {
+        std::uint64_t high, low;
+        const JsonMember* member;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(members.size());
+    for (const JsonMember* m : members) {
+        std::uint64_t word[2] = {0, 0};
+        const std::string& name = m->first;
+        for (std::size_t i = 0; i < 16; ++i) {
+            const unsigned rank = i < name.size() ? utf16_rank(static_cast<unsigned char>(name[i])) : 0;
+            word[i / 8] = word[i / 8] << 8 | rank;
+        }
+        keyed.push_back({word[0], word[1], m});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return member_less(a.member, b.member);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) members[i] = keyed[i].member;
 }
 
-void canonical_json(const Json& value, std::string& out) { write_canonical(value, out); }
+void canonical_json(const Json& value, std::string& out) {
+    TextBlocks text;
+    receipt_text::write_canonical(value, text);
+    text.append_to(out);
+}
 
 std::string canonical_json(const Json& value) {
     std::string out;
-    write_canonical(value, out);
+    canonical_json(value, out);
     return out;
 }
 
 std::string canonical_number(double x) {
-    std::string out;
-    append_number(x, out);
-    return out;
+    char buf[40];
+    return std::string(buf, number_text(x, buf));
 }
 
-void receipt_json_v1(const Json& value, std::string& out) { write_v1(value, out); }
+void receipt_json_v1(const Json& value, std::string& out) {
+    TextBlocks text;
+    receipt_text::write_v1(value, text);
+    text.append_to(out);
+}
 
 namespace canonical {
 

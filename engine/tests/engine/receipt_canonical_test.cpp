@@ -186,7 +186,11 @@ TEST(CanonicalKeyOrder, Utf16CodeUnits) {
 TEST(CanonicalKeyOrder, SmallAndLargeObjectsAgreeWithUtf16Sort) {
     const std::vector<std::string> pool = {"", "a", "ab", "b", "B", "10", "1", "\xc3\xb6", "\xe2\x82\xac",
                                            "\xef\xbd\xa1", "\xf0\x9f\x98\x80", "\xee\x80\x80", "\xed\x9f\xbf",
-                                           "\xf4\x8f\xbf\xbf", "\xef\xbf\xbf", "\x7f", "\xc2\x80", "z", "zz"};
+                                           "\xf4\x8f\xbf\xbf", "\xef\xbf\xbf", "\x7f", "\xc2\x80", "z", "zz",
+                                           // ties in the first 16 bytes, and an embedded zero byte
+                                           "0123456789abcdef", "0123456789abcdefX", "0123456789abcdef\xf0\x9f\x98\x80",
+                                           "0123456789abcdef\xef\xbd\xa1", "0123456789abcde", std::string("a\0", 2),
+                                           std::string("a\0b", 3)};
     std::mt19937 rng(7);
     for (std::size_t size : {std::size_t(3), std::size_t(19), std::size_t(20), std::size_t(21), std::size_t(60)}) {
         std::vector<std::string> names;
