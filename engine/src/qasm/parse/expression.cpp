@@ -2,7 +2,12 @@
 // a right-associative power above those and index groups binding tightest. A run of
 // operators of one level is gathered in one list and folded once, so a long flat sum is one
 // shallow node and is read by a loop, not by recursion.
+//
+// The steps build each node in the place where it will live (an out-parameter, a list
+// slot, a child box) and give back only a failure, so a node is not moved through every
+// level of the descent; the public entries wrap them.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +18,9 @@ namespace vop::qasm {
 namespace {
 
 constexpr std::uint64_t kLimit = qasm_nesting_limit;
+
+// Empty on success; the diagnostic that ends the read otherwise.
+using Fail = std::optional<Diagnostic>;
 
 const Token* token_at(const Parser& parser) {
     return parser.cursor < parser.tokens.size() ? &parser.tokens[parser.cursor] : nullptr;
@@ -32,6 +40,18 @@ bool at_symbol2(const Parser& parser, char first, char second) {
 }
 
 std::uint64_t previous_end(const Parser& parser) { return parser.tokens[parser.cursor - 1].end; }
+
+Fail check_height(const Parser& parser, std::uint64_t height) {
+    if (parser.depth > kLimit || height > kLimit - parser.depth) return qasm_too_deep(parser);
+    return std::nullopt;
+}
+
+Fail expect(Parser& parser, char symbol, std::uint64_t* end = nullptr) {
+    if (!at_symbol1(parser, symbol)) return std::move(qasm_expect_symbol(parser, symbol)).take_diagnostic();
+    if (end != nullptr) *end = parser.tokens[parser.cursor].end;
+    ++parser.cursor;
+    return std::nullopt;
+}
 
 // The spelling and level of a binary operator token, or an empty spelling.
 std::string_view binary_operator(const Token& token, QasmVersion version, unsigned& level) {
@@ -68,107 +88,127 @@ std::string_view binary_operator(const Token& token, QasmVersion version, unsign
     return {};
 }
 
-bool is_cast_type_word(std::string_view word) {
-    return word == "bit" || word == "int" || word == "uint" || word == "bool" || word == "float" ||
-           word == "angle" || word == "complex" || word == "stretch" || word == "duration";
-}
+// What a word under the cursor starts, told by its length and first letter before any
+// comparison: most words are plain names.
+enum class WordStart { Name, Literal, Measure, DurationOf, CastType };
 
-QasmResult<ParsedExpression> leaf(const Parser& parser, Expression::Payload payload, Span span) {
-    if (parser.depth >= kLimit) return qasm_too_deep(parser);
-    return ParsedExpression{Expression(std::move(payload), span), 1};
-}
-
-// Folds a gathered run into its first operand: one pair is a Binary, more an OperatorChain.
-QasmResult<ParsedExpression> qasm_fold_chain(const Parser& parser, ParsedExpression first,
-                                             std::vector<ChainPair>& run, std::uint64_t run_height) {
-    if (run.empty()) return first;
-    const std::uint64_t height = std::max(first.height, run_height) + 1;
-    if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
-    Span span = first.expression.span;
-    span.end = std::max(span.end, run.back().operand.span.end);
-    Expression node;
-    if (run.size() == 1) {
-        node = Expression(Expression::Binary{run[0].op, Owned<Expression>(std::move(first.expression)),
-                                             Owned<Expression>(std::move(run[0].operand))},
-                          span);
-        run.clear();
-    } else {
-        node = Expression(Expression::OperatorChain{Owned<Expression>(std::move(first.expression)),
-                                                    std::move(run)},
-                          span);
-        run = {};
+WordStart word_start(std::string_view w) {
+    switch (w.size()) {
+    case 3: return (w == "bit" || w == "int") ? WordStart::CastType : WordStart::Name;
+    case 4:
+        if (w == "true") return WordStart::Literal;
+        return (w == "uint" || w == "bool") ? WordStart::CastType : WordStart::Name;
+    case 5:
+        if (w == "false") return WordStart::Literal;
+        return (w == "float" || w == "angle") ? WordStart::CastType : WordStart::Name;
+    case 7:
+        if (w == "measure") return WordStart::Measure;
+        return (w == "complex" || w == "stretch") ? WordStart::CastType : WordStart::Name;
+    case 8: return w == "duration" ? WordStart::CastType : WordStart::Name;
+    case 10: return w == "durationof" ? WordStart::DurationOf : WordStart::Name;
+    default: return WordStart::Name;
     }
-    return ParsedExpression{std::move(node), height};
 }
 
-QasmResult<ParsedExpression> qasm_parse_literal(Parser& parser) {
+Fail binary_into(Parser& parser, unsigned level, Expression& out, std::uint64_t& height);
+Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height);
+Fail index_groups_into(Parser& parser, Expression& node, std::uint64_t& height);
+Fail index_item_into(Parser& parser, Expression& out, std::uint64_t& height);
+
+Fail expression_list_into(Parser& parser, char closing, std::vector<Expression>& items, std::uint64_t& height) {
+    height = 0;
+    if (qasm_accept_symbol(parser, closing)) return std::nullopt;
+    for (;;) {
+        std::uint64_t item_height = 0;
+        if (Fail failed = binary_into(parser, 0, items.emplace_back(), item_height)) return failed;
+        height = std::max(height, item_height);
+        if (qasm_accept_symbol(parser, closing)) return std::nullopt;
+        if (Fail failed = expect(parser, ',')) return failed;
+    }
+}
+
+// A leaf made of the token under the cursor, which is consumed first.
+template <class Payload>
+Fail leaf_into(Parser& parser, Expression& out, std::uint64_t& height, Payload payload) {
+    const Token& token = parser.tokens[parser.cursor];
+    out.payload.template emplace<Payload>(std::move(payload));
+    out.span = token_span(token);
+    height = 1;
+    ++parser.cursor;
+    if (parser.depth >= kLimit) return qasm_too_deep(parser);
+    return std::nullopt;
+}
+
+Fail literal_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Token* token = token_at(parser);
     if (token == nullptr) return diagnostic_at_cursor(parser, "expected a number, a name or `(`", "Q004");
-    Expression::Payload payload;
     switch (token->kind) {
-    case TokenKind::Integer: payload = Expression::IntegerLiteral{token->integer}; break;
-    case TokenKind::Float: payload = Expression::FloatLiteral{token->number}; break;
-    case TokenKind::Imaginary: payload = Expression::ImaginaryLiteral{token->number}; break;
-    case TokenKind::Duration: payload = Expression::DurationLiteral{token->number, token->unit}; break;
-    case TokenKind::String: payload = Expression::StringLiteral{token->text}; break;
+    case TokenKind::Integer: return leaf_into(parser, out, height, Expression::IntegerLiteral{token->integer});
+    case TokenKind::Float: return leaf_into(parser, out, height, Expression::FloatLiteral{token->number});
+    case TokenKind::Imaginary: return leaf_into(parser, out, height, Expression::ImaginaryLiteral{token->number});
+    case TokenKind::Duration:
+        return leaf_into(parser, out, height, Expression::DurationLiteral{token->number, token->unit});
+    case TokenKind::String: return leaf_into(parser, out, height, Expression::StringLiteral{token->text});
     default:
         return diagnostic_at_cursor(parser, "expected a number, a name or `(`, not `" + qasm_token_text(*token) + "`",
                                     "Q004");
     }
-    ++parser.cursor;
-    return leaf(parser, std::move(payload), token_span(*token));
 }
 
-QasmResult<ParsedExpression> qasm_parse_word_expression(Parser& parser) {
+// `true`, `false`, `measure` operand, `durationof({ ... })`.
+Fail word_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Token& word = parser.tokens[parser.cursor];
+    if (word.text == "true" || word.text == "false") {
+        return leaf_into(parser, out, height, Expression::BooleanLiteral{static_cast<std::uint8_t>(word.text == "true")});
+    }
     ++parser.cursor;
     const Span word_span = token_span(word);
-    if (word.text == "true" || word.text == "false") {
-        return leaf(parser, Expression::BooleanLiteral{static_cast<std::uint8_t>(word.text == "true")}, word_span);
-    }
     if (word.text == "measure") {
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        QasmResult<ParsedExpression> operand = [&]() -> QasmResult<ParsedExpression> {
+        Expression operand;
+        std::uint64_t operand_height = 1;
+        {
             DeeperLevel deeper(parser);
-            auto name = qasm_expect_identifier(parser);
-            if (!name) return std::move(name).take_diagnostic();
-            const Span name_span = name->span;
-            return qasm_parse_index_groups(parser, Expression(Expression::Name{std::move(name->text)}, name_span), 1);
-        }();
-        if (!operand) return operand;
-        const std::uint64_t height = operand->height + 1;
-        if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
-        Span span = word_span;
-        span.end = std::max(word_span.end, previous_end(parser));
-        return ParsedExpression{
-            Expression(Expression::Measure{Owned<Expression>(std::move(operand->expression))}, span), height};
+            const Token* name = token_at(parser);
+            if (name == nullptr || name->kind != TokenKind::Identifier) {
+                return diagnostic_at_cursor(parser, "expected a name", "Q004");
+            }
+            operand.payload.emplace<Expression::Name>(Expression::Name{name->text});
+            operand.span = token_span(*name);
+            ++parser.cursor;
+            if (Fail failed = index_groups_into(parser, operand, operand_height)) return failed;
+        }
+        if (Fail failed = check_height(parser, operand_height + 1)) return failed;
+        out.payload.emplace<Expression::Measure>(Expression::Measure{Owned<Expression>(std::move(operand))});
+        out.span = Span{word_span.line, word_span.column, word_span.start, std::max(word_span.end, previous_end(parser))};
+        height = operand_height + 1;
+        return std::nullopt;
     }
-    // durationof ( { statements } )
-    if (auto open = qasm_expect_symbol(parser, '('); !open) return std::move(open).take_diagnostic();
+    // durationof
+    if (Fail failed = expect(parser, '(')) return failed;
     if (parser.depth >= kLimit) return qasm_too_deep(parser);
     QasmResult<std::vector<Statement>> body = [&] {
         DeeperLevel deeper(parser);
         return qasm_parse_block(parser);
     }();
     if (!body) return std::move(body).take_diagnostic();
-    auto close = qasm_expect_symbol(parser, ')');
-    if (!close) return std::move(close).take_diagnostic();
-    Span span = word_span;
-    span.end = std::max(word_span.end, close->end);
-    return ParsedExpression{Expression(Expression::DurationOf{std::move(body).value()}, span), 1};
+    std::uint64_t close_end = 0;
+    if (Fail failed = expect(parser, ')', &close_end)) return failed;
+    out.payload.emplace<Expression::DurationOf>(Expression::DurationOf{std::move(body).value()});
+    out.span = Span{word_span.line, word_span.column, word_span.start, std::max(word_span.end, close_end)};
+    height = 1;
+    return std::nullopt;
 }
 
-QasmResult<ParsedExpression> qasm_parse_cast(Parser& parser) {
+// A type word followed by `(` or `[`: a cast, its type included one level deeper.
+Fail cast_into(Parser& parser, Expression& out, std::uint64_t& height) {
     if (parser.depth >= kLimit) return qasm_too_deep(parser);
     const std::size_t word_index = parser.cursor;
     const Token& word = parser.tokens[word_index];
-    struct Parts {
-        ClassicalType type;
-        ParsedExpression operand;
-        std::uint64_t close_end;
-    };
-    // The whole cast, type included, is one level deeper.
-    QasmResult<Parts> parts = [&]() -> QasmResult<Parts> {
+    Expression::Cast cast;
+    std::uint64_t operand_height = 0;
+    std::uint64_t close_end = 0;
+    {
         DeeperLevel deeper(parser);
         auto type = qasm_parse_type(parser);
         if (!type) return std::move(type).take_diagnostic();
@@ -176,99 +216,290 @@ QasmResult<ParsedExpression> qasm_parse_cast(Parser& parser) {
             parser.cursor = word_index;
             return diagnostic_at_cursor(parser, "expected `(` after the type `" + word.text + "` to cast", "Q004");
         }
-        auto operand = qasm_parse_binary(parser, 0);
-        if (!operand) return std::move(operand).take_diagnostic();
-        auto close = qasm_expect_symbol(parser, ')');
-        if (!close) return std::move(close).take_diagnostic();
-        return Parts{std::move(type).value(), std::move(operand).value(), close->end};
-    }();
-    if (!parts) return std::move(parts).take_diagnostic();
-    const std::uint64_t height = parts->operand.height + 1;
-    if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
-    Span span = token_span(word);
-    span.end = std::max(span.end, parts->close_end);
-    return ParsedExpression{Expression(Expression::Cast{Owned<ClassicalType>(std::move(parts->type)),
-                                                        Owned<Expression>(std::move(parts->operand.expression))},
-                                       span),
-                            height};
-}
-
-QasmResult<ParsedExpression> qasm_parse_name_or_call(Parser& parser) {
-    auto name = qasm_expect_identifier(parser);
-    if (!name) return std::move(name).take_diagnostic();
-    if (!qasm_accept_symbol(parser, '(')) {
-        const Span span = name->span;
-        return leaf(parser, Expression::Name{std::move(name->text)}, span);
+        cast.type = Owned<ClassicalType>(std::move(type).value());
+        cast.operand = Owned<Expression>(Expression());
+        if (Fail failed = binary_into(parser, 0, *cast.operand, operand_height)) return failed;
+        if (Fail failed = expect(parser, ')', &close_end)) return failed;
     }
-    if (parser.depth >= kLimit) return qasm_too_deep(parser);
-    QasmResult<ParsedExpressionList> arguments = [&] {
-        DeeperLevel deeper(parser);
-        return qasm_parse_expression_list(parser, ')');
-    }();
-    if (!arguments) return std::move(arguments).take_diagnostic();
-    const std::uint64_t height = arguments->height + 1;
-    if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
-    Span span = name->span;
-    span.end = std::max(span.end, previous_end(parser));
-    return ParsedExpression{
-        Expression(Expression::Call{Owned<Identifier>(std::move(name).value()), std::move(arguments->items)}, span),
-        height};
+    if (Fail failed = check_height(parser, operand_height + 1)) return failed;
+    out.payload.emplace<Expression::Cast>(std::move(cast));
+    const Span word_span = token_span(word);
+    out.span = Span{word_span.line, word_span.column, word_span.start, std::max(word_span.end, close_end)};
+    height = operand_height + 1;
+    return std::nullopt;
 }
 
-QasmResult<ParsedExpression> qasm_parse_parenthesised(Parser& parser) {
+Fail name_or_call_into(Parser& parser, Expression& out, std::uint64_t& height) {
+    const Token& name = parser.tokens[parser.cursor];
+    const Span name_span = token_span(name);
+    if (parser.cursor + 1 >= parser.tokens.size() || !is_symbol1(&parser.tokens[parser.cursor + 1], '(')) {
+        return leaf_into(parser, out, height, Expression::Name{name.text});
+    }
+    parser.cursor += 2;
+    if (parser.depth >= kLimit) return qasm_too_deep(parser);
+    Expression::Call call;
+    std::uint64_t arguments_height = 0;
+    {
+        DeeperLevel deeper(parser);
+        if (Fail failed = expression_list_into(parser, ')', call.arguments, arguments_height)) return failed;
+    }
+    if (Fail failed = check_height(parser, arguments_height + 1)) return failed;
+    call.name = Owned<Identifier>(Identifier{name.text, name_span});
+    out.payload.emplace<Expression::Call>(std::move(call));
+    out.span = Span{name_span.line, name_span.column, name_span.start, std::max(name_span.end, previous_end(parser))};
+    height = arguments_height + 1;
+    return std::nullopt;
+}
+
+// `( expression )`: the inner node itself, its span widened to the parentheses.
+Fail parenthesised_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Span open = token_span(parser.tokens[parser.cursor]);
     ++parser.cursor;
     if (parser.depth >= kLimit) return qasm_too_deep(parser);
-    QasmResult<ParsedExpression> inner = [&] {
+    {
         DeeperLevel deeper(parser);
-        return qasm_parse_binary(parser, 0);
-    }();
-    if (!inner) return inner;
-    auto close = qasm_expect_symbol(parser, ')');
-    if (!close) return std::move(close).take_diagnostic();
-    inner->expression.span = Span{open.line, open.column, open.start, std::max(open.end, close->end)};
-    return inner;
+        if (Fail failed = binary_into(parser, 0, out, height)) return failed;
+    }
+    std::uint64_t close_end = 0;
+    if (Fail failed = expect(parser, ')', &close_end)) return failed;
+    out.span = Span{open.line, open.column, open.start, std::max(open.end, close_end)};
+    return std::nullopt;
 }
 
-QasmResult<ParsedExpression> qasm_parse_braced_list(Parser& parser) {
+Fail braced_list_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Span open = token_span(parser.tokens[parser.cursor]);
     ++parser.cursor;
     if (parser.depth >= kLimit) return qasm_too_deep(parser);
-    QasmResult<ParsedExpressionList> items = [&] {
+    Expression::BracedList list;
+    std::uint64_t items_height = 0;
+    {
         DeeperLevel deeper(parser);
-        return qasm_parse_expression_list(parser, '}');
-    }();
-    if (!items) return std::move(items).take_diagnostic();
-    const std::uint64_t height = items->height + 1;
-    if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
-    Span span = open;
-    span.end = std::max(open.end, previous_end(parser));
-    return ParsedExpression{Expression(Expression::BracedList{std::move(items->items)}, span), height};
+        if (Fail failed = expression_list_into(parser, '}', list.items, items_height)) return failed;
+    }
+    if (Fail failed = check_height(parser, items_height + 1)) return failed;
+    out.payload.emplace<Expression::BracedList>(std::move(list));
+    out.span = Span{open.line, open.column, open.start, std::max(open.end, previous_end(parser))};
+    height = items_height + 1;
+    return std::nullopt;
 }
 
-QasmResult<ParsedExpression> parse_primary(Parser& parser) {
+Fail primary_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Token* token = token_at(parser);
-    if (token == nullptr) return qasm_parse_literal(parser);
+    if (token == nullptr) return literal_into(parser, out, height);
     if (token->kind == TokenKind::Identifier) {
-        const std::string& word = token->text;
-        if (word == "true" || word == "false" || word == "measure" || word == "durationof") {
-            return qasm_parse_word_expression(parser);
+        switch (word_start(token->text)) {
+        case WordStart::Literal:
+        case WordStart::Measure:
+        case WordStart::DurationOf: return word_into(parser, out, height);
+        case WordStart::CastType:
+            if (parser.cursor + 1 < parser.tokens.size()) {
+                const Token* next = &parser.tokens[parser.cursor + 1];
+                if (is_symbol1(next, '[') || is_symbol1(next, '(')) return cast_into(parser, out, height);
+            }
+            break;
+        case WordStart::Name: break;
         }
-        if (is_cast_type_word(word) && parser.cursor + 1 < parser.tokens.size()) {
-            const Token* next = &parser.tokens[parser.cursor + 1];
-            if (is_symbol1(next, '[') || is_symbol1(next, '(')) return qasm_parse_cast(parser);
-        }
-        return qasm_parse_name_or_call(parser);
+        return name_or_call_into(parser, out, height);
     }
-    if (is_symbol1(token, '{')) return qasm_parse_braced_list(parser);
-    if (is_symbol1(token, '(')) return qasm_parse_parenthesised(parser);
-    return qasm_parse_literal(parser);
+    if (is_symbol1(token, '{')) return braced_list_into(parser, out, height);
+    if (is_symbol1(token, '(')) return parenthesised_into(parser, out, height);
+    return literal_into(parser, out, height);
 }
 
-struct Prefix {
-    std::string_view op;
-    Span place;
-};
+// Folds a gathered run into `out`, its first operand: one pair is a Binary, more an
+// OperatorChain. The node's span runs from the first operand to the last pair's operand.
+Fail qasm_fold_chain(const Parser& parser, Expression& out, std::uint64_t& height, std::vector<ChainPair>& run,
+                     std::uint64_t run_height) {
+    if (run.empty()) return std::nullopt;
+    const std::uint64_t folded_height = std::max(height, run_height) + 1;
+    if (Fail failed = check_height(parser, folded_height)) return failed;
+    Span span = out.span;
+    span.end = std::max(span.end, run.back().operand.span.end);
+    Owned<Expression> first(std::move(out));
+    if (run.size() == 1) {
+        out.payload.emplace<Expression::Binary>(
+            Expression::Binary{run[0].op, std::move(first), Owned<Expression>(std::move(run[0].operand))});
+    } else {
+        out.payload.emplace<Expression::OperatorChain>(Expression::OperatorChain{std::move(first), std::move(run)});
+    }
+    run.clear();
+    out.span = span;
+    height = folded_height;
+    return std::nullopt;
+}
+
+Fail binary_into(Parser& parser, unsigned level, Expression& out, std::uint64_t& height) {
+    if (Fail failed = unary_into(parser, out, height)) return failed;
+    unsigned first_level = 0;
+    const Token* next = token_at(parser);
+    if (next == nullptr || binary_operator(*next, parser.version, first_level).empty() || first_level < level) {
+        return std::nullopt;  // a lone operand, the common case
+    }
+    std::vector<ChainPair> run;
+    unsigned run_level = 0;
+    std::uint64_t run_height = 0;
+    while (const Token* token = token_at(parser)) {
+        unsigned op_level = 0;
+        const std::string_view op = binary_operator(*token, parser.version, op_level);
+        if (op.empty() || op_level < level) break;
+        ++parser.cursor;
+        if (parser.depth >= kLimit) return qasm_too_deep(parser);
+        ChainPair pair{op, Expression()};
+        std::uint64_t right_height = 0;
+        {
+            DeeperLevel deeper(parser);
+            if (Fail failed = binary_into(parser, op_level + 1, pair.operand, right_height)) return failed;
+        }
+        if (run.empty() || op_level != run_level) {
+            if (Fail failed = qasm_fold_chain(parser, out, height, run, run_height)) return failed;
+            run_level = op_level;
+            run_height = 0;
+        }
+        run_height = std::max(run_height, right_height);
+        run.push_back(std::move(pair));
+    }
+    return qasm_fold_chain(parser, out, height, run, run_height);
+}
+
+Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
+    // The prefix operators are the run of tokens before the primary; they are applied from
+    // the nearest outwards once the operand is read. `+` makes no node.
+    const std::size_t prefixes_begin = parser.cursor;
+    while (const Token* token = token_at(parser)) {
+        if (token->kind != TokenKind::Symbol || token->text.size() != 1) break;
+        const char c = token->text[0];
+        if (c != '-' && c != '+' && c != '!' && c != '~') break;
+        ++parser.cursor;
+    }
+    const std::size_t prefixes_end = parser.cursor;
+
+    if (Fail failed = primary_into(parser, out, height)) return failed;
+    if (at_symbol1(parser, '[')) {
+        if (Fail failed = index_groups_into(parser, out, height)) return failed;
+    }
+
+    const bool star_power = at_symbol2(parser, '*', '*');
+    if (star_power || (at_symbol1(parser, '^') && parser.version != QasmVersion::Three)) {
+        const std::string_view op = star_power ? std::string_view("**") : std::string_view("^");
+        ++parser.cursor;
+        if (parser.depth >= kLimit) return qasm_too_deep(parser);
+        Owned<Expression> exponent(Expression{});
+        std::uint64_t exponent_height = 0;
+        {
+            DeeperLevel deeper(parser);
+            if (Fail failed = unary_into(parser, *exponent, exponent_height)) return failed;
+        }
+        const std::uint64_t larger = std::max(height, exponent_height);
+        if (Fail failed = check_height(parser, larger + 1)) return failed;
+        Span span = out.span;
+        span.end = std::max(span.end, exponent->span.end);
+        Owned<Expression> base(std::move(out));
+        out.payload.emplace<Expression::Binary>(Expression::Binary{op, std::move(base), std::move(exponent)});
+        out.span = span;
+        height = larger + 1;
+    }
+
+    for (std::size_t i = prefixes_end; i-- > prefixes_begin;) {
+        const Token& prefix = parser.tokens[i];
+        std::string_view op;
+        switch (prefix.text[0]) {
+        case '-': op = "-"; break;
+        case '!': op = "!"; break;
+        case '~': op = "~"; break;
+        default: continue;  // `+`
+        }
+        if (Fail failed = check_height(parser, height + 1)) return failed;
+        const Span span{prefix.line, prefix.column, prefix.start, std::max(out.span.end, prefix.end)};
+        Owned<Expression> operand(std::move(out));
+        out.payload.emplace<Expression::Unary>(Expression::Unary{op, std::move(operand)});
+        out.span = span;
+        ++height;
+    }
+    return std::nullopt;
+}
+
+Fail index_groups_into(Parser& parser, Expression& node, std::uint64_t& height) {
+    while (at_symbol1(parser, '[')) {
+        ++parser.cursor;
+        if (parser.depth >= kLimit) return qasm_too_deep(parser);
+        const Span base_span = node.span;
+        std::vector<Expression> parts;
+        parts.reserve(2);
+        parts.push_back(std::move(node));
+        std::uint64_t items_height = 0;
+        if (at_symbol1(parser, '{')) {
+            // A braced set takes two levels: the group's and the set's.
+            const Span open = token_span(parser.tokens[parser.cursor]);
+            ++parser.cursor;
+            if (parser.depth + 1 >= kLimit) return qasm_too_deep(parser);
+            Expression& set = parts.emplace_back();
+            auto& items = set.payload.emplace<Expression::BracedList>().items;
+            {
+                DeeperLevel deeper(parser, 2);
+                if (Fail failed = expression_list_into(parser, '}', items, items_height)) return failed;
+            }
+            ++items_height;
+            set.span = Span{open.line, open.column, open.start, std::max(open.end, previous_end(parser))};
+        } else {
+            DeeperLevel deeper(parser);
+            for (;;) {
+                std::uint64_t item_height = 0;
+                if (Fail failed = index_item_into(parser, parts.emplace_back(), item_height)) return failed;
+                items_height = std::max(items_height, item_height);
+                if (!qasm_accept_symbol(parser, ',')) break;
+            }
+        }
+        std::uint64_t close_end = 0;
+        if (Fail failed = expect(parser, ']', &close_end)) return failed;
+        height = std::max(height, items_height) + 1;
+        if (Fail failed = check_height(parser, height)) return failed;
+        node.payload.emplace<Expression::Index>(Expression::Index{std::move(parts)});
+        node.span = Span{base_span.line, base_span.column, base_span.start, std::max(base_span.end, close_end)};
+    }
+    return std::nullopt;
+}
+
+Fail index_item_into(Parser& parser, Expression& out, std::uint64_t& height) {
+    Span span;
+    Owned<Expression> start;
+    std::uint64_t parts_height = 0;
+    if (const Token* first = token_at(parser); is_symbol1(first, ':')) {
+        span = token_span(*first);
+    } else {
+        if (Fail failed = binary_into(parser, 0, out, height)) return failed;
+        if (!at_symbol1(parser, ':')) return std::nullopt;
+        span = out.span;
+        parts_height = height;
+        start = Owned<Expression>(std::move(out));
+    }
+    ++parser.cursor;  // the first `:`
+    auto part = [&](Owned<Expression>& into) -> Fail {
+        into = Owned<Expression>(Expression());
+        std::uint64_t part_height = 0;
+        if (Fail failed = binary_into(parser, 0, *into, part_height)) return failed;
+        parts_height = std::max(parts_height, part_height);
+        return std::nullopt;
+    };
+    Owned<Expression> second;
+    if (!at_symbol1(parser, ',') && !at_symbol1(parser, ':') && !at_symbol1(parser, ']')) {
+        if (Fail failed = part(second)) return failed;
+    }
+    Expression::Range range;
+    range.start = std::move(start);
+    if (qasm_accept_symbol(parser, ':')) {
+        range.step = std::move(second);
+        if (!at_symbol1(parser, ',') && !at_symbol1(parser, ']')) {
+            if (Fail failed = part(range.end)) return failed;
+        }
+    } else {
+        range.end = std::move(second);
+    }
+    height = parts_height + 1;
+    if (Fail failed = check_height(parser, height)) return failed;
+    out.payload.emplace<Expression::Range>(std::move(range));
+    out.span = Span{span.line, span.column, span.start, std::max(span.end, previous_end(parser))};
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -283,7 +514,7 @@ Diagnostic qasm_too_deep_with(const Parser& parser, std::string message) {
 }
 
 QasmStatus qasm_check_height(const Parser& parser, std::uint64_t height) {
-    if (parser.depth > kLimit || height > kLimit - parser.depth) return qasm_too_deep(parser);
+    if (Fail failed = check_height(parser, height)) return std::move(*failed);
     return {};
 }
 
@@ -297,194 +528,37 @@ QasmResult<Identifier> qasm_expect_identifier(Parser& parser) {
 }
 
 QasmResult<ParsedExpression> qasm_parse_binary(Parser& parser, unsigned level) {
-    auto first = qasm_parse_unary(parser);
-    if (!first) return first;
-    ParsedExpression result = std::move(first).value();
-    std::vector<ChainPair> run;
-    unsigned run_level = 0;
-    std::uint64_t run_height = 0;
-    while (const Token* token = token_at(parser)) {
-        unsigned op_level = 0;
-        const std::string_view op = binary_operator(*token, parser.version, op_level);
-        if (op.empty() || op_level < level) break;
-        ++parser.cursor;
-        if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        QasmResult<ParsedExpression> right = [&] {
-            DeeperLevel deeper(parser);
-            return qasm_parse_binary(parser, op_level + 1);
-        }();
-        if (!right) return right;
-        if (run.empty() || op_level != run_level) {
-            auto folded = qasm_fold_chain(parser, std::move(result), run, run_height);
-            if (!folded) return folded;
-            result = std::move(folded).value();
-            run_level = op_level;
-            run_height = 0;
-        }
-        run_height = std::max(run_height, right->height);
-        run.push_back(ChainPair{op, std::move(right->expression)});
-    }
-    return qasm_fold_chain(parser, std::move(result), run, run_height);
+    ParsedExpression read;
+    if (Fail failed = binary_into(parser, level, read.expression, read.height)) return std::move(*failed);
+    return read;
 }
 
 QasmResult<ParsedExpression> qasm_parse_unary(Parser& parser) {
-    // Prefix `+` makes no node and is not kept.
-    std::vector<Prefix> prefixes;
-    while (const Token* token = token_at(parser)) {
-        if (token->kind != TokenKind::Symbol || token->text.size() != 1) break;
-        const char c = token->text[0];
-        if (c == '+') {
-            ++parser.cursor;
-            continue;
-        }
-        std::string_view op;
-        if (c == '-') op = "-";
-        else if (c == '!') op = "!";
-        else if (c == '~') op = "~";
-        else break;
-        prefixes.push_back(Prefix{op, token_span(*token)});
-        ++parser.cursor;
-    }
-
-    auto primary = parse_primary(parser);
-    if (!primary) return primary;
-    auto indexed = qasm_parse_index_groups(parser, std::move(primary->expression), primary->height);
-    if (!indexed) return indexed;
-    ParsedExpression node = std::move(indexed).value();
-
-    const Token* token = token_at(parser);
-    const bool star_power = at_symbol2(parser, '*', '*');
-    if (star_power || (is_symbol1(token, '^') && parser.version != QasmVersion::Three)) {
-        const std::string_view op = star_power ? std::string_view("**") : std::string_view("^");
-        ++parser.cursor;
-        if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        QasmResult<ParsedExpression> exponent = [&] {
-            DeeperLevel deeper(parser);
-            return qasm_parse_unary(parser);
-        }();
-        if (!exponent) return exponent;
-        const std::uint64_t larger = std::max(node.height, exponent->height);
-        if (auto fits = qasm_check_height(parser, larger + 1); !fits) return std::move(fits).take_diagnostic();
-        Span span = node.expression.span;
-        span.end = std::max(span.end, exponent->expression.span.end);
-        node.expression = Expression(Expression::Binary{op, Owned<Expression>(std::move(node.expression)),
-                                                        Owned<Expression>(std::move(exponent->expression))},
-                                     span);
-        node.height = larger + 1;
-    }
-
-    for (auto prefix = prefixes.rbegin(); prefix != prefixes.rend(); ++prefix) {
-        if (auto fits = qasm_check_height(parser, node.height + 1); !fits) return std::move(fits).take_diagnostic();
-        Span span = prefix->place;
-        span.end = std::max(node.expression.span.end, prefix->place.end);
-        node.expression =
-            Expression(Expression::Unary{prefix->op, Owned<Expression>(std::move(node.expression))}, span);
-        ++node.height;
-    }
-    return node;
+    ParsedExpression read;
+    if (Fail failed = unary_into(parser, read.expression, read.height)) return std::move(*failed);
+    return read;
 }
 
 QasmResult<ParsedExpressionList> qasm_parse_expression_list(Parser& parser, char closing) {
     ParsedExpressionList list;
-    if (qasm_accept_symbol(parser, closing)) return list;
-    for (;;) {
-        auto item = qasm_parse_binary(parser, 0);
-        if (!item) return std::move(item).take_diagnostic();
-        list.height = std::max(list.height, item->height);
-        list.items.push_back(std::move(item->expression));
-        if (qasm_accept_symbol(parser, closing)) return list;
-        if (auto comma = qasm_expect_symbol(parser, ','); !comma) return std::move(comma).take_diagnostic();
-    }
+    if (Fail failed = expression_list_into(parser, closing, list.items, list.height)) return std::move(*failed);
+    return list;
 }
 
 QasmResult<ParsedExpression> qasm_parse_index_groups(Parser& parser, Expression node, std::uint64_t height) {
-    while (at_symbol1(parser, '[')) {
-        ++parser.cursor;
-        if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        const Span base_span = node.span;
-        std::vector<Expression> parts;
-        parts.reserve(2);
-        parts.push_back(std::move(node));
-        std::uint64_t items_height = 0;
-        if (at_symbol1(parser, '{')) {
-            // A braced set takes two levels: the group's and the set's.
-            const Span open = token_span(parser.tokens[parser.cursor]);
-            ++parser.cursor;
-            if (parser.depth + 1 >= kLimit) return qasm_too_deep(parser);
-            QasmResult<ParsedExpressionList> set = [&] {
-                DeeperLevel deeper(parser, 2);
-                return qasm_parse_expression_list(parser, '}');
-            }();
-            if (!set) return std::move(set).take_diagnostic();
-            items_height = set->height + 1;
-            Span set_span = open;
-            set_span.end = std::max(open.end, previous_end(parser));
-            parts.emplace_back(Expression::BracedList{std::move(set->items)}, set_span);
-        } else {
-            DeeperLevel deeper(parser);
-            for (;;) {
-                auto item = qasm_parse_index_item(parser);
-                if (!item) return item;
-                items_height = std::max(items_height, item->height);
-                parts.push_back(std::move(item->expression));
-                if (!qasm_accept_symbol(parser, ',')) break;
-            }
-        }
-        auto close = qasm_expect_symbol(parser, ']');
-        if (!close) return std::move(close).take_diagnostic();
-        height = std::max(height, items_height) + 1;
-        if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
-        Span span = base_span;
-        span.end = std::max(base_span.end, close->end);
-        node = Expression(Expression::Index{std::move(parts)}, span);
-    }
-    return ParsedExpression{std::move(node), height};
+    ParsedExpression read{std::move(node), height};
+    if (Fail failed = index_groups_into(parser, read.expression, read.height)) return std::move(*failed);
+    return read;
 }
 
 QasmResult<ParsedExpression> qasm_parse_index_item(Parser& parser) {
-    const Token* first = token_at(parser);
-    Span span;
-    Owned<Expression> start;
-    std::uint64_t height = 0;
-    if (is_symbol1(first, ':')) {
-        span = token_span(*first);
-    } else {
-        auto expression = qasm_parse_binary(parser, 0);
-        if (!expression || !at_symbol1(parser, ':')) return expression;
-        span = expression->expression.span;
-        height = expression->height;
-        start = Owned<Expression>(std::move(expression->expression));
-    }
-    ++parser.cursor;  // the first `:`
-    auto part = [&](Owned<Expression>& into) -> QasmStatus {
-        auto expression = qasm_parse_binary(parser, 0);
-        if (!expression) return std::move(expression).take_diagnostic();
-        height = std::max(height, expression->height);
-        into = Owned<Expression>(std::move(expression->expression));
-        return {};
-    };
-    Owned<Expression> second;
-    if (!at_symbol1(parser, ',') && !at_symbol1(parser, ':') && !at_symbol1(parser, ']')) {
-        if (auto read = part(second); !read) return std::move(read).take_diagnostic();
-    }
-    Expression::Range range;
-    range.start = std::move(start);
-    if (qasm_accept_symbol(parser, ':')) {
-        range.step = std::move(second);
-        if (!at_symbol1(parser, ',') && !at_symbol1(parser, ']')) {
-            if (auto read = part(range.end); !read) return std::move(read).take_diagnostic();
-        }
-    } else {
-        range.end = std::move(second);
-    }
-    ++height;
-    if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
-    span.end = std::max(span.end, previous_end(parser));
-    return ParsedExpression{Expression(std::move(range), span), height};
+    ParsedExpression read;
+    if (Fail failed = index_item_into(parser, read.expression, read.height)) return std::move(*failed);
+    return read;
 }
 
 QasmResult<std::vector<Statement>> qasm_parse_block(Parser& parser) {
-    if (auto open = qasm_expect_symbol(parser, '{'); !open) return std::move(open).take_diagnostic();
+    if (Fail failed = expect(parser, '{')) return std::move(*failed);
     std::vector<Statement> body;
     for (;;) {
         if (parser.cursor >= parser.tokens.size()) return diagnostic_at_cursor(parser, "expected `}`", "Q003");

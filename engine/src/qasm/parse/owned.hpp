@@ -13,7 +13,8 @@ class Owned {
 public:
     Owned() = default;
     Owned(std::nullptr_t) {}
-    explicit Owned(T value) : ptr_(new T(std::move(value))) {}
+    explicit Owned(T&& value) : ptr_(new T(std::move(value))) {}
+    explicit Owned(const T& value) : ptr_(new T(value)) {}
     Owned(const Owned& other) : ptr_(other.ptr_ ? new T(*other.ptr_) : nullptr) {}
     Owned(Owned&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
     Owned& operator=(const Owned& other) {

@@ -100,11 +100,14 @@ enum class ExpressionKind : std::uint8_t {
 
 struct ChainPair;
 
+typedef UInt128 UInt128Unaligned __attribute__((aligned(8)));
+
 struct Expression {
     // Literal payloads carry no member initialisers so that the variant can default to
     // the first one inside this still incomplete class; `{}` zeroes them.
     struct IntegerLiteral {
-        UInt128 value;
+        // Held at 8-byte alignment: 16-byte alignment would pad every node of the tree.
+        UInt128Unaligned value;
     };
     struct FloatLiteral {
         double value;
