@@ -2,11 +2,14 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <system_error>
+
+#include "utf8.hpp"
 
 namespace vop::qasm {
 
@@ -37,87 +40,16 @@ bool unicode_numeric(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-// Decodes the character at `pos` of text already known to be valid UTF-8.
+// The character at `pos` of text already checked to be UTF-8, and its byte length.
 inline char32_t decode(std::string_view t, std::size_t pos, std::size_t& length) {
     const auto b0 = static_cast<unsigned char>(t[pos]);
     if (b0 < 0x80) {
         length = 1;
         return b0;
     }
-    auto cont = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(t[pos + i]) & 0x3F); };
-    if (b0 < 0xE0) {
-        length = 2;
-        return (static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1);
-    }
-    if (b0 < 0xF0) {
-        length = 3;
-        return (static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-    }
-    length = 4;
-    return (static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-}
-
-// The offset of the first byte that does not belong to well-formed UTF-8 (no overlong
-// forms, no surrogates, nothing past U+10FFFF), or nothing.
-std::optional<std::size_t> first_invalid_utf8(std::string_view t) {
-    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
-    const std::size_t n = t.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Eight ASCII bytes at a time: the usual program text.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t need;
-        unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + need >= n) return i;  // cut short by the end of the text
-        if (s[i + 1] < low || s[i + 1] > high) return i;
-        for (std::size_t k = 2; k <= need; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return i;
-        }
-        i += need + 1;
-    }
-    return std::nullopt;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    char32_t c = 0;
+    length = utf8_decode(t, pos, c);
+    return c;
 }
 
 // A character between single quotes, escaped as a debug form: '?' , '\\', '\0', '\u{7}'.
@@ -139,7 +71,7 @@ std::string quoted_character(char32_t c) {
         out.append(hex, written.ptr);
         out += "}";
     } else {
-        append_utf8(out, c);
+        utf8_append(out, c);
     }
     out += "'";
     return out;
@@ -147,34 +79,78 @@ std::string quoted_character(char32_t c) {
 
 // ---- operators -----------------------------------------------------------------------
 
-constexpr std::string_view kThreeCharSymbols[] = {"**=", "<<=", ">>="};
-constexpr std::string_view kTwoCharSymbols[] = {"->", "**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>",
-                                                "++", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "~="};
-constexpr std::string_view kOneCharSymbols = ";,()[]{}=+-*/%<>^@:!~&|#";
-
-// The length of the longest operator at the start of `rest`, or 0.
-std::size_t symbol_length(std::string_view rest) {
-    if (kOneCharSymbols.find(rest[0]) == std::string_view::npos) return 0;
-    if (rest.size() >= 3) {
-        for (auto s : kThreeCharSymbols) {
-            if (rest.substr(0, 3) == s) return 3;
-        }
+// The operators, longest first: "**=", "<<=", ">>="; "->", "**", "==", "!=", "<=", ">=",
+// "&&", "||", "<<", ">>", "++", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "~="; and
+// ; , ( ) [ ] { } = + - * / % < > ^ @ : ! ~ & | #.
+// The length of the longest one at `p` (with `left` bytes left), or 0.
+std::size_t symbol_length(const char* p, std::size_t left) {
+    const char c1 = left >= 2 ? p[1] : '\0';
+    const char c2 = left >= 3 ? p[2] : '\0';
+    switch (p[0]) {
+    case ';': case ',': case '(': case ')': case '[': case ']': case '{': case '}':
+    case '@': case ':': case '#':
+        return 1;
+    case '*':
+        if (c1 == '*') return c2 == '=' ? 3 : 2;
+        return c1 == '=' ? 2 : 1;
+    case '<':
+        if (c1 == '<') return c2 == '=' ? 3 : 2;
+        return c1 == '=' ? 2 : 1;
+    case '>':
+        if (c1 == '>') return c2 == '=' ? 3 : 2;
+        return c1 == '=' ? 2 : 1;
+    case '-': return c1 == '>' || c1 == '=' ? 2 : 1;
+    case '&': return c1 == '&' || c1 == '=' ? 2 : 1;
+    case '|': return c1 == '|' || c1 == '=' ? 2 : 1;
+    case '+': return c1 == '+' || c1 == '=' ? 2 : 1;
+    case '=': case '!': case '/': case '%': case '^': case '~': return c1 == '=' ? 2 : 1;
+    default: return 0;
     }
-    if (rest.size() >= 2) {
-        for (auto s : kTwoCharSymbols) {
-            if (rest[0] == s[0] && rest[1] == s[1]) return 2;
-        }
-    }
-    return 1;
 }
+
+// What the main loop does with an ASCII byte, looked up once per token.
+enum ByteClass : std::uint8_t {
+    kOther,    // an operator, or nothing of the language
+    kSpace,    // ASCII white space other than the line feed
+    kFeed,     // line feed
+    kDigit,    // 0-9
+    kWord,     // ASCII letter, "_", "$"
+    kQuote,    // " or '
+    kSlash,    // "/": a comment or an operator
+    kDot,      // ".": a number when a digit follows
+    kAt,       // "@": an annotation at a statement start
+    kHash,     // "#": "#pragma" or an operator
+    kHigh,     // the lead byte of a non-ASCII character
+};
+
+constexpr std::array<std::uint8_t, 256> make_byte_classes() {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        auto& k = table[static_cast<std::size_t>(c)];
+        if (c >= 0x80) k = kHigh;
+        else if (c == '\n') k = kFeed;
+        else if (c == ' ' || (c >= 0x09 && c <= 0x0D)) k = kSpace;
+        else if (c >= '0' && c <= '9') k = kDigit;
+        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') k = kWord;
+        else if (c == '"' || c == '\'') k = kQuote;
+        else if (c == '/') k = kSlash;
+        else if (c == '.') k = kDot;
+        else if (c == '@') k = kAt;
+        else if (c == '#') k = kHash;
+        else k = kOther;
+    }
+    return table;
+}
+constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
 
 // ---- the lexer -----------------------------------------------------------------------
 
 class Lexer {
 public:
     explicit Lexer(std::string_view text) : t_(text), n_(text.size()) {
-        // Dense programs run to about one token per three bytes.
-        tokens_.reserve(n_ / 3 + 8);
+        // Gate lists run to nearly one token for every two bytes; room never touched costs
+        // no memory, a regrowth copies every token.
+        tokens_.reserve(n_ / 3 * 2 + 8);
     }
 
     QasmResult<std::vector<Token>> run() {
@@ -225,14 +201,10 @@ private:
         error_ = Diagnostic{std::move(message), diagnostic_position(t_, at.line, at.column, at.start, end), code};
     }
 
-    Token& push(TokenKind kind, const Place& at, std::size_t end) {
-        Token& token = tokens_.emplace_back();
-        token.kind = kind;
-        token.line = at.line;
-        token.column = at.column;
-        token.start = at.start;
-        token.end = end;
-        return token;
+    Token& push(TokenKind kind, const Place& at, std::size_t end, std::string_view text = {}) {
+        // Built in place, the text constructed rather than assigned: the commonest step.
+        return tokens_.emplace_back(Token{kind, DurationUnit::ns, CalBlockKind::defcal, 0u, at.line, at.column,
+                                          at.start, end, std::string(text)});
     }
 
     // Called once a token's payload is complete.
@@ -303,7 +275,49 @@ private:
 
     void step() {
         const unsigned char b = byte(pos_);
-        if (b >= 0x80) {
+        switch (kByteClass[b]) {
+        case kSpace:
+            ++pos_;
+            return;
+        case kFeed:
+            new_line(pos_);
+            ++pos_;
+            return;
+        case kWord: lex_word(); return;
+        case kDigit: lex_number(); return;
+        case kDot:
+            if (pos_ + 1 < n_ && ascii_digit(byte(pos_ + 1))) return lex_number();
+            break;
+        case kSlash:
+            if (pos_ + 1 < n_ && t_[pos_ + 1] == '*') {
+                Place at = place(pos_);
+                pos_ = skip_block_comment(at);
+                return;
+            }
+            if (pos_ + 1 < n_ && t_[pos_ + 1] == '/') {
+                pos_ = line_end(pos_);
+                return;
+            }
+            break;
+        case kAt:
+            if (statement_start_ && word_start_at(pos_ + 1, false)) return lex_annotation();
+            break;
+        case kHash:
+            if (t_.substr(pos_, 7) == "#pragma") {
+                Place at = place(pos_);
+                return lex_pragma(at, pos_ + 7);
+            }
+            break;
+        case kQuote: {
+            Place at = place(pos_);
+            std::size_t close = skip_string(at);
+            if (error_) return;
+            Token& token = push(TokenKind::String, at, close + 1, t_.substr(at.start + 1, close - at.start - 1));
+            settle(token);
+            pos_ = close + 1;
+            return;
+        }
+        case kHigh: {
             std::size_t length;
             const char32_t c = decode(t_, pos_, length);
             if (unicode_space(c)) {
@@ -316,50 +330,7 @@ private:
             }
             return;
         }
-        if (b == '\n') {
-            new_line(pos_);
-            ++pos_;
-            return;
-        }
-        if (ascii_space(b)) {
-            ++pos_;
-            return;
-        }
-        if (b == '/' && pos_ + 1 < n_ && t_[pos_ + 1] == '*') {
-            Place at = place(pos_);
-            pos_ = skip_block_comment(at);
-            return;
-        }
-        if (b == '/' && pos_ + 1 < n_ && t_[pos_ + 1] == '/') {
-            pos_ = line_end(pos_);
-            return;
-        }
-        if (ascii_digit(b) || (b == '.' && pos_ + 1 < n_ && ascii_digit(byte(pos_ + 1)))) {
-            lex_number();
-            return;
-        }
-        if (b == '@' && statement_start_ && word_start_at(pos_ + 1, false)) {
-            lex_annotation();
-            return;
-        }
-        if (b == '#' && t_.substr(pos_, 7) == "#pragma") {
-            Place at = place(pos_);
-            lex_pragma(at, pos_ + 7);
-            return;
-        }
-        if (ascii_letter(b) || b == '_' || b == '$') {
-            lex_word();
-            return;
-        }
-        if (b == '"' || b == '\'') {
-            Place at = place(pos_);
-            std::size_t close = skip_string(at);
-            if (error_) return;
-            Token& token = push(TokenKind::String, at, close + 1);
-            token.text.assign(t_.substr(at.start + 1, close - at.start - 1));
-            settle(token);
-            pos_ = close + 1;
-            return;
+        default: break;
         }
         lex_symbol();
     }
@@ -391,14 +362,13 @@ private:
     }
 
     void lex_symbol() {
-        const std::size_t length = symbol_length(t_.substr(pos_));
+        const std::size_t length = symbol_length(t_.data() + pos_, n_ - pos_);
         Place at = place(pos_);
         if (length == 0) {
             fail_code(at, pos_ + 1, "unexpected character " + quoted_character(byte(pos_)), "Q001");
             return;
         }
-        Token& token = push(TokenKind::Symbol, at, pos_ + length);
-        token.text.assign(t_.substr(pos_, length));
+        Token& token = push(TokenKind::Symbol, at, pos_ + length, t_.substr(pos_, length));
         settle(token);
         pos_ += length;
     }
@@ -415,8 +385,7 @@ private:
             if (word == "cal") return lex_cal_block(at, end, CalBlockKind::cal);
             if (word == "defcalgrammar") return lex_cal_block(at, end, CalBlockKind::defcalgrammar);
         }
-        Token& token = push(TokenKind::Identifier, at, end);
-        token.text.assign(word);
+        Token& token = push(TokenKind::Identifier, at, end, word);
         settle(token);
         pos_ = end;
     }
@@ -424,8 +393,7 @@ private:
     // A pragma whose text starts at `from`; the line feed is left for the main loop.
     void lex_pragma(const Place& at, std::size_t from) {
         const std::size_t end = line_end(from);
-        Token& token = push(TokenKind::Pragma, at, end);
-        token.text.assign(trimmed(from, end));
+        Token& token = push(TokenKind::Pragma, at, end, trimmed(from, end));
         settle(token);
         pos_ = end;
     }
@@ -492,9 +460,8 @@ private:
             fail(at, n_, message);
             return;
         }
-        Token& token = push(TokenKind::CalBlock, at, i);
+        Token& token = push(TokenKind::CalBlock, at, i, t_.substr(at.start, i - at.start));
         token.cal_kind = kind;
-        token.text.assign(t_.substr(at.start, i - at.start));
         settle(token);
         pos_ = i;
     }
@@ -539,14 +506,19 @@ private:
                     while (i < n_ && ascii_digit(byte(i))) ++i;
                 }
             }
+            // The usual literal has no underscores and is read where it stands.
+            const std::string_view written = t_.substr(start, i - start);
             std::string cleaned;
-            cleaned.reserve(i - start);
-            for (std::size_t k = start; k < i; ++k) {
-                if (t_[k] != '_') cleaned.push_back(t_[k]);
+            if (written.find('_') != std::string_view::npos) {
+                cleaned.reserve(written.size());
+                for (char c : written) {
+                    if (c != '_') cleaned.push_back(c);
+                }
             }
-            const bool read = is_float ? read_float(cleaned, number) : read_decimal(cleaned, integer);
+            const std::string_view digits = cleaned.empty() ? written : std::string_view(cleaned);
+            const bool read = is_float ? read_float(digits, number) : read_decimal(digits, integer);
             if (!read) {
-                fail_code(at, i, "a number that does not read: " + cleaned, "Q002");
+                fail_code(at, i, "a number that does not read: " + std::string(digits), "Q002");
                 return;
             }
         }
@@ -554,7 +526,6 @@ private:
         // A unit or "im" directly after the number makes it a duration or an imaginary.
         const std::size_t suffix_end = word_run(i, false, false);
         const std::string_view suffix = t_.substr(i, suffix_end - i);
-        const double value = is_float ? number : static_cast<double>(integer);
         std::optional<DurationUnit> unit;
         if (suffix == "ns") unit = DurationUnit::ns;
         else if (suffix == "us" || suffix == "\u00B5s" || suffix == "\u03BCs") unit = DurationUnit::us;
@@ -564,13 +535,13 @@ private:
 
         if (unit) {
             Token& token = push(TokenKind::Duration, at, suffix_end);
-            token.number = value;
+            token.number = is_float ? number : static_cast<double>(integer);
             token.unit = *unit;
             settle(token);
             pos_ = suffix_end;
         } else if (suffix == "im") {
             Token& token = push(TokenKind::Imaginary, at, suffix_end);
-            token.number = value;
+            token.number = is_float ? number : static_cast<double>(integer);
             settle(token);
             pos_ = suffix_end;
         } else if (is_float) {
@@ -607,7 +578,7 @@ private:
         return any;
     }
 
-    static bool read_decimal(const std::string& digits, UInt128& value) {
+    static bool read_decimal(std::string_view digits, UInt128& value) {
         const UInt128 max = ~static_cast<UInt128>(0);
         value = 0;
         for (char c : digits) {
@@ -620,7 +591,7 @@ private:
 
     // The nearest double; values beyond the double range read as infinity, values below
     // its smallest as zero.
-    static bool read_float(const std::string& text, double& value) {
+    static bool read_float(std::string_view text, double& value) {
         const char* begin = text.data();
         const char* end = begin + text.size();
         const auto read = std::from_chars(begin, end, value, std::chars_format::general);
@@ -634,7 +605,7 @@ private:
 
     // The power of ten of the leading nonzero digit of a decimal that from_chars has
     // accepted, saturated; only its sign is needed.
-    static long long decimal_exponent(const std::string& text) {
+    static long long decimal_exponent(std::string_view text) {
         const std::size_t e = text.find_first_of("eE");
         const std::string_view mantissa = std::string_view(text).substr(0, e);
         long long exponent = 0;
@@ -679,7 +650,7 @@ Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
 }  // namespace
 
 QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {
-    if (auto bad = first_invalid_utf8(text)) return invalid_utf8(text, *bad);
+    if (auto bad = utf8_first_invalid(text)) return invalid_utf8(text, *bad);
     return Lexer(text).run();
 }
 

@@ -132,6 +132,22 @@ TEST(QasmLex, TokenSequences) {
     }
 }
 
+TEST(QasmLex, EveryOperatorAlone) {
+    const std::vector<std::string> operators = {
+        "**=", "<<=", ">>=", "->", "**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "++", "+=", "-=",
+        "*=",  "/=",  "%=",  "&=", "|=", "^=", "~=", ";",  ",",  "(",  ")",  "[",  "]",  "{",  "}",  "=",
+        "+",   "-",   "*",   "/",  "%",  "<",  ">",  "^",  "@",  ":",  "!",  "~",  "&",  "|",  "#",
+    };
+    ASSERT_EQ(operators.size(), 47u);
+    for (const auto& op : operators) {
+        EXPECT_EQ(sketches("x " + op + " y"), (std::vector<std::string>{"id:x", "sym:" + op, "id:y"})) << op;
+    }
+    // Longest match first, then what is left.
+    EXPECT_EQ(sketches("a***=b"), (std::vector<std::string>{"id:a", "sym:**", "sym:*=", "id:b"}));
+    EXPECT_EQ(sketches("<<<="), (std::vector<std::string>{"sym:<<", "sym:<="}));
+    EXPECT_EQ(sketches("->="), (std::vector<std::string>{"sym:->", "sym:="}));
+}
+
 struct ErrorCase {
     std::string text;
     std::string message;
