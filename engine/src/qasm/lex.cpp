@@ -49,6 +49,7 @@ inline char32_t decode(std::string_view t, std::size_t pos, std::size_t& length)
     }
     char32_t c = 0;
     length = utf8_decode(t, pos, c);
+    if (length == 0) length = 1;  // never after the check; keeps every scan moving
     return c;
 }
 
