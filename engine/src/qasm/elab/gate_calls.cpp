@@ -1,0 +1,250 @@
+#include "qasm/elab/gate_calls.hpp"
+
+#include <string>
+
+#include "qasm/elab/gate_definitions.hpp"
+#include "qasm/elab/gate_expand.hpp"
+#include "qasm/elab/gate_operands.hpp"
+#include "qasm/elab/gate_params.hpp"
+#include "qasm/elab/gate_standard.hpp"
+
+namespace vop::qasm {
+
+namespace {
+
+Span modifier_span(const GateModifier& modifier) {
+    return Span{modifier.line, modifier.column, modifier.start, modifier.end};
+}
+
+// The qubits a gate takes of its own, before the controls its modifiers add; for a name that
+// resolves to nothing, the refusal of that name. A program's definition wins over a library name.
+QasmResult<std::size_t> own_qubit_count(const ElabContext& context, std::string_view name, const Span& span) {
+    if (name == "gphase") return std::size_t{0};
+    if (const auto found = context.gate_definitions.find(std::string(name)); found != context.gate_definitions.end()) {
+        return found->second->qubits.size();
+    }
+    if (const auto standard = gate_kind_from_name(name)) return std::size_t{gate_arity(standard->kind)};
+    if (const auto shape = qasm_extra_gate_shape(name)) return std::size_t{shape->qubits};
+    return unresolved_gate_diagnostic(context, name, span);
+}
+
+Diagnostic too_many_controls(const ElabContext& context, const GateModifier& modifier, std::uint32_t limit) {
+    std::string message = "modifiers add at most " + std::to_string(limit) + " controls here";
+    if (!context.controls_whole) {
+        message +=
+            ", written in standard gates; a job on the state vector holds a gate under as many as 255 as one, and on "
+            "the bit-exact method with \"options\": {\"controls\": \"whole\"}";
+    }
+    return qasm_error(context, "Q208", modifier_span(modifier), std::move(message));
+}
+
+// The inverse and the powers of a step list are written by a later stage of the reader; until
+// then these modifiers are refused with their own codes, naming what to write instead.
+QasmResult<std::vector<BodyStep>> inverse_of(const ElabContext& context, const GateModifier& modifier,
+                                             std::vector<BodyStep>) {
+    return qasm_error(context, "Q203", modifier_span(modifier),
+                      "`inv @` is not read by this reader yet: write the inverse gates out");
+}
+
+QasmResult<std::vector<BodyStep>> power_of(const ElabContext& context, const GateModifier& modifier,
+                                           std::vector<BodyStep>, double) {
+    return qasm_error(context, "Q204", modifier_span(modifier),
+                      "`pow(k) @` is not read by this reader yet: write the gate out k times");
+}
+
+// Gates under controls are written in standard gates by a later stage of the reader.
+Diagnostic controlled_step_refusal(const ElabContext& context, const Span& span) {
+    return qasm_error(context, "Q201", span,
+                      "a gate under controls is not written in standard gates by this reader yet: write it with the "
+                      "library's controlled gates (`cx`, `ccx`, `cp`, `crz`, ...)");
+}
+
+// As the walker refuses a call of a subroutine until subroutines are inlined.
+Diagnostic subroutine_form_refusal(const ElabContext& context, const Span& span, std::string_view name) {
+    return qasm_error(context, "Q324", span,
+                      "the call of the subroutine " + std::string(name) +
+                          " is not read by this reader yet: write the subroutine's body out where it is called");
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> repeated_gate_qubit(std::span<const std::uint32_t> qubits) {
+    for (std::size_t i = 1; i < qubits.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (qubits[j] == qubits[i]) return qubits[i];
+        }
+    }
+    return std::nullopt;
+}
+
+QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std::span<const GateModifier> modifiers,
+                                                      std::string_view name, std::span<const double> params,
+                                                      std::span<const std::uint32_t> qubits, const Span& span,
+                                                      std::uint32_t depth) {
+    // Controls added by `ctrl @` and `negctrl @`, in written order.
+    const std::uint32_t limit = context.controls_whole ? 255 : 16;
+    std::vector<bool> polarities;
+    Int128 total = 0;
+    for (const GateModifier& modifier : modifiers) {
+        if (modifier.kind != GateModifierKind::Control) continue;
+        Int128 count = 1;
+        if (modifier.count) {
+            auto written = qasm_eval_int(context, *modifier.count);
+            if (!written) return std::move(written).take_diagnostic();
+            count = *written;
+        }
+        if (count <= 0) {
+            return qasm_error(context, "Q207", modifier_span(modifier), "a control modifier adds at least one control");
+        }
+        if (count > Int128(limit) - total) return too_many_controls(context, modifier, limit);
+        polarities.insert(polarities.end(), static_cast<std::size_t>(count), modifier.positive != 0);
+        total += count;
+    }
+    const std::size_t added = polarities.size();
+    if (added > 0) {
+        auto own = own_qubit_count(context, name, span);
+        if (!own) return std::move(own).take_diagnostic();
+        if (qubits.size() != *own + added) {
+            return qasm_error(context, "Q104", span,
+                              std::string(name) + " under " + std::to_string(added) + " added control(s) takes " +
+                                  std::to_string(*own + added) + " qubits, given " + std::to_string(qubits.size()));
+        }
+    }
+    if (const auto repeat = repeated_gate_qubit(qubits)) {
+        return qasm_error(context, "Q109", span, "qubit " + std::to_string(*repeat) + " named twice in one gate");
+    }
+
+    if (context.nesting_depth >= qasm_depth_limit) return qasm_too_deep_here(context, span);
+    ++context.nesting_depth;
+    auto expanded = qasm_inline_gate_definition(context, name, params, qubits.subspan(added), span, depth);
+    --context.nesting_depth;
+    if (!expanded) return std::move(expanded).take_diagnostic();
+    std::vector<BodyStep> steps = std::move(*expanded);
+
+    // The modifier next to the name acts first.
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
+        if (modifier->kind == GateModifierKind::Inverse) {
+            auto inverted = inverse_of(context, *modifier, std::move(steps));
+            if (!inverted) return std::move(inverted).take_diagnostic();
+            steps = std::move(*inverted);
+        } else if (modifier->kind == GateModifierKind::Power) {
+            auto exponent = qasm_known_gate_parameter(context, *modifier->exponent);
+            if (!exponent) return std::move(exponent).take_diagnostic();
+            auto powered = power_of(context, *modifier, std::move(steps), *exponent);
+            if (!powered) return std::move(powered).take_diagnostic();
+            steps = std::move(*powered);
+        }
+    }
+
+    if (added > 0) {
+        std::vector<ControlPair> controls;
+        controls.reserve(added);
+        for (std::size_t i = 0; i < added; ++i) controls.push_back(ControlPair{qubits[i], polarities[i]});
+        for (BodyStep& step : steps) step.controls.insert(step.controls.begin(), controls.begin(), controls.end());
+    }
+    return steps;
+}
+
+QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<double> params,
+                          std::vector<std::uint32_t> qubits, const Span& span) {
+    for (std::size_t i = 0; i < qubits.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (qubits[j] == qubits[i]) {
+                return qasm_error(context, "Q109", span,
+                                  "qubit " + std::to_string(qubits[i]) + " named twice in one gate");
+            }
+        }
+        if (qubits[i] < context.measured_qubits.size() && context.measured_qubits[qubits[i]] != 0) {
+            context.dynamic = true;
+        }
+    }
+    if (context.ops.size() >= qasm_gate_limit) {
+        return qasm_error(context, "Q210", span, "more than " + std::to_string(qasm_gate_limit) + " gates");
+    }
+    if (qubits.size() > gate_arity(kind)) {
+        context.whole_gate_qubits += qubits.size();
+        if (context.whole_gate_qubits > qasm_gate_limit) {
+            return qasm_error(context, "Q210", span,
+                              "gates held whole on more than " + std::to_string(qasm_gate_limit) + " qubits in all");
+        }
+    }
+    for (const std::uint32_t q : qubits) {
+        if (q < context.qubits_in_gates.size()) context.qubits_in_gates[q] = 1;
+    }
+    const std::uint64_t index = context.ops.size();
+    context.ops.push_back(Op{kind, std::move(qubits), std::move(params)});
+    context.op_lines.push_back(context.current_line);
+    context.steps.push_back(Step{Step::Gate{index}});
+    return {};
+}
+
+QasmStatus qasm_write_gate_steps(ElabContext& context, std::vector<BodyStep> steps, const Span& span) {
+    for (BodyStep& step : steps) {
+        if (!step.controls.empty()) return controlled_step_refusal(context, span);
+        if (auto* op = std::get_if<Op>(&step.action)) {
+            if (auto done = qasm_emit_gate(context, op->kind, std::move(op->params), std::move(op->qubits), span); !done) {
+                return done;
+            }
+        } else if (auto* barrier = std::get_if<BarrierStep>(&step.action)) {
+            context.timing.push_back(
+                TimingEntry{TimingKind::Barrier, std::move(barrier->qubits), std::nullopt, context.ops.size()});
+        }
+        // A global phase with no control is seen by no measurement and is dropped.
+    }
+    return {};
+}
+
+QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const Statement& statement,
+                                                     const Statement::GateCall& call) {
+    if (call.modifiers.empty() && context.subroutines.count(call.name.text) != 0) {
+        return subroutine_form_refusal(context, statement.span, call.name.text);
+    }
+    auto params = qasm_gate_arguments(context, call.parameters);
+    if (!params) return std::move(params).take_diagnostic();
+    std::vector<std::vector<std::uint32_t>> operands;
+    operands.reserve(call.operands.size());
+    for (const Expression& operand : call.operands) {
+        auto qubits = qasm_resolve_operand(context, operand);
+        if (!qubits) return std::move(qubits).take_diagnostic();
+        operands.push_back(std::move(*qubits));
+    }
+    auto applications = qasm_broadcast_length(context, operands, statement.span);
+    if (!applications) return std::move(applications).take_diagnostic();
+    if (call.designator) {
+        auto duration = qasm_duration(context, *call.designator);
+        if (!duration) return std::move(duration).take_diagnostic();
+        std::vector<std::uint32_t> all;
+        for (const auto& qubits : operands) all.insert(all.end(), qubits.begin(), qubits.end());
+        context.timing.push_back(TimingEntry{TimingKind::GateDuration, std::move(all),
+                                             qasm_timing_duration(*duration), context.ops.size()});
+    }
+    for (std::size_t i = 0; i < *applications; ++i) {
+        const std::vector<std::uint32_t> qubits = broadcast_qubits(operands, i);
+        auto steps = qasm_elab_gate_call(context, call.modifiers, call.name.text, *params, qubits, statement.span, 0);
+        if (!steps) return std::move(steps).take_diagnostic();
+        if (auto written = qasm_write_gate_steps(context, std::move(*steps), statement.span); !written) {
+            return std::move(written).take_diagnostic();
+        }
+    }
+    return FlowSignal::Normal;
+}
+
+QasmResult<FlowSignal> qasm_elab_gate_statement(ElabContext& context, const Statement& statement) {
+    const auto& p = statement.payload;
+    switch (statement.kind()) {
+        case StatementKind::GateDefinition:
+            return qasm_elab_gate_definition(context, statement, std::get<Statement::GateDefinition>(p));
+        case StatementKind::OpaqueDefinition:
+            return qasm_elab_opaque(context, std::get<Statement::OpaqueDefinition>(p));
+        case StatementKind::SubroutineDefinition:
+            return qasm_elab_subroutine_definition(context, statement, std::get<Statement::SubroutineDefinition>(p));
+        case StatementKind::ExternDeclaration:
+            return qasm_elab_extern(context, std::get<Statement::ExternDeclaration>(p));
+        case StatementKind::GateCall:
+            return qasm_elab_gate_call_statement(context, statement, std::get<Statement::GateCall>(p));
+        default:
+            return qasm_error(context, "Q212", statement.span, "internal error: this statement is not a gate call or a definition");
+    }
+}
+
+}  // namespace vop::qasm

@@ -1,0 +1,58 @@
+#include "qasm/elab/gate_params.hpp"
+
+#include <cmath>
+#include <string>
+
+namespace vop::qasm {
+
+QasmResult<double> qasm_gate_parameter(std::string_view text, const ClassicalValue& value, bool inexact_division,
+                                       const Span& span) {
+    if (inexact_division && value.kind() != ValueKind::Angle) {
+        return qasm_diagnostic(text, "Q118", span,
+                               "integers divided with a remainder where a real number is wanted: OpenQASM 3 "
+                               "truncates the quotient, OpenQASM 2 does not; write a decimal point (`1.0/2`)");
+    }
+    switch (value.kind()) {
+        case ValueKind::Integer: return static_cast<double>(value.as_integer());
+        case ValueKind::Float: return value.as_float();
+        case ValueKind::Angle: return value.as_angle().radians;
+        case ValueKind::Bool: return value.as_bool() ? 1.0 : 0.0;
+        case ValueKind::Complex: {
+            const ComplexValue& c = value.as_complex();
+            // A NaN imaginary part is not zero either.
+            if (!(c.im == 0.0)) {
+                return qasm_diagnostic(text, "Q110", span, "a gate's parameter is a real number, not a complex one");
+            }
+            return c.re;
+        }
+        case ValueKind::Bits:
+        case ValueKind::Duration:
+        case ValueKind::Array:
+            break;
+    }
+    return qasm_diagnostic_owned(text, "Q110", span,
+                                 "a gate's parameter is a number, not " + std::string(value_kind_word(value)));
+}
+
+QasmResult<double> qasm_known_gate_parameter(ElabContext& context, const Expression& expression) {
+    const bool saved = context.inexact_division;
+    context.inexact_division = false;
+    QasmResult<ClassicalValue> value = qasm_eval_known(context, expression);
+    const bool raised = context.inexact_division;
+    context.inexact_division = saved;
+    if (!value) return std::move(value).take_diagnostic();
+    return qasm_gate_parameter(context.text, *value, raised, expression.span);
+}
+
+QasmResult<std::vector<double>> qasm_gate_arguments(ElabContext& context, std::span<const Expression> arguments) {
+    std::vector<double> values;
+    values.reserve(arguments.size());
+    for (const auto& argument : arguments) {
+        QasmResult<double> value = qasm_known_gate_parameter(context, argument);
+        if (!value) return std::move(value).take_diagnostic();
+        values.push_back(*value);
+    }
+    return values;
+}
+
+}  // namespace vop::qasm
