@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "qasm/parse.hpp"
+#include "qasm/parse/statement.hpp"
 
 namespace vop::qasm {
 
@@ -31,18 +32,37 @@ QasmVersion declared_version(std::string_view text, std::span<const Token> token
     return QasmVersion::Three;
 }
 
+// About how many top-level statements the tokens hold (each ends in a `;`, a `}` back at
+// brace depth 0, or is one captured token), so that the list grows once.
+std::size_t top_level_estimate(std::span<const Token> tokens) {
+    std::size_t count = 0;
+    std::size_t braces = 0;
+    for (const Token& token : tokens) {
+        if (token.kind == TokenKind::Symbol && token.text.size() == 1) {
+            const char c = token.text[0];
+            if (c == '{') ++braces;
+            if (c == '}' && braces > 0 && --braces == 0) ++count;
+            if (c == ';' && braces == 0) ++count;
+        } else if (braces == 0 && (token.kind == TokenKind::CalBlock || token.kind == TokenKind::Pragma)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 QasmResult<ParsedProgram> qasm_parse_program(std::string_view text, std::span<const Token> tokens) {
     Parser parser{text, tokens, 0, 0, declared_version(text, tokens)};
     ParsedProgram program;
     program.version = parser.version;
+    program.statements.reserve(top_level_estimate(tokens));
     while (parser.cursor < tokens.size()) {
         if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
         DeeperLevel deeper(parser);
-        auto statement = qasm_parse_statement(parser);
-        if (!statement) return std::move(statement).take_diagnostic();
-        program.statements.push_back(std::move(statement).value());
+        if (auto read = statement_detail::statement_into(parser, program.statements.emplace_back()); !read) {
+            return std::move(read).take_diagnostic();
+        }
     }
     return program;
 }

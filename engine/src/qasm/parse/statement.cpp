@@ -131,81 +131,90 @@ bool modifier_follows(const Parser& parser) {
     return next_is_symbol(parser, "(", 1) || next_is_symbol(parser, "@", 1);
 }
 
+// Moves a step's payload into the statement being read.
 template <class T>
-QasmResult<Statement::Payload> as_payload(QasmResult<T> result) {
+QasmStatus into(QasmResult<T> result, Statement::Payload& out) {
     if (!result) return std::move(result).take_diagnostic();
-    return Statement::Payload(std::move(result).value());
+    out = std::move(result).value();
+    return {};
 }
 
 // A word, then `;`.
 template <class T>
-QasmResult<Statement::Payload> word_statement(Parser& parser) {
+QasmStatus word_statement(Parser& parser, Statement::Payload& out) {
     ++parser.cursor;
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
-    return Statement::Payload(T{});
+    out.emplace<T>();
+    return {};
 }
 
-QasmResult<Statement::Payload> parse_modified_gate_call(Parser& parser) {
+QasmStatus modified_gate_call_into(Parser& parser, Statement::Payload& out) {
     auto modifiers = qasm_parse_modifiers(parser);
     if (!modifiers) return std::move(modifiers).take_diagnostic();
     auto name = qasm_expect_identifier(parser);
     if (!name) return std::move(name).take_diagnostic();
-    return as_payload(qasm_parse_gate_call(parser, std::move(modifiers).value(), std::move(name).value()));
+    auto& call = out.emplace<Statement::GateCall>();
+    call.modifiers = std::move(modifiers).value();
+    call.name = std::move(name).value();
+    return gate_call_into(parser, call);
 }
 
-QasmResult<Statement::Payload> parse_by_word(Parser& parser, const Token& word) {
+QasmStatus by_word_into(Parser& parser, const Token& word, Statement::Payload& out) {
     switch (lead_of(word.text)) {
-    case Lead::Name: return qasm_parse_name_statement(parser);
-    case Lead::Header: return as_payload(qasm_parse_header(parser));
-    case Lead::Include: return as_payload(qasm_parse_include(parser));
-    case Lead::Qubit: return as_payload(qasm_parse_qubit_declaration(parser));
-    case Lead::Qreg: return qasm_parse_register(parser, false);
-    case Lead::Creg: return qasm_parse_register(parser, true);
-    case Lead::Const: ++parser.cursor; return as_payload(qasm_parse_declaration(parser, Qualifier::Const));
-    case Lead::Input: ++parser.cursor; return as_payload(qasm_parse_declaration(parser, Qualifier::Input));
-    case Lead::Output: ++parser.cursor; return as_payload(qasm_parse_declaration(parser, Qualifier::Output));
+    case Lead::Name: return name_statement_into(parser, out);
+    case Lead::Header: return into(qasm_parse_header(parser), out);
+    case Lead::Include: return into(qasm_parse_include(parser), out);
+    case Lead::Qubit: return into(qasm_parse_qubit_declaration(parser), out);
+    case Lead::Qreg: return into(qasm_parse_register(parser, false), out);
+    case Lead::Creg: return into(qasm_parse_register(parser, true), out);
+    case Lead::Const: ++parser.cursor; return into(qasm_parse_declaration(parser, Qualifier::Const), out);
+    case Lead::Input: ++parser.cursor; return into(qasm_parse_declaration(parser, Qualifier::Input), out);
+    case Lead::Output: ++parser.cursor; return into(qasm_parse_declaration(parser, Qualifier::Output), out);
     case Lead::TypeWord:
-        if (type_word_is_a_name(parser)) return qasm_parse_name_statement(parser);
-        return as_payload(qasm_parse_declaration(parser, Qualifier::None));
-    case Lead::Let: return as_payload(qasm_parse_alias(parser));
-    case Lead::Extern: return as_payload(qasm_parse_extern(parser));
-    case Lead::Return: return as_payload(qasm_parse_return(parser));
-    case Lead::Break: return word_statement<Statement::Break>(parser);
-    case Lead::Continue: return word_statement<Statement::Continue>(parser);
-    case Lead::End: return word_statement<Statement::End>(parser);
+        if (type_word_is_a_name(parser)) return name_statement_into(parser, out);
+        return into(qasm_parse_declaration(parser, Qualifier::None), out);
+    case Lead::Let: return into(qasm_parse_alias(parser), out);
+    case Lead::Extern: return into(qasm_parse_extern(parser), out);
+    case Lead::Return: return into(qasm_parse_return(parser), out);
+    case Lead::Break: return word_statement<Statement::Break>(parser, out);
+    case Lead::Continue: return word_statement<Statement::Continue>(parser, out);
+    case Lead::End: return word_statement<Statement::End>(parser, out);
     case Lead::Else: return qasm_error_here(parser, "Q005", "`else` with no `if` before it");
     case Lead::Case: return qasm_error_outside_switch(parser, "case");
     case Lead::Default: return qasm_error_outside_switch(parser, "default");
-    case Lead::Gate: return qasm_parse_gate_definition(parser, false);
-    case Lead::Opaque: return qasm_parse_gate_definition(parser, true);
-    case Lead::QubitOperation: return qasm_parse_qubit_operation(parser, word.text);
+    case Lead::Gate: return into(qasm_parse_gate_definition(parser, false), out);
+    case Lead::Opaque: return into(qasm_parse_gate_definition(parser, true), out);
+    case Lead::QubitOperation: return into(qasm_parse_qubit_operation(parser, word.text), out);
     case Lead::Modifier:
-        if (modifier_follows(parser)) return parse_modified_gate_call(parser);
-        return qasm_parse_name_statement(parser);
-    case Lead::If: return as_payload(qasm_parse_if(parser));
-    case Lead::While: return as_payload(qasm_parse_while(parser));
-    case Lead::Switch: return as_payload(qasm_parse_switch(parser));
-    case Lead::Box: return as_payload(qasm_parse_box(parser));
-    case Lead::Def: return as_payload(qasm_parse_def(parser));
-    case Lead::For: return as_payload(qasm_parse_for(parser));
+        if (modifier_follows(parser)) return modified_gate_call_into(parser, out);
+        return name_statement_into(parser, out);
+    case Lead::If: return into(qasm_parse_if(parser), out);
+    case Lead::While: return into(qasm_parse_while(parser), out);
+    case Lead::Switch: return into(qasm_parse_switch(parser), out);
+    case Lead::Box: return into(qasm_parse_box(parser), out);
+    case Lead::Def: return into(qasm_parse_def(parser), out);
+    case Lead::For: return into(qasm_parse_for(parser), out);
     }
-    return qasm_parse_name_statement(parser);
+    return name_statement_into(parser, out);
 }
 
-QasmResult<Statement::Payload> parse_by_kind(Parser& parser, const Token& first) {
+QasmStatus by_kind_into(Parser& parser, const Token& first, Statement::Payload& out) {
     switch (first.kind) {
-    case TokenKind::Identifier: return parse_by_word(parser, first);
+    case TokenKind::Identifier: return by_word_into(parser, first, out);
     case TokenKind::CalBlock:
         ++parser.cursor;
-        return Statement::Payload(Statement::Calibration{first.cal_kind, first.text});
+        out = Statement::Calibration{first.cal_kind, first.text};
+        return {};
     case TokenKind::Pragma:
         ++parser.cursor;
-        return Statement::Payload(Statement::Pragma{first.text});
+        out = Statement::Pragma{first.text};
+        return {};
     case TokenKind::Symbol:
         if (first.text == "{") {
             auto block = qasm_parse_block(parser);
             if (!block) return std::move(block).take_diagnostic();
-            return Statement::Payload(Statement::Block{std::move(block).value()});
+            out = Statement::Block{std::move(block).value()};
+            return {};
         }
         break;
     default: break;
@@ -215,26 +224,28 @@ QasmResult<Statement::Payload> parse_by_kind(Parser& parser, const Token& first)
 
 }  // namespace
 
-QasmResult<Statement> qasm_parse_statement(Parser& parser) {
-    std::vector<StatementAnnotation> annotations;
+QasmStatus statement_detail::statement_into(Parser& parser, Statement& out) {
     while (const Token* token = peek(parser)) {
         if (token->kind != TokenKind::Annotation) break;
-        annotations.push_back(StatementAnnotation{std::string(token->annotation_name()),
-                                                  std::string(token->annotation_text()), token->line,
-                                                  token->column, token->start, token->end});
+        out.annotations.push_back(StatementAnnotation{std::string(token->annotation_name()),
+                                                      std::string(token->annotation_text()), token->line,
+                                                      token->column, token->start, token->end});
         ++parser.cursor;
     }
     const Token* first = peek(parser);
     if (first == nullptr) return qasm_error_here(parser, "Q004", "expected a statement");
 
-    auto payload = parse_by_kind(parser, *first);
-    if (!payload) return std::move(payload).take_diagnostic();
+    if (auto read = by_kind_into(parser, *first, out.payload); !read) return read;
 
-    Span span = token_span(*first);
+    out.span = token_span(*first);
     // Every successful step consumes at least its first token.
-    span.end = std::max(span.end, parser.tokens[parser.cursor - 1].end);
-    Statement statement(std::move(payload).value(), span);
-    statement.annotations = std::move(annotations);
+    out.span.end = std::max(out.span.end, parser.tokens[parser.cursor - 1].end);
+    return {};
+}
+
+QasmResult<Statement> qasm_parse_statement(Parser& parser) {
+    Statement statement;
+    if (auto read = statement_into(parser, statement); !read) return std::move(read).take_diagnostic();
     return statement;
 }
 

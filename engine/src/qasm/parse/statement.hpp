@@ -55,4 +55,14 @@ inline Expression name_expression(Identifier name) {
     return Expression(Expression::Name{std::move(name.text)}, span);
 }
 
+// The steps below fill a node in place, which keeps large payloads from being moved
+// through every layer of a statement; the public steps of qasm/parse.hpp wrap them.
+
+// One statement, annotations and span included, into `out`.
+QasmStatus statement_into(Parser& parser, Statement& out);
+// With the cursor on the first name: an assignment, a call statement or a gate call.
+QasmStatus name_statement_into(Parser& parser, Statement::Payload& out);
+// With the cursor just after the gate's name; `call` holds the modifiers and the name.
+QasmStatus gate_call_into(Parser& parser, Statement::GateCall& call);
+
 }  // namespace vop::qasm::statement_detail

@@ -15,12 +15,13 @@ using namespace statement_detail;
 namespace {
 
 // The parameter list of a gate call, with the cursor just after its `(`: one level deeper.
-QasmResult<std::vector<Expression>> parenthesised_list(Parser& parser) {
+QasmStatus parenthesised_list_into(Parser& parser, std::vector<Expression>& out) {
     if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
     DeeperLevel deeper(parser);
     auto list = qasm_parse_expression_list(parser, ')');
     if (!list) return std::move(list).take_diagnostic();
-    return std::move(list->items);
+    out = std::move(list->items);
+    return {};
 }
 
 // The innermost Index node of a target read by `qasm_parse_index_groups`: its first
@@ -34,20 +35,65 @@ Expression* first_group(Expression& target) {
     return group;
 }
 
+// One operand: a name and the bracket groups after it.
+QasmStatus operand_into(Parser& parser, std::vector<Expression>& operands) {
+    auto name = qasm_expect_identifier(parser);
+    if (!name) return std::move(name).take_diagnostic();
+    Expression& operand = operands.emplace_back(name_expression(std::move(name).value()));
+    if (!next_is_symbol(parser, "[")) return {};
+    auto indexed = qasm_parse_index_groups(parser, std::move(operand), 1);
+    if (!indexed) return std::move(indexed).take_diagnostic();
+    operand = std::move(indexed->expression);
+    return {};
+}
+
+// How many operands a list probably holds: one more than the commas outside brackets before
+// the next `;`, looked for over a short stretch only. Sizing the list once saves a move of
+// every operand in the common two-qubit call.
+std::size_t likely_operand_count(const Parser& parser) {
+    constexpr std::size_t kLookAhead = 48;
+    std::size_t count = 1;
+    std::size_t brackets = 0;
+    const std::size_t stop = std::min(parser.tokens.size(), parser.cursor + kLookAhead);
+    for (std::size_t i = parser.cursor; i < stop; ++i) {
+        const Token& token = parser.tokens[i];
+        if (token.kind != TokenKind::Symbol || token.text.size() != 1) continue;
+        const char c = token.text[0];
+        if (c == ';' || c == '{' || c == '}') break;
+        if (c == '[' || c == '(') ++brackets;
+        if ((c == ']' || c == ')') && brackets > 0) --brackets;
+        if (c == ',' && brackets == 0) ++count;
+    }
+    return count;
+}
+
+// Operands separated by `,`, at least one.
+QasmStatus operands_into(Parser& parser, std::vector<Expression>& operands) {
+    operands.reserve(operands.size() + likely_operand_count(parser));
+    do {
+        if (auto read = operand_into(parser, operands); !read) return read;
+    } while (qasm_accept_symbol(parser, ','));
+    return {};
+}
+
+QasmResult<Expression> parse_operand(Parser& parser) {
+    std::vector<Expression> one;
+    if (auto read = operand_into(parser, one); !read) return std::move(read).take_diagnostic();
+    return std::move(one.front());
+}
+
 // The operands and `;` of a gate call whose parameters and designator have been read.
-QasmResult<Statement::GateCall> finish_operands(Parser& parser, Statement::GateCall call) {
+QasmStatus finish_operands(Parser& parser, Statement::GateCall& call) {
     // `gphase(t);` alone names no operand.
     if (!(call.name.text == "gphase" && next_is_symbol(parser, ";"))) {
-        auto operands = qasm_parse_operands(parser);
-        if (!operands) return std::move(operands).take_diagnostic();
-        call.operands = std::move(operands).value();
+        if (auto read = operands_into(parser, call.operands); !read) return read;
     }
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
-    return call;
+    return {};
 }
 
 // The rest of a gate call once its parameters (when written) have been read.
-QasmResult<Statement::GateCall> finish_gate_call(Parser& parser, Statement::GateCall call) {
+QasmStatus finish_gate_call(Parser& parser, Statement::GateCall& call) {
     if (next_is_symbol(parser, "[")) {
         ++parser.cursor;
         auto designator = qasm_parse_binary(parser, 0);
@@ -55,20 +101,14 @@ QasmResult<Statement::GateCall> finish_gate_call(Parser& parser, Statement::Gate
         if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
         call.designator = Owned<Expression>(std::move(designator->expression));
     }
-    return finish_operands(parser, std::move(call));
+    return finish_operands(parser, call);
 }
 
-QasmResult<Statement::Payload> as_gate_call(QasmResult<Statement::GateCall> call) {
-    if (!call) return std::move(call).take_diagnostic();
-    return Statement::Payload(std::move(call).value());
-}
-
-QasmResult<Expression> parse_operand(Parser& parser) {
-    auto name = qasm_expect_identifier(parser);
-    if (!name) return std::move(name).take_diagnostic();
-    auto operand = qasm_parse_index_groups(parser, name_expression(std::move(name).value()), 1);
-    if (!operand) return std::move(operand).take_diagnostic();
-    return std::move(operand->expression);
+QasmStatus assignment_into(Parser& parser, Expression target, Statement::Payload& out) {
+    auto assignment = qasm_parse_assignment(parser, std::move(target));
+    if (!assignment) return std::move(assignment).take_diagnostic();
+    out = std::move(assignment).value();
+    return {};
 }
 
 // Names separated by `,`, at least one.
@@ -84,7 +124,14 @@ QasmResult<std::vector<Identifier>> parse_name_list(Parser& parser) {
 
 }  // namespace
 
-QasmResult<Statement::Payload> qasm_parse_name_statement(Parser& parser) {
+QasmStatus statement_detail::gate_call_into(Parser& parser, Statement::GateCall& call) {
+    if (qasm_accept_symbol(parser, '(')) {
+        if (auto read = parenthesised_list_into(parser, call.parameters); !read) return read;
+    }
+    return finish_gate_call(parser, call);
+}
+
+QasmStatus statement_detail::name_statement_into(Parser& parser, Statement::Payload& out) {
     auto name_read = qasm_expect_identifier(parser);
     if (!name_read) return std::move(name_read).take_diagnostic();
     Identifier name = std::move(name_read).value();
@@ -92,35 +139,33 @@ QasmResult<Statement::Payload> qasm_parse_name_statement(Parser& parser) {
     const Token* next = peek(parser);
 
     if (next != nullptr && is_assignment_operator(*next)) {
-        auto assignment = qasm_parse_assignment(parser, name_expression(std::move(name)));
-        if (!assignment) return std::move(assignment).take_diagnostic();
-        return Statement::Payload(std::move(assignment).value());
+        return assignment_into(parser, name_expression(std::move(name)), out);
     }
 
     if (next != nullptr && token_is_symbol(*next, "(") && name.text != "gphase") {
-        auto arguments = qasm_parse_call_arguments(parser);
-        if (!arguments) return std::move(arguments).take_diagnostic();
+        std::vector<Expression> arguments;
+        ++parser.cursor;
+        if (auto read = parenthesised_list_into(parser, arguments); !read) return read;
         if (const Token* semi = peek(parser); semi != nullptr && token_is_symbol(*semi, ";")) {
             ++parser.cursor;
             name.span.end = semi->end;  // a call statement's name runs to its `;`
-            return Statement::Payload(Statement::Call{std::move(name), std::move(arguments).value()});
+            out = Statement::Call{std::move(name), std::move(arguments)};
+            return {};
         }
         // A gate call: reading its parameters again would give this very list, so it is
         // kept rather than read twice (nested `durationof` bodies would otherwise be read
         // twice per level).
-        Statement::GateCall call;
+        auto& call = out.emplace<Statement::GateCall>();
         call.name = std::move(name);
-        call.parameters = std::move(arguments).value();
-        return as_gate_call(finish_gate_call(parser, std::move(call)));
+        call.parameters = std::move(arguments);
+        return finish_gate_call(parser, call);
     }
 
     if (next != nullptr && token_is_symbol(*next, "[")) {
         auto target = qasm_parse_index_groups(parser, name_expression(name), 1);
         if (!target) return std::move(target).take_diagnostic();
         if (const Token* op = peek(parser); op != nullptr && is_assignment_operator(*op)) {
-            auto assignment = qasm_parse_assignment(parser, std::move(target->expression));
-            if (!assignment) return std::move(assignment).take_diagnostic();
-            return Statement::Payload(std::move(assignment).value());
+            return assignment_into(parser, std::move(target->expression), out);
         }
         // Not an assignment: the first bracket is the gate call's designator. When that group
         // holds one plain expression, reading it again as a designator gives the same node and
@@ -135,15 +180,23 @@ QasmResult<Statement::Payload> qasm_parse_name_statement(Parser& parser) {
                 parser.tokens.begin() + static_cast<std::ptrdiff_t>(parser.cursor), group->span.end,
                 [](const Token& token, std::uint64_t offset) { return token.start < offset; });
             parser.cursor = static_cast<std::size_t>(after - parser.tokens.begin());
-            Statement::GateCall call;
+            auto& call = out.emplace<Statement::GateCall>();
             call.name = std::move(name);
             call.designator = Owned<Expression>(std::move(items[1]));
-            return as_gate_call(finish_operands(parser, std::move(call)));
+            return finish_operands(parser, call);
         }
         parser.cursor = return_point;
     }
 
-    return as_gate_call(qasm_parse_gate_call(parser, {}, std::move(name)));
+    auto& call = out.emplace<Statement::GateCall>();
+    call.name = std::move(name);
+    return gate_call_into(parser, call);
+}
+
+QasmResult<Statement::Payload> qasm_parse_name_statement(Parser& parser) {
+    Statement::Payload payload;
+    if (auto read = name_statement_into(parser, payload); !read) return std::move(read).take_diagnostic();
+    return payload;
 }
 
 QasmResult<std::vector<GateModifier>> qasm_parse_modifiers(Parser& parser) {
@@ -191,26 +244,20 @@ QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, std::vector
     Statement::GateCall call;
     call.modifiers = std::move(modifiers);
     call.name = std::move(name);
-    if (qasm_accept_symbol(parser, '(')) {
-        auto parameters = parenthesised_list(parser);
-        if (!parameters) return std::move(parameters).take_diagnostic();
-        call.parameters = std::move(parameters).value();
-    }
-    return finish_gate_call(parser, std::move(call));
+    if (auto read = gate_call_into(parser, call); !read) return std::move(read).take_diagnostic();
+    return call;
 }
 
 QasmResult<std::vector<Expression>> qasm_parse_call_arguments(Parser& parser) {
     if (auto open = qasm_expect_symbol(parser, '('); !open) return std::move(open).take_diagnostic();
-    return parenthesised_list(parser);
+    std::vector<Expression> arguments;
+    if (auto read = parenthesised_list_into(parser, arguments); !read) return std::move(read).take_diagnostic();
+    return arguments;
 }
 
 QasmResult<std::vector<Expression>> qasm_parse_operands(Parser& parser) {
     std::vector<Expression> operands;
-    do {
-        auto operand = parse_operand(parser);
-        if (!operand) return std::move(operand).take_diagnostic();
-        operands.push_back(std::move(operand).value());
-    } while (qasm_accept_symbol(parser, ','));
+    if (auto read = operands_into(parser, operands); !read) return std::move(read).take_diagnostic();
     return operands;
 }
 
@@ -259,9 +306,7 @@ QasmResult<Statement::Payload> qasm_parse_qubit_operation(Parser& parser, std::s
     }
     std::vector<Expression> operands;
     if (!next_is_symbol(parser, ";")) {
-        auto list = qasm_parse_operands(parser);
-        if (!list) return std::move(list).take_diagnostic();
-        operands = std::move(list).value();
+        if (auto read = operands_into(parser, operands); !read) return std::move(read).take_diagnostic();
     }
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
     if (is_delay) return Statement::Payload(Statement::Delay{std::move(duration), std::move(operands)});
