@@ -77,16 +77,17 @@ void BM_ReceiptDigest(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiptDigest)->Unit(benchmark::kMillisecond);
 
-void BM_CanonicalJson(benchmark::State& state) {
-    const Json result = result_document();
+void canonicalise_repeatedly(benchmark::State& state, const Json& value) {
     std::string out;
     for (auto _ : state) {
         out.clear();
-        vop::canonical_json(result, out);
+        vop::canonical_json(value, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
 }
+
+void BM_CanonicalJson(benchmark::State& state) { canonicalise_repeatedly(state, result_document()); }
 BENCHMARK(BM_CanonicalJson)->Unit(benchmark::kMillisecond);
 
 // The worst case: nothing but full-precision doubles.
@@ -95,13 +96,7 @@ void BM_CanonicalDoubles(benchmark::State& state) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     Json values = Json::array();
     for (int i = 0; i < 50000; ++i) values.push_back(unit(rng));
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        vop::canonical_json(values, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+    canonicalise_repeatedly(state, values);
 }
 BENCHMARK(BM_CanonicalDoubles)->Unit(benchmark::kMillisecond);
 

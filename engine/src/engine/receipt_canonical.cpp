@@ -331,6 +331,22 @@ void TextBlocks::append_to(std::string& out) const {
     each([&](const char* p, std::size_t n) { out.append(p, n); });
 }
 
+namespace {
+
+// Both writers write arrays alike, each writing the elements its own way.
+void put_array(const Json::array_t& array, TextBlocks& out, void (*write)(const Json&, TextBlocks&)) {
+    out.put('[');
+    bool first = true;
+    for (const Json& element : array) {
+        if (!first) out.put(',');
+        first = false;
+        write(element, out);
+    }
+    out.put(']');
+}
+
+}  // namespace
+
 void write_canonical(const Json& value, TextBlocks& out) {
     using nlohmann::detail::value_t;
     switch (value.type()) {
@@ -359,17 +375,9 @@ void write_canonical(const Json& value, TextBlocks& out) {
         case value_t::string:
             put_string(*value.get_ptr<const Json::string_t*>(), out);
             return;
-        case value_t::array: {
-            out.put('[');
-            bool first = true;
-            for (const Json& element : *value.get_ptr<const Json::array_t*>()) {
-                if (!first) out.put(',');
-                first = false;
-                write_canonical(element, out);
-            }
-            out.put(']');
+        case value_t::array:
+            put_array(*value.get_ptr<const Json::array_t*>(), out, write_canonical);
             return;
-        }
         case value_t::object:
             write_canonical_object(*value.get_ptr<const Json::object_t*>(), out);
             return;
@@ -393,17 +401,9 @@ void write_v1(const Json& value, TextBlocks& out) {
             out.put(buf, static_cast<std::size_t>(number_text_v1(*value.get_ptr<const Json::number_float_t*>(), buf) - buf));
             return;
         }
-        case value_t::array: {
-            out.put('[');
-            bool first = true;
-            for (const Json& element : *value.get_ptr<const Json::array_t*>()) {
-                if (!first) out.put(',');
-                first = false;
-                write_v1(element, out);
-            }
-            out.put(']');
+        case value_t::array:
+            put_array(*value.get_ptr<const Json::array_t*>(), out, write_v1);
             return;
-        }
         case value_t::object: {
             out.put('{');
             bool first = true;

@@ -220,6 +220,30 @@ TEST(CanonicalJson, StructureWithoutWhiteSpace) {
     EXPECT_EQ(out, "[1");
 }
 
+TEST(CanonicalJson, LongTextsAcrossBuffers) {
+    std::string raw, escaped;
+    for (int i = 0; i < 200001; ++i) {
+        const char c = i % 97 == 0 ? '\n' : static_cast<char>('a' + i % 26);
+        raw += c;
+        escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    Json array = Json::array();
+    std::string numbers = "[";
+    for (int i = 0; i < 60000; ++i) {
+        array.push_back(i * 7);
+        numbers += (i ? "," : "") + std::to_string(i * 7);
+    }
+    numbers += "]";
+    Json value = Json::object();
+    value["b"] = array;
+    value["a"] = raw;
+    const std::string expected = "{\"a\":\"" + escaped + "\",\"b\":" + numbers + "}";
+    EXPECT_EQ(vop::canonical_json(value), expected);
+    std::string out = "x";
+    vop::canonical_json(value, out);
+    EXPECT_EQ(out, "x" + expected);
+}
+
 TEST(CanonicalJson, Rfc8785Vectors) {
     const auto input_dir = vop_test::vectors_path("rfc8785/input");
     const auto output_dir = vop_test::vectors_path("rfc8785/output");

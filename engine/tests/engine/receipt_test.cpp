@@ -86,15 +86,19 @@ TEST(Receipt, SignsDeterministicallyOverTheCanonicalTexts) {
 }
 
 TEST(Receipt, DigestFramesBothCanonicalTexts) {
-    const std::string request = vop::canonical_json(sample_request());
-    const std::string result = vop::canonical_json(sample_result());
-    std::string bytes = "vop:quantum-service-receipt";
-    bytes += '\x02';
-    for (const std::string* part : {&request, &result}) {
-        for (int i = 7; i >= 0; --i) bytes += static_cast<char>((part->size() >> (8 * i)) & 0xff);
-        bytes += *part;
+    Json large = sample_result();
+    for (int i = 0; i < 40000; ++i) large["samples"].push_back(i * 0.25);
+    for (const Json& result_value : {sample_result(), large}) {
+        const std::string request = vop::canonical_json(sample_request());
+        const std::string result = vop::canonical_json(result_value);
+        std::string bytes = "vop:quantum-service-receipt";
+        bytes += '\x02';
+        for (const std::string* part : {&request, &result}) {
+            for (int i = 7; i >= 0; --i) bytes += static_cast<char>((part->size() >> (8 * i)) & 0xff);
+            bytes += *part;
+        }
+        EXPECT_EQ(vop::receipt_digest(sample_request(), result_value), vop::blake3(bytes));
     }
-    EXPECT_EQ(vop::receipt_digest(sample_request(), sample_result()), vop::blake3(bytes));
 }
 
 TEST(Receipt, ChangedDocumentsAndDigests) {
