@@ -313,6 +313,25 @@ QasmResult<ExprResult> qasm_eval_operator_run(ElabContext& context, const Expres
                                               const Expression& node);
 
 // ---------------------------------------------------------------------------------------
+// Casts, built-in functions and durations.
+
+// `type(operand)`; `span` is the cast's and places every refusal.
+QasmResult<ExprResult> qasm_eval_cast(ElabContext& context, const ClassicalType& type, const Expression& operand,
+                                      const Span& span);
+
+// Whether a call name is one of the built-in functions (exact text).
+bool qasm_is_builtin_function(std::string_view name);
+
+// A call of a built-in function (`sin`, `mod`, `sizeof`, …); `call` is the call node.
+QasmResult<ExprResult> qasm_eval_builtin(ElabContext& context, std::string_view name,
+                                         std::span<const Expression> arguments, const Expression& call);
+
+// The step of `qasm_binary_op` taken when either operand is a duration.
+QasmResult<ClassicalValue> qasm_duration_binary_op(ElabContext& context, std::string_view op,
+                                                   const ClassicalValue& left, const ClassicalValue& right,
+                                                   const Span& span);
+
+// ---------------------------------------------------------------------------------------
 // Bit operations, concatenation and array literals.
 
 // `a ++ b` of two bit registers or two qubit registers.

@@ -1,0 +1,53 @@
+// Small exact helpers on the 128-bit integers and powers of two the value operations share.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "bits.hpp"
+#include "qasm/elab/value.hpp"
+#include "qasm/lex.hpp"
+
+namespace vop::qasm::int128 {
+
+inline constexpr Int128 max = static_cast<Int128>(~UInt128(0) >> 1);
+inline constexpr Int128 min = -max - 1;
+inline constexpr Int128 max64 = std::numeric_limits<std::int64_t>::max();
+inline constexpr Int128 min64 = std::numeric_limits<std::int64_t>::min();
+
+inline bool fits64(Int128 v) { return v >= min64 && v <= max64; }
+
+inline std::optional<Int128> add(Int128 a, Int128 b) {
+    Int128 r;
+    if (__builtin_add_overflow(a, b, &r)) return std::nullopt;
+    return r;
+}
+inline std::optional<Int128> sub(Int128 a, Int128 b) {
+    Int128 r;
+    if (__builtin_sub_overflow(a, b, &r)) return std::nullopt;
+    return r;
+}
+inline std::optional<Int128> mul(Int128 a, Int128 b) {
+    Int128 r;
+    if (__builtin_mul_overflow(a, b, &r)) return std::nullopt;
+    return r;
+}
+
+// 2^n as a double, exactly, for 0 <= n <= 1023.
+inline double pow2(unsigned n) { return bits_double(std::uint64_t(1023 + n) << 52); }
+
+// The low n bits of a word (all 64 when n >= 64).
+inline std::uint64_t low_bits(std::uint64_t word, std::uint32_t n) {
+    return n >= 64 ? word : word & ((std::uint64_t(1) << n) - 1);
+}
+
+// A double truncated toward zero, saturating at the 128-bit bounds (NaN gives 0).
+inline Int128 from_double_saturating(double x) {
+    if (x != x) return 0;
+    if (x >= 1.7014118346046923e38) return max;  // 2^127
+    if (x <= -1.7014118346046923e38) return min;
+    return static_cast<Int128>(x);
+}
+
+}  // namespace vop::qasm::int128
