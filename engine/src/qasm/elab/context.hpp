@@ -159,6 +159,7 @@ struct ElabContext {
     std::vector<std::string> calibrations;
     std::vector<ControlledGateEntry> controlled_gates;
     std::vector<Diagnostic> warnings;
+    std::unordered_set<std::string> warning_keys;  // code, position and message of each warning
     std::vector<MeasurementPair> measurement_pairs;
     std::vector<std::uint8_t> measured_qubits;  // 1 once measured
     std::vector<std::uint8_t> qubits_in_gates;  // nonzero once a gate acted on it
@@ -275,6 +276,8 @@ Diagnostic qasm_too_deep_here(const ElabContext& context, const Span& span);
 // One statement charged, and what was appended since the last charge added to the estimate
 // (Q312 past 20,000,000 statements, Q130 past 512 MiB).
 QasmStatus qasm_charge_statement(ElabContext& context, const Span& span);
+// Q130 "reading the program would hold more than 512 MiB (…)" at `span`.
+Diagnostic qasm_held_too_much(const ElabContext& context, const Span& span);
 // One statement per 128 bytes of a value made or copied (Q312).
 QasmStatus qasm_charge_value_steps(ElabContext& context, std::uint64_t bytes, const Span& span);
 

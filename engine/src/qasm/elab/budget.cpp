@@ -1,0 +1,60 @@
+// The statement budget and the memory estimate of the program under construction. The
+// estimate is incremental: each charge counts only what was appended since the last one.
+#include <string>
+
+#include "qasm/elab/context.hpp"
+
+namespace vop::qasm {
+
+namespace {
+
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b;
+}
+
+std::uint64_t op_bytes(const Op& op) { return 48 + 4 * op.qubits.size() + 8 * op.params.size(); }
+
+std::uint64_t timing_bytes(const TimingEntry& entry) { return 48 + 4 * entry.qubits.size(); }
+
+}  // namespace
+
+QasmStatus qasm_charge_statement(ElabContext& context, const Span& span) {
+    context.statement_count = saturating_add(context.statement_count, 1);
+    if (context.statement_count > qasm_statement_limit) {
+        return qasm_error(context, "Q312", span,
+                          "the program unrolls past " + std::to_string(qasm_statement_limit) + " statements");
+    }
+    std::uint64_t added = 0;
+    for (std::size_t i = context.ops_mark; i < context.ops.size(); ++i) added += op_bytes(context.ops[i]);
+    added += 48 * static_cast<std::uint64_t>(context.steps.size() - context.steps_mark);
+    added += 8 * static_cast<std::uint64_t>(context.measurement_pairs.size() - context.pairs_mark);
+    for (std::size_t i = context.timing_mark; i < context.timing.size(); ++i) added += timing_bytes(context.timing[i]);
+    context.ops_mark = context.ops.size();
+    context.steps_mark = context.steps.size();
+    context.pairs_mark = context.measurement_pairs.size();
+    context.timing_mark = context.timing.size();
+    context.held_bytes = saturating_add(context.held_bytes, added);
+    if (context.held_bytes > qasm_held_byte_limit) {
+        return qasm_held_too_much(context, span);
+    }
+    return qasm_charge_value_steps(context, added, span);
+}
+
+Diagnostic qasm_held_too_much(const ElabContext& context, const Span& span) {
+    return qasm_error(context, "Q130", span,
+                      "reading the program would hold more than 512 MiB (its classical values, gates, steps and "
+                      "timing together); read it where it can, on your own machine, or make it smaller");
+}
+
+QasmStatus qasm_charge_value_steps(ElabContext& context, std::uint64_t bytes, const Span& span) {
+    if (bytes < 128) return {};
+    context.statement_count = saturating_add(context.statement_count, bytes / 128);
+    if (context.statement_count > qasm_statement_limit) {
+        return qasm_error(context, "Q312", span,
+                          "the program unrolls past " + std::to_string(qasm_statement_limit) +
+                              " statements (the values it makes and copies counted with them)");
+    }
+    return {};
+}
+
+}  // namespace vop::qasm

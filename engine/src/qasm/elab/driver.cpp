@@ -1,0 +1,25 @@
+// The front-end driver: lexer, parser and elaborator in turn; the first diagnostic of any
+// stage ends the read. Include files are never opened: an `include` reaches the elaborator
+// as a statement, which decides what it means.
+#include "qasm/elab.hpp"
+#include "qasm/parse.hpp"
+
+namespace vop::qasm {
+
+QasmResult<Program> qasm_front_end(std::string_view text, const ProgramInputs& inputs, bool controls_whole) {
+    auto tokens = qasm_lex(text);
+    if (!tokens) return std::move(tokens).take_diagnostic();
+    auto parsed = qasm_parse_program(text, *tokens);
+    if (!parsed) return std::move(parsed).take_diagnostic();
+    return qasm_elaborate(text, *tokens, parsed->statements, parsed->version, inputs, controls_whole);
+}
+
+Result<Program> qasm_read_with_inputs(std::string_view text, const ProgramInputs& inputs) {
+    auto program = qasm_front_end(text, inputs);
+    if (!program) return fail(diagnostic_text(program.diagnostic()));
+    Program read = std::move(*program);
+    read.warnings.clear();
+    return read;
+}
+
+}  // namespace vop::qasm

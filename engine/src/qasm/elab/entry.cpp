@@ -1,0 +1,164 @@
+// The elaborator's entry: set up the context, scan physical qubits and register names, walk
+// the top-level statements, then the checks and the work after the walk (inputs, bits left
+// at 1, `end` jumps, the implicit final measurement, local bits, outputs) and the hand-over.
+#include <string>
+
+#include "qasm/elab.hpp"
+#include "qasm/parse.hpp"
+
+namespace vop::qasm {
+
+namespace {
+
+// The largest physical qubit `$n` the tokens name, with the first token naming it.
+QasmStatus scan_physical_qubits(ElabContext& context) {
+    const Token* first_largest = nullptr;
+    std::uint32_t largest = 0;
+    for (const Token& token : context.tokens) {
+        if (token.kind != TokenKind::Identifier) continue;
+        const std::optional<std::uint32_t> n = qasm_physical_qubit(token.text);
+        if (!n) continue;
+        if (first_largest == nullptr || *n > largest) {
+            largest = *n;
+            first_largest = &token;
+        }
+    }
+    if (first_largest == nullptr) return {};
+    if (largest >= qasm_qubit_limit) {
+        std::string message = "$";
+        message += std::to_string(largest);
+        message += ": this service reads programs of at most " + std::to_string(qasm_qubit_limit) + " qubits";
+        return qasm_error(context, "Q111", token_span(*first_largest), std::move(message));
+    }
+    context.physical_qubits = true;
+    qasm_set_qubit_count(context, largest + 1);
+    return {};
+}
+
+void note_register_and_gate_names(ElabContext& context, std::span<const Statement> statements) {
+    for (const Statement& statement : statements) {
+        if (const auto* qubits = std::get_if<Statement::QubitDeclaration>(&statement.payload)) {
+            context.name_kinds[qubits->name.text] = "a register";
+        } else if (const auto* classical = std::get_if<Statement::ClassicalDeclaration>(&statement.payload)) {
+            if (classical->type.kind == ClassicalTypeKind::Bit && classical->qualifier != Qualifier::Const) {
+                context.name_kinds[classical->name.text] = "a register";
+            }
+        } else if (const auto* gate = std::get_if<Statement::GateDefinition>(&statement.payload)) {
+            context.name_kinds.emplace(gate->name.text, "a gate");
+        }
+    }
+}
+
+QasmStatus check_inputs(const ElabContext& context) {
+    for (const auto& [name, value] : context.inputs) {
+        (void)value;
+        if (context.declared_inputs.count(name) == 0) {
+            return qasm_program_error("Q114", "the program declares no `input " + name + "`");
+        }
+    }
+    return {};
+}
+
+QasmStatus check_bits_left_set(const ElabContext& context) {
+    for (const std::uint32_t bit : context.bits_set_on_reading) {
+        if (bit >= local_bit_base) break;
+        return qasm_program_error(
+            "Q319", "bit " + std::to_string(bit) +
+                        " of the program holds 1 from a declaration or an assignment and no measurement writes it: "
+                        "the results carry what measurement writes; measure into it, or give it 0");
+    }
+    return {};
+}
+
+void renumber_local_bits(std::vector<Step>& steps, std::uint32_t bit_count) {
+    auto renumber = [bit_count](std::uint32_t& bit) {
+        if (bit >= local_bit_base) bit = bit_count + (bit - local_bit_base);
+    };
+    for (Step& step : steps) {
+        if (auto* measure = std::get_if<Step::Measure>(&step.payload)) {
+            renumber(measure->bit);
+        } else if (auto* jump = std::get_if<Step::JumpIf>(&step.payload)) {
+            for (std::uint32_t& bit : jump->bits) renumber(bit);
+        }
+    }
+}
+
+QasmResult<std::vector<OutputEntry>> build_outputs(const ElabContext& context) {
+    std::vector<OutputEntry> outputs;
+    const Scope& global = context.scopes.front();
+    for (const auto& [name, span] : context.output_declarations) {
+        auto found = global.find(name);
+        if (found == global.end() || found->second.is_qubits()) continue;
+        const Binding& binding = found->second;
+        if (binding.is_bits()) {
+            const RegisterList& bits = binding.as_bits().bits;
+            outputs.push_back(OutputEntry{name, "bit[" + std::to_string(bits->size()) + "]", *bits});
+            continue;
+        }
+        const VariableBinding& variable = binding.as_variable();
+        if (!variable.value) {
+            const std::string reason = variable.reason ? *variable.reason : "`" + name + "` is not known on reading";
+            return qasm_error(context, "Q601", span, "the output " + name + " is not known at the end: " + reason);
+        }
+        outputs.push_back(OutputEntry{name, qasm_type_text(variable.type), qasm_output_json(*variable.value)});
+    }
+    return outputs;
+}
+
+}  // namespace
+
+QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
+                                   std::span<const Statement> statements, QasmVersion openqasm_version,
+                                   const ProgramInputs& inputs, bool controls_whole) {
+    ElabContext context;
+    context.scopes.emplace_back();
+    context.openqasm_version = openqasm_version;
+    context.inputs = inputs;
+    context.controls_whole = controls_whole;
+    context.text = text;
+    context.tokens = tokens;
+
+    if (auto scanned = scan_physical_qubits(context); !scanned) return std::move(scanned).take_diagnostic();
+    note_register_and_gate_names(context, statements);
+
+    for (const Statement& statement : statements) {
+        QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
+        if (!outcome) return std::move(outcome).take_diagnostic();
+        if (*outcome != FlowSignal::Normal) break;
+    }
+
+    if (context.qubit_count == 0) return qasm_program_error("Q100", "the program declares no qubits");
+    if (auto checked = check_inputs(context); !checked) return std::move(checked).take_diagnostic();
+    if (auto checked = check_bits_left_set(context); !checked) return std::move(checked).take_diagnostic();
+    qasm_patch_jumps(context.steps, context.pending_end_jumps, context.steps.size());
+
+    std::uint32_t bit_count = context.bit_count;
+    if (context.measurement_pairs.empty()) {
+        context.measurement_pairs.reserve(context.qubit_count);
+        for (std::uint32_t q = 0; q < context.qubit_count; ++q) {
+            context.measurement_pairs.push_back(MeasurementPair{q, q});
+            context.steps.push_back(Step{Step::Measure{q, q}});
+        }
+        bit_count = context.qubit_count;
+    }
+    if (context.local_bit_count != 0) renumber_local_bits(context.steps, bit_count);
+
+    auto outputs = build_outputs(context);
+    if (!outputs) return std::move(outputs).take_diagnostic();
+
+    Program program;
+    program.ops = std::move(context.ops);
+    program.measurements = std::move(context.measurement_pairs);
+    program.outputs = std::move(*outputs);
+    program.timing = std::move(context.timing);
+    program.calibrations = std::move(context.calibrations);
+    program.controlled_gates = std::move(context.controlled_gates);
+    if (context.dynamic) program.steps = std::move(context.steps);
+    program.num_qubits = context.qubit_count;
+    program.num_bits = bit_count;
+    program.op_lines = std::move(context.op_lines);
+    program.warnings = std::move(context.warnings);
+    return program;
+}
+
+}  // namespace vop::qasm
