@@ -41,6 +41,11 @@ bool at_symbol2(const Parser& parser, char first, char second) {
 
 std::uint64_t previous_end(const Parser& parser) { return parser.tokens[parser.cursor - 1].end; }
 
+// From the start of `first` to `end`, never ending before `first` does.
+Span span_to(const Span& first, std::uint64_t end) {
+    return Span{first.line, first.column, first.start, std::max(first.end, end)};
+}
+
 Fail check_height(const Parser& parser, std::uint64_t height) {
     if (parser.depth > kLimit || height > kLimit - parser.depth) return qasm_too_deep(parser);
     return std::nullopt;
@@ -127,6 +132,18 @@ Fail expression_list_into(Parser& parser, char closing, std::vector<Expression>&
     }
 }
 
+// A list one level deeper up to `closing`, for a node one higher than its tallest item.
+Fail nested_list_into(Parser& parser, char closing, std::vector<Expression>& items, std::uint64_t& node_height) {
+    if (parser.depth >= kLimit) return qasm_too_deep(parser);
+    std::uint64_t items_height = 0;
+    {
+        DeeperLevel deeper(parser);
+        if (Fail failed = expression_list_into(parser, closing, items, items_height)) return failed;
+    }
+    node_height = items_height + 1;
+    return check_height(parser, node_height);
+}
+
 // A leaf made of the token under the cursor, which is consumed first.
 template <class Payload>
 Fail leaf_into(Parser& parser, Expression& out, std::uint64_t& height, Payload payload) {
@@ -180,7 +197,7 @@ Fail word_into(Parser& parser, Expression& out, std::uint64_t& height) {
         }
         if (Fail failed = check_height(parser, operand_height + 1)) return failed;
         out.payload.emplace<Expression::Measure>(Expression::Measure{Owned<Expression>(std::move(operand))});
-        out.span = Span{word_span.line, word_span.column, word_span.start, std::max(word_span.end, previous_end(parser))};
+        out.span = span_to(word_span, previous_end(parser));
         height = operand_height + 1;
         return std::nullopt;
     }
@@ -195,7 +212,7 @@ Fail word_into(Parser& parser, Expression& out, std::uint64_t& height) {
     std::uint64_t close_end = 0;
     if (Fail failed = expect(parser, ')', &close_end)) return failed;
     out.payload.emplace<Expression::DurationOf>(Expression::DurationOf{std::move(body).value()});
-    out.span = Span{word_span.line, word_span.column, word_span.start, std::max(word_span.end, close_end)};
+    out.span = span_to(word_span, close_end);
     height = 1;
     return std::nullopt;
 }
@@ -224,7 +241,7 @@ Fail cast_into(Parser& parser, Expression& out, std::uint64_t& height) {
     if (Fail failed = check_height(parser, operand_height + 1)) return failed;
     out.payload.emplace<Expression::Cast>(std::move(cast));
     const Span word_span = token_span(word);
-    out.span = Span{word_span.line, word_span.column, word_span.start, std::max(word_span.end, close_end)};
+    out.span = span_to(word_span, close_end);
     height = operand_height + 1;
     return std::nullopt;
 }
@@ -236,18 +253,11 @@ Fail name_or_call_into(Parser& parser, Expression& out, std::uint64_t& height) {
         return leaf_into(parser, out, height, Expression::Name{name.text});
     }
     parser.cursor += 2;
-    if (parser.depth >= kLimit) return qasm_too_deep(parser);
     Expression::Call call;
-    std::uint64_t arguments_height = 0;
-    {
-        DeeperLevel deeper(parser);
-        if (Fail failed = expression_list_into(parser, ')', call.arguments, arguments_height)) return failed;
-    }
-    if (Fail failed = check_height(parser, arguments_height + 1)) return failed;
+    if (Fail failed = nested_list_into(parser, ')', call.arguments, height)) return failed;
     call.name = Owned<Identifier>(Identifier{name.text, name_span});
     out.payload.emplace<Expression::Call>(std::move(call));
-    out.span = Span{name_span.line, name_span.column, name_span.start, std::max(name_span.end, previous_end(parser))};
-    height = arguments_height + 1;
+    out.span = span_to(name_span, previous_end(parser));
     return std::nullopt;
 }
 
@@ -262,24 +272,17 @@ Fail parenthesised_into(Parser& parser, Expression& out, std::uint64_t& height) 
     }
     std::uint64_t close_end = 0;
     if (Fail failed = expect(parser, ')', &close_end)) return failed;
-    out.span = Span{open.line, open.column, open.start, std::max(open.end, close_end)};
+    out.span = span_to(open, close_end);
     return std::nullopt;
 }
 
 Fail braced_list_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Span open = token_span(parser.tokens[parser.cursor]);
     ++parser.cursor;
-    if (parser.depth >= kLimit) return qasm_too_deep(parser);
     Expression::BracedList list;
-    std::uint64_t items_height = 0;
-    {
-        DeeperLevel deeper(parser);
-        if (Fail failed = expression_list_into(parser, '}', list.items, items_height)) return failed;
-    }
-    if (Fail failed = check_height(parser, items_height + 1)) return failed;
+    if (Fail failed = nested_list_into(parser, '}', list.items, height)) return failed;
     out.payload.emplace<Expression::BracedList>(std::move(list));
-    out.span = Span{open.line, open.column, open.start, std::max(open.end, previous_end(parser))};
-    height = items_height + 1;
+    out.span = span_to(open, previous_end(parser));
     return std::nullopt;
 }
 
@@ -439,7 +442,7 @@ Fail index_groups_into(Parser& parser, Expression& node, std::uint64_t& height) 
                 if (Fail failed = expression_list_into(parser, '}', items, items_height)) return failed;
             }
             ++items_height;
-            set.span = Span{open.line, open.column, open.start, std::max(open.end, previous_end(parser))};
+            set.span = span_to(open, previous_end(parser));
         } else {
             DeeperLevel deeper(parser);
             for (;;) {
@@ -454,7 +457,7 @@ Fail index_groups_into(Parser& parser, Expression& node, std::uint64_t& height) 
         height = std::max(height, items_height) + 1;
         if (Fail failed = check_height(parser, height)) return failed;
         node.payload.emplace<Expression::Index>(Expression::Index{std::move(parts)});
-        node.span = Span{base_span.line, base_span.column, base_span.start, std::max(base_span.end, close_end)};
+        node.span = span_to(base_span, close_end);
     }
     return std::nullopt;
 }
@@ -497,7 +500,7 @@ Fail index_item_into(Parser& parser, Expression& out, std::uint64_t& height) {
     height = parts_height + 1;
     if (Fail failed = check_height(parser, height)) return failed;
     out.payload.emplace<Expression::Range>(std::move(range));
-    out.span = Span{span.line, span.column, span.start, std::max(span.end, previous_end(parser))};
+    out.span = span_to(span, previous_end(parser));
     return std::nullopt;
 }
 
