@@ -5,6 +5,7 @@
 
 #include "qasm/elab/arms.hpp"
 #include "qasm/elab/context.hpp"
+#include "qasm/elab/gate_calls.hpp"
 #include "qasm/elab/gate_operands.hpp"
 
 namespace vop::qasm {
@@ -131,7 +132,7 @@ ArmResult dispatch(ElabContext& context, const Statement& statement) {
     case StatementKind::OpaqueDefinition:
     case StatementKind::SubroutineDefinition:
     case StatementKind::ExternDeclaration:
-    case StatementKind::GateCall: return qasm_elab_control_flow(context, statement);
+    case StatementKind::GateCall: return qasm_elab_gate_statement(context, statement);
     case StatementKind::Measure: return qasm_elab_measure(context, statement, std::get<Statement::Measure>(p));
     case StatementKind::Reset: return qasm_elab_reset(context, std::get<Statement::Reset>(p));
     case StatementKind::Barrier: return qasm_elab_barrier(context, std::get<Statement::Barrier>(p));
