@@ -227,9 +227,10 @@ QasmStatus by_kind_into(Parser& parser, const Token& first, Statement::Payload& 
 QasmStatus statement_detail::statement_into(Parser& parser, Statement& out) {
     while (const Token* token = peek(parser)) {
         if (token->kind != TokenKind::Annotation) break;
-        out.annotations.push_back(StatementAnnotation{std::string(token->annotation_name()),
-                                                      std::string(token->annotation_text()), token->line,
-                                                      token->column, token->start, token->end});
+        StatementAnnotation& annotation = out.annotations.emplace_back();
+        annotation.name = token->annotation_name();
+        annotation.text = token->annotation_text();
+        set_place(annotation, *token);
         ++parser.cursor;
     }
     const Token* first = peek(parser);

@@ -30,6 +30,15 @@ inline TokenPlace token_place(const Token& token) {
     return TokenPlace{token.line, token.column, token.start, token.end};
 }
 
+// Gives a record that keeps a word's position (a modifier, a `case`, an annotation) that token's.
+template <class Record>
+void set_place(Record& record, const Token& token) {
+    record.line = token.line;
+    record.column = token.column;
+    record.start = token.start;
+    record.end = token.end;
+}
+
 // The words that start a classical type, as the dispatch and `for` recognise them.
 inline bool is_type_word(std::string_view word) {
     switch (word.size()) {

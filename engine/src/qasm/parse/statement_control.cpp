@@ -139,10 +139,7 @@ QasmResult<Statement::Switch> qasm_parse_switch(Parser& parser) {
         }
         if (token_is_identifier(*token, "case")) {
             SwitchCase entry;
-            entry.line = token->line;
-            entry.column = token->column;
-            entry.start = token->start;
-            entry.end = token->end;
+            set_place(entry, *token);
             ++parser.cursor;
             do {
                 auto value = qasm_parse_binary(parser, 0);

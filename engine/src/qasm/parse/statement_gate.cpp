@@ -209,10 +209,7 @@ QasmResult<std::vector<GateModifier>> qasm_parse_modifiers(Parser& parser) {
         if (!next_is_symbol(parser, "(", 1) && !next_is_symbol(parser, "@", 1)) break;
 
         GateModifier modifier;
-        modifier.line = word->line;
-        modifier.column = word->column;
-        modifier.start = word->start;
-        modifier.end = word->end;
+        set_place(modifier, *word);
         ++parser.cursor;
         if (text == "inv") {
             modifier.kind = GateModifierKind::Inverse;
