@@ -184,8 +184,9 @@ std::optional<GateName> gate_kind_from_name(std::string_view name) {
         case 7: rows = seven; break;
         default: return std::nullopt;
     }
+    // Names of one length differ early, so the first byte settles most comparisons.
     for (const auto& row : rows) {
-        if (row.name == name) return row.gate;
+        if (row.name[0] == name[0] && row.name == name) return row.gate;
     }
     return std::nullopt;
 }

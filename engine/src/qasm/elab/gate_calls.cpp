@@ -218,8 +218,30 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
         context.timing.push_back(TimingEntry{TimingKind::GateDuration, std::move(all),
                                              qasm_timing_duration(*duration), context.ops.size()});
     }
+    // Without modifiers, a standard name that the program does not define is written straight
+    // through: the checks of the general path in the same order, without building its steps (a
+    // global phase of the written form, the only other step, is dropped at this level anyway).
+    const std::optional<GateName> standard =
+        call.modifiers.empty() && context.gate_definitions.count(call.name.text) == 0
+            ? gate_kind_from_name(call.name.text)
+            : std::nullopt;
     for (std::size_t i = 0; i < *applications; ++i) {
-        const std::vector<std::uint32_t> qubits = broadcast_qubits(operands, i);
+        std::vector<std::uint32_t> qubits = broadcast_qubits(operands, i);
+        if (standard) {
+            if (const auto repeat = repeated_gate_qubit(qubits)) {
+                return qasm_error(context, "Q109", statement.span,
+                                  "qubit " + std::to_string(*repeat) + " named twice in one gate");
+            }
+            if (context.nesting_depth >= qasm_depth_limit) return qasm_too_deep_here(context, statement.span);
+            auto gate = standard_gate(context, call.name.text, *standard, *params, std::move(qubits), statement.span);
+            if (!gate) return std::move(gate).take_diagnostic();
+            Op& op = gate->op;
+            if (auto done = qasm_emit_gate(context, op.kind, std::move(op.params), std::move(op.qubits), statement.span);
+                !done) {
+                return std::move(done).take_diagnostic();
+            }
+            continue;
+        }
         auto steps = qasm_elab_gate_call(context, call.modifiers, call.name.text, *params, qubits, statement.span, 0);
         if (!steps) return std::move(steps).take_diagnostic();
         if (auto written = qasm_write_gate_steps(context, std::move(*steps), statement.span); !written) {

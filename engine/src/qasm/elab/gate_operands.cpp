@@ -42,9 +42,40 @@ std::optional<std::string_view> undeclared_root(const ElabContext& context, cons
     return root;
 }
 
+// The two operands nearly every gate call writes, `q` and `q[3]` on a qubit register in scope,
+// read straight from the binding. Anything else, and every case that would fail, goes through
+// the evaluator, which gives the same qubits and the diagnostics.
+std::optional<std::vector<std::uint32_t>> direct_qubits(const ElabContext& context, const Expression& operand) {
+    // The evaluator enters up to three levels for these forms; near the bound it decides.
+    if (context.nesting_depth + 3 >= qasm_depth_limit) return std::nullopt;
+    const Expression* base = &operand;
+    const Expression::IntegerLiteral* position = nullptr;
+    if (const auto* index = std::get_if<Expression::Index>(&operand.payload)) {
+        if (index->items().size() != 1) return std::nullopt;
+        position = std::get_if<Expression::IntegerLiteral>(&index->items()[0].payload);
+        if (position == nullptr) return std::nullopt;
+        base = &index->base();
+    }
+    const auto* name = std::get_if<Expression::Name>(&base->payload);
+    if (name == nullptr) return std::nullopt;
+    const Binding* binding = scope_lookup(context, name->text);
+    if (binding == nullptr || !binding->is_qubits() || !binding->as_qubits().qubits) return std::nullopt;
+    const std::vector<std::uint32_t>& entries = *binding->as_qubits().qubits;
+    if (position == nullptr) return entries;
+    if (position->value >= entries.size()) return std::nullopt;
+    return std::vector<std::uint32_t>{entries[static_cast<std::size_t>(position->value)]};
+}
+
 }  // namespace
 
 QasmResult<std::vector<std::uint32_t>> qasm_resolve_operand(ElabContext& context, const Expression& operand) {
+    if (auto direct = direct_qubits(context, operand)) {
+        if (const auto repeat = first_repeat(*direct, context.qubit_count)) {
+            return qasm_error(context, "Q109", operand.span,
+                              "qubit " + std::to_string(*repeat) + " named twice in one reference");
+        }
+        return std::move(*direct);
+    }
     if (const auto root = undeclared_root(context, operand)) {
         const std::string name(*root);
         return qasm_error(context, "Q102", operand.span,

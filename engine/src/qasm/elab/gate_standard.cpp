@@ -51,9 +51,9 @@ Diagnostic gate_arity_diagnostic(const ElabContext& context, std::string_view na
                           std::to_string(qubits) + " qubits");
 }
 
-QasmResult<std::vector<BodyStep>> standard_gate_steps(const ElabContext& context, std::string_view name,
-                                                      GateName expected, std::span<const double> params,
-                                                      std::span<const std::uint32_t> qubits, const Span& span) {
+QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_view name, GateName expected,
+                                       std::span<const double> params, std::vector<std::uint32_t> qubits,
+                                       const Span& span) {
     const std::uint32_t arity = gate_arity(expected.kind);
     if (params.size() != expected.params || qubits.size() != arity) {
         return gate_arity_diagnostic(context, name, expected.params, arity, span);
@@ -63,24 +63,34 @@ QasmResult<std::vector<BodyStep>> standard_gate_steps(const ElabContext& context
             return qasm_error(context, "Q117", span, std::string(name) + " has a parameter that is not finite");
         }
     }
-    std::vector<double> widened(params.begin(), params.end());
-    if (expected.kind == GateKind::U && widened.size() == 2) widened.insert(widened.begin(), half_pi);
-    if (expected.kind == GateKind::Cu && widened.size() == 3) widened.push_back(0.0);
+    StandardGate gate{Op{expected.kind, std::move(qubits), {}}, 0.0};
+    std::vector<double>& widened = gate.op.params;
+    widened.reserve(gate_param_count(expected.kind));
+    if (expected.kind == GateKind::U && params.size() == 2) widened.push_back(half_pi);
+    widened.insert(widened.end(), params.begin(), params.end());
+    if (expected.kind == GateKind::Cu && params.size() == 3) widened.push_back(0.0);
 
     // The kind's matrix has no phase of its own; the convention of the written form is a step.
-    double phase = 0.0;
     const bool openqasm2 = context.openqasm_version == QasmVersion::Two;
     if (name == "u2" || name == "u3" || (name == "U" && openqasm2)) {
-        phase = (widened[1] + widened[2]) * (-0.5);
+        gate.phase = (widened[1] + widened[2]) * (-0.5);
     } else if (name == "U") {
-        phase = widened[0] * 0.5;
+        gate.phase = widened[0] * 0.5;
     }
+    return gate;
+}
 
+QasmResult<std::vector<BodyStep>> standard_gate_steps(const ElabContext& context, std::string_view name,
+                                                      GateName expected, std::span<const double> params,
+                                                      std::span<const std::uint32_t> qubits, const Span& span) {
+    auto gate = standard_gate(context, name, expected, params,
+                              std::vector<std::uint32_t>(qubits.begin(), qubits.end()), span);
+    if (!gate) return std::move(gate).take_diagnostic();
     std::vector<BodyStep> steps;
-    steps.push_back(BodyStep{{}, std::nullopt,
-                             Op{expected.kind, std::vector<std::uint32_t>(qubits.begin(), qubits.end()),
-                                std::move(widened)}});
-    if (!(phase == 0.0)) steps.push_back(BodyStep{{}, std::nullopt, GlobalPhase{phase}});
+    steps.reserve(2);
+    steps.push_back(BodyStep{{}, std::nullopt, std::move(gate->op)});
+    // A NaN phase counts as not zero.
+    if (!(gate->phase == 0.0)) steps.push_back(BodyStep{{}, std::nullopt, GlobalPhase{gate->phase}});
     return steps;
 }
 

@@ -14,6 +14,16 @@
 
 namespace vop::qasm {
 
+// A standard gate call checked, its parameters widened to the kind's, and the global phase the
+// written form carries (0 for most names).
+struct StandardGate {
+    Op op;
+    double phase = 0.0;
+};
+QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_view name, GateName expected,
+                                       std::span<const double> params, std::vector<std::uint32_t> qubits,
+                                       const Span& span);
+
 // One call of a standard gate: Q104 when the parameter or qubit count differs from the name's
 // (`expected` from `gate_kind_from_name`), then Q117 for a parameter that is not finite; else
 // the gate step, followed by a global-phase step when the written form carries a phase.
