@@ -194,13 +194,14 @@ struct Expression {
     Payload payload;
     Span span;
 
-    Expression() = default;
-    Expression(Payload payload_, Span span_) : payload(std::move(payload_)), span(span_) {}
+    // Defined after Statement, once every type the payload holds is complete.
+    Expression();
+    Expression(Payload payload_, Span span_);
     Expression(const Expression& other);
-    Expression(Expression&&) noexcept = default;
+    Expression(Expression&&) noexcept;
     Expression& operator=(const Expression& other);
-    Expression& operator=(Expression&&) noexcept = default;
-    ~Expression() = default;
+    Expression& operator=(Expression&&) noexcept;
+    ~Expression();
 
     ExpressionKind kind() const { return static_cast<ExpressionKind>(payload.index()); }
 };
@@ -439,6 +440,12 @@ struct Statement {
 };
 
 static_assert(std::variant_size_v<Statement::Payload> == 28);
+
+inline Expression::Expression() = default;
+inline Expression::Expression(Payload payload_, Span span_) : payload(std::move(payload_)), span(span_) {}
+inline Expression::Expression(Expression&&) noexcept = default;
+inline Expression& Expression::operator=(Expression&&) noexcept = default;
+inline Expression::~Expression() = default;
 
 // What the parser entry gives: the top-level statements in source order and the version
 // the `OPENQASM` header declares.
