@@ -201,13 +201,9 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
     }
     auto params = qasm_gate_arguments(context, call.parameters);
     if (!params) return std::move(params).take_diagnostic();
-    std::vector<std::vector<std::uint32_t>> operands;
-    operands.reserve(call.operands.size());
-    for (const Expression& operand : call.operands) {
-        auto qubits = qasm_resolve_operand(context, operand);
-        if (!qubits) return std::move(qubits).take_diagnostic();
-        operands.push_back(std::move(*qubits));
-    }
+    auto resolved = qasm_resolve_call_operands(context, call.operands);
+    if (!resolved) return std::move(resolved).take_diagnostic();
+    const std::vector<std::vector<std::uint32_t>>& operands = *resolved;
     auto applications = qasm_broadcast_length(context, operands, statement.span);
     if (!applications) return std::move(applications).take_diagnostic();
     if (call.designator) {

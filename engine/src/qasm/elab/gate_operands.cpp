@@ -162,6 +162,18 @@ QasmResult<RegisterList> qasm_resolve_bit_target(ElabContext& context, const Exp
     }
 }
 
+QasmResult<std::vector<std::vector<std::uint32_t>>> qasm_resolve_call_operands(ElabContext& context,
+                                                                               std::span<const Expression> operands) {
+    std::vector<std::vector<std::uint32_t>> resolved;
+    resolved.reserve(operands.size());
+    for (const Expression& operand : operands) {
+        auto qubits = qasm_resolve_operand(context, operand);
+        if (!qubits) return std::move(qubits).take_diagnostic();
+        resolved.push_back(std::move(*qubits));
+    }
+    return resolved;
+}
+
 QasmResult<std::size_t> qasm_broadcast_length(const ElabContext& context,
                                               std::span<const std::vector<std::uint32_t>> operands,
                                               const Span& call) {

@@ -24,6 +24,10 @@ QasmResult<std::vector<std::uint32_t>> qasm_resolve_gate_operands(ElabContext& c
 // an undeclared name, Q128 for a classical variable, Q110 for qubits or anything else).
 QasmResult<RegisterList> qasm_resolve_bit_target(ElabContext& context, const Expression& target);
 
+// Every operand of a call, in order, each with `qasm_resolve_operand`.
+QasmResult<std::vector<std::vector<std::uint32_t>>> qasm_resolve_call_operands(ElabContext& context,
+                                                                               std::span<const Expression> operands);
+
 // How many applications a call on these resolved operands makes: 1 without operands, else the
 // longest list, every list being that long or of one qubit (Q108 at `call` otherwise).
 QasmResult<std::size_t> qasm_broadcast_length(const ElabContext& context,

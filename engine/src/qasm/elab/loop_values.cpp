@@ -4,19 +4,6 @@
 
 namespace vop::qasm {
 
-namespace {
-
-std::string unsigned_text(UInt128 v) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    return digits;
-}
-
-}  // namespace
-
 QasmResult<LoopValues> qasm_loop_values(ElabContext& context, const Expression& iterable) {
     if (const auto* range = std::get_if<Expression::Range>(&iterable.payload)) {
         if (!range->start || !range->end) {
@@ -47,7 +34,7 @@ QasmResult<LoopValues> qasm_loop_values(ElabContext& context, const Expression& 
                 // The count is quotient + 1, which for the widest range is 2^128 itself.
                 const std::string count_text =
                     quotient == ~UInt128(0) ? std::string("340282366920938463463374607431768211456")
-                                            : unsigned_text(quotient + 1);
+                                            : uint128_text(quotient + 1);
                 return qasm_error(context, "Q312", iterable.span,
                                   "the loop runs " + count_text + " times, so the program unrolls past " +
                                       std::to_string(qasm_statement_limit) + " statements");

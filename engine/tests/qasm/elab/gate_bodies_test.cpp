@@ -20,6 +20,9 @@ TEST(GateBodies, StatementsABodyHolds) {
         {"gate g a { for i in {2, 0.5} { rx(i) a; } } qubit q; g q;", "Rx[0](2) Rx[0](0.5)"},
         {"gate g a { for int i in [2:-1:1] { rx(i) a; } } qubit q; g q;", "Rx[0](2) Rx[0](1)"},
         {"gate g a { for int i in [3:1] { x a; } } qubit q; g q;", ""},
+        // A bit string runs element 0 (the last digit written) first.
+        {"const bit[3] b = \"011\"; gate g a { for bool v in b { if (v) { x a; } else { y a; } } } qubit q; g q;",
+         "X[0] X[0] Y[0]"},
         {"gate g a { if (1) { x a; } else { y a; } } qubit q; g q;", "X[0]"},
         {"gate g a { if (0.0) { x a; } else if (2 > 1) { z a; } else { y a; } } qubit q; g q;", "Z[0]"},
         {"gate g a { if (-0.0) { x a; } else { y a; } } qubit q; g q;", "Y[0]"},
@@ -41,6 +44,10 @@ TEST(GateBodies, StatementsABodyRefuses) {
         {"gate g a { for int i in [0:0:2] { x a; } } qubit q; g q;", "[Q313] a range's step is not 0"},
         {"gate g a { for int i in 2.5 { x a; } } qubit q; g q;",
          "[Q313] a loop runs over a range `[a:b]`, a set `{a, b}` or an array"},
+        {"gate g a { for int i in [0:20000000] { x a; } } qubit q; g q;",
+         "[Q312] the loop runs 20000001 times, so the program unrolls past 20000000 statements"},
+        {"bit[2] c; gate g a { for bool v in c { x a; } } qubit q; g q;",
+         "[Q116] `c` holds measured bits: a loop runs over values known on reading"},
     });
     // Nothing is refused until the gate is called.
     EXPECT_EQ(gate_test::outcome("gate g a { measure a; } qubit q; x q;"), "X[0]");
