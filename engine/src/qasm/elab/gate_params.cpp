@@ -1,6 +1,5 @@
 #include "qasm/elab/gate_params.hpp"
 
-#include <cmath>
 #include <string>
 
 namespace vop::qasm {
