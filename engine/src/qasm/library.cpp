@@ -53,58 +53,58 @@ bool row_satisfies(const DenseUnitary& u, std::uint64_t row, std::span<const Uni
     return true;
 }
 
-// New entries G * old for a 2x2 matrix on one target under controls, column by column.
-void apply_single(DenseUnitary& u, const Matrix2& m, std::uint64_t target,
-                  std::span<const UnitaryControl> controls) {
+// Every entry (row, column) of the rows that satisfy the controls becomes `entry(old, row, column)`,
+// computed from a copy of the unitary as it was; the other rows keep their entries.
+template <class Entry>
+void rewrite_controlled_rows(DenseUnitary& u, std::span<const UnitaryControl> controls, Entry entry) {
     const std::uint64_t dim = std::uint64_t{1} << u.qubit_count;
-    const std::uint64_t bit = mask_of(u, target);
     const std::vector<Complex> old = u.entries;
     for (std::uint64_t column = 0; column < dim; ++column) {
         for (std::uint64_t row = 0; row < dim; ++row) {
-            if (!row_satisfies(u, row, controls)) continue;
-            const std::uint64_t b = (row & bit) != 0 ? 1 : 0;
-            const std::uint64_t r0 = row & ~bit;
-            const std::uint64_t r1 = row | bit;
-            u.entries[row * dim + column] =
-                add(mul(m[b * 2], old[r0 * dim + column]), mul(m[b * 2 + 1], old[r1 * dim + column]));
+            if (row_satisfies(u, row, controls)) u.entries[row * dim + column] = entry(old, dim, row, column);
         }
     }
+}
+
+// A 2x2 matrix on one target: m_b0 * old(r0) + m_b1 * old(r1), b the target bit of the row.
+void apply_single(DenseUnitary& u, const Matrix2& m, std::uint64_t target,
+                  std::span<const UnitaryControl> controls) {
+    const std::uint64_t bit = mask_of(u, target);
+    rewrite_controlled_rows(u, controls, [&](const std::vector<Complex>& old, std::uint64_t dim, std::uint64_t row,
+                                             std::uint64_t column) {
+        const std::uint64_t b = (row & bit) != 0 ? 1 : 0;
+        return add(mul(m[b * 2], old[(row & ~bit) * dim + column]), mul(m[b * 2 + 1], old[(row | bit) * dim + column]));
+    });
 }
 
 void apply_swap(DenseUnitary& u, std::uint64_t first, std::uint64_t second,
                 std::span<const UnitaryControl> controls) {
-    const std::uint64_t dim = std::uint64_t{1} << u.qubit_count;
     const std::uint64_t a = mask_of(u, first);
     const std::uint64_t b = mask_of(u, second);
-    const std::vector<Complex> old = u.entries;
-    for (std::uint64_t column = 0; column < dim; ++column) {
-        for (std::uint64_t row = 0; row < dim; ++row) {
-            if (!row_satisfies(u, row, controls)) continue;
-            if (((row & a) != 0) == ((row & b) != 0)) continue;
-            u.entries[row * dim + column] = old[(row ^ a ^ b) * dim + column];
-        }
-    }
+    rewrite_controlled_rows(u, controls, [&](const std::vector<Complex>& old, std::uint64_t dim, std::uint64_t row,
+                                             std::uint64_t column) {
+        const bool differ = ((row & a) != 0) != ((row & b) != 0);
+        return old[(differ ? row ^ a ^ b : row) * dim + column];
+    });
 }
 
 using Matrix4 = std::array<std::array<Complex, 4>, 4>;
 
+// A 4x4 matrix on two positions, rows and columns indexed 2 * bit(first) + bit(second); the four
+// products are summed in column order from +0.
 void apply_two(DenseUnitary& u, const Matrix4& v, std::uint64_t first, std::uint64_t second,
                std::span<const UnitaryControl> controls) {
-    const std::uint64_t dim = std::uint64_t{1} << u.qubit_count;
     const std::uint64_t a = mask_of(u, first);
     const std::uint64_t b = mask_of(u, second);
-    const std::vector<Complex> old = u.entries;
-    for (std::uint64_t column = 0; column < dim; ++column) {
-        for (std::uint64_t row = 0; row < dim; ++row) {
-            if (!row_satisfies(u, row, controls)) continue;
-            const std::uint64_t j = ((row & a) != 0 ? 2 : 0) + ((row & b) != 0 ? 1 : 0);
-            const std::uint64_t base = row & ~a & ~b;
-            const std::array<std::uint64_t, 4> rows{base, base | b, base | a, base | a | b};
-            Complex sum{+0.0, +0.0};
-            for (std::size_t k = 0; k < 4; ++k) sum = add(sum, mul(v[j][k], old[rows[k] * dim + column]));
-            u.entries[row * dim + column] = sum;
-        }
-    }
+    rewrite_controlled_rows(u, controls, [&](const std::vector<Complex>& old, std::uint64_t dim, std::uint64_t row,
+                                             std::uint64_t column) {
+        const std::uint64_t j = ((row & a) != 0 ? 2 : 0) + ((row & b) != 0 ? 1 : 0);
+        const std::uint64_t base = row & ~a & ~b;
+        const std::array<std::uint64_t, 4> rows{base, base | b, base | a, base | a | b};
+        Complex sum{+0.0, +0.0};
+        for (std::size_t k = 0; k < 4; ++k) sum = add(sum, mul(v[j][k], old[rows[k] * dim + column]));
+        return sum;
+    });
 }
 
 Matrix4 two_qubit_matrix(GateKind kind, double theta) {

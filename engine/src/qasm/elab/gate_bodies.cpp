@@ -2,7 +2,6 @@
 
 #include "qasm/elab/gate_calls.hpp"
 #include "qasm/elab/gate_operands.hpp"
-#include "qasm/elab/gate_params.hpp"
 #include "qasm/elab/loop_values.hpp"
 
 namespace vop::qasm {
@@ -53,17 +52,12 @@ Diagnostic not_in_a_body(const ElabContext& context, const Span& span) {
 
 QasmStatus body_gate_call(ElabContext& context, const Statement& statement, const Statement::GateCall& call,
                           std::vector<BodyStep>& steps, std::uint32_t gate_depth) {
-    auto params = qasm_gate_arguments(context, call.parameters);
-    if (!params) return std::move(params).take_diagnostic();
-    auto resolved = qasm_resolve_call_operands(context, call.operands);
-    if (!resolved) return std::move(resolved).take_diagnostic();
-    const std::vector<std::vector<std::uint32_t>>& operands = *resolved;
-    auto applications = qasm_broadcast_length(context, operands, statement.span);
-    if (!applications) return std::move(applications).take_diagnostic();
-    for (std::size_t i = 0; i < *applications; ++i) {
-        const std::vector<std::uint32_t> qubits = broadcast_qubits(operands, i);
-        auto expanded = qasm_elab_gate_call(context, call.modifiers, call.name.text, *params, qubits, statement.span,
-                                            gate_depth + 1);
+    auto prepared = qasm_prepare_gate_call(context, call, statement.span);
+    if (!prepared) return std::move(prepared).take_diagnostic();
+    for (std::size_t i = 0; i < prepared->applications; ++i) {
+        const std::vector<std::uint32_t> qubits = broadcast_qubits(prepared->operands, i);
+        auto expanded = qasm_elab_gate_call(context, call.modifiers, call.name.text, prepared->params, qubits,
+                                            statement.span, gate_depth + 1);
         if (!expanded) return std::move(expanded).take_diagnostic();
         for (BodyStep& step : *expanded) steps.push_back(std::move(step));
     }

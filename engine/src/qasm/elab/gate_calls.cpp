@@ -194,18 +194,26 @@ QasmStatus qasm_write_gate_steps(ElabContext& context, std::vector<BodyStep> ste
     return {};
 }
 
+QasmResult<PreparedGateCall> qasm_prepare_gate_call(ElabContext& context, const Statement::GateCall& call,
+                                                    const Span& span) {
+    auto params = qasm_gate_arguments(context, call.parameters);
+    if (!params) return std::move(params).take_diagnostic();
+    auto operands = qasm_resolve_call_operands(context, call.operands);
+    if (!operands) return std::move(operands).take_diagnostic();
+    auto applications = qasm_broadcast_length(context, *operands, span);
+    if (!applications) return std::move(applications).take_diagnostic();
+    return PreparedGateCall{std::move(*params), std::move(*operands), *applications};
+}
+
 QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const Statement& statement,
                                                      const Statement::GateCall& call) {
     if (call.modifiers.empty() && context.subroutines.count(call.name.text) != 0) {
         return subroutine_form_refusal(context, statement.span, call.name.text);
     }
-    auto params = qasm_gate_arguments(context, call.parameters);
-    if (!params) return std::move(params).take_diagnostic();
-    auto resolved = qasm_resolve_call_operands(context, call.operands);
-    if (!resolved) return std::move(resolved).take_diagnostic();
-    const std::vector<std::vector<std::uint32_t>>& operands = *resolved;
-    auto applications = qasm_broadcast_length(context, operands, statement.span);
-    if (!applications) return std::move(applications).take_diagnostic();
+    auto prepared = qasm_prepare_gate_call(context, call, statement.span);
+    if (!prepared) return std::move(prepared).take_diagnostic();
+    const std::vector<double>& params = prepared->params;
+    const std::vector<std::vector<std::uint32_t>>& operands = prepared->operands;
     if (call.designator) {
         auto duration = qasm_duration(context, *call.designator);
         if (!duration) return std::move(duration).take_diagnostic();
@@ -221,7 +229,7 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
         call.modifiers.empty() && context.gate_definitions.count(call.name.text) == 0
             ? gate_kind_from_name(call.name.text)
             : std::nullopt;
-    for (std::size_t i = 0; i < *applications; ++i) {
+    for (std::size_t i = 0; i < prepared->applications; ++i) {
         std::vector<std::uint32_t> qubits = broadcast_qubits(operands, i);
         if (standard) {
             if (const auto repeat = repeated_gate_qubit(qubits)) {
@@ -229,7 +237,7 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
                                   "qubit " + std::to_string(*repeat) + " named twice in one gate");
             }
             if (context.nesting_depth >= qasm_depth_limit) return qasm_too_deep_here(context, statement.span);
-            auto gate = standard_gate(context, call.name.text, *standard, *params, std::move(qubits), statement.span);
+            auto gate = standard_gate(context, call.name.text, *standard, params, std::move(qubits), statement.span);
             if (!gate) return std::move(gate).take_diagnostic();
             Op& op = gate->op;
             if (auto done = qasm_emit_gate(context, op.kind, std::move(op.params), std::move(op.qubits), statement.span);
@@ -238,7 +246,7 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
             }
             continue;
         }
-        auto steps = qasm_elab_gate_call(context, call.modifiers, call.name.text, *params, qubits, statement.span, 0);
+        auto steps = qasm_elab_gate_call(context, call.modifiers, call.name.text, params, qubits, statement.span, 0);
         if (!steps) return std::move(steps).take_diagnostic();
         if (auto written = qasm_write_gate_steps(context, std::move(*steps), statement.span); !written) {
             return std::move(written).take_diagnostic();

@@ -23,6 +23,15 @@ QasmResult<FlowSignal> qasm_elab_gate_statement(ElabContext& context, const Stat
 QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const Statement& statement,
                                                      const Statement::GateCall& call);
 
+// A call's arguments evaluated once and its operands resolved and broadcast (Q108 at `span`).
+struct PreparedGateCall {
+    std::vector<double> params;
+    std::vector<std::vector<std::uint32_t>> operands;
+    std::size_t applications = 0;
+};
+QasmResult<PreparedGateCall> qasm_prepare_gate_call(ElabContext& context, const Statement::GateCall& call,
+                                                    const Span& span);
+
 // One application: `qubits` are the controls the modifiers add, in modifier order, then the
 // gate's own. Control counts are checked (Q207, Q208, Q104), repeats refused (Q109), the gate
 // expanded at definition depth `depth`, then its `inv` and `pow`, then the controls put first.
