@@ -73,8 +73,22 @@ SvOp one_qubit_op(std::uint32_t qubit, SvComplex m00, SvComplex m01, SvComplex m
 // K0 = [[1, 0], [0, sqrt(1-g)]], K1 = [[0, sqrt(g)], [0, 0]], in that order.
 std::vector<SvOp> amplitude_damping_ops(std::uint32_t qubit, double gamma);
 
-// One basis index per shot, in draw order; the state is only read. A shot never lands on an
-// outcome of probability zero while some outcome has a non-zero one.
+// One shot's uniform u in (0, 1], (m + 0.5) 2^-53 from the top 53 bits m of a SplitMix64 draw,
+// and the draw's position.
+struct SvDraw {
+    double u = 0.0;
+    std::uint64_t index = 0;
+};
+
+// The draws of `shots` shots from `seed`, sorted by u, then by position.
+std::vector<SvDraw> sv_draws(std::uint64_t shots, std::uint64_t seed);
+
+// The basis index each sorted draw lands on, entry t for the draw of position t: one walk of the
+// cumulative probabilities. A draw past the last cumulative sum goes to the last outcome of
+// non-zero probability, so no shot lands on an outcome of probability zero.
+Result<std::vector<std::uint64_t>> sv_assign_draws(const StateVector& state, std::span<const SvDraw> draws);
+
+// One basis index per shot, in draw order; the state is only read.
 Result<std::vector<std::uint64_t>> sv_sample(const StateVector& state, std::uint64_t shots,
                                              std::uint64_t seed);
 

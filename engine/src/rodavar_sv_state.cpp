@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -69,11 +70,6 @@ std::vector<SvOp> amplitude_damping_ops(std::uint32_t qubit, double gamma) {
 
 namespace {
 
-struct Draw {
-    double u = 0.0;
-    std::uint64_t index = 0;
-};
-
 std::uint64_t splitmix64_next(std::uint64_t& s) {
     s += 0x9E3779B97F4A7C15ull;
     std::uint64_t z = s;
@@ -82,34 +78,35 @@ std::uint64_t splitmix64_next(std::uint64_t& s) {
     return z ^ (z >> 31);
 }
 
-std::string shots_too_many(std::uint64_t shots) {
-    return std::to_string(shots) + " shots need 24 bytes of memory each, which could not be allocated; ask for fewer shots";
+Error shots_too_many(std::uint64_t shots) {
+    return fail(std::to_string(shots) +
+                " shots need 24 bytes of memory each, which could not be allocated; ask for fewer shots");
 }
 
 }  // namespace
 
-Result<std::vector<std::uint64_t>> sv_sample(const StateVector& state, std::uint64_t shots, std::uint64_t seed) {
-    std::vector<Draw> draws;
-    std::vector<std::uint64_t> outcomes;
-    try {
-        draws.reserve(shots);
-        outcomes.assign(shots, 0);
-    } catch (const std::bad_alloc&) {
-        return fail(shots_too_many(shots));
-    } catch (const std::length_error&) {
-        return fail(shots_too_many(shots));
-    }
+std::vector<SvDraw> sv_draws(std::uint64_t shots, std::uint64_t seed) {
+    std::vector<SvDraw> draws;
+    draws.reserve(shots);
     std::uint64_t s = seed;
     for (std::uint64_t t = 0; t < shots; ++t) {
         const std::uint64_t m = splitmix64_next(s) >> 11;
-        const double u = (static_cast<double>(m) + 0.5) * 0x1p-53;
-        draws.push_back(Draw{u, t});
+        draws.push_back(SvDraw{(static_cast<double>(m) + 0.5) * 0x1p-53, t});
     }
-    std::sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) {
+    std::sort(draws.begin(), draws.end(), [](const SvDraw& a, const SvDraw& b) {
         return a.u < b.u || (a.u == b.u && a.index < b.index);
     });
-    if (shots == 0) return outcomes;
+    return draws;
+}
 
+Result<std::vector<std::uint64_t>> sv_assign_draws(const StateVector& state, std::span<const SvDraw> draws) {
+    std::vector<std::uint64_t> outcomes;
+    try {
+        outcomes.assign(draws.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return shots_too_many(draws.size());
+    }
+    if (draws.empty()) return outcomes;
     const double* re = state.re.data();
     const double* im = state.im.data();
     const std::uint64_t len = state.re.size();
@@ -117,15 +114,12 @@ Result<std::vector<std::uint64_t>> sv_sample(const StateVector& state, std::uint
     if (!total) return std::move(total).take_error();
     const double t_total = *total;
 
-    // A draw past the last cumulative sum (rounding, or u = 1.0) goes to the last outcome that
-    // has weight, never to a trailing outcome of probability zero.
     std::uint64_t last_weighted = len - 1;
     bool any_weighted = false;
     double sum = 0.0;
     std::size_t next = 0;
     for (std::uint64_t i = 0; i < len && next < draws.size(); ++i) {
-        const double weight = im[i] * im[i] + re[i] * re[i];
-        const double p = weight / t_total;
+        const double p = (im[i] * im[i] + re[i] * re[i]) / t_total;
         if (p > 0.0) {
             last_weighted = i;
             any_weighted = true;
@@ -139,6 +133,18 @@ Result<std::vector<std::uint64_t>> sv_sample(const StateVector& state, std::uint
     const std::uint64_t rest = any_weighted ? last_weighted : len - 1;
     for (; next < draws.size(); ++next) outcomes[draws[next].index] = rest;
     return outcomes;
+}
+
+Result<std::vector<std::uint64_t>> sv_sample(const StateVector& state, std::uint64_t shots, std::uint64_t seed) {
+    std::vector<SvDraw> draws;
+    try {
+        draws = sv_draws(shots, seed);
+    } catch (const std::bad_alloc&) {
+        return shots_too_many(shots);
+    } catch (const std::length_error&) {
+        return shots_too_many(shots);
+    }
+    return sv_assign_draws(state, draws);
 }
 
 Result<double> sv_pauli_expectation(const StateVector& state, std::span<const PauliTerm> terms) {
