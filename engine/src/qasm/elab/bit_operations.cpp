@@ -3,7 +3,7 @@
 #include <string>
 
 #include "qasm/elab/context.hpp"
-#include "qasm/elab/int128.hpp"
+#include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> qasm_bits_shifted(const std::vector<std::uint8_t>& bit
     const auto length = static_cast<Int128>(bits.size());
     std::vector<std::uint8_t> out(bits.size(), 0);
     // Element i comes from i - n for `<<` and i + n for `>>`; a negative n shifts the other way.
-    const Int128 offset = left ? amount : (amount == int128::min ? int128::max : -amount);
+    const Int128 offset = left ? amount : (amount == exact::min ? exact::max : -amount);
     if (offset >= length || offset <= -length) return out;
     for (Int128 i = 0; i < length; ++i) {
         const Int128 from = i - offset;

@@ -4,7 +4,7 @@
 
 #include "portable_math.hpp"
 #include "qasm/elab/context.hpp"
-#include "qasm/elab/int128.hpp"
+#include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 
@@ -24,7 +24,6 @@ constexpr std::array<Builtin, 21> builtins{{
     {"popcount", 1}, {"mod", 2}, {"pow", 2},       {"rotl", 2},    {"rotr", 2},    {"sizeof", 1}, {"sizeof", 2},
 }};
 
-constexpr double two_to_52 = 4503599627370496.0;
 
 const Builtin* find_builtin(std::string_view name) {
     for (const Builtin& b : builtins)
@@ -32,22 +31,14 @@ const Builtin* find_builtin(std::string_view name) {
     return nullptr;
 }
 
-// A zero with the sign of x.
-double signed_zero(double x) { return bits_double(double_bits(x) & 0x8000000000000000ull); }
-
-// Toward zero; doubles of 2^52 and more, infinities and NaN are their own.
-double truncated(double x) {
-    if (!(x > -two_to_52 && x < two_to_52)) return x;
-    const double t = static_cast<double>(static_cast<std::int64_t>(x));
-    return t == 0 ? signed_zero(x) : t;
-}
+using exact::truncated;
 
 // Toward minus infinity, or toward plus infinity when `up`.
 double floored(double x, bool up) {
     double t = truncated(x);
     if (!up && t > x) t -= 1;
     if (up && t < x) t += 1;
-    return t == 0 ? signed_zero(x) : t;
+    return t == 0 ? bits_double(double_bits(x) & 0x8000000000000000ull) : t;
 }
 
 // IEEE 754 requires the square root correctly rounded, so the processor's instruction
@@ -101,7 +92,7 @@ QasmResult<ClassicalValue> two_values(ElabContext& context, std::string_view nam
     if (a.kind() != ValueKind::Bits || a.as_bits().empty() || !k)
         return qasm_error(context, "Q110", span, qasm_message({name, " takes bits and an integer"}));
     const auto n = static_cast<Int128>(a.as_bits().size());
-    Int128 r = (name == "rotl" ? *k : (*k == int128::min ? int128::max : -*k)) % n;
+    Int128 r = (name == "rotl" ? *k : (*k == exact::min ? exact::max : -*k)) % n;
     if (r < 0) r += n;
     return ClassicalValue::bits(rotated_bits(a.as_bits(), r));
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qasm/elab/context.hpp"
-#include "qasm/elab/int128.hpp"
+#include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/parse.hpp"
@@ -53,7 +53,7 @@ QasmResult<ClassicalValue> cast_value(ElabContext& context, ClassicalValue value
         const double x = value.as_float();
         if (is_integer_type(type)) {
             if (!(x - x == 0) || x >= 1.8e19 || x <= -1.8e19) return cast_refused(context, value, type, span);
-            return generic(ClassicalValue::integer(int128::from_double_saturating(x)));
+            return generic(ClassicalValue::integer(exact::from_double_saturating(x)));
         }
         if (type.kind == ValueTypeKind::Bool) return ClassicalValue::boolean(x != 0.0);
         if (type.kind == ValueTypeKind::Bit && !type.width) return cast_refused(context, value, type, span);

@@ -4,7 +4,7 @@
 
 #include "double_text.hpp"
 #include "qasm/elab/context.hpp"
-#include "qasm/elab/int128.hpp"
+#include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/parse.hpp"
@@ -25,16 +25,18 @@ std::optional<Int128> bits_as_integer(const std::vector<std::uint8_t>& bits) {
 
 }  // namespace
 
-std::string int128_text(Int128 v) {
-    const bool negative = v < 0;
-    UInt128 magnitude = negative ? UInt128(0) - static_cast<UInt128>(v) : static_cast<UInt128>(v);
+std::string uint128_text(UInt128 v) {
     std::string digits;
     do {
-        digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) digits.push_back('-');
+        digits.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    } while (v != 0);
     return std::string(digits.rbegin(), digits.rend());
+}
+
+std::string int128_text(Int128 v) {
+    if (v >= 0) return uint128_text(static_cast<UInt128>(v));
+    return qasm_message({"-", uint128_text(UInt128(0) - static_cast<UInt128>(v))});
 }
 
 ExprResult qasm_result_value(const ElabContext& context, ExprResult result) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qasm/elab/context.hpp"
-#include "qasm/elab/int128.hpp"
+#include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 
@@ -47,7 +47,7 @@ QasmStatus range_positions(ElabContext& context, std::string_view name, std::uin
     if (length == 0) return {};
     for (Int128 current = start; step > 0 ? current <= end : current >= end;) {
         out.push_back(static_cast<std::uint64_t>(current));
-        std::optional<Int128> next = int128::add(current, step);
+        std::optional<Int128> next = exact::add(current, step);
         if (!next) break;
         current = *next;
     }

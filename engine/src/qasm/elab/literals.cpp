@@ -13,15 +13,6 @@ namespace {
 
 constexpr UInt128 integer_literal_limit = UInt128(1) << 127;
 
-std::string uint128_text(UInt128 v) {
-    std::string digits;
-    do {
-        digits.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
-        v /= 10;
-    } while (v != 0);
-    return std::string(digits.rbegin(), digits.rend());
-}
-
 double duration_scale(DurationUnit unit) {
     switch (unit) {
     case DurationUnit::ns: return 1.0;

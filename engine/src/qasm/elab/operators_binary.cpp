@@ -6,15 +6,13 @@
 
 #include "portable_math.hpp"
 #include "qasm/elab/context.hpp"
-#include "qasm/elab/int128.hpp"
+#include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 
 namespace vop::qasm {
 
 namespace {
-
-constexpr double largest_exact_whole = 9007199254740991.0;  // 2^53 - 1
 
 Diagnostic overflow(const ElabContext& context, const Span& span) {
     return qasm_error(context, "Q112", span, "an integer expression overflows");
@@ -30,20 +28,8 @@ bool is_integer_kind(const ClassicalValue& v) {
     return v.kind() == ValueKind::Integer || v.kind() == ValueKind::Bool || v.kind() == ValueKind::Bits;
 }
 
-// A shift amount of bits: as an integer, or a whole float within 2^53 - 1.
-std::optional<Int128> shift_amount(const ClassicalValue& v) {
-    if (v.kind() == ValueKind::Float) {
-        const double x = v.as_float();
-        if (!(x >= -largest_exact_whole && x <= largest_exact_whole)) return std::nullopt;
-        const auto whole = static_cast<std::int64_t>(x);
-        if (static_cast<double>(whole) != x) return std::nullopt;
-        return Int128(whole);
-    }
-    return qasm_value_as_exact_integer(v);
-}
-
 QasmResult<ClassicalValue> checked64(const ElabContext& context, std::optional<Int128> r, const Span& span) {
-    if (!r || !int128::fits64(*r)) return overflow(context, span);
+    if (!r || !exact::fits64(*r)) return overflow(context, span);
     return ClassicalValue::integer(*r);
 }
 
@@ -58,13 +44,13 @@ QasmResult<ClassicalValue> integer_power(const ElabContext& context, Int128 a, I
     Int128 base = a;
     while (e != 0) {
         if (e & 1) {
-            std::optional<Int128> r = int128::mul(result, base);
+            std::optional<Int128> r = exact::mul(result, base);
             if (!r) return overflow(context, span);
             result = *r;
         }
         e >>= 1;
         if (e != 0) {
-            std::optional<Int128> sq = int128::mul(base, base);
+            std::optional<Int128> sq = exact::mul(base, base);
             if (!sq) return overflow(context, span);
             base = *sq;
         }
@@ -74,13 +60,13 @@ QasmResult<ClassicalValue> integer_power(const ElabContext& context, Int128 a, I
 
 QasmResult<ClassicalValue> integer_arithmetic(ElabContext& context, std::string_view op, Int128 a, Int128 b,
                                               const Span& span) {
-    if (op == "+") return checked64(context, int128::add(a, b), span);
-    if (op == "-") return checked64(context, int128::sub(a, b), span);
-    if (op == "*") return checked64(context, int128::mul(a, b), span);
+    if (op == "+") return checked64(context, exact::add(a, b), span);
+    if (op == "-") return checked64(context, exact::sub(a, b), span);
+    if (op == "*") return checked64(context, exact::mul(a, b), span);
     if (op == "/") {
         if (b == 0) return division_by_zero(context, span);
         // The one quotient that does not fit 128 bits.
-        if (a == int128::min && b == -1) return overflow(context, span);
+        if (a == exact::min && b == -1) return overflow(context, span);
         if (a % b != 0) context.inexact_division = true;
         return ClassicalValue::integer(a / b);
     }
@@ -95,7 +81,7 @@ QasmResult<ClassicalValue> integer_arithmetic(ElabContext& context, std::string_
     if (op == "**") return integer_power(context, a, b, span);
     if (op == "<<") {
         if (b < 0 || b >= 64) return overflow(context, span);
-        return checked64(context, int128::mul(a, Int128(1) << static_cast<int>(b)), span);
+        return checked64(context, exact::mul(a, Int128(1) << static_cast<int>(b)), span);
     }
     if (op == ">>") {
         if (b < 0 || b >= 128) return overflow(context, span);
@@ -276,7 +262,7 @@ QasmResult<ClassicalValue> qasm_binary_op(ElabContext& context, std::string_view
         return comparison(context, op, left, right, span);
     }
     if (left.kind() == ValueKind::Bits && (op == "<<" || op == ">>")) {
-        if (std::optional<Int128> n = shift_amount(right))
+        if (std::optional<Int128> n = qasm_value_as_integer(right))
             return ClassicalValue::bits(qasm_bits_shifted(left.as_bits(), op == "<<", *n));
     }
     if (left.kind() == ValueKind::Complex || right.kind() == ValueKind::Complex)

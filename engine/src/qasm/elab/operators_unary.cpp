@@ -2,7 +2,7 @@
 #include <string>
 
 #include "qasm/elab/context.hpp"
-#include "qasm/elab/int128.hpp"
+#include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 
@@ -36,7 +36,7 @@ QasmResult<ClassicalValue> bitwise_not(const ElabContext& context, const Classic
 QasmResult<ClassicalValue> negation(const ElabContext& context, const ClassicalValue& v, const Span& span) {
     switch (v.kind()) {
     case ValueKind::Integer:
-        if (v.as_integer() == int128::min) return qasm_error(context, "Q112", span, "an integer expression overflows");
+        if (v.as_integer() == exact::min) return qasm_error(context, "Q112", span, "an integer expression overflows");
         return ClassicalValue::integer(-v.as_integer());
     case ValueKind::Float: return ClassicalValue::real(-v.as_float());
     case ValueKind::Angle: {

@@ -253,8 +253,9 @@ QasmResult<double> qasm_value_as_real(const ElabContext& context, const Classica
 // The text of a value inside a message: digits, shortest floats, "true", or the kind word.
 std::string qasm_value_text(const ClassicalValue& value);
 
-// Decimal digits of a signed 128-bit integer.
+// Decimal digits of a signed or unsigned 128-bit integer.
 std::string int128_text(Int128 v);
+std::string uint128_text(UInt128 v);
 
 // The width between a type's brackets (none when not written), 1 to `maximum` (Q122).
 QasmResult<std::optional<std::uint32_t>> qasm_type_width(ElabContext& context, const Expression* width,

@@ -6,7 +6,7 @@
 
 #include "double_text.hpp"
 #include "qasm/elab/context.hpp"
-#include "qasm/elab/int128.hpp"
+#include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/parse.hpp"
@@ -15,17 +15,10 @@ namespace vop::qasm {
 
 namespace {
 
-constexpr double two_to_52 = 4503599627370496.0;
 constexpr std::size_t integer_bits_limit = 120;
 
-// Round half to even for 0 <= y; doubles of 2^52 and more are whole already.
-double round_half_even(double y) { return y < two_to_52 ? (y + two_to_52) - two_to_52 : y; }
-
-// x - trunc(x), exact.
-double fractional_part(double x) {
-    if (!(x > -two_to_52 && x < two_to_52)) return x - x;  // whole (or NaN/inf: NaN)
-    return x - static_cast<double>(static_cast<std::int64_t>(x));
-}
+// x - trunc(x), exact (NaN for infinities and NaN).
+double fractional_part(double x) { return x - x == 0 ? x - exact::truncated(x) : x - x; }
 
 bool is_whole(double x) { return x == x && x - x == 0 && fractional_part(x) == 0; }
 
@@ -69,7 +62,7 @@ QasmResult<ClassicalValue> to_integer(ElabContext& context, const ClassicalValue
     case ValueKind::Float:
         // OpenQASM 2 writes every number as a real.
         if (context.openqasm_version == QasmVersion::Two && is_whole(value.as_float()))
-            v = int128::from_double_saturating(value.as_float());
+            v = exact::from_double_saturating(value.as_float());
         break;
     default: break;
     }
@@ -118,9 +111,9 @@ QasmResult<ClassicalValue> to_angle(ElabContext& context, const ClassicalValue& 
                                         " is not a finite number of radians"}));
     double f = fractional_part(x / qasm_two_pi);
     if (f < 0) f += 1;
-    const double scale = int128::pow2(n);
+    const double scale = exact::pow2(n);
     const double s = f * scale;
-    double k = round_half_even(s);
+    double k = exact::round_half_even(s);
     if (k >= scale) k = 0;
     const auto raw = static_cast<std::uint64_t>(k);
     ClassicalValue held = ClassicalValue::sized_angle(n, raw);
@@ -179,7 +172,7 @@ double qasm_round_to_half(double x) {
     // step = 2^(e - 1033), as a double built from its exponent field.
     const double step = bits_double(std::uint64_t(e - 10) << 52);
     const double magnitude = negative ? -x : x;
-    double held = round_half_even(magnitude / step) * step;
+    double held = exact::round_half_even(magnitude / step) * step;
     if (held >= 65520.0) held = bits_double(0x7ff0000000000000ull);
     return negative ? -held : held;
 }
@@ -280,7 +273,7 @@ nlohmann::ordered_json qasm_output_json(const ClassicalValue& value) {
     switch (value.kind()) {
     case ValueKind::Integer: {
         const Int128 v = value.as_integer();
-        if (int128::fits64(v)) return nlohmann::ordered_json(static_cast<std::int64_t>(v));
+        if (exact::fits64(v)) return nlohmann::ordered_json(static_cast<std::int64_t>(v));
         return nlohmann::ordered_json(int128_text(v));
     }
     case ValueKind::Float: return number(value.as_float());

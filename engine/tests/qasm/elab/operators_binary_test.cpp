@@ -77,7 +77,9 @@ TEST(BinaryOperators, CaretByVersion) {
     };
     for (const VersionCase& c : cases) {
         EXPECT_EQ(eval("", c.expression, c.version), c.expected) << c.expression;
-        if (c.expected[0] != '[') EXPECT_EQ(eval_warnings("", c.expression, c.version), c.warnings) << c.expression;
+        if (c.expected[0] != '[') {
+            EXPECT_EQ(eval_warnings("", c.expression, c.version), c.warnings) << c.expression;
+        }
     }
 }
 

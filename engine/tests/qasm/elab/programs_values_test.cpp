@@ -2,31 +2,46 @@
 // warnings of the front end's answer.
 #include <nlohmann/json.hpp>
 
-#include "qasm/elab/gate_test_support.hpp"
 #include "qasm/elab/value_test_support.hpp"
 
 namespace vop::qasm {
 namespace {
 
-using gate_test::outcome;
-using gate_test::warnings;
+using value_test::diagnostic_short;
+
+std::string refusal(std::string_view text) {
+    auto program = qasm_front_end(text, {});
+    return program ? "reads" : diagnostic_short(program.diagnostic());
+}
+
+std::string warnings(std::string_view text) {
+    auto program = qasm_front_end(text, {});
+    if (!program) return diagnostic_short(program.diagnostic());
+    std::string joined;
+    for (const Diagnostic& w : program->warnings) joined += qasm_message({joined.empty() ? "" : "; ", diagnostic_short(w)});
+    return joined;
+}
 
 TEST(ProgramValues, GateParametersAreComputedOnReading) {
     const struct {
         const char* program;
-        const char* expected;
+        Op op;
     } cases[] = {
-        {"OPENQASM 3; const int a = 3 ** 2; qubit q; rx(a) q;", "Rx[0](9)"},
-        {"qubit q; rx(2.0 ^ 3) q;", "Rx[0](8)"},
-        {"OPENQASM 2.0; include \"qelib1.inc\"; qreg q[1]; rx(5 ^ 3) q[0];", "Rx[0](125)"},
-        {"OPENQASM 3; qubit[2] q; rz(pi / 2) q[1];", "Rz[1](1.5707963267948966)"},
-        {"OPENQASM 3; qubit q; rx(sin(pi / 2)) q;", "Rx[0](1)"},
-        {"OPENQASM 3; qubit[3] q; let r = q[0:1] ++ q[2]; cx r[0], r[2];", "Cx[0,2]"},
-        {"OPENQASM 3; qubit[4] q; cx q[-1], q[{0}];", "Cx[3,0]"},
-        {"OPENQASM 3; array[float[64], 2] t = {0.5, 1.5}; qubit q; rx(t[1] * 2) q;", "Rx[0](3)"},
-        {"OPENQASM 3; qubit q; rx(5 ^ 3) q;", "Rx[0](6)"},
+        {"OPENQASM 3; const int a = 3 ** 2; qubit q; rx(a) q;", {GateKind::Rx, {0}, {9.0}}},
+        {"qubit q; rx(2.0 ^ 3) q;", {GateKind::Rx, {0}, {8.0}}},
+        {"OPENQASM 2.0; include \"qelib1.inc\"; qreg q[1]; rx(5 ^ 3) q[0];", {GateKind::Rx, {0}, {125.0}}},
+        {"OPENQASM 3; qubit q; rx(5 ^ 3) q;", {GateKind::Rx, {0}, {6.0}}},
+        {"OPENQASM 3; qubit[2] q; rz(pi / 2) q[1];", {GateKind::Rz, {1}, {1.5707963267948966}}},
+        {"OPENQASM 3; qubit q; rx(sin(pi / 2)) q;", {GateKind::Rx, {0}, {1.0}}},
+        {"OPENQASM 3; qubit[3] q; let r = q[0:1] ++ q[2]; cx r[0], r[2];", {GateKind::Cx, {0, 2}, {}}},
+        {"OPENQASM 3; qubit[4] q; cx q[-1], q[{0}];", {GateKind::Cx, {3, 0}, {}}},
+        {"OPENQASM 3; array[float[64], 2] t = {0.5, 1.5}; qubit q; rx(t[1] * 2) q;", {GateKind::Rx, {0}, {3.0}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome(c.program), c.expected) << c.program;
+    for (const auto& c : cases) {
+        auto program = qasm_front_end(c.program, {});
+        ASSERT_TRUE(program.ok()) << c.program << ": " << program.diagnostic().message;
+        EXPECT_EQ(program->ops, std::vector<Op>{c.op}) << c.program;
+    }
 }
 
 TEST(ProgramValues, Refusals) {
@@ -45,7 +60,7 @@ TEST(ProgramValues, Refusals) {
         {"OPENQASM 3; qubit q; rx(PI) q;", "[Q102] unknown name PI"},
         {"OPENQASM 3; qubit[2] q; h q[2];", "[Q107] q[2] is outside q, which has 2"},
     };
-    for (const auto& c : cases) EXPECT_EQ(outcome(c.program), c.expected) << c.program;
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.program), c.expected) << c.program;
 }
 
 TEST(ProgramValues, PowerWarningWithoutVersion) {

@@ -1,4 +1,5 @@
-// Small exact helpers on the 128-bit integers and powers of two the value operations share.
+// Small exact helpers the value operations share: 128-bit integers, powers of two, and
+// roundings of doubles done without the platform's maths library.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include "qasm/elab/value.hpp"
 #include "qasm/lex.hpp"
 
-namespace vop::qasm::int128 {
+namespace vop::qasm::exact {
 
 inline constexpr Int128 max = static_cast<Int128>(~UInt128(0) >> 1);
 inline constexpr Int128 min = -max - 1;
@@ -42,7 +43,20 @@ inline std::uint64_t low_bits(std::uint64_t word, std::uint32_t n) {
     return n >= 64 ? word : word & ((std::uint64_t(1) << n) - 1);
 }
 
-// A double truncated toward zero, saturating at the 128-bit bounds (NaN gives 0).
+inline constexpr double two_to_52 = 4503599627370496.0;
+
+// Toward zero, keeping the sign of a zero; doubles of 2^52 and more, infinities and NaN
+// are their own.
+inline double truncated(double x) {
+    if (!(x > -two_to_52 && x < two_to_52)) return x;
+    const double t = static_cast<double>(static_cast<std::int64_t>(x));
+    return t == 0 ? bits_double(double_bits(x) & 0x8000000000000000ull) : t;
+}
+
+// Round half to even for 0 <= y (doubles of 2^52 and more are whole already).
+inline double round_half_even(double y) { return y < two_to_52 ? (y + two_to_52) - two_to_52 : y; }
+
+// A double truncated toward zero as an integer, saturating at the 128-bit bounds (NaN gives 0).
 inline Int128 from_double_saturating(double x) {
     if (x != x) return 0;
     if (x >= 1.7014118346046923e38) return max;  // 2^127
@@ -50,4 +64,4 @@ inline Int128 from_double_saturating(double x) {
     return static_cast<Int128>(x);
 }
 
-}  // namespace vop::qasm::int128
+}  // namespace vop::qasm::exact
