@@ -4,14 +4,6 @@
 
 namespace vop::qasm {
 
-ClassicalValue::ClassicalValue() : payload(std::in_place_index<0>, Int128(0)) {}
-ClassicalValue::ClassicalValue(Payload payload_) : payload(std::move(payload_)) {}
-ClassicalValue::ClassicalValue(const ClassicalValue&) = default;
-ClassicalValue::ClassicalValue(ClassicalValue&&) noexcept = default;
-ClassicalValue& ClassicalValue::operator=(const ClassicalValue&) = default;
-ClassicalValue& ClassicalValue::operator=(ClassicalValue&&) noexcept = default;
-ClassicalValue::~ClassicalValue() = default;
-
 ClassicalValue ClassicalValue::integer(Int128 v) { return ClassicalValue(Payload(std::in_place_index<0>, v)); }
 ClassicalValue ClassicalValue::real(double v) { return ClassicalValue(Payload(std::in_place_index<1>, v)); }
 ClassicalValue ClassicalValue::boolean(bool v) {

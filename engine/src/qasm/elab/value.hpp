@@ -86,13 +86,8 @@ struct ClassicalValue {
                                  DurationValue, ArrayValue>;
     Payload payload;
 
-    ClassicalValue();
-    explicit ClassicalValue(Payload payload_);
-    ClassicalValue(const ClassicalValue&);
-    ClassicalValue(ClassicalValue&&) noexcept;
-    ClassicalValue& operator=(const ClassicalValue&);
-    ClassicalValue& operator=(ClassicalValue&&) noexcept;
-    ~ClassicalValue();
+    ClassicalValue() : payload(std::in_place_index<0>, Int128(0)) {}
+    explicit ClassicalValue(Payload payload_) : payload(std::move(payload_)) {}
 
     ValueKind kind() const { return static_cast<ValueKind>(payload.index()); }
 
