@@ -84,7 +84,40 @@ void dense_fixed(std::span<double> re, std::span<double> im, std::span<const SvC
     double* r = re.data();
     double* i = im.data();
     std::uint64_t b = insert_zero_bits(0, bits);
-    for (std::uint64_t g = 0; g < groups; ++g, b = next_base(b, mask)) {
+    std::uint64_t g = 0;
+    if (bits[0] >= 2) {
+        // Four groups with consecutive bases at a time, one lane each: every matrix entry serves
+        // four groups, and each lane keeps the accumulator order of its own group.
+        constexpr unsigned L = 4;
+        for (; g + L <= groups; g += L, b = next_base(b + (L - 1), mask)) {
+            if (!(b + (L - 1) + top < len)) throw std::logic_error("assertion failed: b + top < len");
+            double ar[D][L];
+            double ai[D][L];
+            for (unsigned c = 0; c < D; ++c) {
+                for (unsigned l = 0; l < L; ++l) {
+                    ar[c][l] = r[b + off[c] + l];
+                    ai[c][l] = i[b + off[c] + l];
+                }
+            }
+            for (unsigned row = 0; row < D; ++row) {
+                double acc_re[L] = {0.0, 0.0, 0.0, 0.0};
+                double acc_im[L] = {0.0, 0.0, 0.0, 0.0};
+                const double* rr = mr + row * D;
+                const double* ri = mi + row * D;
+                for (unsigned c = 0; c < D; ++c) {
+                    for (unsigned l = 0; l < L; ++l) {
+                        acc_re[l] = acc_re[l] + (rr[c] * ar[c][l] - ri[c] * ai[c][l]);
+                        acc_im[l] = acc_im[l] + (ri[c] * ar[c][l] + rr[c] * ai[c][l]);
+                    }
+                }
+                for (unsigned l = 0; l < L; ++l) {
+                    r[b + off[row] + l] = acc_re[l];
+                    i[b + off[row] + l] = acc_im[l];
+                }
+            }
+        }
+    }
+    for (; g < groups; ++g, b = next_base(b, mask)) {
         if (!(b + top < len)) throw std::logic_error("assertion failed: b + top < len");
         double ar[D];
         double ai[D];

@@ -101,6 +101,45 @@ TEST(SvKernels, TwoQubitDenseAndQuartersGiveTheSameBits) {
     }
 }
 
+TEST(SvKernels, LanesOfConsecutiveGroupsGiveTheBitsOfSingleGroups) {
+    // The same group values through gate bits {0, 1, 2} (one group at a time) and {2, 3, 4}
+    // (four consecutive groups a lane each), and through six gate bits low and high.
+    Lcg g(9);
+    for (std::uint32_t k : {3u, 6u}) {
+        const std::uint64_t dim = std::uint64_t{1} << k;
+        const auto m = random_matrix(dim, g);
+        const std::uint64_t groups = 8;
+        const auto values_re = random_values(dim * groups, g), values_im = random_values(dim * groups, g);
+        std::vector<std::uint64_t> low_offsets(dim), high_offsets(dim);
+        std::vector<std::uint32_t> low_bits(k), high_bits(k);
+        for (std::uint32_t t = 0; t < k; ++t) {
+            low_bits[t] = t;
+            high_bits[t] = t + 3;
+        }
+        for (std::uint64_t j = 0; j < dim; ++j) {
+            low_offsets[j] = j;
+            high_offsets[j] = j << 3;
+        }
+        // Group x, member j sits at x * dim + j (low) and at (j << 3) | x (high).
+        auto low_re = values_re, low_im = values_im;
+        std::vector<double> high_re(dim * groups), high_im(dim * groups);
+        for (std::uint64_t x = 0; x < groups; ++x) {
+            for (std::uint64_t j = 0; j < dim; ++j) {
+                high_re[(j << 3) | x] = values_re[x * dim + j];
+                high_im[(j << 3) | x] = values_im[x * dim + j];
+            }
+        }
+        sv_dense_kernel(low_re, low_im, m, low_offsets, low_bits);
+        sv_dense_kernel(high_re, high_im, m, high_offsets, high_bits);
+        for (std::uint64_t x = 0; x < groups; ++x) {
+            for (std::uint64_t j = 0; j < dim; ++j) {
+                EXPECT_EQ(double_bits(low_re[x * dim + j]), double_bits(high_re[(j << 3) | x])) << k << " " << x << " " << j;
+                EXPECT_EQ(double_bits(low_im[x * dim + j]), double_bits(high_im[(j << 3) | x])) << k << " " << x << " " << j;
+            }
+        }
+    }
+}
+
 TEST(SvKernels, NegativeZeroTermsSumToPositiveZeroAndShortBuffersStay) {
     std::vector<SvComplex> m(16, SvComplex{-1.0, 0.0});
     std::vector<double> re(4, 0.0), im(4, 0.0);

@@ -1,0 +1,223 @@
+// State-vector throughput: layers of random one- and two-qubit gates at 20 to 28 qubits, per
+// qubit count and thread count, beside a plain streaming copy of the same arrays on the same
+// threads (the memory-bandwidth limit). Prints one table; run by hand.
+//
+//   sv_bench [--min-qubits=20] [--max-qubits=24] [--step=2] [--threads=1,2,4,8] [--layers=2]
+//
+// The upper bound defaults to 24 qubits (256 MiB a state); 28 qubits need 4 GiB a state and the
+// copy's second pair of arrays as much again.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bits.hpp"
+#include "portable_math.hpp"
+#include "rodavar_sv.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    std::uint32_t min_qubits = 20;
+    std::uint32_t max_qubits = 24;
+    std::uint32_t step = 2;
+    std::uint32_t layers = 2;
+    std::vector<std::uint64_t> threads;
+};
+
+bool read_flag(const char* arg, const char* name, std::string& value) {
+    const std::size_t len = std::strlen(name);
+    if (std::strncmp(arg, name, len) != 0 || arg[len] != '=') return false;
+    value = arg + len + 1;
+    return true;
+}
+
+Options read_options(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string v;
+        if (read_flag(argv[i], "--min-qubits", v)) {
+            o.min_qubits = static_cast<std::uint32_t>(std::stoul(v));
+        } else if (read_flag(argv[i], "--max-qubits", v)) {
+            o.max_qubits = static_cast<std::uint32_t>(std::stoul(v));
+        } else if (read_flag(argv[i], "--step", v)) {
+            o.step = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::stoul(v)));
+        } else if (read_flag(argv[i], "--layers", v)) {
+            o.layers = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::stoul(v)));
+        } else if (read_flag(argv[i], "--threads", v)) {
+            std::size_t at = 0;
+            while (at < v.size()) {
+                std::size_t comma = v.find(',', at);
+                if (comma == std::string::npos) comma = v.size();
+                o.threads.push_back(std::max<std::uint64_t>(1, std::stoull(v.substr(at, comma - at))));
+                at = comma + 1;
+            }
+        } else {
+            std::fprintf(stderr,
+                         "unknown argument %s; use --min-qubits=N --max-qubits=N --step=N --threads=1,2,4 --layers=N\n",
+                         argv[i]);
+            std::exit(2);
+        }
+    }
+    if (o.max_qubits > 30) {
+        std::fprintf(stderr, "--max-qubits is at most 30 here\n");
+        std::exit(2);
+    }
+    if (o.threads.empty()) {
+        const std::uint64_t p = vop::sv_processor_count();
+        for (std::uint64_t t = 1; t < p; t *= 2) o.threads.push_back(t);
+        o.threads.push_back(p);
+    }
+    return o;
+}
+
+struct Rng {
+    std::uint64_t s;
+    std::uint64_t next() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return s >> 11;
+    }
+    double angle() { return static_cast<double>(next()) * 0x1p-53 * 6.283185307179586; }
+};
+
+vop::SvOp one_qubit(std::uint32_t q, Rng& g) {
+    const double a = g.angle(), b = g.angle();
+    // A rotation with phases: unitary, so layers keep the norm.
+    const auto [s, c] = vop::portable_sincos(a);
+    const auto [sb, cb] = vop::portable_sincos(b);
+    return vop::one_qubit_op(q, {c, 0.0}, {-s * cb, -s * sb}, {s * cb, -s * sb}, {c, 0.0});
+}
+
+vop::SvOp two_qubit(std::uint32_t q0, std::uint32_t q1, Rng& g) {
+    // A controlled rotation followed by nothing else: a dense 4 x 4 block on the control's 1.
+    const vop::SvOp r = one_qubit(q1, g);
+    vop::SvOp op{{q0, q1}, std::vector<vop::SvComplex>(16)};
+    op.matrix[0] = {1.0, 0.0};
+    op.matrix[5] = {1.0, 0.0};
+    op.matrix[10] = r.matrix[0];
+    op.matrix[11] = r.matrix[1];
+    op.matrix[14] = r.matrix[2];
+    op.matrix[15] = r.matrix[3];
+    // Mix the target too, so the block is not controlled-only.
+    const vop::SvOp h = vop::one_qubit_op(q1, {0.6, 0.0}, {0.8, 0.0}, {0.8, 0.0}, {-0.6, 0.0});
+    const std::uint32_t both[] = {q0, q1};
+    op.matrix = vop::complex_matmul(op.matrix, vop::embed_matrix(h, both), 4);
+    return op;
+}
+
+// Every layer: a one-qubit gate on every qubit, then two-qubit gates on random disjoint pairs.
+std::vector<vop::SvOp> layers_of(std::uint32_t n, std::uint32_t layers, std::uint64_t seed) {
+    Rng g{seed};
+    std::vector<vop::SvOp> ops;
+    for (std::uint32_t l = 0; l < layers; ++l) {
+        for (std::uint32_t q = 0; q < n; ++q) ops.push_back(one_qubit(q, g));
+        std::vector<std::uint32_t> order(n);
+        for (std::uint32_t q = 0; q < n; ++q) order[q] = q;
+        for (std::uint32_t i = n; i > 1; --i) std::swap(order[i - 1], order[g.next() % i]);
+        for (std::uint32_t i = 0; i + 1 < n; i += 2) ops.push_back(two_qubit(order[i], order[i + 1], g));
+    }
+    return ops;
+}
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// The best of three copies of both arrays into a second pair, cut into one range per thread.
+double copy_seconds(const vop::StateVector& s, std::vector<double>& re2, std::vector<double>& im2, std::uint64_t threads) {
+    double best = 1e30;
+    const std::uint64_t len = s.re.size();
+    for (int rep = 0; rep < 3; ++rep) {
+        const auto t0 = Clock::now();
+        const std::uint64_t piece = (len + threads - 1) / threads;
+        (void)vop::sv_scoped_threads(threads, [&](std::uint64_t t) {
+            const std::uint64_t a = std::min(len, t * piece), b = std::min(len, (t + 1) * piece);
+            std::copy(s.re.begin() + a, s.re.begin() + b, re2.begin() + a);
+            std::copy(s.im.begin() + a, s.im.begin() + b, im2.begin() + a);
+        });
+        best = std::min(best, seconds_since(t0));
+    }
+    return best;
+}
+
+std::uint64_t state_hash(const vop::StateVector& s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < s.re.size(); ++i) {
+        h = (h ^ vop::double_bits(s.re[i])) * 1099511628211ull;
+        h = (h ^ vop::double_bits(s.im[i])) * 1099511628211ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = read_options(argc, argv);
+    std::printf("%6s %7s %9s %9s %9s %9s %9s %7s %10s %10s %10s %5s\n", "qubits", "threads", "copy_ms", "copy_GB/s",
+                "1q_ms", "1q_GB/s", "1q/copy", "2q_ms", "layer_1by1", "layer_w0", "layer_w3", "bits");
+    for (std::uint32_t n = o.min_qubits; n <= o.max_qubits; n += o.step) {
+        auto made = vop::state_vector_new(n);
+        if (!made) {
+            std::printf("%6u %s\n", n, made.error().c_str());
+            continue;
+        }
+        vop::StateVector start = std::move(made.value());
+        Rng g{n};
+        {
+            // A spread start state, so no amplitude path is trivially zero.
+            const vop::SvOp h = vop::one_qubit_op(0, {0.6, 0.0}, {0.8, 0.0}, {0.8, 0.0}, {-0.6, 0.0});
+            for (std::uint32_t q = 0; q < n; ++q) {
+                vop::SvOp hq = h;
+                hq.qubits[0] = q;
+                (void)vop::sv_apply_op(start, hq);
+            }
+        }
+        std::vector<double> re2(start.re.size()), im2(start.im.size());
+        const std::vector<vop::SvOp> layer = layers_of(n, o.layers, 1000 + n);
+        const double bytes_per_pass = 4.0 * 8.0 * static_cast<double>(start.re.size());
+        std::uint64_t first_hash = 0;
+        for (std::uint64_t t : o.threads) {
+            vop::SvProcessorOverride cpus(t);
+            const double copy = copy_seconds(start, re2, im2, t);
+
+            vop::StateVector s = start;
+            std::vector<vop::SvOp> ones, twos;
+            for (std::uint32_t q = 0; q < n; ++q) ones.push_back(one_qubit(q, g));
+            for (std::uint32_t q = 0; q < n; ++q) twos.push_back(two_qubit(q, (q + n / 2) % n, g));
+            auto t0 = Clock::now();
+            for (const auto& op : ones) (void)vop::sv_apply_op(s, op);
+            const double one = seconds_since(t0) / static_cast<double>(ones.size());
+            t0 = Clock::now();
+            for (const auto& op : twos) (void)vop::sv_apply_op(s, op);
+            const double two = seconds_since(t0) / static_cast<double>(twos.size());
+
+            vop::StateVector a = start;
+            t0 = Clock::now();
+            for (const auto& op : layer) (void)vop::sv_apply_op(a, op);
+            const double by_one = seconds_since(t0) / static_cast<double>(layer.size());
+            vop::StateVector b = start;
+            t0 = Clock::now();
+            (void)vop::sv_run(b, layer, 0);
+            const double w0 = seconds_since(t0) / static_cast<double>(layer.size());
+            vop::StateVector c = start;
+            t0 = Clock::now();
+            (void)vop::sv_run(c, layer, 3);
+            const double w3 = seconds_since(t0) / static_cast<double>(layer.size());
+
+            const std::uint64_t h = state_hash(c) ^ (state_hash(b) * 31) ^ (state_hash(a) * 131);
+            if (t == o.threads.front()) first_hash = h;
+            std::printf("%6u %7llu %9.3f %9.2f %9.3f %9.2f %9.2f %7.3f %10.3f %10.3f %10.3f %5s\n", n,
+                        static_cast<unsigned long long>(t), copy * 1e3, bytes_per_pass / copy / 1e9, one * 1e3,
+                        bytes_per_pass / one / 1e9, one / copy, two * 1e3, by_one * 1e3, w0 * 1e3, w3 * 1e3,
+                        h == first_hash ? "same" : "DIFF");
+            std::fflush(stdout);
+        }
+    }
+    std::printf("per gate in ms; GB/s counts both arrays read and written once; bits: final states against the "
+                "first thread count\n");
+    return 0;
+}
