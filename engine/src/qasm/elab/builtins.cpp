@@ -176,16 +176,9 @@ QasmResult<ExprResult> qasm_eval_builtin(ElabContext& context, std::string_view 
                                         std::to_string(arguments.size())}));
     std::vector<ClassicalValue> values;
     for (const Expression& argument : arguments) {
-        QasmResult<ExprResult> result = qasm_eval_value(context, argument);
-        if (!result) return result;
-        switch (result->kind()) {
-        case ExprResultKind::Value: values.push_back(std::move(result->as_value())); break;
-        case ExprResultKind::BitRegister:
-            return qasm_measured_bits_error(context, result->as_bit_register().name, argument.span);
-        case ExprResultKind::QubitRegister:
-            return qasm_qubits_not_value(context, result->as_qubit_register().name, argument.span);
-        case ExprResultKind::NotKnown: return result;
-        }
+        QasmResult<ExprResult> result = qasm_eval_value_operand(context, argument);
+        if (!result || !result->is_value()) return result;
+        values.push_back(std::move(result->as_value()));
     }
     QasmResult<ClassicalValue> value = values.size() == 2 ? two_values(context, name, values[0], values[1], span)
                                                           : one_value(context, name, values[0], span);

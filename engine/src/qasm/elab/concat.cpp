@@ -47,16 +47,9 @@ QasmResult<ExprResult> qasm_eval_array_literal(ElabContext& context, std::span<c
     for (const Expression& element : elements) {
         QasmStatus charged = qasm_charge_statement(context, element.span);
         if (!charged) return std::move(charged).take_diagnostic();
-        QasmResult<ExprResult> result = qasm_eval_value(context, element);
-        if (!result) return result;
-        switch (result->kind()) {
-        case ExprResultKind::Value: items.push_back(std::move(result->as_value())); break;
-        case ExprResultKind::BitRegister:
-            return qasm_measured_bits_error(context, result->as_bit_register().name, element.span);
-        case ExprResultKind::QubitRegister:
-            return qasm_qubits_not_value(context, result->as_qubit_register().name, element.span);
-        case ExprResultKind::NotKnown: return result;
-        }
+        QasmResult<ExprResult> result = qasm_eval_value_operand(context, element);
+        if (!result || !result->is_value()) return result;
+        items.push_back(std::move(result->as_value()));
     }
     return ExprResult::value(ClassicalValue::array(std::move(items)));
 }

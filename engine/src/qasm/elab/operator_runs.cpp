@@ -15,6 +15,16 @@ QasmResult<ExprResult> qasm_eval_value(ElabContext& context, const Expression& e
     return qasm_result_value(context, std::move(result).value());
 }
 
+QasmResult<ExprResult> qasm_eval_value_operand(ElabContext& context, const Expression& expression) {
+    QasmResult<ExprResult> result = qasm_eval_value(context, expression);
+    if (!result) return result;
+    if (result->kind() == ExprResultKind::BitRegister)
+        return qasm_measured_bits_error(context, result->as_bit_register().name, expression.span);
+    if (result->kind() == ExprResultKind::QubitRegister)
+        return qasm_qubits_not_value(context, result->as_qubit_register().name, expression.span);
+    return result;
+}
+
 QasmResult<ExprResult> qasm_eval_operator_run(ElabContext& context, const Expression::OperatorChain& run,
                                               const Expression& node) {
     (void)node;

@@ -208,6 +208,10 @@ QasmResult<ExprResult> qasm_eval_expr(ElabContext& context, const Expression& ex
 // `qasm_eval_expr` followed by `qasm_result_value`.
 QasmResult<ExprResult> qasm_eval_value(ElabContext& context, const Expression& expression);
 
+// As `qasm_eval_value` for an operand that must be a value: measured bits (Q306) and
+// qubits (Q110) refused at the operand; a value, or a `NotKnown` to pass on.
+QasmResult<ExprResult> qasm_eval_value_operand(ElabContext& context, const Expression& expression);
+
 // A bit register none of whose bits a measurement writes becomes its bits value; every
 // other result passes unchanged.
 ExprResult qasm_result_value(const ElabContext& context, ExprResult result);
