@@ -92,6 +92,15 @@ Result<std::vector<std::uint64_t>> sv_assign_draws(const StateVector& state, std
 Result<std::vector<std::uint64_t>> sv_sample(const StateVector& state, std::uint64_t shots,
                                              std::uint64_t seed);
 
+// A Pauli string on n qubits as X^x_mask Z^z_mask with y_count factors of i (each Y is i X Z).
+// Terms naming a qubit at or above n are left out.
+struct PauliMasks {
+    std::uint64_t x_mask = 0;
+    std::uint64_t z_mask = 0;
+    std::uint32_t y_count = 0;
+};
+PauliMasks pauli_masks(std::uint32_t n, std::span<const PauliTerm> terms);
+
 // Re <psi|P|psi> of the Pauli string; no terms give the squared norm.
 Result<double> sv_pauli_expectation(const StateVector& state, std::span<const PauliTerm> terms);
 

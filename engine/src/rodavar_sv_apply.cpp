@@ -51,6 +51,24 @@ Status apply_diagonal(StateVector& state, const SvOp& op, const std::vector<std:
     });
 }
 
+// Block after block, positions [0, extent) cut into pieces of `piece`, one thread a piece; each
+// block's threads are joined before the next block starts.
+using PieceFn = std::function<void(double* re, double* im, std::uint64_t start, std::uint64_t len)>;
+Status each_block_in_pieces(StateVector& state, std::uint64_t block, std::uint64_t extent, std::uint64_t piece,
+                            const PieceFn& body) {
+    const std::uint64_t pieces = (extent + piece - 1) / piece;
+    for (std::uint64_t at = 0; at < state.re.size(); at += block) {
+        double* re = state.re.data() + at;
+        double* im = state.im.data() + at;
+        Status ran = sv_scoped_threads(pieces, [&](std::uint64_t p) {
+            const std::uint64_t start = p * piece;
+            body(re, im, start, std::min(piece, extent - start));
+        });
+        if (!ran) return ran;
+    }
+    return {};
+}
+
 }  // namespace
 
 Status sv_apply_op(StateVector& state, const SvOp& op) {
@@ -81,32 +99,22 @@ Status sv_apply_op(StateVector& state, const SvOp& op) {
         });
     }
 
-    const std::uint64_t blocks = total / block;
     if (k == 2 && sorted[1] == sorted[0] + 1 && block / 4 >= w) {
         const std::uint64_t q = block / 4;
         const std::uint64_t piece = (q + w - 1) / w;
-        const std::uint64_t pieces = (q + piece - 1) / piece;
         std::uint64_t ids[4];
         for (int j = 0; j < 4; ++j) {
             const std::uint64_t o = offsets[j];
             ids[j] = ((o >> sorted[0]) & 1) | (((o >> sorted[1]) & 1) << 1);
         }
-        for (std::uint64_t blk = 0; blk < blocks; ++blk) {
-            double* re = state.re.data() + blk * block;
-            double* im = state.im.data() + blk * block;
-            Status ran = sv_scoped_threads(pieces, [&](std::uint64_t p) {
-                const std::uint64_t start = p * piece;
-                const std::uint64_t len = std::min(piece, q - start);
-                SvQuarters quarters;
-                for (int j = 0; j < 4; ++j) {
-                    quarters.re[j] = std::span<double>(re + j * q + start, len);
-                    quarters.im[j] = std::span<double>(im + j * q + start, len);
-                }
-                sv_quarter_kernel(quarters, ids, matrix);
-            });
-            if (!ran) return ran;
-        }
-        return {};
+        return each_block_in_pieces(state, block, q, piece, [&](double* re, double* im, std::uint64_t start, std::uint64_t len) {
+            SvQuarters quarters;
+            for (int j = 0; j < 4; ++j) {
+                quarters.re[j] = std::span<double>(re + j * q + start, len);
+                quarters.im[j] = std::span<double>(im + j * q + start, len);
+            }
+            sv_quarter_kernel(quarters, ids, matrix);
+        });
     }
 
     const std::uint64_t span_low = k >= 2 ? std::uint64_t{2} << sorted[k - 2] : 1;
@@ -122,20 +130,11 @@ Status sv_apply_op(StateVector& state, const SvOp& op) {
     }
     const std::span<const std::uint32_t> lower(sorted.data(), k - 1);
     const std::uint64_t piece = (r + w - 1) / w * span_low;
-    const std::uint64_t pieces = (half + piece - 1) / piece;
-    for (std::uint64_t blk = 0; blk < blocks; ++blk) {
-        double* re = state.re.data() + blk * block;
-        double* im = state.im.data() + blk * block;
-        Status ran = sv_scoped_threads(pieces, [&](std::uint64_t p) {
-            const std::uint64_t start = p * piece;
-            const std::uint64_t len = std::min(piece, half - start);
-            sv_halves_kernel(std::span<double>(re + start, len), std::span<double>(im + start, len),
-                             std::span<double>(re + half + start, len), std::span<double>(im + half + start, len),
-                             matrix, entries, lower);
-        });
-        if (!ran) return ran;
-    }
-    return {};
+    return each_block_in_pieces(state, block, half, piece, [&](double* re, double* im, std::uint64_t start, std::uint64_t len) {
+        sv_halves_kernel(std::span<double>(re + start, len), std::span<double>(im + start, len),
+                         std::span<double>(re + half + start, len), std::span<double>(im + half + start, len), matrix,
+                         entries, lower);
+    });
 }
 
 std::optional<BadGate> check_controlled_gate(std::uint32_t n, const SvControlledGate& gate, std::uint64_t index) {

@@ -21,6 +21,17 @@ inline void pair_apply(const SvComplex* m, double& r0, double& i0, double& r1, d
     i1 = ((m[2].im * ar0 + m[2].re * ai0) + m[3].re * ai1) + m[3].im * ar1;
 }
 
+// Accumulator order for one output row of d columns: from +0.0, columns ascending.
+inline SvComplex accumulate_row(const SvComplex* m, const double* ar, const double* ai, std::uint64_t d) {
+    double acc_re = 0.0;
+    double acc_im = 0.0;
+    for (std::uint64_t c = 0; c < d; ++c) {
+        acc_re = acc_re + (m[c].re * ar[c] - m[c].im * ai[c]);
+        acc_im = acc_im + (m[c].im * ar[c] + m[c].re * ai[c]);
+    }
+    return {acc_re, acc_im};
+}
+
 // Zero bits inserted at the given positions, lowest first.
 inline std::uint64_t insert_zero_bits(std::uint64_t g, std::span<const std::uint32_t> positions) {
     for (std::uint32_t p : positions) {
@@ -160,15 +171,9 @@ void dense_general(std::span<double> re, std::span<double> im, std::span<const S
             ai[c] = im[b | offsets[c]];
         }
         for (std::uint64_t row = 0; row < d; ++row) {
-            double acc_re = 0.0;
-            double acc_im = 0.0;
-            const SvComplex* m = matrix.data() + row * d;
-            for (std::uint64_t c = 0; c < d; ++c) {
-                acc_re = acc_re + (m[c].re * ar[c] - m[c].im * ai[c]);
-                acc_im = acc_im + (m[c].im * ar[c] + m[c].re * ai[c]);
-            }
-            re[b | offsets[row]] = acc_re;
-            im[b | offsets[row]] = acc_im;
+            const SvComplex out = accumulate_row(matrix.data() + row * d, ar.data(), ai.data(), d);
+            re[b | offsets[row]] = out.re;
+            im[b | offsets[row]] = out.im;
         }
     }
 }
@@ -257,18 +262,12 @@ void sv_halves_kernel(std::span<double> low_re, std::span<double> low_im, std::s
             ai[c] = hi[e.half & 1][at];
         }
         for (std::uint64_t row = 0; row < d; ++row) {
-            double acc_re = 0.0;
-            double acc_im = 0.0;
-            const SvComplex* m = matrix.data() + row * d;
-            for (std::uint64_t c = 0; c < d; ++c) {
-                acc_re = acc_re + (m[c].re * ar[c] - m[c].im * ai[c]);
-                acc_im = acc_im + (m[c].im * ar[c] + m[c].re * ai[c]);
-            }
+            const SvComplex out = accumulate_row(matrix.data() + row * d, ar.data(), ai.data(), d);
             const HalfEntry& e = entries[row];
             const std::uint64_t at = b | e.offset;
             if (at >= hr[e.half & 1].size() || at >= hi[e.half & 1].size()) throw std::logic_error("an index past a half");
-            hr[e.half & 1][at] = acc_re;
-            hi[e.half & 1][at] = acc_im;
+            hr[e.half & 1][at] = out.re;
+            hi[e.half & 1][at] = out.im;
         }
     }
 }

@@ -28,22 +28,10 @@ std::vector<double> dm_readout_probabilities(const DensityMatrix& dm, double x) 
 
 double dm_pauli_expectation(const DensityMatrix& dm, const Observable& observable) {
     const std::uint32_t n = dm.n;
-    std::uint64_t x_mask = 0;
-    std::uint64_t z_mask = 0;
-    std::uint32_t y_count = 0;
-    for (const PauliTerm& term : observable.pauli) {
-        if (term.qubit >= n) continue;  // observables name qubits of the matrix
-        const std::uint64_t m = std::uint64_t{1} << (n - 1 - term.qubit);
-        if (term.letter == U'X') {
-            x_mask |= m;
-        } else if (term.letter == U'Y') {
-            x_mask |= m;
-            z_mask |= m;
-            ++y_count;
-        } else if (term.letter == U'Z') {
-            z_mask |= m;
-        }
-    }
+    const PauliMasks masks = pauli_masks(n, observable.pauli);
+    const std::uint64_t x_mask = masks.x_mask;
+    const std::uint64_t z_mask = masks.z_mask;
+    const std::uint32_t y_count = masks.y_count;
     const std::uint64_t dim = std::uint64_t{1} << n;
     double sum = 0.0;
     for (std::uint64_t g = 0; g < dim; ++g) {

@@ -40,8 +40,8 @@ std::optional<BadGate> sv_check_op(std::uint32_t n, const SvOp& op, std::uint64_
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return BadGate{index};
     if (sorted.back() >= n) return BadGate{index};
-    // k < n <= 32 here, so 4^k fits.
-    if (op.matrix.size() != (std::uint64_t{1} << (2 * k))) return BadGate{index};
+    // 4^k entries cannot be held from 32 qubits on.
+    if (k >= 32 || op.matrix.size() != (std::uint64_t{1} << (2 * k))) return BadGate{index};
     return std::nullopt;
 }
 
@@ -147,24 +147,30 @@ Result<std::vector<std::uint64_t>> sv_sample(const StateVector& state, std::uint
     return sv_assign_draws(state, draws);
 }
 
-Result<double> sv_pauli_expectation(const StateVector& state, std::span<const PauliTerm> terms) {
-    const std::uint32_t n = state.n;
-    std::uint64_t x_mask = 0;
-    std::uint64_t z_mask = 0;
-    std::uint32_t y_count = 0;
+PauliMasks pauli_masks(std::uint32_t n, std::span<const PauliTerm> terms) {
+    PauliMasks masks;
     for (const PauliTerm& term : terms) {
         if (term.qubit >= n) continue;  // callers pass qubits of the state
         const std::uint64_t m = std::uint64_t{1} << (n - 1 - term.qubit);
         if (term.letter == U'X') {
-            x_mask |= m;
+            masks.x_mask |= m;
         } else if (term.letter == U'Y') {
-            x_mask |= m;
-            z_mask |= m;
-            ++y_count;
+            masks.x_mask |= m;
+            masks.z_mask |= m;
+            ++masks.y_count;
         } else if (term.letter == U'Z') {
-            z_mask |= m;
+            masks.z_mask |= m;
         }
     }
+    return masks;
+}
+
+Result<double> sv_pauli_expectation(const StateVector& state, std::span<const PauliTerm> terms) {
+    const std::uint32_t n = state.n;
+    const PauliMasks masks = pauli_masks(n, terms);
+    const std::uint64_t x_mask = masks.x_mask;
+    const std::uint64_t z_mask = masks.z_mask;
+    const std::uint32_t y_count = masks.y_count;
     const double* re = state.re.data();
     const double* im = state.im.data();
     const std::uint32_t phase = y_count % 4;
