@@ -203,9 +203,15 @@ private:
     }
 
     Token& push(TokenKind kind, const Place& at, std::size_t end, std::string_view text = {}) {
-        // Built in place, the text constructed rather than assigned: the commonest step.
-        return tokens_.emplace_back(Token{kind, DurationUnit::ns, CalBlockKind::defcal, 0u, at.line, at.column,
-                                          at.start, end, std::string(text)});
+        // Built in place: the commonest step.
+        Token& token = tokens_.emplace_back();
+        token.text = text;
+        token.line = static_cast<std::uint32_t>(at.line);
+        token.column = static_cast<std::uint32_t>(at.column);
+        token.start = static_cast<std::uint32_t>(at.start);
+        token.end = static_cast<std::uint32_t>(end);
+        token.kind = kind;
+        return token;
     }
 
     // Called once a token's payload is complete.
@@ -407,11 +413,10 @@ private:
         const std::size_t name_end = word_run(name_start + length, false, true);
         const std::size_t end = line_end(name_end);
         const std::string_view rest = trimmed(name_end, end);
-        Token& token = push(TokenKind::Annotation, at, end);
-        token.text.reserve(name_end - name_start + rest.size());
-        token.text.assign(t_.substr(name_start, name_end - name_start));
-        token.text.append(rest);
+        const std::size_t rest_start = rest.empty() ? name_end : static_cast<std::size_t>(rest.data() - t_.data());
+        Token& token = push(TokenKind::Annotation, at, end, t_.substr(name_start, rest_start + rest.size() - name_start));
         token.name_length = static_cast<std::uint32_t>(name_end - name_start);
+        token.rest_offset = static_cast<std::uint32_t>(rest_start - name_start);
         settle(token);
         pos_ = end;
     }
@@ -651,6 +656,11 @@ Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
 }  // namespace
 
 QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {
+    // Token positions are 32-bit; the refusal concerns the whole text, so it has no position.
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        return Diagnostic{"a program text of 4 GiB or more is too large to read; split it into smaller programs",
+                          std::nullopt, "Q001"};
+    }
     if (auto bad = utf8_first_invalid(text)) return invalid_utf8(text, *bad);
     return Lexer(text).run();
 }

@@ -36,26 +36,49 @@ std::string_view duration_unit_name(DurationUnit unit);
 
 enum class CalBlockKind : std::uint8_t { defcal = 0, cal = 1, defcalgrammar = 2 };
 
+// Held at 8-byte alignment: 16-byte alignment would pad every token and tree node.
+typedef UInt128 UInt128Unaligned __attribute__((aligned(8)));
+
+// A token's text: a view of the program text, which outlives its tokens. It adds to
+// std::string_view only what readers written against an owned text rely on: conversion to
+// std::string and concatenation with one.
+struct TokenText : std::string_view {
+    TokenText() = default;
+    TokenText(std::string_view view) : std::string_view(view) {}
+    operator std::string() const { return std::string(data(), size()); }
+};
+
+inline std::string operator+(std::string left, TokenText right) { return left.append(right); }
+inline std::string operator+(const char* left, TokenText right) { return std::string(left).append(right); }
+inline std::string operator+(TokenText left, std::string_view right) {
+    return std::string(left).append(right);
+}
+inline std::string operator+(TokenText left, const char* right) { return std::string(left).append(right); }
+
 // One token. Line and column (from 1, the column in characters) are those of its first
 // character; [start, end) is its byte span (for Pragma and Annotation, up to the line end
-// that stopped it).
+// that stopped it). Texts of 4 GiB or more are refused, so 32 bits hold every position.
 struct Token {
+    // Identifier, String, Symbol, CalBlock, Pragma; an Annotation's name followed by the
+    // rest of its line (white space between them included), read through annotation_name()
+    // and annotation_text().
+    TokenText text;
+    std::uint32_t line = 1;
+    std::uint32_t column = 1;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    union {
+        UInt128Unaligned integer = 0;  // Integer
+        double number;                 // Float, Imaginary, Duration
+        std::uint32_t rest_offset;     // Annotation: where the rest of its line starts in `text`
+    };
     TokenKind kind = TokenKind::Symbol;
-    DurationUnit unit = DurationUnit::ns;             // Duration
-    CalBlockKind cal_kind = CalBlockKind::defcal;     // CalBlock
-    std::uint32_t name_length = 0;                    // Annotation: bytes of `text` that are its name
-    std::uint64_t line = 1;
-    std::uint64_t column = 1;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    // Identifier, String, Symbol, CalBlock, Pragma; an Annotation keeps its name followed
-    // by the rest of its line here, split at name_length.
-    std::string text;
-    double number = 0;      // Float, Imaginary, Duration
-    UInt128 integer = 0;    // Integer
+    DurationUnit unit = DurationUnit::ns;          // Duration
+    CalBlockKind cal_kind = CalBlockKind::defcal;  // CalBlock
+    std::uint32_t name_length = 0;                 // Annotation: bytes of `text` that are its name
 
-    std::string_view annotation_name() const { return std::string_view(text).substr(0, name_length); }
-    std::string_view annotation_text() const { return std::string_view(text).substr(name_length); }
+    std::string_view annotation_name() const { return text.substr(0, name_length); }
+    std::string_view annotation_text() const { return text.substr(rest_offset); }
 };
 
 inline bool token_is_symbol(const Token& token, std::string_view symbol) {

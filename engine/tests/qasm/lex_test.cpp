@@ -1,6 +1,7 @@
 #include "qasm/lex.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cmath>
 #include <limits>
@@ -196,6 +197,21 @@ TEST(QasmLex, Errors) {
         ASSERT_TRUE(d.position.has_value());
         EXPECT_EQ(*d.position, (vop::qasm::SourcePosition{c.line, c.column, c.length})) << "text: " << c.text;
     }
+}
+
+// Positions are 32-bit: a text of 4 GiB is refused before a byte of it is read, so an
+// address range that is reserved but never touched stands in for it.
+TEST(QasmLex, TextsOf4GiBOrMoreAreRefused) {
+    const std::size_t size = std::size_t{1} << 32;
+    void* region = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region == MAP_FAILED) GTEST_SKIP() << "no 4 GiB address range to reserve";
+    auto lexed = qasm_lex(std::string_view(static_cast<const char*>(region), size));
+    munmap(region, size);
+    ASSERT_FALSE(lexed.ok());
+    EXPECT_EQ(lexed.diagnostic().code, "Q001");
+    EXPECT_EQ(lexed.diagnostic().message,
+              "a program text of 4 GiB or more is too large to read; split it into smaller programs");
+    EXPECT_FALSE(lexed.diagnostic().position.has_value());
 }
 
 TEST(QasmLex, FloatsReadCorrectlyRounded) {

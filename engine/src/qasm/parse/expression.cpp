@@ -412,7 +412,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         default: continue;  // `+`
         }
         if (Fail failed = check_height(parser, height + 1)) return failed;
-        const Span span{prefix.line, prefix.column, prefix.start, std::max(out.span.end, prefix.end)};
+        const Span span{prefix.line, prefix.column, prefix.start, std::max<std::uint64_t>(out.span.end, prefix.end)};
         Owned<Expression> operand(std::move(out));
         out.payload.emplace<Expression::Unary>(Expression::Unary{op, std::move(operand)});
         out.span = span;

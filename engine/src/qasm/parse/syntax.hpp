@@ -100,8 +100,6 @@ enum class ExpressionKind : std::uint8_t {
 
 struct ChainPair;
 
-typedef UInt128 UInt128Unaligned __attribute__((aligned(8)));
-
 struct Expression {
     // Literal payloads carry no member initialisers so that the variant can default to
     // the first one inside this still incomplete class; `{}` zeroes them.
