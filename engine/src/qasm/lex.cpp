@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "qasm/huge_pages.hpp"
 #include "utf8.hpp"
 
 namespace vop::qasm {
@@ -152,6 +153,7 @@ public:
         // Gate lists run to nearly one token for every two bytes; room never touched costs
         // no memory, a regrowth copies every token.
         tokens_.reserve(n_ / 3 * 2 + 8);
+        advise_huge_pages(tokens_.data(), tokens_.capacity() * sizeof(Token));
     }
 
     QasmResult<std::vector<Token>> run() {

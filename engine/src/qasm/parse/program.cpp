@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "qasm/huge_pages.hpp"
 #include "qasm/parse.hpp"
 #include "qasm/parse/statement.hpp"
 
@@ -57,6 +58,7 @@ QasmResult<ParsedProgram> qasm_parse_program(std::string_view text, std::span<co
     ParsedProgram program;
     program.version = parser.version;
     program.statements.reserve(top_level_estimate(tokens));
+    advise_huge_pages(program.statements.data(), program.statements.capacity() * sizeof(Statement));
     while (parser.cursor < tokens.size()) {
         if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
         DeeperLevel deeper(parser);

@@ -1,0 +1,14 @@
+// Large buffers that the readers fill at once (tokens, statement lists) are asked to be
+// backed by huge pages: a first touch of fresh memory is the dominant cost of a large read,
+// and a huge page takes one fault where small pages take 512.
+#pragma once
+
+#include <cstddef>
+
+namespace vop::qasm {
+
+// A hint for the 2 MiB-aligned part of [data, data + bytes); ignored where the system does
+// not take it.
+void advise_huge_pages(const void* data, std::size_t bytes);
+
+}  // namespace vop::qasm
