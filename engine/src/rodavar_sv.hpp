@@ -128,6 +128,9 @@ private:
     std::uint64_t previous_;
 };
 
+// Work on a state is divided only from 2^14 amplitudes on.
+inline constexpr std::uint64_t sv_divide_from = 16384;
+
 // Workers for a range of `amplitudes`: one per 2^18, at least one, at most `processors`.
 std::uint64_t sv_worker_count(std::uint64_t amplitudes, std::uint64_t processors);
 

@@ -21,8 +21,6 @@ bool sv_matrix_is_diagonal(std::span<const SvComplex> matrix, std::uint64_t dim)
 
 namespace {
 
-constexpr std::uint64_t small_state = 16384;
-
 Status run_serially(const std::function<void()>& work) {
     try {
         work();
@@ -90,10 +88,10 @@ Status sv_apply_op(StateVector& state, const SvOp& op) {
     }
     const std::uint64_t total = state.re.size();
     const std::uint64_t block = std::uint64_t{2} << top;
-    const std::uint64_t w = sv_worker_count(total, sv_processor_count());
+    const std::uint64_t w = total < sv_divide_from ? 1 : sv_worker_count(total, sv_processor_count());
     const std::span<const SvComplex> matrix(op.matrix);
 
-    if (total / block >= w || total < small_state || w == 1) {
+    if (total / block >= w || total < sv_divide_from || w == 1) {
         return sv_par_chunks(state.re, state.im, block, [&](std::span<double> re, std::span<double> im, std::uint64_t) {
             sv_dense_kernel(re, im, matrix, offsets, sorted);
         });
@@ -165,8 +163,8 @@ Status sv_apply_controlled(StateVector& state, const SvControlledGate& gate) {
     ctx.im = state.im.data();
 
     const std::uint64_t pairs = std::uint64_t{1} << (n - ctx.positions.size());
-    const std::uint64_t w =
-        std::min({pairs, sv_processor_count(), std::max<std::uint64_t>(1, (2 * pairs) >> 18)});
+    const std::uint64_t wanted = std::min(pairs, std::max<std::uint64_t>(1, (2 * pairs) >> 18));
+    const std::uint64_t w = wanted == 1 ? 1 : std::min(wanted, sv_processor_count());
     if (w == 1) return run_serially([&] { sv_controlled_kernel(ctx, 0, pairs); });
     const std::uint64_t share = (pairs + w - 1) / w;
     return sv_scoped_threads(w, [&](std::uint64_t i) { sv_controlled_share(ctx, i, share, pairs); });

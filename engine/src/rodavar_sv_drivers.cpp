@@ -29,8 +29,6 @@ std::uint64_t system_processors() {
     return hardware == 0 ? 1 : hardware;
 }
 
-constexpr std::uint64_t small_state = 16384;  // below 2^14 amplitudes nothing is divided
-
 }  // namespace
 
 bool nested_parallel() { return nested_flag; }
@@ -95,9 +93,10 @@ Result<double> sv_par_blocks(std::uint64_t len, const SvTermFn& f) {
     const std::uint64_t nb = std::min<std::uint64_t>(len, 64);
     if (nb == 0) return 0.0;
     const std::uint64_t b = len / nb;
-    const std::uint64_t workers = std::min(sv_worker_count(len, sv_processor_count()), nb);
+    // Small ranges never divide: the processor count is not even asked for.
+    const std::uint64_t workers = len < sv_divide_from ? 1 : std::min(sv_worker_count(len, sv_processor_count()), nb);
     std::vector<double> sums;
-    if (len < small_state || workers < 2) {
+    if (len < sv_divide_from || workers < 2) {
         sums = sv_block_sums(f, 0, nb, nb, b);
     } else {
         const std::uint64_t step = (nb + workers - 1) / workers;
@@ -120,9 +119,9 @@ void sv_chunk_call(const SvChunkFn& f, std::span<double> re, std::span<double> i
 
 Status sv_par_chunks(std::span<double> re, std::span<double> im, std::uint64_t unit, const SvChunkFn& f) {
     const std::uint64_t n = re.size();
-    const std::uint64_t workers = sv_worker_count(n, sv_processor_count());
+    const std::uint64_t workers = n < sv_divide_from ? 1 : sv_worker_count(n, sv_processor_count());
     const std::uint64_t units = n / unit;
-    if (n < small_state || workers < 2 || units < workers) {
+    if (n < sv_divide_from || workers < 2 || units < workers) {
         try {
             f(re, im, 0);
         } catch (const std::exception& e) {
