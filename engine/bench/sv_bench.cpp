@@ -4,8 +4,8 @@
 //
 //   sv_bench [--min-qubits=20] [--max-qubits=24] [--step=2] [--threads=1,2,4,8] [--layers=2]
 //
-// The upper bound defaults to 24 qubits (256 MiB a state); 28 qubits need 4 GiB a state and the
-// copy's second pair of arrays as much again.
+// The upper bound defaults to 24 qubits (256 MiB a state); at 28 qubits a state takes 4 GiB and
+// the run holds three of them (the start, the copy's target and the working state).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -184,31 +184,35 @@ int main(int argc, char** argv) {
             vop::SvProcessorOverride cpus(t);
             const double copy = copy_seconds(start, re2, im2, t);
 
-            vop::StateVector s = start;
             std::vector<vop::SvOp> ones, twos;
             for (std::uint32_t q = 0; q < n; ++q) ones.push_back(one_qubit(q, g));
             for (std::uint32_t q = 0; q < n; ++q) twos.push_back(two_qubit(q, (q + n / 2) % n, g));
-            auto t0 = Clock::now();
-            for (const auto& op : ones) (void)vop::sv_apply_op(s, op);
-            const double one = seconds_since(t0) / static_cast<double>(ones.size());
-            t0 = Clock::now();
-            for (const auto& op : twos) (void)vop::sv_apply_op(s, op);
-            const double two = seconds_since(t0) / static_cast<double>(twos.size());
+            double one = 0.0, two = 0.0;
+            {
+                vop::StateVector s = start;
+                auto t0 = Clock::now();
+                for (const auto& op : ones) (void)vop::sv_apply_op(s, op);
+                one = seconds_since(t0) / static_cast<double>(ones.size());
+                t0 = Clock::now();
+                for (const auto& op : twos) (void)vop::sv_apply_op(s, op);
+                two = seconds_since(t0) / static_cast<double>(twos.size());
+            }
+            // One working state at a time, so that 28 qubits fit beside the start and the copy.
+            std::uint64_t h = 0;
+            auto timed = [&](auto&& run) {
+                vop::StateVector w = start;
+                const auto t0 = Clock::now();
+                run(w);
+                const double per_gate = seconds_since(t0) / static_cast<double>(layer.size());
+                h = h * 31 + state_hash(w);
+                return per_gate;
+            };
+            const double by_one = timed([&](vop::StateVector& w) {
+                for (const auto& op : layer) (void)vop::sv_apply_op(w, op);
+            });
+            const double w0 = timed([&](vop::StateVector& w) { (void)vop::sv_run(w, layer, 0); });
+            const double w3 = timed([&](vop::StateVector& w) { (void)vop::sv_run(w, layer, 3); });
 
-            vop::StateVector a = start;
-            t0 = Clock::now();
-            for (const auto& op : layer) (void)vop::sv_apply_op(a, op);
-            const double by_one = seconds_since(t0) / static_cast<double>(layer.size());
-            vop::StateVector b = start;
-            t0 = Clock::now();
-            (void)vop::sv_run(b, layer, 0);
-            const double w0 = seconds_since(t0) / static_cast<double>(layer.size());
-            vop::StateVector c = start;
-            t0 = Clock::now();
-            (void)vop::sv_run(c, layer, 3);
-            const double w3 = seconds_since(t0) / static_cast<double>(layer.size());
-
-            const std::uint64_t h = state_hash(c) ^ (state_hash(b) * 31) ^ (state_hash(a) * 131);
             if (t == o.threads.front()) first_hash = h;
             std::printf("%6u %7llu %9.3f %9.2f %9.3f %9.2f %9.2f %7.3f %10.3f %10.3f %10.3f %5s\n", n,
                         static_cast<unsigned long long>(t), copy * 1e3, bytes_per_pass / copy / 1e9, one * 1e3,
