@@ -145,14 +145,29 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
 
+// About how many tokens the text holds, at least as many for usual text: one for each byte
+// that is neither white space nor a word or digit byte following another. It falls short
+// only where tokens touch without a symbol between them ("1x") or a non-ASCII space
+// separates words, and then the list grows as usual.
+std::size_t token_estimate(std::string_view text) {
+    std::size_t count = 0;
+    bool after_word = false;
+    for (const char c : text) {
+        const std::uint8_t k = kByteClass[static_cast<unsigned char>(c)];
+        const bool word = k == kWord || k == kDigit || k == kHigh;
+        count += static_cast<std::size_t>(k != kSpace && k != kFeed && !(word && after_word));
+        after_word = word;
+    }
+    return count + 16;
+}
+
 // ---- the lexer -----------------------------------------------------------------------
 
 class Lexer {
 public:
     explicit Lexer(std::string_view text) : t_(text), n_(text.size()) {
-        // Gate lists run to nearly one token for every two bytes; room never touched costs
-        // no memory, a regrowth copies every token.
-        tokens_.reserve(n_ / 3 * 2 + 8);
+        // Room never touched costs no memory but is still held; a regrowth copies every token.
+        tokens_.reserve(token_estimate(text));
         advise_huge_pages(tokens_.data(), tokens_.capacity() * sizeof(Token));
     }
 
@@ -568,7 +583,11 @@ private:
     // Digits of `base` in [from, to), underscores dropped; false for no digits, a foreign
     // character or a value of 2^128 or more.
     bool read_prefixed(std::size_t from, std::size_t to, int base, UInt128& value) const {
+        // value * base + digit stays below 2^128 unless value > max / base, or value equals
+        // it and digit > max % base: one 128-bit division per literal, not one per digit.
         const UInt128 max = ~static_cast<UInt128>(0);
+        const UInt128 top = max / static_cast<UInt128>(base);
+        const auto top_digit = static_cast<int>(max % static_cast<UInt128>(base));
         value = 0;
         bool any = false;
         for (std::size_t k = from; k < to; ++k) {
@@ -579,7 +598,7 @@ private:
             else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') digit = (c | 0x20) - 'a' + 10;
             else return false;
             if (digit >= base) return false;
-            if (value > (max - static_cast<UInt128>(digit)) / static_cast<UInt128>(base)) return false;
+            if (value > top || (value == top && digit > top_digit)) return false;
             value = value * static_cast<UInt128>(base) + static_cast<UInt128>(digit);
             any = true;
         }
@@ -587,12 +606,12 @@ private:
     }
 
     static bool read_decimal(std::string_view digits, UInt128& value) {
-        const UInt128 max = ~static_cast<UInt128>(0);
+        const UInt128 top = ~static_cast<UInt128>(0) / 10;  // 2^128 - 1 is top * 10 + 5
         value = 0;
         for (char c : digits) {
-            const auto digit = static_cast<UInt128>(c - '0');
-            if (value > (max - digit) / 10) return false;
-            value = value * 10 + digit;
+            const int digit = c - '0';
+            if (value > top || (value == top && digit > 5)) return false;
+            value = value * 10 + static_cast<UInt128>(digit);
         }
         return !digits.empty();
     }
