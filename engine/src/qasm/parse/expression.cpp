@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "qasm/parse.hpp"
+#include "qasm/parse/statement.hpp"
 
 namespace vop::qasm {
 
@@ -552,6 +553,11 @@ QasmResult<ParsedExpression> qasm_parse_index_groups(Parser& parser, Expression 
     ParsedExpression read{std::move(node), height};
     if (Fail failed = index_groups_into(parser, read.expression, read.height)) return std::move(*failed);
     return read;
+}
+
+QasmStatus statement_detail::index_groups_in_place(Parser& parser, Expression& node, std::uint64_t height) {
+    if (Fail failed = index_groups_into(parser, node, height)) return std::move(*failed);
+    return {};
 }
 
 QasmResult<ParsedExpression> qasm_parse_index_item(Parser& parser) {

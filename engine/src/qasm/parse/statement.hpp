@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "qasm/parse.hpp"
@@ -73,5 +74,7 @@ QasmStatus statement_into(Parser& parser, Statement& out);
 QasmStatus name_statement_into(Parser& parser, Statement::Payload& out);
 // With the cursor just after the gate's name; `call` holds the modifiers and the name.
 QasmStatus gate_call_into(Parser& parser, Statement::GateCall& call);
+// `qasm_parse_index_groups` on a node where it stands, sparing the moves in and out.
+QasmStatus index_groups_in_place(Parser& parser, Expression& node, std::uint64_t height);
 
 }  // namespace vop::qasm::statement_detail

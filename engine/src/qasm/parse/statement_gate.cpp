@@ -41,10 +41,7 @@ QasmStatus operand_into(Parser& parser, std::vector<Expression>& operands) {
     if (!name) return std::move(name).take_diagnostic();
     Expression& operand = operands.emplace_back(name_expression(std::move(name).value()));
     if (!next_is_symbol(parser, "[")) return {};
-    auto indexed = qasm_parse_index_groups(parser, std::move(operand), 1);
-    if (!indexed) return std::move(indexed).take_diagnostic();
-    operand = std::move(indexed->expression);
-    return {};
+    return index_groups_in_place(parser, operand, 1);
 }
 
 // How many operands a list probably holds: one more than the commas outside brackets before
