@@ -150,13 +150,22 @@ constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
 // only where tokens touch without a symbol between them ("1x") or a non-ASCII space
 // separates words, and then the list grows as usual.
 std::size_t token_estimate(std::string_view text) {
+    // Per byte: 1 for a word or digit byte, 2 for a byte that is not white space.
+    static constexpr std::array<std::uint8_t, 256> kFlags = [] {
+        std::array<std::uint8_t, 256> flags{};
+        for (std::size_t c = 0; c < 256; ++c) {
+            const std::uint8_t k = kByteClass[c];
+            flags[c] = static_cast<std::uint8_t>((k == kWord || k == kDigit || k == kHigh ? 1 : 0) |
+                                                 (k != kSpace && k != kFeed ? 2 : 0));
+        }
+        return flags;
+    }();
     std::size_t count = 0;
-    bool after_word = false;
+    unsigned after_word = 0;
     for (const char c : text) {
-        const std::uint8_t k = kByteClass[static_cast<unsigned char>(c)];
-        const bool word = k == kWord || k == kDigit || k == kHigh;
-        count += static_cast<std::size_t>(k != kSpace && k != kFeed && !(word && after_word));
-        after_word = word;
+        const unsigned f = kFlags[static_cast<unsigned char>(c)];
+        count += (f >> 1) & ~(f & after_word);
+        after_word = f & 1;
     }
     return count + 16;
 }
