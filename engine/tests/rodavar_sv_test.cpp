@@ -45,6 +45,9 @@ void allocate_under_a_cap() {
 }
 
 TEST(StateVectorNew, AStateThatCannotBeAllocatedIsAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
     EXPECT_EXIT(allocate_under_a_cap(), ::testing::ExitedWithCode(0),
                 "a state of 30 qubits needs 17179869184 bytes of memory, which could not be allocated; run fewer "
                 "qubits or another method");
