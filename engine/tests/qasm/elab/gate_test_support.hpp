@@ -38,6 +38,15 @@ inline std::string ops_text(const Program& program) {
     return text;
 }
 
+// Measurement pairs as "qubit>bit", space-separated.
+inline std::string pairs_text(const Program& program) {
+    std::string text;
+    for (const MeasurementPair& pair : program.measurements) {
+        text += (text.empty() ? "" : " ") + std::to_string(pair.qubit) + ">" + std::to_string(pair.bit);
+    }
+    return text;
+}
+
 // The gates of a program that reads, or "[code] message" of its refusal.
 inline std::string outcome(std::string_view text) {
     auto program = read(text);

@@ -9,15 +9,8 @@
 namespace {
 
 using namespace vop::qasm;
+using gate_test::pairs_text;
 using gate_test::read;
-
-std::string pairs_text(const Program& program) {
-    std::string text;
-    for (const MeasurementPair& pair : program.measurements) {
-        text += (text.empty() ? "" : " ") + std::to_string(pair.qubit) + ">" + std::to_string(pair.bit);
-    }
-    return text;
-}
 
 TEST(QasmElabMeasure, Refusals) {
     gate_test::expect_outcomes({
