@@ -1,0 +1,34 @@
+// Angles as whole counts of a fixed step (quarter and eighth turns, turns of 2^-32), and the
+// saturating conversions of doubles the program forms share.
+#pragma once
+
+#include <cstdint>
+
+namespace vop::qasm {
+
+inline constexpr double half_pi = 1.5707963267948966;
+inline constexpr double quarter_pi = 0.7853981633974483;
+inline constexpr double eighth_pi = 0.39269908169872414;
+inline constexpr double two_pi = 6.283185307179586;
+
+// Toward zero, saturating at the type's bounds; NaN gives 0.
+std::int64_t saturating_i64(double x);
+std::uint64_t saturating_u64(double x);
+__int128 saturating_i128(double x);
+
+// a / step rounded half away from zero, and whether a lies within 1e-12 (in steps) of it.
+// NaN and infinities are never whole; the count saturates (NaN gives 0).
+struct AngleCount {
+    bool whole = false;
+    std::int64_t count = 0;
+
+    // The count modulo 2^bits on its two's-complement bits (-1 gives 3 for bits 2).
+    std::uint32_t low_bits(std::uint32_t bits) const {
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(count) & ((std::uint64_t{1} << bits) - 1));
+    }
+    bool odd() const { return whole && (count & 1) != 0; }
+    bool even() const { return whole && (count & 1) == 0; }
+};
+AngleCount angle_count(double a, double step);
+
+}  // namespace vop::qasm

@@ -1,0 +1,85 @@
+// Dense unitaries of small gate lists, for checking the program forms against each other.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "qasm/gate_matrices.hpp"
+#include "rodavar_sv.hpp"
+
+namespace vop::qasm::forms_test {
+
+using Dense = std::vector<SvComplex>;
+
+// The unitary of the operations on n qubits, row-major, built column by column on the state
+// vector (qubit 0 the most significant bit of an index).
+inline Dense unitary_of_sv_ops(std::span<const SvOp> ops, std::uint32_t n) {
+    const std::uint64_t dim = std::uint64_t{1} << n;
+    Dense u(dim * dim);
+    for (std::uint64_t w = 0; w < dim; ++w) {
+        auto state = state_vector_new(n);
+        EXPECT_TRUE(state.ok());
+        if (!state) return u;
+        state->re[0] = 0;
+        state->re[w] = 1;
+        for (const SvOp& op : ops) {
+            EXPECT_FALSE(sv_check_op(n, op, 0).has_value());
+            EXPECT_TRUE(sv_apply_op(*state, op).ok());
+        }
+        for (std::uint64_t r = 0; r < dim; ++r) u[r * dim + w] = SvComplex{state->re[r], state->im[r]};
+    }
+    return u;
+}
+
+inline Dense unitary_of_ops(std::span<const Op> ops, std::uint32_t n) {
+    std::vector<SvOp> sv;
+    for (const Op& op : ops) {
+        auto m = gate_dense_matrix(op);
+        EXPECT_TRUE(m.ok()) << (m.ok() ? "" : m.error());
+        if (m) sv.push_back(std::move(*m));
+    }
+    return unitary_of_sv_ops(sv, n);
+}
+
+// a = e^{i phi} b entry by entry within `tolerance`, phi fixed at b's largest entry.
+inline bool equal_up_to_phase(const Dense& a, const Dense& b, double tolerance = 1e-9) {
+    if (a.size() != b.size()) return false;
+    std::size_t at = 0;
+    double best = -1;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double m = b[i].re * b[i].re + b[i].im * b[i].im;
+        if (m > best + 1e-12) best = m, at = i;
+    }
+    if (best <= 0) return false;
+    // r = a[at] / b[at]
+    const SvComplex x = a[at], y = b[at];
+    const SvComplex r{(x.re * y.re + x.im * y.im) / best, (x.im * y.re - x.re * y.im) / best};
+    if (std::fabs(std::hypot(r.re, r.im) - 1) > tolerance) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const SvComplex rb{r.re * b[i].re - r.im * b[i].im, r.re * b[i].im + r.im * b[i].re};
+        if (std::fabs(a[i].re - rb.re) > tolerance || std::fabs(a[i].im - rb.im) > tolerance) return false;
+    }
+    return true;
+}
+
+// e^{i phi} * b.
+inline Dense times_phase(const Dense& b, double phi) {
+    const double c = std::cos(phi), s = std::sin(phi);
+    Dense out(b.size());
+    for (std::size_t i = 0; i < b.size(); ++i) out[i] = SvComplex{c * b[i].re - s * b[i].im, c * b[i].im + s * b[i].re};
+    return out;
+}
+
+inline bool equal_exactly_within(const Dense& a, const Dense& b, double tolerance = 1e-9) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::fabs(a[i].re - b[i].re) > tolerance || std::fabs(a[i].im - b[i].im) > tolerance) return false;
+    }
+    return true;
+}
+
+}  // namespace vop::qasm::forms_test
