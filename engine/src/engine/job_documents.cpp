@@ -13,14 +13,8 @@ namespace vop {
 
 namespace {
 
-const Json* member(const Json& object, const char* name) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
-
 bool string_member_is(const Json& object, const char* name, std::string_view expected) {
-    const Json* value = member(object, name);
+    const Json* value = json_member(object, name);
     return value && value->is_string() && value->get_ref<const std::string&>() == expected;
 }
 
@@ -30,16 +24,16 @@ bool is_wasmq_result(const Json& result) {
 }
 
 bool is_landscape_result(const Json& result) {
-    const Json* protocol = member(result, "protocol");
-    const Json* tag = protocol && protocol->is_string() ? protocol : member(result, "schema");
+    const Json* protocol = json_member(result, "protocol");
+    const Json* tag = protocol && protocol->is_string() ? protocol : json_member(result, "schema");
     return tag && tag->is_string() && *tag == "vop.rodavar.landscape/1";
 }
 
 // The notes that compare the host's unsealed members of the document with the sealed result.
 std::vector<std::string> wasmq_notes(const Json& document, const Json& result) {
-    const Json* status = member(result, "status");
+    const Json* status = json_member(result, "status");
     const Json expected_status = status && status->is_string() && *status == "ok" ? "done" : "fault";
-    const Json* method = member(result, "method");
+    const Json* method = json_member(result, "method");
     const Json sealed_method = method ? *method : Json(nullptr);
     std::vector<std::string> notes;
     for (auto it = document.begin(); it != document.end(); ++it) {
@@ -58,12 +52,18 @@ std::vector<std::string> wasmq_notes(const Json& document, const Json& result) {
         }
     }
     for (const char* name : {"status", "method"})
-        if (!member(document, name))
+        if (!json_member(document, name))
             notes.push_back(std::string("the host's body has no `") + name + "`; the sealed result gives it");
     return cap_problem_list(notes);
 }
 
 }  // namespace
+
+const Json* json_member(const Json& object, const char* name) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
 
 bool JobReport::has(std::string_view word) const {
     return std::find(problems.begin(), problems.end(), word) != problems.end();
@@ -120,10 +120,10 @@ Digest32 job_error_digest(const Json& request, std::string_view message) {
 bool job_report_valid(const JobReport& report) {
     if (!report.problems.empty()) return false;
     if (!report.landscape) return true;
-    const Json* recomputed = member(*report.landscape, "recomputed");
+    const Json* recomputed = json_member(*report.landscape, "recomputed");
     if (!recomputed || !recomputed->is_object()) return true;
     for (const char* name : {"energy", "plan"}) {
-        const Json* flag = member(*recomputed, name);
+        const Json* flag = json_member(*recomputed, name);
         if (flag && flag->is_boolean() && !flag->get<bool>()) return false;
     }
     return true;
@@ -135,13 +135,13 @@ JobReport classify_job_document(const Json& document) {
         report.add("unreadable");
         return report;
     }
-    const Json* request = member(document, "request");
-    const Json* result = member(document, "result");
+    const Json* request = json_member(document, "request");
+    const Json* result = json_member(document, "result");
     if (!request || !result || !request->is_object() || !result->is_object()) {
         report.add("not_a_job");
         return report;
     }
-    const Json* receipt = member(*result, "receipt");
+    const Json* receipt = json_member(*result, "receipt");
     if (!receipt) {
         report.add("no_receipt");
         report.provider = verify_provider_result(*request, *result).record;
@@ -156,8 +156,8 @@ JobReport classify_job_document(const Json& document) {
                                       : verify_receipt(*request, unsealed, *receipt);
     for (const std::string& word : check) report.add(word);
     if (!report.has("receipt_form")) {
-        if (const Json* key = member(*receipt, "key"); key && key->is_string()) report.key = key->get<std::string>();
-        report.receipt_form = member(*receipt, "canon") ? "rfc8785" : "first";
+        if (const Json* key = json_member(*receipt, "key"); key && key->is_string()) report.key = key->get<std::string>();
+        report.receipt_form = json_member(*receipt, "canon") ? "rfc8785" : "first";
     }
 
     if (is_set) {
@@ -173,7 +173,7 @@ JobReport classify_job_document(const Json& document) {
         const std::vector<std::string> problems = verify_wasmq_job(*request, *result);
         if (!problems.empty()) report.add("wasmq_form");
         Json record = Json::object();
-        const Json* status = member(*result, "status");
+        const Json* status = json_member(*result, "status");
         record["outcome"] = status && status->is_string() ? *status : Json(nullptr);
         record["problems"] = problems;
         record["note"] = wasmq_notes(document, *result);
@@ -199,14 +199,14 @@ JobReport classify_job_document(const Json& document) {
 }
 
 Result<JobValidity> verify_job(const Json& job) {
-    const Json* request = member(job, "request");
-    const Json* result = member(job, "result");
+    const Json* request = json_member(job, "request");
+    const Json* result = json_member(job, "result");
     if (!request || !result) return fail("expected a job: {\"request\": ..., \"result\": ...}, the result carrying its receipt");
-    const Json* receipt = member(*result, "receipt");
+    const Json* receipt = json_member(*result, "receipt");
     if (!receipt) return fail("the result carries no receipt");
     JobValidity validity;
     validity.valid = job_report_valid(classify_job_document(job));
-    const Json* key = member(*receipt, "key");
+    const Json* key = json_member(*receipt, "key");
     validity.key = key ? *key : Json(nullptr);
     return validity;
 }

@@ -63,6 +63,9 @@ Json strip_set_members(const Json& value);
 // Removes the "receipt" member, keeping the others in order; gives it, or nothing.
 std::optional<Json> remove_receipt_member(Json& object);
 
+// The member of that name of an object, or null when there is none or the value is no object.
+const Json* json_member(const Json& object, const char* name);
+
 // The nesting depth (a scalar 0, a container one more than its deepest member), measured
 // without recursion and given up once it reaches `limit`.
 std::size_t json_depth(const Json& value, std::size_t limit);

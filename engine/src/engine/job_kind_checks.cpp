@@ -5,26 +5,26 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/job_documents.hpp"
+#include "engine/job_sets.hpp"
 #include "merkle.hpp"
 
 namespace vop {
 
 namespace {
 
-const Json* member(const Json& object, const char* name) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
-
 // The value at a path of member names, or null when a step is missing or not an object.
 Json lookup(const Json& document, std::initializer_list<const char*> names) {
     const Json* at = &document;
     for (const char* name : names) {
-        at = member(*at, name);
+        at = json_member(*at, name);
         if (!at) return nullptr;
     }
     return *at;
+}
+
+// An integer held as an integer (not as a floating-point number), from 0 up.
+bool is_non_negative_integer(const Json& value) {
+    return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ std::vector<std::string> check_planner_record(const Json&, const Json&) {
 }
 
 std::optional<Json> compare_shadow(const Json& result) {
-    if (!member(result, "planner")) return std::nullopt;
+    if (!json_member(result, "planner")) return std::nullopt;
     Json summary = Json::object();
     summary["choice"] = lookup(result, {"planner", "choice"});
     summary["wanted"] = lookup(result, {"planner", "wanted"});
@@ -56,7 +56,7 @@ std::optional<Json> compare_shadow(const Json& result) {
 
 ProviderCheck verify_provider_result(const Json&, const Json& result) {
     ProviderCheck check;
-    const Json* method = member(result, "method");
+    const Json* method = json_member(result, "method");
     if (method && method->is_string() && *method == "provider") {
         // The provider jobs' check of a provider job result (provider, provenance, class,
         // shots, counts against the exact distribution, cost, energy) and its record belong
@@ -93,17 +93,17 @@ Json verify_set(const Json& document) {
     const Json result = lookup(document, {"result"});
     const Json receipt = lookup(document, {"result", "receipt"});
     const bool is_signed = verify_receipt(request, strip_set_members(result), receipt).empty();
-    const Json* items_member = member(result, "items");
+    const Json* items_member = json_member(result, "items");
     const Json items = items_member && items_member->is_array() ? *items_member : Json::array();
-    const Json* root_member = member(result, "root");
+    const Json* root_member = json_member(result, "root");
     const std::string root_text = root_member && root_member->is_string() ? root_member->get<std::string>() : "";
 
     // Each item's leaf, or nothing when its outcome is malformed.
     std::vector<Digest32> leaves;
     bool leaves_ok = true;
     for (const Json& item : items) {
-        const Json* error = member(item, "error");
-        const Json* item_result = member(item, "result");
+        const Json* error = json_member(item, "error");
+        const Json* item_result = json_member(item, "result");
         const Json item_request = lookup(item, {"request"});
         if (error && error->is_string() && !item_result) {
             leaves.push_back(job_error_digest(item_request, error->get<std::string>()));
@@ -118,42 +118,29 @@ Json verify_set(const Json& document) {
                          root_text == hex_digest(merkle_root(leaves));
 
     const Json count = lookup(result, {"count"});
-    const bool count_is_index = count.is_number_unsigned() || (count.is_number_integer() && count.get<std::int64_t>() >= 0);
-    const auto root_bytes = lower_hex_decode(root_text, 32);
+    const bool count_is_index = is_non_negative_integer(count);
+    const auto root = decode_hash(root_member);
     bool sealed = true;
     for (std::size_t i = 0; sealed && i < items.size(); ++i) {
         const Json& item = items[i];
         const Json index = lookup(item, {"index"});
-        const bool index_ok = index.is_number_unsigned() || (index.is_number_integer() && index.get<std::int64_t>() >= 0);
-        if (!index_ok || !count_is_index || !root_bytes || !item.is_object() || !leaves_ok || !is_signed) {
+        const bool index_ok = is_non_negative_integer(index);
+        if (!index_ok || !count_is_index || !root || !item.is_object() || !leaves_ok || !is_signed) {
             sealed = false;
             break;
         }
-        const Json* error = member(item, "error");
+        const Json* error = json_member(item, "error");
         if (!(error && error->is_string())) {
             Json job = Json::object();
             job["request"] = lookup(item, {"request"});
             job["result"] = item["result"];
-            if (!job_report_valid(classify_job_document(job))) sealed = false;
-        }
-        const Json* path = member(item, "path");
-        std::vector<Digest32> hashes;
-        if (!path || !path->is_array()) sealed = false;
-        else
-            for (const Json& step : *path) {
-                const auto bytes = step.is_string() ? lower_hex_decode(step.get<std::string>(), 32) : std::nullopt;
-                if (!bytes) {
-                    sealed = false;
-                    break;
-                }
-                Digest32 h{};
-                std::copy(bytes->begin(), bytes->end(), h.begin());
-                hashes.push_back(h);
+            if (!job_report_valid(classify_job_document(job))) {
+                sealed = false;
+                break;
             }
-        if (!sealed) break;
-        Digest32 root{};
-        std::copy(root_bytes->begin(), root_bytes->end(), root.begin());
-        sealed = merkle_verify_path(leaves[i], index.get<std::uint64_t>(), count.get<std::uint64_t>(), hashes, root);
+        }
+        const auto path = decode_hash_path(json_member(item, "path"));
+        sealed = path && merkle_verify_path(leaves[i], index.get<std::uint64_t>(), count.get<std::uint64_t>(), *path, *root);
     }
 
     // Deriving the items from the set's request (programs or a sweep of the program's inputs,
@@ -167,7 +154,7 @@ Json verify_set(const Json& document) {
     answer["items"] = items.size();
     answer["items_sealed"] = sealed;
     answer["root"] = root_ok;
-    const Json* key = member(receipt, "key");
+    const Json* key = json_member(receipt, "key");
     answer["key"] = key ? *key : Json(nullptr);
     return answer;
 }

@@ -9,13 +9,7 @@ namespace vop {
 
 namespace {
 
-const Json* member(const Json& object, const char* name) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
-
-bool is_hash_text(const Json& value) { return value.is_string() && lower_hex_decode(value.get<std::string>(), 32); }
+bool is_hash_text(const Json& value) { return decode_hash(&value).has_value(); }
 
 // A number equal to n when both are read as doubles.
 bool number_equals(const Json* value, std::size_t n) {
@@ -24,15 +18,15 @@ bool number_equals(const Json* value, std::size_t n) {
 
 bool item_has_form(const Json& item, std::size_t i) {
     if (!item.is_object()) return false;
-    if (!number_equals(member(item, "index"), i)) return false;
-    const Json* request = member(item, "request");
+    if (!number_equals(json_member(item, "index"), i)) return false;
+    const Json* request = json_member(item, "request");
     if (!request || !request->is_object()) return false;
-    const Json* result = member(item, "result");
-    const Json* error = member(item, "error");
+    const Json* result = json_member(item, "result");
+    const Json* error = json_member(item, "error");
     if ((result != nullptr) == (error != nullptr)) return false;
     if (result && !result->is_object()) return false;
     if (error && !error->is_string()) return false;
-    const Json* path = member(item, "path");
+    const Json* path = json_member(item, "path");
     if (!path || !path->is_array()) return false;
     for (const Json& step : *path)
         if (!is_hash_text(step)) return false;
@@ -52,7 +46,7 @@ std::optional<Json> request_without_program(const Json* request) {
 
 bool item_is_good(const Json& item, const Json* set_key) {
     const Json& request = item["request"];
-    if (const Json* result = member(item, "result")) {
+    if (const Json* result = json_member(item, "result")) {
         Json job = Json::object();
         job["request"] = request;
         job["result"] = *result;
@@ -66,8 +60,29 @@ bool item_is_good(const Json& item, const Json* set_key) {
 
 }  // namespace
 
+std::optional<Digest32> decode_hash(const Json* text) {
+    if (!text || !text->is_string()) return std::nullopt;
+    const auto bytes = lower_hex_decode(text->get_ref<const std::string&>(), 32);
+    if (!bytes) return std::nullopt;
+    Digest32 hash{};
+    std::copy(bytes->begin(), bytes->end(), hash.begin());
+    return hash;
+}
+
+std::optional<std::vector<Digest32>> decode_hash_path(const Json* path) {
+    if (!path || !path->is_array()) return std::nullopt;
+    std::vector<Digest32> hashes;
+    hashes.reserve(path->size());
+    for (const Json& step : *path) {
+        const auto hash = decode_hash(&step);
+        if (!hash) return std::nullopt;
+        hashes.push_back(*hash);
+    }
+    return hashes;
+}
+
 bool is_set_result(const Json& result) {
-    const Json* format = member(result, "format");
+    const Json* format = json_member(result, "format");
     return format && format->is_string() && *format == kSetFormat;
 }
 
@@ -110,7 +125,7 @@ bool check_sweep_items(const Json& items, const Json& base, const Json& sweep) {
     Json expected = base;
     expected.erase("qasm");
     for (const Json& item : items) {
-        const auto request = request_without_program(member(item, "request"));
+        const auto request = request_without_program(json_member(item, "request"));
         if (!request || !json_values_equal(*request, expected)) return false;
     }
     return true;
@@ -125,36 +140,25 @@ bool check_program_items(const Json& items, const Json& base, const Json& progra
         else if (program.is_object())
             for (auto it = program.begin(); it != program.end(); ++it) expected[it.key()] = it.value();
         else return false;
-        const Json* request = member(items[i], "request");
+        const Json* request = json_member(items[i], "request");
         if (!json_values_equal(request ? *request : Json(nullptr), expected)) return false;
     }
     return true;
 }
 
 bool check_set_paths(const Json& result, const Json& items, const std::vector<Digest32>& leaves) {
-    const Json* root_text = member(result, "root");
-    const auto root_bytes = root_text && root_text->is_string() ? lower_hex_decode(root_text->get<std::string>(), 32) : std::nullopt;
-    if (!root_bytes || !items.is_array()) return false;
-    Digest32 root{};
-    std::copy(root_bytes->begin(), root_bytes->end(), root.begin());
+    const auto root = decode_hash(json_member(result, "root"));
+    if (!root || !items.is_array()) return false;
     for (std::size_t i = 0; i < items.size() && i < leaves.size(); ++i) {
-        const Json* path = member(items[i], "path");
-        if (!path || !path->is_array()) return false;
-        std::vector<Digest32> hashes;
-        for (const Json& step : *path) {
-            const auto bytes = step.is_string() ? lower_hex_decode(step.get<std::string>(), 32) : std::nullopt;
-            if (!bytes) return false;
-            hashes.emplace_back();
-            std::copy(bytes->begin(), bytes->end(), hashes.back().begin());
-        }
-        if (!merkle_verify_path(leaves[i], i, leaves.size(), hashes, root)) return false;
+        const auto path = decode_hash_path(json_member(items[i], "path"));
+        if (!path || !merkle_verify_path(leaves[i], i, leaves.size(), *path, *root)) return false;
     }
     return true;
 }
 
 void check_set(const Json& request, const Json& result, const Json& receipt, JobReport& report) {
     // 1. Every item in its form; the first that is not ends the set checks.
-    const Json* items = member(result, "items");
+    const Json* items = json_member(result, "items");
     if (!items || !items->is_array() || items->empty()) return report.add("set_items");
     for (std::size_t i = 0; i < items->size(); ++i)
         if (!item_has_form((*items)[i], i)) return report.add("set_items");
@@ -162,15 +166,15 @@ void check_set(const Json& request, const Json& result, const Json& receipt, Job
     // 2. The items follow from the programs or the sweep, and the count matches.
     Json base = request;
     for (const char* name : {"programs", "sweep", "dry_run"}) base.erase(name);
-    const Json* sweep = member(request, "sweep");
-    const Json* programs = member(request, "programs");
+    const Json* sweep = json_member(request, "sweep");
+    const Json* programs = json_member(request, "programs");
     bool derived = false;
     if (present(sweep) && !present(programs)) derived = check_sweep_items(*items, base, *sweep);
     else if (present(programs) && !present(sweep)) derived = check_program_items(*items, base, *programs);
-    if (!derived || !number_equals(member(result, "count"), items->size())) report.add("set_items");
+    if (!derived || !number_equals(json_member(result, "count"), items->size())) report.add("set_items");
 
     // 3. Every item's own job holds, signed by the set's key.
-    const Json* set_key = member(receipt, "key");
+    const Json* set_key = json_member(receipt, "key");
     for (const Json& item : *items)
         if (!item_is_good(item, set_key)) {
             report.add("set_item");
@@ -182,10 +186,10 @@ void check_set(const Json& request, const Json& result, const Json& receipt, Job
     leaves.reserve(items->size());
     for (const Json& item : *items) {
         const Json& item_request = item["request"];
-        if (const Json* item_result = member(item, "result")) leaves.push_back(job_digest(item_request, *item_result));
+        if (const Json* item_result = json_member(item, "result")) leaves.push_back(job_digest(item_request, *item_result));
         else leaves.push_back(job_error_digest(item_request, item["error"].get<std::string>()));
     }
-    const Json* root = member(result, "root");
+    const Json* root = json_member(result, "root");
     const bool root_matches = root && root->is_string() && is_hash_text(*root) &&
                               root->get<std::string>() == hex_digest(merkle_root(leaves));
     if (!root_matches || !check_set_paths(result, *items, leaves)) report.add("set_root");

@@ -3,6 +3,9 @@
 // root binding its items.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "engine/job_documents.hpp"
 #include <nlohmann/json.hpp>
 
@@ -26,6 +29,12 @@ bool check_sweep_items(const Json& items, const Json& base, const Json& sweep);
 bool check_program_items(const Json& items, const Json& base, const Json& programs);
 // Every item's path leads from its leaf to the result's root.
 bool check_set_paths(const Json& result, const Json& items, const std::vector<Digest32>& leaves);
+
+// A path member (an array of 64-digit lower-case hexadecimal hashes), decoded; nothing when it
+// is missing or malformed.
+std::optional<std::vector<Digest32>> decode_hash_path(const Json* path);
+// A 64-digit lower-case hexadecimal hash, decoded.
+std::optional<Digest32> decode_hash(const Json* text);
 
 // Equality of JSON values: objects by their members in any order, arrays item by item,
 // numbers by kind (integer or floating point) and value.
