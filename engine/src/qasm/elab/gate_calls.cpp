@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "qasm/elab/controlled_steps.hpp"
 #include "qasm/elab/gate_definitions.hpp"
 #include "qasm/elab/gate_expand.hpp"
 #include "qasm/elab/gate_operands.hpp"
 #include "qasm/elab/gate_params.hpp"
+#include "qasm/elab/gate_powers.hpp"
 #include "qasm/elab/gate_standard.hpp"
 
 namespace vop::qasm {
@@ -38,27 +40,6 @@ Diagnostic too_many_controls(const ElabContext& context, const GateModifier& mod
     return qasm_error(context, "Q208", modifier_span(modifier), std::move(message));
 }
 
-// The inverse and the powers of a step list are written by a later stage of the reader; until
-// then these modifiers are refused with their own codes, naming what to write instead.
-QasmResult<std::vector<BodyStep>> inverse_of(const ElabContext& context, const GateModifier& modifier,
-                                             std::vector<BodyStep>) {
-    return qasm_error(context, "Q203", modifier_span(modifier),
-                      "`inv @` is not read by this reader yet: write the inverse gates out");
-}
-
-QasmResult<std::vector<BodyStep>> power_of(const ElabContext& context, const GateModifier& modifier,
-                                           std::vector<BodyStep>, double) {
-    return qasm_error(context, "Q204", modifier_span(modifier),
-                      "`pow(k) @` is not read by this reader yet: write the gate out k times");
-}
-
-// Gates under controls are written in standard gates by a later stage of the reader.
-Diagnostic controlled_step_refusal(const ElabContext& context, const Span& span) {
-    return qasm_error(context, "Q201", span,
-                      "a gate under controls is not written in standard gates by this reader yet: write it with the "
-                      "library's controlled gates (`cx`, `ccx`, `cp`, `crz`, ...)");
-}
-
 // As the walker refuses a call of a subroutine until subroutines are inlined.
 Diagnostic subroutine_form_refusal(const ElabContext& context, const Span& span, std::string_view name) {
     return qasm_error(context, "Q324", span,
@@ -83,7 +64,7 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
                                                       std::uint32_t depth) {
     // Controls added by `ctrl @` and `negctrl @`, in written order.
     const std::uint32_t limit = context.controls_whole ? 255 : 16;
-    std::vector<bool> polarities;
+    std::vector<std::uint8_t> polarities;
     Int128 total = 0;
     for (const GateModifier& modifier : modifiers) {
         if (modifier.kind != GateModifierKind::Control) continue;
@@ -97,7 +78,7 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
             return qasm_error(context, "Q207", modifier_span(modifier), "a control modifier adds at least one control");
         }
         if (count > Int128(limit) - total) return too_many_controls(context, modifier, limit);
-        polarities.insert(polarities.end(), static_cast<std::size_t>(count), modifier.positive != 0);
+        polarities.insert(polarities.end(), static_cast<std::size_t>(count), modifier.positive != 0 ? 1 : 0);
         total += count;
     }
     const std::size_t added = polarities.size();
@@ -124,22 +105,18 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
     // The modifier next to the name acts first.
     for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
         if (modifier->kind == GateModifierKind::Inverse) {
-            auto inverted = inverse_of(context, *modifier, std::move(steps));
-            if (!inverted) return std::move(inverted).take_diagnostic();
-            steps = std::move(*inverted);
+            steps = qasm_gate_inverse(std::move(steps));
         } else if (modifier->kind == GateModifierKind::Power) {
             auto exponent = qasm_known_gate_parameter(context, *modifier->exponent);
             if (!exponent) return std::move(exponent).take_diagnostic();
-            auto powered = power_of(context, *modifier, std::move(steps), *exponent);
+            auto powered = qasm_gate_power(context.text, std::move(steps), *exponent, modifier_span(*modifier));
             if (!powered) return std::move(powered).take_diagnostic();
             steps = std::move(*powered);
         }
     }
 
     if (added > 0) {
-        std::vector<ControlPair> controls;
-        controls.reserve(added);
-        for (std::size_t i = 0; i < added; ++i) controls.push_back(ControlPair{qubits[i], polarities[i]});
+        const std::vector<ControlPair> controls = control_pairs(qubits.first(added), polarities);
         for (BodyStep& step : steps) step.controls.insert(step.controls.begin(), controls.begin(), controls.end());
     }
     return steps;
@@ -180,8 +157,9 @@ QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<doubl
 
 QasmStatus qasm_write_gate_steps(ElabContext& context, std::vector<BodyStep> steps, const Span& span) {
     for (BodyStep& step : steps) {
-        if (!step.controls.empty()) return controlled_step_refusal(context, span);
-        if (auto* op = std::get_if<Op>(&step.action)) {
+        if (!step.controls.empty() && !std::holds_alternative<BarrierStep>(step.action)) {
+            if (auto done = emit_controlled_step(context, step, span); !done) return done;
+        } else if (auto* op = std::get_if<Op>(&step.action)) {
             if (auto done = qasm_emit_gate(context, op->kind, std::move(op->params), std::move(op->qubits), span); !done) {
                 return done;
             }

@@ -74,23 +74,21 @@ TEST(GateCallStatements, ControlModifiers) {
     });
 }
 
-TEST(GateCallStatements, ModifiersNotYetWrittenAreRefusedWithTheirCodes) {
+TEST(GateCallStatements, ModifiersAreWrittenInStandardGates) {
     expect_outcomes({
-        {"qubit[2] q; ctrl @ x q[0], q[1];",
-         "[Q201] a gate under controls is not written in standard gates by this reader yet: write it with the "
-         "library's controlled gates (`cx`, `ccx`, `cp`, `crz`, ...)"},
-        {"qubit[2] q; csx q[0], q[1];",
-         "[Q201] a gate under controls is not written in standard gates by this reader yet: write it with the "
-         "library's controlled gates (`cx`, `ccx`, `cp`, `crz`, ...)"},
-        {"qubit q; inv @ s q;", "[Q203] `inv @` is not read by this reader yet: write the inverse gates out"},
-        {"qubit q; pow(2) @ s q;", "[Q204] `pow(k) @` is not read by this reader yet: write the gate out k times"},
+        {"qubit[2] q; ctrl @ x q[0], q[1];", "Cx[0,1]"},
+        {"qubit[2] q; csx q[0], q[1];", "Crx[0,1](1.5707963267948966) P[0](0.78539816339744828)"},
+        {"qubit q; inv @ s q;", "Sdg[0]"},
+        {"qubit q; pow(2) @ s q;", "Z[0]"},
         {"qubit q; pow(1/2) @ s q;",
          "[Q118] integers divided with a remainder where a real number is wanted: OpenQASM 3 truncates the quotient, "
          "OpenQASM 2 does not; write a decimal point (`1.0/2`)"},
         // A control of gphase takes no qubit of the gate's own.
-        {"qubit q; ctrl @ gphase(0.5) q;",
-         "[Q201] a gate under controls is not written in standard gates by this reader yet: write it with the "
-         "library's controlled gates (`cx`, `ccx`, `cp`, `crz`, ...)"},
+        {"qubit q; ctrl @ gphase(0.5) q;", "P[0](0.5)"},
+        // Controls go on after every `inv` and `pow`, wherever they stand among them.
+        {"qubit[2] q; inv @ ctrl @ s q[0], q[1];", "Cp[0,1](-1.5707963267948966)"},
+        {"qubit[2] q; ctrl @ inv @ pow(2) @ t q[0], q[1];", "Cp[0,1](-1.5707963267948966)"},
+        {"qubit[3] q; negctrl @ ctrl @ x q[0], q[1], q[2];", "X[0] Ccx[0,1,2] X[0]"},
     });
 }
 
