@@ -4,6 +4,7 @@
 
 #include "double_text.hpp"
 #include "qasm/angle_counts.hpp"
+#include "qasm/controls.hpp"
 
 namespace vop::qasm {
 
@@ -184,9 +185,13 @@ bool is_whole(const Op& op) { return op.qubits.size() > gate_arity(op.kind); }
 std::string refusal(const Op& op) { return gate_call_text(op.kind, op.params) + " is not a Clifford gate"; }
 
 // Appends a whole gate's operations, lowered gate by gate; the first refusal is the answer.
-std::optional<std::string> convert_whole(const Op& op, Ops&) {
-    return std::string(gate_kind_name(op.kind)) + " under " + std::to_string(op.qubits.size() - 1) +
-           " controls held whole is not written in standard gates yet";
+std::optional<std::string> convert_whole(const Op& op, Ops& out) {
+    CliffordSink sink;
+    const std::span<const std::uint32_t> qubits(op.qubits);
+    auto done = decompose_controlled_gate(sink, op.kind, op.params, qubits.first(qubits.size() - 1), qubits.back());
+    if (!done) return done.error();
+    out.insert(out.end(), sink.gates.begin(), sink.gates.end());
+    return std::nullopt;
 }
 
 }  // namespace

@@ -278,5 +278,29 @@ TEST(ControlledGates, TheFirstRefusalEndsTheWriting) {
     EXPECT_TRUE(list.ops.empty());
 }
 
+TEST(ControlledGates, CliffordFormsOfGatesUnderControls) {
+    CliffordSink y;
+    const std::uint32_t one[] = {0};
+    ASSERT_TRUE(decompose_controlled_gate(y, GateKind::Y, {}, one, 1));
+    EXPECT_EQ(y.gates, (std::vector<CliffordGate>{{CliffordOp::Cy, 0, 1}}));
+
+    // Z under three: the first Gray-code phase is π/8.
+    CliffordSink z;
+    const std::uint32_t three[] = {0, 1, 2};
+    auto refused = decompose_controlled_gate(z, GateKind::Z, {}, three, 3);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "P(0.39269908169872414) in a gate under many controls is not a Clifford gate");
+
+    // A whole gate of a Clifford list is written through the same lowering.
+    const Op ccx_whole{GateKind::X, {0, 1, 2}, {}};
+    auto list = clifford_ops(std::span<const Op>(&ccx_whole, 1));
+    ASSERT_FALSE(list);
+    EXPECT_EQ(list.error(), "Ccx is not a Clifford gate");
+    const Op cz_whole{GateKind::Z, {0, 1}, {}};
+    auto cz = clifford_ops(std::span<const Op>(&cz_whole, 1));
+    ASSERT_TRUE(cz) << cz.error();
+    EXPECT_EQ(cz->gates, (std::vector<CliffordGate>{{CliffordOp::Cz, 0, 1}}));
+}
+
 }  // namespace
 }  // namespace vop::qasm
