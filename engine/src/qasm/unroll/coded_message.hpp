@@ -1,0 +1,14 @@
+// A message carries its code in square brackets at its end, once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vop::qasm {
+
+// `message` followed by " [" code "]", unless it already ends with "[" code "]". The code is
+// four characters (Q129, J013, QE08).
+std::string with_code(std::string_view code, std::string_view message);
+std::string with_code(std::string_view code, std::string&& message);
+
+}  // namespace vop::qasm
