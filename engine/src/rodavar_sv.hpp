@@ -111,6 +111,9 @@ Result<double> sv_pauli_expectation(const StateVector& state, std::span<const Pa
 bool nested_parallel();
 void set_nested_parallel(bool on);
 
+// The logical processors the operating system makes available to the process, at least 1.
+std::uint64_t logical_processor_count();
+
 // The processor count the drivers divide work by: 1 under `nested_parallel`, else the count of
 // an override in force on this thread, else the logical processors available to the process.
 std::uint64_t sv_processor_count();

@@ -18,7 +18,9 @@ namespace {
 thread_local bool nested_flag = false;
 thread_local std::uint64_t processor_override = 0;
 
-std::uint64_t system_processors() {
+}  // namespace
+
+std::uint64_t logical_processor_count() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) {
@@ -29,15 +31,13 @@ std::uint64_t system_processors() {
     return hardware == 0 ? 1 : hardware;
 }
 
-}  // namespace
-
 bool nested_parallel() { return nested_flag; }
 void set_nested_parallel(bool on) { nested_flag = on; }
 
 std::uint64_t sv_processor_count() {
     if (nested_flag) return 1;
     if (processor_override != 0) return processor_override;
-    return system_processors();
+    return logical_processor_count();
 }
 
 SvProcessorOverride::SvProcessorOverride(std::uint64_t count) : previous_(processor_override) {
