@@ -3,6 +3,7 @@
 #include <string>
 
 #include "qasm/elab/context.hpp"
+#include "qasm/elab/request_steps.hpp"
 
 namespace vop::qasm {
 
@@ -24,6 +25,8 @@ QasmStatus qasm_charge_statement(ElabContext& context, const Span& span) {
         return qasm_error(context, "Q312", span,
                           "the program unrolls past " + std::to_string(qasm_statement_limit) + " statements");
     }
+    // Every program read for one request shares the request's budget.
+    if (!charge_request_step()) return qasm_error(context, "Q312", span, request_budget_message);
     std::uint64_t added = 0;
     for (std::size_t i = context.ops_mark; i < context.ops.size(); ++i) added += op_bytes(context.ops[i]);
     added += 48 * static_cast<std::uint64_t>(context.steps.size() - context.steps_mark);

@@ -30,6 +30,10 @@ private:
 // True when this thread reads under a request scope.
 bool request_scope_open();
 
+// The Q312 refusal of every reader whose charge finds the budget used up.
+inline constexpr const char* request_budget_message =
+    "the programs read for one request unroll past its budget of steps together (vop_rodavar::qasm::within_steps)";
+
 // Charges one step: true when there is no scope or a step was left (and is now taken),
 // false when the scope's budget is used up.
 bool charge_request_step();

@@ -1,6 +1,7 @@
 // Tokens written back as program text. No layout of the source survives: one statement a
 // line, blocks indented two spaces a level, spaces by the kinds of neighbouring tokens.
 #include "double_text.hpp"
+#include "qasm/huge_pages.hpp"
 #include "qasm/unroll/state.hpp"
 
 namespace vop::qasm {
@@ -80,6 +81,7 @@ void append_token(std::string& out, const Token& token) {
 std::string render_tokens(std::span<const Token> tokens) {
     std::string out;
     out.reserve(tokens.size() * 4);
+    advise_huge_pages(out.data(), out.capacity());
     std::size_t level = 0;
     bool line_start = true;
     const Token* previous = nullptr;

@@ -6,14 +6,12 @@
 
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/request_steps.hpp"
+#include "qasm/huge_pages.hpp"
 #include "qasm/unroll/state.hpp"
 
 namespace vop::qasm {
 
 namespace {
-
-const char* const kBudgetMessage =
-    "the programs read for one request unroll past its budget of steps together (vop_rodavar::qasm::within_steps)";
 
 // Writes the known value of the name at i when it may be replaced here.
 QasmStatus write_name(UnrollState& state, std::size_t i) {
@@ -254,7 +252,7 @@ QasmStatus emit_int_value(UnrollState& state, std::int64_t value, std::size_t at
 }
 
 Diagnostic unroll_budget_error(const UnrollState& state, std::size_t i) {
-    return unroll_error(state, i, kBudgetMessage, "Q312");
+    return unroll_error(state, i, request_budget_message, "Q312");
 }
 
 QasmStatus push_token(UnrollState& state, const Token& token) {
@@ -265,7 +263,12 @@ QasmStatus push_token(UnrollState& state, const Token& token) {
                                "own machine, or at smaller inputs",
                                "Q130");
     }
-    if (n % 16 == 15 && !charge_request_step()) return unroll_error_at(state, token, kBudgetMessage, "Q312");
+    if (n % 16 == 15 && !charge_request_step()) return unroll_error_at(state, token, request_budget_message, "Q312");
+    if (n == state.out.capacity()) {
+        // A first touch of fresh memory costs more than the copy: large buffers on huge pages.
+        state.out.reserve(std::max<std::size_t>(2 * n, 1024));
+        advise_huge_pages(state.out.data(), state.out.capacity() * sizeof(Token));
+    }
     state.out.push_back(token);
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "qasm/elab.hpp"
 #include "qasm/elab/request_steps.hpp"
 
 namespace {
@@ -22,6 +23,21 @@ TEST(QasmRequestSteps, OneBudgetPerRequestAndThread) {
     });
     EXPECT_EQ(left, 0u);
     EXPECT_FALSE(request_scope_open());
+}
+
+TEST(QasmRequestSteps, ElaborationChargesEveryStatement) {
+    {
+        RequestSteps scope(3);
+        auto read = qasm_front_end("qubit q;\nx q;\nx q;", {});
+        ASSERT_TRUE(read) << read.diagnostic().message;
+        EXPECT_EQ(scope.steps_left(), 0u);
+    }
+    RequestSteps scope(2);
+    auto refused = qasm_front_end("qubit q;\nx q;\nx q;", {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(diagnostic_text(refused.diagnostic()),
+              "line 3: the programs read for one request unroll past its budget of steps together "
+              "(vop_rodavar::qasm::within_steps) [Q312]");
 }
 
 }  // namespace
