@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "qasm/huge_pages.hpp"
+#include "unicode_props.hpp"
 #include "utf8.hpp"
 
 namespace vop::qasm {
@@ -34,12 +35,7 @@ inline bool ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x2
 inline bool ascii_alnum(unsigned char c) { return ascii_digit(c) || ascii_letter(c); }
 inline bool ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
-bool unicode_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
-bool unicode_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
-bool unicode_numeric(char32_t c) {
-    const auto type = u_charType(static_cast<UChar32>(c));
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
+inline bool unicode_space(char32_t c) { return unicode_white_space(c); }
 
 // The character at `pos` of text already checked to be UTF-8, and its byte length.
 inline char32_t decode(std::string_view t, std::size_t pos, std::size_t& length) {
