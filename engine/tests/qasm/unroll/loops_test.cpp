@@ -68,6 +68,12 @@ TEST(QasmUnrollLoops, PassesOfTheWholeRunAreBounded) {
               "line 1: the program unrolls past 20000000 statements [Q312]");
 }
 
+TEST(QasmUnrollLoops, OneLoopMayMakeEveryPassOfTheRun) {
+    // The first loop passes its own check and makes all 20,000,000 passes; the second has none.
+    EXPECT_EQ(instantiate("for i in [1:20000000] { }\nfor j in [0:0] { }"),
+              "line 2: the program unrolls past 20000000 statements [Q312]");
+}
+
 TEST(QasmUnrollLoops, EachPassChargesTheRequestScope) {
     vop::qasm::RequestSteps scope(3);
     EXPECT_EQ(instantiate("qubit q;\nfor i in [0:9] { }"),
