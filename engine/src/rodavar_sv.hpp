@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pauli_term.hpp"
 #include "qasm/library.hpp"
 #include "result.hpp"
 
@@ -49,11 +50,8 @@ struct BadGate {
     friend bool operator==(const BadGate&, const BadGate&) = default;
 };
 
-// One factor of a Pauli string: the letters 'X', 'Y' and 'Z' act, every other one is the identity.
-struct PauliTerm {
-    std::uint32_t qubit = 0;
-    char32_t letter = 0;
-};
+// Pauli strings here: the letters 'X', 'Y' and 'Z' of a PauliTerm act, every other one is the
+// identity.
 
 // ---- the state and its small operations ----
 

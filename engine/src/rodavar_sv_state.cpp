@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "rodavar_sv.hpp"
+#include "splitmix.hpp"
 
 namespace vop {
 
@@ -69,14 +70,6 @@ std::vector<SvOp> amplitude_damping_ops(std::uint32_t qubit, double gamma) {
 }
 
 namespace {
-
-std::uint64_t splitmix64_next(std::uint64_t& s) {
-    s += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = s;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
 
 Error shots_too_many(std::uint64_t shots) {
     return fail(std::to_string(shots) +
