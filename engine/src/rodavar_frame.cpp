@@ -165,42 +165,42 @@ void frames_apply_gate(PauliFrames& f, const CliffordGate& gate) {
     if (gate.qubit >= n) return;
     Word* xq = f.x.data() + std::size_t{gate.qubit} * w;
     Word* zq = f.z.data() + std::size_t{gate.qubit} * w;
-    const bool two = gate.kind >= clifford_cx && gate.kind <= clifford_swap;
+    const bool two = gate.op >= CliffordOp::Cx && gate.op <= CliffordOp::Swap;
     if (two && (gate.second >= n || gate.second == gate.qubit)) return;
     Word* xr = two ? f.x.data() + std::size_t{gate.second} * w : nullptr;
     Word* zr = two ? f.z.data() + std::size_t{gate.second} * w : nullptr;
-    switch (gate.kind) {
-    case clifford_h:
+    switch (gate.op) {
+    case CliffordOp::H:
         for (std::size_t k = 0; k < w; ++k) std::swap(xq[k], zq[k]);
         break;
-    case clifford_s:
-    case clifford_sdg:
+    case CliffordOp::S:
+    case CliffordOp::Sdg:
         for (std::size_t k = 0; k < w; ++k) zq[k] ^= xq[k];
         break;
-    case clifford_sx:
-    case clifford_sxdg:
+    case CliffordOp::Sx:
+    case CliffordOp::Sxdg:
         for (std::size_t k = 0; k < w; ++k) xq[k] ^= zq[k];
         break;
-    case clifford_cx:
+    case CliffordOp::Cx:
         for (std::size_t k = 0; k < w; ++k) {
             xr[k] ^= xq[k];
             zq[k] ^= zr[k];
         }
         break;
-    case clifford_cy:
+    case CliffordOp::Cy:
         for (std::size_t k = 0; k < w; ++k) {
             zq[k] ^= xr[k] ^ zr[k];
             xr[k] ^= xq[k];
             zr[k] ^= xq[k];
         }
         break;
-    case clifford_cz:
+    case CliffordOp::Cz:
         for (std::size_t k = 0; k < w; ++k) {
             zq[k] ^= xr[k];
             zr[k] ^= xq[k];
         }
         break;
-    case clifford_swap:
+    case CliffordOp::Swap:
         for (std::size_t k = 0; k < w; ++k) {
             std::swap(xq[k], xr[k]);
             std::swap(zq[k], zr[k]);

@@ -38,7 +38,7 @@ std::string quoted_letter(char32_t c) {
     return out;
 }
 
-bool two_qubit_kind(std::uint32_t kind) { return kind >= clifford_cx && kind <= clifford_swap; }
+bool two_qubit_op(CliffordOp op) { return op >= CliffordOp::Cx && op <= CliffordOp::Swap; }
 
 // ---- the word loops; every right-hand side reads the words before the step ----
 
@@ -116,13 +116,6 @@ void pass_swap(Word* xa, Word* za, Word* xb, Word* zb, std::size_t w) {
 
 }  // namespace
 
-std::optional<std::string_view> clifford_kind_name(std::uint32_t kind) {
-    static constexpr std::string_view names[] = {"h", "s", "sdg", "x", "y", "z",
-                                                 "sx", "sxdg", "cx", "cy", "cz", "swap"};
-    if (kind > clifford_swap) return std::nullopt;
-    return names[kind];
-}
-
 TableauError tableau_qubit_limit(std::uint32_t asked) {
     TableauError e;
     e.kind = TableauError::Kind::QubitLimit;
@@ -186,7 +179,7 @@ std::string fmt_tableau_error(const TableauError& error) {
     case K::NotPauliFactor: return quoted_letter(error.letter) + " is not a Pauli factor";
     case K::NotAProbability: return error.text + " is not a probability";
     case K::UnknownGate:
-        return "gate kind " + std::to_string(error.qubit) + " is not one of the tableau's Clifford gates";
+        return "operation " + std::to_string(error.qubit) + " is not one of the tableau's Clifford gates";
     case K::Internal: return "internal: " + error.text;
     }
     return "a tableau error";
@@ -210,11 +203,11 @@ TableauResult<Tableau> new_tableau(std::uint32_t n) {
 
 TableauStatus tableau_apply(Tableau& t, const CliffordGate& gate) {
     const std::uint32_t n = static_cast<std::uint32_t>(t.qubits);
-    if (gate.kind > clifford_swap) return tableau_unknown_gate(gate.kind);
+    if (gate.op > CliffordOp::Swap) return tableau_unknown_gate(static_cast<std::uint32_t>(gate.op));
     const std::uint32_t a = gate.qubit;
     const std::uint32_t b = gate.second;
     if (a >= n) return tableau_qubit_out_of_range(a, n);
-    if (two_qubit_kind(gate.kind)) {
+    if (two_qubit_op(gate.op)) {
         if (b >= n) return tableau_qubit_out_of_range(b, n);
         if (a == b) return tableau_named_twice(a);
     }
@@ -222,25 +215,25 @@ TableauStatus tableau_apply(Tableau& t, const CliffordGate& gate) {
     Word* xa = t.x_bits.data() + a * w;
     Word* za = t.z_bits.data() + a * w;
     Word* r = t.signs.data();
-    Word* xb = two_qubit_kind(gate.kind) ? t.x_bits.data() + b * w : nullptr;
-    Word* zb = two_qubit_kind(gate.kind) ? t.z_bits.data() + b * w : nullptr;
-    switch (gate.kind) {
-    case clifford_h: pass_h(xa, za, r, w); break;
-    case clifford_s: pass_s(xa, za, r, w); break;
-    case clifford_sdg: pass_sdg(xa, za, r, w); break;
-    case clifford_x: pass_sign(za, nullptr, r, w); break;
-    case clifford_y: pass_sign(xa, za, r, w); break;
-    case clifford_z: pass_sign(xa, nullptr, r, w); break;
-    case clifford_sx: pass_sx(xa, za, r, w); break;
-    case clifford_sxdg: pass_sxdg(xa, za, r, w); break;
-    case clifford_cx: pass_cx(xa, za, xb, zb, r, w); break;
-    case clifford_cy:
+    Word* xb = two_qubit_op(gate.op) ? t.x_bits.data() + b * w : nullptr;
+    Word* zb = two_qubit_op(gate.op) ? t.z_bits.data() + b * w : nullptr;
+    switch (gate.op) {
+    case CliffordOp::H: pass_h(xa, za, r, w); break;
+    case CliffordOp::S: pass_s(xa, za, r, w); break;
+    case CliffordOp::Sdg: pass_sdg(xa, za, r, w); break;
+    case CliffordOp::X: pass_sign(za, nullptr, r, w); break;
+    case CliffordOp::Y: pass_sign(xa, za, r, w); break;
+    case CliffordOp::Z: pass_sign(xa, nullptr, r, w); break;
+    case CliffordOp::Sx: pass_sx(xa, za, r, w); break;
+    case CliffordOp::Sxdg: pass_sxdg(xa, za, r, w); break;
+    case CliffordOp::Cx: pass_cx(xa, za, xb, zb, r, w); break;
+    case CliffordOp::Cy:
         pass_sdg(xb, zb, r, w);
         pass_cx(xa, za, xb, zb, r, w);
         pass_s(xb, zb, r, w);
         break;
-    case clifford_cz: pass_cz(xa, za, xb, zb, r, w); break;
-    case clifford_swap: pass_swap(xa, za, xb, zb, w); break;
+    case CliffordOp::Cz: pass_cz(xa, za, xb, zb, r, w); break;
+    case CliffordOp::Swap: pass_swap(xa, za, xb, zb, w); break;
     default: break;
     }
     return std::nullopt;

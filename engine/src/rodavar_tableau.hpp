@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pauli_term.hpp"
+#include "qasm/clifford_gate.hpp"
 #include "result.hpp"
 
 namespace vop {
@@ -39,35 +40,10 @@ struct Tableau {
     friend bool operator==(const Tableau&, const Tableau&) = default;
 };
 
-// The gate kinds, also written by the Clifford lowering of programs; 12 (t) and 13 (tdg) belong
-// to the stabiliser-rank gate lists and never reach a tableau.
-enum CliffordKind : std::uint32_t {
-    clifford_h = 0,
-    clifford_s = 1,
-    clifford_sdg = 2,
-    clifford_x = 3,
-    clifford_y = 4,
-    clifford_z = 5,
-    clifford_sx = 6,
-    clifford_sxdg = 7,
-    clifford_cx = 8,
-    clifford_cy = 9,
-    clifford_cz = 10,
-    clifford_swap = 11,
-};
-
-// One gate: `qubit` is the only qubit, or the control of cx and cy; `second` the second qubit of
-// a two-qubit kind (the target of cx and cy), never read by one-qubit kinds.
-struct CliffordGate {
-    std::uint32_t kind = 0;
-    std::uint32_t qubit = 0;
-    std::uint32_t second = 0;
-
-    friend bool operator==(const CliffordGate&, const CliffordGate&) = default;
-};
-
-// The name of a kind ("h" ... "swap"), or nothing for a code outside the twelve.
-std::optional<std::string_view> clifford_kind_name(std::uint32_t kind);
+// The gates: qasm::CliffordOp codes 0 to 11 (h, s, sdg, x, y, z, sx, sxdg, cx, cy, cz, swap);
+// t and tdg belong to the stabiliser-rank gate lists and never reach a tableau.
+using qasm::CliffordGate;
+using qasm::CliffordOp;
 
 // The one error of the tableau operations; fmt_tableau_error gives its message.
 struct TableauError {
@@ -77,7 +53,7 @@ struct TableauError {
         NamedTwice,       // qubit
         NotPauliFactor,   // letter
         NotAProbability,  // text: the offending number as written
-        UnknownGate,      // qubit: the gate kind code, outside 0 .. 11
+        UnknownGate,      // qubit: the operation code, outside 0 .. 11
         Internal,         // text: a fault of the machinery (a worker thread failed), not the input
     };
     Kind kind = Kind::QubitLimit;
@@ -94,12 +70,12 @@ TableauError tableau_qubit_out_of_range(std::uint32_t qubit, std::uint32_t qubit
 TableauError tableau_named_twice(std::uint32_t qubit);
 TableauError tableau_not_pauli_factor(char32_t letter);
 TableauError tableau_not_a_probability(std::string text);
-TableauError tableau_unknown_gate(std::uint32_t kind);
+TableauError tableau_unknown_gate(std::uint32_t op);
 TableauError tableau_internal(std::string text);
 
 // "32769 qubits; a tableau holds at most 32768", "qubit 5 of a 3-qubit tableau",
 // "qubit 2 named twice", "'Q' is not a Pauli factor", "2 is not a probability",
-// "gate kind 12 is not one of the tableau's Clifford gates", "internal: {text}".
+// "operation 12 is not one of the tableau's Clifford gates", "internal: {text}".
 std::string fmt_tableau_error(const TableauError& error);
 
 // A value of a tableau operation, or its error.

@@ -120,7 +120,7 @@ Status tableau_measure(Tableau& t, std::uint32_t q, std::uint8_t outcome) {
 }
 
 Status tableau_flip_qubit(Tableau& t, std::uint32_t q) {
-    if (auto refused = tableau_apply(t, CliffordGate{clifford_x, q, 0})) return fail(fmt_tableau_error(*refused));
+    if (auto refused = tableau_apply(t, CliffordGate{CliffordOp::X, q, 0})) return fail(fmt_tableau_error(*refused));
     return {};
 }
 

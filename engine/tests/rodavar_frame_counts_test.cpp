@@ -45,7 +45,7 @@ std::vector<NoisyStep> noisy_program() {
 }
 
 TEST(StabilizerCounts, BellPairGivesEqualBitsWhateverTheThreads) {
-    const auto bell = gates_of({{clifford_h, 0, 0}, {clifford_cx, 0, 1}});
+    const auto bell = gates_of({{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}});
     const auto one = counts(2, bell, {0, 1}, 0.0, 20000, 1);
     ASSERT_EQ(one.size(), 2u);
     EXPECT_EQ(total(one), 20000u);
@@ -68,12 +68,12 @@ TEST(StabilizerCounts, NoisyCountsDoNotDependOnTheThreads) {
 }
 
 TEST(StabilizerCounts, CertainOutcomesAndEmptyMeasurements) {
-    const auto flipped = gates_of({{clifford_x, 0, 0}});
+    const auto flipped = gates_of({{CliffordOp::X, 0, 0}});
     EXPECT_EQ(counts(2, flipped, {0, 1}, 0.0, 1000), (std::vector<OutcomeCount>{{{1}, 1000}}));
     EXPECT_EQ(counts(2, flipped, {}, 0.5, 1000), (std::vector<OutcomeCount>{{{}, 1000}}));
     EXPECT_EQ(counts(2, flipped, {0, 1}, 1.0, 1000), (std::vector<OutcomeCount>{{{2}, 1000}}));
     // A qubit measured twice reads the same both times unless a readout flip splits them.
-    const auto spread = gates_of({{clifford_h, 1, 0}});
+    const auto spread = gates_of({{CliffordOp::H, 1, 0}});
     for (const OutcomeCount& row : counts(2, spread, {1, 1}, 0.0, 1000)) {
         EXPECT_TRUE(row.outcome == Words{0} || row.outcome == Words{3});
     }
@@ -82,9 +82,9 @@ TEST(StabilizerCounts, CertainOutcomesAndEmptyMeasurements) {
 
 TEST(StabilizerCounts, WideOutcomesKeepEveryPosition) {
     // A 100-qubit GHZ state measured on 150 positions (three words), some twice, out of order.
-    std::vector<CliffordGate> gates = {{clifford_h, 0, 0}};
-    for (std::uint32_t q = 1; q < 100; ++q) gates.push_back({clifford_cx, q - 1, q});
-    gates.push_back({clifford_x, 50, 0});  // qubit 50 reads the opposite of the others
+    std::vector<CliffordGate> gates = {{CliffordOp::H, 0, 0}};
+    for (std::uint32_t q = 1; q < 100; ++q) gates.push_back({CliffordOp::Cx, q - 1, q});
+    gates.push_back({CliffordOp::X, 50, 0});  // qubit 50 reads the opposite of the others
     std::vector<std::uint32_t> measured;
     for (std::uint32_t i = 0; i < 150; ++i) measured.push_back((i * 37) % 100);
     Words ones(3, 0);
@@ -115,7 +115,7 @@ TEST(StabilizerCounts, NoiseAndReadoutRates) {
 
 TEST(StabilizerCounts, EqualCountsInOutcomeOrder) {
     // Two free qubits and four shots: ties come up for some seeds.
-    const auto spread = gates_of({{clifford_h, 0, 0}, {clifford_h, 1, 0}});
+    const auto spread = gates_of({{CliffordOp::H, 0, 0}, {CliffordOp::H, 1, 0}});
     for (std::uint64_t seed = 0; seed < 20; ++seed) {
         const auto rows = counts(2, spread, {0, 1}, 0.0, 4, 1, seed);
         for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -133,10 +133,10 @@ TEST(StabilizerCounts, RefusalsInTheirOrder) {
         const char* message;
     };
     const Case cases[] = {
-        {{noisy_gate({clifford_h, 9, 0})}, {0}, -0.5, "-0.5 is not a probability"},
-        {{noisy_dephasing(0, 3.0), noisy_gate({clifford_h, 9, 0})}, {0}, -0.5, "3 is not a probability"},
-        {{noisy_gate({clifford_h, 9, 0})}, {7}, 0.0, "qubit 9 of a 4-qubit tableau"},
-        {{noisy_gate({clifford_h, 1, 0})}, {0, 7, 8}, 0.0, "qubit 7 of a 4-qubit tableau"},
+        {{noisy_gate({CliffordOp::H, 9, 0})}, {0}, -0.5, "-0.5 is not a probability"},
+        {{noisy_dephasing(0, 3.0), noisy_gate({CliffordOp::H, 9, 0})}, {0}, -0.5, "3 is not a probability"},
+        {{noisy_gate({CliffordOp::H, 9, 0})}, {7}, 0.0, "qubit 9 of a 4-qubit tableau"},
+        {{noisy_gate({CliffordOp::H, 1, 0})}, {0, 7, 8}, 0.0, "qubit 7 of a 4-qubit tableau"},
         {{}, {0}, std::numeric_limits<double>::quiet_NaN(), "NaN is not a probability"},
     };
     for (const Case& c : cases) {

@@ -10,7 +10,7 @@ namespace {
 
 using Observables = std::vector<std::vector<PauliTerm>>;
 
-const std::vector<NoisyStep> bell = {noisy_gate({clifford_h, 0, 0}), noisy_gate({clifford_cx, 0, 1})};
+const std::vector<NoisyStep> bell = {noisy_gate({CliffordOp::H, 0, 0}), noisy_gate({CliffordOp::Cx, 0, 1})};
 
 std::vector<ExpectationEstimate> estimate(std::uint32_t n, const std::vector<NoisyStep>& steps, const Observables& obs,
                                           std::uint64_t shots, unsigned threads = 1) {
@@ -39,7 +39,7 @@ TEST(NoisyExpectations, DepolarizedBellPair) {
 }
 
 TEST(NoisyExpectations, FewShots) {
-    std::vector<NoisyStep> steps = {noisy_gate({clifford_x, 0, 0}), noisy_depolarizing_1q(0, 0.5)};
+    std::vector<NoisyStep> steps = {noisy_gate({CliffordOp::X, 0, 0}), noisy_depolarizing_1q(0, 0.5)};
     for (std::uint64_t shots : {0u, 1u}) {
         const auto r = estimate(1, steps, {{{0, U'Z'}}}, shots);
         ASSERT_EQ(r.size(), 1u);
@@ -56,8 +56,8 @@ TEST(NoisyExpectations, RefusalsBeforeAnyBatch) {
     };
     const Case cases[] = {
         {{}, {{{5, U'Z'}}}, "qubit 5 of a 4-qubit tableau"},
-        {{noisy_dephasing(0, 2.0), noisy_gate({clifford_h, 7, 0})}, {{{5, U'Z'}}}, "2 is not a probability"},
-        {{noisy_gate({clifford_h, 7, 0})}, {{{5, U'Z'}}}, "qubit 7 of a 4-qubit tableau"},
+        {{noisy_dephasing(0, 2.0), noisy_gate({CliffordOp::H, 7, 0})}, {{{5, U'Z'}}}, "2 is not a probability"},
+        {{noisy_gate({CliffordOp::H, 7, 0})}, {{{5, U'Z'}}}, "qubit 7 of a 4-qubit tableau"},
         {{}, {{{0, U'Z'}}, {{1, U'Z'}, {1, U'X'}}}, "qubit 1 named twice"},
         {{}, {{{0, U'w'}}}, "'W' is not a Pauli factor"},
     };

@@ -99,10 +99,10 @@ TEST(CheckNoisySteps, FirstBadStepDecides) {
         EXPECT_EQ(fmt_tableau_error(r.error()), c.message);
     }
     // Gates pass unchanged, their qubits are the tableau's to test.
-    const std::vector<NoisyStep> steps = {noisy_gate({clifford_cx, 0, 9}), noisy_dephasing(1, 0.0), noisy_gate({clifford_h, 2, 0})};
+    const std::vector<NoisyStep> steps = {noisy_gate({CliffordOp::Cx, 0, 9}), noisy_dephasing(1, 0.0), noisy_gate({CliffordOp::H, 2, 0})};
     auto gates = check_noisy_steps(5, steps);
     ASSERT_TRUE(gates.ok());
-    EXPECT_EQ(gates.value(), (std::vector<CliffordGate>{{clifford_cx, 0, 9}, {clifford_h, 2, 0}}));
+    EXPECT_EQ(gates.value(), (std::vector<CliffordGate>{{CliffordOp::Cx, 0, 9}, {CliffordOp::H, 2, 0}}));
 }
 
 TEST(FramesNew, XClearZDrawnInStorageOrder) {
@@ -119,7 +119,7 @@ TEST(FramesNew, XClearZDrawnInStorageOrder) {
 // qubits pushed through both.
 TEST(FramesApplyGate, ConjugatesLikeTheTableau) {
     std::uint64_t s = 3;
-    for (std::uint32_t kind = 0; kind < 12; ++kind) {
+    for (std::uint32_t code = 0; code < 12; ++code) {
         PauliFrames f;
         f.words = 1;
         f.x = {splitmix64_next(s), splitmix64_next(s)};
@@ -130,11 +130,11 @@ TEST(FramesApplyGate, ConjugatesLikeTheTableau) {
         t.x_bits = f.x;
         t.z_bits = f.z;
         t.signs = {0};
-        const CliffordGate g{kind, 1, 0};
+        const CliffordGate g{static_cast<CliffordOp>(code), 1, 0};
         ASSERT_FALSE(tableau_apply(t, g));
         frames_apply_gate(f, g);
-        EXPECT_EQ(f.x, t.x_bits) << kind;
-        EXPECT_EQ(f.z, t.z_bits) << kind;
+        EXPECT_EQ(f.x, t.x_bits) << code;
+        EXPECT_EQ(f.z, t.z_bits) << code;
     }
 }
 

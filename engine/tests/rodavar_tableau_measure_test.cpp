@@ -35,7 +35,7 @@ void expect_invariants(const Tableau& t) {
 }
 
 TEST(TableauMeasure, RandomOutcomeCollapses) {
-    Tableau t = run(1, {{clifford_h, 0, 0}});
+    Tableau t = run(1, {{CliffordOp::H, 0, 0}});
     EXPECT_EQ(prob(t, 0), 0.5);
     ASSERT_TRUE(tableau_measure(t, 0, 1).ok());
     EXPECT_EQ(tableau_expectation(t, std::vector<PauliTerm>{{0, U'Z'}}).value(), -1);
@@ -61,7 +61,7 @@ TEST(TableauMeasure, CertainOutcomes) {
 
 TEST(TableauMeasure, BellPairCorrelates) {
     for (std::uint8_t outcome : {0, 1}) {
-        Tableau t = run(2, {{clifford_h, 0, 0}, {clifford_cx, 0, 1}});
+        Tableau t = run(2, {{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}});
         ASSERT_TRUE(tableau_measure(t, 0, outcome).ok());
         EXPECT_EQ(prob(t, 1), outcome ? 1.0 : 0.0);
         expect_invariants(t);

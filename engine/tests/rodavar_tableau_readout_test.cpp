@@ -14,7 +14,7 @@ using Words = std::vector<std::uint64_t>;
 
 Tableau run(std::uint32_t n, const std::vector<CliffordGate>& gates) { return tableau_of_gates(n, gates).value(); }
 
-Tableau bell() { return run(2, {{clifford_h, 0, 0}, {clifford_cx, 0, 1}}); }
+Tableau bell() { return run(2, {{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}}); }
 
 int expect(const Tableau& t, std::vector<PauliTerm> terms) {
     auto r = tableau_expectation(t, terms);
@@ -28,7 +28,7 @@ TEST(TableauExpectation, FreshStateAndFlips) {
     EXPECT_EQ(expect(t, {{1, U'X'}}), 0);
     EXPECT_EQ(expect(t, {{1, U'I'}}), 1);
     EXPECT_EQ(expect(t, {}), 1);
-    ASSERT_FALSE(tableau_apply(t, {clifford_x, 1, 0}));
+    ASSERT_FALSE(tableau_apply(t, {CliffordOp::X, 1, 0}));
     EXPECT_EQ(expect(t, {{1, U'Z'}}), -1);
     EXPECT_EQ(expect(t, {{0, U'Z'}, {1, U'Z'}}), -1);
     EXPECT_EQ(tableau_deterministic_outcome(t, 1), 1u);
@@ -111,12 +111,12 @@ TEST(TableauCanonicalize, FreshAllHadamardAndFlipped) {
         EXPECT_EQ(fresh.z_rows[i].sign, 0u);
     }
 
-    const OutcomeSpace spread = tableau_canonicalize(run(3, {{clifford_h, 0, 0}, {clifford_h, 1, 0}, {clifford_h, 2, 0}}));
+    const OutcomeSpace spread = tableau_canonicalize(run(3, {{CliffordOp::H, 0, 0}, {CliffordOp::H, 1, 0}, {CliffordOp::H, 2, 0}}));
     EXPECT_EQ(spread.offset, (Words{0}));
     EXPECT_EQ(spread.basis, (std::vector<Words>{{1}, {2}, {4}}));
     EXPECT_TRUE(spread.z_rows.empty());
 
-    const OutcomeSpace one = tableau_canonicalize(run(1, {{clifford_x, 0, 0}}));
+    const OutcomeSpace one = tableau_canonicalize(run(1, {{CliffordOp::X, 0, 0}}));
     EXPECT_EQ(one.offset, (Words{1}));
     EXPECT_TRUE(one.basis.empty());
 }
@@ -150,7 +150,7 @@ TEST(TableauCanonicalize, BellPairAndItsSamplers) {
 
 TEST(TableauCanonicalize, OffsetFollowsTheParities) {
     // x on 1 then cx 1 -> 2: the outcome 110 is certain; h 0 frees qubit 0.
-    const OutcomeSpace space = tableau_canonicalize(run(3, {{clifford_x, 1, 0}, {clifford_cx, 1, 2}, {clifford_h, 0, 0}}));
+    const OutcomeSpace space = tableau_canonicalize(run(3, {{CliffordOp::X, 1, 0}, {CliffordOp::Cx, 1, 2}, {CliffordOp::H, 0, 0}}));
     EXPECT_EQ(space.offset, (Words{0b110}));
     EXPECT_EQ(space.basis, (std::vector<Words>{{1}}));
     const std::vector<std::uint32_t> measured = {2, 2, 0};

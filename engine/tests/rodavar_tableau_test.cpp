@@ -23,15 +23,17 @@ Tableau scrambled(std::uint32_t n, std::uint64_t seed) {
 }
 
 TEST(NewTableau, HoldsAtMost32768Qubits) {
+    auto over = new_tableau(32769);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(fmt_tableau_error(over.error()), "32769 qubits; a tableau holds at most 32768");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a full-size tableau is half a gigabyte, too much for the address sanitizer's shadow";
+#endif
     auto big = new_tableau(32768);
     ASSERT_TRUE(big.ok());
     EXPECT_EQ(big->words, 1024u);
     EXPECT_EQ(big->x_bits.size(), 33554432u);
-    big = new_tableau(0);  // release the half gigabyte before the next case
-
-    auto over = new_tableau(32769);
-    ASSERT_FALSE(over.ok());
-    EXPECT_EQ(fmt_tableau_error(over.error()), "32769 qubits; a tableau holds at most 32768");
+    EXPECT_FALSE(tableau_apply(big.value(), {CliffordOp::Cx, 32767, 0}));
 }
 
 TEST(NewTableau, StartsInAllZeros) {
@@ -59,14 +61,14 @@ TEST(TableauApply, RefusesBadQubitsAndChangesNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {3, {clifford_cx, 5, 7}, "qubit 5 of a 3-qubit tableau"},
-        {3, {clifford_cx, 1, 7}, "qubit 7 of a 3-qubit tableau"},
-        {3, {clifford_cz, 2, 2}, "qubit 2 named twice"},
-        {3, {clifford_swap, 0, 0}, "qubit 0 named twice"},
-        {3, {clifford_h, 3, 0}, "qubit 3 of a 3-qubit tableau"},
-        {0, {clifford_h, 0, 0}, "qubit 0 of a 0-qubit tableau"},
-        {0, {clifford_cx, 0, 1}, "qubit 0 of a 0-qubit tableau"},
-        {3, {12, 0, 1}, "gate kind 12 is not one of the tableau's Clifford gates"},
+        {3, {CliffordOp::Cx, 5, 7}, "qubit 5 of a 3-qubit tableau"},
+        {3, {CliffordOp::Cx, 1, 7}, "qubit 7 of a 3-qubit tableau"},
+        {3, {CliffordOp::Cz, 2, 2}, "qubit 2 named twice"},
+        {3, {CliffordOp::Swap, 0, 0}, "qubit 0 named twice"},
+        {3, {CliffordOp::H, 3, 0}, "qubit 3 of a 3-qubit tableau"},
+        {0, {CliffordOp::H, 0, 0}, "qubit 0 of a 0-qubit tableau"},
+        {0, {CliffordOp::Cx, 0, 1}, "qubit 0 of a 0-qubit tableau"},
+        {3, {CliffordOp::T, 0, 1}, "operation 12 is not one of the tableau's Clifford gates"},
     };
     for (const Case& c : cases) {
         Tableau t = fresh(c.n);
@@ -75,17 +77,17 @@ TEST(TableauApply, RefusesBadQubitsAndChangesNothing) {
         EXPECT_EQ(t, before);
     }
     Tableau t = fresh(3);
-    EXPECT_EQ(refusal(t, {clifford_h, 1, 9}), "");  // a one-qubit kind never reads `second`
+    EXPECT_EQ(refusal(t, {CliffordOp::H, 1, 9}), "");  // a one-qubit kind never reads `second`
 }
 
 TEST(TableauApply, HadamardThenCnotOnTwoQubits) {
     Tableau t = fresh(2);
     EXPECT_EQ(t.x_bits, (std::vector<std::uint64_t>{0x1, 0x2}));
     EXPECT_EQ(t.z_bits, (std::vector<std::uint64_t>{0x4, 0x8}));
-    ASSERT_FALSE(tableau_apply(t, {clifford_h, 0, 0}));
+    ASSERT_FALSE(tableau_apply(t, {CliffordOp::H, 0, 0}));
     EXPECT_EQ(t.x_bits[0], 0x4u);
     EXPECT_EQ(t.z_bits[0], 0x1u);
-    ASSERT_FALSE(tableau_apply(t, {clifford_cx, 0, 1}));
+    ASSERT_FALSE(tableau_apply(t, {CliffordOp::Cx, 0, 1}));
     EXPECT_EQ(t.x_bits, (std::vector<std::uint64_t>{0x4, 0x6}));
     EXPECT_EQ(t.z_bits, (std::vector<std::uint64_t>{0x9, 0x8}));
     EXPECT_EQ(t.signs[0], 0u);
@@ -93,33 +95,33 @@ TEST(TableauApply, HadamardThenCnotOnTwoQubits) {
 
 TEST(TableauApply, PaulisSetTheSignsTheyAnticommuteWith) {
     struct Case {
-        std::uint32_t kind;
+        CliffordOp op;
         std::uint64_t signs;  // of destabiliser 1 (bit 1) and stabiliser 1 (bit 4) of three qubits
     };
-    for (const Case& c : {Case{clifford_x, 0x10}, Case{clifford_y, 0x12}, Case{clifford_z, 0x02}}) {
+    for (const Case& c : {Case{CliffordOp::X, 0x10}, Case{CliffordOp::Y, 0x12}, Case{CliffordOp::Z, 0x02}}) {
         Tableau t = fresh(3);
-        ASSERT_FALSE(tableau_apply(t, {c.kind, 1, 0}));
-        EXPECT_EQ(t.signs[0], c.signs) << c.kind;
+        ASSERT_FALSE(tableau_apply(t, {c.op, 1, 0}));
+        EXPECT_EQ(t.signs[0], c.signs) << static_cast<int>(c.op);
     }
 }
 
 TEST(TableauApply, IdentitiesLeaveEveryWord) {
     const std::vector<std::vector<CliffordGate>> identities = {
-        {{clifford_h, 2, 0}, {clifford_h, 2, 0}},
-        {{clifford_s, 2, 0}, {clifford_s, 2, 0}, {clifford_s, 2, 0}, {clifford_s, 2, 0}},
-        {{clifford_sx, 2, 0}, {clifford_sx, 2, 0}, {clifford_x, 2, 0}},
-        {{clifford_swap, 1, 2}, {clifford_swap, 1, 2}},
-        {{clifford_s, 3, 0}, {clifford_sdg, 3, 0}},
-        {{clifford_sx, 3, 0}, {clifford_sxdg, 3, 0}},
-        {{clifford_cx, 0, 3}, {clifford_cx, 0, 3}},
-        {{clifford_cy, 3, 1}, {clifford_cy, 3, 1}},
-        {{clifford_cz, 1, 2}, {clifford_cz, 1, 2}},
+        {{CliffordOp::H, 2, 0}, {CliffordOp::H, 2, 0}},
+        {{CliffordOp::S, 2, 0}, {CliffordOp::S, 2, 0}, {CliffordOp::S, 2, 0}, {CliffordOp::S, 2, 0}},
+        {{CliffordOp::Sx, 2, 0}, {CliffordOp::Sx, 2, 0}, {CliffordOp::X, 2, 0}},
+        {{CliffordOp::Swap, 1, 2}, {CliffordOp::Swap, 1, 2}},
+        {{CliffordOp::S, 3, 0}, {CliffordOp::Sdg, 3, 0}},
+        {{CliffordOp::Sx, 3, 0}, {CliffordOp::Sxdg, 3, 0}},
+        {{CliffordOp::Cx, 0, 3}, {CliffordOp::Cx, 0, 3}},
+        {{CliffordOp::Cy, 3, 1}, {CliffordOp::Cy, 3, 1}},
+        {{CliffordOp::Cz, 1, 2}, {CliffordOp::Cz, 1, 2}},
     };
     for (const auto& gates : identities) {
         Tableau t = scrambled(5, 7);
         const Tableau before = t;
         for (const CliffordGate& g : gates) ASSERT_FALSE(tableau_apply(t, g));
-        EXPECT_EQ(t, before) << "identity starting with kind " << gates[0].kind;
+        EXPECT_EQ(t, before) << "identity starting with " << static_cast<int>(gates[0].op);
     }
 }
 
@@ -130,10 +132,10 @@ TEST(TableauApply, FusedKindsMatchTheirSteps) {
         std::vector<CliffordGate> steps;
     };
     const Case cases[] = {
-        {{clifford_sx, 4, 0}, {{clifford_h, 4, 0}, {clifford_s, 4, 0}, {clifford_h, 4, 0}}},
-        {{clifford_sxdg, 4, 0}, {{clifford_h, 4, 0}, {clifford_sdg, 4, 0}, {clifford_h, 4, 0}}},
-        {{clifford_cz, 1, 4}, {{clifford_h, 4, 0}, {clifford_cx, 1, 4}, {clifford_h, 4, 0}}},
-        {{clifford_cy, 1, 4}, {{clifford_sdg, 4, 0}, {clifford_cx, 1, 4}, {clifford_s, 4, 0}}},
+        {{CliffordOp::Sx, 4, 0}, {{CliffordOp::H, 4, 0}, {CliffordOp::S, 4, 0}, {CliffordOp::H, 4, 0}}},
+        {{CliffordOp::Sxdg, 4, 0}, {{CliffordOp::H, 4, 0}, {CliffordOp::Sdg, 4, 0}, {CliffordOp::H, 4, 0}}},
+        {{CliffordOp::Cz, 1, 4}, {{CliffordOp::H, 4, 0}, {CliffordOp::Cx, 1, 4}, {CliffordOp::H, 4, 0}}},
+        {{CliffordOp::Cy, 1, 4}, {{CliffordOp::Sdg, 4, 0}, {CliffordOp::Cx, 1, 4}, {CliffordOp::S, 4, 0}}},
     };
     for (const Case& c : cases) {
         for (std::uint64_t seed : {1u, 2u, 3u}) {
@@ -141,13 +143,13 @@ TEST(TableauApply, FusedKindsMatchTheirSteps) {
             Tableau b = a;
             ASSERT_FALSE(tableau_apply(a, c.fused));
             for (const CliffordGate& g : c.steps) ASSERT_FALSE(tableau_apply(b, g));
-            EXPECT_EQ(a, b) << "kind " << c.fused.kind;
+            EXPECT_EQ(a, b) << static_cast<int>(c.fused.op);
         }
     }
 }
 
 TEST(TableauOfGates, FirstRefusalAndNoTableau) {
-    const std::vector<CliffordGate> gates = {{clifford_h, 0, 0}, {clifford_cx, 0, 1}, {clifford_x, 4, 0}, {clifford_cz, 1, 1}};
+    const std::vector<CliffordGate> gates = {{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}, {CliffordOp::X, 4, 0}, {CliffordOp::Cz, 1, 1}};
     auto r = tableau_of_gates(3, gates);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), tableau_qubit_out_of_range(4, 3));
@@ -213,7 +215,7 @@ TEST(PauliRows, GeneratorRowsAreTheTransposeOfTheTableau) {
 TEST(PauliRows, XReductionGivesPivotsAndClearsTheirColumns) {
     // Stabilisers of a GHZ state on 3 qubits after h on all: X parts of rank 3.
     Tableau t = fresh(3);
-    for (const CliffordGate& g : std::vector<CliffordGate>{{clifford_h, 0, 0}, {clifford_cx, 0, 1}, {clifford_cx, 1, 2}}) {
+    for (const CliffordGate& g : std::vector<CliffordGate>{{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}, {CliffordOp::Cx, 1, 2}}) {
         ASSERT_FALSE(tableau_apply(t, g));
     }
     PauliRows rows = tableau_generator_rows(t, 3, 6);
@@ -225,7 +227,7 @@ TEST(PauliRows, XReductionGivesPivotsAndClearsTheirColumns) {
     EXPECT_EQ(rows.x_bits[2], 0u);
 
     Tableau all_h = fresh(3);
-    for (std::uint32_t q = 0; q < 3; ++q) ASSERT_FALSE(tableau_apply(all_h, {clifford_h, q, 0}));
+    for (std::uint32_t q = 0; q < 3; ++q) ASSERT_FALSE(tableau_apply(all_h, {CliffordOp::H, q, 0}));
     PauliRows h_rows = tableau_generator_rows(all_h, 3, 6);
     EXPECT_EQ(pauli_rows_reduce_x(h_rows).pivots, (std::vector<std::uint32_t>{0, 1, 2}));
 }

@@ -14,10 +14,10 @@ inline std::vector<vop::CliffordGate> random_clifford_gates(std::uint32_t n, int
     std::vector<vop::CliffordGate> gates;
     std::uint64_t s = seed;
     for (int i = 0; i < count; ++i) {
-        const auto kind = static_cast<std::uint32_t>(vop::splitmix64_next(s) % 12);
+        const auto op = static_cast<vop::CliffordOp>(vop::splitmix64_next(s) % 12);
         const auto a = static_cast<std::uint32_t>(vop::splitmix64_next(s) % n);
         const auto b = (a + 1 + static_cast<std::uint32_t>(vop::splitmix64_next(s) % (n - 1))) % n;
-        gates.push_back({kind, a, b});
+        gates.push_back({op, a, b});
     }
     return gates;
 }

@@ -7,40 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "qasm/clifford_gate.hpp"
 #include "qasm/library.hpp"
 #include "result.hpp"
 
 namespace vop::qasm {
-
-// Codes 0 to 11 are the Clifford set; 12 and 13 occur only in Clifford+T lists.
-enum class CliffordOp : std::uint32_t {
-    H = 0,
-    S = 1,
-    Sdg = 2,
-    X = 3,
-    Y = 4,
-    Z = 5,
-    Sx = 6,
-    Sxdg = 7,
-    Cx = 8,  // control, target
-    Cy = 9,  // control, target
-    Cz = 10,
-    Swap = 11,
-    T = 12,
-    Tdg = 13,
-};
-
-// One operation; `second` carries meaning only for the two-qubit codes.
-struct CliffordGate {
-    CliffordOp op = CliffordOp::H;
-    std::uint32_t qubit = 0;
-    std::uint32_t second = 0;
-
-    friend bool operator==(const CliffordGate&, const CliffordGate&) = default;
-};
-
-// Qubits the operation acts on: 2 for cx, cy, cz and swap, else 1.
-std::uint32_t clifford_op_arity(CliffordOp op);
 
 // The standard gate an operation stands for (h is H, cx is Cx, t is T), on its qubits.
 Op clifford_gate_op(const CliffordGate& gate);
