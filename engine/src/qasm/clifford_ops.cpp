@@ -5,6 +5,7 @@
 #include "double_text.hpp"
 #include "qasm/angle_counts.hpp"
 #include "qasm/controls.hpp"
+#include "qasm/sv_ops.hpp"
 
 namespace vop::qasm {
 
@@ -180,8 +181,6 @@ bool convert_standard(const Op& op, Ops& out) {
     return false;
 }
 
-bool is_whole(const Op& op) { return op.qubits.size() > gate_arity(op.kind); }
-
 std::string refusal(const Op& op) { return gate_call_text(op.kind, op.params) + " is not a Clifford gate"; }
 
 // Appends a whole gate's operations, lowered gate by gate; the first refusal is the answer.
@@ -230,10 +229,14 @@ std::string gate_call_text(GateKind kind, std::span<const double> params) {
 }
 
 Result<CliffordList> clifford_ops(std::span<const Op> ops) {
+    if (holds_whole_gates(ops)) {
+        auto limits = lowering_limits(ops);
+        if (!limits) return fail(diagnostic_text(limits.diagnostic()));
+    }
     CliffordList list;
     list.ends.reserve(ops.size());
     for (const Op& op : ops) {
-        if (is_whole(op)) {
+        if (is_whole_gate(op)) {
             if (auto refused = convert_whole(op, list.gates)) return fail(std::move(*refused));
         } else if (!convert_standard(op, list.gates)) {
             return fail(refusal(op));

@@ -87,6 +87,25 @@ TEST(CliffordOps, GateEndsAndRefusalsDropEverything) {
     EXPECT_EQ(*per_gate, (std::vector<CliffordGateOps>{{{{C::H, 0, 0}}, {0}}, {{{C::Cx, 0, 1}}, {0, 1}}}));
 }
 
+TEST(CliffordOps, WholeGatesUnderControlsGoThroughTheirLowering) {
+    EXPECT_EQ(convert(Op{GateKind::Y, {0, 1}, {}}), "cy 0 1");
+    EXPECT_EQ(convert(Op{GateKind::Z, {2, 0}, {}}), "cz 2 0");
+    EXPECT_EQ(convert(Op{GateKind::S, {0, 1}, {}}), "Cp(1.5707963267948966) is not a Clifford gate");
+    EXPECT_EQ(convert(Op{GateKind::X, {0, 1, 2}, {}}), "Ccx is not a Clifford gate");
+    EXPECT_EQ(convert(Op{GateKind::Z, {0, 1, 2, 3}, {}}),
+              "P(0.39269908169872414) in a gate under many controls is not a Clifford gate");
+    std::vector<std::uint32_t> eighteen;
+    for (std::uint32_t q = 0; q < 18; ++q) eighteen.push_back(q);
+    EXPECT_EQ(convert(Op{GateKind::X, eighteen, {}}),
+              "written in standard gates, modifiers add at most 16 controls; a job on the state vector holds a gate "
+              "under as many as 255 as one, and on the bit-exact method with \"options\": {\"controls\": \"whole\"} "
+              "[Q208]");
+    const std::vector<Op> ops{{GateKind::Id, {0, 1, 2}, {}}, {GateKind::Y, {0, 1}, {}}};
+    auto list = clifford_ops(ops);
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(list->ends, (std::vector<std::uint64_t>{0, 1}));
+}
+
 // Every accepted gate equals its Clifford operations up to global phase.
 TEST(CliffordOps, AcceptedGatesKeepTheirUnitary) {
     std::vector<Op> gates;

@@ -14,6 +14,11 @@
 
 #include "qasm/library.hpp"
 #include "qasm/parse/diagnostic.hpp"
+#include "result.hpp"
+
+namespace vop {
+struct SvOp;
+}
 
 namespace vop::qasm {
 
@@ -147,6 +152,14 @@ struct Program {
     std::uint32_t num_bits = 0;
     std::vector<std::uint64_t> op_lines;  // the source line of each op's statement
     std::vector<Diagnostic> warnings;     // each once, in the order given
+
+    // The same program in standard gates: every gate held whole under controls written out and
+    // every gate and step position renumbered to match, or the Q208/Q210 refusal of a lowering
+    // too large (qasm/sv_ops.hpp).
+    QasmResult<Program> lowered() const;
+    // One dense operation per gate of the lowered program, in gate order; a refused lowering
+    // fails with its diagnostic's text (qasm/sv_ops.hpp).
+    Result<std::vector<SvOp>> sv_ops() const;
 
     friend bool operator==(const Program&, const Program&) = default;
 };
