@@ -51,9 +51,12 @@ std::uint32_t widest_gate(const qasm::Program& program) {
     return widest;
 }
 
+SvOpsProducer job_sv_ops(const qasm::Program& program) {
+    return [&program] { return program.sv_ops(); };
+}
+
 Status check_fabric_option(const nlohmann::ordered_json& request, const qasm::Program& program,
-                           std::string_view method, std::string& why, const SvOpsProducer& ops,
-                           MemberSource& source) {
+                           std::string_view method, std::string& why, MemberSource& source) {
     Result<FabricOption> read = read_fabric_option(request);
     if (!read) return std::move(read).take_error();
     const FabricOption& option = *read;
@@ -63,7 +66,7 @@ Status check_fabric_option(const nlohmann::ordered_json& request, const qasm::Pr
         const std::uint32_t fusion = fabric_fusion(request);
         const std::uint32_t width = fabric_width(fusion, widest_gate(program));
         Result<FabricPlacement> placement =
-            place_from_measurements(option, program.num_qubits, width, fusion, ops, source);
+            place_from_measurements(option, program.num_qubits, width, fusion, job_sv_ops(program), source);
         if (!placement) return std::move(placement).take_error();
         if (auto note = placement_why(option, *placement)) add_note(why, *note);
         return {};

@@ -23,11 +23,13 @@ bool fabric_placeable(const qasm::Program& program);
 // The most qubits any gate of the program acts on; 1 without gates.
 std::uint32_t widest_gate(const qasm::Program& program);
 
+// The program's state-vector operations, made only when asked; the program must outlive it.
+SvOpsProducer job_sv_ops(const qasm::Program& program);
+
 // Checks the request's fabric option against the plan's method and the program; on success `why`
-// (the plan's reason) may have grown by "; " and a placement note. `ops` gives the program's
-// state-vector operations, asked only by an `auto` placement.
+// (the plan's reason) may have grown by "; " and a placement note. An `auto` placement asks the
+// program for its state-vector operations only when the measurements leave a member to consider.
 Status check_fabric_option(const nlohmann::ordered_json& request, const qasm::Program& program,
-                           std::string_view method, std::string& why, const SvOpsProducer& ops,
-                           MemberSource& source = process_members());
+                           std::string_view method, std::string& why, MemberSource& source = process_members());
 
 }  // namespace vop

@@ -37,7 +37,7 @@ Checked check(const Json& fabric, const vop::qasm::Program& program, std::string
     Json request = Json::object();
     if (!fabric.is_null()) request["fabric"] = fabric;
     std::string why = "the plan";
-    vop::Status s = vop::check_fabric_option(request, program, method, why, {});
+    vop::Status s = vop::check_fabric_option(request, program, method, why);
     return {std::move(s), why};
 }
 
@@ -71,6 +71,27 @@ TEST(FabricCheck, StatevectorPlacesThePlaceableProgramAhead) {
     const Checked bad = check("", straight(), "statevector");
     ASSERT_FALSE(bad.status.ok());
     EXPECT_EQ(bad.status.error().substr(bad.status.error().size() - 6), "[J003]");
+}
+
+TEST(FabricCheck, AutoAddsTheMeasuredNoteWhereTheTableChoosesAMember) {
+    fabric_test::TestSource source;
+    source.host_text = "cpu-x86_64-c812bc66ca6b";
+    source.looked = true;
+    source.sv.members.push_back(fabric_test::member("local/opencl-gpu-bd32c87ff874", "opencl-gpu-1002", 30));
+    vop::qasm::Program program;
+    program.num_qubits = 20;
+    for (std::uint32_t i = 0; i < 100; ++i) program.ops.push_back({vop::qasm::GateKind::Cx, {(i % 2) * 2, (i % 2) * 2 + 1}, {}});
+    std::string why = "the plan";
+    ASSERT_TRUE(vop::check_fabric_option(Json::object(), program, "statevector", why, source).ok());
+    EXPECT_EQ(why.rfind("the plan; auto: its state on opencl-gpu-1002 (local/opencl-gpu-bd32c87ff874), measured faster "
+                        "than this host's CPU from 18 to 28 qubits at fusion 3 (at 20 qubits, 96 launches",
+                        0),
+              0u);
+
+    program.ops.resize(90);  // fewer launches than the 96 measured at 20 qubits
+    why = "the plan";
+    ASSERT_TRUE(vop::check_fabric_option(Json::object(), program, "statevector", why, source).ok());
+    EXPECT_EQ(why, "the plan");
 }
 
 TEST(FabricCheck, ProgramsThatBranchOrHoldControlsStayOnTheCpu) {
@@ -126,7 +147,7 @@ TEST(FabricCheck, PauliRunsOnTheCpuOrOneMember) {
     m.key = "gpu-a";
     source.pauli.members.push_back(m);
     std::string why = "the plan";
-    ASSERT_TRUE(vop::check_fabric_option(Json{{"fabric", "accelerator"}}, straight(), "pauli", why, {}, source).ok());
+    ASSERT_TRUE(vop::check_fabric_option(Json{{"fabric", "accelerator"}}, straight(), "pauli", why, source).ok());
     EXPECT_EQ(why, "the plan; its sum of terms on gpu-a (local/gpu-a), certified bit-exact against the CPU");
 }
 
