@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "splitmix.hpp"
+
 namespace vop {
 
 namespace {
@@ -215,13 +217,8 @@ std::vector<std::uint64_t> exact_sample(std::span<const ExactAmplitude> amplitud
     // The draws sorted, then one walk of the cumulative sums: each lands on the first index
     // whose cumulative sum exceeds it, as a search per draw would find.
     std::vector<u128> draws(shots);
-    for (std::uint64_t j = 0; j < shots; ++j) {
-        std::uint64_t z = seed + (j + 1) * 0x9E3779B97F4A7C15ull;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z = z ^ (z >> 31);
-        draws[j] = u128{z} % total;
-    }
+    std::uint64_t stream = seed;
+    for (std::uint64_t j = 0; j < shots; ++j) draws[j] = u128{splitmix64_next(stream)} % total;
     std::sort(draws.begin(), draws.end());
     const std::size_t last = amplitudes.size() - 1;
     std::size_t i = 0;
