@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qasm/gate_matrices.hpp"
+#include "rodavar_compact.hpp"
 #include "rodavar_sv.hpp"
 
 namespace vop::qasm::forms_test {
@@ -80,6 +81,23 @@ inline bool equal_exactly_within(const Dense& a, const Dense& b, double toleranc
         if (std::fabs(a[i].re - b[i].re) > tolerance || std::fabs(a[i].im - b[i].im) > tolerance) return false;
     }
     return true;
+}
+
+// A compact op as the gate it stands for: X .. Tdg share their codes with the gate kinds, P(k)
+// is P(2π/2^k); controls make it a gate held whole.
+inline Op compact_as_op(const CompactOp& op) {
+    Op out;
+    out.kind = op.gate == CompactGate::P ? GateKind::P : gate_kind_at(static_cast<std::uint32_t>(op.gate));
+    if (op.gate == CompactGate::P) out.params = {6.283185307179586 / static_cast<double>(std::uint64_t{1} << op.param)};
+    out.qubits.assign(op.controls.begin(), op.controls.end());
+    out.qubits.push_back(op.target);
+    return out;
+}
+
+inline Dense unitary_of_compact(const CompactCircuit& circuit) {
+    std::vector<Op> ops;
+    for (const CompactOp& op : circuit.ops) ops.push_back(compact_as_op(op));
+    return unitary_of_ops(ops, circuit.n_qubits);
 }
 
 }  // namespace vop::qasm::forms_test
