@@ -148,8 +148,10 @@ QasmResult<std::size_t> take_input(UnrollState& state, std::size_t i) {
     const std::string_view name = state.tokens[k].text;
     auto next = expect_char(state, k + 1, ";");
     if (!next) return next;
-    auto given = state.inputs->find(std::string(name));
-    if (given == state.inputs->end()) {
+    static const ProgramInputs none;
+    const ProgramInputs& inputs = state.inputs ? *state.inputs : none;
+    auto given = inputs.find(std::string(name));
+    if (given == inputs.end()) {
         return unroll_error(state, i,
                             qasm_message({"the program takes `input ", (*type)->is_unsigned ? "uint" : "int", " ",
                                           name, "`; give ", name, " a value"}),

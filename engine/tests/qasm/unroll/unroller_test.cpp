@@ -52,9 +52,26 @@ TEST(QasmUnrollUnroller, NegativeValuesStandForTheirNamesInParentheses) {
     ASSERT_EQ(program->ops.size(), 2u);
     EXPECT_EQ(program->ops[0].params.at(0), 4.0);
     EXPECT_EQ(program->ops[1].params.at(0), -2.0);
-    auto tokens = vop::qasm::qasm_instantiate("input int n;\nqubit q;\nrz(n) q;", {{"n", INT64_MIN}});
-    ASSERT_TRUE(tokens) << tokens.error();
-    EXPECT_EQ(*tokens, "qubit q;\nrz((- 9223372036854775808)) q;\n");
+    auto least = vop::qasm::qasm_instantiate("input int n;\nqubit q;\nrz(n) q;", {{"n", INT64_MIN}});
+    ASSERT_TRUE(least) << least.error();
+    EXPECT_EQ(*least, "qubit q;\nrz((- 9223372036854775808)) q;\n");
+
+    // The tokens made for a name carry the name's place.
+    const std::string source = "const int n = -2;\nrz(n) q;";
+    auto tokens = vop::qasm::qasm_lex(source);
+    ASSERT_TRUE(tokens);
+    vop::qasm::UnrollState state;
+    state.source = source;
+    state.tokens = *tokens;
+    ASSERT_TRUE(vop::qasm::unroll_range(state, 0, tokens->size()));
+    ASSERT_EQ(state.out.size(), 9u);  // rz ( ( - 2 ) ) q ;
+    for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_EQ(state.out[i].line, 2u);
+        EXPECT_EQ(state.out[i].column, 4u);
+        EXPECT_EQ(state.out[i].start, tokens->at(9).start);
+    }
+    EXPECT_EQ(state.out[4].kind, vop::qasm::TokenKind::Integer);
+    EXPECT_EQ(state.out[4].integer, 2u);
 }
 
 TEST(QasmUnrollUnroller, KnownConditions) {
