@@ -41,38 +41,6 @@ std::vector<fs::path> corpus() {
     return files;
 }
 
-// The product of the propagation operations (global phase free).
-Dense unitary_of_propagation(const std::vector<PropagationOp>& ops, std::uint32_t n) {
-    static constexpr GateKind clifford[] = {GateKind::H,  GateKind::S, GateKind::Sdg, GateKind::Sx,
-                                            GateKind::Sxdg, GateKind::X, GateKind::Y,  GateKind::Z,
-                                            GateKind::Cx, GateKind::Cz, GateKind::Swap};
-    const std::uint64_t dim = std::uint64_t{1} << n;
-    Dense u = forms_test::unitary_of_ops({}, n);
-    for (const PropagationOp& op : ops) {
-        const auto tag = static_cast<std::uint8_t>(op.tag);
-        if (tag < 11) {
-            Op gate{clifford[tag], {op.a}, {}};
-            if (tag >= 8) gate.qubits.push_back(op.b);
-            u = complex_matmul(forms_test::unitary_of_ops(std::vector<Op>{gate}, n), u, dim);
-            continue;
-        }
-        std::vector<Op> letters;
-        for (const PropagationTerm& t : op.pauli) {
-            const GateKind kinds[] = {GateKind::X, GateKind::Y, GateKind::Z};
-            letters.push_back(Op{kinds[t.letter], {t.qubit}, {}});
-        }
-        const Dense p = forms_test::unitary_of_ops(letters, n);
-        Dense r(p.size());
-        const double c = std::cos(op.angle / 2), s = std::sin(op.angle / 2);
-        for (std::uint64_t i = 0; i < p.size(); ++i) {
-            const double id = (i / dim == i % dim) ? 1.0 : 0.0;
-            r[i] = SvComplex{c * id + s * p[i].im, -s * p[i].re};
-        }
-        u = complex_matmul(r, u, dim);
-    }
-    return u;
-}
-
 // Programs beside the corpus that reach the forms' other paths: Clifford only, Clifford+T, gates
 // under modifiers (held whole or written out), generic rotations.
 const struct {
@@ -136,7 +104,9 @@ void check_forms(const std::string& name, const Program& program, Tally& tally) 
     auto clifford = clifford_ops(program.ops);
     auto clifford_lowered = clifford_ops(lowered->ops);
     ASSERT_EQ(clifford.ok(), clifford_lowered.ok());
-    if (clifford) EXPECT_EQ(clifford->gates, clifford_lowered->gates);
+    if (clifford) {
+        EXPECT_EQ(clifford->gates, clifford_lowered->gates);
+    }
     auto clifford_t = clifford_t_ops(program);
     std::vector<PropagationOp> propagation;
     for (const Op& op : lowered->ops) push_gate_ops(propagation, op);
@@ -153,7 +123,7 @@ void check_forms(const std::string& name, const Program& program, Tally& tally) 
     const Dense u = forms_test::unitary_of_sv_ops(*sv, n);
     EXPECT_TRUE(forms_test::equal_exactly_within(forms_test::unitary_of_sv_ops(*lowered->sv_ops(), n), u));
     EXPECT_TRUE(forms_test::equal_exactly_within(forms_test::unitary_of_sv_ops(two_qubit, n), u));
-    EXPECT_TRUE(forms_test::equal_up_to_phase(unitary_of_propagation(propagation, n), u));
+    EXPECT_TRUE(forms_test::equal_up_to_phase(forms_test::unitary_of_propagation(propagation, n), u));
 
     if (clifford) {
         ++tally.clifford;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qasm/gate_matrices.hpp"
+#include "qasm/primitive_ops.hpp"
 #include "rodavar_compact.hpp"
 #include "rodavar_sv.hpp"
 
@@ -98,6 +99,39 @@ inline Dense unitary_of_compact(const CompactCircuit& circuit) {
     std::vector<Op> ops;
     for (const CompactOp& op : circuit.ops) ops.push_back(compact_as_op(op));
     return unitary_of_ops(ops, circuit.n_qubits);
+}
+
+// The product of propagation operations, the first applied first; a rotation by a about P is
+// cos(a/2) I - i sin(a/2) P.
+inline Dense unitary_of_propagation(std::span<const PropagationOp> ops, std::uint32_t n) {
+    static constexpr GateKind clifford[] = {GateKind::H,  GateKind::S, GateKind::Sdg, GateKind::Sx,
+                                            GateKind::Sxdg, GateKind::X, GateKind::Y,  GateKind::Z,
+                                            GateKind::Cx, GateKind::Cz, GateKind::Swap};
+    const std::uint64_t dim = std::uint64_t{1} << n;
+    Dense u = unitary_of_ops({}, n);
+    for (const PropagationOp& op : ops) {
+        const auto tag = static_cast<std::uint8_t>(op.tag);
+        if (tag < 11) {
+            Op gate{clifford[tag], {op.a}, {}};
+            if (tag >= 8) gate.qubits.push_back(op.b);
+            u = complex_matmul(unitary_of_ops(std::vector<Op>{gate}, n), u, dim);
+            continue;
+        }
+        std::vector<Op> letters;
+        for (const PropagationTerm& t : op.pauli) {
+            const GateKind kinds[] = {GateKind::X, GateKind::Y, GateKind::Z};
+            letters.push_back(Op{kinds[t.letter], {t.qubit}, {}});
+        }
+        const Dense p = unitary_of_ops(letters, n);
+        Dense r(p.size());
+        const double c = std::cos(op.angle / 2), s = std::sin(op.angle / 2);
+        for (std::uint64_t i = 0; i < p.size(); ++i) {
+            const double id = (i / dim == i % dim) ? 1.0 : 0.0;
+            r[i] = SvComplex{c * id + s * p[i].im, -s * p[i].re};
+        }
+        u = complex_matmul(r, u, dim);
+    }
+    return u;
 }
 
 }  // namespace vop::qasm::forms_test

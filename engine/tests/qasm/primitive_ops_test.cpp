@@ -12,39 +12,7 @@ using Tag = PropagationTag;
 
 constexpr double pi = 3.141592653589793;
 
-// The dense matrix of one propagation op on n qubits.
-Dense dense_of(const PropagationOp& op, std::uint32_t n) {
-    static constexpr GateKind clifford[] = {GateKind::H,  GateKind::S, GateKind::Sdg, GateKind::Sx,
-                                            GateKind::Sxdg, GateKind::X, GateKind::Y,  GateKind::Z,
-                                            GateKind::Cx, GateKind::Cz, GateKind::Swap};
-    const auto tag = static_cast<std::uint8_t>(op.tag);
-    if (tag < 11) {
-        Op gate{clifford[tag], {op.a}, {}};
-        if (tag >= 8) gate.qubits.push_back(op.b);
-        const std::vector<Op> ops{gate};
-        return forms_test::unitary_of_ops(ops, n);
-    }
-    // cos(a/2) I - i sin(a/2) P
-    std::vector<Op> letters;
-    for (const PropagationTerm& t : op.pauli) {
-        const GateKind kinds[] = {GateKind::X, GateKind::Y, GateKind::Z};
-        letters.push_back(Op{kinds[t.letter], {t.qubit}, {}});
-    }
-    const Dense p = forms_test::unitary_of_ops(letters, n);
-    const Dense id = forms_test::unitary_of_ops({}, n);
-    Dense out(p.size());
-    const double c = std::cos(op.angle / 2), s = std::sin(op.angle / 2);
-    for (std::size_t i = 0; i < p.size(); ++i) out[i] = SvComplex{c * id[i].re + s * p[i].im, c * id[i].im - s * p[i].re};
-    return out;
-}
-
-// The product of the list, the first op applied first.
-Dense dense_of(const std::vector<PropagationOp>& ops, std::uint32_t n) {
-    Dense u = forms_test::unitary_of_ops({}, n);
-    const std::uint64_t dim = std::uint64_t{1} << n;
-    for (const PropagationOp& op : ops) u = complex_matmul(dense_of(op, n), u, dim);
-    return u;
-}
+Dense dense_of(const std::vector<PropagationOp>& ops, std::uint32_t n) { return forms_test::unitary_of_propagation(ops, n); }
 
 std::vector<PropagationOp> ops_of(Op op) {
     std::vector<PropagationOp> out;
