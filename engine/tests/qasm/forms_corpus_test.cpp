@@ -25,7 +25,10 @@ namespace fs = std::filesystem;
 using forms_test::Dense;
 
 constexpr double pi = 3.141592653589793;
+// Dense unitaries are compared for programs of up to 6 qubits and, so that the suite stays
+// fast as the corpus grows, up to 4000 gates in standard form.
 constexpr std::uint32_t dense_limit = 6;
+constexpr std::size_t dense_gate_limit = 4000;
 
 std::vector<fs::path> corpus() {
     std::vector<fs::path> files;
@@ -118,7 +121,7 @@ void check_forms(const std::string& name, const Program& program, Tally& tally) 
     (void)mps_work_estimate(program, 1024, 64);
     EXPECT_EQ(outcome_text_little_endian(program, 0), std::string(program.num_bits, '0'));
 
-    if (n > dense_limit) return;
+    if (n > dense_limit || lowered->ops.size() > dense_gate_limit) return;
     ++tally.dense;
     const Dense u = forms_test::unitary_of_sv_ops(*sv, n);
     EXPECT_TRUE(forms_test::equal_exactly_within(forms_test::unitary_of_sv_ops(*lowered->sv_ops(), n), u));

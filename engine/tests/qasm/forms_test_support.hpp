@@ -101,37 +101,50 @@ inline Dense unitary_of_compact(const CompactCircuit& circuit) {
     return unitary_of_ops(ops, circuit.n_qubits);
 }
 
-// The product of propagation operations, the first applied first; a rotation by a about P is
-// cos(a/2) I - i sin(a/2) P.
-inline Dense unitary_of_propagation(std::span<const PropagationOp> ops, std::uint32_t n) {
+// One propagation op as a dense operation on its own qubits; a rotation by a about the string P
+// is cos(a/2) I - i sin(a/2) P, the string's first qubit the most significant bit.
+inline SvOp propagation_sv_op(const PropagationOp& op) {
     static constexpr GateKind clifford[] = {GateKind::H,  GateKind::S, GateKind::Sdg, GateKind::Sx,
                                             GateKind::Sxdg, GateKind::X, GateKind::Y,  GateKind::Z,
                                             GateKind::Cx, GateKind::Cz, GateKind::Swap};
-    const std::uint64_t dim = std::uint64_t{1} << n;
-    Dense u = unitary_of_ops({}, n);
-    for (const PropagationOp& op : ops) {
-        const auto tag = static_cast<std::uint8_t>(op.tag);
-        if (tag < 11) {
-            Op gate{clifford[tag], {op.a}, {}};
-            if (tag >= 8) gate.qubits.push_back(op.b);
-            u = complex_matmul(unitary_of_ops(std::vector<Op>{gate}, n), u, dim);
-            continue;
-        }
-        std::vector<Op> letters;
-        for (const PropagationTerm& t : op.pauli) {
-            const GateKind kinds[] = {GateKind::X, GateKind::Y, GateKind::Z};
-            letters.push_back(Op{kinds[t.letter], {t.qubit}, {}});
-        }
-        const Dense p = unitary_of_ops(letters, n);
-        Dense r(p.size());
-        const double c = std::cos(op.angle / 2), s = std::sin(op.angle / 2);
-        for (std::uint64_t i = 0; i < p.size(); ++i) {
-            const double id = (i / dim == i % dim) ? 1.0 : 0.0;
-            r[i] = SvComplex{c * id + s * p[i].im, -s * p[i].re};
-        }
-        u = complex_matmul(r, u, dim);
+    const auto tag = static_cast<std::uint8_t>(op.tag);
+    if (tag < 11) {
+        Op gate{clifford[tag], {op.a}, {}};
+        if (tag >= 8) gate.qubits.push_back(op.b);
+        return *gate_dense_matrix(gate);
     }
-    return u;
+    static constexpr GateKind letters[] = {GateKind::X, GateKind::Y, GateKind::Z};
+    std::vector<SvComplex> p{SvComplex{1, 0}};
+    std::uint64_t dim = 1;
+    SvOp out;
+    for (const PropagationTerm& t : op.pauli) {
+        const Matrix2 m = one_qubit_matrix(letters[t.letter], {});
+        std::vector<SvComplex> next(dim * dim * 4);
+        for (std::uint64_t r = 0; r < 2 * dim; ++r) {
+            for (std::uint64_t c = 0; c < 2 * dim; ++c) {
+                const SvComplex a = p[(r >> 1) * dim + (c >> 1)];
+                const SvComplex b = m[(r & 1) * 2 + (c & 1)];
+                next[r * 2 * dim + c] = SvComplex{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+            }
+        }
+        p = std::move(next);
+        dim *= 2;
+        out.qubits.push_back(t.qubit);
+    }
+    const double c = std::cos(op.angle / 2), s = std::sin(op.angle / 2);
+    out.matrix.resize(p.size());
+    for (std::uint64_t i = 0; i < p.size(); ++i) {
+        const double id = (i / dim == i % dim) ? 1.0 : 0.0;
+        out.matrix[i] = SvComplex{c * id + s * p[i].im, -s * p[i].re};
+    }
+    return out;
+}
+
+// The product of propagation operations, the first applied first.
+inline Dense unitary_of_propagation(std::span<const PropagationOp> ops, std::uint32_t n) {
+    std::vector<SvOp> sv;
+    for (const PropagationOp& op : ops) sv.push_back(propagation_sv_op(op));
+    return unitary_of_sv_ops(sv, n);
 }
 
 }  // namespace vop::qasm::forms_test
