@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "rodavar_sv.hpp"
 #include "rodavar_tableau.hpp"
 #include "rodavar_tableau_test_support.hpp"
 #include "splitmix.hpp"
@@ -100,6 +102,41 @@ TEST(OutcomeOrder, ProbabilityThenText) {
     std::vector<std::string> texts;
     for (const auto& o : list) texts.push_back(o.outcome);
     EXPECT_EQ(texts, (std::vector<std::string>{"n", "01", "0", "00", "10", "z", "y"}));
+}
+
+// A collapse against the dense state projected on the same outcome and renormalised: every
+// Pauli expectation afterwards agrees, signs included.
+TEST(TableauMeasure, CollapseAgreesWithTheProjectedStateVector) {
+    const std::uint32_t n = 5;
+    std::uint64_t s = 31;
+    for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        const auto gates = vop_test::random_clifford_gates(n, 30, seed + 100);
+        Tableau t = run(n, gates);
+        StateVector state = vop_test::dense_state_of(n, gates);
+        for (std::uint32_t q = 0; q < n; ++q) {
+            const double p1 = prob(t, q);
+            const std::uint8_t outcome = p1 == 0.5 ? static_cast<std::uint8_t>(splitmix64_next(s) & 1) : p1 == 1.0;
+            ASSERT_TRUE(tableau_measure(t, q, outcome).ok());
+            double norm = 0.0;
+            for (std::uint64_t i = 0; i < state.re.size(); ++i) {
+                if (((i >> (n - 1 - q)) & 1) != outcome) {
+                    state.re[i] = 0.0;
+                    state.im[i] = 0.0;
+                }
+                norm += state.re[i] * state.re[i] + state.im[i] * state.im[i];
+            }
+            for (std::uint64_t i = 0; i < state.re.size(); ++i) {
+                state.re[i] /= std::sqrt(norm);
+                state.im[i] /= std::sqrt(norm);
+            }
+            for (int k = 0; k < 20; ++k) {
+                std::vector<PauliTerm> terms;
+                for (std::uint32_t r = 0; r < n; ++r) terms.push_back({r, U"IXYZ"[splitmix64_next(s) % 4]});
+                EXPECT_NEAR(static_cast<double>(tableau_expectation(t, terms).value()),
+                            sv_pauli_expectation(state, terms).value(), 1e-9);
+            }
+        }
+    }
 }
 
 }  // namespace

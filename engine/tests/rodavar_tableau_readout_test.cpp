@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
+#include "rodavar_sv.hpp"
 #include "rodavar_tableau.hpp"
 #include "rodavar_tableau_test_support.hpp"
 #include "splitmix.hpp"
@@ -155,6 +158,47 @@ TEST(TableauCanonicalize, OffsetFollowsTheParities) {
     EXPECT_EQ(space.basis, (std::vector<Words>{{1}}));
     const std::vector<std::uint32_t> measured = {2, 2, 0};
     EXPECT_EQ(project_outcome_bits(space.offset, 3, measured), (Words{0b011}));
+}
+
+// The tableau's readouts against the dense state of the same gates: the outcome support and its
+// uniform weight, and Pauli expectation values.
+TEST(TableauReadouts, AgreeWithTheStateVector) {
+    const std::uint32_t n = 6;
+    std::uint64_t s = 77;
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+        const auto gates = vop_test::random_clifford_gates(n, 40, seed);
+        const Tableau t = run(n, gates);
+        StateVector state = vop_test::dense_state_of(n, gates);
+        // Qubit q is bit n-1-q of a state index and bit q of an outcome word.
+        std::set<std::uint64_t> support;
+        double weight = 0.0;
+        for (std::uint64_t i = 0; i < (std::uint64_t{1} << n); ++i) {
+            const double p = state.re[i] * state.re[i] + state.im[i] * state.im[i];
+            if (p < 1e-9) continue;
+            std::uint64_t outcome = 0;
+            for (std::uint32_t q = 0; q < n; ++q) outcome |= ((i >> (n - 1 - q)) & 1) << q;
+            support.insert(outcome);
+            weight = p;
+        }
+        const OutcomeSpace space = tableau_canonicalize(t);
+        std::set<std::uint64_t> spanned;
+        for (std::uint64_t pick = 0; pick < (std::uint64_t{1} << space.basis.size()); ++pick) {
+            std::uint64_t outcome = space.offset[0];
+            for (std::size_t b = 0; b < space.basis.size(); ++b) {
+                if ((pick >> b) & 1) outcome ^= space.basis[b][0];
+            }
+            spanned.insert(outcome);
+        }
+        EXPECT_EQ(spanned, support) << seed;
+        EXPECT_NEAR(weight, std::ldexp(1.0, -static_cast<int>(space.basis.size())), 1e-9);
+
+        for (int k = 0; k < 30; ++k) {
+            std::vector<PauliTerm> terms;
+            for (std::uint32_t q = 0; q < n; ++q) terms.push_back({q, U"IXYZ"[splitmix64_next(s) % 4]});
+            const double dense = sv_pauli_expectation(state, terms).value();
+            EXPECT_NEAR(static_cast<double>(expect(t, terms)), dense, 1e-9) << seed << " " << k;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "qasm/clifford_ops.hpp"
+#include "qasm/gate_matrices.hpp"
+#include "rodavar_sv.hpp"
 #include "rodavar_tableau.hpp"
 #include "splitmix.hpp"
 
@@ -20,6 +23,15 @@ inline std::vector<vop::CliffordGate> random_clifford_gates(std::uint32_t n, int
         gates.push_back({op, a, b});
     }
     return gates;
+}
+
+// The dense state of the same gates, for checks of the tableau against it.
+inline vop::StateVector dense_state_of(std::uint32_t n, const std::vector<vop::CliffordGate>& gates) {
+    vop::StateVector state = vop::state_vector_new(n).value();
+    for (const vop::CliffordGate& g : gates) {
+        (void)vop::sv_apply_op(state, vop::qasm::gate_dense_matrix(vop::qasm::clifford_gate_op(g)).value());
+    }
+    return state;
 }
 
 }  // namespace vop_test
