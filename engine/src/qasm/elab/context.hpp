@@ -129,6 +129,8 @@ struct SubroutineFrame {
     std::vector<ScopeStack> scope_states;
     std::uint32_t local_bit_count_at_entry = 0;
     bool gate_body = false;  // gates of a gate body carry the calling statement's line
+    // A gate call's derivative rows by parameter name, when the call carries rows.
+    std::optional<std::map<std::string, std::vector<double>, std::less<>>> parameter_rows;
 };
 
 // How the branches of an `if` on measured bits ended, while they are read.
@@ -210,6 +212,12 @@ struct ElabContext {
     bool inexact_division = false;
     bool controls_whole = false;
     QasmVersion openqasm_version = QasmVersion::Unstated;
+    // Derivative rows: the inputs whose derivatives are followed (none in every reading the
+    // system starts itself), the rows of the gate call being elaborated, and how many gate
+    // arguments are being evaluated (a followed name is read nowhere else).
+    std::optional<std::vector<std::string>> followed_inputs;
+    std::optional<DerivativeRows> call_rows;
+    std::uint32_t gate_argument_evaluations = 0;
     std::string_view text;
     std::span<const Token> tokens;
 };

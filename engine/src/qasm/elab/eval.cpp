@@ -4,6 +4,7 @@
 
 #include "bits.hpp"
 #include "qasm/elab/context.hpp"
+#include "qasm/elab/derivative_rows.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/library.hpp"
@@ -37,6 +38,9 @@ QasmResult<ExprResult> eval_name(ElabContext& context, const Expression& express
                               qasm_message({"$", std::to_string(*physical), " is outside the program's ",
                                             std::to_string(context.qubit_count), " qubits"}));
         return ExprResult::qubit_register(make_register_list({*physical}), name);
+    }
+    if (context.followed_inputs && context.gate_argument_evaluations == 0 && qasm_name_row(context, name)) {
+        return followed_name_read_elsewhere(context, name, expression.span);
     }
     const Binding* binding = scope_lookup(context, name);
     if (binding == nullptr) return qasm_error(context, "Q102", expression.span, qasm_message({"unknown name ", name}));

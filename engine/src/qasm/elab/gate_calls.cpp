@@ -3,6 +3,7 @@
 #include <string>
 
 #include "qasm/elab/controlled_steps.hpp"
+#include "qasm/elab/derivative_rows.hpp"
 #include "qasm/elab/gate_definitions.hpp"
 #include "qasm/elab/gate_expand.hpp"
 #include "qasm/elab/gate_operands.hpp"
@@ -174,13 +175,14 @@ QasmStatus qasm_write_gate_steps(ElabContext& context, std::vector<BodyStep> ste
 
 QasmResult<PreparedGateCall> qasm_prepare_gate_call(ElabContext& context, const Statement::GateCall& call,
                                                     const Span& span) {
-    auto params = qasm_gate_arguments(context, call.parameters);
-    if (!params) return std::move(params).take_diagnostic();
+    auto arguments = qasm_gate_arguments_with_rows(context, call.parameters);
+    if (!arguments) return std::move(arguments).take_diagnostic();
     auto operands = qasm_resolve_call_operands(context, call.operands);
     if (!operands) return std::move(operands).take_diagnostic();
     auto applications = qasm_broadcast_length(context, *operands, span);
     if (!applications) return std::move(applications).take_diagnostic();
-    return PreparedGateCall{std::move(*params), std::move(*operands), *applications};
+    return PreparedGateCall{std::move(arguments->params), std::move(arguments->rows), std::move(*operands),
+                            *applications};
 }
 
 QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const Statement& statement,
@@ -224,6 +226,7 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
             }
             continue;
         }
+        if (context.followed_inputs) context.call_rows = prepared->rows;
         auto steps = qasm_elab_gate_call(context, call.modifiers, call.name.text, params, qubits, statement.span, 0);
         if (!steps) return std::move(steps).take_diagnostic();
         if (auto written = qasm_write_gate_steps(context, std::move(*steps), statement.span); !written) {

@@ -26,6 +26,7 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
 // A call's arguments evaluated once and its operands resolved and broadcast (Q108 at `span`).
 struct PreparedGateCall {
     std::vector<double> params;
+    std::optional<DerivativeRows> rows;  // one per argument while inputs are followed
     std::vector<std::vector<std::uint32_t>> operands;
     std::size_t applications = 0;
 };

@@ -1,5 +1,6 @@
 #include "qasm/elab/gate_expand.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "bits.hpp"
@@ -118,6 +119,13 @@ QasmResult<std::vector<BodyStep>> qasm_inline_gate_body(ElabContext& context, co
     frame.measured_depth_at_entry = context.measured_condition_depth;
     frame.step_count_at_entry = context.steps.size();
     frame.local_bit_count_at_entry = context.local_bit_count;
+    if (context.followed_inputs && context.call_rows) {
+        frame.parameter_rows.emplace();
+        const std::size_t paired = std::min(params.size(), context.call_rows->size());
+        for (std::size_t i = 0; i < paired; ++i) {
+            frame.parameter_rows->insert_or_assign(definition.parameters[i].text, (*context.call_rows)[i]);
+        }
+    }
     context.call_frames.push_back(std::move(frame));
     context.scopes.push_back(std::move(scope));
 

@@ -38,6 +38,17 @@ std::vector<BodyStep> relative_phase_c3x(std::span<const std::uint32_t> q) {
             gate_step(GateKind::P, {d}, {-quarter_pi}), gate_step(GateKind::H, {d})};
 }
 
+// The call's derivative rows widened as its parameters are: a zero row first for `u2`'s θ,
+// last for `cu3`'s γ.
+std::optional<DerivativeRows> widened_rows(const ElabContext& context, GateName expected) {
+    if (!context.followed_inputs || !context.call_rows) return std::nullopt;
+    DerivativeRows rows = *context.call_rows;
+    const std::vector<double> zero(context.followed_inputs->size(), 0.0);
+    if (expected.kind == GateKind::U && expected.params == 2) rows.insert(rows.begin(), zero);
+    if (expected.kind == GateKind::Cu && expected.params == 3) rows.push_back(zero);
+    return rows;
+}
+
 }  // namespace
 
 bool gate_parameter_finite(double value) {
@@ -88,7 +99,7 @@ QasmResult<std::vector<BodyStep>> standard_gate_steps(const ElabContext& context
     if (!gate) return std::move(gate).take_diagnostic();
     std::vector<BodyStep> steps;
     steps.reserve(2);
-    steps.push_back(BodyStep{{}, std::nullopt, std::move(gate->op)});
+    steps.push_back(BodyStep{{}, widened_rows(context, expected), std::move(gate->op)});
     // A NaN phase counts as not zero.
     if (!(gate->phase == 0.0)) steps.push_back(BodyStep{{}, std::nullopt, GlobalPhase{gate->phase}});
     return steps;
