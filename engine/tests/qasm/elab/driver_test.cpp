@@ -5,6 +5,7 @@
 
 #include "qasm/elab.hpp"
 #include "qasm/elab/gate_test_support.hpp"
+#include "qasm/unroll.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -69,6 +70,19 @@ TEST(QasmElabDriver, Corpus) {
             EXPECT_EQ(program.diagnostic().code, c.outcome) << c.file << ": " << program.diagnostic().message;
         }
     }
+}
+
+// With its angle input bound, the modifier program reads through every modifier line and stops
+// at `pow(1 / 3)`, whose integer quotient OpenQASM 2 and 3 read differently.
+TEST(QasmElabDriver, ModifierProgramReadsToItsIntegerQuotient) {
+    const std::filesystem::path path = std::filesystem::path(VOP_TEST_PROGRAMS_DIR) / "qasm3_modifiers.qasm";
+    auto bound = qasm_bind_inputs(vop_test::read_file(path), {{"theta", 0.3}});
+    ASSERT_TRUE(bound) << bound.error();
+    auto program = gate_test::read(*bound);
+    ASSERT_FALSE(program);
+    EXPECT_EQ(program.diagnostic().code, "Q118");
+    ASSERT_TRUE(program.diagnostic().position.has_value());
+    EXPECT_EQ(program.diagnostic().position->line, 15u);
 }
 
 }  // namespace
