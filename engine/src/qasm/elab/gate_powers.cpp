@@ -96,17 +96,6 @@ bool is_rotation(GateKind kind) {
     }
 }
 
-bool is_self_inverse(GateKind kind) {
-    switch (kind) {
-        case GateKind::Id: case GateKind::X: case GateKind::Y: case GateKind::Z: case GateKind::H:
-        case GateKind::Cx: case GateKind::Cy: case GateKind::Cz: case GateKind::Ch: case GateKind::Swap:
-        case GateKind::Ccx: case GateKind::Ccz: case GateKind::Cswap:
-            return true;
-        default:
-            return false;
-    }
-}
-
 FormGate plain(GateKind kind, std::vector<std::size_t> on, std::vector<double> params = {}) {
     return FormGate{kind, std::move(params), std::move(on)};
 }
