@@ -37,6 +37,14 @@ private:
     std::size_t depth_;
 };
 
+// A body's steps reach the program, and its bound of 2,000,000 gates, only after the whole body
+// is read; holding the steps to that bound here keeps loops and powers in a body from growing
+// the list without limit first.
+QasmStatus within_gate_bound(const ElabContext& context, const std::vector<BodyStep>& steps, const Span& span) {
+    if (steps.size() <= qasm_gate_limit) return {};
+    return qasm_error(context, "Q210", span, "more than " + std::to_string(qasm_gate_limit) + " gates");
+}
+
 QasmStatus walk(ElabContext& context, std::span<const Statement> statements, std::vector<BodyStep>& steps,
                 std::uint32_t gate_depth) {
     for (const Statement& statement : statements) {
@@ -61,11 +69,13 @@ QasmStatus body_gate_call(ElabContext& context, const Statement& statement, cons
                                             statement.span, gate_depth + 1);
         if (!expanded) return std::move(expanded).take_diagnostic();
         for (BodyStep& step : *expanded) steps.push_back(std::move(step));
+        if (auto bounded = within_gate_bound(context, steps, statement.span); !bounded) return bounded;
     }
     return {};
 }
 
-QasmStatus body_barrier(ElabContext& context, const Statement::Barrier& barrier, std::vector<BodyStep>& steps) {
+QasmStatus body_barrier(ElabContext& context, const Statement& statement, const Statement::Barrier& barrier,
+                        std::vector<BodyStep>& steps) {
     std::vector<std::uint32_t> qubits;
     if (!barrier.operands.empty()) {
         auto resolved = qasm_resolve_gate_operands(context, barrier.operands);
@@ -82,7 +92,7 @@ QasmStatus body_barrier(ElabContext& context, const Statement::Barrier& barrier,
         if (scope_index < context.scopes.size()) qubits = gate_scope_qubits(context.scopes[scope_index]);
     }
     steps.push_back(BodyStep{{}, std::nullopt, BarrierStep{std::move(qubits)}});
-    return {};
+    return within_gate_bound(context, steps, statement.span);
 }
 
 QasmStatus body_if(ElabContext& context, const Statement::If& statement, std::vector<BodyStep>& steps,
@@ -203,7 +213,7 @@ QasmStatus qasm_gate_body_statement(ElabContext& context, const Statement& state
         }
         case StatementKind::GateCall:
             return body_gate_call(context, statement, std::get<Statement::GateCall>(p), steps, gate_depth);
-        case StatementKind::Barrier: return body_barrier(context, std::get<Statement::Barrier>(p), steps);
+        case StatementKind::Barrier: return body_barrier(context, statement, std::get<Statement::Barrier>(p), steps);
         case StatementKind::If: return body_if(context, std::get<Statement::If>(p), steps, gate_depth);
         case StatementKind::For: return body_for(context, statement, std::get<Statement::For>(p), steps, gate_depth);
         case StatementKind::Block: {
