@@ -59,6 +59,19 @@ TEST(ControlledSteps, HeldWholeForMethodsThatApplyThem) {
     EXPECT_EQ(whole_outcome("qubit[3] q; ctrl @ cx q[0], q[1], q[2];"), "Ccx[0,1,2]");
     EXPECT_EQ(whole_outcome("qubit[4] q; negctrl @ ctrl(2) @ rz(0.5) q[0], q[1], q[2], q[3];"),
               "X[0] Rz[0,1,2,3](0.5) X[0]");
+
+    // Held whole, a gate takes up to 255 controls.
+    auto controlled_x = [](int controls) {
+        std::string text = "qubit[257] q; ctrl(" + std::to_string(controls) + ") @ x q[0]";
+        for (int i = 1; i <= controls; ++i) text += ", q[" + std::to_string(i) + "]";
+        return text + ";";
+    };
+    auto widest = qasm_front_end(controlled_x(255), {}, true);
+    ASSERT_TRUE(widest) << widest.diagnostic().message;
+    ASSERT_EQ(widest->ops.size(), 1u);
+    EXPECT_EQ(widest->ops[0].kind, GateKind::X);
+    EXPECT_EQ(widest->ops[0].qubits.size(), 256u);
+    EXPECT_EQ(whole_outcome(controlled_x(256)), "[Q208] modifiers add at most 255 controls here");
 }
 
 TEST(ControlledSteps, RecordsNameTheGateAsWritten) {
