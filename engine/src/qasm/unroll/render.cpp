@@ -56,11 +56,14 @@ void append_token(std::string& out, const Token& token) {
         out += double_debug_text(token.number);
         out += duration_unit_name(token.unit);
         return;
-    case TokenKind::String:
-        out.push_back('"');
+    case TokenKind::String: {
+        // A text read between single quotes may hold a double quote: it keeps its own quotes.
+        const char quote = token.text.find('"') == std::string_view::npos ? '"' : '\'';
+        out.push_back(quote);
         out += token.text;
-        out.push_back('"');
+        out.push_back(quote);
         return;
+    }
     case TokenKind::Pragma:
         out += "pragma ";
         out += token.text;

@@ -304,10 +304,15 @@ QasmStatus unroll_range(UnrollState& state, std::size_t from, std::size_t to) {
                 next = unroll_for(state, i);
             } else if (start && (word == "def" || word == "gate")) {
                 next = copy_definition(state, i, to);
-            } else if (start && word == "input") {
-                next = take_input(state, i);
-            } else if (start && word == "const") {
-                next = take_constant(state, i, to);
+            } else if (start && (word == "input" || word == "const")) {
+                // A declaration taken in writes nothing; as the body of a head written
+                // unchanged it leaves `{ }`, so the next statement does not take its place.
+                const bool dependent = at_dependent_body(state);
+                const std::size_t written = state.out.size();
+                next = word == "input" ? take_input(state, i) : take_constant(state, i, to);
+                if (next && dependent && state.out.size() == written) {
+                    if (auto braced = write_branch(state, nullptr, true, i); !braced) return braced;
+                }
             } else if (auto written = write_name(state, i); !written) {
                 return written;
             }

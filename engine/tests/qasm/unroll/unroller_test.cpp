@@ -120,6 +120,9 @@ TEST(QasmUnrollUnroller, ResolvedBodiesOfUnchangedHeadsStayOneStatement) {
     }
     EXPECT_EQ(instantiate("input int n; qubit q; bit b; if (b) if (n) x q; h q;", {{"n", 0}}),
               "qubit q;\nbit b;\nif (b) {\n}\nh q;\n");
+    EXPECT_EQ(instantiate("qubit q; bit b; while (b) const int k = 1; if (b) x q; else input int n; h q[k + n];",
+                          {{"n", 1}}),
+              "qubit q;\nbit b;\nwhile (b) {\n}\nif (b) x q;\nelse {\n}\nh q[2];\n");
 }
 
 TEST(QasmUnrollUnroller, DefinitionsKeepTheirOwnParameters) {
