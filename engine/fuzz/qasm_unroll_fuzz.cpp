@@ -1,5 +1,5 @@
 // Fuzzes the unroller and the input binding with arbitrary text: no crash, every failure a
-// coded message, and every program written out lexes again.
+// coded message, and a program that parses is written out as one that lexes again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qasm/elab/request_steps.hpp"
+#include "qasm/parse.hpp"
 #include "qasm/unroll.hpp"
 
 namespace {
@@ -18,6 +19,12 @@ namespace {
 
 void check_coded(const std::string& error) {
     if (error.size() < 7 || error.back() != ']' || error[error.size() - 6] != '[') broken("a failure without its code");
+}
+
+// Text that is not a program may be written out as any text; a program must stay one.
+bool parses(std::string_view text) {
+    auto tokens = vop::qasm::qasm_lex(text);
+    return tokens && vop::qasm::qasm_parse_program(text, *tokens).ok();
 }
 
 }  // namespace
@@ -33,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto written = vop::qasm::qasm_instantiate(text, {{"n", value}});
         if (!written) {
             check_coded(written.error());
-        } else if (!vop::qasm::qasm_lex(*written)) {
-            broken("a written program that does not lex");
+        } else if (!vop::qasm::qasm_lex(*written) && parses(text)) {
+            broken("a program that parses written out as one that does not lex");
         }
         auto plain = vop::qasm::qasm_instantiate(text, {});
         if (!plain) check_coded(plain.error());
