@@ -74,6 +74,25 @@ TEST(QasmUnrollUnroller, NegativeValuesStandForTheirNamesInParentheses) {
     EXPECT_EQ(state.out[4].integer, 2u);
 }
 
+TEST(QasmUnrollUnroller, WrittenProgramReadsAsTheProgramWithItsInputs) {
+    const std::string text =
+        "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput uint n;\ninput int s;\nqubit[n] q;\n"
+        "const int last = n - 1;\nx q[last];\nrx(s * 0.5) q[0];\nrz(s ** 2) q[n - 2];\ncx q[0], q[last];";
+    const vop::qasm::ProgramInputs inputs{{"n", 3}, {"s", -3}};
+    auto written = vop::qasm::qasm_instantiate(text, inputs);
+    ASSERT_TRUE(written) << written.error();
+    auto direct = vop::qasm::qasm_read_with_inputs(text, inputs);
+    ASSERT_TRUE(direct) << direct.error();
+    auto unrolled = vop::qasm::qasm_read_with_inputs(*written, {});
+    ASSERT_TRUE(unrolled) << unrolled.error() << "\n" << *written;
+    ASSERT_EQ(unrolled->ops.size(), direct->ops.size());
+    for (std::size_t i = 0; i < direct->ops.size(); ++i) {
+        EXPECT_EQ(unrolled->ops[i].kind, direct->ops[i].kind) << i;
+        EXPECT_EQ(unrolled->ops[i].qubits, direct->ops[i].qubits) << i;
+        EXPECT_EQ(unrolled->ops[i].params, direct->ops[i].params) << i;
+    }
+}
+
 TEST(QasmUnrollUnroller, KnownConditions) {
     const char* if_else = "input int n; qubit q; if (n > 2) { x q; } else { y q; }";
     const char* chain = "input int a; qubit q; bit b; if (a) x q; else if (b) y q; else z q;";
