@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "test_support.hpp"
+
 namespace {
 
 using namespace vop::editor;
@@ -264,6 +268,30 @@ TEST(EditorIndex, AnyTextIsIndexed) {
     for (const char* text : {"gate", "def", "for", "def f(", "gate g(", "switch (", "x[", "}}}{{{", "qubit[", "ctrl @", "int x = {",
                              "let", "extern", "measure", "if (x) else", "box [", "for int i in"})
         EXPECT_NO_THROW(editor_index(text)) << text;
+}
+
+TEST(EditorIndex, ExampleProgramsAndTheirPrefixes) {
+    const auto folder = vop_test::vectors_path("openqasm-examples");
+    if (!folder) GTEST_SKIP() << "the OpenQASM example programs are not beside the checkout";
+    std::size_t programs = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(*folder)) {
+        if (entry.path().extension() != ".qasm") continue;
+        ++programs;
+        const std::string text = vop_test::read_file(entry.path());
+        // The whole text and a few unfinished versions of it, as while typing.
+        for (std::size_t cut : {text.size(), text.size() / 2, text.size() / 3}) {
+            const EditorIndex index = editor_index(std::string_view(text).substr(0, cut));
+            for (const EditorScope& s : index.scopes) EXPECT_LE(s.start, s.end) << entry.path();
+            for (const EditorGateCall& c : index.gate_calls) {
+                EXPECT_LE(c.statement_start, c.statement_end);
+                EXPECT_LE(c.statement_end, cut);
+                for (const EditorSpan& o : c.operands) EXPECT_LE(o.end, c.statement_end) << entry.path();
+            }
+            for (const EditorReference& r : index.references)
+                if (r.resolution) EXPECT_EQ(index.declarations[*r.resolution].name, r.name);
+        }
+    }
+    EXPECT_GT(programs, 0u);
 }
 
 }  // namespace
