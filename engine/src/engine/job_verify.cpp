@@ -1,6 +1,7 @@
 #include "engine/job_verify.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +44,51 @@ Json signer_of(const Json* key) {
     if (!key || !key->is_string()) return nullptr;
     const auto text = public_key_from_hex(key->get_ref<const std::string&>());
     return text ? Json(*text) : Json(nullptr);
+}
+
+// The general reading of a text the strict reader took: the same values, numbers held the way
+// the general reader holds them (integers that fit 64 bits as integers, others as doubles).
+// Members go straight into place: the strict reader already refused duplicate names, and the
+// general reader's own check of each new name against all before it is quadratic in an
+// object's size.
+Json general_value(const IjsonValue& value) {
+    switch (value.kind) {
+    case IjsonKind::null: return nullptr;
+    case IjsonKind::boolean: return value.boolean;
+    case IjsonKind::string: return value.text;
+    case IjsonKind::number: {
+        const std::string& t = value.text;
+        const char* first = t.data();
+        const char* last = t.data() + t.size();
+        if (t.find_first_of(".eE") == std::string::npos) {
+            if (t.front() != '-') {
+                std::uint64_t u = 0;
+                if (const auto r = std::from_chars(first, last, u); r.ec == std::errc() && r.ptr == last) return u;
+            } else {
+                std::int64_t i = 0;
+                if (const auto r = std::from_chars(first, last, i); r.ec == std::errc() && r.ptr == last) return i;
+            }
+        }
+        double d = 0;
+        std::from_chars(first, last, d);
+        return d;
+    }
+    case IjsonKind::array: {
+        Json array = Json::array();
+        auto& items = array.get_ref<Json::array_t&>();
+        items.reserve(value.items.size());
+        for (const IjsonValue& item : value.items) items.push_back(general_value(item));
+        return array;
+    }
+    case IjsonKind::object: {
+        Json object = Json::object();
+        auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(object.get_ref<Json::object_t&>());
+        members.reserve(value.members.size());
+        for (const IjsonMember& m : value.members) members.emplace_back(m.name, general_value(m.value));
+        return object;
+    }
+    }
+    return nullptr;
 }
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
@@ -129,12 +175,7 @@ Json verify_command(std::string_view job_text) {
                     set_item_changed = true;
                     break;
                 }
-        try {
-            Json general = Json::parse(job_text.begin(), job_text.end(), nullptr, false);
-            if (!general.is_discarded()) document = std::move(general);
-        } catch (const Json::exception&) {
-            // A text the strict reader took and the general reader refuses stays unreadable.
-        }
+        document = general_value(*strict);
     }
 
     if (!document) {

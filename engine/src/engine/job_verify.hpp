@@ -1,6 +1,6 @@
 // The `verify` command: the text of a stored job in, one JSON answer out. The text is read
-// twice, strictly (to judge every number as it is written) and with the general reader (to
-// classify the document).
+// strictly, to judge every number as it is written, and the same reading is then held as the
+// general JSON reader holds a document (numbers as integers or doubles) to classify it.
 #pragma once
 
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "qasm/huge_pages.hpp"
 #include "unicode_props.hpp"
 #include "utf8.hpp"
 
@@ -31,7 +32,12 @@ constexpr std::string_view kOneCharOperators = ";,()[]{}=+-*/%<>^@:!~&|?.";
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : t_(text) {}
+    explicit Scanner(std::string_view text) : t_(text) {
+        // Programs average well over three bytes a token; one reservation spares the copies of
+        // a growing list, and huge pages spare most first touches of a large one.
+        out_.tokens.reserve(text.size() / 3 + 16);
+        qasm::advise_huge_pages(out_.tokens.data(), out_.tokens.capacity() * sizeof(EditorToken));
+    }
 
     EditorLexResult run() {
         std::size_t pos = 0;
