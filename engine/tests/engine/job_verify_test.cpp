@@ -33,6 +33,14 @@ TEST(VerifyCommand, SealedRunIsValid) {
                                  .dump());
 }
 
+TEST(VerifyCommand, NumbersOfEveryKindVerify) {
+    const Json result = Json::parse(
+        R"({"a":-5,"b":1.5,"c":1e300,"d":[true,null,"x",{}],"e":18446744073709551615,"f":-0.0,"g":-9223372036854775808})");
+    const Json answer = verify(job_test::stored_job(job_test::sealed_run(job_test::bell_request(), result)).dump());
+    EXPECT_EQ(answer["reasons"], Json::array()) << answer.dump();
+    EXPECT_EQ(answer["valid"], true);
+}
+
 TEST(VerifyCommand, EditedResultAndSortedReasons) {
     Json job = job_test::stored_job(job_test::sealed_run());
     job["result"]["counts"]["00"] = 51;
