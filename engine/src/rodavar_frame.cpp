@@ -217,7 +217,11 @@ std::uint64_t geometric_gap(double p, std::uint64_t& stream) {
 
 void frames_apply_noise(PauliFrames& f, const NoisyStep& step, std::uint64_t& stream) {
     const double p = step.probability;
-    if (!(p > 0.0) || step.kind == NoisyKind::Gate) return;
+    if (!(p > 0.0) || step.kind == NoisyKind::Gate || f.words == 0) return;
+    // The steps reach the frames after check_noisy_steps; a qubit past the rows is left alone
+    // rather than written out of bounds.
+    const std::size_t n = f.x.size() / f.words;
+    if (step.qubit >= n || (step.kind == NoisyKind::Depolarizing2q && step.second >= n)) return;
     const double log_keep = p >= 1.0 ? 0.0 : portable_log(1.0 - p);
     const std::uint64_t lanes = 64 * std::uint64_t{f.words};
     std::uint64_t d = 0;
