@@ -32,7 +32,10 @@ ArmResult qasm_elab_pragma(ElabContext& context, const Statement& statement, con
 ArmResult qasm_elab_delay(ElabContext& context, const Statement::Delay& delay);
 ArmResult qasm_elab_box(ElabContext& context, const Statement::Box& box);
 
-// Control flow (walker.cpp).
-ArmResult qasm_elab_control_flow(ElabContext& context, const Statement& statement);
+// Control flow (control_flow.cpp, switch.cpp).
+ArmResult qasm_elab_if(ElabContext& context, const Statement::If& statement);
+ArmResult qasm_elab_for(ElabContext& context, const Statement& statement, const Statement::For& loop);
+ArmResult qasm_elab_while(ElabContext& context, const Statement& statement, const Statement::While& loop);
+ArmResult qasm_elab_switch(ElabContext& context, const Statement::Switch& statement);
 
 }  // namespace vop::qasm

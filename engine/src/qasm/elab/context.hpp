@@ -101,6 +101,13 @@ using Scope = std::map<std::string, Binding, std::less<>>;
 // The whole stack; element 0 is the global scope, the last the innermost.
 using ScopeStack = std::vector<Scope>;
 
+// A copy of the scope stack kept until the paths of a condition on measured bits join, with
+// the bytes it holds in the memory estimate until it is released.
+struct HeldScopes {
+    ScopeStack scopes;
+    std::uint64_t bytes = 0;
+};
+
 // ---------------------------------------------------------------------------------------
 // Frames.
 
@@ -108,9 +115,9 @@ using ScopeStack = std::vector<Scope>;
 // states those paths carried.
 struct LoopFrame {
     std::vector<std::uint64_t> break_jumps;
-    std::vector<ScopeStack> break_states;
+    std::vector<HeldScopes> break_states;
     std::vector<std::uint64_t> continue_jumps;
-    std::vector<ScopeStack> continue_states;
+    std::vector<HeldScopes> continue_states;
     std::size_t frame_count_at_entry = 0;
     std::uint32_t measured_depth_at_entry = 0;
 };
@@ -126,9 +133,10 @@ struct SubroutineFrame {
     std::optional<RegisterList> destination;    // bits the call's result goes into
     std::optional<RegisterRef> returned_bits;   // set by a `return` of bits
     std::vector<std::uint64_t> return_jumps;
-    std::vector<ScopeStack> scope_states;
+    std::vector<HeldScopes> scope_states;
     std::uint32_t local_bit_count_at_entry = 0;
-    bool gate_body = false;  // gates of a gate body carry the calling statement's line
+    bool gate_body = false;     // gates of a gate body carry the calling statement's line
+    bool plain_return = false;  // a `return` outside any condition on measured bits ended the body
     // A gate call's derivative rows by parameter name, when the call carries rows.
     std::optional<std::map<std::string, std::vector<double>, std::less<>>> parameter_rows;
 };
@@ -136,8 +144,8 @@ struct SubroutineFrame {
 // How the branches of an `if` on measured bits ended, while they are read.
 struct BranchMerge {
     std::vector<std::uint64_t> end_jumps;
-    std::optional<ScopeStack> before;        // the state before the first measured branch
-    std::optional<ScopeStack> fall_through;  // merged state of the branches that fell through
+    std::optional<HeldScopes> before;        // the state before the first measured branch
+    std::optional<HeldScopes> fall_through;  // merged state of the branches that fell through
     std::uint8_t smallest_signal = 255;      // of the branches that ended with a signal
 };
 
@@ -258,12 +266,20 @@ void qasm_warn(ElabContext& context, std::string_view code, const Span& span, st
 QasmResult<FlowSignal> qasm_elab_scoped_block(ElabContext& context, std::span<const Statement> statements);
 // The merge of scope states where paths on measured bits join, cut to `depth` scopes.
 ScopeStack qasm_merge_scope_states(std::vector<ScopeStack> states, std::size_t depth);
+// What a copy of the stack holds in the memory estimate.
+std::uint64_t qasm_scope_stack_bytes(const ScopeStack& scopes);
+// A copy of the current scope stack, held in the memory estimate (Q130 past 512 MiB) and
+// its arrays and bits charged as values copied, until it is released.
+QasmResult<HeldScopes> qasm_hold_scopes(ElabContext& context, const Span& span);
+// Gives a held copy's bytes back to the estimate and hands its stack over.
+ScopeStack qasm_release_scopes(ElabContext& context, HeldScopes& held);
 // Patches the jumps to the current step count and merges the saved states into the scopes.
-void qasm_join_paths(ElabContext& context, std::vector<std::uint64_t>& jumps, std::vector<ScopeStack>& states);
+void qasm_join_paths(ElabContext& context, std::vector<std::uint64_t>& jumps, std::vector<HeldScopes>& states);
 // The same for the innermost loop's `continue` jumps and states.
 void qasm_join_continues(ElabContext& context);
-// Records how one branch of an `if` on measured bits ended.
-void qasm_record_branch_outcome(const ScopeStack& scopes, FlowSignal signal, BranchMerge& record);
+// Records how one branch of an `if` on measured bits ended, with the current scopes.
+QasmStatus qasm_record_branch_outcome(ElabContext& context, FlowSignal signal, BranchMerge& record,
+                                      const Span& span);
 
 // ---------------------------------------------------------------------------------------
 // The statement walker.

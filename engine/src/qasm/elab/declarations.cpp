@@ -4,7 +4,9 @@
 #include <string>
 
 #include "qasm/elab/arms.hpp"
+#include "qasm/elab/assignment.hpp"
 #include "qasm/elab/gate_operands.hpp"
+#include "qasm/elab/subroutines.hpp"
 
 namespace vop::qasm {
 
@@ -23,11 +25,8 @@ const Expression::Call* as_call(const Expression& expression) {
     return std::get_if<Expression::Call>(&expression.payload);
 }
 
-// Calls of the program's own subroutines are inlined by a reader still to come.
-Diagnostic subroutine_call_refusal(const ElabContext& context, const Span& span, std::string_view name) {
-    return qasm_error(context, "Q324", span,
-                      "the call of the subroutine " + std::string(name) +
-                          " is not read by this reader yet: write the subroutine's body out where it is called");
+Diagnostic no_value_returned(const ElabContext& context, const Span& span, std::string_view name) {
+    return qasm_error(context, "Q110", span, std::string(name) + " returns no value");
 }
 
 Diagnostic extern_call_refusal(const ElabContext& context, const Span& span, std::string_view name) {
@@ -35,17 +34,47 @@ Diagnostic extern_call_refusal(const ElabContext& context, const Span& span, std
                       std::string(name) + " is an `extern`: its body is outside the program, so the reader cannot run it");
 }
 
-// The initial value of a bit register: a measurement, or bits known on reading.
+// Bits known on reading given to bits: Q319 under a condition on measured bits or into bits a
+// measurement wrote.
+QasmStatus set_known_bits(ElabContext& context, const Statement& statement, std::string_view name,
+                          const RegisterList& bits, ClassicalValue value, const Span& span) {
+    bool into_measured = false;
+    for (const std::uint32_t b : *bits) into_measured = into_measured || context.measured_bits.count(b) != 0;
+    if (context.measured_condition_depth != 0 || into_measured) {
+        return qasm_error(context, "Q319", statement.span,
+                          "only measurement results may be assigned to bits that a measurement has written, or "
+                          "under a condition on measured bits");
+    }
+    auto converted =
+        qasm_coerce_value(context, std::move(value), bit_type(static_cast<std::uint32_t>(bits->size())), name, span);
+    if (!converted) return std::move(converted).take_diagnostic();
+    qasm_set_bits_on_reading(context, *bits, *converted);
+    return {};
+}
+
+// A subroutine's result given to bits: its bits were written in place; a value is set on
+// reading. Nothing when the expression is no call of a subroutine or an `extern`.
+std::optional<QasmStatus> call_into_bits(ElabContext& context, const Statement& statement, std::string_view name,
+                                         const RegisterList& bits, const Expression& value) {
+    const Expression::Call* call = as_call(value);
+    if (call == nullptr) return std::nullopt;
+    const std::string& callee = call->name->text;
+    if (context.subroutines.count(callee) != 0) {
+        auto returned = qasm_inline_subroutine(context, callee, call->arguments, value.span, bits);
+        if (!returned) return QasmStatus(std::move(returned).take_diagnostic());
+        if (!*returned) return QasmStatus(no_value_returned(context, value.span, callee));
+        if (!(*returned)->is_value()) return QasmStatus();
+        return set_known_bits(context, statement, name, bits, std::move((*returned)->as_value()), value.span);
+    }
+    if (context.extern_names.count(callee) != 0) return QasmStatus(extern_call_refusal(context, value.span, callee));
+    return std::nullopt;
+}
+
+// The initial value of a bit register: a subroutine's result, a measurement, or bits known on
+// reading.
 QasmStatus initialise_bits(ElabContext& context, const Statement& statement, const std::string& name,
                            const RegisterList& bits, const Expression& value) {
-    if (const Expression::Call* call = as_call(value)) {
-        if (context.subroutines.count(call->name->text) != 0) {
-            return subroutine_call_refusal(context, value.span, call->name->text);
-        }
-        if (context.extern_names.count(call->name->text) != 0) {
-            return extern_call_refusal(context, value.span, call->name->text);
-        }
-    }
+    if (std::optional<QasmStatus> called = call_into_bits(context, statement, name, bits, value)) return std::move(*called);
     if (const auto* measured = std::get_if<Expression::Measure>(&value.payload)) {
         auto qubits = qasm_resolve_operand(context, *measured->operand);
         if (!qubits) return std::move(qubits).take_diagnostic();
@@ -215,13 +244,9 @@ ArmResult assign_bits(ElabContext& context, const Statement& statement, const St
     const Expression& value = assignment.value;
     const bool plain = assignment.op == "=";
     if (plain) {
-        if (const Expression::Call* call = as_call(value)) {
-            if (context.subroutines.count(call->name->text) != 0) {
-                return subroutine_call_refusal(context, value.span, call->name->text);
-            }
-            if (context.extern_names.count(call->name->text) != 0) {
-                return extern_call_refusal(context, value.span, call->name->text);
-            }
+        if (std::optional<QasmStatus> called = call_into_bits(context, statement, name, *bits, value)) {
+            if (!*called) return std::move(*called).take_diagnostic();
+            return FlowSignal::Normal;
         }
         if (const auto* measured = std::get_if<Expression::Measure>(&value.payload)) {
             auto qubits = qasm_resolve_operand(context, *measured->operand);
@@ -234,20 +259,35 @@ ArmResult assign_bits(ElabContext& context, const Statement& statement, const St
     auto result = qasm_eval_value(context, value);
     if (!result) return std::move(result).take_diagnostic();
     if (plain && result->is_value()) {
-        bool into_measured = false;
-        for (const std::uint32_t b : **bits) into_measured = into_measured || context.measured_bits.count(b) != 0;
-        if (context.measured_condition_depth != 0 || into_measured) {
-            return qasm_error(context, "Q319", statement.span,
-                              "only measurement results may be assigned to bits that a measurement has written, or "
-                              "under a condition on measured bits");
-        }
-        auto converted = qasm_coerce_value(context, std::move(result->as_value()),
-                                           bit_type(static_cast<std::uint32_t>((*bits)->size())), name, statement.span);
-        if (!converted) return std::move(converted).take_diagnostic();
-        qasm_set_bits_on_reading(context, **bits, *converted);
+        auto done = set_known_bits(context, statement, name, *bits, std::move(result->as_value()), statement.span);
+        if (!done) return std::move(done).take_diagnostic();
         return FlowSignal::Normal;
     }
     return qasm_error(context, "Q319", statement.span, "only measurement results may be assigned to bits");
+}
+
+// Whether evaluating the index items can read nothing but literals and names other than `name`.
+bool index_reads_other_names(std::span<const Expression> items, std::string_view name) {
+    for (const Expression& item : items) {
+        switch (item.kind()) {
+        case ExpressionKind::IntegerLiteral: break;
+        case ExpressionKind::Name:
+            if (std::get<Expression::Name>(item.payload).text == name) return false;
+            break;
+        case ExpressionKind::Range: {
+            const auto& range = std::get<Expression::Range>(item.payload);
+            for (const Owned<Expression>* part : {&range.start, &range.step, &range.end}) {
+                if (*part && !index_reads_other_names(std::span<const Expression>(&**part, 1), name)) return false;
+            }
+            break;
+        }
+        case ExpressionKind::BracedList:
+            if (!index_reads_other_names(std::get<Expression::BracedList>(item.payload).items, name)) return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
 }
 
 ArmResult assign_variable(ElabContext& context, const Statement& statement, const Statement::Assignment& assignment,
@@ -256,12 +296,20 @@ ArmResult assign_variable(ElabContext& context, const Statement& statement, cons
     const Expression& value_expression = assignment.value;
     const auto* index = std::get_if<Expression::Index>(&target.payload);
 
+    QasmResult<ExprResult> result = ExprResult::not_known("");
     if (const Expression::Call* call = as_call(value_expression);
         call != nullptr && context.subroutines.count(call->name->text) != 0) {
-        return subroutine_call_refusal(context, value_expression.span, call->name->text);
+        auto returned = qasm_inline_subroutine(context, call->name->text, call->arguments, value_expression.span);
+        if (!returned) return std::move(returned).take_diagnostic();
+        if (!*returned) return no_value_returned(context, value_expression.span, call->name->text);
+        if (!(*returned)->is_value()) {
+            return qasm_measured_bits_error(context, call->name->text, value_expression.span);
+        }
+        result = std::move(**returned);
+    } else {
+        result = qasm_eval_value(context, value_expression);
+        if (!result) return std::move(result).take_diagnostic();
     }
-    auto result = qasm_eval_value(context, value_expression);
-    if (!result) return std::move(result).take_diagnostic();
     switch (result->kind()) {
     case ExprResultKind::Value: break;
     case ExprResultKind::BitRegister:
@@ -303,20 +351,33 @@ ArmResult assign_variable(ElabContext& context, const Statement& statement, cons
         }
     }
 
-    VariableBinding& variable = scope_lookup_mut(context, name)->as_variable();
+    VariableBinding& variable = qasm_assignment_binding(context, name)->as_variable();
+    const ValueType type = variable.type;
+    QasmResult<ClassicalValue> converted = ClassicalValue();
     if (index != nullptr) {
         if (!variable.value) {
             return qasm_error(context, "Q116", statement.span,
                               "`" + name + "` is not known on reading, so one of its elements cannot be set");
         }
-        return qasm_error(context, "Q324", target.span,
-                          "an assignment to part of `" + name +
-                              "` is not read by this reader yet: assign the whole variable");
+        // An array shared with a state kept for a join is copied by the write: a value made.
+        if (variable.value->kind() == ValueKind::Array && variable.value->shares_array()) {
+            const std::uint64_t bytes = qasm_value_bytes(*variable.value);
+            if (auto charged = qasm_charge_value_memory(context, true, bytes, statement.span); !charged) {
+                return std::move(charged).take_diagnostic();
+            }
+        }
+        VariableBinding& target = qasm_assignment_binding(context, name)->as_variable();
+        // Index items that cannot read the variable let its value move instead of being copied.
+        ClassicalValue current = index_reads_other_names(index->items(), name) ? std::move(*target.value)
+                                                                                : *target.value;
+        converted = qasm_assign_indexed(context, std::move(current), index->items(), std::move(value), type, name,
+                                        statement.span);
+        if (!converted) return std::move(converted).take_diagnostic();
+    } else {
+        converted = qasm_coerce_value(context, std::move(value), type, name, statement.span);
+        if (!converted) return std::move(converted).take_diagnostic();
     }
-    const ValueType type = variable.type;
-    auto converted = qasm_coerce_value(context, std::move(value), type, name, statement.span);
-    if (!converted) return std::move(converted).take_diagnostic();
-    VariableBinding& stored = scope_lookup_mut(context, name)->as_variable();
+    VariableBinding& stored = qasm_assignment_binding(context, name)->as_variable();
     stored.value = std::move(*converted);
     stored.reason.reset();
     return FlowSignal::Normal;
@@ -374,7 +435,9 @@ ArmResult qasm_elab_assignment(ElabContext& context, const Statement& statement,
 
 ArmResult qasm_elab_call_statement(ElabContext& context, const Statement& statement, const Statement::Call& call) {
     if (context.subroutines.count(call.name.text) != 0) {
-        return subroutine_call_refusal(context, statement.span, call.name.text);
+        auto returned = qasm_inline_subroutine(context, call.name.text, call.arguments, statement.span);
+        if (!returned) return std::move(returned).take_diagnostic();
+        return FlowSignal::Normal;
     }
     Expression node(Expression::Call{Owned<Identifier>(call.name), call.arguments}, statement.span);
     auto result = qasm_eval_expr(context, node);

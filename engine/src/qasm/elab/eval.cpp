@@ -6,6 +6,7 @@
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/derivative_rows.hpp"
 #include "qasm/elab/message.hpp"
+#include "qasm/elab/subroutines.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/library.hpp"
 
@@ -128,12 +129,12 @@ QasmResult<ExprResult> eval_index(ElabContext& context, const Expression& expres
 QasmResult<ExprResult> eval_call(ElabContext& context, const Expression& expression) {
     const auto& call = std::get<Expression::Call>(expression.payload);
     const std::string& name = call.name->text;
-    // Subroutines are inlined by a reader still to come.
-    if (context.subroutines.count(name) != 0)
-        return qasm_error(context, "Q324", expression.span,
-                          qasm_message({"the call of the subroutine ", name,
-                                        " is not read by this reader yet: write the subroutine's body out where it "
-                                        "is called"}));
+    if (context.subroutines.count(name) != 0) {
+        auto returned = qasm_inline_subroutine(context, name, call.arguments, expression.span);
+        if (!returned) return std::move(returned).take_diagnostic();
+        if (!*returned) return qasm_error(context, "Q110", expression.span, qasm_message({name, " returns no value"}));
+        return std::move(**returned);
+    }
     if (context.extern_names.count(name) != 0)
         return qasm_error(context, "Q125", expression.span,
                           qasm_message({name, " is an `extern`: its body is outside the program, so the reader cannot run it"}));

@@ -10,6 +10,7 @@
 #include "qasm/elab/gate_params.hpp"
 #include "qasm/elab/gate_powers.hpp"
 #include "qasm/elab/gate_standard.hpp"
+#include "qasm/elab/subroutines.hpp"
 
 namespace vop::qasm {
 
@@ -39,13 +40,6 @@ Diagnostic too_many_controls(const ElabContext& context, const GateModifier& mod
             "the bit-exact method with \"options\": {\"controls\": \"whole\"}";
     }
     return qasm_error(context, "Q208", modifier_span(modifier), std::move(message));
-}
-
-// As the walker refuses a call of a subroutine until subroutines are inlined.
-Diagnostic subroutine_form_refusal(const ElabContext& context, const Span& span, std::string_view name) {
-    return qasm_error(context, "Q324", span,
-                      "the call of the subroutine " + std::string(name) +
-                          " is not read by this reader yet: write the subroutine's body out where it is called");
 }
 
 }  // namespace
@@ -188,7 +182,10 @@ QasmResult<PreparedGateCall> qasm_prepare_gate_call(ElabContext& context, const 
 QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const Statement& statement,
                                                      const Statement::GateCall& call) {
     if (call.modifiers.empty() && context.subroutines.count(call.name.text) != 0) {
-        return subroutine_form_refusal(context, statement.span, call.name.text);
+        const std::vector<Expression> arguments = join_call_arguments(call.parameters, call.operands);
+        auto returned = qasm_inline_subroutine(context, call.name.text, arguments, statement.span);
+        if (!returned) return std::move(returned).take_diagnostic();
+        return FlowSignal::Normal;
     }
     auto prepared = qasm_prepare_gate_call(context, call, statement.span);
     if (!prepared) return std::move(prepared).take_diagnostic();

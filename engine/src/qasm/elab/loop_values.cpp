@@ -56,6 +56,8 @@ QasmResult<LoopValues> qasm_loop_values(ElabContext& context, const Expression& 
     }
     QasmResult<ExprResult> evaluated = qasm_eval_expr(context, iterable);
     if (!evaluated) return std::move(evaluated).take_diagnostic();
+    // A register none of whose bits a measurement writes is a bits value known on reading.
+    *evaluated = qasm_result_value(context, std::move(*evaluated));
     if (evaluated->kind() == ExprResultKind::BitRegister) {
         return qasm_error(context, "Q116", iterable.span,
                           "`" + evaluated->as_bit_register().name +

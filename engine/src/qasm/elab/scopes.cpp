@@ -162,12 +162,85 @@ ScopeStack qasm_merge_scope_states(std::vector<ScopeStack> states, std::size_t d
     return result;
 }
 
-void qasm_join_paths(ElabContext& context, std::vector<std::uint64_t>& jumps, std::vector<ScopeStack>& states) {
+namespace {
+
+// A binding's node, its name and what it holds. Register lists and the elements of arrays
+// are shared by the copies, not copied; bits values are copied.
+constexpr std::uint64_t binding_overhead = 64;
+
+std::uint64_t held_value_bytes(const ClassicalValue& value) {
+    return value.kind() == ValueKind::Array ? qasm_value_bytes(ClassicalValue::array({})) : qasm_value_bytes(value);
+}
+
+std::uint64_t copied_value_bytes(const ScopeStack& scopes) {
+    std::uint64_t total = 0;
+    for (const Scope& scope : scopes) {
+        for (const auto& [name, binding] : scope) {
+            (void)name;
+            if (!binding.is_variable() || !binding.as_variable().value) continue;
+            const ClassicalValue& value = *binding.as_variable().value;
+            if (value.kind() == ValueKind::Bits) total += qasm_value_bytes(value);
+        }
+    }
+    return total;
+}
+
+std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+QasmResult<HeldScopes> hold_stack(ElabContext& context, ScopeStack scopes, const Span& span);
+
+}  // namespace
+
+std::uint64_t qasm_scope_stack_bytes(const ScopeStack& scopes) {
+    std::uint64_t total = 0;
+    for (const Scope& scope : scopes) {
+        total += binding_overhead;
+        for (const auto& [name, binding] : scope) {
+            total += binding_overhead + name.size();
+            if (!binding.is_variable()) continue;
+            const VariableBinding& variable = binding.as_variable();
+            if (variable.value) total += held_value_bytes(*variable.value);
+            if (variable.reason) total += variable.reason->size();
+        }
+    }
+    return total;
+}
+
+namespace {
+
+QasmResult<HeldScopes> hold_stack(ElabContext& context, ScopeStack scopes, const Span& span) {
+    const std::uint64_t bytes = qasm_scope_stack_bytes(scopes);
+    if (bytes > qasm_held_byte_limit - std::min(context.held_bytes, qasm_held_byte_limit)) {
+        return qasm_held_too_much(context, span);
+    }
+    if (auto charged = qasm_charge_value_steps(context, copied_value_bytes(scopes), span); !charged) {
+        return std::move(charged).take_diagnostic();
+    }
+    context.held_bytes += bytes;
+    return HeldScopes{std::move(scopes), bytes};
+}
+
+}  // namespace
+
+QasmResult<HeldScopes> qasm_hold_scopes(ElabContext& context, const Span& span) {
+    return hold_stack(context, context.scopes, span);
+}
+
+ScopeStack qasm_release_scopes(ElabContext& context, HeldScopes& held) {
+    context.held_bytes = saturating_sub(context.held_bytes, held.bytes);
+    held.bytes = 0;
+    return std::move(held.scopes);
+}
+
+void qasm_join_paths(ElabContext& context, std::vector<std::uint64_t>& jumps, std::vector<HeldScopes>& states) {
     qasm_patch_jumps(context.steps, jumps, context.steps.size());
     if (!states.empty()) {
-        states.push_back(context.scopes);
-        const std::size_t depth = context.scopes.size();
-        context.scopes = qasm_merge_scope_states(std::move(states), depth);
+        std::vector<ScopeStack> paths;
+        paths.reserve(states.size() + 1);
+        for (HeldScopes& held : states) paths.push_back(qasm_release_scopes(context, held));
+        paths.push_back(std::move(context.scopes));
+        const std::size_t depth = paths.back().size();
+        context.scopes = qasm_merge_scope_states(std::move(paths), depth);
     }
     jumps.clear();
     states.clear();
@@ -179,19 +252,26 @@ void qasm_join_continues(ElabContext& context) {
     qasm_join_paths(context, frame.continue_jumps, frame.continue_states);
 }
 
-void qasm_record_branch_outcome(const ScopeStack& scopes, FlowSignal signal, BranchMerge& record) {
+QasmStatus qasm_record_branch_outcome(ElabContext& context, FlowSignal signal, BranchMerge& record,
+                                      const Span& span) {
     if (signal != FlowSignal::Normal) {
         record.smallest_signal = std::min(record.smallest_signal, static_cast<std::uint8_t>(signal));
-        return;
+        return {};
     }
-    if (!record.fall_through) {
-        record.fall_through = scopes;
-        return;
+    if (record.fall_through) {
+        std::vector<ScopeStack> both;
+        both.push_back(qasm_release_scopes(context, *record.fall_through));
+        both.push_back(context.scopes);
+        record.fall_through.reset();
+        auto held = hold_stack(context, qasm_merge_scope_states(std::move(both), context.scopes.size()), span);
+        if (!held) return std::move(held).take_diagnostic();
+        record.fall_through = std::move(*held);
+        return {};
     }
-    std::vector<ScopeStack> both;
-    both.push_back(std::move(*record.fall_through));
-    both.push_back(scopes);
-    record.fall_through = qasm_merge_scope_states(std::move(both), scopes.size());
+    auto held = qasm_hold_scopes(context, span);
+    if (!held) return std::move(held).take_diagnostic();
+    record.fall_through = std::move(*held);
+    return {};
 }
 
 }  // namespace vop::qasm

@@ -27,7 +27,14 @@ ClassicalValue ClassicalValue::duration(DurationValue d) {
     return ClassicalValue(Payload(std::in_place_index<6>, std::move(d)));
 }
 ClassicalValue ClassicalValue::array(std::vector<ClassicalValue> items) {
-    return ClassicalValue(Payload(std::in_place_index<7>, ArrayValue{std::move(items)}));
+    return ClassicalValue(
+        Payload(std::in_place_index<7>, ArrayValue{std::make_shared<std::vector<ClassicalValue>>(std::move(items))}));
+}
+
+std::vector<ClassicalValue>& ClassicalValue::as_array() {
+    std::shared_ptr<std::vector<ClassicalValue>>& items = std::get<ArrayValue>(payload).items;
+    if (items.use_count() > 1) items = std::make_shared<std::vector<ClassicalValue>>(*items);
+    return *items;
 }
 
 RegisterList make_register_list(std::vector<std::uint32_t> entries) {
@@ -70,6 +77,8 @@ bool classical_values_equal(const ClassicalValue& a, const ClassicalValue& b) {
         return x.form == DurationForm::Symbolic ? x.symbol == y.symbol : x.amount == y.amount;
     }
     case ValueKind::Array: {
+        // One array shared by both paths was not assigned differently on them.
+        if (a.same_array(b)) return true;
         const auto& x = a.as_array();
         const auto& y = b.as_array();
         if (x.size() != y.size()) return false;

@@ -72,8 +72,10 @@ struct DurationValue {
     std::string symbol;  // Symbolic: as written, such as a stretch's name
 };
 
+// The elements are shared by copies of the value until one copy is changed: copies of the
+// scope stack kept for the paths of a condition on measured bits then cost no element copy.
 struct ArrayValue {
-    std::vector<ClassicalValue> items;
+    std::shared_ptr<std::vector<ClassicalValue>> items;
 };
 
 struct BoolValue {
@@ -108,8 +110,15 @@ struct ClassicalValue {
     const ComplexValue& as_complex() const { return std::get<ComplexValue>(payload); }
     const std::vector<std::uint8_t>& as_bits() const { return std::get<BitsValue>(payload).bits; }
     const DurationValue& as_duration() const { return std::get<DurationValue>(payload); }
-    const std::vector<ClassicalValue>& as_array() const { return std::get<ArrayValue>(payload).items; }
-    std::vector<ClassicalValue>& as_array() { return std::get<ArrayValue>(payload).items; }
+    const std::vector<ClassicalValue>& as_array() const { return *std::get<ArrayValue>(payload).items; }
+    // The elements for writing: copied first when another value shares them.
+    std::vector<ClassicalValue>& as_array();
+    // Whether another value shares this array's elements (a write would copy them).
+    bool shares_array() const { return std::get<ArrayValue>(payload).items.use_count() > 1; }
+    // Whether two arrays hold the very same elements.
+    bool same_array(const ClassicalValue& other) const {
+        return std::get<ArrayValue>(payload).items == std::get<ArrayValue>(other.payload).items;
+    }
 };
 
 // Same kind and equal contents; floating-point parts compare as numbers (0.0 equals -0.0,

@@ -14,20 +14,6 @@ namespace {
 
 constexpr std::string_view max_iterations_keyword = "vop.max_iterations";
 
-std::string_view statement_keyword(StatementKind kind) {
-    switch (kind) {
-    case StatementKind::If: return "if";
-    case StatementKind::For: return "for";
-    case StatementKind::While: return "while";
-    case StatementKind::Switch: return "switch";
-    case StatementKind::Break: return "break";
-    case StatementKind::Continue: return "continue";
-    case StatementKind::Return: return "return";
-    case StatementKind::End: return "end";
-    default: return "statement";
-    }
-}
-
 void warn_annotations(ElabContext& context, const Statement& statement) {
     for (const StatementAnnotation& annotation : statement.annotations) {
         if (statement.kind() == StatementKind::While && annotation.name == max_iterations_keyword) continue;
@@ -43,12 +29,14 @@ ArmResult elab_loop_exit(ElabContext& context, const Statement& statement, bool 
     if (context.loop_stack.empty() || context.loop_stack.back().frame_count_at_entry != context.call_frames.size()) {
         return qasm_error(context, "Q314", statement.span, std::string("`").append(keyword) + "` outside a loop");
     }
-    LoopFrame& frame = context.loop_stack.back();
-    if (context.measured_condition_depth > frame.measured_depth_at_entry) {
+    if (context.measured_condition_depth > context.loop_stack.back().measured_depth_at_entry) {
+        auto held = qasm_hold_scopes(context, statement.span);
+        if (!held) return std::move(held).take_diagnostic();
+        LoopFrame& frame = context.loop_stack.back();
         const std::uint64_t index = context.steps.size();
         context.steps.push_back(Step{Step::Goto{}});
         (is_break ? frame.break_jumps : frame.continue_jumps).push_back(index);
-        (is_break ? frame.break_states : frame.continue_states).push_back(context.scopes);
+        (is_break ? frame.break_states : frame.continue_states).push_back(std::move(*held));
     }
     return is_break ? FlowSignal::Break : FlowSignal::Continue;
 }
@@ -99,10 +87,14 @@ ArmResult elab_return(ElabContext& context, const Statement& statement, const St
         }
     }
     if (under_measured) {
+        auto held = qasm_hold_scopes(context, statement.span);
+        if (!held) return std::move(held).take_diagnostic();
         SubroutineFrame& frame = context.call_frames.back();
         frame.return_jumps.push_back(context.steps.size());
         context.steps.push_back(Step{Step::Goto{}});
-        frame.scope_states.push_back(context.scopes);
+        frame.scope_states.push_back(std::move(*held));
+    } else {
+        context.call_frames.back().plain_return = true;
     }
     return FlowSignal::Return;
 }
@@ -141,10 +133,10 @@ ArmResult dispatch(ElabContext& context, const Statement& statement) {
     case StatementKind::Assignment:
         return qasm_elab_assignment(context, statement, std::get<Statement::Assignment>(p));
     case StatementKind::Call: return qasm_elab_call_statement(context, statement, std::get<Statement::Call>(p));
-    case StatementKind::If:
-    case StatementKind::For:
-    case StatementKind::While:
-    case StatementKind::Switch: return qasm_elab_control_flow(context, statement);
+    case StatementKind::If: return qasm_elab_if(context, std::get<Statement::If>(p));
+    case StatementKind::For: return qasm_elab_for(context, statement, std::get<Statement::For>(p));
+    case StatementKind::While: return qasm_elab_while(context, statement, std::get<Statement::While>(p));
+    case StatementKind::Switch: return qasm_elab_switch(context, std::get<Statement::Switch>(p));
     case StatementKind::Break: return elab_loop_exit(context, statement, true);
     case StatementKind::Continue: return elab_loop_exit(context, statement, false);
     case StatementKind::Return: return elab_return(context, statement, std::get<Statement::Return>(p));
@@ -156,12 +148,6 @@ ArmResult dispatch(ElabContext& context, const Statement& statement) {
 }
 
 }  // namespace
-
-ArmResult qasm_elab_control_flow(ElabContext& context, const Statement& statement) {
-    return qasm_error(context, "Q324", statement.span,
-                      std::string("`").append(statement_keyword(statement.kind())) +
-                          "` is not read by this reader yet: write the program without it");
-}
 
 Diagnostic qasm_too_deep_here(const ElabContext& context, const Span& span) {
     return qasm_error(context, "Q006", span,

@@ -49,13 +49,13 @@ TEST(QasmElabDriver, Corpus) {
         const char* outcome;  // "" when it reads; else the code of its refusal
     };
     const Case cases[] = {
-        {"qasm2_gates.qasm", "Q324"},
-        {"qasm2_teleport.qasm", "Q324"},
-        {"qasm3_arrays.qasm", "Q324"},
+        {"qasm2_gates.qasm", ""},
+        {"qasm2_teleport.qasm", ""},
+        {"qasm3_arrays.qasm", "Q110"},  // `cube[1][0][1] = …`: a target indexes a name once
         {"qasm3_calibration.qasm", ""},
-        {"qasm3_control_flow.qasm", "Q324"},
+        {"qasm3_control_flow.qasm", "Q116"},  // a `switch` on a count the measured `while` changed
         {"qasm3_modifiers.qasm", "Q115"},
-        {"qasm3_subroutines.qasm", "Q125"},
+        {"qasm3_subroutines.qasm", "Q125"},  // a call of an `extern`
         {"qasm3_timing.qasm", "Q406"},     // `dt` added to seconds
         {"qasm3_versionless.qasm", "Q119"},  // `2 ^ 3` between integers with no version stated
     };
@@ -83,6 +83,48 @@ TEST(QasmElabDriver, ModifierProgramReadsToItsIntegerQuotient) {
     EXPECT_EQ(program.diagnostic().code, "Q118");
     ASSERT_TRUE(program.diagnostic().position.has_value());
     EXPECT_EQ(program.diagnostic().position->line, 15u);
+}
+
+// Each OpenQASM example program reads, or fails with the refusal of the construct it uses.
+TEST(QasmElabDriver, OpenQasmExamples) {
+    const auto folder = vop_test::vectors_path("openqasm-examples");
+    if (!folder) GTEST_SKIP() << "the OpenQASM example programs are absent (openqasm-examples under VOP_VECTORS_DIR)";
+    struct Case {
+        const char* file;
+        const char* outcomes;  // the codes it may end with, "|" between them; "" when it reads
+    };
+    const Case cases[] = {
+        {"adder.qasm", ""},
+        {"alignment.qasm", ""},
+        {"arrays.qasm", "Q107"},  // `my_defined_uints[a - 1]` with a = 5 indexes past the end
+        {"cphase.qasm", "Q102"},  // uses a register it never declares
+        {"dd.qasm", "Q405"},      // `durationof` without gate durations
+        {"defcal.qasm", "Q100"},  // calibrations only, no qubits
+        {"gateteleport.qasm", "Q125"},
+        {"inverseqft1.qasm", ""},
+        {"inverseqft2.qasm", ""},
+        {"ipe.qasm", "Q204|"},  // `pow(k) @`
+        {"msd.qasm", "Q107"},   // `scratch[3]` of a 3-qubit register
+        {"qec.qasm", ""},
+        {"qft.qasm", ""},
+        {"qpt.qasm", ""},
+        {"rb.qasm", ""},
+        {"rus.qasm", "Q310"},  // a `while` on measured bits without a bound
+        {"scqec.qasm", "Q125"},
+        {"t1.qasm", "Q405"},
+        {"teleport.qasm", ""},
+        {"varteleport.qasm", "Q101"},  // `let` of a name the enclosing block holds
+        {"vqe.qasm", "Q125"},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path path = *folder / c.file;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        auto program = gate_test::read(vop_test::read_file(path));
+        const std::string code = program ? "" : std::string(program.diagnostic().code);
+        const std::string allowed = std::string("|") + c.outcomes + "|";
+        EXPECT_NE(allowed.find("|" + code + "|"), std::string::npos)
+            << c.file << ": " << (program ? "reads" : program.diagnostic().message);
+    }
 }
 
 }  // namespace

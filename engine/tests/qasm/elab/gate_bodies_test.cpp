@@ -46,8 +46,10 @@ TEST(GateBodies, StatementsABodyRefuses) {
          "[Q313] a loop runs over a range `[a:b]`, a set `{a, b}` or an array"},
         {"gate g a { for int i in [0:20000000] { x a; } } qubit q; g q;",
          "[Q312] the loop runs 20000001 times, so the program unrolls past 20000000 statements"},
-        {"bit[2] c; gate g a { for bool v in c { x a; } } qubit q; g q;",
+        {"bit[2] c; qubit q; c[0] = measure q; gate g a { for bool v in c { x a; } } g q;",
          "[Q116] `c` holds measured bits: a loop runs over values known on reading"},
+        // Bits no measurement writes are a value known on reading.
+        {"bit[2] c; gate g a { for bool v in c { x a; } } qubit q; g q;", "X[0] X[0]"},
     });
     // Nothing is refused until the gate is called.
     EXPECT_EQ(gate_test::outcome("gate g a { measure a; } qubit q; x q;"), "X[0]");

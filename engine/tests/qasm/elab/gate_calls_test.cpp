@@ -51,9 +51,7 @@ TEST(GateCallStatements, Refusals) {
         {"opaque foo q; opaque foo q; qubit q; foo q;",
          "[Q126] foo is declared `opaque`: its matrix is not known, so it cannot run"},
         {"def f(int a, qubit b) { } qubit[2] q; ctrl @ f(1) q[0], q[1];", "[Q211] f is a subroutine, not a gate"},
-        {"def f(int a, qubit b) { } qubit q; f(1) q;",
-         "[Q324] the call of the subroutine f is not read by this reader yet: write the subroutine's body out where "
-         "it is called"},
+        {"def f(int a, qubit b) { x b; } qubit q; f(1) q;", "X[0]"},
     });
 }
 

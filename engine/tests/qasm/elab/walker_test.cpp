@@ -100,12 +100,10 @@ TEST(QasmElabWalker, FlowStatementsOutsideTheirConstruct) {
     });
 }
 
-TEST(QasmElabWalker, ControlFlowStatementsAreRefusedWithACode) {
+TEST(QasmElabWalker, ControlFlowStatementsAreRead) {
     gate_test::expect_outcomes({
-        {"qubit q; bit c; c = measure q; if (c) x q;",
-         "[Q324] `if` is not read by this reader yet: write the program without it"},
-        {"qubit q; for int i in [0:2] x q;",
-         "[Q324] `for` is not read by this reader yet: write the program without it"},
+        {"qubit q; bit c; c = measure q; if (c) x q;", "X[0]"},
+        {"qubit q; for int i in [0:2] x q;", "X[0] X[0] X[0]"},
     });
 }
 
@@ -201,15 +199,25 @@ TEST(QasmElabScopes, MergingKeepsOnlyValuesEqualOnEveryPath) {
 }
 
 TEST(QasmElabScopes, BranchOutcomesKeepTheSmallestSignalAndMergeFallThroughs) {
+    ElabContext context = fresh_context();
     BranchMerge record;
-    qasm_record_branch_outcome(one_variable(ClassicalValue::real(1.0)), FlowSignal::Return, record);
-    qasm_record_branch_outcome(one_variable(ClassicalValue::real(1.0)), FlowSignal::Break, record);
+    auto record_with = [&](double x, FlowSignal signal) {
+        context.scopes = one_variable(ClassicalValue::real(x));
+        EXPECT_TRUE(qasm_record_branch_outcome(context, signal, record, Span{}));
+    };
+    record_with(1.0, FlowSignal::Return);
+    record_with(1.0, FlowSignal::Break);
     EXPECT_EQ(record.smallest_signal, static_cast<std::uint8_t>(FlowSignal::Break));
     EXPECT_FALSE(record.fall_through);
-    qasm_record_branch_outcome(one_variable(ClassicalValue::real(1.0)), FlowSignal::Normal, record);
-    qasm_record_branch_outcome(one_variable(ClassicalValue::real(2.0)), FlowSignal::Normal, record);
+    EXPECT_EQ(context.held_bytes, 0u);
+    record_with(1.0, FlowSignal::Normal);
+    record_with(2.0, FlowSignal::Normal);
     ASSERT_TRUE(record.fall_through);
-    EXPECT_FALSE((*record.fall_through)[0].at("x").as_variable().value);
+    EXPECT_FALSE(record.fall_through->scopes[0].at("x").as_variable().value);
+    // The one fall-through state held is what the estimate holds.
+    EXPECT_EQ(context.held_bytes, record.fall_through->bytes);
+    qasm_release_scopes(context, *record.fall_through);
+    EXPECT_EQ(context.held_bytes, 0u);
 }
 
 TEST(QasmElabScopes, JoinsPatchTheirJumpsToTheNextStep) {
@@ -218,7 +226,7 @@ TEST(QasmElabScopes, JoinsPatchTheirJumpsToTheNextStep) {
     context.steps.push_back(Step{Step::JumpIf{{0}, 1, false, jump_target_open}});
     context.steps.push_back(Step{Step::Reset{0}});
     std::vector<std::uint64_t> jumps = {0, 1};
-    std::vector<ScopeStack> states;
+    std::vector<HeldScopes> states;
     qasm_join_paths(context, jumps, states);
     EXPECT_EQ(std::get<Step::Goto>(context.steps[0].payload).target, 3u);
     EXPECT_EQ(std::get<Step::JumpIf>(context.steps[1].payload).target, 3u);
