@@ -103,7 +103,7 @@ TEST(QasmElabDriver, OpenQasmExamples) {
         {"gateteleport.qasm", "Q125"},
         {"inverseqft1.qasm", ""},
         {"inverseqft2.qasm", ""},
-        {"ipe.qasm", "Q204|"},  // `pow(k) @`
+        {"ipe.qasm", "Q128"},   // measures into an angle
         {"msd.qasm", "Q107"},   // `scratch[3]` of a 3-qubit register
         {"qec.qasm", ""},
         {"qft.qasm", ""},
