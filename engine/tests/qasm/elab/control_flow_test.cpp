@@ -105,6 +105,9 @@ TEST(QasmControlFlow, WhileLoops) {
         {"qubit q; @vop.max_iterations 18446744073709551616\nwhile (false) { }",
          "[Q004] write `@vop.max_iterations N`, N a whole number"},
         {"qubit q; int n = 0; @vop.max_iterations +2\nwhile (true) { n += 1; } rx(n) q;", "Rx[0](2)"},
+        {"qubit q; while (true) { }",
+         "[Q312] this `while` runs 1000000 times on reading and its condition still holds; write it as a `for` over "
+         "a range, or give it a condition that ends"},
     });
     expect_steps({
         {"qubit q; bit c; c = measure q; @vop.max_iterations 3\nwhile (c) { x q; c = measure q; }",
