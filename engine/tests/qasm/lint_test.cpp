@@ -62,6 +62,19 @@ TEST(LintProgram, MidCircuitMeasurementGivesDynamicSteps) {
     EXPECT_EQ(answer["dynamic_steps"], 4) << answer.dump();  // gate, measure, reset, gate
 }
 
+TEST(LintProgram, DynamicStepsCountAControlledGateAsItsLowering) {
+    const Json answer = lint_program(
+        "OPENQASM 3;\ninclude \"stdgates.inc\";\nqubit[5] q;\nbit c;\nc = measure q[0];\n"
+        "if (c) { ctrl(3) @ x q[1], q[2], q[3], q[4]; }\n",
+        {});
+    ASSERT_EQ(answer["ok"], true) << answer.dump();
+    const auto lowered = static_cast<std::uint64_t>(vop::qasm::controlled_gate_count(vop::qasm::GateKind::X, {}, 3));
+    EXPECT_EQ(answer["gates"], lowered);
+    EXPECT_EQ(answer["operations"], 1);
+    // The measurement, the conditional jump, and the gate as the gates it lowers to.
+    EXPECT_EQ(answer["dynamic_steps"], lowered + 2) << answer.dump();
+}
+
 TEST(LintProgram, WarningsComeLastAsDiagnostics) {
     const Json answer = lint_program("OPENQASM 3;\ninclude \"other.inc\";\nqubit q;\n", {});
     ASSERT_EQ(answer["ok"], true) << answer.dump();
