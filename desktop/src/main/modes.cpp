@@ -1,0 +1,59 @@
+#include "main/modes.hpp"
+
+#include <istream>
+#include <iterator>
+#include <ostream>
+
+#include "main/worker.hpp"
+#include "result.hpp"
+
+namespace vop::desktop {
+
+namespace {
+
+int failed(std::ostream& err, std::string_view mode, std::string_view reason) {
+    err << mode << " failed: " << reason << '\n';
+    err.flush();
+    return 1;
+}
+
+}  // namespace
+
+Mode choose_mode(std::span<const std::string> args) {
+    if (args.empty()) return Mode::Window;
+    const std::string& word = args.front();
+    if (word == "worker") return Mode::Worker;
+    if (word == "check") return Mode::Check;
+    if (word == "update-status") return Mode::UpdateStatus;
+    if (word == "verify-update") return Mode::VerifyUpdate;
+    return Mode::Window;
+}
+
+int run_desktop(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
+    switch (choose_mode(args)) {
+        case Mode::Worker: {
+            // The parent closes the stream when the whole job is written; read to its end.
+            std::string input;
+            bool read_failed = false;
+            input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (in.bad()) read_failed = true;
+            out << (read_failed ? worker_read_failure("standard input could not be read") : worker_answer(input));
+            out.flush();
+            return 0;
+        }
+        case Mode::Check:
+            return failed(err, "check", "the self-check is not in this build yet");
+        case Mode::UpdateStatus:
+            return failed(err, "update-status", "the updater is not in this build yet");
+        case Mode::VerifyUpdate:
+            if (args.size() != 4) return failed(err, "verify-update", "usage: vop-quantum-desktop verify-update FILE SIG VERSION");
+            return failed(err, "verify-update", "the updater is not in this build yet");
+        case Mode::Window:
+            break;
+    }
+    err << "vop-quantum-desktop: the window is not in this build yet; run `vop-quantum-desktop worker` with a job "
+           "{\"request\", \"job_bytes\"} on standard input\n";
+    return 1;
+}
+
+}  // namespace vop::desktop
