@@ -2,6 +2,8 @@
 // processor, or on a plain state with many-controlled gates applied as 2x2 updates.
 #include <algorithm>
 
+#include "engine/compile_options.hpp"
+#include "engine/fabric_placement.hpp"
 #include "engine/run_arms.hpp"
 #include "engine/run_counts.hpp"
 #include "engine/run_statevector.hpp"
@@ -13,13 +15,19 @@ namespace {
 
 std::string bad_gate(std::uint64_t index) { return "BadGate(" + std::to_string(index) + ")"; }
 
-bool fabric_is_auto(const Json* request) {
-    if (request == nullptr || !request->is_object()) return true;
-    const auto it = request->find("fabric");
-    return it == request->end() || it->is_null() || (it->is_string() && it->get<std::string>() == "auto");
+}  // namespace
+
+Result<FabricRun> run_statevector_placed(const Json& request, std::uint32_t n, std::span<const SvOp> ops,
+                                         std::uint32_t fusion, std::uint32_t width) {
+    auto option = read_fabric_option(request);
+    if (!option) return std::move(option).take_error();
+    const SvOpsProducer clone = [ops]() -> Result<std::vector<SvOp>> { return clone_sv_ops(ops); };
+    auto placement = place_from_measurements(*option, n, width, fusion, clone);
+    if (!placement) return std::move(placement).take_error();
+    return run_statevector_on_fabric(*option, *placement, n, ops, fusion);
 }
 
-}  // namespace
+std::vector<SvOp> clone_sv_ops(std::span<const SvOp> ops) { return {ops.begin(), ops.end()}; }
 
 std::vector<SvOp> program_sv_ops(const qasm::Program& program) {
     std::vector<SvOp> ops;
@@ -121,16 +129,12 @@ Status run_statevector(const RunInput& input, const CircuitJob& job, const Plan&
         if (!steps) return std::move(steps).take_error();
         if (auto done = apply_sv_steps(*made, *steps, fusion); !done) return done;
     } else {
-        if (!fabric_is_auto(input.request)) {
-            return fail(with_code("fabric: this build places no run on the fabric yet; leave \"fabric\" out or give \"auto\"",
-                                  "J013"));
-        }
-        made = state_vector_new(n);
-        if (!made) return std::move(made).take_error();
         const std::vector<SvOp> ops = program_sv_ops(job.program);
-        const SvRunStatus status = sv_run(*made, ops, fusion);
-        if (status.bad_gate) return fail(bad_gate(status.bad_gate->index));
-        if (status.failure) return fail(*status.failure);
+        auto placed = run_statevector_placed(input.request == nullptr ? Json::object() : *input.request, n, ops, fusion,
+                                             fused_width(job, fusion));
+        if (!placed) return std::move(placed).take_error();
+        made = std::move(placed->state);
+        placement = std::move(placed->record);
     }
     StateVector state = std::move(made).value();
 

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/fabric_run.hpp"
 #include "engine/run.hpp"
 #include "rodavar_sv.hpp"
 
@@ -29,6 +30,13 @@ std::uint32_t fused_width(const CircuitJob& job, std::uint32_t fusion);
 
 // One {"observable", "coeff", "value"} per observable, in the job's order.
 Result<Json> sv_expectations(const StateVector& state, std::span<const Observable> observables);
+
+// Reads the request's "fabric" option, asks the fabric where the run goes and runs it there.
+Result<FabricRun> run_statevector_placed(const Json& request, std::uint32_t n, std::span<const SvOp> ops,
+                                         std::uint32_t fusion, std::uint32_t width);
+
+// An owned copy, for a fabric member that keeps its own.
+std::vector<SvOp> clone_sv_ops(std::span<const SvOp> ops);
 
 // The dense operations of a program in standard gates.
 std::vector<SvOp> program_sv_ops(const qasm::Program& program);
