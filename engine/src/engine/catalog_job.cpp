@@ -141,7 +141,7 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
                      "J007");
     }
     // 2. Controls.
-    if (auto controls = check_controls(request); !controls) return controls.take_error();
+    if (auto controls = check_controls(request); !controls) return std::move(controls).take_error();
     // 3. Provider.
     if (present(request, "provider") != nullptr) {
         return coded("this job names a provider: it runs on the person's own device, through a host that holds their "
@@ -193,7 +193,7 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
     // 9. Intents.
     if (intent != nullptr) {
         if (!services.check_intents) return coded("intent: this build checks no intents yet", "J020");
-        if (auto checked = services.check_intents(*intent, job.program.num_bits); !checked) return checked.take_error();
+        if (auto checked = services.check_intents(*intent, job.program.num_bits); !checked) return std::move(checked).take_error();
     }
     // 10. Verdict memory.
     const Json* verdict = present(request, "verdict");

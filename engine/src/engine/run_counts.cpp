@@ -61,14 +61,4 @@ void write_counts(Json& result, Json document) {
     for (auto it = document.begin(); it != document.end(); ++it) set_member(result, it.key(), std::move(it.value()));
 }
 
-std::string sv_outcome_text(const qasm::Program& program, std::uint64_t index) {
-    std::string text(program.num_bits, '0');
-    const std::uint32_t n = program.num_qubits;
-    for (const qasm::MeasurementPair& m : program.measurements) {
-        if (m.qubit >= n || m.bit >= program.num_bits) continue;
-        if ((index >> (n - 1 - m.qubit)) & 1u) text[program.num_bits - 1 - m.bit] = '1';
-    }
-    return text;
-}
-
 }  // namespace vop::run

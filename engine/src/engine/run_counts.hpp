@@ -28,8 +28,4 @@ Json counts_json(CountsMap counts);
 // Copies each member of a counts document into the result, in the document's order.
 void write_counts(Json& result, Json document);
 
-// The outcome text of a state-vector basis index (qubit q at bit n-1-q): one character per
-// classical bit, bit 0 last, set where a measured qubit reads 1.
-std::string sv_outcome_text(const qasm::Program& program, std::uint64_t index);
-
 }  // namespace vop::run

@@ -53,14 +53,4 @@ Status run_branching(const RunInput&, const CircuitJob&, const Plan& plan, Json&
 }
 
 
-// ---- the exact method, until the bit-exact state lands ----
-
-Status run_exact(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("exact", "bit-exact fixed-point state vector");
-}
-
-Status exact_dyadic_check(const RunInput&) { return fail("this build does not write dyadic circuits yet"); }
-
-std::optional<BelowTable> exact_below_table(const qasm::Program&) { return std::nullopt; }
-
 }  // namespace vop::run

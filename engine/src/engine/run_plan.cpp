@@ -4,6 +4,7 @@
 
 #include "double_text.hpp"
 #include "engine/run_plan.hpp"
+#include "qasm/outcome_text.hpp"
 
 namespace vop::run {
 
@@ -36,14 +37,6 @@ Counts counts_of(const CircuitJob& job) {
     return c;
 }
 
-bool controls_whole(const RunInput& input) {
-    if (input.request == nullptr || !input.request->is_object()) return false;
-    const auto options = input.request->find("options");
-    if (options == input.request->end() || !options->is_object()) return false;
-    const auto controls = options->find("controls");
-    return controls != options->end() && controls->is_string() && controls->get<std::string>() == "whole";
-}
-
 Result<const CircuitJob*> checked_job(const RunInput& input) {
     if (input.job == nullptr) return fail("internal: this method reads its own program, and the job was not read");
     return input.job;
@@ -57,11 +50,11 @@ Result<Plan> plan_statevector(const Counts& c, std::uint64_t budget) {
                     sat_add(svx_bytes(c.n) + 256 * mib, sat_mul(24, c.shots)), sat_mul(c.g, sat_pow2(c.n)), c.n);
 }
 
-Result<Plan> plan_exact(const RunInput& input, const CircuitJob& job, const Counts& c) {
+Result<Plan> plan_exact(const RunInput& input, const Counts& c) {
     if (auto dyadic = exact_dyadic_check(input); !dyadic) return fail("exact needs dyadic angles: " + dyadic.error());
     if (c.n > 26) return fail("exact holds at most 26 qubits");
     std::string why = "bit-exact state vector of " + num(c.n) + " qubits";
-    if (const auto below = exact_below_table(job.program); below && below->count > 0) {
+    if (const auto below = exact_below_table(input); below && below->count > 0) {
         why += "; " + num(below->count) + " angle(s) below its table, the largest " + double_plain_text(below->largest) +
                " rad, run as no phase and the result says so";
     }
@@ -183,7 +176,7 @@ Result<Plan> plan_trajectories(const CircuitJob& job, const Counts& c, std::uint
     if (c.amps > 0 || c.n > 32) return fail("trajectories holds at most 32 qubits and answers counts and expectations");
     const std::uint64_t svx = svx_bytes(c.n);
     if (svx + 256 * mib > budget) return fail("trajectories hold a state vector each, more than a job's memory");
-    const std::uint64_t trajectories = trajectory_count(job);
+    const std::uint64_t trajectories = qasm::trajectory_count(job.shots, job.options);
     const std::uint64_t each = c.n < 16 ? svx * 8 : svx;
     const std::uint64_t half = (budget - 256 * mib) / 2;
     const std::uint64_t k = each > half ? 1 : std::min<std::uint64_t>(half / each, 16);
@@ -291,7 +284,7 @@ Result<Plan> plan_circuit_method(const MethodRecord& record, const RunInput& inp
 
     if (name == "statevector") return plan_statevector(c, budget);
     if (name == "statevector_single") return fail("statevector_single needs a GPU: this build has no GPU state vector");
-    if (name == "exact") return plan_exact(input, job, c);
+    if (name == "exact") return plan_exact(input, c);
     if (name == "stabilizer") {
         const auto& check = clifford_check_of(input);
         if (!check) return fail("stabilizer needs a Clifford circuit: " + check.error());
@@ -320,6 +313,15 @@ Result<Plan> plan_circuit_method(const MethodRecord& record, const RunInput& inp
 }
 
 // ---- sizes and readers ----
+
+bool controls_whole(const RunInput& input) {
+    if (input.request == nullptr || !input.request->is_object()) return false;
+    const auto options = input.request->find("options");
+    if (options == input.request->end() || !options->is_object()) return false;
+    const auto controls = options->find("controls");
+    return controls != options->end() && controls->is_string() && controls->get<std::string>() == "whole";
+}
+
 
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
     std::uint64_t r;
@@ -379,12 +381,6 @@ std::uint64_t memory_gb_cap(const CircuitJob& job, std::uint64_t default_gib, st
 std::uint64_t frame_count(const CircuitJob& job) {
     const std::uint64_t frames = integer_option(job.options, "trajectories").value_or(std::max<std::uint64_t>(job.shots, 10000));
     return std::clamp<std::uint64_t>(frames, 1, 10000000);
-}
-
-std::uint64_t trajectory_count(const CircuitJob& job) {
-    const std::uint64_t count =
-        integer_option(job.options, "trajectories").value_or(job.shots > 0 ? job.shots : 1000);
-    return std::clamp<std::uint64_t>(count, 1, 1000000);
 }
 
 Result<StabrankSampling> stabrank_sampling(const CircuitJob& job, std::uint64_t t) {

@@ -26,11 +26,13 @@ std::uint32_t statevector_max_qubits(std::uint64_t budget);
 std::uint32_t density_max_qubits(std::uint64_t budget);
 std::optional<std::uint32_t> branching_max_qubits(std::uint64_t budget);
 
+// Whether the request asks options.controls "whole".
+bool controls_whole(const RunInput& input);
+
 // Option readers shared with the runs.
 std::uint64_t max_bond_option(const CircuitJob& job);
 std::uint64_t memory_gb_cap(const CircuitJob& job, std::uint64_t default_gib, std::uint64_t budget);
 std::uint64_t frame_count(const CircuitJob& job);
-std::uint64_t trajectory_count(const CircuitJob& job);
 
 // The sampling mode of stabilizer_rank: exact, or `terms` branches drawn with failure
 // probability `delta`.
@@ -98,6 +100,6 @@ struct BelowTable {
     std::uint64_t count = 0;
     double largest = 0.0;
 };
-std::optional<BelowTable> exact_below_table(const qasm::Program& program);
+std::optional<BelowTable> exact_below_table(const RunInput& input);
 
 }  // namespace vop::run

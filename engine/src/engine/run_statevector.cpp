@@ -8,6 +8,7 @@
 #include "engine/run_counts.hpp"
 #include "engine/run_statevector.hpp"
 #include "qasm/gate_matrices.hpp"
+#include "qasm/outcome_text.hpp"
 
 namespace vop::run {
 
@@ -148,7 +149,7 @@ Status run_statevector(const RunInput& input, const CircuitJob& job, const Plan&
     if (job.shots > 0) {
         auto indices = sv_sample(state, job.shots, job.seed);
         if (!indices) return std::move(indices).take_error();
-        for (const std::uint64_t index : *indices) ++counts[sv_outcome_text(job.program, index)];
+        for (const std::uint64_t index : *indices) ++counts[qasm::outcome_text_big_endian(job.program, index, n)];
     }
 
     Json accuracy = Json::object();
