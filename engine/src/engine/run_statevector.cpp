@@ -30,17 +30,6 @@ Result<FabricRun> run_statevector_placed(const Json& request, std::uint32_t n, s
 
 std::vector<SvOp> clone_sv_ops(std::span<const SvOp> ops) { return {ops.begin(), ops.end()}; }
 
-std::vector<SvOp> program_sv_ops(const qasm::Program& program) {
-    std::vector<SvOp> ops;
-    ops.reserve(program.ops.size());
-    for (const qasm::Op& op : program.ops) {
-        auto dense = qasm::gate_dense_matrix(op);
-        // Standard gates always have a matrix; an op that has none cannot act on the state.
-        ops.push_back(dense ? std::move(dense).value() : SvOp{op.qubits, {}});
-    }
-    return ops;
-}
-
 Result<std::vector<SvStep>> sv_steps_of(std::span<const qasm::Op> ops) {
     std::vector<SvStep> steps;
     steps.reserve(ops.size());
@@ -130,8 +119,9 @@ Status run_statevector(const RunInput& input, const CircuitJob& job, const Plan&
         if (!steps) return std::move(steps).take_error();
         if (auto done = apply_sv_steps(*made, *steps, fusion); !done) return done;
     } else {
-        const std::vector<SvOp> ops = program_sv_ops(job.program);
-        auto placed = run_statevector_placed(input.request == nullptr ? Json::object() : *input.request, n, ops, fusion,
+        auto ops = job.program.sv_ops();
+        if (!ops) return std::move(ops).take_error();
+        auto placed = run_statevector_placed(input.request == nullptr ? Json::object() : *input.request, n, *ops, fusion,
                                              fused_width(job, fusion));
         if (!placed) return std::move(placed).take_error();
         made = std::move(placed->state);

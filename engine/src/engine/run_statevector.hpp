@@ -38,7 +38,4 @@ Result<FabricRun> run_statevector_placed(const Json& request, std::uint32_t n, s
 // An owned copy, for a fabric member that keeps its own.
 std::vector<SvOp> clone_sv_ops(std::span<const SvOp> ops);
 
-// The dense operations of a program in standard gates.
-std::vector<SvOp> program_sv_ops(const qasm::Program& program);
-
 }  // namespace vop::run
