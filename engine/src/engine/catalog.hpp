@@ -69,12 +69,6 @@ struct CompileOutcome {
     Json compiled;
 };
 
-// A job's noise model as read, with its registered channels.
-struct NoiseRead {
-    std::optional<NoiseModel> model;
-    std::vector<NoiseChannelUse> uses;
-};
-
 // The services of the registry and of the subsystems the job check calls: repair, intents,
 // compile, noise models, mitigation options and the critique's memory estimate. An empty
 // service refuses what needs it, saying what is missing.
@@ -86,8 +80,8 @@ struct JobServices {
     std::function<Status(const Json& intent, std::uint32_t bits)> check_intents;
     // The "compile" value and the program; a failure is final (compile_message applied).
     std::function<Result<CompileOutcome>(const Json& compile, const qasm::Program& program)> compile;
-    // The request; no model for an absent or null "noise".
-    std::function<Result<NoiseRead>(const Json& request)> read_noise_model;
+    // The registry whose compile passes and noise channels the job uses.
+    const registry::Registry* registry = nullptr;
     // The "mitigate" value and the job's seed.
     std::function<Result<MitigateOptions>(const Json& mitigate, std::uint64_t seed)> read_mitigate_options;
     std::function<std::uint64_t(const qasm::Program& program)> critique_memory_estimate;

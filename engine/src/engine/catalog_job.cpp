@@ -3,6 +3,7 @@
 #include "engine/catalog.hpp"
 #include "engine/compile_options.hpp"
 #include "engine/job_params.hpp"
+#include "engine/registry/registry.hpp"
 #include "qasm/controls.hpp"
 #include "qasm/elab.hpp"
 
@@ -68,12 +69,6 @@ std::uint64_t verdict_memory(const qasm::Program& program, const JobServices& se
     return static_cast<std::uint64_t>(sum * 512);
 }
 
-Result<NoiseRead> default_noise(const Json& request) {
-    const Json* noise = present(request, "noise");
-    if (noise == nullptr) return NoiseRead{};
-    if (!noise->is_object()) return coded("\"noise\" is an object", "J003");
-    return coded("noise: this build reads no noise models yet; leave \"noise\" out", "J003");
-}
 
 }  // namespace
 
@@ -127,7 +122,7 @@ const JobServices& builtin_job_services() {
     static const JobServices services = [] {
         JobServices s;
         s.critique_memory_estimate = critique_memory_estimate;
-        s.read_noise_model = default_noise;
+        s.registry = &registry::builtin_registry();
         return s;
     }();
     return services;
@@ -240,14 +235,18 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
         return coded("the job asks for nothing: give shots, observables or amplitudes", "J004");
     }
     // 14. Noise.
-    auto noise = services.read_noise_model ? services.read_noise_model(request) : default_noise(request);
+    const registry::Registry& held = services.registry != nullptr ? *services.registry : registry::builtin_registry();
+    auto noise = noise::read_noise_model(held.channels, request);
     if (!noise) return std::move(noise).take_error();
-    job.noise = noise->model;
-    job.noise_channel_uses = std::move(noise->uses);
+    if (noise->given) job.noise = *noise;
+    job.noise_channel_uses = noise->channels;
     // 15. Registered channels.
     const Json* mitigate = present(request, "mitigate");
     for (const NoiseChannelUse& use : job.noise_channel_uses) {
-        if (!use.registered) continue;
+        if (use.index >= held.channels.size() ||
+            held.channels[use.index].origin != registry::ComponentOrigin::Registered) {
+            continue;
+        }
         if (intent != nullptr) {
             return coded("intent: this job's noise names a registered channel, and the intent checks model the "
                          "built-in channels alone; run it without the intent, or with the built-in channels",

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/noise_channel.hpp"
+#include "engine/noise_model.hpp"
 #include "qasm/elab/program.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "result.hpp"
@@ -27,7 +29,14 @@ namespace vop {
 using Json = nlohmann::ordered_json;
 }
 
+namespace vop::registry {
+struct Registry;
+}
+
 namespace vop::run {
+
+using NoiseModel = noise::NoiseModel;
+using NoiseChannelUse = noise::ChannelUse;
 
 // The kind of a job for the automatic method choice.
 enum class JobKind : std::uint8_t { Noisy = 0, Counts = 1, Expectations = 2, Amplitudes = 3 };
@@ -60,36 +69,6 @@ struct Plan {
 
 Plan new_plan(std::string method, std::string why, std::uint64_t memory_bytes, std::uint64_t work,
               std::uint32_t qubits);
-
-// The probabilities of the built-in channels of a job's noise model.
-struct NoiseModel {
-    double depolarizing_1q = 0.0;
-    double depolarizing_2q = 0.0;
-    double amplitude_damping = 0.0;
-    double dephasing = 0.0;
-    double readout = 0.0;
-};
-
-// What a method answers about one noise channel: modelled (and how) or refused (and why).
-struct ChannelAnswer {
-    bool modelled = false;
-    std::string sentence;
-};
-
-// A noise-channel plug-in, as far as the methods ask it.
-class NoiseChannel {
-public:
-    virtual ~NoiseChannel() = default;
-    virtual ChannelAnswer modelled_by(std::string_view method) const = 0;
-};
-
-// One registered channel of a job's noise model with the parameters given for it.
-struct NoiseChannelUse {
-    std::vector<double> parameters;
-    std::shared_ptr<const NoiseChannel> channel;
-    std::string name;
-    bool registered = false;  // false for a built-in channel
-};
 
 // One observable of a job: coefficient times the product of its factors.
 struct PauliFactor {
@@ -150,6 +129,7 @@ private:
 // first use so that plan and run see the same verdict.
 struct RunInput {
     std::vector<NoiseChannelUse> noise_channel_uses;
+    const registry::Registry* registry = nullptr;
     const Json* request = nullptr;
     std::uint64_t memory = 0;
     const CircuitJob* job = nullptr;
@@ -182,7 +162,7 @@ public:
     virtual bool models_noise() const = 0;
     virtual bool reads_own_program() const = 0;
     virtual std::optional<std::uint32_t> auto_rank(JobKind kind) const = 0;
-    virtual ChannelAnswer channel_model(const NoiseChannel& channel) const = 0;
+    virtual noise::ChannelModel channel_model(const noise::NoiseChannel& channel) const = 0;
     virtual Result<Plan> plan(const RunInput& input) const = 0;
     virtual PlanSourceAnswer plan_source(const RunInput& input) const = 0;
     // Writes the run's members into `result`; a failed run may have written some.
@@ -204,7 +184,7 @@ public:
     bool models_noise() const override;
     bool reads_own_program() const override;
     std::optional<std::uint32_t> auto_rank(JobKind kind) const override;
-    ChannelAnswer channel_model(const NoiseChannel& channel) const override;
+    noise::ChannelModel channel_model(const noise::NoiseChannel& channel) const override;
     Result<Plan> plan(const RunInput& input) const override;
     PlanSourceAnswer plan_source(const RunInput& input) const override;
     Status run(const RunInput& input, const Plan& plan, Json& result) const override;

@@ -92,7 +92,7 @@ std::optional<std::uint32_t> CircuitMethod::auto_rank(JobKind kind) const {
     return record_->auto_ranks[index];
 }
 
-ChannelAnswer CircuitMethod::channel_model(const NoiseChannel& channel) const {
+noise::ChannelModel CircuitMethod::channel_model(const noise::NoiseChannel& channel) const {
     return channel.modelled_by(record_->name);
 }
 

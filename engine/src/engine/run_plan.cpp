@@ -4,6 +4,7 @@
 
 #include "double_text.hpp"
 #include "engine/run_plan.hpp"
+#include "qasm/cutrank_split.hpp"
 #include "qasm/outcome_text.hpp"
 
 namespace vop::run {
@@ -61,7 +62,7 @@ Result<Plan> plan_exact(const RunInput& input, const Counts& c) {
     return new_plan("exact", std::move(why), sat_mul(48, sat_pow2(c.n)) + 128 * mib, sat_mul(c.g, sat_pow2(c.n)), c.n);
 }
 
-Result<Plan> plan_stabilizer(const CircuitJob& job, const Counts& c, const CliffordCheck& check) {
+Result<Plan> plan_stabilizer(const CircuitJob& job, const Counts& c, const qasm::CliffordList& check) {
     if (c.n > 32768) return fail("stabilizer holds at most 32768 qubits");
     if (c.amps > 0) return fail("stabilizer answers counts and expectations");
     if (job.noise && job.noise->amplitude_damping > 0) {
@@ -74,7 +75,7 @@ Result<Plan> plan_stabilizer(const CircuitJob& job, const Counts& c, const Cliff
     if (c.shots > 0) work = sat_add(work, sat_mul(n, sat_add(n * w, sat_mul(c.shots, ceil_div(c.meas, 64)))));
     if (job.noise) {
         const std::uint64_t frames = c.obs > 0 ? std::max(c.shots, frame_count(job)) : c.shots;
-        const std::uint64_t per = sat_add(sat_add(sat_mul(3, c.g), sat_mul(4, c.obs)), check.records);
+        const std::uint64_t per = sat_add(sat_add(sat_mul(3, c.g), sat_mul(4, c.obs)), static_cast<std::uint64_t>(check.gates.size()));
         work = sat_add(work, sat_mul(ceil_div(frames, 64), per));
     }
     if (work > 500000000000ull) {
@@ -92,11 +93,11 @@ Result<Plan> plan_stabilizer(const CircuitJob& job, const Counts& c, const Cliff
 
 Result<Plan> plan_stabilizer_rank(const CircuitJob& job, const Counts& c) {
     if (c.shots > 0) return fail("stabilizer_rank answers amplitudes and expectation values");
-    auto form = clifford_t_form(job.program);
+    auto form = qasm::clifford_t_ops(job.program);
     if (!form) return fail("stabilizer_rank needs a Clifford+T circuit: " + form.error());
     if (c.n > 32768) return fail("stabilizer_rank holds at most 32768 qubits");
     std::uint64_t t = 0;
-    for (const CliffordTOp& op : form->ops) t += op.op >= 12;
+    for (const qasm::CliffordGate& op : form->ops) t += static_cast<std::uint32_t>(op.op) >= 12;
     auto mode = stabrank_sampling(job, t);
     if (!mode) return std::move(mode).take_error();
     const std::uint64_t a = mode->sampled ? mode->terms : sat_pow2(t);
@@ -124,12 +125,12 @@ Result<Plan> plan_mps(const CircuitJob& job, const Counts& c) {
     constexpr std::uint64_t limit = 400000000000ull;
     if (c.n > 4096) return fail("mps holds at most 4096 qubits");
     const std::uint64_t chi = max_bond_option(job);
-    const std::uint64_t estimate = mps_work_estimate(job, chi);
+    const std::uint64_t estimate = qasm::mps_work_estimate(job.program, job.shots, chi);
     std::string suffix;
     bool metered = false;
     if (estimate > limit) {
         const bool named = job.named_method == "mps";
-        if (named && mps_work_estimate(job, 2) <= limit) {
+        if (named && qasm::mps_work_estimate(job.program, job.shots, 2) <= limit) {
             metered = true;
             suffix = "; its work at that bond would pass one job's (" + num(estimate) +
                      ", at most 400000000000), so it runs metered on the bond it reaches and stops [J011] if that passes it";
@@ -418,12 +419,14 @@ std::string stabrank_branches_text(const StabrankSampling& mode, std::uint64_t t
     return observables ? "4^" + num(t) + " branches for an expectation value" : "2^" + num(t) + " branches";
 }
 
-std::uint64_t stabrank_work(const CliffordTForm& form, std::uint64_t a, std::uint64_t b, std::uint64_t amps,
+std::uint64_t stabrank_work(const qasm::CliffordTCircuit& form, std::uint64_t a, std::uint64_t b, std::uint64_t amps,
                             std::uint64_t obs) {
     const std::uint64_t q = form.qubits;
     const std::uint64_t w = std::max<std::uint64_t>(ceil_div(q, 64), 1);
     std::uint64_t hadamards = 0;
-    for (const CliffordTOp& op : form.ops) hadamards += op.op == 0 || op.op == 6 || op.op == 7;
+    for (const qasm::CliffordGate& op : form.ops) {
+        hadamards += op.op == qasm::CliffordOp::H || op.op == qasm::CliffordOp::Sx || op.op == qasm::CliffordOp::Sxdg;
+    }
     const std::uint64_t h = sat_add(sat_mul(std::max<std::uint64_t>(1, sat_mul(sat_mul(q, q), w)), 1 + hadamards),
                                     sat_mul(w, sat_add(sat_mul(amps, q), sat_mul(2, form.ops.size()))));
     std::uint64_t work = sat_mul(sat_mul(b, obs), sat_mul(2, h));

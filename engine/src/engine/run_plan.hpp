@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/run.hpp"
+#include "qasm/clifford_ops.hpp"
+#include "qasm/clifford_t_ops.hpp"
 
 namespace vop::run {
 
@@ -44,19 +46,7 @@ struct StabrankSampling {
 Result<StabrankSampling> stabrank_sampling(const CircuitJob& job, std::uint64_t t);
 std::string stabrank_branches_text(const StabrankSampling& mode, std::uint64_t t, bool observables);
 
-// One operation of a program's Clifford+T form: op 0 to 11 as the Clifford records, 12 t and
-// 13 tdg.
-struct CliffordTOp {
-    std::uint32_t op = 0;
-    std::uint32_t qubit = 0;
-    std::uint32_t second = 0;
-};
-struct CliffordTForm {
-    std::vector<CliffordTOp> ops;
-    std::uint32_t qubits = 0;
-    std::uint32_t global_phase = 0;  // sixteenths of a turn
-};
-std::uint64_t stabrank_work(const CliffordTForm& form, std::uint64_t a, std::uint64_t b, std::uint64_t amps,
+std::uint64_t stabrank_work(const qasm::CliffordTCircuit& form, std::uint64_t a, std::uint64_t b, std::uint64_t amps,
                             std::uint64_t obs);
 
 // Saturating arithmetic of the work and memory figures.
@@ -70,15 +60,9 @@ std::uint64_t saturating_u64(double value);
 
 // ---- the analyses planning asks of neighbouring subsystems ----
 
-// The stabilizer method's Clifford check: the number of Clifford records the program's
-// operations make, or why one of them has no Clifford form. Computed once per input.
-struct CliffordCheck {
-    std::uint64_t records = 0;
-};
-const Result<CliffordCheck>& clifford_check_of(const RunInput& input);
-
-// The program's Clifford+T form, or why it has none.
-Result<CliffordTForm> clifford_t_form(const qasm::Program& program);
+// The stabilizer method's Clifford check: the program's operations as Clifford operations, or
+// why one has no Clifford form. Computed once per input, on the job the run uses.
+const Result<qasm::CliffordList>& clifford_check_of(const RunInput& input);
 
 // The widest cut and the table figures of the cut order of a job's program.
 struct CutSummary {
@@ -88,10 +72,6 @@ struct CutSummary {
 };
 Result<CutSummary> cut_order_summary(const CircuitJob& job);
 std::uint64_t cutrank_table_bytes(const CutSummary& order, bool single);
-
-// The MPS work estimate of the job's program at bond chi, saturating: swaps and two-site
-// updates, moves of the centre, three-qubit gates costed part by part, and the sampling.
-std::uint64_t mps_work_estimate(const CircuitJob& job, std::uint64_t chi);
 
 // What the exact plan needs of the job's dyadic circuit: nothing, or why the program has none;
 // and the count and largest of the angles below the phase table.

@@ -55,16 +55,14 @@ TEST(CircuitMethods, AnswersFromTheRecord) {
     EXPECT_EQ(mps.accuracy_classes().size(), 2u);
 }
 
-struct Refusing final : NoiseChannel {
-    ChannelAnswer modelled_by(std::string_view method) const override {
-        return {false, std::string(method) + " does not model noise"};
-    }
-};
-
 TEST(CircuitMethods, ChannelModelAsksTheChannel) {
-    const ChannelAnswer answer = find_circuit_method("pauli")->channel_model(Refusing{});
-    EXPECT_FALSE(answer.modelled);
-    EXPECT_EQ(answer.sentence, "pauli does not model noise");
+    const vop::noise::NoiseChannel& channel = *vop::noise::builtin_channels().front();
+    for (const CircuitMethod& m : circuit_methods()) {
+        const auto answer = m.channel_model(channel);
+        const auto expected = channel.modelled_by(m.name());
+        EXPECT_EQ(answer.modelled, expected.modelled) << m.name();
+        EXPECT_EQ(answer.sentence, expected.sentence) << m.name();
+    }
 }
 
 TEST(CircuitRun, WithoutAJobEveryMethodFailsAndWritesNothing) {
