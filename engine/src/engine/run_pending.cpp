@@ -45,12 +45,4 @@ Status run_trajectories(const RunInput&, const CircuitJob&, const Plan&, Json&) 
     return missing("trajectories", "noisy trajectory simulator");
 }
 
-Status run_branching(const RunInput&, const CircuitJob&, const Plan& plan, Json&) {
-    if (plan.method != "statevector" && plan.method != "stabilizer") {
-        return fail(plan.method + " does not run programs that measure in the middle");
-    }
-    return missing(plan.method, "branching walk over mid-circuit measurements");
-}
-
-
 }  // namespace vop::run

@@ -1,0 +1,86 @@
+#include "main/worker_plan.hpp"
+
+#include <limits>
+
+#include "double_text.hpp"
+
+namespace vop::desktop {
+
+namespace {
+
+// How a value the plan reader did not expect is named in its message.
+std::string found_text(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+        case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+        case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+        case Json::value_t::number_float: return "floating point `" + double_plain_text(v.get<double>()) + "`";
+        case Json::value_t::string: return "string " + Json(v.get<std::string>()).dump();
+        case Json::value_t::array: return "sequence";
+        default: return "map";
+    }
+}
+
+Error invalid_type(const Json& v, std::string_view expected) {
+    return fail("invalid type: " + found_text(v) + ", expected " + std::string(expected));
+}
+
+Result<std::uint64_t> read_u64(const Json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    return invalid_type(v, "u64");
+}
+
+}  // namespace
+
+Json write_plan(const run::Plan& plan) {
+    Json out = Json::object();
+    out["method"] = plan.method;
+    out["why"] = plan.why;
+    out["memory_bytes"] = plan.memory_bytes;
+    out["work"] = plan.work;
+    out["qubits"] = plan.qubits;
+    if (plan.target) out["target"] = *plan.target;
+    if (plan.metered) out["metered"] = true;
+    return out;
+}
+
+Result<run::Plan> read_plan(const Json& value) {
+    if (!value.is_object()) return invalid_type(value, "struct Plan");
+    run::Plan plan;
+    auto member = [&](const char* name) -> const Json* {
+        auto it = value.find(name);
+        return it == value.end() ? nullptr : &*it;
+    };
+    for (const char* name : {"method", "why", "memory_bytes", "work", "qubits"}) {
+        if (member(name) == nullptr) return fail(std::string("missing field `") + name + "`");
+    }
+    for (auto [name, field] : {std::pair{"method", &plan.method}, std::pair{"why", &plan.why}}) {
+        const Json& v = *member(name);
+        if (!v.is_string()) return invalid_type(v, "a string");
+        *field = v.get<std::string>();
+    }
+    auto memory = read_u64(*member("memory_bytes"));
+    if (!memory) return std::move(memory).take_error();
+    plan.memory_bytes = *memory;
+    auto work = read_u64(*member("work"));
+    if (!work) return std::move(work).take_error();
+    plan.work = *work;
+    const Json& qubits = *member("qubits");
+    if (!qubits.is_number_unsigned()) return invalid_type(qubits, "u32");
+    if (qubits.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
+        return fail("invalid value: " + found_text(qubits) + ", expected u32");
+    }
+    plan.qubits = static_cast<std::uint32_t>(qubits.get<std::uint64_t>());
+    if (const Json* target = member("target"); target != nullptr && !target->is_null()) {
+        // Targets are written as their name.
+        plan.target = target->is_string() ? target->get<std::string>() : target->dump();
+    }
+    if (const Json* metered = member("metered"); metered != nullptr) {
+        if (!metered->is_boolean()) return invalid_type(*metered, "a boolean");
+        plan.metered = metered->get<bool>();
+    }
+    return plan;
+}
+
+}  // namespace vop::desktop

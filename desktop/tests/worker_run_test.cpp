@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+
+#include "main/worker.hpp"
+#include "main/worker_plan.hpp"
+
+namespace vop::desktop {
+namespace {
+
+Json answer_of(std::string_view input) {
+    const std::string text = worker_answer(input);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+    return Json::parse(text);
+}
+
+TEST(WorkerProtocol, BellPairRuns) {
+    Json a = answer_of(R"({"request": {"qasm": "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;", "shots": 100, "seed": 3, "method": "statevector"}, "job_bytes": 1073741824})");
+    ASSERT_TRUE(a.contains("plan")) << a.dump();
+    EXPECT_EQ(a.begin().key(), "plan");
+    EXPECT_EQ(a["plan"]["method"], "statevector");
+    EXPECT_EQ(a["plan"]["qubits"], 2);
+    EXPECT_EQ(a["result"]["schema"], "vop.rodavar.job-result/1");
+    EXPECT_EQ(a["result"]["method"], "statevector");
+}
+
+TEST(WorkerProtocol, BudgetFallsBackToOneGiB) {
+    // A budget that is not a whole number of bytes is the default one, not a refusal.
+    for (const char* bytes : {"2.5", "-1", "\"16\""}) {
+        Json a = answer_of(std::string(R"({"request": {"qasm": "OPENQASM 3.0; qubit q; h q;", "method": "statevector", "observables": ["Z0"]}, "job_bytes": )") + bytes + "}");
+        ASSERT_TRUE(a.contains("plan")) << bytes << " " << a.dump();
+    }
+}
+
+TEST(PlanDocument, WrittenMembers) {
+    run::Plan plan;
+    plan.method = "statevector";
+    plan.why = "w";
+    plan.memory_bytes = 5;
+    plan.work = 6;
+    plan.qubits = 2;
+    EXPECT_EQ(write_plan(plan).dump(), R"({"method":"statevector","why":"w","memory_bytes":5,"work":6,"qubits":2})");
+    plan.target = "t";
+    plan.metered = true;
+    Json seven = write_plan(plan);
+    EXPECT_EQ(seven.size(), 7u);
+    EXPECT_EQ(std::prev(seven.end()).key(), "metered");
+    auto back = read_plan(seven);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back->target, "t");
+    EXPECT_TRUE(back->metered);
+}
+
+TEST(PlanDocument, Reading) {
+    Json plan = Json::parse(R"({"method":"m","why":"w","memory_bytes":1,"work":2,"qubits":3,"note":1,"target":null})");
+    auto read = read_plan(plan);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_FALSE(read->target);
+    EXPECT_FALSE(read->metered);
+    Json no_why = plan;
+    no_why.erase("why");
+    EXPECT_EQ(read_plan(no_why).error(), "missing field `why`");
+    Json big = plan;
+    big["qubits"] = 4294967296ull;
+    EXPECT_FALSE(read_plan(big));
+    EXPECT_EQ(read_plan(nullptr).error(), "invalid type: null, expected struct Plan");
+    Json wrong = plan;
+    wrong["work"] = "2";
+    EXPECT_EQ(read_plan(wrong).error(), "invalid type: string \"2\", expected u64");
+}
+
+// The built executable, given a job through a pipe, answers on its standard output.
+TEST(WorkerExecutable, BellCountsThroughAPipe) {
+    const std::string command =
+        std::string("'") + VOP_DESKTOP_EXE + "' worker < '" + std::string(VOP_EXAMPLES_DIR) + "/bell.json'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
+    pclose(pipe);
+    Json answer = Json::parse(text);
+    ASSERT_TRUE(answer.contains("result")) << text;
+    const Json& counts = answer["result"]["counts"];
+    ASSERT_TRUE(counts.is_object()) << text;
+    std::uint64_t total = 0;
+    for (const auto& [key, value] : counts.items()) {
+        EXPECT_TRUE(key == "00" || key == "11") << key;
+        total += value.get<std::uint64_t>();
+    }
+    EXPECT_EQ(total, 1000u);
+}
+
+}  // namespace
+}  // namespace vop::desktop
