@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -15,16 +14,6 @@ struct Error {
 };
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
-
-// The message followed by " [CODE]", unless it already ends with that bracket.
-inline std::string with_code(std::string message, std::string_view code) {
-    const std::string bracket = "[" + std::string(code) + "]";
-    if (message.size() >= bracket.size() &&
-        message.compare(message.size() - bracket.size(), bracket.size(), bracket) == 0) {
-        return message;
-    }
-    return message + " " + bracket;
-}
 
 template <class T>
 class [[nodiscard]] Result {

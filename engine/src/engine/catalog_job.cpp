@@ -6,6 +6,7 @@
 #include "engine/registry/registry.hpp"
 #include "qasm/controls.hpp"
 #include "qasm/elab.hpp"
+#include "qasm/unroll/coded_message.hpp"
 
 namespace vop::run {
 
@@ -27,7 +28,7 @@ const Json* controls_member(const Json& request) {
     return present(*options, "controls");
 }
 
-Error coded(std::string message, std::string_view code) { return fail(with_code(std::move(message), code)); }
+Error coded(std::string message, std::string_view code) { return fail(qasm::with_code(code, std::move(message))); }
 
 Result<qasm::Program> read_program(const std::string& text, bool whole) {
     auto program = qasm::qasm_front_end(text, {}, whole);
@@ -72,7 +73,7 @@ std::uint64_t verdict_memory(const qasm::Program& program, const JobServices& se
 
 }  // namespace
 
-std::string compile_message(std::string_view message) { return with_code("compile: " + std::string(message), "J006"); }
+std::string compile_message(std::string_view message) { return qasm::with_code("J006", "compile: " + std::string(message)); }
 
 std::vector<Json> compile_pass_verdicts(const Json& passes) {
     std::vector<Json> out;

@@ -5,12 +5,13 @@
 #include "engine/job_params.hpp"
 #include "qasm/lex.hpp"
 #include "qasm/unroll.hpp"
+#include "qasm/unroll/coded_message.hpp"
 
 namespace vop {
 
 namespace {
 
-Error refused(std::string message) { return fail(with_code(std::move(message), "J050")); }
+Error refused(std::string message) { return fail(qasm::with_code("J050", std::move(message))); }
 
 bool finite_number(const nlohmann::ordered_json& value) {
     return value.is_number() && std::isfinite(value.get<double>());

@@ -6,6 +6,7 @@
 #include "engine/run_plan.hpp"
 #include "qasm/cutrank_split.hpp"
 #include "qasm/outcome_text.hpp"
+#include "qasm/unroll/coded_message.hpp"
 
 namespace vop::run {
 
@@ -66,8 +67,8 @@ Result<Plan> plan_stabilizer(const CircuitJob& job, const Counts& c, const qasm:
     if (c.n > 32768) return fail("stabilizer holds at most 32768 qubits");
     if (c.amps > 0) return fail("stabilizer answers counts and expectations");
     if (job.noise && job.noise->amplitude_damping > 0) {
-        return fail(with_code("stabilizer models Pauli noise (depolarizing, dephasing, readout), not amplitude damping",
-                              "J061"));
+        return fail(qasm::with_code(
+            "J061", "stabilizer models Pauli noise (depolarizing, dephasing, readout), not amplitude damping"));
     }
     const std::uint64_t n = c.n;
     const std::uint64_t w = ceil_div(n, 64);
@@ -310,7 +311,7 @@ Result<Plan> plan_circuit_method(const MethodRecord& record, const RunInput& inp
     }
     if (name == "trajectories") return plan_trajectories(job, c, budget);
     if (name == "density_matrix") return plan_density_matrix(job, c, budget);
-    return fail(with_code("unknown method " + std::string(name) + "; GET /v1/methods lists them", "J010"));
+    return fail(qasm::with_code("J010", "unknown method " + std::string(name) + "; GET /v1/methods lists them"));
 }
 
 // ---- sizes and readers ----
@@ -389,13 +390,13 @@ Result<StabrankSampling> stabrank_sampling(const CircuitJob& job, std::uint64_t 
     if (!job.options.is_object()) return mode;
     const double confidence = number_option(job.options, "confidence").value_or(0.95);
     if (!(confidence > 0 && confidence < 1)) {
-        return fail(with_code("options.confidence is a probability strictly between 0 and 1", "J003"));
+        return fail(qasm::with_code("J003", "options.confidence is a probability strictly between 0 and 1"));
     }
     std::optional<std::uint64_t> terms = integer_option(job.options, "terms");
     const std::optional<double> epsilon = number_option(job.options, "epsilon");
-    if (terms && epsilon) return fail(with_code("give options.terms or options.epsilon, not both", "J003"));
+    if (terms && epsilon) return fail(qasm::with_code("J003", "give options.terms or options.epsilon, not both"));
     if (epsilon) {
-        if (!(std::isfinite(*epsilon) && *epsilon > 0)) return fail(with_code("options.epsilon is a positive number", "J003"));
+        if (!(std::isfinite(*epsilon) && *epsilon > 0)) return fail(qasm::with_code("J003", "options.epsilon is a positive number"));
         double x = 1.0;
         for (std::uint64_t i = 0; i < t && std::isfinite(x); ++i) x *= 1.17157287525381;
         const double needed = std::ceil(std::max(0.0, x - 1.0) / (*epsilon * *epsilon * (1.0 - confidence)));
@@ -406,7 +407,7 @@ Result<StabrankSampling> stabrank_sampling(const CircuitJob& job, std::uint64_t 
         terms = std::max<std::uint64_t>(static_cast<std::uint64_t>(needed), 1);
     }
     if (terms) {
-        if (*terms < 1 || *terms > 100000000) return fail(with_code("options.terms is 1 to 100000000", "J003"));
+        if (*terms < 1 || *terms > 100000000) return fail(qasm::with_code("J003", "options.terms is 1 to 100000000"));
         mode.sampled = true;
         mode.terms = *terms;
         mode.delta = 1.0 - confidence;
