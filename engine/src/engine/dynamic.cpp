@@ -9,6 +9,17 @@ namespace vop::dynamic {
 
 namespace {
 
+// The four state operations of a branch and the weighing of a leaf; the walk and the mixture are
+// the same on every state form.
+template <class State>
+struct BranchOps {
+    std::function<Status(State&, std::uint64_t)> apply;
+    std::function<Result<double>(const State&, std::uint32_t)> prob;
+    std::function<Status(State&, std::uint32_t, int)> collapse;
+    std::function<Status(State&, std::uint32_t)> flip;
+    std::function<Result<double>(const State&, std::span<const PauliTerm>)> expect;
+};
+
 using GateApply = std::function<Status(StateVector&, std::uint64_t)>;
 
 constexpr std::uint64_t leaf_limit = 4096;
@@ -45,15 +56,16 @@ std::string key_of(const BitRegister& bits, std::uint64_t length) {
     return key;
 }
 
-Status walk(WalkContext& context, std::uint64_t i, StateVector branch, BitRegister bits, std::uint64_t s,
-            BranchCounts& counts, const GateApply& apply) {
+template <class State>
+Status walk(WalkContext& context, std::uint64_t i, State branch, BitRegister bits, std::uint64_t s,
+            BranchCounts& counts, const BranchOps<State>& ops) {
     const auto& steps = context.steps;
     while (i < steps.size()) {
         const qasm::Step& step = steps[i];
         ++i;
         switch (step.kind()) {
             case qasm::Step::Kind::Gate:
-                if (auto ok = apply(branch, std::get<qasm::Step::Gate>(step.payload).op); !ok) return ok;
+                if (auto ok = ops.apply(branch, std::get<qasm::Step::Gate>(step.payload).op); !ok) return ok;
                 continue;
             case qasm::Step::Kind::JumpIf: {
                 const auto& jump = std::get<qasm::Step::JumpIf>(step.payload);
@@ -71,7 +83,7 @@ Status walk(WalkContext& context, std::uint64_t i, StateVector branch, BitRegist
         const std::uint32_t q = measure ? std::get<qasm::Step::Measure>(step.payload).qubit
                                         : std::get<qasm::Step::Reset>(step.payload).qubit;
         const std::uint32_t bit = measure ? std::get<qasm::Step::Measure>(step.payload).bit : 0;
-        auto p = prob_one(branch, q);
+        auto p = ops.prob(branch, q);
         if (!p) return std::move(p).take_error();
         const double p1 = clamp01(*p);
         std::uint64_t ones = 0;
@@ -86,19 +98,19 @@ Status walk(WalkContext& context, std::uint64_t i, StateVector branch, BitRegist
             if (context.live >= context.branch_limit) return fail(states_at_once_message(context.branch_limit));
             ++context.live;
             context.peak = std::max(context.peak, context.live);
-            StateVector copy = branch;
-            if (auto ok = collapse_sv_qubit(copy, q, 1 - major); !ok) return ok;
+            State copy = branch;
+            if (auto ok = ops.collapse(copy, q, 1 - major); !ok) return ok;
             if (!measure && major == 0) {
-                if (auto ok = flip_sv_qubit(copy, q); !ok) return ok;
+                if (auto ok = ops.flip(copy, q); !ok) return ok;
             }
             BitRegister copy_bits = bits;
             if (measure) copy_bits[bit] = static_cast<std::uint8_t>(1 - major);
-            if (auto ok = walk(context, i, std::move(copy), std::move(copy_bits), h, counts, apply); !ok) return ok;
+            if (auto ok = walk(context, i, std::move(copy), std::move(copy_bits), h, counts, ops); !ok) return ok;
             --context.live;
         }
-        if (auto ok = collapse_sv_qubit(branch, q, major); !ok) return ok;
+        if (auto ok = ops.collapse(branch, q, major); !ok) return ok;
         if (!measure && major == 1) {
-            if (auto ok = flip_sv_qubit(branch, q); !ok) return ok;
+            if (auto ok = ops.flip(branch, q); !ok) return ok;
         }
         s -= h;
         if (measure) bits[bit] = static_cast<std::uint8_t>(major);
@@ -108,25 +120,27 @@ Status walk(WalkContext& context, std::uint64_t i, StateVector branch, BitRegist
     return {};
 }
 
+template <class State>
 struct Pending {
-    StateVector state;
+    State state;
     BitRegister bits;
     std::uint64_t step = 0;
     double weight = 1.0;
 };
 
+template <class State>
 Result<MixtureResult> mixture(std::span<const qasm::Step> steps, std::span<const qasm::Op> ops,
-                              std::uint32_t declared_bits, StateVector initial,
+                              std::uint32_t declared_bits, State initial,
                               std::span<const std::vector<PauliTerm>> observables, std::uint64_t limit,
-                              const GateApply& apply) {
+                              const BranchOps<State>& state_ops) {
     const std::vector<bool> flags = later_use_flags(steps, ops);
     MixtureResult out;
     out.values.assign(observables.size(), 0.0);
-    std::vector<Pending> stack;
+    std::vector<Pending<State>> stack;
     stack.push_back({std::move(initial), BitRegister(bit_register_length(steps, declared_bits), 0), 0, 1.0});
     std::uint64_t live = 1;
     while (!stack.empty()) {
-        Pending branch = std::move(stack.back());
+        Pending<State> branch = std::move(stack.back());
         stack.pop_back();
         std::uint64_t i = branch.step;
         while (i < steps.size()) {
@@ -135,7 +149,7 @@ Result<MixtureResult> mixture(std::span<const qasm::Step> steps, std::span<const
             ++i;
             switch (step.kind()) {
                 case qasm::Step::Kind::Gate:
-                    if (auto ok = apply(branch.state, std::get<qasm::Step::Gate>(step.payload).op); !ok) {
+                    if (auto ok = state_ops.apply(branch.state, std::get<qasm::Step::Gate>(step.payload).op); !ok) {
                         return std::move(ok).take_error();
                     }
                     continue;
@@ -157,7 +171,7 @@ Result<MixtureResult> mixture(std::span<const qasm::Step> steps, std::span<const
             const std::uint32_t q = measure ? std::get<qasm::Step::Measure>(step.payload).qubit
                                             : std::get<qasm::Step::Reset>(step.payload).qubit;
             const std::uint32_t bit = measure ? std::get<qasm::Step::Measure>(step.payload).bit : 0;
-            auto p = prob_one(branch.state, q);
+            auto p = state_ops.prob(branch.state, q);
             if (!p) return std::move(p).take_error();
             const double p1 = clamp01(*p);
             const double p0 = 1.0 - p1;
@@ -169,23 +183,23 @@ Result<MixtureResult> mixture(std::span<const qasm::Step> steps, std::span<const
             if (p0 > 1e-12 && p1 > 1e-12) {
                 if (live >= limit) return fail(states_at_once_message(limit));
                 ++live;
-                StateVector copy = branch.state;
-                if (auto ok = collapse_sv_qubit(copy, q, 0); !ok) return std::move(ok).take_error();
+                State copy = branch.state;
+                if (auto ok = state_ops.collapse(copy, q, 0); !ok) return std::move(ok).take_error();
                 BitRegister copy_bits = branch.bits;
                 if (measure) copy_bits[bit] = 0;
-                if (auto ok = collapse_sv_qubit(branch.state, q, 1); !ok) return std::move(ok).take_error();
+                if (auto ok = state_ops.collapse(branch.state, q, 1); !ok) return std::move(ok).take_error();
                 if (measure) branch.bits[bit] = 1;
                 if (!measure) {
-                    if (auto ok = flip_sv_qubit(branch.state, q); !ok) return std::move(ok).take_error();
+                    if (auto ok = state_ops.flip(branch.state, q); !ok) return std::move(ok).take_error();
                 }
                 stack.push_back({std::move(branch.state), std::move(branch.bits), i, branch.weight * p1});
                 branch.state = std::move(copy);
                 branch.bits = std::move(copy_bits);
                 branch.weight *= p0;
             } else {
-                if (auto ok = collapse_sv_qubit(branch.state, q, first); !ok) return std::move(ok).take_error();
+                if (auto ok = state_ops.collapse(branch.state, q, first); !ok) return std::move(ok).take_error();
                 if (!measure && first == 1) {
-                    if (auto ok = flip_sv_qubit(branch.state, q); !ok) return std::move(ok).take_error();
+                    if (auto ok = state_ops.flip(branch.state, q); !ok) return std::move(ok).take_error();
                 }
                 if (measure) branch.bits[bit] = static_cast<std::uint8_t>(first);
             }
@@ -197,7 +211,7 @@ Result<MixtureResult> mixture(std::span<const qasm::Step> steps, std::span<const
         }
         ++out.leaves;
         for (std::size_t k = 0; k < observables.size(); ++k) {
-            auto value = sv_pauli_expectation(branch.state, observables[k]);
+            auto value = state_ops.expect(branch.state, observables[k]);
             if (!value) return std::move(value).take_error();
             out.values[k] += *value * branch.weight;
         }
@@ -209,6 +223,10 @@ Result<MixtureResult> mixture(std::span<const qasm::Step> steps, std::span<const
 Status apply_dense(StateVector& state, const SvOp& op) {
     if (sv_check_op(state.n, op, 0)) return bad_gate();
     return sv_apply_op(state, op);
+}
+
+BranchOps<StateVector> sv_branch_ops(GateApply apply) {
+    return {std::move(apply), prob_one, collapse_sv_qubit, flip_sv_qubit, sv_pauli_expectation};
 }
 
 GateApply dense_apply(std::span<const SvOp> gates) {
@@ -226,6 +244,22 @@ GateApply mixed_apply(std::span<const SvGate> gates) {
         if (check_controlled_gate(state.n, gate, 0)) return bad_gate();
         return sv_apply_controlled(state, gate);
     };
+}
+
+BranchOps<Tableau> tableau_ops(std::span<const qasm::CliffordGateOps> gates) {
+    BranchOps<Tableau> out;
+    out.apply = [gates](Tableau& tableau, std::uint64_t index) { return apply_tableau_gate_at(tableau, gates, index); };
+    out.prob = tableau_prob_one;
+    out.collapse = [](Tableau& tableau, std::uint32_t q, int outcome) {
+        return tableau_measure(tableau, q, static_cast<std::uint8_t>(outcome));
+    };
+    out.flip = tableau_flip_qubit;
+    out.expect = [](const Tableau& tableau, std::span<const PauliTerm> terms) -> Result<double> {
+        auto value = tableau_expectation(tableau, terms);
+        if (!value) return fail(fmt_tableau_error(value.error()));
+        return static_cast<double>(*value);
+    };
+    return out;
 }
 
 }  // namespace
@@ -312,26 +346,51 @@ Status flip_sv_qubit(StateVector& state, std::uint32_t qubit) {
 
 Status dynamic_walk_sv(WalkContext& context, std::uint64_t start, StateVector branch, BitRegister bits,
                        std::uint64_t shots, BranchCounts& counts, std::span<const SvOp> gates) {
-    return walk(context, start, std::move(branch), std::move(bits), shots, counts, dense_apply(gates));
+    return walk(context, start, std::move(branch), std::move(bits), shots, counts, sv_branch_ops(dense_apply(gates)));
 }
 
 Status dynamic_walk_sv_alt(WalkContext& context, std::uint64_t start, StateVector branch, BitRegister bits,
                            std::uint64_t shots, BranchCounts& counts, std::span<const SvGate> gates) {
-    return walk(context, start, std::move(branch), std::move(bits), shots, counts, mixed_apply(gates));
+    return walk(context, start, std::move(branch), std::move(bits), shots, counts, sv_branch_ops(mixed_apply(gates)));
 }
 
 Result<MixtureResult> dynamic_run_sv(std::span<const qasm::Step> steps, std::span<const qasm::Op> ops,
                                      std::uint32_t declared_bits, StateVector initial,
                                      std::span<const std::vector<PauliTerm>> observables,
                                      std::uint64_t branch_limit, std::span<const SvOp> gates) {
-    return mixture(steps, ops, declared_bits, std::move(initial), observables, branch_limit, dense_apply(gates));
+    return mixture(steps, ops, declared_bits, std::move(initial), observables, branch_limit, sv_branch_ops(dense_apply(gates)));
 }
 
 Result<MixtureResult> dynamic_run_sv_alt(std::span<const qasm::Step> steps, std::span<const qasm::Op> ops,
                                          std::uint32_t declared_bits, StateVector initial,
                                          std::span<const std::vector<PauliTerm>> observables,
                                          std::uint64_t branch_limit, std::span<const SvGate> gates) {
-    return mixture(steps, ops, declared_bits, std::move(initial), observables, branch_limit, mixed_apply(gates));
+    return mixture(steps, ops, declared_bits, std::move(initial), observables, branch_limit, sv_branch_ops(mixed_apply(gates)));
+}
+
+}  // namespace vop::dynamic
+
+namespace vop::dynamic {
+
+Status apply_tableau_gate_at(Tableau& tableau, std::span<const qasm::CliffordGateOps> gates, std::uint64_t index) {
+    if (index >= gates.size()) return bad_gate();
+    for (const CliffordGate& gate : gates[index].gates) {
+        if (auto refused = tableau_apply(tableau, gate)) return fail(fmt_tableau_error(*refused));
+    }
+    return {};
+}
+
+Status dynamic_walk_tableau(WalkContext& context, std::uint64_t start, Tableau branch, BitRegister bits,
+                            std::uint64_t shots, BranchCounts& counts, std::span<const qasm::CliffordGateOps> gates) {
+    return walk(context, start, std::move(branch), std::move(bits), shots, counts, tableau_ops(gates));
+}
+
+Result<MixtureResult> dynamic_run_tableau(std::span<const qasm::Step> steps, std::span<const qasm::Op> ops,
+                                          std::uint32_t declared_bits, Tableau initial,
+                                          std::span<const std::vector<PauliTerm>> observables,
+                                          std::span<const qasm::CliffordGateOps> gates) {
+    return mixture(steps, ops, declared_bits, std::move(initial), observables, tableau_branch_limit,
+                   tableau_ops(gates));
 }
 
 }  // namespace vop::dynamic

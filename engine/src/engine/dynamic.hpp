@@ -1,5 +1,5 @@
 // Programs that measure in the middle, reset qubits or act on measured bits, run exactly on
-// the state vector by branching at each measurement and reset: counts by a walk whose shots
+// the state vector or the stabilizer tableau by branching at each measurement and reset: counts by a walk whose shots
 // split where their draws fall, expectation values by the exact mixture over every branch of
 // non-zero probability.
 #pragma once
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "pauli_term.hpp"
+#include "qasm/clifford_ops.hpp"
 #include "qasm/elab/program.hpp"
 #include "rodavar_sv.hpp"
+#include "rodavar_tableau.hpp"
 
 namespace vop::dynamic {
 
@@ -67,6 +69,18 @@ Result<MixtureResult> dynamic_run_sv_alt(std::span<const qasm::Step> steps, std:
                                          std::uint32_t declared_bits, StateVector initial,
                                          std::span<const std::vector<PauliTerm>> observables,
                                          std::uint64_t branch_limit, std::span<const SvGate> gates);
+
+// The same walk and mixture on the stabilizer tableau, one entry of Clifford operations per
+// program op; a tableau is small, so the states held at once are a fixed number.
+inline constexpr std::uint64_t tableau_branch_limit = 64;
+Status dynamic_walk_tableau(WalkContext& context, std::uint64_t start, Tableau branch, BitRegister bits,
+                            std::uint64_t shots, BranchCounts& counts, std::span<const qasm::CliffordGateOps> gates);
+Result<MixtureResult> dynamic_run_tableau(std::span<const qasm::Step> steps, std::span<const qasm::Op> ops,
+                                          std::uint32_t declared_bits, Tableau initial,
+                                          std::span<const std::vector<PauliTerm>> observables,
+                                          std::span<const qasm::CliffordGateOps> gates);
+// Op `index`'s Clifford operations in order; the first refusal as the tableau's text.
+Status apply_tableau_gate_at(Tableau& tableau, std::span<const qasm::CliffordGateOps> gates, std::uint64_t index);
 
 // The state operations of a branch.
 Result<double> prob_one(const StateVector& state, std::uint32_t qubit);

@@ -1,6 +1,9 @@
 // The run of a program that measures in the middle, resets or acts on measured bits: counts by
 // the shot-splitting walk, expectation values by the exact mixture, both over the program's
-// step list on the state vector.
+// step list on the state vector or the stabilizer tableau.
+#include <functional>
+#include <memory>
+
 #include "engine/dynamic.hpp"
 #include "engine/run_arms.hpp"
 #include "engine/run_counts.hpp"
@@ -15,33 +18,79 @@ constexpr const char* branching_note =
     "law of independent runs; expectation values: the exact mixture over every branch of non-zero probability, of "
     "the state before the final measurements";
 
-}  // namespace
+// The walk and the mixture of one method over its own state form.
+struct BranchingArms {
+    std::function<Status(dynamic::WalkContext&, dynamic::BitRegister, std::uint64_t, dynamic::BranchCounts&)> walk;
+    std::function<Result<dynamic::MixtureResult>(std::span<const std::vector<PauliTerm>>)> mix;
+    std::uint64_t limit = 1;
+};
 
-Status run_branching(const RunInput&, const CircuitJob& job, const Plan& plan, Json& result) {
-    if (plan.method == "stabilizer") {
-        return fail("stabilizer needs the branching walk on the tableau, which this build does not have yet");
-    }
-    if (plan.method != "statevector") return fail(plan.method + " does not run programs that measure in the middle");
+Result<BranchingArms> statevector_arms(const CircuitJob& job, const Plan& plan) {
     const qasm::Program& program = job.program;
-    const auto& steps = *program.steps;
     const std::uint32_t n = program.num_qubits;
     const std::uint64_t limit = dynamic::sv_branch_limit(plan.memory_bytes, job.shots, n);
-
     // Gates under many controls stay one controlled gate; every other gate its dense matrix.
     const bool whole = holds_gate_whole(program);
-    std::vector<SvOp> dense;
-    std::vector<dynamic::SvGate> mixed;
+    auto dense = std::make_shared<std::vector<SvOp>>();
+    auto mixed = std::make_shared<std::vector<dynamic::SvGate>>();
     if (whole) {
         auto prepared = sv_steps_of(program.ops);
         if (!prepared) return std::move(prepared).take_error();
-        mixed = std::move(*prepared);
+        *mixed = std::move(*prepared);
     } else {
         auto prepared = program.sv_ops();
         if (!prepared) return std::move(prepared).take_error();
-        dense = std::move(*prepared);
+        *dense = std::move(*prepared);
     }
-    auto start = state_vector_new(n);
-    if (!start) return std::move(start).take_error();
+    auto made = state_vector_new(n);
+    if (!made) return std::move(made).take_error();
+    auto start = std::make_shared<StateVector>(std::move(*made));
+    const auto& steps = *program.steps;
+    BranchingArms arms;
+    arms.limit = limit;
+    arms.walk = [=](dynamic::WalkContext& context, dynamic::BitRegister bits, std::uint64_t shots,
+                    dynamic::BranchCounts& counts) {
+        return whole ? dynamic::dynamic_walk_sv_alt(context, 0, *start, std::move(bits), shots, counts, *mixed)
+                     : dynamic::dynamic_walk_sv(context, 0, *start, std::move(bits), shots, counts, *dense);
+    };
+    arms.mix = [=, &program, &steps](std::span<const std::vector<PauliTerm>> strings) {
+        return whole ? dynamic::dynamic_run_sv_alt(steps, program.ops, program.num_bits, *start, strings, limit, *mixed)
+                     : dynamic::dynamic_run_sv(steps, program.ops, program.num_bits, *start, strings, limit, *dense);
+    };
+    return arms;
+}
+
+Result<BranchingArms> tableau_arms(const CircuitJob& job) {
+    const qasm::Program& program = job.program;
+    auto per_gate = qasm::clifford_ops_per_gate(program.ops);
+    if (!per_gate) return std::move(per_gate).take_error();
+    auto made = new_tableau(program.num_qubits);
+    if (!made) return fail(fmt_tableau_error(made.error()));
+    auto gates = std::make_shared<std::vector<qasm::CliffordGateOps>>(std::move(*per_gate));
+    auto start = std::make_shared<Tableau>(std::move(*made));
+    const auto& steps = *program.steps;
+    BranchingArms arms;
+    arms.limit = dynamic::tableau_branch_limit;
+    arms.walk = [=](dynamic::WalkContext& context, dynamic::BitRegister bits, std::uint64_t shots,
+                    dynamic::BranchCounts& counts) {
+        return dynamic::dynamic_walk_tableau(context, 0, *start, std::move(bits), shots, counts, *gates);
+    };
+    arms.mix = [=, &program, &steps](std::span<const std::vector<PauliTerm>> strings) {
+        return dynamic::dynamic_run_tableau(steps, program.ops, program.num_bits, *start, strings, *gates);
+    };
+    return arms;
+}
+
+}  // namespace
+
+Status run_branching(const RunInput&, const CircuitJob& job, const Plan& plan, Json& result) {
+    if (plan.method != "statevector" && plan.method != "stabilizer") {
+        return fail(plan.method + " does not run programs that measure in the middle");
+    }
+    const qasm::Program& program = job.program;
+    const auto& steps = *program.steps;
+    auto arms = plan.method == "stabilizer" ? tableau_arms(job) : statevector_arms(job, plan);
+    if (!arms) return std::move(arms).take_error();
 
     std::uint64_t measurements = 0;
     for (const qasm::Step& step : steps) {
@@ -53,11 +102,10 @@ Status run_branching(const RunInput&, const CircuitJob& job, const Plan& plan, J
     set_member(result, "accuracy", Json{{"class", "exact"}, {"note", branching_note}});
 
     if (job.shots > 0) {
-        dynamic::WalkContext context{steps, program.num_bits, job.seed, limit};
+        dynamic::WalkContext context{steps, program.num_bits, job.seed, arms->limit};
         dynamic::BranchCounts counts;
         dynamic::BitRegister bits(dynamic::bit_register_length(steps, program.num_bits), 0);
-        Status walked = whole ? dynamic::dynamic_walk_sv_alt(context, 0, *start, std::move(bits), job.shots, counts, mixed)
-                              : dynamic::dynamic_walk_sv(context, 0, *start, std::move(bits), job.shots, counts, dense);
+        Status walked = arms->walk(context, std::move(bits), job.shots, counts);
         if (!walked) return walked;
         record["branches_run"] = counts.leaves;
         record["states_at_once"] = context.peak;
@@ -72,10 +120,7 @@ Status run_branching(const RunInput&, const CircuitJob& job, const Plan& plan, J
             }
             strings.push_back(std::move(terms));
         }
-        auto mixture = whole ? dynamic::dynamic_run_sv_alt(steps, program.ops, program.num_bits, std::move(*start),
-                                                           strings, limit, mixed)
-                             : dynamic::dynamic_run_sv(steps, program.ops, program.num_bits, std::move(*start),
-                                                       strings, limit, dense);
+        auto mixture = arms->mix(strings);
         if (!mixture) return std::move(mixture).take_error();
         record["branches_weighed"] = mixture->leaves;
         Json expectations = Json::array();
