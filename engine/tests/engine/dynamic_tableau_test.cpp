@@ -71,11 +71,12 @@ TEST(DynamicTableauWalk, BellPairSplitsOnceAndTheSecondReadingIsSettled) {
     EXPECT_EQ(counts->leaves, 2u);
     EXPECT_EQ(counts->peak, 2u);
     // A single split takes one draw per shot; the settled second reading takes none.
-    WalkContext context{bell_fed_forward().steps, 2, 7, 64};
+    // The context holds a view of the steps, so the circuit must outlive it.
+    const Circuit c = bell_fed_forward();
+    WalkContext context{c.steps, 2, 7, 64};
     const auto before = context.random_state;
     BranchCounts again;
     auto tableau = new_tableau(2);
-    const Circuit c = bell_fed_forward();
     ASSERT_TRUE(dynamic_walk_tableau(context, 0, *tableau, BitRegister(2, 0), 1000, again, gates_of(c)));
     EXPECT_EQ(context.random_state, before + 1000 * 0x9e3779b97f4a7c15ull);
     EXPECT_EQ(again.counts, counts->counts);
