@@ -101,7 +101,7 @@ const JobCodeEntry job_codes[] = {
     {"J100", JobOutcome::Dropped,
      "A line of an answer that is not a statement (`name = View(...)`), a program (a fenced `qasm` block with its name), a comment or a marker: left out."},
     {"J101", JobOutcome::Dropped,
-     "A view the answer layer does not have: left out (the views are listed in the layer's specification)."},
+     "A view the answer layer does not have: left out (the answer layer lists the views it has)."},
     {"J102", JobOutcome::Dropped,
      "An `@` call the engine does not have: the statement is left out."},
     {"J103", JobOutcome::Dropped,
