@@ -15,11 +15,12 @@ struct Error {
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
 
-template <class T>
-class [[nodiscard]] Result {
+// A value, or the failure of type E that took its place.
+template <class T, class E>
+class [[nodiscard]] ValueOr {
 public:
-    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+    ValueOr(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    ValueOr(E failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -32,11 +33,19 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-    const std::string& error() const { return std::get<1>(state_).message; }
-    Error take_error() && { return std::get<1>(std::move(state_)); }
+    const E& error() const { return std::get<1>(state_); }
+    E take_error() && { return std::get<1>(std::move(state_)); }
 
 private:
-    std::variant<T, Error> state_;
+    std::variant<T, E> state_;
+};
+
+template <class T>
+class [[nodiscard]] Result : public ValueOr<T, Error> {
+public:
+    using ValueOr<T, Error>::ValueOr;
+
+    const std::string& error() const { return ValueOr<T, Error>::error().message; }
 };
 
 // The answer of work that gives nothing back but can fail.

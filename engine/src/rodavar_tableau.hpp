@@ -80,26 +80,7 @@ std::string fmt_tableau_error(const TableauError& error);
 
 // A value of a tableau operation, or its error.
 template <class T>
-class [[nodiscard]] TableauResult {
-public:
-    TableauResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    TableauResult(TableauError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return state_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() & { return std::get<0>(state_); }
-    const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-    const TableauError& error() const { return std::get<1>(state_); }
-    TableauError take_error() && { return std::get<1>(std::move(state_)); }
-
-private:
-    std::variant<T, TableauError> state_;
-};
+using TableauResult = ValueOr<T, TableauError>;
 
 // Nothing, or the error of a refused operation.
 using TableauStatus = std::optional<TableauError>;
