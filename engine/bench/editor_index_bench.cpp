@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/editor/index.hpp"
+#include "editor/index.hpp"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/fabric_run.hpp"
-#include "rodavar_fabric/sv64.hpp"
+#include "sim/fabric/run.hpp"
+#include "sim/fabric/sv64.hpp"
+#include "sim/statevector/state.hpp"
 
 namespace {
 

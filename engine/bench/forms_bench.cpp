@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "qasm/dyadic.hpp"
-#include "qasm/sv_ops.hpp"
-#include "rodavar_bitexact.hpp"
+#include "qasm/forms/dyadic.hpp"
+#include "qasm/forms/sv_ops.hpp"
+#include "sim/exact/bitexact.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ijson.hpp"
-#include "utf8.hpp"
+#include "json/ijson.hpp"
+#include "core/utf8.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "engine/job_seal.hpp"
-#include "engine/job_verify.hpp"
+#include "job/seal.hpp"
+#include "job/verify.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "linalg.hpp"
-#include "portable_math.hpp"
+#include "core/linalg.hpp"
+#include "core/portable_math.hpp"
 
 namespace {
 

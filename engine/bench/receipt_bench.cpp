@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/receipt.hpp"
+#include "receipt/receipt.hpp"
 
 namespace {
 

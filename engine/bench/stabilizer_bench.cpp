@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "rodavar_frame.hpp"
-#include "rodavar_tableau.hpp"
-#include "splitmix.hpp"
+#include "sim/frame/frame.hpp"
+#include "sim/tableau/tableau.hpp"
+#include "core/splitmix.hpp"
 
 namespace {
 

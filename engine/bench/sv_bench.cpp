@@ -15,9 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "bits.hpp"
-#include "portable_math.hpp"
-#include "rodavar_sv.hpp"
+#include "core/bits.hpp"
+#include "core/portable_math.hpp"
+#include "sim/statevector/state.hpp"
+#include "sim/statevector/drivers.hpp"
+#include "sim/statevector/apply.hpp"
+#include "sim/statevector/runs.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 namespace vop::desktop {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "main/worker.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 namespace vop::desktop {
 

@@ -1,6 +1,6 @@
 #include "main/worker.hpp"
 
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace vop::desktop {
 

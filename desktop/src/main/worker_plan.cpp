@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 
 namespace vop::desktop {
 

@@ -1,7 +1,7 @@
 // The Plan document of the worker's answer (and of planning without running).
 #pragma once
 
-#include "engine/run.hpp"
+#include "run/run.hpp"
 #include "main/json_text.hpp"
 
 namespace vop::desktop {

@@ -1,5 +1,5 @@
 // The worker's job runner: the planner plans and runs the job.
-#include "engine/planner.hpp"
+#include "planner/planner.hpp"
 #include "main/worker.hpp"
 #include "main/worker_plan.hpp"
 

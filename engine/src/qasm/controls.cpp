@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 
 namespace vop::qasm {
 

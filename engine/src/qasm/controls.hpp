@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "qasm/clifford_ops.hpp"
+#include "qasm/forms/clifford_ops.hpp"
 #include "qasm/library.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 namespace vop::qasm {
 

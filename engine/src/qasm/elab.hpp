@@ -13,7 +13,7 @@
 #include "qasm/lex.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/parse/syntax.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 namespace vop::qasm {
 

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "qasm/huge_pages.hpp"
-#include "unicode_props.hpp"
-#include "utf8.hpp"
+#include "core/unicode_props.hpp"
+#include "core/utf8.hpp"
 
 namespace vop::qasm {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "qasm/parse/diagnostic.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 namespace vop::qasm {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "bits.hpp"
-#include "portable_math.hpp"
+#include "core/bits.hpp"
+#include "core/portable_math.hpp"
 
 namespace vop::qasm {
 

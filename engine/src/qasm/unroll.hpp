@@ -13,7 +13,7 @@
 #include "qasm/elab/context.hpp"
 #include "qasm/lex.hpp"
 #include "qasm/unroll/coded_message.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 namespace vop::qasm {
 

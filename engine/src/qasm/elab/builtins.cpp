@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "portable_math.hpp"
+#include "core/portable_math.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"

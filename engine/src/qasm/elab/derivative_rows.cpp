@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "portable_math.hpp"
+#include "core/portable_math.hpp"
 #include "qasm/elab/gate_params.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"

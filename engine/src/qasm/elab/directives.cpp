@@ -7,7 +7,7 @@
 
 #include "qasm/elab/arms.hpp"
 #include "qasm/elab/gate_operands.hpp"
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 namespace vop::qasm {
 

@@ -2,7 +2,7 @@
 // known on reading), durations over a stretch kept as text for a scheduler.
 #include <string>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/value.hpp"

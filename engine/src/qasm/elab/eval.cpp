@@ -2,7 +2,7 @@
 // built-in constants, index expressions and calls; every other kind goes to its own file.
 #include <string>
 
-#include "bits.hpp"
+#include "core/bits.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/derivative_rows.hpp"
 #include "qasm/elab/message.hpp"

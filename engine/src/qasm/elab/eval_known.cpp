@@ -2,7 +2,7 @@
 // widths, indices, and the texts that stand for values in messages.
 #include <string>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"

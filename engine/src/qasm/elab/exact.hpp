@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "bits.hpp"
+#include "core/bits.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/lex.hpp"
 

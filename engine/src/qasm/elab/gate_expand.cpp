@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "bits.hpp"
+#include "core/bits.hpp"
 #include "qasm/elab/gate_bodies.hpp"
 #include "qasm/elab/gate_standard.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/gate_calls.hpp"
 #include "qasm/elab/message.hpp"

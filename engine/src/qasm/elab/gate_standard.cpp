@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bits.hpp"
+#include "core/bits.hpp"
 
 namespace vop::qasm {
 

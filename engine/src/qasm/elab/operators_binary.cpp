@@ -4,7 +4,7 @@
 // values; and the short-circuit logical operators.
 #include <string>
 
-#include "portable_math.hpp"
+#include "core/portable_math.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"

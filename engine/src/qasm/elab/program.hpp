@@ -14,7 +14,8 @@
 
 #include "qasm/library.hpp"
 #include "qasm/parse/diagnostic.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
+#include "sim/statevector/state.hpp"
 
 namespace vop {
 struct SvOp;

@@ -1,6 +1,6 @@
 #include "qasm/elab/value.hpp"
 
-#include "bits.hpp"
+#include "core/bits.hpp"
 
 namespace vop::qasm {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"

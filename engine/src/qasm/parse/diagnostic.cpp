@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 #include "qasm/lex.hpp"
 
 namespace vop::qasm {

@@ -2,7 +2,7 @@
 // constants before it is read.
 #include <cmath>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 #include "qasm/elab/message.hpp"
 #include "qasm/unroll.hpp"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 #include "qasm/elab/message.hpp"
 
 namespace vop::qasm {

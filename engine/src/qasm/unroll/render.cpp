@@ -1,6 +1,6 @@
 // Tokens written back as program text. No layout of the source survives: one statement a
 // line, blocks indented two spaces a level, spaces by the kinds of neighbouring tokens.
-#include "double_text.hpp"
+#include "core/double_text.hpp"
 #include "qasm/huge_pages.hpp"
 #include "qasm/unroll/state.hpp"
 

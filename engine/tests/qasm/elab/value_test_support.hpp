@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bits.hpp"
-#include "double_text.hpp"
+#include "core/bits.hpp"
+#include "core/double_text.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/message.hpp"

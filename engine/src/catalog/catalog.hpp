@@ -1,0 +1,113 @@
+// The catalogue of the circuit methods (what each declares in words), their descriptions for a
+// memory budget, and the readers of a job request: observables, amplitude requests, the
+// mitigation request and the whole-job check.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/run.hpp"
+#include "sim/statevector/readouts.hpp"
+
+namespace vop::run {
+
+// The catalogue entry {"accuracy", "circuits", "answers", "options"} of the circuit method of
+// that exact name; an empty object for any other name.
+Json method_catalog_entry(std::string_view name);
+
+// The method's description for a memory budget: its name, catalogue texts and the largest
+// problem it takes.
+Json method_description(std::string_view name, std::uint64_t memory_budget);
+
+}  // namespace vop::run
+
+namespace vop::run {
+
+// One element of a job's "observables": a Pauli string, or {"pauli": ..., "coeff": ...}, read
+// against the program's qubit count n.
+Result<Observable> read_observable(const Json& element, std::uint32_t n);
+// The first element that does not read gives the message.
+Result<std::vector<Observable>> read_observables(const Json& elements, std::uint32_t n);
+
+// One element of "amplitudes": a text of n characters "0" or "1", qubit n-1 first.
+Result<std::string> read_amplitude_request(const Json& element, std::uint32_t n);
+Result<std::vector<std::string>> read_amplitude_requests(const Json& elements, std::uint32_t n);
+
+}  // namespace vop::run
+
+namespace vop::run {
+
+// The mitigation options as the error-mitigation reader gives them, as far as the check reads
+// them.
+struct MitigateOptions {
+    std::string method;            // "zne", "pea", "pec", "cdr", "vd" or "readout"
+    std::vector<double> factors;   // zne and pea
+    std::uint64_t samples = 0;     // pec
+    std::uint64_t training = 0;    // cdr
+};
+
+// "mitigate: " and the message.
+std::string mitigate_message(std::string_view message);
+
+// Whether this job can be mitigated at all: noise, measurements only at the end, at most 8
+// qubits, the answers it corrects and at most 3e10 units of work. Messages begin "mitigate: ".
+Status check_mitigation_request(const MitigateOptions& options, const qasm::Program& program, bool has_noise,
+                                std::uint64_t observables, std::uint64_t shots);
+
+}  // namespace vop::run
+
+namespace vop::run {
+
+// What a compile gives a job: the compiled program, the compile document and the member the
+// job keeps as "compiled".
+struct CompileOutcome {
+    qasm::Program program;
+    Json document;
+    Json compiled;
+};
+
+// The services of the registry and of the subsystems the job check calls: repair, intents,
+// compile, noise models, mitigation options and the critique's memory estimate. An empty
+// service refuses what needs it, saying what is missing.
+struct JobServices {
+    // The program text and the "repair" value; an object with "qasm", "repairs" and
+    // "needs_person", or a coded message.
+    std::function<Result<Json>(std::string_view text, const Json& repair)> repair_program;
+    // The "intent" value and the program's bit count; J020 messages.
+    std::function<Status(const Json& intent, std::uint32_t bits)> check_intents;
+    // The "compile" value and the program; a failure is final (compile_message applied).
+    std::function<Result<CompileOutcome>(const Json& compile, const qasm::Program& program)> compile;
+    // The registry whose compile passes and noise channels the job uses.
+    const registry::Registry* registry = nullptr;
+    // The "mitigate" value and the job's seed.
+    std::function<Result<MitigateOptions>(const Json& mitigate, std::uint64_t seed)> read_mitigate_options;
+    std::function<std::uint64_t(const qasm::Program& program)> critique_memory_estimate;
+};
+
+// The services of this build.
+const JobServices& builtin_job_services();
+
+// A circuit job request checked member by member into the job that planning and the run take,
+// or refused with one coded message. `whole_gates`: the caller's method holds gates whole.
+Result<CircuitJob> check_job_request(const Json& request, const JobServices& services, bool whole_gates);
+
+// Whether the job may run its program with gates held whole.
+bool reads_gates_whole(const Json& request);
+
+// Standard gates the operations make once lowered, saturating.
+unsigned __int128 lowered_gate_count(std::span<const qasm::Op> ops);
+
+// "compile: " and the message, with J006.
+std::string compile_message(std::string_view message);
+
+// One {"pass", "verdict"} per element of a compile document's "passes".
+std::vector<Json> compile_pass_verdicts(const Json& passes);
+
+// 512, plus 24 per qubit, plus 256 and 12 per qubit of each operation.
+std::uint64_t critique_memory_estimate(const qasm::Program& program);
+
+}  // namespace vop::run

@@ -1,0 +1,94 @@
+#include "core/double_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace vop {
+
+ShortestDigits shortest_digits(double finite) {
+    ShortestDigits out;
+    out.negative = std::signbit(finite);
+    double magnitude = std::fabs(finite);
+    if (magnitude == 0) {
+        out.digits.push_back('0');
+        out.point = 1;
+        return out;
+    }
+    // Scientific form "d.ddde±x": the digits and the exponent of the first digit.
+    char buffer[40];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    const char* p = buffer;
+    const char* end = written.ptr;
+    while (p < end && *p != 'e') {
+        if (*p != '.') out.digits.push_back(*p);
+        ++p;
+    }
+    int exponent = 0;
+    if (p < end) std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+    while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
+    out.point = exponent + 1;
+    return out;
+}
+
+namespace {
+
+bool not_finite(double value, std::string& out) {
+    if (std::isnan(value)) {
+        out = "NaN";
+        return true;
+    }
+    if (std::isinf(value)) {
+        out = value < 0 ? "-inf" : "inf";
+        return true;
+    }
+    return false;
+}
+
+// The digits as a plain decimal; with `force_fraction`, a whole value gets ".0".
+std::string plain(const ShortestDigits& d, bool force_fraction) {
+    std::string out;
+    if (d.negative) out.push_back('-');
+    const int count = static_cast<int>(d.digits.size());
+    if (d.point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-d.point), '0');
+        out += d.digits;
+    } else if (d.point >= count) {
+        out += d.digits;
+        out.append(static_cast<std::size_t>(d.point - count), '0');
+        if (force_fraction) out += ".0";
+    } else {
+        out.append(d.digits, 0, static_cast<std::size_t>(d.point));
+        out.push_back('.');
+        out.append(d.digits, static_cast<std::size_t>(d.point), std::string::npos);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string double_plain_text(double value) {
+    std::string out;
+    if (not_finite(value, out)) return out;
+    return plain(shortest_digits(value), false);
+}
+
+std::string double_debug_text(double value) {
+    std::string out;
+    if (not_finite(value, out)) return out;
+    const double magnitude = std::fabs(value);
+    ShortestDigits d = shortest_digits(value);
+    if (magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16)) return plain(d, true);
+    if (d.negative) out.push_back('-');
+    out.push_back(d.digits[0]);
+    if (d.digits.size() > 1) {
+        out.push_back('.');
+        out.append(d.digits, 1, std::string::npos);
+    }
+    out.push_back('e');
+    out += std::to_string(d.point - 1);
+    return out;
+}
+
+}  // namespace vop

@@ -1,0 +1,180 @@
+// The stored-job checks owned by later subsystems. Each body below is what exists today; the
+// comment at a body says which check its subsystem still has to put there.
+#include "job/kind_checks.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "job/documents.hpp"
+#include "job/sets.hpp"
+#include "receipt/merkle.hpp"
+
+namespace vop {
+
+namespace {
+
+// The value at a path of member names, or null when a step is missing or not an object.
+Json lookup(const Json& document, std::initializer_list<const char*> names) {
+    const Json* at = &document;
+    for (const char* name : names) {
+        at = json_member(*at, name);
+        if (!at) return nullptr;
+    }
+    return *at;
+}
+
+// An integer held as an integer (not as a floating-point number), from 0 up.
+bool is_non_negative_integer(const Json& value) {
+    return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+}
+
+}  // namespace
+
+void planner_kept_record(const Json&, Json&, bool) {
+    // The job planner writes the record of the contract's bounds (deadline, energy, cost) here.
+    // Until it exists no run is planned under a contract, so there is nothing to record.
+}
+
+std::vector<std::string> check_planner_record(const Json&, const Json&) {
+    // The job planner's checks of the contract and its planner record ("contract_form",
+    // "planner_form", "planner_kept", "planner_route", "shadow", "stopped", ...) belong here.
+    // Until then a job with a planner record is judged by its receipt and numbers alone.
+    return {};
+}
+
+std::optional<Json> compare_shadow(const Json& result) {
+    if (!json_member(result, "planner")) return std::nullopt;
+    Json summary = Json::object();
+    summary["choice"] = lookup(result, {"planner", "choice"});
+    summary["wanted"] = lookup(result, {"planner", "wanted"});
+    summary["class"] = lookup(result, {"accuracy", "class"});
+    summary["stable_choice"] = lookup(result, {"planner", "stable", "choice"});
+    summary["kept"] = lookup(result, {"planner", "kept"});
+    summary["shadow_ran"] = lookup(result, {"shadow", "ran"});
+    summary["shadow_total_variation"] = lookup(result, {"shadow", "distance", "total_variation"});
+    return summary;
+}
+
+ProviderCheck verify_provider_result(const Json&, const Json& result) {
+    ProviderCheck check;
+    const Json* method = json_member(result, "method");
+    if (method && method->is_string() && *method == "provider") {
+        // The provider jobs' check of a provider job result (provider, provenance, class,
+        // shots, counts against the exact distribution, cost, energy) and its record belong
+        // here. Until it exists such a result is judged by its receipt and numbers alone.
+        return check;
+    }
+    const Json cls = lookup(result, {"accuracy", "class"});
+    if (cls.is_string() && (cls == "simulated" || cls == "measured")) check.problems.push_back("provider_class");
+    return check;
+}
+
+std::vector<std::string> verify_wasmq_job(const Json&, const Json&) {
+    // The WebAssembly job's numbered rules (contract, result, fuel and fault rules) belong
+    // here; until they exist only the record's status and notes are reported.
+    return {};
+}
+
+std::vector<std::string> verify_landscape_result(const Json&, const Json&) {
+    // The landscape document's form checks belong here.
+    return {};
+}
+
+Json replay_landscape_job(const Json&, const Json&, const std::vector<std::string>& messages) {
+    // The landscape replay (recomputed energies and plan) belongs here; until it exists the
+    // record holds the form messages and says that nothing was replayed.
+    Json record = Json::object();
+    record["problems"] = messages;
+    record["replayed"] = false;
+    return record;
+}
+
+Json verify_set(const Json& document) {
+    const Json request = lookup(document, {"request"});
+    const Json result = lookup(document, {"result"});
+    const Json receipt = lookup(document, {"result", "receipt"});
+    const bool is_signed = verify_receipt(request, strip_set_members(result), receipt).empty();
+    const Json* items_member = json_member(result, "items");
+    const Json items = items_member && items_member->is_array() ? *items_member : Json::array();
+    const Json* root_member = json_member(result, "root");
+    const std::string root_text = root_member && root_member->is_string() ? root_member->get<std::string>() : "";
+
+    // Each item's leaf, or nothing when its outcome is malformed.
+    std::vector<Digest32> leaves;
+    bool leaves_ok = true;
+    for (const Json& item : items) {
+        const Json* error = json_member(item, "error");
+        const Json* item_result = json_member(item, "result");
+        const Json item_request = lookup(item, {"request"});
+        if (error && error->is_string() && !item_result) {
+            leaves.push_back(job_error_digest(item_request, error->get<std::string>()));
+        } else if (item_result && !(error && error->is_string())) {
+            leaves.push_back(job_digest(item_request, *item_result));
+        } else {
+            leaves_ok = false;
+            break;
+        }
+    }
+    const bool root_ok = leaves_ok && root_member && root_member->is_string() &&
+                         root_text == hex_digest(merkle_root(leaves));
+
+    const Json count = lookup(result, {"count"});
+    const bool count_is_index = is_non_negative_integer(count);
+    const auto root = decode_hash(root_member);
+    bool sealed = true;
+    for (std::size_t i = 0; sealed && i < items.size(); ++i) {
+        const Json& item = items[i];
+        const Json index = lookup(item, {"index"});
+        const bool index_ok = is_non_negative_integer(index);
+        if (!index_ok || !count_is_index || !root || !item.is_object() || !leaves_ok || !is_signed) {
+            sealed = false;
+            break;
+        }
+        const Json* error = json_member(item, "error");
+        if (!(error && error->is_string())) {
+            Json job = Json::object();
+            job["request"] = lookup(item, {"request"});
+            job["result"] = item["result"];
+            if (!job_report_valid(classify_job_document(job))) {
+                sealed = false;
+                break;
+            }
+        }
+        const auto path = decode_hash_path(json_member(item, "path"));
+        sealed = path && merkle_verify_path(leaves[i], index.get<std::uint64_t>(), count.get<std::uint64_t>(), *path, *root);
+    }
+
+    // Deriving the items from the set's request (programs or a sweep of the program's inputs,
+    // with their limits) belongs to the job sets' own check; until it exists the derivation is
+    // not confirmed, so "derived" and with it "valid" stay false.
+    const bool derived = false;
+    Json answer = Json::object();
+    answer["valid"] = root_ok && sealed && derived;
+    answer["signed"] = is_signed;
+    answer["derived"] = derived;
+    answer["items"] = items.size();
+    answer["items_sealed"] = sealed;
+    answer["root"] = root_ok;
+    const Json* key = json_member(receipt, "key");
+    answer["key"] = key ? *key : Json(nullptr);
+    return answer;
+}
+
+std::vector<std::string> cap_problem_list(const std::vector<std::string>& messages) {
+    constexpr std::size_t kMaxMessages = 64;
+    constexpr std::size_t kMaxBytes = 256;
+    std::vector<std::string> capped;
+    for (std::size_t i = 0; i < messages.size() && i < kMaxMessages; ++i) {
+        std::string text = messages[i];
+        if (text.size() > kMaxBytes) {
+            std::size_t cut = kMaxBytes;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+            text.resize(cut);
+            text += "\u2026";
+        }
+        capped.push_back(std::move(text));
+    }
+    if (messages.size() > kMaxMessages) capped.push_back("and " + std::to_string(messages.size() - kMaxMessages) + " more");
+    return capped;
+}
+
+}  // namespace vop

@@ -1,0 +1,61 @@
+// The checks of stored jobs that belong to the subsystems that write such jobs: the planner's
+// record of a contract, provider job results, WebAssembly jobs, landscape jobs and job sets.
+// The judgement of stored documents (engine/job_documents.hpp) calls them here; each owning
+// subsystem fills in its function in job_kind_checks.cpp. Until it does, a document of that
+// kind is judged by its receipt and numbers alone: the function reports no problem of its own
+// and gives no record, and the comment at its body names what is missing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "receipt/receipt.hpp"
+
+namespace vop {
+
+// ---- job planner ----
+
+// When the request carries a contract and the result has a "planner" member, sets
+// result.planner.kept to the record of each bound the contract sets. `planner_only`: read the
+// elapsed time only from "/planner/kept/deadline/elapsed_ms", never from "elapsed_ms".
+void planner_kept_record(const Json& request, Json& result, bool planner_only);
+
+// The problem words about the request's contract and the result's planner record (the result
+// without its receipt); empty when all holds.
+std::vector<std::string> check_planner_record(const Json& request, const Json& result);
+
+// The planner summary that the `verify` answer shows as "planner", or nothing when the result
+// has no "planner" member.
+std::optional<Json> compare_shadow(const Json& result);
+
+// ---- provider jobs ----
+
+struct ProviderCheck {
+    std::vector<std::string> problems;
+    std::optional<Json> record;  // shown as "provider"; only for a provider job result
+};
+
+// A result whose "method" is "provider" is checked as a provider job result; any other gets no
+// record, and the word "provider_class" when its accuracy class claims a device.
+ProviderCheck verify_provider_result(const Json& request, const Json& result);
+
+// ---- WebAssembly jobs, landscape jobs and job sets ----
+
+// The messages of the WebAssembly job's numbered rules that are broken; empty when it holds.
+std::vector<std::string> verify_wasmq_job(const Json& request, const Json& result);
+// The messages about the form of a landscape request and result; empty when both hold.
+std::vector<std::string> verify_landscape_result(const Json& request, const Json& result);
+// Replays a landscape job; gives the record the `verify` answer shows as "landscape".
+Json replay_landscape_job(const Json& request, const Json& result, const std::vector<std::string>& messages);
+// The set answer of a job set document: "valid", "signed", "derived", "items",
+// "items_sealed", "root", "key".
+Json verify_set(const Json& document);
+
+// At most 64 messages, each cut to 256 bytes at a character boundary with an ellipsis, then
+// "and N more" when some were left out.
+std::vector<std::string> cap_problem_list(const std::vector<std::string>& messages);
+
+}  // namespace vop

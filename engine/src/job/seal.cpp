@@ -1,0 +1,56 @@
+#include "job/seal.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "job/kind_checks.hpp"
+
+namespace vop {
+
+Json unmetered_energy() {
+    Json energy = Json::object();
+    energy["unmetered"] = "the desktop app does not meter a run's energy";
+    return energy;
+}
+
+std::optional<std::string> changed_number_path(const Json& value) {
+    std::string path;
+    if (!changed_number_walk(value, path)) return std::nullopt;
+    const auto first = path.find_first_not_of('.');
+    return first == std::string::npos ? std::string() : path.substr(first);
+}
+
+void round_inexact_numbers(Json& value) {
+    if (value.is_number_unsigned()) {
+        if (changed_number_path(value)) value = static_cast<double>(value.get<Json::number_unsigned_t>());
+    } else if (value.is_number_integer()) {
+        if (changed_number_path(value)) value = static_cast<double>(value.get<Json::number_integer_t>());
+    } else if (value.is_array() || value.is_object()) {
+        for (Json& item : value) round_inexact_numbers(item);
+    }
+}
+
+Result<Json> seal_job_result(const Json& request, const SealPlan& plan, Json result, const SigningKey& key,
+                             const Json& energy) {
+    if (result.is_null()) result = Json::object();
+    if (!result.is_object())
+        return fail("the worker's result is not a JSON object, so it cannot be sealed: the run failed");
+    result["energy"] = energy;
+    planner_kept_record(request, result, false);
+    round_inexact_numbers(result);
+    Json receipt = sign_receipt(key, request, result);
+    result["receipt"] = std::move(receipt);
+
+    Json document = Json::object();
+    document["status"] = "done";
+    document["method"] = std::string(plan.method);
+    document["why"] = std::string(plan.why);
+    Json estimate = Json::object();
+    estimate["memory_bytes"] = plan.memory_bytes;
+    estimate["work"] = plan.work;
+    document["estimate"] = std::move(estimate);
+    document["request"] = request;
+    document["result"] = std::move(result);
+    return document;
+}
+
+}  // namespace vop

@@ -1,0 +1,127 @@
+#include "planner/planner.hpp"
+
+#include "compile/stamp.hpp"
+#include "registry/dispatch.hpp"
+#include "qasm/unroll/coded_message.hpp"
+
+namespace vop::planner {
+
+namespace {
+
+const Json* present(const Json& request, const char* name) {
+    if (!request.is_object()) return nullptr;
+    auto it = request.find(name);
+    return it == request.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string missing(std::string_view what, std::string_view subsystem) {
+    return std::string(what) + " needs " + std::string(subsystem) + ", which this build does not have yet";
+}
+
+// The last code in square brackets the message cites, or empty.
+std::string last_cited_code(const std::string& message) {
+    std::string code;
+    for (std::size_t open = message.find('['); open != std::string::npos; open = message.find('[', open + 1)) {
+        const std::size_t close = message.find(']', open);
+        if (close == std::string::npos) break;
+        if (close - open == 5) code = message.substr(open + 1, 4);
+    }
+    return code;
+}
+
+run::JobKind job_kind(const run::CircuitJob& job) {
+    if (job.noise) return run::JobKind::Noisy;
+    if (job.shots > 0) return run::JobKind::Counts;
+    if (job.observables.empty()) return run::JobKind::Amplitudes;
+    if (job.amplitudes.empty()) return run::JobKind::Expectations;
+    return run::JobKind::Amplitudes;
+}
+
+}  // namespace
+
+Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
+    const Json* method_member = request.is_object() && request.contains("method") ? &request["method"] : nullptr;
+    const std::string named = method_member != nullptr && method_member->is_string() ? method_member->get<std::string>() : "";
+
+    // A method that reads its own program plans from its own source.
+    if (!named.empty()) {
+        const registry::Component* own = find_component(registry, registry::ComponentKind::Method, named);
+        if (own != nullptr && own->method != nullptr && own->method->reads_own_program()) {
+            run::RunInput input;
+            input.request = &request;
+    input.registry = &registry;
+            input.memory = job_bytes;
+            auto answer = own->method->plan_source(input);
+            if (auto* error = std::get_if<Error>(&answer)) return *error;
+            if (auto* source = std::get_if<run::SourcePlan>(&answer)) return source->plan;
+            return std::get<run::Plan>(answer);
+        }
+    }
+
+    if (present(request, "target") != nullptr) {
+        return fail(missing("a run on a device target", "the device targets and their noisy runs"));
+    }
+
+    // Controlled gates may be held whole by the methods that take them so.
+    bool whole = method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
+    if (named == "exact") {
+        const Json::json_pointer controls("/options/controls");
+        whole = request.contains(controls) && request.at(controls) == "whole";
+    }
+    auto checked = run::check_job_request(request, run::builtin_job_services(), whole);
+    if (!checked) return std::move(checked).take_error();
+    const run::CircuitJob& job = *checked;
+
+    run::RunInput input;
+    input.noise_channel_uses = job.noise_channel_uses;
+    input.request = &request;
+    input.registry = &registry;
+    input.memory = job_bytes;
+    input.job = &job;
+
+    if (job.named_method == "auto") {
+        std::string reasons;
+        for (const run::RunMethod* method : registry::auto_method_candidates(registry.methods, job_kind(job))) {
+            auto plan = method->plan(input);
+            if (plan) {
+                if (!reasons.empty()) plan->why += "; not " + reasons;
+                return plan;
+            }
+            reasons += (reasons.empty() ? "" : "; ") + method->name() + ": " + plan.error();
+        }
+        return fail(qasm::with_code("J012", "no method takes this job \u2014 " + reasons));
+    }
+    const registry::Component* entry = find_component(registry, registry::ComponentKind::Method, job.named_method);
+    if (entry == nullptr || entry->method == nullptr) {
+        return fail(qasm::with_code("J010", "unknown method " + job.named_method + "; GET /v1/methods lists them"));
+    }
+    auto plan = entry->method->plan(input);
+    if (!plan) {
+        if (last_cited_code(plan.error()).starts_with("J")) return plan;
+        return fail(qasm::with_code("J011", plan.error()));
+    }
+    return plan;
+}
+
+Result<run::Plan> plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
+    if (present(request, "contract") != nullptr) {
+        return fail(missing("a job with a contract", "the job planner's contracts"));
+    }
+    return read_plan_request(registry, request, job_bytes);
+}
+
+Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes) {
+    if (auto numbers = check_receipt_numbers(request); !numbers) return std::move(numbers).take_error();
+    const registry::Registry& registry = registry::builtin_registry();
+    auto plan = plan_request(registry, request, job_bytes);
+    if (!plan) return std::move(plan).take_error();
+    auto result = registry::run_job_request(request, *plan);
+    if (!result) return std::move(result).take_error();
+    return PlannedRun{std::move(*plan), std::move(*result)};
+}
+
+Result<run::Plan> plan_job_request(const Json& request, std::uint64_t job_bytes) {
+    return plan_request(registry::builtin_registry(), request, job_bytes);
+}
+
+}  // namespace vop::planner

@@ -1,0 +1,31 @@
+// The job planner's side of a local run: which run method takes a request and why, within the
+// job's memory budget, and the worker's planned run of one job.
+#pragma once
+
+#include <cstdint>
+
+#include "registry/registry.hpp"
+#include "run/run.hpp"
+
+namespace vop::planner {
+
+using Json = nlohmann::ordered_json;
+
+struct PlannedRun {
+    run::Plan plan;
+    Json result;
+};
+
+// The plan of a request without a contract, or why no method takes it.
+Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
+
+// Plans a request: without a contract through read_plan_request.
+Result<run::Plan> plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
+
+// The worker's job: numbers a receipt binds, planned, run; the plan and the job result.
+Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes);
+
+// The plan alone, for planning without running.
+Result<run::Plan> plan_job_request(const Json& request, std::uint64_t job_bytes);
+
+}  // namespace vop::planner

@@ -1,0 +1,48 @@
+#include "receipt/digest.hpp"
+
+#include <blake3.h>
+
+namespace vop {
+
+struct Blake3::State {
+    blake3_hasher hasher;
+};
+
+Blake3::Blake3() : state_(std::make_unique<State>()) { blake3_hasher_init(&state_->hasher); }
+Blake3::~Blake3() = default;
+
+void Blake3::update(std::span<const std::uint8_t> bytes) {
+    blake3_hasher_update(&state_->hasher, bytes.data(), bytes.size());
+}
+
+void Blake3::update(std::string_view text) {
+    blake3_hasher_update(&state_->hasher, text.data(), text.size());
+}
+
+void Blake3::update_byte(std::uint8_t byte) { blake3_hasher_update(&state_->hasher, &byte, 1); }
+
+void Blake3::update_u64_be(std::uint64_t value) {
+    std::uint8_t be[8];
+    for (int i = 0; i < 8; ++i) be[i] = static_cast<std::uint8_t>(value >> (56 - 8 * i));
+    blake3_hasher_update(&state_->hasher, be, 8);
+}
+
+Digest32 Blake3::finish() const {
+    Digest32 out{};
+    blake3_hasher_finalize(&state_->hasher, out.data(), out.size());
+    return out;
+}
+
+Digest32 blake3(std::span<const std::uint8_t> bytes) {
+    Blake3 h;
+    h.update(bytes);
+    return h.finish();
+}
+
+Digest32 blake3(std::string_view text) {
+    Blake3 h;
+    h.update(text);
+    return h.finish();
+}
+
+}  // namespace vop

@@ -1,0 +1,126 @@
+// The number tests callers run before digesting: canonicalisation passes every number through a
+// double, so an integer that no double holds would otherwise change silently.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "receipt/receipt.hpp"
+
+namespace vop {
+
+namespace {
+
+constexpr std::int64_t kMaxSafe = (std::int64_t(1) << 53) - 1;
+
+// Depth-first walk in document order; stops at the first number `bad` picks, leaving its path.
+template <class Bad>
+bool walk_numbers(const Json& value, std::string& path, const Bad& bad) {
+    if (value.is_number()) return bad(value);
+    if (value.is_array()) {
+        std::size_t index = 0;
+        for (const Json& element : *value.get_ptr<const Json::array_t*>()) {
+            const std::size_t mark = path.size();
+            char buf[24];
+            path += '[';
+            path.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, index).ptr - buf));
+            path += ']';
+            if (walk_numbers(element, path, bad)) return true;
+            path.resize(mark);
+            ++index;
+        }
+    } else if (value.is_object()) {
+        for (const JsonMember& member : *value.get_ptr<const Json::object_t*>()) {
+            const std::size_t mark = path.size();
+            path += '.';
+            path += member.first;
+            if (walk_numbers(member.second, path, bad)) return true;
+            path.resize(mark);
+        }
+    }
+    return false;
+}
+
+template <class T>
+std::string decimal(T v) {
+    char buf[24];
+    return std::string(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+}
+
+// Whether canonicalising the integer changes it beyond what its nearest double holds.
+bool unsigned_changes(std::uint64_t u) {
+    const double d = static_cast<double>(u);
+    if (d < 18446744073709551616.0 && static_cast<std::uint64_t>(d) == u) return false;
+    return canonical_number(d) != decimal(u);
+}
+
+bool negative_changes(std::int64_t i) {
+    const double d = static_cast<double>(i);
+    if (static_cast<std::int64_t>(d) == i) return false;  // d is never below -2^63
+    return canonical_number(d) != decimal(i);
+}
+
+// The written text of a number: an integer's decimal digits, a double's canonical text.
+std::string number_text(const Json& v) {
+    if (v.is_number_unsigned()) return decimal(*v.get_ptr<const Json::number_unsigned_t*>());
+    if (v.is_number_integer()) return decimal(*v.get_ptr<const Json::number_integer_t*>());
+    return canonical_number(*v.get_ptr<const Json::number_float_t*>());
+}
+
+double number_double(const Json& v) {
+    if (v.is_number_unsigned()) return static_cast<double>(*v.get_ptr<const Json::number_unsigned_t*>());
+    if (v.is_number_integer()) return static_cast<double>(*v.get_ptr<const Json::number_integer_t*>());
+    return *v.get_ptr<const Json::number_float_t*>();
+}
+
+}  // namespace
+
+std::optional<std::string> inexact_number_path(const Json& value) {
+    std::string path;
+    const bool found = walk_numbers(value, path, [](const Json& v) {
+        if (v.is_number_unsigned()) return *v.get_ptr<const Json::number_unsigned_t*>() > std::uint64_t(kMaxSafe);
+        if (v.is_number_integer()) {
+            const auto i = *v.get_ptr<const Json::number_integer_t*>();
+            return i > kMaxSafe || i < -kMaxSafe;
+        }
+        return false;
+    });
+    if (!found) return std::nullopt;
+    return path.substr(std::min(path.find_first_not_of('.'), path.size()));
+}
+
+bool changed_number_walk(const Json& value, std::string& path) {
+    return walk_numbers(value, path, [](const Json& v) {
+        if (v.is_number_unsigned()) return unsigned_changes(*v.get_ptr<const Json::number_unsigned_t*>());
+        if (v.is_number_integer()) {
+            const auto i = *v.get_ptr<const Json::number_integer_t*>();
+            return i >= 0 ? unsigned_changes(static_cast<std::uint64_t>(i)) : negative_changes(i);
+        }
+        return false;
+    });
+}
+
+bool exact_number_text(std::string_view text) {
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return true;  // not an integer text
+    double d = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (r.ec != std::errc()) return false;  // beyond the largest double
+    char exact[400];
+    const int n = std::snprintf(exact, sizeof exact, "%.0f", d);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof exact && std::string_view(exact, static_cast<std::size_t>(n)) == text)
+        return true;
+    return canonical_number(d) == text;
+}
+
+bool json_numbers_canonical(const Json& value) {
+    std::string path;
+    return !walk_numbers(value, path, [](const Json& v) {
+        return !exact_number_text(number_text(v)) || !exact_number_text(canonical_number(number_double(v)));
+    });
+}
+
+}  // namespace vop

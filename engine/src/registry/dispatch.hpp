@@ -1,0 +1,28 @@
+// The job dispatch: the engine's side of every run. Given a job request and its plan it runs
+// the job by one of three roads (a method reading its own program, a device target, every other
+// circuit job) and answers the vop.rodavar.job-result/1 document or one message.
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "catalog/catalog.hpp"
+#include "registry/registry.hpp"
+#include "run/run.hpp"
+
+namespace vop::registry {
+
+// The built-in registry must be built before the first call (builtin_registry does it).
+Result<Json> run_job_request(const Json& request, const run::Plan& plan);
+
+// The methods that rank for the kind, best rank first, ties in registry order.
+std::vector<const run::RunMethod*> auto_method_candidates(const std::vector<Component>& methods, run::JobKind kind);
+
+// A registered method's result: an object, the engine's own members untouched, a declared
+// accuracy class. Messages end in " [J064]".
+Status check_registered_result(const run::RunMethod& method, const Json& before, const Json& result);
+
+// Whole milliseconds since `start`, 0 when the clock reads earlier.
+std::uint64_t elapsed_ms_since(std::chrono::steady_clock::time_point start);
+
+}  // namespace vop::registry

@@ -1,0 +1,24 @@
+// The arms of the circuit run, one per simulator. Each writes its members into the result
+// object and answers nothing or the run's message; the dispatch has already chosen the job.
+#pragma once
+
+#include "run/run.hpp"
+
+namespace vop::run {
+
+using RunArm = Status (*)(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+
+Status run_statevector(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_exact(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_stabilizer(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_pauli(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_mps(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_stabilizer_rank(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_tensor_network(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_cutrank(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_density_matrix(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+Status run_trajectories(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+// Programs that measure in the middle, reset or act on measured bits, whatever the method.
+Status run_branching(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+
+}  // namespace vop::run

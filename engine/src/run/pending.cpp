@@ -1,0 +1,44 @@
+// The arms whose simulators are not in this build yet. Each answers a message naming what is
+// missing, never a result; an arm moves to a file of its own when its simulator lands.
+#include "run/arms.hpp"
+#include "run/plan.hpp"
+
+namespace vop::run {
+
+namespace {
+
+Error missing(std::string_view method, std::string_view simulator) {
+    return fail(std::string(method) + " needs the " + std::string(simulator) + ", which this build does not have yet");
+}
+
+}  // namespace
+
+Status run_pauli(const RunInput&, const CircuitJob&, const Plan&, Json&) {
+    return missing("pauli", "sparse Pauli propagation");
+}
+
+Status run_mps(const RunInput&, const CircuitJob&, const Plan&, Json&) {
+    return missing("mps", "matrix-product-state simulator");
+}
+
+Status run_stabilizer_rank(const RunInput&, const CircuitJob&, const Plan&, Json&) {
+    return missing("stabilizer_rank", "stabilizer-rank branch walk");
+}
+
+Status run_tensor_network(const RunInput&, const CircuitJob&, const Plan&, Json&) {
+    return missing("tensor_network", "tensor-network contraction");
+}
+
+Status run_cutrank(const RunInput&, const CircuitJob&, const Plan&, Json&) {
+    return missing("cutrank", "cut-rank table");
+}
+
+Status run_density_matrix(const RunInput&, const CircuitJob&, const Plan&, Json&) {
+    return missing("density_matrix", "density-matrix simulator");
+}
+
+Status run_trajectories(const RunInput&, const CircuitJob&, const Plan&, Json&) {
+    return missing("trajectories", "noisy trajectory simulator");
+}
+
+}  // namespace vop::run

@@ -1,0 +1,85 @@
+// Planning: whether a circuit method takes a job within the job's memory budget and the
+// method's own work budget, and the plan it would run, or the message naming the limit. The
+// readers here also serve the runs, so that plan and run read options alike.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "run/run.hpp"
+#include "qasm/forms/clifford_ops.hpp"
+#include "qasm/forms/clifford_t_ops.hpp"
+
+namespace vop::run {
+
+inline constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+
+Result<Plan> plan_circuit_method(const MethodRecord& record, const RunInput& input);
+
+// Bytes of a double-precision state vector of k qubits (k taken at most 40), and with the
+// run's one-in-32 margin.
+std::uint64_t sv_bytes(std::uint32_t k);
+std::uint64_t svx_bytes(std::uint32_t k);
+
+// The largest qubit counts that fit a budget (0, or nothing for branching, when none does).
+std::uint32_t statevector_max_qubits(std::uint64_t budget);
+std::uint32_t density_max_qubits(std::uint64_t budget);
+std::optional<std::uint32_t> branching_max_qubits(std::uint64_t budget);
+
+// Whether the request asks options.controls "whole".
+bool controls_whole(const RunInput& input);
+
+// Option readers shared with the runs.
+std::uint64_t max_bond_option(const CircuitJob& job);
+std::uint64_t memory_gb_cap(const CircuitJob& job, std::uint64_t default_gib, std::uint64_t budget);
+std::uint64_t frame_count(const CircuitJob& job);
+
+// The sampling mode of stabilizer_rank: exact, or `terms` branches drawn with failure
+// probability `delta`.
+struct StabrankSampling {
+    bool sampled = false;
+    std::uint64_t terms = 0;
+    double delta = 0.0;
+};
+Result<StabrankSampling> stabrank_sampling(const CircuitJob& job, std::uint64_t t);
+std::string stabrank_branches_text(const StabrankSampling& mode, std::uint64_t t, bool observables);
+
+std::uint64_t stabrank_work(const qasm::CliffordTCircuit& form, std::uint64_t a, std::uint64_t b, std::uint64_t amps,
+                            std::uint64_t obs);
+
+// Saturating arithmetic of the work and memory figures.
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b);
+std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b);
+// 2^k, saturating from k = 64.
+std::uint64_t sat_pow2(std::uint64_t k);
+// A non-negative double rounded toward zero into 64 bits; NaN and negatives give 0, too large
+// gives the largest value.
+std::uint64_t saturating_u64(double value);
+
+// ---- the analyses planning asks of neighbouring subsystems ----
+
+// The stabilizer method's Clifford check: the program's operations as Clifford operations, or
+// why one has no Clifford form. Computed once per input, on the job the run uses.
+const Result<qasm::CliffordList>& clifford_check_of(const RunInput& input);
+
+// The widest cut and the table figures of the cut order of a job's program.
+struct CutSummary {
+    std::uint32_t widest = 0;
+    std::uint32_t qubits = 0;
+    double entries = 0.0;  // the sum over the cuts of 2^width
+};
+Result<CutSummary> cut_order_summary(const CircuitJob& job);
+std::uint64_t cutrank_table_bytes(const CutSummary& order, bool single);
+
+// What the exact plan needs of the job's dyadic circuit: nothing, or why the program has none;
+// and the count and largest of the angles below the phase table.
+Status exact_dyadic_check(const RunInput& input);
+struct BelowTable {
+    std::uint64_t count = 0;
+    double largest = 0.0;
+};
+std::optional<BelowTable> exact_below_table(const RunInput& input);
+
+}  // namespace vop::run

@@ -1,0 +1,28 @@
+// The stabilizer arm's own steps: the noiseless shots drawn from an outcome law, and the noisy
+// program as frame steps built from the job's noise model.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "run/run.hpp"
+#include "qasm/forms/clifford_ops.hpp"
+#include "sim/frame/frame.hpp"
+#include "sim/tableau/tableau.hpp"
+
+namespace vop::run {
+
+// Distinct outcomes over the sampler's positions with their shots: each shot is the offset XOR
+// the generators picked by the bits of draws from the seed's own stream, one draw per 64
+// generators, the stream running on from shot to shot.
+std::map<std::vector<std::uint64_t>, std::uint64_t> sample_affine_outcomes(const OutcomeSampler& law,
+                                                                           std::uint64_t shots, std::uint64_t seed);
+
+// Each operation's Clifford gates, then its noise: depolarizing_2q on a two-qubit operation,
+// depolarizing_1q on every qubit of any other, dephasing on every qubit; probabilities not above
+// 0 add nothing and readout is no step.
+std::vector<NoisyStep> noisy_steps_of(std::span<const qasm::CliffordGateOps> per_gate, const NoiseModel& noise);
+
+}  // namespace vop::run

@@ -1,0 +1,168 @@
+// The parallel drivers of the state vector: threads started for one call, one per share fixed
+// before any starts, joined before the call returns; block-ordered sums; the measurement terms.
+#include <sched.h>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include "sim/statevector/drivers.hpp"
+
+namespace vop {
+
+namespace {
+
+thread_local bool nested_flag = false;
+thread_local std::uint64_t processor_override = 0;
+
+}  // namespace
+
+std::uint64_t logical_processor_count() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<std::uint64_t>(count);
+    }
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1 : hardware;
+}
+
+bool nested_parallel() { return nested_flag; }
+void set_nested_parallel(bool on) { nested_flag = on; }
+
+std::uint64_t sv_processor_count() {
+    if (nested_flag) return 1;
+    if (processor_override != 0) return processor_override;
+    return logical_processor_count();
+}
+
+SvProcessorOverride::SvProcessorOverride(std::uint64_t count) : previous_(processor_override) {
+    processor_override = count == 0 ? 1 : count;
+}
+SvProcessorOverride::~SvProcessorOverride() { processor_override = previous_; }
+
+std::uint64_t sv_worker_count(std::uint64_t amplitudes, std::uint64_t processors) {
+    return std::min(std::max<std::uint64_t>(amplitudes >> 18, 1), processors);
+}
+
+Status sv_scoped_threads(std::uint64_t count, const std::function<void(std::uint64_t)>& body,
+                         const char* failure) {
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    std::mutex lock;
+    bool failed = false;
+    bool spawn_failed = false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        try {
+            threads.emplace_back([&, i] {
+                try {
+                    body(i);
+                } catch (...) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    failed = true;
+                }
+            });
+        } catch (const std::system_error&) {
+            spawn_failed = true;
+            break;
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    if (spawn_failed) return fail("failed to spawn thread");
+    if (failed) return fail(failure);
+    return {};
+}
+
+std::vector<double> sv_block_sums(const SvTermFn& term, std::uint64_t first_block, std::uint64_t count,
+                                  std::uint64_t block_count, std::uint64_t block_len) {
+    std::vector<double> sums;
+    const std::uint64_t end = std::min(first_block + count, block_count);
+    for (std::uint64_t b = first_block; b < end; ++b) {
+        double sum = 0.0;
+        for (std::uint64_t k = b * block_len; k < (b + 1) * block_len; ++k) sum = sum + term(k);
+        sums.push_back(sum);
+    }
+    return sums;
+}
+
+Result<double> sv_par_blocks(std::uint64_t len, const SvTermFn& f) {
+    const std::uint64_t nb = std::min<std::uint64_t>(len, 64);
+    if (nb == 0) return 0.0;
+    const std::uint64_t b = len / nb;
+    // Small ranges never divide: the processor count is not even asked for.
+    const std::uint64_t workers = len < sv_divide_from ? 1 : std::min(sv_worker_count(len, sv_processor_count()), nb);
+    std::vector<double> sums;
+    if (len < sv_divide_from || workers < 2) {
+        sums = sv_block_sums(f, 0, nb, nb, b);
+    } else {
+        const std::uint64_t step = (nb + workers - 1) / workers;
+        const std::uint64_t threads = (nb + step - 1) / step;
+        std::vector<std::vector<double>> lists(threads);
+        Status ran = sv_scoped_threads(
+            threads, [&](std::uint64_t t) { lists[t] = sv_block_sums(f, t * step, step, nb, b); }, "a chunk");
+        if (!ran) return std::move(ran).take_error();
+        for (const auto& list : lists) sums.insert(sums.end(), list.begin(), list.end());
+    }
+    double total = 0.0;
+    for (double s : sums) total = total + s;
+    return total;
+}
+
+void sv_chunk_call(const SvChunkFn& f, std::span<double> re, std::span<double> im, std::uint64_t chunk,
+                   std::uint64_t chunk_len) {
+    f(re, im, chunk * chunk_len);
+}
+
+Status sv_par_chunks(std::span<double> re, std::span<double> im, std::uint64_t unit, const SvChunkFn& f) {
+    const std::uint64_t n = re.size();
+    const std::uint64_t workers = n < sv_divide_from ? 1 : sv_worker_count(n, sv_processor_count());
+    const std::uint64_t units = n / unit;
+    if (n < sv_divide_from || workers < 2 || units < workers) {
+        try {
+            f(re, im, 0);
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
+        return {};
+    }
+    const std::uint64_t c = (units + workers - 1) / workers * unit;
+    const std::uint64_t chunks = std::min((n + c - 1) / c, (im.size() + c - 1) / c);
+    return sv_scoped_threads(chunks, [&](std::uint64_t t) {
+        const std::uint64_t start = t * c;
+        const std::uint64_t len = std::min({c, n - start, im.size() - start});
+        sv_chunk_call(f, re.subspan(start, len), im.subspan(start, len), t, c);
+    });
+}
+
+SvTermFn sv_outcome_weight(std::uint64_t mask, bool outcome, const StateVector& state) {
+    const StateVector* s = &state;
+    return [mask, outcome, s](std::uint64_t i) {
+        if (i >= s->re.size() || i >= s->im.size()) throw std::out_of_range("an amplitude index past the state");
+        if (((i & mask) != 0) != outcome) return 0.0;
+        return s->re[i] * s->re[i] + s->im[i] * s->im[i];
+    };
+}
+
+SvTermFn sv_one_weight(std::uint64_t mask, const StateVector& state) { return sv_outcome_weight(mask, true, state); }
+
+SvChunkFn sv_collapse_chunk(std::uint64_t mask, bool outcome, double scale) {
+    return [mask, outcome, scale](std::span<double> re, std::span<double> im, std::uint64_t first) {
+        const std::uint64_t len = std::min(re.size(), im.size());
+        for (std::uint64_t j = 0; j < len; ++j) {
+            const std::uint64_t i = first + j;
+            if (((i & mask) != 0) == outcome) {
+                re[j] = re[j] * scale;
+                im[j] = im[j] * scale;
+            } else {
+                re[j] = 0.0;
+                im[j] = 0.0;
+            }
+        }
+    };
+}
+
+}  // namespace vop

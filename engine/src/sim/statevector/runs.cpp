@@ -1,0 +1,392 @@
+// Runs of whole operation lists: check, fuse, then plan steps that are either one operation on
+// the whole state or a group of consecutive operations applied chunk by chunk on scratch copies
+// of at most 2^15 amplitudes, workers claiming batches of chunks from one atomic counter.
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#include "sim/statevector/drivers.hpp"
+#include "sim/statevector/kernels.hpp"
+#include "sim/statevector/apply.hpp"
+#include "sim/statevector/runs.hpp"
+
+namespace vop {
+
+std::string SvRunStatus::message() const {
+    if (bad_gate) {
+        return "operation " + std::to_string(bad_gate->index) +
+               " of the list cannot act on the state: it needs at least one qubit, distinct qubits "
+               "inside the state and a matrix of 4^k entries";
+    }
+    if (failure) return *failure;
+    return std::string();
+}
+
+// ---- matrices ----
+
+std::vector<SvComplex> complex_matmul(std::span<const SvComplex> left, std::span<const SvComplex> right,
+                                      std::uint64_t dim) {
+    std::vector<SvComplex> out(dim * dim);
+    for (std::uint64_t i = 0; i < dim; ++i) {
+        for (std::uint64_t j = 0; j < dim; ++j) {
+            const SvComplex a = left[i * dim + j];
+            if (a.re == 0.0 && a.im == 0.0) continue;
+            for (std::uint64_t c = 0; c < dim; ++c) {
+                const SvComplex b = right[j * dim + c];
+                SvComplex& o = out[i * dim + c];
+                o.re = o.re + (a.re * b.re - a.im * b.im);
+                o.im = o.im + (a.re * b.im + a.im * b.re);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<SvComplex> embed_matrix(const SvOp& op, std::span<const std::uint32_t> qubits) {
+    const std::size_t kk = qubits.size();
+    const std::size_t k = op.qubits.size();
+    const std::uint64_t big = std::uint64_t{1} << kk;
+    const std::uint64_t small = std::uint64_t{1} << k;
+    std::vector<std::uint32_t> at(k);  // bit position of the op's qubit j in the K-bit index
+    std::uint64_t used = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+        const auto u = static_cast<std::size_t>(std::find(qubits.begin(), qubits.end(), op.qubits[j]) - qubits.begin());
+        at[j] = static_cast<std::uint32_t>(kk - 1 - u);
+        used |= std::uint64_t{1} << at[j];
+    }
+    std::vector<SvComplex> out(big * big);
+    for (std::uint64_t row = 0; row < big; ++row) {
+        for (std::uint64_t col = 0; col < big; ++col) {
+            if (((row ^ col) & ~used) != 0) continue;
+            std::uint64_t r = 0, c = 0;
+            for (std::size_t j = 0; j < k; ++j) {
+                r |= ((row >> at[j]) & 1) << (k - 1 - j);
+                c |= ((col >> at[j]) & 1) << (k - 1 - j);
+            }
+            out[row * big + col] = op.matrix[r * small + c];
+        }
+    }
+    return out;
+}
+
+SvOp merge_ops(const SvOp& later, const SvOp& earlier) {
+    SvOp merged;
+    merged.qubits = earlier.qubits;
+    for (std::uint32_t q : later.qubits) {
+        if (std::find(merged.qubits.begin(), merged.qubits.end(), q) == merged.qubits.end()) merged.qubits.push_back(q);
+    }
+    const std::uint64_t dim = std::uint64_t{1} << merged.qubits.size();
+    merged.matrix = complex_matmul(embed_matrix(later, merged.qubits), embed_matrix(earlier, merged.qubits), dim);
+    return merged;
+}
+
+std::vector<SvOp> fuse_ops(std::span<const SvOp> ops, std::uint32_t w) {
+    std::uint32_t largest = 0;
+    for (const SvOp& op : ops) {
+        for (std::uint32_t q : op.qubits) largest = std::max(largest, q);
+    }
+    const std::size_t slots_len = ops.empty() ? 0 : std::size_t{largest} + 1;
+    std::vector<std::optional<SvOp>> slots(slots_len);
+    std::vector<std::optional<std::size_t>> last_use(slots_len);
+    std::vector<SvOp> out;
+    for (const SvOp& op : ops) {
+        if (op.qubits.size() == 1) {
+            auto& slot = slots[op.qubits[0]];
+            slot = slot ? merge_ops(op, *slot) : op;
+            continue;
+        }
+        SvOp wide = op;
+        const std::uint64_t dim = std::uint64_t{1} << wide.qubits.size();
+        for (std::uint32_t q : op.qubits) {
+            if (!slots[q]) continue;
+            wide.matrix = complex_matmul(wide.matrix, embed_matrix(*slots[q], wide.qubits), dim);
+            slots[q].reset();
+        }
+        for (std::uint32_t q : op.qubits) last_use[q] = out.size();
+        out.push_back(std::move(wide));
+    }
+    std::vector<SvOp> kept;
+    for (std::size_t q = 0; q < slots_len; ++q) {
+        if (!slots[q]) continue;
+        if (last_use[q]) {
+            SvOp& target = out[*last_use[q]];
+            const std::uint64_t dim = std::uint64_t{1} << target.qubits.size();
+            target.matrix = complex_matmul(embed_matrix(*slots[q], target.qubits), target.matrix, dim);
+        } else {
+            kept.push_back(std::move(*slots[q]));
+        }
+    }
+    for (SvOp& op : kept) out.push_back(std::move(op));
+    if (w < 3) return out;
+
+    std::vector<SvOp> result;
+    for (SvOp& op : out) {
+        if (!result.empty()) {
+            const SvOp& last = result.back();
+            std::size_t joint = last.qubits.size();
+            for (std::uint32_t q : op.qubits) {
+                if (std::find(last.qubits.begin(), last.qubits.end(), q) == last.qubits.end()) ++joint;
+            }
+            if (joint <= w) {
+                result.back() = merge_ops(op, last);
+                continue;
+            }
+        }
+        result.push_back(std::move(op));
+    }
+    return result;
+}
+
+// ---- the chunk runner ----
+
+void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t end, std::span<double> sr,
+                    std::span<double> si) {
+    const std::uint64_t run = group.run_len;
+    for (std::uint64_t a = first; a < end; ++a) {
+        std::uint64_t base = 0;
+        for (std::size_t i = 0; i < group.outer_positions.size(); ++i) {
+            base |= ((a >> i) & 1) << group.outer_positions[i];
+        }
+        for (std::size_t i = 0; i < group.local_offsets.size(); ++i) {
+            const std::uint64_t from = group.local_offsets[i] | base;
+            std::copy_n(group.re + from, run, sr.data() + i * run);
+            std::copy_n(group.im + from, run, si.data() + i * run);
+        }
+        for (const PreparedOp& op : group.ops) {
+            if (!op.diagonal) {
+                sv_dense_kernel(sr, si, op.matrix, op.offsets, op.bits);
+                continue;
+            }
+            const std::size_t f = op.places.size();
+            std::uint64_t fixed = 0;
+            for (std::size_t j = 0; j < f; ++j) {
+                if (!op.places[j].is_local) fixed |= ((base >> op.places[j].global_position) & 1) << (f - 1 - j);
+            }
+            const std::uint64_t len = std::min(sr.size(), si.size());
+            for (std::uint64_t i = 0; i < len; ++i) {
+                std::uint64_t e = fixed;
+                for (std::size_t j = 0; j < f; ++j) {
+                    if (op.places[j].is_local) e |= ((i >> op.places[j].local_position) & 1) << (f - 1 - j);
+                }
+                const SvComplex d = op.entries.at(e);
+                if (d.re == 1.0 && d.im == 0.0) continue;
+                const double ar = sr[i], ai = si[i];
+                sr[i] = d.re * ar - d.im * ai;
+                si[i] = d.im * ar + d.re * ai;
+            }
+        }
+        for (std::size_t i = 0; i < group.local_offsets.size(); ++i) {
+            const std::uint64_t to = group.local_offsets[i] | base;
+            std::copy_n(sr.data() + i * run, run, group.re + to);
+            std::copy_n(si.data() + i * run, run, group.im + to);
+        }
+    }
+}
+
+void sv_chunk_worker(std::atomic<std::uint64_t>& counter, std::uint64_t batch, std::uint64_t total,
+                     const SvRunGroup& group, std::uint64_t chunk_len) {
+    std::vector<double> sr(chunk_len, 0.0), si(chunk_len, 0.0);
+    for (;;) {
+        const std::uint64_t start = counter.fetch_add(batch, std::memory_order_seq_cst);
+        if (start >= total) break;
+        sv_chunk_apply(group, start, std::min(start + batch, total), sr, si);
+    }
+}
+
+// ---- the run ----
+
+namespace {
+
+struct RunStep {
+    bool single = false;
+    std::vector<std::size_t> ops;
+    std::vector<std::uint32_t> bits;  // the group's high bits
+};
+
+bool op_is_diagonal(const SvOp& op) {
+    return sv_matrix_is_diagonal(op.matrix, std::uint64_t{1} << op.qubits.size());
+}
+
+bool holds(const std::vector<std::uint32_t>& set, std::uint32_t b) {
+    return std::find(set.begin(), set.end(), b) != set.end();
+}
+
+std::vector<RunStep> plan_steps(std::span<const SvOp> ops, const std::vector<bool>& diagonal, std::uint32_t n,
+                                std::uint32_t a, std::uint32_t budget) {
+    std::vector<RunStep> steps;
+    RunStep open;
+    auto push_open = [&] {
+        if (!open.ops.empty()) steps.push_back(std::move(open));
+        open = RunStep{};
+    };
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        if (diagonal[i]) {
+            open.ops.push_back(i);
+            continue;
+        }
+        std::vector<std::uint32_t> high;
+        std::vector<std::uint32_t> fresh;
+        for (std::uint32_t q : ops[i].qubits) {
+            const std::uint32_t b = n - 1 - q;
+            if (b < a) continue;
+            high.push_back(b);
+            if (!holds(open.bits, b)) fresh.push_back(b);
+        }
+        if (fresh.size() > budget) {
+            push_open();
+            RunStep single;
+            single.single = true;
+            single.ops.push_back(i);
+            steps.push_back(std::move(single));
+        } else if (open.bits.size() + fresh.size() > budget) {
+            push_open();
+            open.bits = std::move(high);
+            open.ops.push_back(i);
+        } else {
+            open.bits.insert(open.bits.end(), fresh.begin(), fresh.end());
+            open.ops.push_back(i);
+        }
+    }
+    push_open();
+    for (RunStep& step : steps) {
+        if (step.single) continue;
+        for (std::uint32_t b = a; b < n && step.bits.size() < budget; ++b) {
+            if (!holds(step.bits, b)) step.bits.push_back(b);
+        }
+    }
+    return steps;
+}
+
+Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vector<bool>& diagonal,
+                 const RunStep& step, std::uint32_t a, std::uint64_t threads) {
+    const std::uint32_t n = state.n;
+    std::vector<std::uint32_t> sorted = step.bits;
+    std::sort(sorted.begin(), sorted.end());
+    std::uint32_t r = a;
+    for (auto it = std::find(sorted.begin(), sorted.end(), r); it != sorted.end();
+         it = std::find(sorted.begin(), sorted.end(), r)) {
+        sorted.erase(it);
+        ++r;
+    }
+    const std::vector<std::uint32_t>& scattered = sorted;
+    SvRunGroup group;
+    for (std::uint32_t b = r; b < n; ++b) {
+        if (!holds(scattered, b)) group.outer_positions.push_back(b);
+    }
+    const std::size_t s = scattered.size();
+    group.local_offsets.resize(std::size_t{1} << s);
+    for (std::uint64_t x = 0; x < group.local_offsets.size(); ++x) {
+        std::uint64_t o = 0;
+        for (std::size_t i = 0; i < s; ++i) o |= ((x >> i) & 1) << scattered[i];
+        group.local_offsets[x] = o;
+    }
+    group.run_len = std::uint64_t{1} << r;
+    group.re = state.re.data();
+    group.im = state.im.data();
+    const std::uint64_t chunk_len = group.run_len << s;
+    const std::uint64_t chunks = std::uint64_t{1} << group.outer_positions.size();
+
+    // The local position of bit b: itself below the low run, r + i for scattered bit i.
+    auto local = [&](std::uint32_t b) -> std::optional<std::uint32_t> {
+        if (b < r) return b;
+        for (std::size_t i = 0; i < s; ++i) {
+            if (scattered[i] == b) return static_cast<std::uint32_t>(r + i);
+        }
+        return std::nullopt;
+    };
+    for (std::size_t index : step.ops) {
+        const SvOp& op = ops[index];
+        const std::size_t k = op.qubits.size();
+        const std::uint64_t dim = std::uint64_t{1} << k;
+        PreparedOp prepared;
+        prepared.diagonal = diagonal[index];
+        if (prepared.diagonal) {
+            prepared.entries.resize(dim);
+            for (std::uint64_t x = 0; x < dim; ++x) prepared.entries[x] = op.matrix[x * dim + x];
+            for (std::uint32_t q : op.qubits) {
+                const std::uint32_t b = n - 1 - q;
+                const auto at = local(b);
+                prepared.places.push_back(DiagonalPlace{at.has_value(), at.value_or(0), b});
+            }
+        } else {
+            prepared.matrix = op.matrix;
+            prepared.offsets.assign(dim, 0);
+            for (std::size_t j = 0; j < k; ++j) {
+                const auto at = local(n - 1 - op.qubits[j]);
+                if (!at) return fail("a dense gate on local bits");
+                prepared.bits.push_back(*at);
+                for (std::uint64_t x = 0; x < dim; ++x) {
+                    if ((x >> (k - 1 - j)) & 1) prepared.offsets[x] |= std::uint64_t{1} << *at;
+                }
+            }
+            std::sort(prepared.bits.begin(), prepared.bits.end());
+        }
+        group.ops.push_back(std::move(prepared));
+    }
+
+    const std::uint64_t workers = std::min(threads, chunks);
+    if (workers == 1) {
+        try {
+            std::vector<double> sr(chunk_len, 0.0), si(chunk_len, 0.0);
+            sv_chunk_apply(group, 0, chunks, sr, si);
+        } catch (const std::exception& e) {
+            return fail(e.what());
+        }
+        return {};
+    }
+    std::atomic<std::uint64_t> counter{0};
+    const std::uint64_t batch = std::max<std::uint64_t>(1, chunks / (8 * workers));
+    return sv_scoped_threads(workers, [&](std::uint64_t) { sv_chunk_worker(counter, batch, chunks, group, chunk_len); });
+}
+
+}  // namespace
+
+SvRunStatus sv_run(StateVector& state, std::span<const SvOp> input, std::uint32_t w) {
+    SvRunStatus status;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (auto bad = sv_check_op(state.n, input[i], i)) {
+            status.bad_gate = *bad;
+            return status;
+        }
+    }
+    std::vector<SvOp> fused;
+    std::span<const SvOp> ops = input;
+    if (w >= 2) {
+        fused = fuse_ops(input, w);
+        ops = fused;
+    }
+    const std::uint32_t n = state.n;
+    const std::uint64_t threads = sv_processor_count();
+    const auto c = static_cast<std::uint32_t>(64 - __builtin_clzll(4 * threads - 1));
+    const std::uint32_t l = c > n ? 0 : n - c;
+    const std::uint32_t m = std::min<std::uint32_t>(l, 15);
+    const std::uint32_t a = std::min<std::uint32_t>(l, 5);
+    const std::uint32_t budget = m - a;
+
+    auto fail_with = [&](Status s) {
+        status.failure = s.error();
+        return status;
+    };
+    if (budget < 3) {
+        for (const SvOp& op : ops) {
+            if (Status s = sv_apply_op(state, op); !s) return fail_with(std::move(s));
+        }
+        return status;
+    }
+    std::vector<bool> diagonal(ops.size());
+    for (std::size_t i = 0; i < ops.size(); ++i) diagonal[i] = op_is_diagonal(ops[i]);
+    for (const RunStep& step : plan_steps(ops, diagonal, n, a, budget)) {
+        Status s;
+        const bool alone = step.single ||
+                           (step.ops.size() == 1 && (ops[step.ops[0]].qubits.size() < 3 || diagonal[step.ops[0]]));
+        if (alone) {
+            s = sv_apply_op(state, ops[step.ops[0]]);
+        } else {
+            s = run_group(state, ops, diagonal, step, a, threads);
+        }
+        if (!s) return fail_with(std::move(s));
+    }
+    return status;
+}
+
+}  // namespace vop

@@ -1,0 +1,181 @@
+// The state vector itself: creation, the operation check, the small operation builders, shots and
+// Pauli expectations.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "sim/statevector/state.hpp"
+#include "core/splitmix.hpp"
+#include "sim/statevector/drivers.hpp"
+
+namespace vop {
+
+Result<StateVector> state_vector_new(std::uint32_t n) {
+    if (n > sv_max_qubits) {
+        return fail("a state vector holds at most 32 qubits, not " + std::to_string(n) +
+                    "; run fewer qubits or another method");
+    }
+    const std::uint64_t len = std::uint64_t{1} << n;
+    StateVector state;
+    state.n = n;
+    try {
+        state.re.assign(len, 0.0);
+        state.im.assign(len, 0.0);
+    } catch (const std::bad_alloc&) {
+        return fail("a state of " + std::to_string(n) + " qubits needs " + std::to_string(2 * 8 * len) +
+                    " bytes of memory, which could not be allocated; run fewer qubits or another method");
+    } catch (const std::length_error&) {
+        return fail("a state of " + std::to_string(n) + " qubits needs " + std::to_string(2 * 8 * len) +
+                    " bytes of memory, more than this computer can address; run fewer qubits or another method");
+    }
+    state.re[0] = 1.0;
+    return state;
+}
+
+std::optional<BadGate> sv_check_op(std::uint32_t n, const SvOp& op, std::uint64_t index) {
+    const std::size_t k = op.qubits.size();
+    if (k == 0) return BadGate{index};
+    std::vector<std::uint32_t> sorted = op.qubits;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return BadGate{index};
+    if (sorted.back() >= n) return BadGate{index};
+    // 4^k entries cannot be held from 32 qubits on.
+    if (k >= 32 || op.matrix.size() != (std::uint64_t{1} << (2 * k))) return BadGate{index};
+    return std::nullopt;
+}
+
+SvOp one_qubit_op(std::uint32_t qubit, SvComplex m00, SvComplex m01, SvComplex m10, SvComplex m11) {
+    return SvOp{{qubit}, {m00, m01, m10, m11}};
+}
+
+SvOp pauli_op(std::uint32_t qubit, std::uint8_t kind) {
+    const SvComplex zero{0.0, 0.0};
+    const SvComplex one{1.0, 0.0};
+    switch (kind) {
+        case 1: return one_qubit_op(qubit, zero, one, one, zero);
+        case 2: return one_qubit_op(qubit, zero, {0.0, -1.0}, {0.0, 1.0}, zero);
+        case 3: return one_qubit_op(qubit, one, zero, zero, {-1.0, 0.0});
+        default: return one_qubit_op(qubit, one, zero, zero, one);
+    }
+}
+
+std::vector<SvOp> amplitude_damping_ops(std::uint32_t qubit, double gamma) {
+    const SvComplex zero{0.0, 0.0};
+    std::vector<SvOp> ops;
+    ops.push_back(one_qubit_op(qubit, {1.0, 0.0}, zero, zero, {std::sqrt(1.0 - gamma), 0.0}));
+    ops.push_back(one_qubit_op(qubit, zero, {std::sqrt(gamma), 0.0}, zero, zero));
+    return ops;
+}
+
+namespace {
+
+Error shots_too_many(std::uint64_t shots) {
+    return fail(std::to_string(shots) +
+                " shots need 24 bytes of memory each, which could not be allocated; ask for fewer shots");
+}
+
+}  // namespace
+
+std::vector<SvDraw> sv_draws(std::uint64_t shots, std::uint64_t seed) {
+    std::vector<SvDraw> draws;
+    draws.reserve(shots);
+    std::uint64_t s = seed;
+    for (std::uint64_t t = 0; t < shots; ++t) {
+        const std::uint64_t m = splitmix64_next(s) >> 11;
+        draws.push_back(SvDraw{(static_cast<double>(m) + 0.5) * 0x1p-53, t});
+    }
+    std::sort(draws.begin(), draws.end(), [](const SvDraw& a, const SvDraw& b) {
+        return a.u < b.u || (a.u == b.u && a.index < b.index);
+    });
+    return draws;
+}
+
+Result<std::vector<std::uint64_t>> sv_assign_draws(const StateVector& state, std::span<const SvDraw> draws) {
+    std::vector<std::uint64_t> outcomes;
+    try {
+        outcomes.assign(draws.size(), 0);
+    } catch (const std::bad_alloc&) {
+        return shots_too_many(draws.size());
+    }
+    if (draws.empty()) return outcomes;
+    const double* re = state.re.data();
+    const double* im = state.im.data();
+    const std::uint64_t len = state.re.size();
+    Result<double> total = sv_par_blocks(len, [re, im](std::uint64_t i) { return im[i] * im[i] + re[i] * re[i]; });
+    if (!total) return std::move(total).take_error();
+    const double t_total = *total;
+
+    std::uint64_t last_weighted = len - 1;
+    bool any_weighted = false;
+    double sum = 0.0;
+    std::size_t next = 0;
+    for (std::uint64_t i = 0; i < len && next < draws.size(); ++i) {
+        const double p = (im[i] * im[i] + re[i] * re[i]) / t_total;
+        if (p > 0.0) {
+            last_weighted = i;
+            any_weighted = true;
+        }
+        sum = sum + p;
+        while (next < draws.size() && sum > draws[next].u) {
+            outcomes[draws[next].index] = i;
+            ++next;
+        }
+    }
+    const std::uint64_t rest = any_weighted ? last_weighted : len - 1;
+    for (; next < draws.size(); ++next) outcomes[draws[next].index] = rest;
+    return outcomes;
+}
+
+Result<std::vector<std::uint64_t>> sv_sample(const StateVector& state, std::uint64_t shots, std::uint64_t seed) {
+    std::vector<SvDraw> draws;
+    try {
+        draws = sv_draws(shots, seed);
+    } catch (const std::bad_alloc&) {
+        return shots_too_many(shots);
+    } catch (const std::length_error&) {
+        return shots_too_many(shots);
+    }
+    return sv_assign_draws(state, draws);
+}
+
+PauliMasks pauli_masks(std::uint32_t n, std::span<const PauliTerm> terms) {
+    PauliMasks masks;
+    for (const PauliTerm& term : terms) {
+        if (term.qubit >= n) continue;  // callers pass qubits of the state
+        const std::uint64_t m = std::uint64_t{1} << (n - 1 - term.qubit);
+        if (term.letter == U'X') {
+            masks.x_mask |= m;
+        } else if (term.letter == U'Y') {
+            masks.x_mask |= m;
+            masks.z_mask |= m;
+            ++masks.y_count;
+        } else if (term.letter == U'Z') {
+            masks.z_mask |= m;
+        }
+    }
+    return masks;
+}
+
+Result<double> sv_pauli_expectation(const StateVector& state, std::span<const PauliTerm> terms) {
+    const std::uint32_t n = state.n;
+    const PauliMasks masks = pauli_masks(n, terms);
+    const std::uint64_t x_mask = masks.x_mask;
+    const std::uint64_t z_mask = masks.z_mask;
+    const std::uint32_t y_count = masks.y_count;
+    const double* re = state.re.data();
+    const double* im = state.im.data();
+    const std::uint32_t phase = y_count % 4;
+    return sv_par_blocks(state.re.size(), [=](std::uint64_t i) {
+        const std::uint64_t j = i ^ x_mask;
+        const double r = re[j] * re[i] + im[j] * im[i];
+        const double q = re[j] * im[i] - im[j] * re[i];
+        double c = phase == 0 ? r : phase == 1 ? -q : phase == 2 ? -r : q;
+        if (__builtin_popcountll(i & z_mask) & 1) c = -c;
+        return c;
+    });
+}
+
+}  // namespace vop

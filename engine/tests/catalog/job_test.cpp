@@ -1,0 +1,154 @@
+// The job request check, member by member, and the mitigation request check.
+#include "catalog/catalog.hpp"
+#include "run/run_test_support.hpp"
+
+namespace {
+
+using namespace vop::run;
+using vop::Json;
+
+const char* bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+
+Json request_with(const char* members) {
+    Json request = Json::parse(members);
+    if (request.is_object() && !request.contains("qasm")) request["qasm"] = bell;
+    return request;
+}
+
+std::string refusal(const Json& request, const JobServices& services = builtin_job_services()) {
+    auto job = check_job_request(request, services, false);
+    EXPECT_FALSE(job.ok()) << request.dump();
+    return job.ok() ? std::string() : job.error();
+}
+
+CircuitJob accepted(const Json& request, bool whole = false) {
+    auto job = check_job_request(request, builtin_job_services(), whole);
+    EXPECT_TRUE(job.ok()) << request.dump() << ": " << (job.ok() ? "" : job.error());
+    return job.ok() ? std::move(job).value() : CircuitJob{};
+}
+
+TEST(CheckJobRequest, RefusalsInOrder) {
+    struct Case {
+        const char* request;
+        std::string message;
+    } cases[] = {
+        {R"([1])", "a job needs \"qasm\": an OpenQASM 3 program [J001]"},
+        {R"("text")", "a job needs \"qasm\": an OpenQASM 3 program [J001]"},
+        {R"({"qasm": 3})", "a job needs \"qasm\": an OpenQASM 3 program [J001]"},
+        {R"({"sweep": {"a": [1]}})", "this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at "
+                                     "a time, where sets are taken (the job service, or vop-quantum run and submit) [J007]"},
+        {R"({"provider": "x", "options": {"controls": "whole"}})",
+         "options.controls \"whole\": this job runs standard gates, as one with a compile, noise, mitigation, a device "
+         "target or a named place on the fabric does; leave it out [J003]"},
+        {R"({"method": "mps", "options": {"controls": "whole"}})",
+         "options.controls \"whole\": mps runs standard gates; exact and statevector hold a gate whole [J003]"},
+        {R"({"options": {"controls": 3}})", "options.controls is \"whole\" or \"standard\", not 3 [J003]"},
+        {R"({"options": {"controls": "Whole"}})", "options.controls is \"whole\" or \"standard\", not \"Whole\" [J003]"},
+        {R"({"repair": {"proposed": null}})", "a job's repair takes the person's choices, not a proposal: check a "
+                                              "proposal with repair_qasm first [J022]"},
+        {R"({"qasm": "OPENQASM 3.0; qubit q; h q"})", ""},
+        {R"({"shots": 0})", "the job asks for nothing: give shots, observables or amplitudes [J004]"},
+        {R"({"shots": 1000001})", "1000001 shots; at most 1000000 [J005]"},
+        {R"({"observables": "Z0"})", "\"observables\" is a list [J003]"},
+        {R"({"observables": ["Z2"]})", "Z2: qubit 2 of a 2-qubit program [J003]"},
+        {R"({"amplitudes": "00"})", "\"amplitudes\" is a list of at most 64 bit strings [J003]"},
+        {R"({"mitigate": "zne", "target": "dev"})", "mitigate: a device target's noise is the device's own; mitigation "
+                                                    "runs under the job's \"noise\" model [J008]"},
+        {R"({"compile": {}})", "compile: this build has no compile pipeline yet [J006]"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = refusal(request_with(c.request));
+        if (!c.message.empty()) {
+            EXPECT_EQ(message, c.message) << c.request;
+        }
+    }
+    EXPECT_EQ(refusal(request_with(R"({"qasm": "OPENQASM 3.0; qubit q; h q"})")).substr(0, 5), "line ");
+    Json many = request_with("{}");
+    many["observables"] = Json::array();
+    for (int i = 0; i < 257; ++i) many["observables"].push_back("Z0");
+    EXPECT_EQ(refusal(many), "at most 256 observables [J005]");
+    many["observables"].erase(256);
+    EXPECT_TRUE(check_job_request(many, builtin_job_services(), false).ok());
+    Json amplitudes = request_with("{}");
+    amplitudes["amplitudes"] = Json::array();
+    for (int i = 0; i < 65; ++i) amplitudes["amplitudes"].push_back("00");
+    EXPECT_EQ(refusal(amplitudes), "\"amplitudes\" is a list of at most 64 bit strings [J005]");
+}
+
+TEST(CheckJobRequest, DefaultsAndMembers) {
+    const CircuitJob plain = accepted(request_with(R"({"programs": null, "sweep": null, "repair": false})"));
+    EXPECT_EQ(plain.shots, 1024u);
+    EXPECT_EQ(plain.seed, 1u);
+    EXPECT_EQ(plain.named_method, "auto");
+    EXPECT_EQ(plain.options, Json::object());
+    EXPECT_EQ(plain.program.num_qubits, 2u);
+    EXPECT_FALSE(plain.repair);
+
+    const CircuitJob values = accepted(request_with(R"({"observables": ["Z0 Z1"], "amplitudes": null, "seed": 9,
+                                                        "method": "", "options": {"fusion": 2}})"));
+    EXPECT_EQ(values.shots, 0u);
+    EXPECT_EQ(values.seed, 9u);
+    EXPECT_EQ(values.named_method, "");
+    EXPECT_EQ(values.options["fusion"], 2);
+    ASSERT_EQ(values.observables.size(), 1u);
+
+    for (const char* shots : {"-5", "2.5", "100.0", "\"100\""}) {
+        const CircuitJob job = accepted(request_with((std::string(R"({"shots": )") + shots + R"(, "seed": )" + shots + "}").c_str()));
+        EXPECT_EQ(job.shots, 1024u) << shots;
+        EXPECT_EQ(job.seed, 1u) << shots;
+    }
+    EXPECT_EQ(accepted(request_with(R"({"shots": 1000000})")).shots, 1000000u);
+}
+
+TEST(CheckJobRequest, GatesHeldWhole) {
+    EXPECT_TRUE(reads_gates_whole(request_with("{}")));
+    EXPECT_TRUE(reads_gates_whole(request_with(R"({"fabric": "auto"})")));
+    EXPECT_FALSE(reads_gates_whole(request_with(R"({"fabric": "cpu"})")));
+    EXPECT_FALSE(reads_gates_whole(request_with(R"({"noise": {}})")));
+    EXPECT_FALSE(reads_gates_whole(request_with(R"({"options": {"controls": "standard"}})")));
+    EXPECT_TRUE(accepted(request_with(R"({"method": "exact", "options": {"controls": "whole"}})")).options.contains("controls"));
+}
+
+TEST(CheckJobRequest, ServicesAreCalled) {
+    JobServices services = builtin_job_services();
+    services.repair_program = [](std::string_view, const Json&) -> vop::Result<Json> {
+        return Json::parse(R"({"qasm": "OPENQASM 3.0; qubit q; bit c; x q; c = measure q;", "repairs": [1]})");
+    };
+    services.check_intents = [](const Json&, std::uint32_t bits) -> vop::Status {
+        if (bits != 1) return vop::fail("wrong bits [J020]");
+        return {};
+    };
+    auto job = check_job_request(request_with(R"({"repair": true, "intent": {"distribution": {}}})"), services, false);
+    ASSERT_TRUE(job.ok()) << job.error();
+    EXPECT_EQ(job->program.num_qubits, 1u);
+    EXPECT_EQ(job->repair->dump(),
+              R"({"qasm":"OPENQASM 3.0; qubit q; bit c; x q; c = measure q;","repairs":[1],"needs_person":null})");
+    EXPECT_EQ(job->verdict_memory, critique_memory_estimate(job->program));
+    EXPECT_EQ(critique_memory_estimate(job->program), 512u + 24u + 256u + 12u);
+}
+
+TEST(MitigationCheck, Rules) {
+    auto job = run_test::job_of("OPENQASM 3.0; qubit[8] q; h q[0];", 0);
+    MitigateOptions pec{"pec", {}, 1000, 0};
+    EXPECT_EQ(check_mitigation_request(pec, job.program, false, 1, 0).error(),
+              "mitigate: mitigation is of noise: give the job's \"noise\"");
+    MitigateOptions zne{"zne", {1, 3}, 0, 0};
+    EXPECT_EQ(check_mitigation_request(zne, job.program, true, 0, 100).error(),
+              "mitigate: zne mitigates expectation values: give \"observables\"");
+    MitigateOptions readout{"readout", {}, 0, 0};
+    EXPECT_TRUE(check_mitigation_request(readout, job.program, true, 0, 100).ok());
+    EXPECT_EQ(check_mitigation_request(readout, job.program, true, 1, 0).error(),
+              "mitigate: readout mitigation corrects counts: give \"shots\"");
+    job.program.ops.resize(1000, job.program.ops[0]);
+    EXPECT_EQ(check_mitigation_request(pec, job.program, true, 1, 0).error(),
+              "mitigate: about 6.6e10 units of work (1001 circuits of 1000 gates on 8 qubits), more than the 3e10 "
+              "mitigation takes");
+    auto nine = run_test::job_of("OPENQASM 3.0; qubit[9] q; h q[0];", 0);
+    EXPECT_EQ(check_mitigation_request(zne, nine.program, true, 1, 0).error(),
+              "mitigate: 9 qubits; mitigation runs each circuit's exact density matrix, up to 8 qubits");
+    // 4^8 x 1 x c = 3e10 exactly passes: c = 3e10 / 65536 is not whole, so take a smaller case.
+    auto none = run_test::job_of("OPENQASM 3.0; qubit[1] q;", 0);
+    EXPECT_TRUE(check_mitigation_request(zne, none.program, true, 1, 0).ok());
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+#include "core/portable_math.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using vop::bits_double;
+using vop::double_bits;
+
+enum class Fn { Exp, Sin, Cos, Atan, Atan2, Log, Pow };
+
+// One case: the function, its argument bits (for Atan2 y then x, for Pow base then exponent;
+// the second is unused by one-argument functions) and the result bits. The expected bits were
+// checked to come out the same at -O0 and -O3 with g++ and clang over a large sweep, and to lie
+// within one ulp of a libm (pow excepted, which goes through exp(b log a) by design).
+struct Case {
+    Fn fn;
+    std::uint64_t a;
+    std::uint64_t b;
+    std::uint64_t expected;
+};
+
+constexpr Case kCases[] = {
+    {Fn::Exp, 0x3FF0000000000000, 0, 0x4005BF0A8B14576A},  // 1 -> 2.7182818284590455; one ulp above the correctly rounded e
+    {Fn::Exp, 0x7FF8000000000123, 0, 0x7FF8000000000123},  // nan -> nan; NaN payload comes back
+    {Fn::Exp, 0xFFF8000000000042, 0, 0xFFF8000000000042},  // -nan -> -nan
+    {Fn::Exp, 0x40862E42FEFA39EF, 0, 0x7FEFFFFFFFFFFF2A},  // 709.78271289338397 -> 1.7976931348622732e+308; o_threshold: still finite
+    {Fn::Exp, 0x40862E42FEFA39F0, 0, 0x7FF0000000000000},  // 709.78271289338409 -> inf; next double up overflows
+    {Fn::Exp, 0xC0874910D52D3051, 0, 0x0000000000000001},  // -745.13321910194111 -> 4.9406564584124654e-324; u_threshold: smallest subnormal
+    {Fn::Exp, 0xC0874910D52D3052, 0, 0x0000000000000000},  // -745.13321910194122 -> 0; next double down underflows
+    {Fn::Exp, 0x7FF0000000000000, 0, 0x7FF0000000000000},  // inf -> inf
+    {Fn::Exp, 0xFFF0000000000000, 0, 0x0000000000000000},  // -inf -> 0
+    {Fn::Exp, 0x3E20000000000000, 0, 0x3FF0000000800000},  // 1.862645149230957e-09 -> 1.0000000018626451; below 2^-28: x + 1
+    {Fn::Exp, 0xBE20000000000000, 0, 0x3FEFFFFFFF000000},  // -1.862645149230957e-09 -> 0.99999999813735485
+    {Fn::Exp, 0x0000000000000001, 0, 0x3FF0000000000000},  // 4.9406564584124654e-324 -> 1
+    {Fn::Exp, 0x8000000000000000, 0, 0x3FF0000000000000},  // -0 -> 1
+    {Fn::Exp, 0x3E30000000000000, 0, 0x3FF0000001000000},  // 3.7252902984619141e-09 -> 1.0000000037252903; 2^-28 itself takes the polynomial
+    {Fn::Exp, 0x3FD62E42FEFA39EF, 0, 0x3FF6A09E667F3BCC},  // 0.34657359027997264 -> 1.4142135623730949; 0.5 ln2 exactly: k = 0
+    {Fn::Exp, 0x3FD62E42FEFA39F0, 0, 0x3FF6A09E667F3BCD},  // 0.3465735902799727 -> 1.4142135623730951; just above 0.5 ln2: k = 1 (whole-double test)
+    {Fn::Exp, 0xBFD62E42FEFA39F0, 0, 0x3FE6A09E667F3BCC},  // -0.3465735902799727 -> 0.70710678118654746
+    {Fn::Exp, 0x3FF0A2B23F3BAB72, 0, 0x4006A09E667F3BCA},  // 1.0397207708399177 -> 2.828427124746189; just below 1.5 ln2: k = 1
+    {Fn::Exp, 0x3FF0A2B23F3BAB73, 0, 0x4006A09E667F3BCC},  // 1.0397207708399179 -> 2.8284271247461898; 1.5 ln2: k from invln2
+    {Fn::Exp, 0xBFF0000000000000, 0, 0x3FD78B56362CEF38},  // -1 -> 0.36787944117144233
+    {Fn::Exp, 0x3FD3333333333333, 0, 0x3FF599058C8C1A96},  // 0.29999999999999999 -> 1.3498588075760032
+    {Fn::Exp, 0x4024000000000000, 0, 0x40D5829DCF950560},  // 10 -> 22026.465794806718
+    {Fn::Exp, 0xC024000000000000, 0, 0x3F07CD79B5647C9A},  // -10 -> 4.5399929762484847e-05
+    {Fn::Exp, 0x4059000000000000, 0, 0x48F3494A9B171BF5},  // 100 -> 2.6881171418161356e+43
+    {Fn::Exp, 0x40862E6666666666, 0, 0x7FF0000000000000},  // 709.79999999999995 -> inf; beyond o_threshold
+    {Fn::Exp, 0xC086200000000000, 0, 0x0017C8AB2288C9AB},  // -708 -> 3.3075530036384078e-308
+    {Fn::Exp, 0xC0862C0000000000, 0, 0x00054E90C99FB878},  // -709.5 -> 7.380148314012582e-309; k < -1021: scaled through 2^-1000
+    {Fn::Exp, 0xC087200000000000, 0, 0x0000000000000055},  // -740 -> 4.1995579896505956e-322; deep subnormal result
+
+    {Fn::Sin, 0x8000000000000000, 0, 0x8000000000000000},  // -0 -> -0; -0 keeps its sign
+    {Fn::Cos, 0x8000000000000000, 0, 0x3FF0000000000000},  // -0 -> 1
+    {Fn::Sin, 0x0000000000000000, 0, 0x0000000000000000},  // 0 -> 0
+    {Fn::Cos, 0x0000000000000000, 0, 0x3FF0000000000000},  // 0 -> 1
+    {Fn::Sin, 0x3E30000000000000, 0, 0x3E30000000000000},  // 3.7252902984619141e-09 -> 3.7252902984619141e-09
+    {Fn::Cos, 0x3E30000000000000, 0, 0x3FF0000000000000},  // 3.7252902984619141e-09 -> 1
+    {Fn::Sin, 0x3E40000000000000, 0, 0x3E40000000000000},  // 7.4505805969238281e-09 -> 7.4505805969238281e-09; 2^-27 takes the kernels
+    {Fn::Cos, 0x3E40000000000000, 0, 0x3FF0000000000000},  // 7.4505805969238281e-09 -> 1
+    {Fn::Sin, 0x3FE0000000000000, 0, 0x3FDEAEE8744B05F0},  // 0.5 -> 0.47942553860420301
+    {Fn::Cos, 0x3FE0000000000000, 0, 0x3FEC1528065B7D50},  // 0.5 -> 0.87758256189037276
+    {Fn::Sin, 0x3FE921FB00000000, 0, 0x3FE6A09E2AE9667E},  // 0.78539800643920898 -> 0.70710667020030349; high word below 0x3FE921FC: kernels
+    {Fn::Cos, 0x3FE921FB00000000, 0, 0x3FE6A09EA215107F},  // 0.78539800643920898 -> 0.70710689217277423
+    {Fn::Sin, 0x3FE921FC00000000, 0, 0x3FE6A09EDFEE58BA},  // 0.78539848327636719 -> 0.70710700737506405; from here the reduction, n = 1
+    {Fn::Cos, 0x3FE921FC00000000, 0, 0x3FE6A09DED101C54},  // 0.78539848327636719 -> 0.70710655499795871
+    {Fn::Sin, 0x3FF0000000000000, 0, 0x3FEAED548F090CEE},  // 1 -> 0.8414709848078965
+    {Fn::Cos, 0x3FF0000000000000, 0, 0x3FE14A280FB5068C},  // 1 -> 0.54030230586813977
+    {Fn::Sin, 0x4000000000000000, 0, 0x3FED18F6EAD1B446},  // 2 -> 0.90929742682568171; n = 1
+    {Fn::Cos, 0x4000000000000000, 0, 0xBFDAA22657537205},  // 2 -> -0.41614683654714241
+    {Fn::Sin, 0x4008000000000000, 0, 0x3FC210386DB6D55B},  // 3 -> 0.14112000805986721; n = 2
+    {Fn::Cos, 0x4008000000000000, 0, 0xBFEFAE04BE85E5D2},  // 3 -> -0.98999249660044542
+    {Fn::Sin, 0x4010000000000000, 0, 0xBFE837B9DDDC1EAE},  // 4 -> -0.7568024953079282; n = 3
+    {Fn::Cos, 0x4010000000000000, 0, 0xBFE4EAA606DB24C1},  // 4 -> -0.65364362086361194
+    {Fn::Sin, 0x4014000000000000, 0, 0xBFEEAF81F5E09933},  // 5 -> -0.95892427466313845
+    {Fn::Cos, 0x4014000000000000, 0, 0x3FD22785706B4AD9},  // 5 -> 0.28366218546322625
+    {Fn::Sin, 0x4018000000000000, 0, 0xBFD1E1F18AB0A2C0},  // 6 -> -0.27941549819892586; n = 4
+    {Fn::Cos, 0x4018000000000000, 0, 0x3FEEB9B7097822F5},  // 6 -> 0.96017028665036597
+    {Fn::Sin, 0xBFF0000000000000, 0, 0xBFEAED548F090CEE},  // -1 -> -0.8414709848078965; n = -1: (-c, s)
+    {Fn::Cos, 0xBFF0000000000000, 0, 0x3FE14A280FB5068C},  // -1 -> 0.54030230586813977
+    {Fn::Sin, 0xC000000000000000, 0, 0xBFED18F6EAD1B446},  // -2 -> -0.90929742682568171
+    {Fn::Cos, 0xC000000000000000, 0, 0xBFDAA22657537205},  // -2 -> -0.41614683654714241
+    {Fn::Sin, 0xC008000000000000, 0, 0xBFC210386DB6D55B},  // -3 -> -0.14112000805986721; n = -2
+    {Fn::Cos, 0xC008000000000000, 0, 0xBFEFAE04BE85E5D2},  // -3 -> -0.98999249660044542
+    {Fn::Sin, 0xC010000000000000, 0, 0x3FE837B9DDDC1EAE},  // -4 -> 0.7568024953079282; n = -3
+    {Fn::Cos, 0xC010000000000000, 0, 0xBFE4EAA606DB24C1},  // -4 -> -0.65364362086361194
+    {Fn::Sin, 0x3FF921FB54442D18, 0, 0x3FF0000000000000},  // 1.5707963267948966 -> 1; pi/2: third reduction pass
+    {Fn::Cos, 0x3FF921FB54442D18, 0, 0x3C91A62633145C07},  // 1.5707963267948966 -> 6.123233995736766e-17
+    {Fn::Sin, 0x400921FB54442D18, 0, 0x3CA1A62633145C07},  // 3.1415926535897931 -> 1.2246467991473532e-16; pi: second pass
+    {Fn::Cos, 0x400921FB54442D18, 0, 0xBFF0000000000000},  // 3.1415926535897931 -> -1
+    {Fn::Sin, 0xC00921FB54442D18, 0, 0xBCA1A62633145C07},  // -3.1415926535897931 -> -1.2246467991473532e-16
+    {Fn::Cos, 0xC00921FB54442D18, 0, 0xBFF0000000000000},  // -3.1415926535897931 -> -1
+    {Fn::Sin, 0x40F81CD6C8B43958, 0, 0x3FA17C153DBE7753},  // 98765.423999999999 -> 0.034149802958593732
+    {Fn::Cos, 0x40F81CD6C8B43958, 0, 0x3FEFFB38C8D1DB67},  // 98765.423999999999 -> 0.99941672537430015
+    {Fn::Sin, 0x4130000000000000, 0, 0x3FD526CCB2FC8656},  // 1048576 -> 0.33049314002173469; 2^20 is reduced
+    {Fn::Cos, 0x4130000000000000, 0, 0x3FEE33ADA92FE2AE},  // 1048576 -> 0.94380839390131199
+    {Fn::Sin, 0xC130000000000000, 0, 0xBFD526CCB2FC8656},  // -1048576 -> -0.33049314002173469
+    {Fn::Cos, 0xC130000000000000, 0, 0x3FEE33ADA92FE2AE},  // -1048576 -> 0.94380839390131199
+    {Fn::Sin, 0x4130000000000001, 0, 0x7FF8000000000000},  // 1048576.0000000002 -> nan; next double up: NaN pair
+    {Fn::Cos, 0x4130000000000001, 0, 0x7FF8000000000000},  // 1048576.0000000002 -> nan
+    {Fn::Sin, 0x7FF0000000000000, 0, 0x7FF8000000000000},  // inf -> nan
+    {Fn::Cos, 0x7FF0000000000000, 0, 0x7FF8000000000000},  // inf -> nan
+    {Fn::Sin, 0xFFF0000000000000, 0, 0x7FF8000000000000},  // -inf -> nan
+    {Fn::Cos, 0xFFF0000000000000, 0, 0x7FF8000000000000},  // -inf -> nan
+    {Fn::Sin, 0x7FF8000000000123, 0, 0x7FF8000000000000},  // nan -> nan; NaN in: our NaN out
+    {Fn::Cos, 0x7FF8000000000123, 0, 0x7FF8000000000000},  // nan -> nan
+
+    {Fn::Atan, 0x0000000000000000, 0, 0x0000000000000000},  // 0 -> 0
+    {Fn::Atan, 0x8000000000000000, 0, 0x8000000000000000},  // -0 -> -0
+    {Fn::Atan, 0x3E30000000000000, 0, 0x3E30000000000000},  // 3.7252902984619141e-09 -> 3.7252902984619141e-09; below 2^-27: x
+    {Fn::Atan, 0x3FD3333333333333, 0, 0x3FD2A73A661EAF06},  // 0.29999999999999999 -> 0.2914567944778671
+    {Fn::Atan, 0x3FDC000000000000, 0, 0x3FDA64EEC3CC23FD},  // 0.4375 -> 0.41241044159738732; interval bounds by high word
+    {Fn::Atan, 0x3FE0000000000000, 0, 0x3FDDAC670561BB4F},  // 0.5 -> 0.46364760900080609
+    {Fn::Atan, 0xBFE0000000000000, 0, 0xBFDDAC670561BB4F},  // -0.5 -> -0.46364760900080609
+    {Fn::Atan, 0x3FE6000000000000, 0, 0x3FE345F01CCE37BB},  // 0.6875 -> 0.60228734613496415
+    {Fn::Atan, 0x3FF0000000000000, 0, 0x3FE921FB54442D18},  // 1 -> 0.78539816339744828
+    {Fn::Atan, 0x3FF3000000000000, 0, 0x3FEBDE70ED439FE7},  // 1.1875 -> 0.87090345707565298
+    {Fn::Atan, 0x3FF8000000000000, 0, 0x3FEF730BD281F69B},  // 1.5 -> 0.98279372324732905
+    {Fn::Atan, 0xC000000000000000, 0, 0xBFF1B6E192EBBE44},  // -2 -> -1.1071487177940904
+    {Fn::Atan, 0x4003800000000000, 0, 0x3FF2E75728833A54},  // 2.4375 -> 1.1814796049617557
+    {Fn::Atan, 0x4024000000000000, 0, 0x3FF789BD2C160054},  // 10 -> 1.4711276743037347
+    {Fn::Atan, 0x4202A05F20000000, 0, 0x3FF921FB543D4DE0},  // 10000000000 -> 1.5707963266948965
+    {Fn::Atan, 0x4410000000000000, 0, 0x3FF921FB54442D18},  // 7.3786976294838206e+19 -> 1.5707963267948966; 2^66: pi/2
+    {Fn::Atan, 0xC410000000000000, 0, 0xBFF921FB54442D18},  // -7.3786976294838206e+19 -> -1.5707963267948966
+    {Fn::Atan, 0x43FFFFFFFFFFFFFF, 0, 0x3FF921FB54442D18},  // 3.6893488147419099e+19 -> 1.5707963267948966; just below 2^66
+    {Fn::Atan, 0x7FF0000000000000, 0, 0x3FF921FB54442D18},  // inf -> 1.5707963267948966
+    {Fn::Atan, 0xFFF0000000000000, 0, 0xBFF921FB54442D18},  // -inf -> -1.5707963267948966
+    {Fn::Atan, 0x7FF8000000000123, 0, 0x7FF8000000000123},  // nan -> nan; NaN payload comes back
+
+    {Fn::Atan2, 0x0000000000000000, 0x3FF0000000000000, 0x0000000000000000},  // (0, 1) -> 0
+    {Fn::Atan2, 0x8000000000000000, 0xBFF0000000000000, 0xC00921FB54442D18},  // (-0, -1) -> -3.1415926535897931
+    {Fn::Atan2, 0x3FF0000000000000, 0x0000000000000000, 0x3FF921FB54442D18},  // (1, 0) -> 1.5707963267948966
+    {Fn::Atan2, 0x7FF0000000000000, 0xFFF0000000000000, 0x4002D97C7F3321D2},  // (inf, -inf) -> 2.3561944901923448
+    {Fn::Atan2, 0x8000000000000000, 0x3FF0000000000000, 0x8000000000000000},  // (-0, 1) -> -0
+    {Fn::Atan2, 0x0000000000000000, 0xBFF0000000000000, 0x400921FB54442D18},  // (0, -1) -> 3.1415926535897931
+    {Fn::Atan2, 0x0000000000000000, 0x8000000000000000, 0x400921FB54442D18},  // (0, -0) -> 3.1415926535897931
+    {Fn::Atan2, 0x8000000000000000, 0x8000000000000000, 0xC00921FB54442D18},  // (-0, -0) -> -3.1415926535897931
+    {Fn::Atan2, 0x0000000000000000, 0x0000000000000000, 0x0000000000000000},  // (0, 0) -> 0
+    {Fn::Atan2, 0xBFF0000000000000, 0x0000000000000000, 0xBFF921FB54442D18},  // (-1, 0) -> -1.5707963267948966
+    {Fn::Atan2, 0xBFF0000000000000, 0x8000000000000000, 0xBFF921FB54442D18},  // (-1, -0) -> -1.5707963267948966
+    {Fn::Atan2, 0x7FF0000000000000, 0x7FF0000000000000, 0x3FE921FB54442D18},  // (inf, inf) -> 0.78539816339744828
+    {Fn::Atan2, 0xFFF0000000000000, 0x7FF0000000000000, 0xBFE921FB54442D18},  // (-inf, inf) -> -0.78539816339744828
+    {Fn::Atan2, 0xFFF0000000000000, 0xFFF0000000000000, 0xC002D97C7F3321D2},  // (-inf, -inf) -> -2.3561944901923448
+    {Fn::Atan2, 0x3FF0000000000000, 0x7FF0000000000000, 0x0000000000000000},  // (1, inf) -> 0
+    {Fn::Atan2, 0xBFF0000000000000, 0x7FF0000000000000, 0x8000000000000000},  // (-1, inf) -> -0
+    {Fn::Atan2, 0x3FF0000000000000, 0xFFF0000000000000, 0x400921FB54442D18},  // (1, -inf) -> 3.1415926535897931
+    {Fn::Atan2, 0xBFF0000000000000, 0xFFF0000000000000, 0xC00921FB54442D18},  // (-1, -inf) -> -3.1415926535897931
+    {Fn::Atan2, 0x7FF0000000000000, 0x4014000000000000, 0x3FF921FB54442D18},  // (inf, 5) -> 1.5707963267948966
+    {Fn::Atan2, 0xFFF0000000000000, 0xC014000000000000, 0xBFF921FB54442D18},  // (-inf, -5) -> -1.5707963267948966
+    {Fn::Atan2, 0x7E37E43C8800759C, 0x01A56E1FC2F8F359, 0x3FF921FB54442D18},  // (1.0000000000000001e+300, 1e-300) -> 1.5707963267948966; |y/x| beyond 2^64
+    {Fn::Atan2, 0x01A56E1FC2F8F359, 0xFE37E43C8800759C, 0x400921FB54442D18},  // (1e-300, -1.0000000000000001e+300) -> 3.1415926535897931; |y/x| below 2^-64, x < 0: z = 0
+    {Fn::Atan2, 0x81A56E1FC2F8F359, 0xFE37E43C8800759C, 0xC00921FB54442D18},  // (-1e-300, -1.0000000000000001e+300) -> -3.1415926535897931
+    {Fn::Atan2, 0x01A56E1FC2F8F359, 0x7E37E43C8800759C, 0x0000000000000000},  // (1e-300, 1.0000000000000001e+300) -> 0
+    {Fn::Atan2, 0x3FF0000000000000, 0x3FF0000000000000, 0x3FE921FB54442D18},  // (1, 1) -> 0.78539816339744828
+    {Fn::Atan2, 0x3FF0000000000000, 0xBFF0000000000000, 0x4002D97C7F3321D2},  // (1, -1) -> 2.3561944901923448
+    {Fn::Atan2, 0xBFF0000000000000, 0xBFF0000000000000, 0xC002D97C7F3321D2},  // (-1, -1) -> -2.3561944901923448
+    {Fn::Atan2, 0xBFF0000000000000, 0x3FF0000000000000, 0xBFE921FB54442D18},  // (-1, 1) -> -0.78539816339744828
+    {Fn::Atan2, 0x4008000000000000, 0xC010000000000000, 0x4003FC176B7A8560},  // (3, -4) -> 2.4980915447965089
+    {Fn::Atan2, 0xC000000000000000, 0x3FE0000000000000, 0xBFF5368C951E9CFD},  // (-2, 0.5) -> -1.3258176636680326
+
+    {Fn::Log, 0x3FF0000000000000, 0, 0x0000000000000000},  // 1 -> 0
+    {Fn::Log, 0x8000000000000000, 0, 0xFFF0000000000000},  // -0 -> -inf
+    {Fn::Log, 0x0000000000000000, 0, 0xFFF0000000000000},  // 0 -> -inf
+    {Fn::Log, 0xBFF0000000000000, 0, 0x7FF8000000000000},  // -1 -> nan; our NaN
+    {Fn::Log, 0xFFF0000000000000, 0, 0x7FF8000000000000},  // -inf -> nan
+    {Fn::Log, 0xFFF8000000000123, 0, 0x7FF8000000000000},  // -nan -> nan; a NaN with the sign bit: our NaN
+    {Fn::Log, 0x7FF0000000000000, 0, 0x7FF0000000000000},  // inf -> inf
+    {Fn::Log, 0x7FF8000000000123, 0, 0x7FF8000000000123},  // nan -> nan; NaN payload comes back
+    {Fn::Log, 0x0000000000000001, 0, 0xC0874385446D71C3},  // 4.9406564584124654e-324 -> -744.44007192138122; subnormals scaled by 2^54
+    {Fn::Log, 0x000FFFFFFFFFFFFF, 0, 0xC086232BDD7ABCD2},  // 2.2250738585072009e-308 -> -708.39641853226408
+    {Fn::Log, 0x0010000000000000, 0, 0xC086232BDD7ABCD2},  // 2.2250738585072014e-308 -> -708.39641853226408
+    {Fn::Log, 0x4000000000000000, 0, 0x3FE62E42FEFA39EF},  // 2 -> 0.69314718055994529
+    {Fn::Log, 0x3FE0000000000000, 0, 0xBFE62E42FEFA39EF},  // 0.5 -> -0.69314718055994529
+    {Fn::Log, 0x4024000000000000, 0, 0x40026BB1BBB55516},  // 10 -> 2.3025850929940459
+    {Fn::Log, 0x4005BF0A8B145769, 0, 0x3FF0000000000000},  // 2.7182818284590451 -> 1
+    {Fn::Log, 0x3FE6A09E667F3BCC, 0, 0xBFD62E42FEFA39F1},  // 0.70710678118654746 -> -0.34657359027997275
+    {Fn::Log, 0x3FF6A09E667F3BCD, 0, 0x3FD62E42FEFA39F0},  // 1.4142135623730951 -> 0.3465735902799727
+    {Fn::Log, 0x3FF0000000000001, 0, 0x3CAFFFFFFFFFFFFF},  // 1.0000000000000002 -> 2.2204460492503128e-16
+    {Fn::Log, 0x3FEFFFFFFFFFFFFF, 0, 0xBCA0000000000000},  // 0.99999999999999989 -> -1.1102230246251565e-16
+    {Fn::Log, 0x7E37E43C8800759C, 0, 0x4085963447F87FB5},  // 1.0000000000000001e+300 -> 690.77552789821368
+    {Fn::Log, 0x7FEFFFFFFFFFFFFF, 0, 0x40862E42FEFA39EF},  // 1.7976931348623157e+308 -> 709.78271289338397
+
+    {Fn::Pow, 0xC000000000000000, 0x4008000000000000, 0xC020000000000000},  // (-2, 3) -> -8
+    {Fn::Pow, 0x0000000000000000, 0xBFF0000000000000, 0x7FF0000000000000},  // (0, -1) -> inf
+    {Fn::Pow, 0x7FF8000000000000, 0x0000000000000000, 0x3FF0000000000000},  // (nan, 0) -> 1
+    {Fn::Pow, 0xC020000000000000, 0x3FD5555555555555, 0x7FF8000000000000},  // (-8, 0.33333333333333331) -> nan
+    {Fn::Pow, 0xC000000000000000, 0x4090080000000000, 0x7FF8000000000000},  // (-2, 1026) -> nan; whole but above 1024: logarithm route
+    {Fn::Pow, 0x3FF0000000000000, 0x7FF0000000000000, 0x7FF8000000000000},  // (1, inf) -> nan; infinity times log 1 = 0
+    {Fn::Pow, 0x0000000000000000, 0x3FE0000000000000, 0x0000000000000000},  // (0, 0.5) -> 0
+    {Fn::Pow, 0x0000000000000000, 0xBFE0000000000000, 0x7FF0000000000000},  // (0, -0.5) -> inf
+    {Fn::Pow, 0x4000000000000000, 0x3FE0000000000000, 0x3FF6A09E667F3BCC},  // (2, 0.5) -> 1.4142135623730949; one ulp below sqrt 2
+    {Fn::Pow, 0x4000000000000000, 0x4024000000000000, 0x4090000000000000},  // (2, 10) -> 1024
+    {Fn::Pow, 0x4000000000000000, 0xC000000000000000, 0x3FD0000000000000},  // (2, -2) -> 0.25
+    {Fn::Pow, 0x8000000000000000, 0x4008000000000000, 0x8000000000000000},  // (-0, 3) -> -0
+    {Fn::Pow, 0x8000000000000000, 0xC008000000000000, 0xFFF0000000000000},  // (-0, -3) -> -inf
+    {Fn::Pow, 0x7FF0000000000000, 0x4000000000000000, 0x7FF0000000000000},  // (inf, 2) -> inf
+    {Fn::Pow, 0x7FF0000000000000, 0xBFF0000000000000, 0x0000000000000000},  // (inf, -1) -> 0
+    {Fn::Pow, 0xFFF0000000000000, 0x4008000000000000, 0xFFF0000000000000},  // (-inf, 3) -> -inf
+    {Fn::Pow, 0x4000000000000000, 0x4090000000000000, 0x7FF0000000000000},  // (2, 1024) -> inf
+    {Fn::Pow, 0x4000000000000000, 0xC090000000000000, 0x0000000000000000},  // (2, -1024) -> 0; 1 / (2^1024 overflowed)
+    {Fn::Pow, 0x4000000000000000, 0x4090040000000000, 0x7FF0000000000000},  // (2, 1025) -> inf
+    {Fn::Pow, 0x4008000000000000, 0x3FF8000000000000, 0x4014C8DC2E42397F},  // (3, 1.5) -> 5.1961524227066311
+    {Fn::Pow, 0x3FF8000000000000, 0x4059100000000000, 0x4398F9F20247E3BD},  // (1.5, 100.25) -> 4.499339044302969e+17
+    {Fn::Pow, 0x3FE0000000000000, 0xBFE0000000000000, 0x3FF6A09E667F3BCC},  // (0.5, -0.5) -> 1.4142135623730949
+    {Fn::Pow, 0x3FF0000000000000, 0x7FF8000000000000, 0x7FF8000000000000},  // (1, nan) -> nan
+    {Fn::Pow, 0xFFF8000000000000, 0x3FE0000000000000, 0x7FF8000000000000},  // (-nan, 0.5) -> nan; negative NaN base: our NaN
+    {Fn::Pow, 0xFFF0000000000000, 0x3FE0000000000000, 0x7FF8000000000000},  // (-inf, 0.5) -> nan
+    {Fn::Pow, 0x7FF0000000000000, 0x3FE0000000000000, 0x7FF0000000000000},  // (inf, 0.5) -> inf
+    {Fn::Pow, 0x0000000000000001, 0x3FE0000000000000, 0x1E60000000000064},  // (4.9406564584124654e-324, 0.5) -> 2.2227587494851268e-162
+    {Fn::Pow, 0x4000000000000000, 0x8000000000000000, 0x3FF0000000000000},  // (2, -0) -> 1
+    {Fn::Pow, 0x3FF0000000000000, 0xFFF0000000000000, 0x7FF8000000000000},  // (1, -inf) -> nan
+    {Fn::Pow, 0x4024000000000000, 0xC0734A0000000000, 0x0001B4880BB1BA77},  // (10, -308.625) -> 2.3713737056614023e-309
+};
+
+double evaluate(const Case& c) {
+    const double a = bits_double(c.a);
+    const double b = bits_double(c.b);
+    switch (c.fn) {
+        case Fn::Exp: return vop::portable_exp(a);
+        case Fn::Sin: return vop::portable_sincos(a).first;
+        case Fn::Cos: return vop::portable_sincos(a).second;
+        case Fn::Atan: return vop::portable_atan(a);
+        case Fn::Atan2: return vop::portable_atan2(a, b);
+        case Fn::Log: return vop::portable_log(a);
+        case Fn::Pow: return vop::portable_pow(a, b);
+    }
+    return 0.0;
+}
+
+std::string hex(std::uint64_t bits) {
+    char text[19];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(bits));
+    return text;
+}
+
+const char* name(Fn fn) {
+    switch (fn) {
+        case Fn::Exp: return "exp";
+        case Fn::Sin: return "sin";
+        case Fn::Cos: return "cos";
+        case Fn::Atan: return "atan";
+        case Fn::Atan2: return "atan2";
+        case Fn::Log: return "log";
+        case Fn::Pow: return "pow";
+    }
+    return "?";
+}
+
+TEST(PortableMath, ResultBitsMatchTable) {
+    for (const Case& c : kCases) {
+        EXPECT_EQ(hex(double_bits(evaluate(c))), hex(c.expected))
+            << name(c.fn) << "(" << hex(c.a) << ", " << hex(c.b) << ")";
+    }
+}
+
+// A deterministic spread of doubles: raw bit patterns and values of moderate size.
+double sample(std::uint64_t& state, int i) {
+    state += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    if (i % 2 == 0) return bits_double(z);
+    return (static_cast<double>(z >> 11) * 0x1p-53 - 0.5) * 64.0;
+}
+
+TEST(PortableMath, Atan2WithUnitXIsAtan) {
+    std::uint64_t state = 1;
+    for (int i = 0; i < 20000; ++i) {
+        const double y = sample(state, i);
+        if (y != y) continue;
+        ASSERT_EQ(double_bits(vop::portable_atan2(y, 1.0)), double_bits(vop::portable_atan(y))) << hex(double_bits(y));
+    }
+}
+
+// The reduction and both kernels are symmetric under a sign change, bit for bit.
+TEST(PortableMath, SineIsOddAndCosineEven) {
+    std::uint64_t state = 2;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = sample(state, i);
+        const auto [s, c] = vop::portable_sincos(x);
+        const auto [sn, cn] = vop::portable_sincos(-x);
+        if (s != s) {
+            EXPECT_EQ(double_bits(sn), 0x7FF8000000000000u);
+            continue;
+        }
+        ASSERT_EQ(double_bits(sn), double_bits(-s)) << hex(double_bits(x));
+        ASSERT_EQ(double_bits(cn), double_bits(c)) << hex(double_bits(x));
+    }
+}
+
+TEST(PortableMath, Atan2OfNaNIsNaN) {
+    const double nan = bits_double(0x7FF8000000000123);
+    for (double other : {1.0, -1.0, 0.0, -0.0, 1e300, bits_double(0x7FF0000000000000)}) {
+        EXPECT_NE(vop::portable_atan2(nan, other), vop::portable_atan2(nan, other));
+        EXPECT_NE(vop::portable_atan2(other, nan), vop::portable_atan2(other, nan));
+    }
+}
+
+// Whole exponents up to 1024 in magnitude are exact products for exactly representable powers.
+TEST(PortableMath, PowByRepeatedSquaringIsExact) {
+    for (int e = -60; e <= 60; ++e) {
+        double expected = 1.0;
+        for (int i = 0; i < (e < 0 ? -e : e); ++i) expected = expected * 2.0;
+        if (e < 0) expected = 1.0 / expected;
+        EXPECT_EQ(vop::portable_pow(2.0, e), expected) << e;
+        EXPECT_EQ(vop::portable_pow(-2.0, e), (e % 2 != 0) ? -expected : expected) << e;
+    }
+    EXPECT_EQ(vop::portable_pow(3.0, 33.0), 5559060566555523.0);
+}
+
+}  // namespace

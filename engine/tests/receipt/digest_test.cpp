@@ -1,0 +1,50 @@
+#include "receipt/digest.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace {
+
+std::string hex(const vop::Digest32& d) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (auto b : d) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+TEST(Blake3, KnownDigestOfAbc) {
+    EXPECT_EQ(hex(vop::blake3(std::string_view("abc"))),
+              "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85");
+}
+
+TEST(Blake3, OfficialVectorsFirst32Bytes) {
+    auto path = vop_test::vectors_path("blake3/test_vectors.json");
+    if (!path) GTEST_SKIP() << "test vectors not found beside the checkout (../shared/vectors)";
+    std::ifstream in(*path);
+    auto doc = nlohmann::json::parse(in);
+    for (const auto& c : doc["cases"]) {
+        std::size_t len = c["input_len"];
+        std::vector<std::uint8_t> input(len);
+        for (std::size_t i = 0; i < len; ++i) input[i] = static_cast<std::uint8_t>(i % 251);
+        std::string expected = c["hash"];
+        EXPECT_EQ(hex(vop::blake3(input)), expected.substr(0, 64)) << "input_len " << len;
+    }
+}
+
+TEST(Blake3, IncrementalEqualsOneShot) {
+    vop::Blake3 h;
+    h.update(std::string_view("ab"));
+    h.update_byte('c');
+    EXPECT_EQ(h.finish(), vop::blake3(std::string_view("abc")));
+}
+
+}  // namespace

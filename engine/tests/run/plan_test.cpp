@@ -1,0 +1,160 @@
+// Planning of the circuit methods against the memory budget and each method's work budget.
+#include "run/plan.hpp"
+#include "run/run_test_support.hpp"
+
+namespace {
+
+using namespace vop::run;
+
+constexpr std::uint64_t reserve = 256 * mib;
+
+Plan plan_ok(const char* method, const CircuitJob& job, std::uint64_t budget) {
+    RunInput input;
+    input.job = &job;
+    input.memory = budget;
+    auto plan = find_circuit_method(method)->plan(input);
+    EXPECT_TRUE(plan.ok()) << method << ": " << (plan.ok() ? "" : plan.error());
+    return plan.ok() ? plan.value() : Plan{};
+}
+
+std::string refusal(const char* method, const CircuitJob& job, std::uint64_t budget = ~std::uint64_t{0},
+                    const vop::Json* request = nullptr) {
+    RunInput input;
+    input.job = &job;
+    input.memory = budget;
+    input.request = request;
+    auto plan = find_circuit_method(method)->plan(input);
+    EXPECT_FALSE(plan.ok()) << method;
+    return plan.ok() ? std::string() : plan.error();
+}
+
+TEST(PlanStatevector, BudgetEdge) {
+    auto job = run_test::job_of("OPENQASM 3.0; qubit[3] q; h q[0]; cx q[0], q[1];", 100);
+    const Plan plan = plan_ok("statevector", job, svx_bytes(3) + reserve);
+    EXPECT_EQ(plan.why, "dense double-precision state vector of 3 qubits");
+    EXPECT_EQ(plan.memory_bytes, svx_bytes(3) + reserve + 2400);
+    EXPECT_EQ(plan.work, 16u);
+    EXPECT_EQ(plan.qubits, 3u);
+    EXPECT_FALSE(plan.metered);
+    EXPECT_EQ(refusal("statevector", job, svx_bytes(3) + reserve - 1), "statevector holds at most 2 qubits in a job's memory");
+    RunInput none;
+    EXPECT_EQ(find_circuit_method("statevector")->plan(none).error(),
+              "internal: this method reads its own program, and the job was not read");
+}
+
+TEST(PlanRefusals, FixedMessages) {
+    auto job = run_test::job_of("OPENQASM 3.0; qubit[2] q; h q[0]; t q[1];", 10);
+    EXPECT_EQ(refusal("statevector_single", job), "statevector_single needs a GPU: this build has no GPU state vector");
+    EXPECT_EQ(refusal("cutrank_single", job), "cutrank_single needs a GPU: this build has no GPU cut-rank table");
+    EXPECT_EQ(refusal("tensor_network", job), "tensor_network answers amplitudes only");
+    EXPECT_EQ(refusal("pauli", job), "pauli answers expectation values only");
+    EXPECT_EQ(refusal("trajectories", job), "trajectories is for noisy circuits (give \"noise\")");
+    EXPECT_EQ(refusal("density_matrix", job), "density_matrix is for noisy circuits (give \"noise\")");
+    EXPECT_EQ(refusal("stabilizer", job), "stabilizer needs a Clifford circuit: T is not a Clifford gate");
+    job.noise = NoiseModel{};
+    EXPECT_EQ(refusal("density_matrix", job, reserve + 65),
+              "density_matrix holds at most 0 qubits in a job's memory and answers counts and expectations");
+    static constexpr std::string_view classes[] = {"exact"};
+    const MethodRecord odd{{}, "odd", classes, false};
+    RunInput input;
+    input.job = &job;
+    EXPECT_EQ(CircuitMethod(odd).plan(input).error(), "unknown method odd; GET /v1/methods lists them [J010]");
+}
+
+TEST(PlanStabilizer, CliffordJob) {
+    auto job = run_test::job_of("OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;", 100);
+    const Plan plan = plan_ok("stabilizer", job, 0);
+    EXPECT_EQ(plan.why, "Clifford circuit: the stabilizer tableau of 2 qubits");
+    // 2w(g) + n(n w + shots ceil(meas/64)) = 2*2 + 2*(2 + 100)
+    EXPECT_EQ(plan.work, 4u + 204u);
+    EXPECT_EQ(plan.memory_bytes, 4u + 2u + 100u * 64u + 64 * mib);
+    job.noise = NoiseModel{};
+    job.noise->amplitude_damping = 0.1;
+    EXPECT_EQ(refusal("stabilizer", job),
+              "stabilizer models Pauli noise (depolarizing, dephasing, readout), not amplitude damping [J061]");
+}
+
+TEST(PlanMps, BondOptionAndMeter) {
+    auto job = run_test::job_of("OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];", 0);
+    struct Case {
+        const char* options;
+        std::uint64_t bond;
+    } cases[] = {{"{}", 64}, {R"({"max_bond": 1000})", 256}, {R"({"max_bond": 0})", 1}, {R"({"max_bond": 2.5})", 64}};
+    for (const Case& c : cases) {
+        job.options = vop::Json::parse(c.options);
+        EXPECT_EQ(max_bond_option(job), c.bond) << c.options;
+    }
+    job.options = vop::Json::object();
+    const Plan plan = plan_ok("mps", job, ~std::uint64_t{0});
+    EXPECT_EQ(plan.why, "matrix product state of 2 qubits at bond dimension 64");
+    // h: 4 chi^2; cx on (0, 1): d = 1, cursor 0: 8 chi^3 + |0 - 0| 4 chi^3.
+    EXPECT_EQ(plan.work, 4u * 64 * 64 + 8u * 64 * 64 * 64);
+}
+
+TEST(PlanTrajectories, HoldersAndWork) {
+    auto job = run_test::job_of("OPENQASM 3.0; qubit[2] q; h q[0]; cx q[0], q[1];", 100);
+    job.noise = NoiseModel{};
+    job.noise->depolarizing_1q = 0.01;
+    job.noise->depolarizing_2q = 0.02;
+    const Plan plan = plan_ok("trajectories", job, 16 * gib);
+    EXPECT_EQ(plan.why, "100 noisy trajectories of 2 qubits, shots that share their errors sharing a state");
+    EXPECT_EQ(plan.memory_bytes, svx_bytes(2) * 8 * 16 + reserve);
+    // (g 2^n) (r T + 1) with r = 0.03.
+    EXPECT_EQ(plan.work, static_cast<std::uint64_t>(8.0 * (0.03 * 100 + 1)));
+}
+
+TEST(PlanBranching, Rules) {
+    auto job = run_test::job_of("OPENQASM 3.0; qubit[1] q; bit c; c = measure q[0]; x q[0];", 10);
+    ASSERT_TRUE(job.program.steps);
+    EXPECT_EQ(refusal("mps", job), "mps does not run programs that measure in the middle, reset, or act on measured "
+                                   "bits; statevector and stabilizer do");
+    const Plan plan = plan_ok("statevector", job, gib);
+    EXPECT_EQ(plan.why, "dense double-precision state vector of 1 qubits, its shots split at each of 1 mid-circuit "
+                        "measurements and resets");
+    job.amplitudes.push_back("0");
+    EXPECT_EQ(refusal("statevector", job), "a program that measures in the middle leaves no single state to give "
+                                           "amplitudes of; ask for counts or expectation values");
+    job.noise = NoiseModel{};
+    EXPECT_EQ(refusal("statevector", job),
+              "noise in a program that measures in the middle, resets or acts on measured bits is not simulated yet");
+}
+
+TEST(PlanStabilizerRank, SamplingOptions) {
+    CircuitJob job;
+    struct Case {
+        const char* options;
+        const char* message;
+    } cases[] = {
+        {R"({"confidence": 1})", "options.confidence is a probability strictly between 0 and 1 [J003]"},
+        {R"({"terms": 5, "epsilon": 0.1})", "give options.terms or options.epsilon, not both [J003]"},
+        {R"({"epsilon": -1})", "options.epsilon is a positive number [J003]"},
+        {R"({"terms": 0})", "options.terms is 1 to 100000000 [J003]"},
+    };
+    for (const Case& c : cases) {
+        job.options = vop::Json::parse(c.options);
+        auto mode = stabrank_sampling(job, 3);
+        ASSERT_FALSE(mode.ok()) << c.options;
+        EXPECT_EQ(mode.error(), c.message);
+    }
+    job.options = vop::Json::parse(R"({"terms": 7})");
+    EXPECT_TRUE(stabrank_sampling(job, 3)->sampled);
+    job.options = vop::Json::parse(R"({"epsilon": 0.5})");
+    const auto mode = stabrank_sampling(job, 0);
+    ASSERT_TRUE(mode.ok());
+    EXPECT_EQ(mode->terms, 1u);
+    EXPECT_EQ(stabrank_branches_text(StabrankSampling{}, 4, true), "4^4 branches for an expectation value");
+}
+
+TEST(PlanFigures, MemoryCapsAndSaturation) {
+    CircuitJob job;
+    job.options = vop::Json::parse(R"({"memory_gb": 0})");
+    EXPECT_EQ(memory_gb_cap(job, 16, gib), 0u);
+    job.options = vop::Json::object();
+    EXPECT_EQ(memory_gb_cap(job, 16, gib), gib);
+    EXPECT_EQ(sat_mul(~std::uint64_t{0}, 2), ~std::uint64_t{0});
+    EXPECT_EQ(saturating_u64(-1.0), 0u);
+    EXPECT_EQ(saturating_u64(1e30), ~std::uint64_t{0});
+    EXPECT_EQ(branching_max_qubits(reserve), std::nullopt);
+}
+
+}  // namespace

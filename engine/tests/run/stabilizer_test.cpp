@@ -1,0 +1,138 @@
+// The stabilizer arm: exact runs from the tableau, noisy runs by Pauli frames.
+#include "run/stabilizer.hpp"
+
+#include <cmath>
+
+#include "run/run_test_support.hpp"
+
+namespace {
+
+using namespace vop::run;
+
+vop::Status run_stab(const CircuitJob& job, vop::Json& result) {
+    RunInput input;
+    input.job = &job;
+    return find_circuit_method("stabilizer")->run(input, Plan{}, result);
+}
+
+constexpr const char* bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+
+TEST(StabilizerRun, BellPairIsExact) {
+    auto job = run_test::job_of(bell, 1000);
+    job.observables.push_back({"Z0 Z1", 1.0, {{0, 'Z'}, {1, 'Z'}}});
+    job.observables.push_back({"X0", -2.0, {{0, 'X'}}});
+    vop::Json result = vop::Json::object();
+    ASSERT_TRUE(run_stab(job, result).ok());
+    EXPECT_EQ(result["accuracy"].dump(), R"({"class":"exact"})");
+    const auto& counts = result["counts"];
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts["00"].get<int>() + counts["11"].get<int>(), 1000);
+    EXPECT_EQ(result["outcome_dimension"], 1);
+    EXPECT_EQ(result["expectations"][0].dump(), R"({"observable":"Z0 Z1","coeff":1.0,"value":1.0})");
+    EXPECT_EQ(result["expectations"][1]["value"].dump(), "0.0");  // never -0.0
+    std::vector<std::string> keys;
+    for (auto it = result.begin(); it != result.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"accuracy", "counts", "distinct_outcomes", "omitted_shots",
+                                              "outcome_dimension", "expectations"}));
+}
+
+TEST(StabilizerRun, NoShotsNoCountsAndNoObservablesNoExpectations) {
+    auto job = run_test::job_of(bell, 0);
+    job.observables.push_back({"Z0", 1.0, {{0, 'Z'}}});
+    vop::Json result = vop::Json::object();
+    ASSERT_TRUE(run_stab(job, result).ok());
+    EXPECT_EQ(result.dump(), R"({"accuracy":{"class":"exact"},"expectations":[{"observable":"Z0","coeff":1.0,"value":0.0}]})");
+
+    auto counts_only = run_test::job_of(bell, 10);
+    vop::Json plain = vop::Json::object();
+    ASSERT_TRUE(run_stab(counts_only, plain).ok());
+    EXPECT_FALSE(plain.contains("expectations"));
+}
+
+TEST(StabilizerRun, OutcomeTextsFollowTheClassicalBits) {
+    auto job = run_test::job_of("OPENQASM 3.0; qubit[3] q; bit[3] c; x q[0]; c[2] = measure q[0]; c[0] = measure q[1];", 6);
+    vop::Json result = vop::Json::object();
+    ASSERT_TRUE(run_stab(job, result).ok());
+    EXPECT_EQ(result["counts"].dump(), R"({"100":6})");
+    EXPECT_EQ(result["outcome_dimension"], 0);
+}
+
+TEST(StabilizerRun, NoisyRunsEstimate) {
+    // The two x gates after the pair is made carry the one-qubit noise onto qubit 0.
+    auto job = run_test::job_of(
+        "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; x q[0]; x q[0]; c = measure q;", 20000);
+    job.noise = NoiseModel{};
+    job.noise->depolarizing_1q = 0.3;
+    job.observables.push_back({"Z0 Z1", -2.0, {{0, 'Z'}, {1, 'Z'}}});
+    vop::Json result = vop::Json::object();
+    ASSERT_TRUE(run_stab(job, result).ok());
+    EXPECT_EQ(result["accuracy"]["class"], "estimate");
+    EXPECT_EQ(result["accuracy"]["shots"], 20000);
+    EXPECT_FALSE(result.contains("outcome_dimension"));
+    std::uint64_t total = 0;
+    for (auto it = result["counts"].begin(); it != result["counts"].end(); ++it) total += it.value().get<std::uint64_t>();
+    EXPECT_EQ(total, 20000u);
+    EXPECT_EQ(result["counts"].size(), 4u);
+    const auto& e = result["expectations"][0];
+    EXPECT_NEAR(e["value"].get<double>(), -2.0 * (1 - 2 * 0.32), 0.05);
+    EXPECT_GT(e["stderr"].get<double>(), 0.0);
+
+    // All four probabilities 0: still the noisy road, every frame trivial.
+    job.noise = NoiseModel{};
+    vop::Json quiet = vop::Json::object();
+    ASSERT_TRUE(run_stab(job, quiet).ok());
+    EXPECT_EQ(quiet["expectations"][0]["value"], -2.0);
+    EXPECT_EQ(quiet["expectations"][0]["stderr"], 0.0);
+    EXPECT_EQ(quiet["counts"].size(), 2u);
+}
+
+TEST(StabilizerRun, NoiseStepsByOperation) {
+    NoiseModel noise;
+    noise.depolarizing_1q = 0.1;
+    noise.dephasing = 0.2;
+    const std::vector<vop::qasm::CliffordGateOps> ops = {
+        {{{vop::CliffordOp::H, 0, 0}}, {0}},
+        {{{vop::CliffordOp::Cx, 0, 1}}, {0, 1}},
+    };
+    const auto steps = noisy_steps_of(ops, noise);
+    std::vector<int> kinds;
+    for (const auto& s : steps) kinds.push_back(static_cast<int>(s.kind));
+    // h: gate, depolarizing_1q, dephasing; cx without p2: gate, dephasing on each qubit.
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 3, 0, 3, 3}));
+    noise.depolarizing_2q = 0.05;
+    kinds.clear();
+    for (const auto& s : noisy_steps_of(ops, noise)) kinds.push_back(static_cast<int>(s.kind));
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 3, 0, 2, 3, 3}));
+}
+
+TEST(StabilizerRun, AffineShotsUseOneDrawPer64Generators) {
+    vop::OutcomeSampler law;
+    law.offset = {0b100};
+    law.basis = {{0b001}, {0b010}};
+    law.measured = 3;
+    const auto tallies = sample_affine_outcomes(law, 4000, 9);
+    std::uint64_t total = 0;
+    for (const auto& [outcome, count] : tallies) {
+        EXPECT_EQ(outcome[0] & 0b100, 0b100u);
+        total += count;
+    }
+    EXPECT_EQ(tallies.size(), 4u);
+    EXPECT_EQ(total, 4000u);
+    vop::OutcomeSampler none;
+    none.offset = {};
+    EXPECT_EQ(sample_affine_outcomes(none, 5, 1).begin()->second, 5u);
+}
+
+TEST(StabilizerRun, RefusalsAreTheirTexts) {
+    auto t_gate = run_test::job_of("OPENQASM 3.0; qubit[1] q; t q[0];", 1);
+    vop::Json result = vop::Json::object();
+    EXPECT_EQ(run_stab(t_gate, result).error(), "T is not a Clifford gate");
+    auto job = run_test::job_of(bell, 1);
+    job.observables.push_back({"Q0", 1.0, {{0, 'Q'}}});
+    EXPECT_EQ(run_stab(job, result).error(), "'Q' is not a Pauli factor");
+    job.noise = NoiseModel{};
+    job.noise->readout = 1.5;
+    EXPECT_EQ(run_stab(job, result).error(), "1.5 is not a probability");
+}
+
+}  // namespace
