@@ -1,4 +1,51 @@
-// Part of the state-vector header while it is split.
+// The state-vector gate kernels: dense, quarter, halves and controlled one-qubit passes over
+// amplitude buffers. The callers have checked every operation; a kernel only computes.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "sim/statevector/state.hpp"
+
+namespace vop {
+
+// The amplitudes of a buffer in place. `bits` are the gate's bit positions ascending, `offsets`
+// the 2^k member offsets of the matrix's basis states.
+void sv_dense_kernel(std::span<double> re, std::span<double> im, std::span<const SvComplex> matrix,
+                     std::span<const std::uint64_t> offsets, std::span<const std::uint32_t> bits);
+
+// A two-qubit matrix on adjacent bits: quarter q of a block holds the amplitudes whose two gate
+// bits spell q; ids[j] is the quarter of basis state j.
+struct SvQuarters {
+    std::span<double> re[4];
+    std::span<double> im[4];
+};
+void sv_quarter_kernel(const SvQuarters& quarters, const std::uint64_t (&ids)[4],
+                       std::span<const SvComplex> matrix);
+
+// One basis state of an operation cut at its top bit: which half, and its offset there.
+struct HalfEntry {
+    std::uint8_t half = 0;
+    std::uint64_t offset = 0;
+};
+void sv_halves_kernel(std::span<double> low_re, std::span<double> low_im, std::span<double> high_re,
+                      std::span<double> high_im, std::span<const SvComplex> matrix,
+                      std::span<const HalfEntry> entries, std::span<const std::uint32_t> lower_bits);
+
+// What `sv_controlled_kernel` needs of a controlled one-qubit gate on a state.
+struct SvControlledContext {
+    std::vector<std::uint32_t> positions;  // control and target bits, ascending
+    SvComplex matrix[4];
+    std::uint64_t lo_mask = 0;
+    std::uint64_t hi_mask = 0;
+    bool diagonal = false;
+    bool swap = false;
+    double* re = nullptr;
+    double* im = nullptr;
+};
+void sv_controlled_kernel(const SvControlledContext& context, std::uint64_t first, std::uint64_t end);
+void sv_controlled_share(const SvControlledContext& context, std::uint64_t share,
+                         std::uint64_t share_len, std::uint64_t total);
+
+}  // namespace vop

@@ -1,4 +1,76 @@
-// Part of the state-vector header while it is split.
+// Runs of whole operation lists: checked, fused up to a width and applied in grouped chunks;
+// the chunk runner the runs share.
+//
+// Every product and every sum here is one separately rounded binary64 operation in a fixed order
+// (no fused multiply-add, no reassociation), and every reduction over a state is summed in at
+// most 64 fixed blocks added in block order, so results carry the same bits whatever the number
+// of threads, chunks or lanes.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "sim/statevector/state.hpp"
+
+namespace vop {
+
+// What a run answers: success, a refused operation (nothing applied), or a failure of its
+// threads (the state then partly updated and to be discarded).
+struct SvRunStatus {
+    std::optional<BadGate> bad_gate;
+    std::optional<std::string> failure;
+
+    bool ok() const { return !bad_gate && !failure; }
+    explicit operator bool() const { return ok(); }
+    std::string message() const;
+};
+
+// Checks every operation, fuses them when w >= 2 and applies them in grouped chunks.
+SvRunStatus sv_run(StateVector& state, std::span<const SvOp> ops, std::uint32_t w);
+
+std::vector<SvOp> fuse_ops(std::span<const SvOp> ops, std::uint32_t w);
+// Earlier, then later, as one operation.
+SvOp merge_ops(const SvOp& later, const SvOp& earlier);
+// The op acting on the listed qubits (every qubit of the op among them), identity on the others.
+std::vector<SvComplex> embed_matrix(const SvOp& op, std::span<const std::uint32_t> qubits);
+std::vector<SvComplex> complex_matmul(std::span<const SvComplex> left, std::span<const SvComplex> right,
+                                      std::uint64_t dim);
+
+// ---- the chunk runner of grouped runs ----
+
+struct DiagonalPlace {
+    bool is_local = false;
+    std::uint32_t local_position = 0;
+    std::uint32_t global_position = 0;
+};
+
+// One operation of a group in scratch coordinates: dense (offsets, bits, matrix) or diagonal
+// (entries, places; the first place the most significant bit of the table index).
+struct PreparedOp {
+    bool diagonal = false;
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint32_t> bits;
+    std::span<const SvComplex> matrix;
+    std::vector<SvComplex> entries;
+    std::vector<DiagonalPlace> places;
+};
+
+struct SvRunGroup {
+    std::vector<std::uint32_t> outer_positions;
+    std::vector<std::uint64_t> local_offsets;
+    std::uint64_t run_len = 1;
+    std::vector<PreparedOp> ops;
+    double* re = nullptr;
+    double* im = nullptr;
+};
+
+void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t end,
+                    std::span<double> scratch_re, std::span<double> scratch_im);
+void sv_chunk_worker(std::atomic<std::uint64_t>& counter, std::uint64_t batch, std::uint64_t total,
+                     const SvRunGroup& group, std::uint64_t chunk_len);
+
+}  // namespace vop
