@@ -95,6 +95,12 @@ std::vector<Matrix2> qubit_factors(std::span<const Matrix2> local, std::span<con
     return out;
 }
 
+void cut_order_apply_global_phase(CutOrder& cut, Complex phase) {
+    const std::size_t first = cut.order.empty() ? 0 : cut.order[0];
+    if (first >= cut.factors.size()) return;
+    for (Complex& entry : cut.factors[first]) entry = times(entry, phase);
+}
+
 std::size_t widest_cut(const CutOrder& cut) {
     std::size_t widest = 0;
     for (const std::size_t r : cut.ranks) widest = std::max(widest, r);

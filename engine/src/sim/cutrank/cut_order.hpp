@@ -83,6 +83,10 @@ CutrankResult<CutOrder> set_qubit_order(CutOrder cut, std::span<const std::size_
 // finals[q] * local[q] / sqrt(2), as long as the shorter list.
 std::vector<Matrix2> qubit_factors(std::span<const Matrix2> local, std::span<const Matrix2> finals);
 
+// Multiplies the factor of the order's first qubit (qubit 0 for an empty order) by `phase`, so
+// that every amplitude summed from the record carries it; nothing when that qubit has none.
+void cut_order_apply_global_phase(CutOrder& cut, Complex phase);
+
 // The largest entry of the ranks, 0 for none.
 std::size_t widest_cut(const CutOrder& cut);
 
