@@ -21,16 +21,8 @@ Status run_mps(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("mps", "matrix-product-state simulator");
 }
 
-Status run_stabilizer_rank(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("stabilizer_rank", "stabilizer-rank branch walk");
-}
-
 Status run_tensor_network(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("tensor_network", "tensor-network contraction");
-}
-
-Status run_cutrank(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("cutrank", "cut-rank table");
 }
 
 Status run_density_matrix(const RunInput&, const CircuitJob&, const Plan&, Json&) {

@@ -1,7 +1,8 @@
 // The analyses planning asks of neighbouring subsystems: the Clifford check, kept once per
-// input, and the cut-order search, which this build does not have yet and so answers that it is
-// missing, never a wrong figure.
+// input, and the quick cut-order search.
 #include "run/plan.hpp"
+#include "sim/cutrank/anneal.hpp"
+#include "sim/cutrank/search.hpp"
 
 namespace vop::run {
 
@@ -14,8 +15,14 @@ const Result<qasm::CliffordList>& clifford_check_of(const RunInput& input) {
     return std::any_cast<const Result<qasm::CliffordList>&>(held);
 }
 
-Result<CutSummary> cut_order_summary(const CircuitJob&) {
-    return fail("cutrank needs the cut-order search, which this build does not have yet");
+Result<CutSummary> cut_order_summary(const CircuitJob& job) {
+    auto cut = search_cut_order(job.program, false);
+    if (!cut) return std::move(cut).take_error();
+    CutSummary summary;
+    summary.widest = static_cast<std::uint32_t>(widest_cut(*cut));
+    summary.qubits = static_cast<std::uint32_t>(cut->qubits);
+    summary.entries = order_cost(cut->ranks);
+    return summary;
 }
 
 }  // namespace vop::run

@@ -11,36 +11,52 @@
 
 namespace vop {
 
+namespace {
+// Moves the entry at `from` to position `to`, the entries between shifting by one.
+void move_entry(std::vector<std::size_t>& order, std::size_t from, std::size_t to) {
+    if (from < to) {
+        std::rotate(order.begin() + static_cast<std::ptrdiff_t>(from), order.begin() + static_cast<std::ptrdiff_t>(from) + 1,
+                    order.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+    } else {
+        std::rotate(order.begin() + static_cast<std::ptrdiff_t>(to), order.begin() + static_cast<std::ptrdiff_t>(from),
+                    order.begin() + static_cast<std::ptrdiff_t>(from) + 1);
+    }
+}
+
+double power_of_two(std::size_t r) { return r >= 1024 ? HUGE_VAL : std::ldexp(1.0, static_cast<int>(r)); }
+}  // namespace
+
 double order_cost(std::span<const std::size_t> ranks) {
     double cost = 0.0;
-    for (const std::size_t r : ranks) cost = cost + (r >= 1024 ? HUGE_VAL : std::ldexp(1.0, static_cast<int>(r)));
+    for (const std::size_t r : ranks) cost = cost + power_of_two(r);
     return cost;
 }
 
 std::vector<std::size_t> anneal_qubit_order(const CutOrder& cut, std::uint64_t steps, std::uint64_t seed) {
     const std::size_t n = cut.qubits;
     if (n < 2) return cut.order;
+    // The candidate is the current order moved in place (and moved back when refused), with the
+    // recomputed ranks of its window held apart.
     std::vector<std::size_t> order = cut.order;
     std::vector<std::size_t> ranks = cut.ranks;
     double cost = order_cost(ranks);
     std::vector<std::size_t> best = order;
     double best_cost = cost;
     std::uint64_t stream = seed;
-    std::vector<std::size_t> cand;
-    std::vector<std::size_t> cand_ranks;
+    std::vector<std::size_t> window(n);
+    CutRankSweep sweep(cut.rows, n);
     for (std::uint64_t i = 0; i < steps; ++i) {
         const std::size_t l = splitmix64_next(stream) % n;
-        const std::size_t window = splitmix64_next(stream) % 8 != 0 ? std::min<std::size_t>(n - 1, 4) : n - 1;
-        const std::size_t d = splitmix64_next(stream) % window + 1;
+        const std::size_t reach = splitmix64_next(stream) % 8 != 0 ? std::min<std::size_t>(n - 1, 4) : n - 1;
+        const std::size_t d = splitmix64_next(stream) % reach + 1;
         const std::size_t k = (splitmix64_next(stream) & 1) ? std::min(l + d, n - 1) : (d > l ? 0 : l - d);
         if (k == l) continue;
-        cand = order;
-        const std::size_t moved = cand[l];
-        cand.erase(cand.begin() + static_cast<std::ptrdiff_t>(l));
-        cand.insert(cand.begin() + static_cast<std::ptrdiff_t>(k), moved);
-        cand_ranks = ranks;
-        order_cut_ranks_between(cut.rows, n, cand, std::min(l, k), std::max(l, k), cand_ranks);
-        const double c_new = order_cost(cand_ranks);
+        const std::size_t lo = std::min(l, k);
+        const std::size_t hi = std::max(l, k);
+        move_entry(order, l, k);
+        order_cut_ranks_between(sweep, order, lo, hi, window);
+        double c_new = 0.0;
+        for (std::size_t j = 0; j < n; ++j) c_new = c_new + power_of_two(j >= lo && j < hi ? window[j - lo] : ranks[j]);
         bool accept = c_new <= cost;
         if (!accept) {
             const double temperature = (1.0 - static_cast<double>(i) / static_cast<double>(steps)) * 0.3 + 0.001;
@@ -48,9 +64,11 @@ std::vector<std::size_t> anneal_qubit_order(const CutOrder& cut, std::uint64_t s
             const double u = static_cast<double>(splitmix64_next(stream) >> 11) * 0x1p-53;
             accept = u < p;
         }
-        if (!accept) continue;
-        order.swap(cand);
-        ranks.swap(cand_ranks);
+        if (!accept) {
+            move_entry(order, k, l);
+            continue;
+        }
+        std::copy(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(hi - lo), ranks.begin() + static_cast<std::ptrdiff_t>(lo));
         cost = c_new;
         if (cost < best_cost) {
             best = order;

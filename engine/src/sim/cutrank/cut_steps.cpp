@@ -26,88 +26,6 @@ bool is_zero(const Bits& v) {
     return std::all_of(v.begin(), v.end(), [](Word w) { return w == 0; });
 }
 
-// Qubits move from the right part to the left one at a time; the basis is the left rows
-// restricted to the right part, reduced so that every pivot column is set in its member alone.
-class RankSweep {
-public:
-    RankSweep(const CutRows& rows, std::size_t n) : rows_(rows), words_((n + 63) / 64), right_(words_, 0), member_of_(n, none) {
-        for (std::size_t q = 0; q < n; ++q) right_[q / 64] |= Word{1} << (q % 64);
-    }
-
-    std::size_t rank() const { return pivots_.size(); }
-
-    void cross(std::size_t q) {
-        right_[q / 64] &= ~(Word{1} << (q % 64));
-        const std::size_t holder = member_of_[q];
-        if (holder != none) {
-            Word* m = member(holder);
-            m[q / 64] &= ~(Word{1} << (q % 64));
-            member_of_[q] = none;
-            if (std::all_of(m, m + words_, [](Word w) { return w == 0; })) {
-                remove(holder);
-            } else {
-                const std::size_t c = pivot_of(m, words_);
-                pivots_[holder] = c;
-                member_of_[c] = holder;
-                eliminate(holder, c);
-            }
-        } else {
-            for (std::size_t i = 0; i < pivots_.size(); ++i) member(i)[q / 64] &= ~(Word{1} << (q % 64));
-        }
-        add_row(q);
-    }
-
-private:
-    static constexpr std::size_t none = ~std::size_t{0};
-
-    Word* member(std::size_t i) { return members_.data() + i * words_; }
-
-    void eliminate(std::size_t holder, std::size_t c) {
-        const Word* m = member(holder);
-        for (std::size_t i = 0; i < pivots_.size(); ++i) {
-            if (i == holder) continue;
-            Word* o = member(i);
-            if (!test_bit(o, c)) continue;
-            for (std::size_t k = 0; k < words_; ++k) o[k] ^= m[k];
-        }
-    }
-
-    void remove(std::size_t holder) {
-        const std::size_t last = pivots_.size() - 1;
-        if (holder != last) {
-            std::copy(member(last), member(last) + words_, member(holder));
-            pivots_[holder] = pivots_[last];
-            member_of_[pivots_[holder]] = holder;
-        }
-        pivots_.pop_back();
-        members_.resize(pivots_.size() * words_);
-    }
-
-    void add_row(std::size_t q) {
-        const Bits& row = rows_[q];
-        Bits v(words_, 0);
-        for (std::size_t k = 0; k < words_ && k < row.size(); ++k) v[k] = row[k] & right_[k];
-        for (std::size_t i = 0; i < pivots_.size(); ++i) {
-            if (!test_bit(v.data(), pivots_[i])) continue;
-            const Word* m = member(i);
-            for (std::size_t k = 0; k < words_; ++k) v[k] ^= m[k];
-        }
-        if (is_zero(v)) return;
-        const std::size_t c = pivot_of(v.data(), words_);
-        members_.insert(members_.end(), v.begin(), v.end());
-        pivots_.push_back(c);
-        member_of_[c] = pivots_.size() - 1;
-        eliminate(pivots_.size() - 1, c);
-    }
-
-    const CutRows& rows_;
-    std::size_t words_;
-    Bits right_;
-    Bits members_;
-    std::vector<std::size_t> pivots_;
-    std::vector<std::size_t> member_of_;
-};
-
 // A reduced copy of a basis: entries with their pivots and the member combinations they hold.
 struct Reduced {
     std::vector<Bits> rows;
@@ -134,25 +52,99 @@ void swap_mask_bits(Word& mask, std::size_t a, std::size_t b) {
 
 }  // namespace
 
+CutRankSweep::CutRankSweep(const CutRows& rows, std::size_t n)
+    : rows_(rows), n_(n), words_((n + 63) / 64), right_(words_, 0), row_(words_, 0), member_of_(n, none) {
+    reset();
+}
+
+void CutRankSweep::reset() {
+    for (const std::size_t c : pivots_) member_of_[c] = none;
+    pivots_.clear();
+    members_.clear();
+    std::fill(right_.begin(), right_.end(), 0);
+    for (std::size_t q = 0; q < n_; ++q) right_[q / 64] |= Word{1} << (q % 64);
+}
+
+void CutRankSweep::cross(std::size_t q) {
+    right_[q / 64] &= ~(Word{1} << (q % 64));
+    const std::size_t holder = member_of_[q];
+    if (holder != none) {
+        Word* m = member(holder);
+        m[q / 64] &= ~(Word{1} << (q % 64));
+        member_of_[q] = none;
+        if (std::all_of(m, m + words_, [](Word w) { return w == 0; })) {
+            remove(holder);
+        } else {
+            const std::size_t c = pivot_of(m, words_);
+            pivots_[holder] = c;
+            member_of_[c] = holder;
+            eliminate(holder, c);
+        }
+    } else {
+        // Outside a pivot column the members keep their pivots, so the rank stays.
+        for (std::size_t i = 0; i < pivots_.size(); ++i) member(i)[q / 64] &= ~(Word{1} << (q % 64));
+    }
+    add_row(q);
+}
+
+void CutRankSweep::eliminate(std::size_t holder, std::size_t c) {
+    const Word* m = member(holder);
+    for (std::size_t i = 0; i < pivots_.size(); ++i) {
+        if (i == holder) continue;
+        Word* o = member(i);
+        if (!test_bit(o, c)) continue;
+        for (std::size_t k = 0; k < words_; ++k) o[k] ^= m[k];
+    }
+}
+
+void CutRankSweep::remove(std::size_t holder) {
+    const std::size_t last = pivots_.size() - 1;
+    if (holder != last) {
+        std::copy(member(last), member(last) + words_, member(holder));
+        pivots_[holder] = pivots_[last];
+        member_of_[pivots_[holder]] = holder;
+    }
+    pivots_.pop_back();
+    members_.resize(pivots_.size() * words_);
+}
+
+void CutRankSweep::add_row(std::size_t q) {
+    const Bits& row = rows_[q];
+    for (std::size_t k = 0; k < words_; ++k) row_[k] = k < row.size() ? row[k] & right_[k] : 0;
+    for (std::size_t i = 0; i < pivots_.size(); ++i) {
+        if (!test_bit(row_.data(), pivots_[i])) continue;
+        const Word* m = member(i);
+        for (std::size_t k = 0; k < words_; ++k) row_[k] ^= m[k];
+    }
+    if (is_zero(row_)) return;
+    const std::size_t c = pivot_of(row_.data(), words_);
+    members_.insert(members_.end(), row_.begin(), row_.end());
+    pivots_.push_back(c);
+    member_of_[c] = pivots_.size() - 1;
+    eliminate(pivots_.size() - 1, c);
+}
+
 std::vector<std::size_t> order_cut_ranks(const CutOrder& cut, std::span<const std::size_t> order) {
     std::vector<std::size_t> ranks(order.size(), 0);
-    order_cut_ranks_between(cut.rows, cut.qubits, order, 0, order.size(), ranks);
+    CutRankSweep sweep(cut.rows, cut.qubits);
+    order_cut_ranks_between(sweep, order, 0, order.size(), ranks);
     return ranks;
 }
 
-void order_cut_ranks_between(const CutRows& rows, std::size_t n, std::span<const std::size_t> order,
-                             std::size_t first, std::size_t end, std::vector<std::size_t>& ranks) {
+void order_cut_ranks_between(CutRankSweep& sweep, std::span<const std::size_t> order, std::size_t first,
+                             std::size_t end, std::span<std::size_t> ranks) {
     if (first >= end) return;
-    RankSweep sweep(rows, n);
+    const std::size_t n = order.size();
+    sweep.reset();
     if (end <= n - first) {
         for (std::size_t j = 0; j < end; ++j) {
             sweep.cross(order[j]);
-            if (j >= first) ranks[j] = sweep.rank();
+            if (j >= first) ranks[j - first] = sweep.rank();
         }
     } else {
         // The cut after position j has positions j + 1 .. n - 1 on its other side.
         for (std::size_t j = n; j-- > first;) {
-            if (j < end) ranks[j] = sweep.rank();
+            if (j < end) ranks[j - first] = sweep.rank();
             if (j > first) sweep.cross(order[j]);
         }
     }

@@ -72,11 +72,14 @@ TEST(CutRanks, MatchDenseRanksOfEveryCut) {
             const auto ranks = order_cut_ranks(cut, order);
             ASSERT_EQ(ranks.size(), n);
             for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(ranks[i], dense_cut_rank(cut, order, i)) << n << " " << i;
-            // A window of cuts recomputed from either end agrees with the full list.
+            // A window of cuts recomputed from either end agrees with the full list, and a sweep
+            // reused after a reset answers as a fresh one.
+            CutRankSweep sweep(cut.rows, n);
             for (const auto& [first, end] : {std::pair<std::size_t, std::size_t>{0, 2}, {n / 3, n / 2}, {n - 3, n}}) {
-                std::vector<std::size_t> window(n, 999);
-                order_cut_ranks_between(cut.rows, n, order, first, end, window);
-                for (std::size_t j = 0; j < n; ++j) EXPECT_EQ(window[j], j >= first && j < end ? ranks[j] : 999u);
+                std::vector<std::size_t> window(end - first + 1, 999);
+                order_cut_ranks_between(sweep, order, first, end, window);
+                for (std::size_t j = first; j < end; ++j) EXPECT_EQ(window[j - first], ranks[j]);
+                EXPECT_EQ(window.back(), 999u);
             }
         }
     }
