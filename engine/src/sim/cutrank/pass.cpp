@@ -38,6 +38,10 @@ public:
         im_[0] = 0;
     }
 
+    void fill(std::uint64_t entries, Complex v) {
+        for (std::uint64_t i = 0; i < entries; ++i) set(i, v);
+    }
+
     Complex get(Word i) const { return Complex{static_cast<double>(re_[i]), static_cast<double>(im_[i])}; }
     void set(Word i, Complex v) {
         re_[i] = static_cast<T>(v.re);
@@ -262,6 +266,45 @@ Result<CutPass> pass(const CutOrder& cut, std::optional<std::span<const std::uin
 }
 
 }  // namespace
+
+struct CutTableProbe::Impl {
+    virtual ~Impl() = default;
+    virtual void fill(unsigned bits, Complex value) = 0;
+    virtual void set_length(unsigned bits) = 0;
+    virtual Result<std::uint8_t> step(const CutStep& r, const Matrix2& m, std::optional<std::uint8_t> given,
+                                      std::uint64_t& random) = 0;
+};
+
+namespace {
+
+template <class T>
+struct ProbeOf final : CutTableProbe::Impl {
+    explicit ProbeOf(unsigned bits) : table(std::uint64_t{1} << bits) {}
+    void fill(unsigned bits, Complex value) override {
+        table.len = std::uint64_t{1} << bits;
+        table.fill(table.len, value);
+    }
+    void set_length(unsigned bits) override { table.len = std::uint64_t{1} << bits; }
+    Result<std::uint8_t> step(const CutStep& r, const Matrix2& m, std::optional<std::uint8_t> given,
+                              std::uint64_t& random) override {
+        Stepper<T> stepper(table, random);
+        return stepper.step(r, m, given);
+    }
+    CutTable<T> table;
+};
+
+}  // namespace
+
+CutTableProbe::CutTableProbe(unsigned capacity_bits, bool single)
+    : impl_(single ? std::unique_ptr<Impl>(std::make_unique<ProbeOf<float>>(capacity_bits))
+                   : std::unique_ptr<Impl>(std::make_unique<ProbeOf<double>>(capacity_bits))) {}
+CutTableProbe::~CutTableProbe() = default;
+void CutTableProbe::fill(unsigned bits, Complex value) { impl_->fill(bits, value); }
+void CutTableProbe::set_length(unsigned bits) { impl_->set_length(bits); }
+Result<std::uint8_t> CutTableProbe::step(const CutStep& record, const Matrix2& m, std::optional<std::uint8_t> given,
+                                         std::uint64_t& random) {
+    return impl_->step(record, m, given, random);
+}
 
 Result<CutPass> cutrank_pass_f64(const CutOrder& cut, std::optional<std::span<const std::uint8_t>> bits,
                                  std::uint64_t& random) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -37,5 +38,28 @@ Result<CutPass> cutrank_pass_f32(const CutOrder& cut, std::optional<std::span<co
 // have one byte per qubit, the CutTooWide text when the widest cut passes `limit`.
 Result<Complex> cutrank_amplitude(const CutOrder& cut, std::span<const std::uint8_t> bits, std::uint64_t limit,
                                   bool single);
+
+// One table of 2^capacity_bits entries with the pass's step, for measuring the table operations
+// position by position (the benchmarks); the pass itself does not use it.
+class CutTableProbe {
+public:
+    CutTableProbe(unsigned capacity_bits, bool single);
+    ~CutTableProbe();
+    CutTableProbe(const CutTableProbe&) = delete;
+    CutTableProbe& operator=(const CutTableProbe&) = delete;
+
+    // Sets the length to 2^bits entries, each `value`.
+    void fill(unsigned bits, Complex value);
+    // Sets the length to 2^bits, keeping the entries.
+    void set_length(unsigned bits);
+    // One position: the record's table operations on the current length.
+    Result<std::uint8_t> step(const CutStep& record, const Matrix2& m, std::optional<std::uint8_t> given,
+                              std::uint64_t& random);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace vop
