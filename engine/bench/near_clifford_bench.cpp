@@ -58,33 +58,30 @@ std::vector<CliffordGate> random_gates(std::uint32_t n, std::size_t count, std::
 
 // ---- tracked and plain tableau gates ----
 
-void BM_plain_monomial(benchmark::State& state) {
+// Seconds per gate of the 4096 basis-mapping gates on a tableau of n qubits, plain or tracked.
+template <class Apply>
+void monomial_gates(benchmark::State& state, const char* key, Apply apply) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
-    vop::Tableau t = vop::new_tableau(n).value();
     const auto gates = random_gates(n, 4096, 7, true);
     const auto start = Clock::now();
     for (auto _ : state) {
-        for (const CliffordGate& g : gates) benchmark::DoNotOptimize(vop::tableau_apply(t, g));
+        for (const CliffordGate& g : gates) benchmark::DoNotOptimize(apply(g));
         benchmark::ClobberMemory();
     }
     const double per = seconds_since(start) / static_cast<double>(state.iterations() * gates.size());
-    figures()["plain gate s " + std::to_string(n)] = per;
+    figures()[std::string(key) + std::to_string(n)] = per;
     state.counters["gates/s"] = 1.0 / per;
+}
+
+void BM_plain_monomial(benchmark::State& state) {
+    vop::Tableau t = vop::new_tableau(static_cast<std::uint32_t>(state.range(0))).value();
+    monomial_gates(state, "plain gate s ", [&](const CliffordGate& g) { return vop::tableau_apply(t, g); });
 }
 BENCHMARK(BM_plain_monomial)->Arg(1000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 
 void BM_tracked_monomial(benchmark::State& state) {
-    const auto n = static_cast<std::uint32_t>(state.range(0));
-    vop::TrackedTableau t = vop::new_tracked_tableau(n).value();
-    const auto gates = random_gates(n, 4096, 7, true);
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        for (const CliffordGate& g : gates) benchmark::DoNotOptimize(vop::tableau_apply_tracked(t, g));
-        benchmark::ClobberMemory();
-    }
-    const double per = seconds_since(start) / static_cast<double>(state.iterations() * gates.size());
-    figures()["tracked gate s " + std::to_string(n)] = per;
-    state.counters["gates/s"] = 1.0 / per;
+    vop::TrackedTableau t = vop::new_tracked_tableau(static_cast<std::uint32_t>(state.range(0))).value();
+    monomial_gates(state, "tracked gate s ", [&](const CliffordGate& g) { return vop::tableau_apply_tracked(t, g); });
 }
 BENCHMARK(BM_tracked_monomial)->Arg(1000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "planner/planner.hpp"
+#include "run/planned_test_support.hpp"
 #include "run/plan.hpp"
 #include "sim/cutrank/cutrank_test_support.hpp"
 #include "sim/cutrank/search.hpp"
@@ -13,15 +14,8 @@ namespace {
 
 constexpr std::uint64_t gib = std::uint64_t{1} << 30;
 
-Json run_ok(const Json& request, std::uint64_t bytes = gib) {
-    auto run = planner::run_planned_job(request, bytes);
-    EXPECT_TRUE(run) << run.error();
-    if (!run) return Json::object();
-    return Json{{"plan", {{"method", run->plan.method}, {"why", run->plan.why}}}, {"result", run->result}};
-}
-
 TEST(CutrankRun, BellCounts) {
-    const Json a = run_ok({{"qasm", "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;"},
+    const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;"},
                            {"method", "cutrank"},
                            {"shots", 1000}});
     EXPECT_EQ(a["plan"]["why"],
@@ -53,7 +47,7 @@ TEST(CutrankRun, Refusals) {
 }
 
 TEST(CutrankRun, AmplitudeBitsNameQubitsFromTheLast) {
-    const Json a = run_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; x q[0];"},
+    const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; x q[0];"},
                            {"method", "cutrank"},
                            {"amplitudes", {"01", "10"}}});
     const Json& r = a["result"];
@@ -68,7 +62,7 @@ TEST(CutrankRun, AmplitudeBitsNameQubitsFromTheLast) {
 TEST(CutrankRun, AutoTakesCliffordThenOneLayer) {
     std::string body = "h q[0];";
     for (int i = 0; i < 39; ++i) body += " cx q[" + std::to_string(i) + "], q[" + std::to_string(i + 1) + "];";
-    const Json a = run_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[40] q; bit[40] c; " + body +
+    const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[40] q; bit[40] c; " + body +
                                         " rx(0.3) q; c = measure q;"},
                            {"shots", 100}});
     EXPECT_EQ(a["plan"]["method"], "cutrank");
@@ -97,16 +91,16 @@ TEST(CutrankRun, AmplitudesMatchTheStateVector) {
         }
         request["amplitudes"] = amplitudes;
         request["method"] = "statevector";
-        const Json dense = run_ok(request)["result"];
+        const Json dense = run_test::run_planned_ok(request)["result"];
         request["method"] = "cutrank";
-        const Json exact = run_ok(request)["result"];
+        const Json exact = run_test::run_planned_ok(request)["result"];
         EXPECT_EQ(exact["accuracy"]["class"], "exact");
         const CutOrder quick = search_cut_order(vop_test::read_program(text), false).value();
         CutSummary summary;
         summary.widest = static_cast<std::uint32_t>(widest_cut(quick));
         summary.qubits = n;
         summary.entries = 0;
-        const Json single = run_ok(request, cutrank_table_bytes(summary, true))["result"];
+        const Json single = run_test::run_planned_ok(request, cutrank_table_bytes(summary, true))["result"];
         EXPECT_EQ(single["accuracy"]["class"], "single");
         for (std::size_t i = 0; i < amplitudes.size(); ++i) {
             for (const char* part : {"re", "im"}) {
@@ -118,9 +112,26 @@ TEST(CutrankRun, AmplitudesMatchTheStateVector) {
     }
 }
 
+// 47 h gates on 4096 qubits pass the tracking budget: the amplitudes come without the phase and
+// say so after the amplitudes.
+TEST(CutrankRun, GlobalPhaseNotFixedPastTheTrackingBudget) {
+    std::string body;
+    for (int i = 0; i < 47; ++i) body += "h q[" + std::to_string(i) + "];";
+    const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[4096] q; " + body},
+                                             {"method", "cutrank"},
+                                             {"amplitudes", {std::string(4096, '0')}}});
+    const Json& r = a["result"];
+    EXPECT_NEAR(std::hypot(r["amplitudes"][0]["re"].get<double>(), r["amplitudes"][0]["im"].get<double>()),
+                std::pow(2.0, -23.5), 1e-18);
+    EXPECT_EQ(r["global_phase"],
+              "not fixed: tracking it exactly would take more than one job may; the amplitudes share one unknown phase, "
+              "and their magnitudes and relative phases are exact");
+    EXPECT_EQ(std::next(r.find("amplitudes")).key(), "global_phase");
+}
+
 TEST(CutrankRun, CountsMeasureIntoTheirBits) {
     // Qubit 0 is always 1 and lands in bit 2; qubit 1 lands in bit 0 and reads 0.
-    const Json a = run_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[3] c; x q[0]; ry(0.0) q[1]; "
+    const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[3] c; x q[0]; ry(0.0) q[1]; "
                                     "c[2] = measure q[0]; c[0] = measure q[1];"},
                            {"method", "cutrank"},
                            {"shots", 50}});

@@ -8,6 +8,7 @@
 #include "core/splitmix.hpp"
 #include "catalog/catalog.hpp"
 #include "planner/planner.hpp"
+#include "run/planned_test_support.hpp"
 
 namespace vop::run {
 namespace {
@@ -15,15 +16,8 @@ namespace {
 constexpr std::uint64_t gib = std::uint64_t{1} << 30;
 constexpr const char* bell_text = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];";
 
-Json run_ok(const Json& request, std::uint64_t bytes = gib) {
-    auto run = planner::run_planned_job(request, bytes);
-    EXPECT_TRUE(run) << run.error();
-    if (!run) return Json::object();
-    return Json{{"plan", {{"method", run->plan.method}, {"why", run->plan.why}}}, {"result", run->result}};
-}
-
 TEST(StabilizerRankRun, CliffordProgramIsExact) {
-    const Json a = run_ok({{"qasm", bell_text}, {"method", "stabilizer_rank"}, {"amplitudes", {"00", "11", "01"}}});
+    const Json a = run_test::run_planned_ok({{"qasm", bell_text}, {"method", "stabilizer_rank"}, {"amplitudes", {"00", "11", "01"}}});
     const Json& r = a["result"];
     EXPECT_EQ(r["accuracy"]["class"], "exact");
     EXPECT_EQ(r["accuracy"]["t_count"], 0);
@@ -38,7 +32,7 @@ TEST(StabilizerRankRun, CliffordProgramIsExact) {
 TEST(StabilizerRankRun, SampledModeStatesItsBoundAndRepeats) {
     const Json request{{"qasm", bell_text}, {"method", "stabilizer_rank"}, {"amplitudes", {"00", "11", "01"}},
                        {"options", {{"terms", 1000}}}};
-    const Json a = run_ok(request);
+    const Json a = run_test::run_planned_ok(request);
     EXPECT_EQ(a["plan"]["why"],
               "Clifford+T circuit with 0 T gates on 2 qubits: 1000 of its stabilizer branches drawn, the bound holding "
               "with probability 0.95");
@@ -47,7 +41,7 @@ TEST(StabilizerRankRun, SampledModeStatesItsBoundAndRepeats) {
     EXPECT_EQ(accuracy["bound"], 0.0);
     EXPECT_EQ(accuracy["confidence"], 0.95);
     EXPECT_EQ(a["result"]["amplitudes"][0]["confidence"], 0.95);
-    Json again = run_ok(request);
+    Json again = run_test::run_planned_ok(request);
     Json first = a["result"];
     first.erase("elapsed_ms");
     again["result"].erase("elapsed_ms");
@@ -56,7 +50,7 @@ TEST(StabilizerRankRun, SampledModeStatesItsBoundAndRepeats) {
 
 TEST(StabilizerRankRun, AutoTakesNearCliffordAmplitudes) {
     std::string zeros(30, '0');
-    const Json a = run_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[30] q; h q; t q[0]; cx q[0], q[1];"},
+    const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[30] q; h q; t q[0]; cx q[0], q[1];"},
                            {"amplitudes", {zeros}}});
     EXPECT_EQ(a["plan"]["method"], "stabilizer_rank");
     EXPECT_TRUE(a["plan"]["why"].get<std::string>().starts_with(
@@ -66,7 +60,7 @@ TEST(StabilizerRankRun, AutoTakesNearCliffordAmplitudes) {
 }
 
 TEST(StabilizerRankRun, ExpectationsAndOneTOnPlus) {
-    const Json a = run_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[1] q; h q[0]; t q[0];"},
+    const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[1] q; h q[0]; t q[0];"},
                            {"method", "stabilizer_rank"},
                            {"amplitudes", {"0", "1"}},
                            {"observables", {"X0", "-2 Z0"}}});
@@ -77,7 +71,7 @@ TEST(StabilizerRankRun, ExpectationsAndOneTOnPlus) {
     EXPECT_NEAR(r["amplitudes"][1]["im"].get<double>(), 0.5, 1e-15);
     EXPECT_NEAR(r["expectations"][0]["value"].get<double>(), std::sqrt(0.5), 1e-15);
     EXPECT_NEAR(r["expectations"][1]["value"].get<double>(), 0.0, 1e-15);
-    const Json flipped = run_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[1] q; x q[0];"},
+    const Json flipped = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[1] q; x q[0];"},
                                  {"method", "stabilizer_rank"},
                                  {"observables", {"-2 Z0"}}});
     EXPECT_EQ(flipped["result"]["expectations"][0]["value"], 2.0);
@@ -128,9 +122,9 @@ TEST(StabilizerRankRun, MatchesTheStateVector) {
         request["amplitudes"] = amplitudes;
         if (k.observables) request["observables"] = {"Z0", "X1", "Y0 Z1", "0.5 X0 Y1 Z2"};
         request["method"] = "statevector";
-        const Json dense = run_ok(request)["result"];
+        const Json dense = run_test::run_planned_ok(request)["result"];
         request["method"] = "stabilizer_rank";
-        const Json rank = run_ok(request)["result"];
+        const Json rank = run_test::run_planned_ok(request)["result"];
         ASSERT_EQ(rank["accuracy"]["t_count"], k.t) << text;
         for (std::size_t i = 0; i < amplitudes.size(); ++i) {
             EXPECT_NEAR(rank["amplitudes"][i]["re"].get<double>(), dense["amplitudes"][i]["re"].get<double>(), 1e-12);
