@@ -8,6 +8,7 @@
 // random Clifford circuits of 256, 1,024 and 4,096 qubits (target: quick at 1,024 in 5 s).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -314,11 +315,12 @@ BENCHMARK(BM_search)
     ->Args({256, 0})->Args({256, 1})->Args({1024, 0})->Args({1024, 1})->Args({4096, 0})->Args({4096, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-double idle_cores() {
+// The one-minute load average: cores minus it is the count of idle cores the scaling had.
+double load_average() {
     double load = 0;
     std::ifstream in("/proc/loadavg");
     in >> load;
-    return static_cast<double>(vop::logical_processor_count()) - load;
+    return load;
 }
 
 void report() {
@@ -338,9 +340,12 @@ void report() {
         }
     }
     if (has("walk s 1") && has("walk s 8")) {
-        std::printf("exact walk t=20, 50 qubits: %.4g branches/s on 1 thread, %.4g on 8: %.2fx (target at least 5x), %.1f idle cores of %llu\n",
+        const double cores = static_cast<double>(vop::logical_processor_count());
+        const double load = load_average();
+        std::printf("exact walk t=20, 50 qubits: %.4g branches/s on 1 thread, %.4g on 8: %.2fx (target at least 5x), "
+                    "%.1f idle cores of %.0f (load average %.1f)\n",
                     std::ldexp(1.0, 20) / f["walk s 1"], std::ldexp(1.0, 20) / f["walk s 8"], f["walk s 1"] / f["walk s 8"],
-                    idle_cores(), static_cast<unsigned long long>(vop::logical_processor_count()));
+                    std::max(cores - load, 0.0), cores, load);
     }
     if (has("sv 24 s")) {
         std::printf("24 qubits, 240 gates: statevector %.4g s, one stabilizer_rank branch %.4g s: the same cost at T count %.1f\n",
