@@ -79,8 +79,8 @@ TEST(CutrankRun, AutoTakesCliffordThenOneLayer) {
 // Amplitudes, global phase included, against the state vector in double precision and, with a
 // budget that only the single-precision table fits, in single precision.
 TEST(CutrankRun, AmplitudesMatchTheStateVector) {
-    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-        const std::uint32_t n = 4 + static_cast<std::uint32_t>(seed) * 2;
+    for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+        const std::uint32_t n = 5 + static_cast<std::uint32_t>(seed) * 3;
         const std::string text = vop_test::random_cutrank_text(n, 10 * static_cast<int>(n), seed + 100, true);
         Json request{{"qasm", text}};
         Json amplitudes = Json::array();
