@@ -41,32 +41,13 @@ void install(CutOrder& cut) {
 }  // namespace
 
 CutrankError cutrank_final_gate_count(std::uint64_t qubits, std::uint64_t finals) {
-    CutrankError e;
-    e.kind = CutrankError::Kind::FinalGateCount;
-    e.qubits = qubits;
-    e.finals = finals;
-    return e;
+    return CutrankError{CutrankError::Kind::FinalGateCount, qubits, finals, 0, 0};
 }
-
-CutrankError cutrank_not_a_permutation() {
-    CutrankError e;
-    e.kind = CutrankError::Kind::NotAPermutation;
-    return e;
-}
-
+CutrankError cutrank_not_a_permutation() { return CutrankError{CutrankError::Kind::NotAPermutation, 0, 0, 0, 0}; }
 CutrankError cutrank_cut_too_wide(std::uint64_t rank, std::uint64_t limit) {
-    CutrankError e;
-    e.kind = CutrankError::Kind::CutTooWide;
-    e.rank = rank;
-    e.limit = limit;
-    return e;
+    return CutrankError{CutrankError::Kind::CutTooWide, 0, 0, rank, limit};
 }
-
-CutrankError cutrank_bit_string_length() {
-    CutrankError e;
-    e.kind = CutrankError::Kind::BitStringLength;
-    return e;
-}
+CutrankError cutrank_bit_string_length() { return CutrankError{CutrankError::Kind::BitStringLength, 0, 0, 0, 0}; }
 
 std::string fmt_cutrank_error(const CutrankError& e) {
     using K = CutrankError::Kind;
