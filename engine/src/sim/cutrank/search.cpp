@@ -13,12 +13,11 @@ namespace {
 
 constexpr std::uint64_t no_search_above = 8000000000ull;
 
-// The widest-cut filter first, then a strictly smaller sum of 2^rank.
-bool replaces(const CutOrder& candidate, const CutOrder& best) {
+}  // namespace
+
+bool cut_order_replaces(const CutOrder& candidate, const CutOrder& best) {
     return widest_cut(candidate) <= widest_cut(best) && order_cost(candidate.ranks) < order_cost(best.ranks);
 }
-
-}  // namespace
 
 std::uint64_t cut_order_cost(const CutOrder& cut) {
     const std::uint64_t w = static_cast<std::uint32_t>((cut.qubits + 63) / 64);
@@ -58,7 +57,7 @@ Result<CutOrder> search_cut_order(const qasm::Program& program, bool thorough) {
     for (const auto& answer : answers) {
         auto candidate = set_qubit_order(base, answer);
         if (!candidate) return fail(fmt_cutrank_error(candidate.error()));
-        if (replaces(*candidate, best)) best = std::move(candidate.value());
+        if (cut_order_replaces(*candidate, best)) best = std::move(candidate.value());
     }
     return best;
 }

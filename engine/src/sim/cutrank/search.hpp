@@ -20,6 +20,10 @@ inline constexpr std::uint32_t cutrank_max_qubits = 4096;
 // thread panicked".
 Result<CutOrder> search_cut_order(const qasm::Program& program, bool thorough);
 
+// Whether a thorough candidate replaces the best so far: no wider a widest cut, and a strictly
+// smaller sum over the cuts of 2^rank (ties keep the earlier).
+bool cut_order_replaces(const CutOrder& candidate, const CutOrder& best);
+
 // The evaluation cost of the record's order: the sum over positions i of W (i + 1) (r_i + 1),
 // W = ceil(n / 64), saturating.
 std::uint64_t cut_order_cost(const CutOrder& cut);

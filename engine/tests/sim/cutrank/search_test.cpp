@@ -51,6 +51,19 @@ TEST(CutOrderSearch, SameAnswerEveryTimeAndThoroughNeverWider) {
     EXPECT_LE(widest_cut(thorough), widest_cut(quick));
 }
 
+TEST(CutOrderSearch, AWiderCutNeverReplacesTheBest) {
+    CutOrder best;
+    best.ranks = {3, 3, 3, 0};  // widest 3, sum 25
+    CutOrder wider;
+    wider.ranks = {4, 1, 1, 0};  // sum 21, but one cut of 4
+    EXPECT_FALSE(cut_order_replaces(wider, best));
+    CutOrder same = best;
+    EXPECT_FALSE(cut_order_replaces(same, best));  // ties keep the earlier
+    CutOrder cheaper;
+    cheaper.ranks = {3, 2, 1, 0};
+    EXPECT_TRUE(cut_order_replaces(cheaper, best));
+}
+
 TEST(GlobalPhase, BellPairFactor) {
     const qasm::Program bell = vop_test::read_program(register_text(2, "h q[0]; cx q[0], q[1];"));
     const CutOrder cut = search_cut_order(bell, false).value();
