@@ -1,0 +1,397 @@
+// The window under a display: the page served from caldra://app/, invoke through the stub
+// handler, the policy at work, navigation refused, a snapshot with colour, and the window's
+// size and the no-display exit as seen from outside.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/window_hooks.hpp"
+#include "window_stub.hpp"
+
+namespace vop::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_display() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+#define REQUIRE_DISPLAY()                                                                                        \
+    do {                                                                                                         \
+        if (!has_display()) {                                                                                    \
+            if (kXvfbMissing) GTEST_SKIP() << "xvfb-run is missing: run scripts/setup to install xvfb";          \
+            FAIL() << "no DISPLAY: run the window tests through ctest, which wraps them in xvfb-run";            \
+        }                                                                                                        \
+    } while (0)
+
+#ifdef VOP_NO_XVFB_RUN
+constexpr bool kXvfbMissing = true;
+#else
+constexpr bool kXvfbMissing = false;
+#endif
+
+// Every test keeps its website data and caches in a folder of its own.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("caldra-window-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "cache");
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    }
+    void TearDown() override {
+        join_stub_threads();
+        fs::remove_all(root_);
+    }
+    fs::path root_;
+};
+
+// Runs the window until `body` is done with the loaded page; answers the window's exit status.
+int with_page(const std::function<void(WebKitWebView*)>& body) {
+    guint guard = g_timeout_add_seconds(60, [](gpointer) -> gboolean {
+        ADD_FAILURE() << "the page did not load within a minute";
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+    WindowHooks hooks;
+    hooks.loaded = [&](WebKitWebView* view) {
+        g_source_remove(guard);
+        guard = 0;
+        body(view);
+        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    };
+    const int status = open_window(stub_handler(), hooks);
+    if (guard) g_source_remove(guard);
+    return status;
+}
+
+// Spins the main loop until `done`, at most `seconds`.
+bool spin_until(const bool& done, int seconds) {
+    const gint64 until = g_get_monotonic_time() + gint64(seconds) * G_USEC_PER_SEC;
+    const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    while (!done && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
+    return done;
+}
+
+// The JSON of what the async function `body` returns in the page, or "throw: {message}".
+std::string page_call(WebKitWebView* view, const std::string& body) {
+    struct Outcome {
+        bool done = false;
+        std::string text;
+    } outcome;
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* out = static_cast<Outcome*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (!value) {
+                out->text = std::string("throw: ") + (error ? error->message : "");
+                if (error) g_error_free(error);
+            } else {
+                char* json = jsc_value_to_json(value, 0);
+                out->text = json ? json : "undefined";
+                g_free(json);
+                g_object_unref(value);
+            }
+            out->done = true;
+        },
+        &outcome);
+    if (!spin_until(outcome.done, 20)) return "timeout";
+    return outcome.text;
+}
+
+TEST_F(WindowTest, ThePlaceholderPageShowsTheSignersDid) {
+    REQUIRE_DISPLAY();
+    std::string shown, uri;
+    EXPECT_EQ(with_page([&](WebKitWebView* view) {
+                  uri = webkit_web_view_get_uri(view);
+                  shown = page_call(view, R"(
+                      const el = document.getElementById('did');
+                      for (let i = 0; i < 200 && !el.textContent.startsWith('did:'); ++i)
+                          await new Promise((r) => setTimeout(r, 25));
+                      return el.textContent;)");
+              }),
+              0);
+    EXPECT_EQ(uri, "caldra://app/index.html");
+    EXPECT_EQ(shown, std::string("\"") + stub_did + "\"");
+}
+
+TEST_F(WindowTest, InvokeAnswersAsTheHandlerSays) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* call;
+        const char* answer;  // JSON of the answer text
+    };
+    const Case cases[] = {
+        {"invoke('lint', '{\"qasm\":\"OPENQASM 3;\"}')", R"("lint|{\"qasm\":\"OPENQASM 3;\"}")"},
+        {"invoke('plan_job', {request: '{}', n: 2})", R"("plan_job|{\"request\":\"{}\",\"n\":2}")"},
+        {"invoke('methods')", R"("methods|{}")"},
+        {"invoke('draw', 'not json: raw bytes')", R"("draw|not json: raw bytes")"},
+        {"invoke('save_program', '\\u03c8 \\u27e8Z0\\u27e9')", "\"save_program|\u03c8 \u27e8Z0\u27e9\""},
+        {"invoke('later', 'x')", R"("later:x")"},
+        {"Promise.all([invoke('later', '1'), invoke('echo', '2')]).then((a) => a.join(','))",
+         R"("later:1,echo|2")"},
+        {"invoke('echo', 'a'.repeat(1 << 20)).then((t) => t.length)", "1048581"},
+        {"typeof invoke('signer', '{}').then", R"("function")"},
+    };
+    std::vector<std::string> answers;
+    with_page([&](WebKitWebView* view) {
+        for (const Case& c : cases)
+            answers.push_back(page_call(view, std::string("const invoke = window.caldraShell.core.invoke; return await ") + c.call + ";"));
+    });
+    ASSERT_EQ(answers.size(), std::size(cases));
+    for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].call;
+}
+
+TEST_F(WindowTest, ARefusedCallRejectsWithItsMessage) {
+    REQUIRE_DISPLAY();
+    std::string outcome;
+    with_page([&](WebKitWebView* view) {
+        outcome = page_call(view, R"(
+            try { await window.caldraShell.core.invoke('refuse', '{}'); return 'answered'; }
+            catch (e) { return [e instanceof Error, e.message]; })");
+    });
+    EXPECT_EQ(outcome, std::string("[true,\"") + stub_refusal + "\"]");
+}
+
+TEST_F(WindowTest, TheShellObjectCannotBeReplacedByThePage) {
+    REQUIRE_DISPLAY();
+    std::string outcome;
+    with_page([&](WebKitWebView* view) {
+        outcome = page_call(view, R"(
+            try { window.caldraShell = {}; } catch (e) {}
+            try { window.caldraShell.core.invoke = () => 'fake'; } catch (e) {}
+            return await window.caldraShell.core.invoke('echo', 'real');)");
+    });
+    EXPECT_EQ(outcome, R"("echo|real")");
+}
+
+TEST_F(WindowTest, AnInjectedInlineScriptDoesNotRun) {
+    REQUIRE_DISPLAY();
+    std::string outcome;
+    with_page([&](WebKitWebView* view) {
+        outcome = page_call(view, R"(
+            const refused = new Promise((r) => document.addEventListener('securitypolicyviolation',
+                (e) => r(e.effectiveDirective), { once: true }));
+            const script = document.createElement('script');
+            script.textContent = 'window.inlineRan = true;';
+            document.body.appendChild(script);
+            const handler = document.createElement('img');
+            handler.setAttribute('onerror', 'window.handlerRan = true;');
+            handler.src = 'missing.png';
+            document.body.appendChild(handler);
+            const directive = await Promise.race([refused, new Promise((r) => setTimeout(() => r('none'), 3000))]);
+            await new Promise((r) => setTimeout(r, 200));
+            return [directive.startsWith('script-src'), window.inlineRan === true, window.handlerRan === true];)");
+    });
+    EXPECT_EQ(outcome, "[true,false,false]");
+}
+
+TEST_F(WindowTest, TheSchemeServesTheTableUnderThePolicyAndNothingElse) {
+    REQUIRE_DISPLAY();
+    std::string outcome;
+    with_page([&](WebKitWebView* view) {
+        outcome = page_call(view, R"(
+            const look = async (path) => {
+                const r = await fetch(path);
+                return [r.status, r.headers.get('content-type'), r.headers.get('content-security-policy') !== null];
+            };
+            return [await look('/'), await look('/caldra.css'), await look('/worker.js'), await look('/missing.js')];)");
+    });
+    EXPECT_EQ(outcome,
+              R"([[200,"text/html; charset=utf-8",true],[200,"text/css; charset=utf-8",false],)"
+              R"([200,"text/javascript; charset=utf-8",false],[404,"text/plain; charset=utf-8",false]])");
+}
+
+TEST_F(WindowTest, NavigationAwayAndNewWindowsAreRefused) {
+    REQUIRE_DISPLAY();
+    std::string outcome, uri;
+    with_page([&](WebKitWebView* view) {
+        outcome = page_call(view, R"(
+            const opened = window.open('caldra://app/index.html');
+            const a = document.createElement('a');
+            a.href = 'https://example.com/'; a.target = '_blank'; document.body.appendChild(a); a.click();
+            location.href = 'data:text/html,<p>elsewhere</p>';
+            await new Promise((r) => setTimeout(r, 300));
+            return [opened === null, location.href];)");
+        for (const char* away : {"https://example.com/", "file:///etc/hostname", "caldra://other/index.html"}) {
+            webkit_web_view_load_uri(view, away);
+            bool settle = false;
+            g_timeout_add(300, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &settle);
+            spin_until(settle, 5);
+        }
+        uri = webkit_web_view_get_uri(view);
+    });
+    EXPECT_EQ(outcome, R"([true,"caldra://app/index.html"])");
+    EXPECT_EQ(uri, "caldra://app/index.html");
+}
+
+TEST_F(WindowTest, ASnapshotHasMoreThanSixteenColours) {
+    REQUIRE_DISPLAY();
+    const fs::path png = root_ / "snapshot.png";
+    bool saved = false;
+    with_page([&](WebKitWebView* view) {
+        page_call(view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
+        struct Shot {
+            bool done = false;
+            cairo_surface_t* surface = nullptr;
+        } shot;
+        webkit_web_view_get_snapshot(
+            view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* s = static_cast<Shot*>(data);
+                s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                s->done = true;
+            },
+            &shot);
+        spin_until(shot.done, 20);
+        if (!shot.surface) return;
+        saved = cairo_surface_write_to_png(shot.surface, png.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(shot.surface);
+    });
+    ASSERT_TRUE(saved) << "no snapshot";
+    if (const char* keep = std::getenv("VOP_WINDOW_SNAPSHOT")) fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    cairo_surface_flush(image);
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < height && colours.size() <= 16; ++y)
+        for (int x = 0; x < width; ++x) colours.insert(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+    cairo_surface_destroy(image);
+    EXPECT_EQ(width, 1440);
+    EXPECT_EQ(height, 960);
+    EXPECT_GT(colours.size(), 16u);
+}
+
+TEST_F(WindowTest, WebsiteDataPersistsBetweenStarts) {
+    REQUIRE_DISPLAY();
+    std::string first, second;
+    with_page([&](WebKitWebView* view) {
+        first = page_call(view, "const before = localStorage.getItem('kept'); localStorage.setItem('kept', 'yes'); return before;");
+    });
+    with_page([&](WebKitWebView* view) { second = page_call(view, "return localStorage.getItem('kept');"); });
+    EXPECT_EQ(first, "null");
+    EXPECT_EQ(second, R"("yes")");
+    EXPECT_TRUE(fs::is_directory(root_ / "data/vop/caldra"));
+}
+
+TEST_F(WindowTest, TheWindowIsCaldraAndCannotBeMadeSmallerThan720By560) {
+    REQUIRE_DISPLAY();
+    std::string title;
+    int width = 0, height = 0, small_width = 0, small_height = 0;
+    with_page([&](WebKitWebView* view) {
+        GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+        title = gtk_window_get_title(window);
+        gtk_window_get_size(window, &width, &height);
+        gtk_window_resize(window, 300, 200);
+        bool settle = false;
+        g_timeout_add(300, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &settle);
+        spin_until(settle, 5);
+        gtk_window_get_size(window, &small_width, &small_height);
+    });
+    EXPECT_EQ(title, "Caldra");
+    EXPECT_EQ(width, 1440);
+    EXPECT_EQ(height, 960);
+    EXPECT_EQ(small_width, 720);
+    EXPECT_EQ(small_height, 560);
+}
+
+// The probe: this test program opening the window as the program does, in a process of its own.
+struct Probe {
+    pid_t pid = -1;
+    int err = -1;
+};
+
+Probe start_probe(bool with_display) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], STDERR_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        if (!with_display) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
+        execl("/proc/self/exe", "desktop-window-tests", "probe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    return {pid, pipe_fds[0]};
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
+TEST_F(WindowTest, WithoutADisplayTheWindowSaysSoAndExits101) {
+    const Probe probe = start_probe(false);
+    ASSERT_GT(probe.pid, 0);
+    const std::string err = read_all(probe.err);
+    int status = 0;
+    ASSERT_EQ(waitpid(probe.pid, &status, 0), probe.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 101);
+    EXPECT_EQ(err,
+              "vop-quantum-desktop: the window opens: no display (set DISPLAY, or run headless with "
+              "VOP_DESKTOP_BRIDGE and VOP_DESKTOP_HEADLESS=1)\n");
+}
+
+TEST_F(WindowTest, XwininfoShowsTheWindowAt1440By960) {
+    REQUIRE_DISPLAY();
+    const Probe probe = start_probe(true);
+    ASSERT_GT(probe.pid, 0);
+    std::string info;
+    const std::regex size(R"(Width: (\d+)\s+Height: (\d+))");
+    std::smatch found;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        gchar* out = nullptr;
+        gint exit_status = 0;
+        if (g_spawn_command_line_sync("xwininfo -name Caldra", &out, nullptr, &exit_status, nullptr) && exit_status == 0) {
+            info = out ? out : "";
+            g_free(out);
+            if (std::regex_search(info, found, size)) break;
+        }
+        g_free(out);
+        g_usleep(100 * 1000);
+    }
+    kill(probe.pid, SIGTERM);
+    int status = 0;
+    waitpid(probe.pid, &status, 0);
+    close(probe.err);
+    ASSERT_FALSE(found.empty()) << "xwininfo -name Caldra found no window (is x11-utils installed?): " << info;
+    EXPECT_EQ(found[1], "1440");
+    EXPECT_EQ(found[2], "960");
+}
+
+}  // namespace
+}  // namespace vop::shell::testing
