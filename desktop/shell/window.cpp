@@ -53,6 +53,13 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     hook->run(view);
 }
 
+// The window is closing: its page's process goes now rather than whenever it notices, and the
+// loop ends.
+void on_closed(GtkWidget*, gpointer view) {
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
+    gtk_main_quit();
+}
+
 void post_to_gtk(MainTask task) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
@@ -69,7 +76,6 @@ WebKitWebContext* make_context(const std::string& data_folder) {
         "base-data-directory", data_folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_app_scheme(context);
     return context;
 }
@@ -111,7 +117,7 @@ int open_window(const CommandHandler& handler, const WindowHooks& hooks) {
 
     GtkWidget* window = make_window(settings.value());
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_closed), view);
 
     set_main_loop_poster(post_to_gtk);
     const std::string page = std::string(app_root) + settings->url;
@@ -122,8 +128,6 @@ int open_window(const CommandHandler& handler, const WindowHooks& hooks) {
     set_main_loop_poster({});
 
     g_signal_handlers_disconnect_by_data(view, &loaded);
-    // The window is gone: its page's process goes now rather than when it notices.
-    webkit_web_view_terminate_web_process(view);
     g_object_unref(view);
     g_object_unref(content);
     g_object_unref(context);

@@ -92,6 +92,12 @@ bool spin_until(const bool& done, int seconds) {
     return done;
 }
 
+void spin_for_ms(guint ms) {
+    bool elapsed = false;
+    g_timeout_add(ms, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &elapsed);
+    spin_until(elapsed, 1 + int(ms / 1000));
+}
+
 // The JSON of what the async function `body` returns in the page, or "throw: {message}".
 std::string page_call(WebKitWebView* view, const std::string& body) {
     struct Outcome {
@@ -236,9 +242,7 @@ TEST_F(WindowTest, NavigationAwayAndNewWindowsAreRefused) {
             return [opened === null, location.href];)");
         for (const char* away : {"https://example.com/", "file:///etc/hostname", "caldra://other/index.html"}) {
             webkit_web_view_load_uri(view, away);
-            bool settle = false;
-            g_timeout_add(300, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &settle);
-            spin_until(settle, 5);
+            spin_for_ms(300);
         }
         uri = webkit_web_view_get_uri(view);
     });
@@ -308,9 +312,7 @@ TEST_F(WindowTest, TheWindowIsCaldraAndCannotBeMadeSmallerThan720By560) {
         title = gtk_window_get_title(window);
         gtk_window_get_size(window, &width, &height);
         gtk_window_resize(window, 300, 200);
-        bool settle = false;
-        g_timeout_add(300, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &settle);
-        spin_until(settle, 5);
+        spin_for_ms(300);
         gtk_window_get_size(window, &small_width, &small_height);
     });
     EXPECT_EQ(title, "Caldra");
