@@ -53,13 +53,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     hook->run(view);
 }
 
-// The window is closing: its page's process goes now rather than whenever it notices, and the
-// loop ends.
-void on_closed(GtkWidget*, gpointer view) {
-    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view));
-    gtk_main_quit();
-}
-
 void post_to_gtk(MainTask task) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
@@ -117,7 +110,9 @@ int open_window(const CommandHandler& handler, const WindowHooks& hooks) {
 
     GtkWidget* window = make_window(settings.value());
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    g_signal_connect(window, "destroy", G_CALLBACK(on_closed), view);
+    // The page's process is left to end by itself: ended at once, it would lose the page's
+    // storage writes still on their way.
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     set_main_loop_poster(post_to_gtk);
     const std::string page = std::string(app_root) + settings->url;

@@ -1,6 +1,9 @@
 // The window tests' entry: `probe` opens the window as the program does (with the stub handler)
 // for the tests that look at it from outside; anything else runs the tests.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -48,8 +51,56 @@ void join_stub_threads() {
 
 }  // namespace vop::shell::testing
 
+namespace {
+
+// WebKit's helper processes inherit standard output and error and outlive the tests by seconds,
+// which keeps whoever reads the tests' output (ctest) waiting. So the tests run in a child whose
+// output comes through a pipe, and this process ends as soon as the child has, with its status.
+int run_behind_pipe(int argc, char** argv) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        testing::InitGoogleTest(&argc, argv);
+        const int status = RUN_ALL_TESTS();
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    close(out[1]);
+    char buffer[4096];
+    const auto forward = [&] {
+        ssize_t n;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+            if (write(STDOUT_FILENO, buffer, static_cast<size_t>(n)) < 0) break;
+        return n;
+    };
+    // Forward while the child runs; once it has ended, drain what it wrote and stop.
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    int status = 0;
+    for (;;) {
+        forward();
+        if (waitpid(child, &status, WNOHANG) == child) break;
+        usleep(20 * 1000);
+    }
+    forward();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "probe") return vop::shell::run_window(vop::shell::testing::stub_handler());
+    // Listing the tests starts no helper process.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).starts_with("--gtest_list_tests")) {
+            testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
+    const int status = run_behind_pipe(argc, argv);
+    if (status >= 0) return status;
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
