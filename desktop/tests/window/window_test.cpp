@@ -126,77 +126,70 @@ std::string page_call(WebKitWebView* view, const std::string& body) {
     return outcome.text;
 }
 
-TEST_F(WindowTest, ThePlaceholderPageShowsTheSignersDid) {
+// One window serves each group of checks: a window start costs far more than a check.
+struct PageCheck {
+    const char* what;
+    std::string body;    // an async function's body, run in the page
+    std::string answer;  // the JSON of what it returns
+};
+
+std::vector<std::string> run_checks(WebKitWebView* view, const std::vector<PageCheck>& checks) {
+    std::vector<std::string> answers;
+    for (const PageCheck& check : checks) answers.push_back(page_call(view, check.body));
+    return answers;
+}
+
+void expect_answers(const std::vector<PageCheck>& checks, const std::vector<std::string>& answers) {
+    ASSERT_EQ(answers.size(), checks.size());
+    for (std::size_t i = 0; i < checks.size(); ++i) EXPECT_EQ(answers[i], checks[i].answer) << checks[i].what;
+}
+
+PageCheck invoke_check(const char* call, std::string answer) {
+    return {call, std::string("const invoke = window.caldraShell.core.invoke; return await ") + call + ";",
+            std::move(answer)};
+}
+
+TEST_F(WindowTest, ThePageReachesTheHandlerThroughInvoke) {
     REQUIRE_DISPLAY();
-    std::string shown, uri;
+    const std::vector<PageCheck> checks = {
+        {"the placeholder shows the signer's did", R"(
+            const el = document.getElementById('did');
+            for (let i = 0; i < 200 && !el.textContent.startsWith('did:'); ++i)
+                await new Promise((r) => setTimeout(r, 25));
+            return el.textContent;)",
+         std::string("\"") + stub_did + "\""},
+        invoke_check("invoke('lint', '{\"qasm\":\"OPENQASM 3;\"}')", R"("lint|{\"qasm\":\"OPENQASM 3;\"}")"),
+        invoke_check("invoke('plan_job', {request: '{}', n: 2})", R"("plan_job|{\"request\":\"{}\",\"n\":2}")"),
+        invoke_check("invoke('methods')", R"("methods|{}")"),
+        invoke_check("invoke('draw', 'not json: raw bytes')", R"("draw|not json: raw bytes")"),
+        invoke_check("invoke('save_program', '\\u03c8 \\u27e8Z0\\u27e9')", "\"save_program|\u03c8 \u27e8Z0\u27e9\""),
+        invoke_check("invoke('later', 'x')", R"("later:x")"),
+        invoke_check("Promise.all([invoke('later', '1'), invoke('echo', '2')]).then((a) => a.join(','))",
+                     R"("later:1,echo|2")"),
+        invoke_check("invoke('echo', 'a'.repeat(1 << 20)).then((t) => t.length)", "1048581"),
+        invoke_check("invoke('refuse', '{}').then(() => 'answered', (e) => [e instanceof Error, e.message])",
+                     std::string("[true,\"") + stub_refusal + "\"]"),
+        {"the page cannot replace the shell object", R"(
+            try { window.caldraShell = {}; } catch (e) {}
+            try { window.caldraShell.core.invoke = () => 'fake'; } catch (e) {}
+            return await window.caldraShell.core.invoke('echo', 'real');)",
+         R"("echo|real")"},
+    };
+    std::string uri;
+    std::vector<std::string> answers;
     EXPECT_EQ(with_page([&](WebKitWebView* view) {
                   uri = webkit_web_view_get_uri(view);
-                  shown = page_call(view, R"(
-                      const el = document.getElementById('did');
-                      for (let i = 0; i < 200 && !el.textContent.startsWith('did:'); ++i)
-                          await new Promise((r) => setTimeout(r, 25));
-                      return el.textContent;)");
+                  answers = run_checks(view, checks);
               }),
               0);
     EXPECT_EQ(uri, "caldra://app/index.html");
-    EXPECT_EQ(shown, std::string("\"") + stub_did + "\"");
+    expect_answers(checks, answers);
 }
 
-TEST_F(WindowTest, InvokeAnswersAsTheHandlerSays) {
+TEST_F(WindowTest, ThePolicyRefusesInlineScriptsAndTheSchemeServesOnlyTheTable) {
     REQUIRE_DISPLAY();
-    struct Case {
-        const char* call;
-        const char* answer;  // JSON of the answer text
-    };
-    const Case cases[] = {
-        {"invoke('lint', '{\"qasm\":\"OPENQASM 3;\"}')", R"("lint|{\"qasm\":\"OPENQASM 3;\"}")"},
-        {"invoke('plan_job', {request: '{}', n: 2})", R"("plan_job|{\"request\":\"{}\",\"n\":2}")"},
-        {"invoke('methods')", R"("methods|{}")"},
-        {"invoke('draw', 'not json: raw bytes')", R"("draw|not json: raw bytes")"},
-        {"invoke('save_program', '\\u03c8 \\u27e8Z0\\u27e9')", "\"save_program|\u03c8 \u27e8Z0\u27e9\""},
-        {"invoke('later', 'x')", R"("later:x")"},
-        {"Promise.all([invoke('later', '1'), invoke('echo', '2')]).then((a) => a.join(','))",
-         R"("later:1,echo|2")"},
-        {"invoke('echo', 'a'.repeat(1 << 20)).then((t) => t.length)", "1048581"},
-        {"typeof invoke('signer', '{}').then", R"("function")"},
-    };
-    std::vector<std::string> answers;
-    with_page([&](WebKitWebView* view) {
-        for (const Case& c : cases)
-            answers.push_back(page_call(view, std::string("const invoke = window.caldraShell.core.invoke; return await ") + c.call + ";"));
-    });
-    ASSERT_EQ(answers.size(), std::size(cases));
-    for (std::size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], cases[i].answer) << cases[i].call;
-}
-
-TEST_F(WindowTest, ARefusedCallRejectsWithItsMessage) {
-    REQUIRE_DISPLAY();
-    std::string outcome;
-    with_page([&](WebKitWebView* view) {
-        outcome = page_call(view, R"(
-            try { await window.caldraShell.core.invoke('refuse', '{}'); return 'answered'; }
-            catch (e) { return [e instanceof Error, e.message]; })");
-    });
-    EXPECT_EQ(outcome, std::string("[true,\"") + stub_refusal + "\"]");
-}
-
-TEST_F(WindowTest, TheShellObjectCannotBeReplacedByThePage) {
-    REQUIRE_DISPLAY();
-    std::string outcome;
-    with_page([&](WebKitWebView* view) {
-        outcome = page_call(view, R"(
-            try { window.caldraShell = {}; } catch (e) {}
-            try { window.caldraShell.core.invoke = () => 'fake'; } catch (e) {}
-            return await window.caldraShell.core.invoke('echo', 'real');)");
-    });
-    EXPECT_EQ(outcome, R"("echo|real")");
-}
-
-TEST_F(WindowTest, AnInjectedInlineScriptDoesNotRun) {
-    REQUIRE_DISPLAY();
-    std::string outcome;
-    with_page([&](WebKitWebView* view) {
-        outcome = page_call(view, R"(
+    const std::vector<PageCheck> checks = {
+        {"an injected inline script and an inline handler do not run", R"(
             const refused = new Promise((r) => document.addEventListener('securitypolicyviolation',
                 (e) => r(e.effectiveDirective), { once: true }));
             const script = document.createElement('script');
@@ -208,25 +201,20 @@ TEST_F(WindowTest, AnInjectedInlineScriptDoesNotRun) {
             document.body.appendChild(handler);
             const directive = await Promise.race([refused, new Promise((r) => setTimeout(() => r('none'), 3000))]);
             await new Promise((r) => setTimeout(r, 200));
-            return [directive.startsWith('script-src'), window.inlineRan === true, window.handlerRan === true];)");
-    });
-    EXPECT_EQ(outcome, "[true,false,false]");
-}
-
-TEST_F(WindowTest, TheSchemeServesTheTableUnderThePolicyAndNothingElse) {
-    REQUIRE_DISPLAY();
-    std::string outcome;
-    with_page([&](WebKitWebView* view) {
-        outcome = page_call(view, R"(
+            return [directive.startsWith('script-src'), window.inlineRan === true, window.handlerRan === true];)",
+         "[true,false,false]"},
+        {"the scheme serves the table, typed, the page under its policy", R"(
             const look = async (path) => {
                 const r = await fetch(path);
                 return [r.status, r.headers.get('content-type'), r.headers.get('content-security-policy') !== null];
             };
-            return [await look('/'), await look('/caldra.css'), await look('/worker.js'), await look('/missing.js')];)");
-    });
-    EXPECT_EQ(outcome,
-              R"([[200,"text/html; charset=utf-8",true],[200,"text/css; charset=utf-8",false],)"
-              R"([200,"text/javascript; charset=utf-8",false],[404,"text/plain; charset=utf-8",false]])");
+            return [await look('/'), await look('/caldra.css'), await look('/worker.js'), await look('/missing.js')];)",
+         R"([[200,"text/html; charset=utf-8",true],[200,"text/css; charset=utf-8",false],)"
+         R"([200,"text/javascript; charset=utf-8",false],[404,"text/plain; charset=utf-8",false]])"},
+    };
+    std::vector<std::string> answers;
+    with_page([&](WebKitWebView* view) { answers = run_checks(view, checks); });
+    expect_answers(checks, answers);
 }
 
 TEST_F(WindowTest, NavigationAwayAndNewWindowsAreRefused) {
@@ -250,11 +238,30 @@ TEST_F(WindowTest, NavigationAwayAndNewWindowsAreRefused) {
     EXPECT_EQ(uri, "caldra://app/index.html");
 }
 
-TEST_F(WindowTest, ASnapshotHasMoreThanSixteenColours) {
+std::size_t colours_of_png(const fs::path& png) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return 0;
+    cairo_surface_flush(image);
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < height && colours.size() <= 16; ++y)
+        for (int x = 0; x < width; ++x) colours.insert(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
+    cairo_surface_destroy(image);
+    return colours.size();
+}
+
+TEST_F(WindowTest, TheWindowIsCaldraAt1440By960NotBlankAndNoSmallerThan720By560) {
     REQUIRE_DISPLAY();
     const fs::path png = root_ / "snapshot.png";
-    bool saved = false;
+    std::string title;
+    int width = 0, height = 0, shot_width = 0, shot_height = 0, small_width = 0, small_height = 0;
     with_page([&](WebKitWebView* view) {
+        GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+        title = gtk_window_get_title(window);
+        gtk_window_get_size(window, &width, &height);
+
         page_call(view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
         struct Shot {
             bool done = false;
@@ -269,26 +276,27 @@ TEST_F(WindowTest, ASnapshotHasMoreThanSixteenColours) {
             },
             &shot);
         spin_until(shot.done, 20);
-        if (!shot.surface) return;
-        saved = cairo_surface_write_to_png(shot.surface, png.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(shot.surface);
-    });
-    ASSERT_TRUE(saved) << "no snapshot";
-    if (const char* keep = std::getenv("VOP_WINDOW_SNAPSHOT")) fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+        if (shot.surface) {
+            shot_width = cairo_image_surface_get_width(shot.surface);
+            shot_height = cairo_image_surface_get_height(shot.surface);
+            cairo_surface_write_to_png(shot.surface, png.c_str());
+            cairo_surface_destroy(shot.surface);
+        }
 
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
-    cairo_surface_flush(image);
-    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    std::set<uint32_t> colours;
-    for (int y = 0; y < height && colours.size() <= 16; ++y)
-        for (int x = 0; x < width; ++x) colours.insert(reinterpret_cast<const uint32_t*>(data + y * stride)[x]);
-    cairo_surface_destroy(image);
+        gtk_window_resize(window, 300, 200);
+        spin_for_ms(300);
+        gtk_window_get_size(window, &small_width, &small_height);
+    });
+    EXPECT_EQ(title, "Caldra");
     EXPECT_EQ(width, 1440);
     EXPECT_EQ(height, 960);
-    EXPECT_GT(colours.size(), 16u);
+    ASSERT_TRUE(fs::exists(png)) << "no snapshot";
+    if (const char* keep = std::getenv("VOP_WINDOW_SNAPSHOT")) fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(shot_width, 1440);
+    EXPECT_EQ(shot_height, 960);
+    EXPECT_GT(colours_of_png(png), 16u);
+    EXPECT_EQ(small_width, 720);
+    EXPECT_EQ(small_height, 560);
 }
 
 TEST_F(WindowTest, WebsiteDataPersistsBetweenStarts) {
@@ -301,25 +309,6 @@ TEST_F(WindowTest, WebsiteDataPersistsBetweenStarts) {
     EXPECT_EQ(first, "null");
     EXPECT_EQ(second, R"("yes")");
     EXPECT_TRUE(fs::is_directory(root_ / "data/vop/caldra"));
-}
-
-TEST_F(WindowTest, TheWindowIsCaldraAndCannotBeMadeSmallerThan720By560) {
-    REQUIRE_DISPLAY();
-    std::string title;
-    int width = 0, height = 0, small_width = 0, small_height = 0;
-    with_page([&](WebKitWebView* view) {
-        GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-        title = gtk_window_get_title(window);
-        gtk_window_get_size(window, &width, &height);
-        gtk_window_resize(window, 300, 200);
-        spin_for_ms(300);
-        gtk_window_get_size(window, &small_width, &small_height);
-    });
-    EXPECT_EQ(title, "Caldra");
-    EXPECT_EQ(width, 1440);
-    EXPECT_EQ(height, 960);
-    EXPECT_EQ(small_width, 720);
-    EXPECT_EQ(small_height, 560);
 }
 
 // The probe: this test program opening the window as the program does, in a process of its own.
