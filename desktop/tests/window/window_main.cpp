@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,11 @@ CommandHandler stub_handler() {
     return [](std::string name, std::string args, ReplyFn reply) {
         if (name == "signer") return reply({true, std::string("{\"did\":\"") + stub_did + "\"}"});
         if (name == "refuse") return reply({false, stub_refusal});
+        if (name == "twice") {
+            reply({true, "first"});
+            return reply({false, "second"});
+        }
+        if (name == "throw") throw std::runtime_error("the stub broke");
         if (name == "later") {
             std::lock_guard<std::mutex> hold(threads_lock);
             threads.emplace_back([args, reply] {

@@ -169,6 +169,10 @@ TEST_F(WindowTest, ThePageReachesTheHandlerThroughInvoke) {
         invoke_check("invoke('echo', 'a'.repeat(1 << 20)).then((t) => t.length)", "1048581"),
         invoke_check("invoke('refuse', '{}').then(() => 'answered', (e) => [e instanceof Error, e.message])",
                      std::string("[true,\"") + stub_refusal + "\"]"),
+        invoke_check("invoke('twice', '{}')", R"("first")"),
+        invoke_check("invoke('throw', '{}').then(() => 'answered', (e) => e.message)",
+                     R"("the command failed: the stub broke")"),
+        invoke_check("invoke('echo', 'after a throw')", R"("echo|after a throw")"),
         {"the page cannot replace the shell object", R"(
             try { window.caldraShell = {}; } catch (e) {}
             try { window.caldraShell.core.invoke = () => 'fake'; } catch (e) {}
