@@ -61,7 +61,8 @@ target_link_libraries(vop-desktop PRIVATE PkgConfig::WEBKIT PkgConfig::BROTLI_DE
 if(VOP_BUILD_TESTS)
   # The window's own tests run with a display: CTest wraps them in xvfb-run, one at a time.
   add_executable(desktop-window-tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_test.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_main.cpp)
+                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_main.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_page.cpp)
   target_link_libraries(desktop-window-tests PRIVATE vop-desktop PkgConfig::WEBKIT GTest::gtest Threads::Threads)
   target_compile_options(desktop-window-tests PRIVATE -Wall -Wextra)
   find_program(VOP_XVFB_RUN xvfb-run)

@@ -2,10 +2,12 @@
 // for the tests that look at it from outside; anything else runs the tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,8 @@
 
 #include "shell/main_loop.hpp"
 #include "shell/window.hpp"
+#include "shell/window_hooks.hpp"
+#include "window_page.hpp"
 #include "window_stub.hpp"
 
 namespace vop::shell::testing {
@@ -95,10 +99,45 @@ int run_behind_pipe(int argc, char** argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// Opens the window, puts "yes" in the page's localStorage and IndexedDB when `keep`, prints what
+// both held before ("kept: [local, indexed]"), closes the window and answers its exit status.
+int probe_storage(bool keep) {
+    vop::shell::WindowHooks hooks;
+    hooks.loaded = [keep](WebKitWebView* view) {
+        const std::string value = keep ? "'yes'" : "null";
+        const std::string kept = vop::shell::testing::page_call(view, "const value = " + value + R"(;
+            const db = await new Promise((ok, no) => {
+                const open = indexedDB.open('caldra-test', 1);
+                open.onupgradeneeded = () => open.result.createObjectStore('runs');
+                open.onsuccess = () => ok(open.result);
+                open.onerror = () => no(open.error);
+            });
+            const before = await new Promise((ok) => {
+                const r = db.transaction('runs', 'readonly').objectStore('runs').get('kept');
+                r.onsuccess = () => ok(r.result ?? null);
+            });
+            if (value !== null) await new Promise((ok, no) => {
+                const t = db.transaction('runs', 'readwrite');
+                t.objectStore('runs').put(value, 'kept');
+                t.oncomplete = ok; t.onerror = () => no(t.error);
+            });
+            db.close();
+            const local = localStorage.getItem('kept');
+            if (value !== null) localStorage.setItem('kept', value);
+            return [local, before];)");
+        std::printf("kept: %s\n", kept.c_str());
+        std::fflush(stdout);
+        gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+    };
+    return vop::shell::open_window(vop::shell::testing::stub_handler(), hooks);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "probe") return vop::shell::run_window(vop::shell::testing::stub_handler());
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "probe") return vop::shell::run_window(vop::shell::testing::stub_handler());
+    if (mode == "probe-keep" || mode == "probe-read") return probe_storage(mode == "probe-keep");
     // Listing the tests starts no helper process.
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).starts_with("--gtest_list_tests")) {

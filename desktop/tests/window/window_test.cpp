@@ -2,6 +2,7 @@
 // handler, the policy at work, navigation refused, a snapshot with colour, and the window's
 // size and the no-display exit as seen from outside.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "shell/window_hooks.hpp"
+#include "window_page.hpp"
 #include "window_stub.hpp"
 
 namespace vop::shell::testing {
@@ -81,49 +83,6 @@ int with_page(const std::function<void(WebKitWebView*)>& body) {
     const int status = open_window(stub_handler(), hooks);
     if (guard) g_source_remove(guard);
     return status;
-}
-
-// Spins the main loop until `done`, at most `seconds`.
-bool spin_until(const bool& done, int seconds) {
-    const gint64 until = g_get_monotonic_time() + gint64(seconds) * G_USEC_PER_SEC;
-    const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    while (!done && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(tick);
-    return done;
-}
-
-void spin_for_ms(guint ms) {
-    bool elapsed = false;
-    g_timeout_add(ms, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &elapsed);
-    spin_until(elapsed, 1 + int(ms / 1000));
-}
-
-// The JSON of what the async function `body` returns in the page, or "throw: {message}".
-std::string page_call(WebKitWebView* view, const std::string& body) {
-    struct Outcome {
-        bool done = false;
-        std::string text;
-    } outcome;
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* out = static_cast<Outcome*>(data);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (!value) {
-                out->text = std::string("throw: ") + (error ? error->message : "");
-                if (error) g_error_free(error);
-            } else {
-                char* json = jsc_value_to_json(value, 0);
-                out->text = json ? json : "undefined";
-                g_free(json);
-                g_object_unref(value);
-            }
-            out->done = true;
-        },
-        &outcome);
-    if (!spin_until(outcome.done, 20)) return "timeout";
-    return outcome.text;
 }
 
 // One window serves each group of checks: a window start costs far more than a check.
@@ -303,29 +262,19 @@ TEST_F(WindowTest, TheWindowIsCaldraAt1440By960NotBlankAndNoSmallerThan720By560)
     EXPECT_EQ(small_height, 560);
 }
 
-TEST_F(WindowTest, WebsiteDataPersistsBetweenStarts) {
-    REQUIRE_DISPLAY();
-    std::string first, second;
-    with_page([&](WebKitWebView* view) {
-        first = page_call(view, "const before = localStorage.getItem('kept'); localStorage.setItem('kept', 'yes'); return before;");
-    });
-    with_page([&](WebKitWebView* view) { second = page_call(view, "return localStorage.getItem('kept');"); });
-    EXPECT_EQ(first, "null");
-    EXPECT_EQ(second, R"("yes")");
-    EXPECT_TRUE(fs::is_directory(root_ / "data/vop/caldra"));
-}
-
-// The probe: this test program opening the window as the program does, in a process of its own.
+// The probe: this test program opening the window as the program does, in a process of its
+// own, which ends as the program does when its window closes.
 struct Probe {
     pid_t pid = -1;
-    int err = -1;
+    int output = -1;  // standard output and error
 };
 
-Probe start_probe(bool with_display) {
+Probe start_probe(const char* mode, bool with_display) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
+        dup2(pipe_fds[1], STDOUT_FILENO);
         dup2(pipe_fds[1], STDERR_FILENO);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
@@ -333,59 +282,78 @@ Probe start_probe(bool with_display) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
         }
-        execl("/proc/self/exe", "desktop-window-tests", "probe", static_cast<char*>(nullptr));
+        execl("/proc/self/exe", "desktop-window-tests", mode, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipe_fds[1]);
     return {pid, pipe_fds[0]};
 }
 
-std::string read_all(int fd) {
-    std::string text;
+struct ProbeRun {
+    int status = -1;  // the exit status, -1 when it did not exit by itself within a minute
+    std::string output;
+};
+
+// Waits for the probe's exit, then takes what it wrote: WebKit's helpers may hold the pipe open
+// for seconds after.
+ProbeRun finish_probe(const Probe& probe) {
+    ProbeRun run;
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 3000 && (ended = waitpid(probe.pid, &status, WNOHANG)) == 0; ++waited)
+        usleep(20 * 1000);
+    if (ended != probe.pid) {
+        kill(probe.pid, SIGKILL);
+        waitpid(probe.pid, &status, 0);
+    } else if (WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    fcntl(probe.output, F_SETFL, O_NONBLOCK);
     char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    close(fd);
-    return text;
+    for (ssize_t n; (n = read(probe.output, buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+    close(probe.output);
+    return run;
 }
 
 TEST_F(WindowTest, WithoutADisplayTheWindowSaysSoAndExits101) {
-    const Probe probe = start_probe(false);
-    ASSERT_GT(probe.pid, 0);
-    const std::string err = read_all(probe.err);
-    int status = 0;
-    ASSERT_EQ(waitpid(probe.pid, &status, 0), probe.pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 101);
-    EXPECT_EQ(err,
+    const ProbeRun run = finish_probe(start_probe("probe", false));
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.output,
               "vop-quantum-desktop: the window opens: no display (set DISPLAY, or run headless with "
               "VOP_DESKTOP_BRIDGE and VOP_DESKTOP_HEADLESS=1)\n");
 }
 
 TEST_F(WindowTest, XwininfoShowsTheWindowAt1440By960) {
     REQUIRE_DISPLAY();
-    const Probe probe = start_probe(true);
+    const Probe probe = start_probe("probe", true);
     ASSERT_GT(probe.pid, 0);
     std::string info;
     const std::regex size(R"(Width: (\d+)\s+Height: (\d+))");
     std::smatch found;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 200 && found.empty(); ++attempt) {
         gchar* out = nullptr;
         gint exit_status = 0;
-        if (g_spawn_command_line_sync("xwininfo -name Caldra", &out, nullptr, &exit_status, nullptr) && exit_status == 0) {
+        if (g_spawn_command_line_sync("xwininfo -name Caldra", &out, nullptr, &exit_status, nullptr) && exit_status == 0)
             info = out ? out : "";
-            g_free(out);
-            if (std::regex_search(info, found, size)) break;
-        }
         g_free(out);
-        g_usleep(100 * 1000);
+        if (!std::regex_search(info, found, size)) g_usleep(100 * 1000);
     }
     kill(probe.pid, SIGTERM);
-    int status = 0;
-    waitpid(probe.pid, &status, 0);
-    close(probe.err);
+    finish_probe(probe);
     ASSERT_FALSE(found.empty()) << "xwininfo -name Caldra found no window (is x11-utils installed?): " << info;
     EXPECT_EQ(found[1], "1440");
     EXPECT_EQ(found[2], "960");
+}
+
+TEST_F(WindowTest, WebsiteDataPersistsFromOneStartOfTheProgramToTheNext) {
+    REQUIRE_DISPLAY();
+    const ProbeRun keep = finish_probe(start_probe("probe-keep", true));
+    EXPECT_EQ(keep.status, 0) << keep.output;
+    EXPECT_NE(keep.output.find("kept: [null,null]"), std::string::npos) << keep.output;
+    const ProbeRun read = finish_probe(start_probe("probe-read", true));
+    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_NE(read.output.find(R"(kept: ["yes","yes"])"), std::string::npos) << read.output;
+    EXPECT_TRUE(fs::is_directory(root_ / "data/vop/caldra"));
 }
 
 }  // namespace
