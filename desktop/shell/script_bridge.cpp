@@ -6,9 +6,11 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "shell/app_uri.hpp"
 #include "shell/invoke_script.hpp"
+#include "shell/main_loop.hpp"
 
 namespace vop::shell {
 
@@ -19,63 +21,52 @@ struct Bridge {
     WebKitWebView* view;
 };
 
-// One call's answer slot: answered at most once, always on the main loop's thread.
-class PendingReply {
-public:
-    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-    ~PendingReply() {
-        webkit_script_message_reply_unref(reply_);
-        g_object_unref(context_);
-    }
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
+// The thread the window runs on: WebKit's objects are touched there only.
+std::thread::id window_thread;
 
-    void send(CommandReply answer) {
-        if (answered_.exchange(true)) return;
-        struct Delivery {
-            std::shared_ptr<PendingReply> slot;
-            CommandReply answer;
-        };
-        auto* delivery = new Delivery{self_.lock(), std::move(answer)};
-        if (!delivery->slot) {
-            delete delivery;
-            return;
-        }
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                auto* d = static_cast<Delivery*>(data);
-                d->slot->deliver(d->answer);
-                return G_SOURCE_REMOVE;
-            },
-            delivery, [](gpointer data) { delete static_cast<Delivery*>(data); });
-    }
+// Runs `task` on the window's thread: at once when already there, else through the main loop.
+void on_window_thread(MainTask task) {
+    if (std::this_thread::get_id() == window_thread) task();
+    else main_loop_post(std::move(task));
+}
 
-    static std::shared_ptr<PendingReply> make(WebKitScriptMessageReply* reply, JSCContext* context) {
-        auto slot = std::make_shared<PendingReply>(reply, context);
-        slot->self_ = slot;
-        return slot;
-    }
-
-private:
-    void deliver(const CommandReply& answer) {
-        if (!answer.ok) {
-            webkit_script_message_reply_return_error_message(reply_, answer.text.c_str());
-            return;
-        }
-        GBytes* bytes = g_bytes_new(answer.text.data(), answer.text.size());
-        JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
-        webkit_script_message_reply_return_value(reply_, value);
-        g_object_unref(value);
-        g_bytes_unref(bytes);
-    }
-
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
-    std::atomic<bool> answered_{false};
-    std::weak_ptr<PendingReply> self_;
+// One call's answer slot: answered at most once; released on the window's thread wherever its
+// last holder lets go of it.
+struct Slot {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    std::atomic<bool> answered{false};
 };
+
+std::shared_ptr<Slot> make_slot(WebKitScriptMessageReply* reply, JSCContext* context) {
+    auto* slot = new Slot{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
+    return std::shared_ptr<Slot>(slot, [](Slot* held) {
+        on_window_thread([held] {
+            webkit_script_message_reply_unref(held->reply);
+            g_object_unref(held->context);
+            delete held;
+        });
+    });
+}
+
+void deliver(const Slot& slot, const CommandReply& answer) {
+    if (!answer.ok) {
+        webkit_script_message_reply_return_error_message(slot.reply, answer.text.c_str());
+        return;
+    }
+    GBytes* bytes = g_bytes_new(answer.text.data(), answer.text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(slot.context, bytes);
+    webkit_script_message_reply_return_value(slot.reply, value);
+    g_object_unref(value);
+    g_bytes_unref(bytes);
+}
+
+ReplyFn reply_to(std::shared_ptr<Slot> slot) {
+    return [slot = std::move(slot)](CommandReply answer) {
+        if (slot->answered.exchange(true)) return;
+        on_window_thread([slot, answer = std::move(answer)] { deliver(*slot, answer); });
+    };
+}
 
 bool read_text(JSCValue* message, const char* key, std::string& into) {
     JSCValue* member = jsc_value_object_get_property(message, key);
@@ -104,14 +95,14 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
             reply, "a call names its command and gives its arguments as text: call caldraShell.core.invoke(name, args)");
         return TRUE;
     }
-    auto slot = PendingReply::make(reply, jsc_value_get_context(message));
+    const ReplyFn answer = reply_to(make_slot(reply, jsc_value_get_context(message)));
     // No exception may unwind through WebKit's C frames: one that escapes the handler refuses the call.
     try {
-        bridge->handler(std::move(name), std::move(args), [slot](CommandReply answer) { slot->send(std::move(answer)); });
+        bridge->handler(std::move(name), std::move(args), answer);
     } catch (const std::exception& e) {
-        slot->send(CommandReply{false, std::string("the command failed: ") + e.what()});
+        answer(CommandReply{false, std::string("the command failed: ") + e.what()});
     } catch (...) {
-        slot->send(CommandReply{false, "the command failed"});
+        answer(CommandReply{false, "the command failed"});
     }
     return TRUE;
 }
@@ -119,6 +110,7 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
 }  // namespace
 
 void install_script_bridge(WebKitUserContentManager* content, WebKitWebView* view, CommandHandler handler) {
+    window_thread = std::this_thread::get_id();
     const std::string pattern = std::string(app_root) + "*";
     const gchar* allow[] = {pattern.c_str(), nullptr};
     const std::string source(invoke_script());

@@ -2,6 +2,7 @@
 // frame of caldra://app/ pages, and the script message handler with reply behind it. Each call
 // goes to `handler`; its reply resolves the page's promise (or rejects it with the refusal), on
 // the main loop whatever thread replies. Calls from a view not showing caldra://app/ are refused.
+// Installed on the window's thread, whose main loop runs the poster of main_loop.hpp.
 #pragma once
 
 #include "shell/command_handler.hpp"

@@ -118,6 +118,7 @@ int open_window(const CommandHandler& handler, const WindowHooks& hooks) {
     const std::string page = std::string(app_root) + settings->url;
     webkit_web_view_load_uri(view, page.c_str());
     gtk_widget_show_all(window);
+    gtk_widget_grab_focus(GTK_WIDGET(view));
     gtk_window_present(GTK_WINDOW(window));
     gtk_main();
     set_main_loop_poster({});

@@ -33,6 +33,11 @@ CommandHandler stub_handler() {
     return [](std::string name, std::string args, ReplyFn reply) {
         if (name == "signer") return reply({true, std::string("{\"did\":\"") + stub_did + "\"}"});
         if (name == "refuse") return reply({false, stub_refusal});
+        if (name == "offthread") {
+            std::lock_guard<std::mutex> hold(threads_lock);
+            threads.emplace_back([args, reply] { reply({true, "offthread:" + args}); });
+            return;
+        }
         if (name == "twice") {
             reply({true, "first"});
             return reply({false, "second"});

@@ -1,7 +1,7 @@
 // The command handler the window tests open the window with, in place of the program's
 // dispatcher: "signer" answers a fixed did, "refuse" is refused, "later" answers from another
-// thread through the main loop, "twice" replies twice, "throw" throws, anything else echoes
-// "{name}|{args}".
+// thread through the main loop, "offthread" replies on another thread itself, "twice" replies
+// twice, "throw" throws, anything else echoes "{name}|{args}".
 #pragma once
 
 #include <string>

@@ -128,6 +128,8 @@ TEST_F(WindowTest, ThePageReachesTheHandlerThroughInvoke) {
         invoke_check("invoke('echo', 'a'.repeat(1 << 20)).then((t) => t.length)", "1048581"),
         invoke_check("invoke('refuse', '{}').then(() => 'answered', (e) => [e instanceof Error, e.message])",
                      std::string("[true,\"") + stub_refusal + "\"]"),
+        invoke_check("Promise.all([invoke('offthread', 'a'), invoke('offthread', 'b')]).then((a) => a.join(','))",
+                     R"("offthread:a,offthread:b")"),
         invoke_check("invoke('twice', '{}')", R"("first")"),
         invoke_check("invoke('throw', '{}').then(() => 'answered', (e) => e.message)",
                      R"("the command failed: the stub broke")"),
