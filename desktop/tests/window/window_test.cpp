@@ -168,6 +168,15 @@ TEST_F(WindowTest, ThePolicyRefusesInlineScriptsAndTheSchemeServesOnlyTheTable) 
             await new Promise((r) => setTimeout(r, 200));
             return [directive.startsWith('script-src'), window.inlineRan === true, window.handlerRan === true];)",
          "[true,false,false]"},
+        {"the worker loads from the page's own origin, as a module too", R"(
+            const ask = (options) => new Promise((ok) => {
+                const worker = new Worker('worker.js', options);
+                worker.onmessage = (e) => { worker.terminate(); ok(e.data.error); };
+                worker.onerror = (e) => ok('failed: ' + e.message);
+                worker.postMessage({ id: 1 });
+            });
+            return [await ask(undefined), await ask({ type: 'module' })];)",
+         R"(["the browser engine is not in this build yet","the browser engine is not in this build yet"])"},
         {"the scheme serves the table, typed, the page under its policy", R"(
             const look = async (path) => {
                 const r = await fetch(path);
