@@ -168,6 +168,12 @@ TEST_F(WindowTest, ThePolicyRefusesInlineScriptsAndTheSchemeServesOnlyTheTable) 
             await new Promise((r) => setTimeout(r, 200));
             return [directive.startsWith('script-src'), window.inlineRan === true, window.handlerRan === true];)",
          "[true,false,false]"},
+        {"the page reaches no other origin", R"(
+            const refused = new Promise((r) => document.addEventListener('securitypolicyviolation',
+                (e) => r(e.effectiveDirective), { once: true }));
+            const fetched = await fetch('https://example.com/jobs').then(() => 'fetched', () => 'refused');
+            return [fetched, await refused];)",
+         R"(["refused","connect-src"])"},
         {"the worker loads from the page's own origin, as a module too", R"(
             const ask = (options) => new Promise((ok) => {
                 const worker = new Worker('worker.js', options);
