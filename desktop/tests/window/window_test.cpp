@@ -355,9 +355,14 @@ TEST_F(WindowTest, XwininfoShowsTheWindowAt1440By960) {
         g_free(out);
         if (!std::regex_search(info, found, size)) g_usleep(100 * 1000);
     }
-    kill(probe.pid, SIGTERM);
-    finish_probe(probe);
-    ASSERT_FALSE(found.empty()) << "xwininfo -name Caldra found no window (is x11-utils installed?): " << info;
+    siginfo_t state{};
+    const bool ended_early =
+        waitid(P_PID, static_cast<id_t>(probe.pid), &state, WEXITED | WNOHANG | WNOWAIT) == 0 && state.si_pid == probe.pid;
+    if (!ended_early) kill(probe.pid, SIGTERM);
+    const ProbeRun run = finish_probe(probe);
+    ASSERT_FALSE(found.empty()) << "xwininfo -name Caldra found no window (is x11-utils installed?): " << info
+                                << (ended_early ? "; the window's program ended early: " : "; the window's program said: ")
+                                << run.output;
     EXPECT_EQ(found[1], "1440");
     EXPECT_EQ(found[2], "960");
 }
