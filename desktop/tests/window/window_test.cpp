@@ -303,7 +303,14 @@ Probe start_probe(const char* mode, bool with_display) {
         _exit(127);
     }
     close(pipe_fds[1]);
+    fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
     return {pid, pipe_fds[0]};
+}
+
+// Takes what the probe has written so far, so a talkative probe never blocks on a full pipe.
+void take_output(const Probe& probe, std::string& into) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(probe.output, buffer, sizeof buffer)) > 0;) into.append(buffer, static_cast<std::size_t>(n));
 }
 
 struct ProbeRun {
@@ -317,17 +324,17 @@ ProbeRun finish_probe(const Probe& probe) {
     ProbeRun run;
     int status = 0;
     pid_t ended = 0;
-    for (int waited = 0; waited < 3000 && (ended = waitpid(probe.pid, &status, WNOHANG)) == 0; ++waited)
+    for (int waited = 0; waited < 3000 && (ended = waitpid(probe.pid, &status, WNOHANG)) == 0; ++waited) {
+        take_output(probe, run.output);
         usleep(20 * 1000);
+    }
     if (ended != probe.pid) {
         kill(probe.pid, SIGKILL);
         waitpid(probe.pid, &status, 0);
     } else if (WIFEXITED(status)) {
         run.status = WEXITSTATUS(status);
     }
-    fcntl(probe.output, F_SETFL, O_NONBLOCK);
-    char buffer[4096];
-    for (ssize_t n; (n = read(probe.output, buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+    take_output(probe, run.output);
     close(probe.output);
     return run;
 }
@@ -344,7 +351,7 @@ TEST_F(WindowTest, XwininfoShowsTheWindowAt1440By960) {
     REQUIRE_DISPLAY();
     const Probe probe = start_probe("probe", true);
     ASSERT_GT(probe.pid, 0);
-    std::string info;
+    std::string info, said;
     const std::regex size(R"(Width: (\d+)\s+Height: (\d+))");
     std::smatch found;
     for (int attempt = 0; attempt < 200 && found.empty(); ++attempt) {
@@ -353,16 +360,17 @@ TEST_F(WindowTest, XwininfoShowsTheWindowAt1440By960) {
         if (g_spawn_command_line_sync("xwininfo -name Caldra", &out, nullptr, &exit_status, nullptr) && exit_status == 0)
             info = out ? out : "";
         g_free(out);
+        take_output(probe, said);
         if (!std::regex_search(info, found, size)) g_usleep(100 * 1000);
     }
     siginfo_t state{};
     const bool ended_early =
         waitid(P_PID, static_cast<id_t>(probe.pid), &state, WEXITED | WNOHANG | WNOWAIT) == 0 && state.si_pid == probe.pid;
     if (!ended_early) kill(probe.pid, SIGTERM);
-    const ProbeRun run = finish_probe(probe);
+    said += finish_probe(probe).output;
     ASSERT_FALSE(found.empty()) << "xwininfo -name Caldra found no window (is x11-utils installed?): " << info
                                 << (ended_early ? "; the window's program ended early: " : "; the window's program said: ")
-                                << run.output;
+                                << said;
     EXPECT_EQ(found[1], "1440");
     EXPECT_EQ(found[2], "960");
 }
