@@ -1,0 +1,84 @@
+# The window's platform layer: GTK 3 with WebKitGTK 4.1, and the page packed into the executable
+# by a host tool of our own (Brotli). Included by desktop/CMakeLists.txt after vop-desktop exists.
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
+pkg_check_modules(BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
+
+# Settings of the build that the configuration text carries.
+set(VOP_APP_IDENTIFIER "dev.caldra.desktop" CACHE STRING "the application identifier (reverse-domain name)")
+set(VOP_CONFIG_SCHEMA "https://caldra.example/schema/config-2.json" CACHE STRING "the configuration schema's URL")
+set(VOP_APP_COPYRIGHT "Copyright the Caldra developers" CACHE STRING "the copyright line of the package")
+set(VOP_APP_PUBLISHER "the Caldra developers" CACHE STRING "the publisher of the package")
+set(VOP_APP_HOMEPAGE "https://caldra.example" CACHE STRING "the maker's page")
+set(VOP_UPDATE_HOST "updates.caldra.example" CACHE STRING "the host of the update feed (HTTPS)")
+set(VOP_UPDATE_PUBKEY "" CACHE STRING "the update key: a minisign public-key file, Base64 (152 characters); empty: this build does not update itself")
+set(VOP_JOB_SERVICE_URL "" CACHE STRING "the quantum job service's base URL (HTTPS); empty: no service")
+
+foreach(setting VOP_APP_IDENTIFIER VOP_CONFIG_SCHEMA VOP_APP_COPYRIGHT VOP_APP_PUBLISHER VOP_APP_HOMEPAGE
+        VOP_UPDATE_HOST VOP_UPDATE_PUBKEY VOP_JOB_SERVICE_URL)
+  if("${${setting}}" MATCHES "[\"\\\\\n\r\t]")
+    message(FATAL_ERROR "${setting}: quotes, backslashes and line breaks cannot go into the configuration: remove them")
+  endif()
+endforeach()
+if(NOT VOP_UPDATE_PUBKEY STREQUAL "" AND NOT VOP_UPDATE_PUBKEY MATCHES "^[A-Za-z0-9+/]+=*$")
+  message(FATAL_ERROR "VOP_UPDATE_PUBKEY: an update key is Base64 text: set the Base64 of the minisign public-key file")
+endif()
+
+set(VOP_CONNECT_SOURCES "'self'")
+if(NOT VOP_JOB_SERVICE_URL STREQUAL "")
+  if(NOT VOP_JOB_SERVICE_URL MATCHES "^(https://[A-Za-z0-9.-]+(:[0-9]+)?)(/.*)?$")
+    message(FATAL_ERROR "VOP_JOB_SERVICE_URL: the job service's address starts with https:// and a host")
+  endif()
+  string(APPEND VOP_CONNECT_SOURCES " ${CMAKE_MATCH_1}")
+endif()
+string(JOIN "; " VOP_CSP
+  "default-src 'self'" "script-src 'self'" "style-src 'self' 'unsafe-inline'" "img-src 'self' data:"
+  "connect-src ${VOP_CONNECT_SOURCES}" "worker-src 'self' blob:")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/shell/app_config.json.in ${CMAKE_CURRENT_BINARY_DIR}/app_config.json @ONLY)
+
+# The page: caldra/dist once the page's build makes it, until then the placeholder.
+set(VOP_PAGE_FILES index.html caldra.js caldra.css tokens.css worker.js)
+if(EXISTS ${CMAKE_SOURCE_DIR}/caldra/dist/index.html)
+  set(VOP_PAGE_DIR ${CMAKE_SOURCE_DIR}/caldra/dist)
+else()
+  set(VOP_PAGE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/shell/placeholder)
+endif()
+list(TRANSFORM VOP_PAGE_FILES PREPEND ${VOP_PAGE_DIR}/ OUTPUT_VARIABLE VOP_PAGE_PATHS)
+
+add_executable(pack_assets ${CMAKE_CURRENT_SOURCE_DIR}/shell/pack/pack_assets.cpp)
+target_link_libraries(pack_assets PRIVATE PkgConfig::BROTLI_ENC)
+target_compile_options(pack_assets PRIVATE -Wall -Wextra)
+
+set(VOP_PACKED_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/packed_assets.cpp)
+add_custom_command(OUTPUT ${VOP_PACKED_SOURCE}
+  COMMAND pack_assets ${VOP_PACKED_SOURCE} ${CMAKE_CURRENT_BINARY_DIR}/app_config.json ${VOP_PAGE_DIR}
+  DEPENDS pack_assets ${CMAKE_CURRENT_BINARY_DIR}/app_config.json ${VOP_PAGE_PATHS}
+  COMMENT "Packing the page's five files from ${VOP_PAGE_DIR}"
+  VERBATIM)
+target_sources(vop-desktop PRIVATE ${VOP_PACKED_SOURCE})
+target_link_libraries(vop-desktop PRIVATE PkgConfig::WEBKIT PkgConfig::BROTLI_DEC)
+
+if(VOP_BUILD_TESTS)
+  # The window's own tests run with a display: CTest wraps them in xvfb-run, one at a time.
+  add_executable(desktop-window-tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_test.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_main.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_page.cpp)
+  target_link_libraries(desktop-window-tests PRIVATE vop-desktop PkgConfig::WEBKIT GTest::gtest Threads::Threads)
+  target_compile_options(desktop-window-tests PRIVATE -Wall -Wextra)
+  find_program(VOP_XVFB_RUN xvfb-run)
+  if(VOP_XVFB_RUN)
+    set_property(TARGET desktop-window-tests PROPERTY CROSSCOMPILING_EMULATOR
+                 ${VOP_XVFB_RUN} -a -s "-screen 0 1600x1200x24")
+  else()
+    target_compile_definitions(desktop-window-tests PRIVATE VOP_NO_XVFB_RUN=1)
+  endif()
+  gtest_discover_tests(desktop-window-tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES RESOURCE_LOCK display TIMEOUT 120
+    ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/.local/share;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/.cache;GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1;MESA_SHADER_CACHE_DISABLE=true")
+endif()
+
+if(VOP_BUILD_TESTS)
+  # The asset tests compare what is served with the files that were packed.
+  target_compile_definitions(desktop-tests PRIVATE VOP_PAGE_DIR="${VOP_PAGE_DIR}")
+  target_link_libraries(desktop-tests PRIVATE PkgConfig::BROTLI_DEC)
+endif()
