@@ -31,8 +31,10 @@ struct Block {
 inline void flip(std::uint64_t* row, std::uint64_t shot) { row[shot >> 6] ^= std::uint64_t{1} << (shot & 63); }
 
 // Calls chosen(shot) for the shots geometric skipping picks with probability p, 0 < p < 1.
+// `sure_stop`: a draw below it surely gives a first gap of at least n (0 when not known), so
+// the logarithm of the most common draw, the one that ends the block, is skipped.
 template <class Chosen>
-void skip_geometric(std::uint64_t& stream, double l, std::uint64_t n, Chosen&& chosen) {
+void skip_geometric(std::uint64_t& stream, double l, std::uint64_t n, double sure_stop, Chosen&& chosen) {
     if (l == 0.0) {
         // One draw still ends the (endless) gap.
         splitmix64_next(stream);
@@ -40,7 +42,9 @@ void skip_geometric(std::uint64_t& stream, double l, std::uint64_t n, Chosen&& c
     }
     std::uint64_t position = 0;
     while (true) {
-        const double gap = std::floor(portable_log(uniform_open_zero(stream)) / l);
+        const double u = uniform_open_zero(stream);
+        if (position == 0 && u < sure_stop) return;
+        const double gap = std::floor(portable_log(u) / l);
         if (!(gap < static_cast<double>(n - position))) return;
         position += static_cast<std::uint64_t>(gap);
         chosen(position);
@@ -64,11 +68,13 @@ void apply_depolarize2(Block& b, const FrameOp& op, std::uint64_t draw, std::uin
 
 // W is the block's word count, fixed at compile time for full blocks so the word loops unroll.
 template <std::uint64_t FixedWords>
-void run_block(const DetectorCircuit& circuit, const std::vector<double>& log_keep, Block& b, std::uint64_t& stream) {
+void run_block(const DetectorCircuit& circuit, const std::vector<double>& log_keep, const std::vector<double>& sure_stops,
+               Block& b, std::uint64_t& stream) {
     const std::uint64_t W = FixedWords != 0 ? FixedWords : b.words;
     for (std::size_t index = 0; index < circuit.ops.size(); ++index) {
         const FrameOp& op = circuit.ops[index];
         const double l = log_keep[index];
+        const double sure_stop = b.shots == 64 * block_words ? sure_stops[index] : 0.0;
         switch (op.kind) {
             case FrameOpKind::measure: {
                 std::uint64_t* anti = op.z_basis ? b.X(op.a) : b.Z(op.a);
@@ -82,7 +88,7 @@ void run_block(const DetectorCircuit& circuit, const std::vector<double>& log_ke
                 if (op.probability >= 1.0) {
                     for (std::uint64_t s = 0; s < b.shots; ++s) flip(rec, s);
                 } else if (op.probability > 0.0) {
-                    skip_geometric(stream, l, b.shots, [&](std::uint64_t s) { flip(rec, s); });
+                    skip_geometric(stream, l, b.shots, sure_stop, [&](std::uint64_t s) { flip(rec, s); });
                 }
                 break;
             }
@@ -156,7 +162,7 @@ void run_block(const DetectorCircuit& circuit, const std::vector<double>& log_ke
                 if (p >= 1.0) {
                     for (std::uint64_t s = 0; s < b.shots; ++s) hit(s);
                 } else {
-                    skip_geometric(stream, l, b.shots, hit);
+                    skip_geometric(stream, l, b.shots, sure_stop, hit);
                 }
                 break;
             }
@@ -167,7 +173,7 @@ void run_block(const DetectorCircuit& circuit, const std::vector<double>& log_ke
                 if (p >= 1.0) {
                     for (std::uint64_t s = 0; s < b.shots; ++s) hit(s);
                 } else {
-                    skip_geometric(stream, l, b.shots, hit);
+                    skip_geometric(stream, l, b.shots, sure_stop, hit);
                 }
                 break;
             }
@@ -204,9 +210,15 @@ FrameSample frame_sample(const DetectorCircuit& circuit, std::uint64_t shots, st
     std::uint64_t stream = seed;
     // ln(1 - p) of every noise op, the same in every block.
     std::vector<double> log_keep(circuit.ops.size(), 0.0);
+    // (1 - p)^512 with a margin far above the error of the logarithm: a first draw below it
+    // ends a full block's gap whatever the last bits of ln(U) / ln(1 - p).
+    std::vector<double> sure_stops(circuit.ops.size(), 0.0);
     for (std::size_t i = 0; i < circuit.ops.size(); ++i) {
         const double p = circuit.ops[i].probability;
-        if (p > 0.0 && p < 1.0) log_keep[i] = portable_log(1.0 - p);
+        if (p > 0.0 && p < 1.0) {
+            log_keep[i] = portable_log(1.0 - p);
+            sure_stops[i] = portable_exp(static_cast<double>(64 * block_words) * log_keep[i]) * (1.0 - 1e-9);
+        }
     }
     Block b;
     for (std::uint64_t h = 0; h < W; h += block_words) {
@@ -217,9 +229,9 @@ FrameSample frame_sample(const DetectorCircuit& circuit, std::uint64_t shots, st
         b.records.assign(static_cast<std::uint64_t>(circuit.measurements) * b.words, 0);
         b.observable_parts.assign(sample.observables * b.words, 0);
         if (b.words == block_words) {
-            run_block<block_words>(circuit, log_keep, b, stream);
+            run_block<block_words>(circuit, log_keep, sure_stops, b, stream);
         } else {
-            run_block<0>(circuit, log_keep, b, stream);
+            run_block<0>(circuit, log_keep, sure_stops, b, stream);
         }
         // Bits past the last shot are left clear: noise never reaches them, but frame draws do.
         const std::uint64_t tail = b.shots % 64;
