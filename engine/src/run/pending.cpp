@@ -33,10 +33,6 @@ Status run_cutrank(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("cutrank", "cut-rank table");
 }
 
-Status run_density_matrix(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("density_matrix", "density-matrix simulator");
-}
-
 Status run_trajectories(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("trajectories", "noisy trajectory simulator");
 }

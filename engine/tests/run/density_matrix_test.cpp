@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "planner/planner.hpp"
+#include "registry/registry.hpp"
+#include "run/arms.hpp"
+#include "run/run_test_support.hpp"
+
+namespace vop::run {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json worker_job(const std::string& qasm, const std::string& extra) {
+    return Json::parse(R"({"qasm": )" + Json(qasm).dump() + ", " + extra + "}");
+}
+
+TEST(DensityMatrixMethod, NoisyBellPairIsPlannedAndRunExactly) {
+    const std::string bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+    auto run = planner::run_planned_job(
+        worker_job(bell, R"("shots": 1000, "observables": ["Z0 Z1"], "noise": {"depolarizing_2q": 0.02})"), 1u << 30);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->plan.method, "density_matrix");
+    EXPECT_EQ(run->plan.why, "density matrix of 2 qubits under the noise model, each gate and its noise one superoperator pass");
+    EXPECT_EQ(run->result["accuracy"],
+              Json::parse(R"({"class": "exact", "note": "the noisy state itself, under the model; counts are seeded samples of its distribution"})"));
+    std::uint64_t shots = 0;
+    for (const auto& [text, count] : run->result["counts"].items()) shots += count.get<std::uint64_t>();
+    EXPECT_EQ(shots, 1000u);
+    ASSERT_EQ(run->result["expectations"].size(), 1u);
+    // After cx, the two-qubit channel keeps ZZ for the 12 of its 16 Paulis that commute with it.
+    EXPECT_NEAR(run->result["expectations"][0]["value"].get<double>(), 1 - 0.02 * 8.0 / 15.0 * 2, 1e-12);
+    auto again = planner::run_planned_job(
+        worker_job(bell, R"("shots": 1000, "observables": ["Z0 Z1"], "noise": {"depolarizing_2q": 0.02})"), 1u << 30);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->result["counts"], run->result["counts"]);
+}
+
+TEST(DensityMatrixMethod, ReadoutAloneFlipsTheCounts) {
+    auto run = planner::run_planned_job(worker_job("OPENQASM 3.0; qubit q; bit c; x q; c = measure q;",
+                                                   R"("shots": 10000, "noise": {"readout": 0.1}, "method": "density_matrix")"),
+                                        1u << 30);
+    ASSERT_TRUE(run) << run.error();
+    const std::uint64_t zeros = run->result["counts"].value("0", std::uint64_t{0});
+    EXPECT_NEAR(static_cast<double>(zeros), 1000.0, 150.0);
+    EXPECT_FALSE(run->result.contains("expectations"));
+}
+
+// A registered channel that flips its qubits, of arity 1 or 2.
+class Flip final : public noise::NoiseChannel {
+public:
+    explicit Flip(std::uint32_t arity) : arity_(arity) {}
+    std::string name() const override { return arity_ == 1 ? "flip" : "flip2"; }
+    std::string version() const override { return "1"; }
+    std::string title() const override { return "flip"; }
+    noise::Json descriptor() const override { return noise::Json::object(); }
+    std::vector<noise::ChannelParameter> parameters() const override { return {{"p", "unused", 0.0, 1.0}}; }
+    std::uint32_t arity() const override { return arity_; }
+    bool on_readout() const override { return false; }
+    std::vector<noise::KrausOperator> kraus(const std::vector<double>&) const override {
+        if (arity_ == 1) return {{0, 1, 1, 0}};
+        noise::KrausOperator xx(16, 0.0);
+        xx[3] = xx[6] = xx[9] = xx[12] = 1.0;
+        return {xx};
+    }
+    std::optional<std::vector<noise::PauliTerm>> pauli_form(const std::vector<double>&) const override { return {}; }
+    noise::ChannelModel modelled_by(std::string_view) const override { return {true, "exactly"}; }
+
+private:
+    std::uint32_t arity_;
+};
+
+std::vector<double> z_values(std::uint32_t arity) {
+    registry::Registry r = registry::build_registry();
+    Flip flip(arity);
+    EXPECT_TRUE(register_component(r, {registry::ComponentKind::Channel, nullptr, &flip},
+                                   registry::ComponentOrigin::Registered));
+    CircuitJob job = run_test::job_of("OPENQASM 3.0; qubit[2] q; x q[0]; cx q[0], q[1];");
+    job.noise = noise::NoiseModel{};
+    job.noise->given = true;
+    RunInput input;
+    input.registry = &r;
+    input.noise_channel_uses = {{r.channels.size() - 1, {0.5}}};
+    job.observables = {{"Z0", 1.0, {{0, 'Z'}}}, {"Z1", 0.5, {{1, 'Z'}}}};
+    Json result = Json::object();
+    const Status done = run_density_matrix(input, job, Plan{}, result);
+    EXPECT_TRUE(done) << done.error();
+    std::vector<double> values;
+    for (const Json& e : result["expectations"]) values.push_back(e["value"].get<double>());
+    return values;
+}
+
+TEST(DensityMatrixMethod, RegisteredChannelsFollowGatesOfTheirArity) {
+    // Arity 1 flips each qubit of every gate after it: x then its flip leave 00, cx leaves 00
+    // and its flips make 11.
+    EXPECT_EQ(z_values(1), (std::vector<double>{-1.0, -0.5}));
+    // Arity 2 acts only after cx: 11 becomes 00.
+    EXPECT_EQ(z_values(2), (std::vector<double>{1.0, 0.5}));
+}
+
+TEST(DensityMatrixMethod, WithoutNoiseItRefuses) {
+    CircuitJob job = run_test::job_of("OPENQASM 3.0; qubit q; h q;");
+    Json result = Json::object();
+    EXPECT_EQ(run_density_matrix(RunInput{}, job, Plan{}, result).error(), "no noise model");
+}
+
+}  // namespace
+}  // namespace vop::run
