@@ -33,8 +33,4 @@ Status run_cutrank(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("cutrank", "cut-rank table");
 }
 
-Status run_trajectories(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("trajectories", "noisy trajectory simulator");
-}
-
 }  // namespace vop::run

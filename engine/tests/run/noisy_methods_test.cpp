@@ -105,3 +105,39 @@ TEST(DensityMatrixMethod, WithoutNoiseItRefuses) {
 
 }  // namespace
 }  // namespace vop::run
+
+namespace vop::run {
+namespace {
+
+TEST(TrajectoriesMethod, TrajectoryCountsShotsAndTheirRecord) {
+    const std::string bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+    const auto run = [&](const std::string& extra) {
+        auto r = planner::run_planned_job(
+            worker_job(bell, R"("method": "trajectories", "noise": {"depolarizing_1q": 0.01}, )" + extra), 1u << 30);
+        EXPECT_TRUE(r) << r.error();
+        return r ? r->result : Json();
+    };
+    const Json forty = run(R"("shots": 100, "options": {"trajectories": 40})");
+    EXPECT_EQ(forty["shots"], 40);
+    std::uint64_t sum = 0;
+    for (const auto& [text, count] : forty["counts"].items()) sum += count.get<std::uint64_t>();
+    EXPECT_EQ(sum, 40u);
+    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 0})")["accuracy"]["trajectories"], 1);
+    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 5000000})")["accuracy"]["trajectories"], 1000000);
+    const Json means = run(R"("shots": 0, "observables": ["Z0 Z1"])");
+    EXPECT_FALSE(means.contains("counts"));
+    EXPECT_FALSE(means.contains("shots"));
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : means["accuracy"].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"class", "trajectories", "histories", "gate_applications", "note"}));
+    EXPECT_EQ(means["accuracy"]["trajectories"], 1000);
+    EXPECT_TRUE(means["expectations"][0].contains("stderr"));
+    Json again = run(R"("shots": 100, "options": {"trajectories": 40})");
+    again.erase("elapsed_ms");
+    Json first = forty;
+    first.erase("elapsed_ms");
+    EXPECT_EQ(again, first);
+}
+
+}  // namespace
+}  // namespace vop::run
