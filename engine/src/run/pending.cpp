@@ -13,10 +13,6 @@ Error missing(std::string_view method, std::string_view simulator) {
 
 }  // namespace
 
-Status run_pauli(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("pauli", "sparse Pauli propagation");
-}
-
 Status run_mps(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("mps", "matrix-product-state simulator");
 }

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "planner/planner.hpp"
@@ -137,6 +139,56 @@ TEST(TrajectoriesMethod, TrajectoryCountsShotsAndTheirRecord) {
     Json first = forty;
     first.erase("elapsed_ms");
     EXPECT_EQ(again, first);
+}
+
+}  // namespace
+}  // namespace vop::run
+
+namespace vop::run {
+namespace {
+
+TEST(PauliMethod, LadderRungsAccuracyAndAuto) {
+    const std::string program = "OPENQASM 3.0; qubit[2] q; rx(0.3) q[0]; cx q[0], q[1]; ry(0.2) q[1];";
+    auto fine = planner::run_planned_job(
+        worker_job(program, R"("method": "pauli", "observables": ["Z0", "Z0 Z1"], "options": {"threshold": 0.005})"), 1u << 30);
+    ASSERT_TRUE(fine) << fine.error();
+    EXPECT_EQ(fine->result["accuracy"], Json::parse(R"({"class": "bounded", "threshold": 0.005, "max_weight": null})"));
+    for (const Json& entry : fine->result["expectations"]) {
+        ASSERT_EQ(entry["ladder"].size(), 3u);
+        EXPECT_EQ(entry["ladder"][0]["threshold"], 0.5);
+        EXPECT_EQ(entry["ladder"][1]["threshold"], 0.05);
+        EXPECT_EQ(entry["ladder"][2]["threshold"], 0.005);
+        EXPECT_EQ(entry["value"], entry["ladder"][2]["value"]);
+    }
+    EXPECT_NEAR(fine->result["expectations"][0]["value"].get<double>(), std::cos(0.3), 1e-15);
+    auto coarse = planner::run_planned_job(
+        worker_job(program, R"("method": "pauli", "observables": ["Z0"], "options": {"threshold": 0.5})"), 1u << 30);
+    ASSERT_TRUE(coarse);
+    EXPECT_FALSE(coarse->result["expectations"][0].contains("ladder"));
+    EXPECT_EQ(ladder_thresholds(0.0, true), (std::vector<double>{0.0}));
+    EXPECT_EQ(ladder_thresholds(1e-5, false), (std::vector<double>{1e-5}));
+    EXPECT_EQ(ladder_thresholds(1e-5, true).size(), 4u);
+
+    std::string wide = "OPENQASM 3.0; qubit[30] q; rx(0.3) q; cx q[0], q[1];";
+    auto chosen = planner::run_planned_job(worker_job(wide, R"("observables": ["Z1"])"), 1u << 30);
+    ASSERT_TRUE(chosen) << chosen.error();
+    EXPECT_EQ(chosen->plan.method, "pauli");
+    EXPECT_EQ(chosen->plan.why.rfind("sparse Pauli dynamics over 30 qubits, with a bound on what truncation drops; not stabilizer: ", 0), 0u);
+    EXPECT_NEAR(chosen->result["expectations"][0]["value"].get<double>(), std::cos(0.3) * std::cos(0.3), 1e-12);
+    EXPECT_EQ(chosen->result["expectations"][0]["bound"], 0.0);
+}
+
+TEST(PauliMethod, CliffordCircuitsGiveExactSigns) {
+    auto run = planner::run_planned_job(
+        worker_job("OPENQASM 3.0; qubit[3] q; h q[0]; cx q[0], q[1]; s q[2]; x q[2];",
+                   R"("method": "pauli", "observables": ["X0 X1", "Z0 Z1", "Z2", "Z0"])"),
+        1u << 30);
+    ASSERT_TRUE(run) << run.error();
+    const double expected[] = {1.0, 1.0, -1.0, 0.0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(run->result["expectations"][i]["value"].get<double>(), expected[i]) << i;
+        EXPECT_EQ(run->result["expectations"][i]["bound"].get<double>(), 0.0);
+    }
 }
 
 }  // namespace
