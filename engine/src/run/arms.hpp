@@ -2,6 +2,7 @@
 // object and answers nothing or the run's message; the dispatch has already chosen the job.
 #pragma once
 
+#include "qasm/forms/primitive_ops.hpp"
 #include "run/run.hpp"
 
 namespace vop::run {
@@ -18,6 +19,10 @@ Status run_tensor_network(const RunInput& input, const CircuitJob& job, const Pl
 Status run_cutrank(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 Status run_density_matrix(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 Status run_trajectories(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+// The pauli arm's operation list (the program lowered first when a gate carries controls) and
+// its rungs: 1000 t, 100 t, 10 t where below 1, then t; t alone without the ladder or at 0.
+Result<std::vector<qasm::PropagationOp>> pauli_op_list(const qasm::Program& program);
+std::vector<double> ladder_thresholds(double t, bool ladder);
 // Programs that measure in the middle, reset or act on measured bits, whatever the method.
 Status run_branching(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 

@@ -13,24 +13,12 @@ Error missing(std::string_view method, std::string_view simulator) {
 
 }  // namespace
 
-Status run_pauli(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("pauli", "sparse Pauli propagation");
-}
-
 Status run_mps(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("mps", "matrix-product-state simulator");
 }
 
 Status run_tensor_network(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("tensor_network", "tensor-network contraction");
-}
-
-Status run_density_matrix(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("density_matrix", "density-matrix simulator");
-}
-
-Status run_trajectories(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("trajectories", "noisy trajectory simulator");
 }
 
 }  // namespace vop::run

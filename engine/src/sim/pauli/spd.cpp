@@ -33,6 +33,7 @@ void spd_drop_zero_terms(PauliSum& sum) {
     sum.coefficients.resize(kept);
     sum.strings.resize(kept * w);
     sum.dead = 0;
+    sum.stale = true;
 }
 
 }  // namespace vop

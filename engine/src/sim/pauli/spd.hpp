@@ -20,6 +20,10 @@ struct PauliSum {
     std::vector<double> coefficients;
     // How many stored coefficients are exactly zero; non-zero marks terms waiting to be dropped.
     std::uint64_t dead = 0;
+    // The term index: each slot the position of a stored term, or empty_slot; a power of two
+    // slots, at least 16. While `stale` is set the strings moved and the index must be rebuilt.
+    std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(16, 0xFFFFFFFFu);
+    bool stale = false;
 
     std::uint64_t term_count() const { return strings.size() / term_words; }
     std::size_t term_bytes() const { return std::size_t{term_words} * 8; }
@@ -34,8 +38,10 @@ struct PauliSum {
 // An empty term list whose terms are `term_bytes` wide (16, 32, 64, 128 or 256).
 Result<PauliSum> pauli_sum_new(std::size_t term_bytes);
 
+inline constexpr std::uint32_t empty_slot = 0xFFFFFFFFu;
+
 // Keeps, in order, every term whose coefficient is not exactly zero (NaN is kept), shortens both
-// lists to the kept count and clears the mark.
+// lists to the kept count, clears the mark and marks the index stale.
 void spd_drop_zero_terms(PauliSum& sum);
 
 }  // namespace vop

@@ -1,0 +1,170 @@
+#include "sim/detector/unroll.hpp"
+
+#include "core/double_text.hpp"
+
+namespace vop::detector {
+
+namespace {
+
+// What a zero-count block's throwaway pass may change, so it can be undone without copying the
+// circuit built so far: the pass only appends, lengthens lists and moves the shift.
+struct Mark {
+    std::size_t ops, detectors, coords, tags, op_tags, observables;
+    std::vector<std::size_t> observable_lengths;
+    std::uint32_t qubits, measurements;
+    std::vector<double> shift;
+
+    Mark(const DetectorCircuit& c, const std::vector<double>& s)
+        : ops(c.ops.size()), detectors(c.detectors.size()), coords(c.detector_coords.size()), tags(c.tags.size()),
+          op_tags(c.op_tags.size()), observables(c.observables.size()), qubits(c.qubits),
+          measurements(c.measurements), shift(s) {
+        for (const auto& list : c.observables) observable_lengths.push_back(list.size());
+    }
+
+    void restore(DetectorCircuit& c, std::vector<double>& s) const {
+        c.ops.resize(ops);
+        c.detectors.resize(detectors);
+        c.detector_coords.resize(coords);
+        c.tags.resize(tags);
+        c.op_tags.resize(op_tags);
+        c.observables.resize(observables);
+        for (std::size_t i = 0; i < observables; ++i) c.observables[i].resize(observable_lengths[i]);
+        c.qubits = qubits;
+        c.measurements = measurements;
+        s = shift;
+    }
+};
+
+CircuitError work_limit(std::uint64_t line) {
+    return circuit_message("the circuit unrolls to more than 50000000 operations and passes through its blocks", line);
+}
+
+}  // namespace
+
+std::string fmt_circuit_error(const CircuitError& error) {
+    struct Text {
+        std::string operator()(const CircuitMessage& e) const { return "line " + std::to_string(e.line) + ": " + e.text; }
+        std::string operator()(const RecordOutOfRange& e) const {
+            return "line " + std::to_string(e.line) + ": measurement record out of range";
+        }
+        std::string operator()(const NotDeterministic& e) const {
+            return "a detector or observable is not deterministic (it anticommutes with op " + std::to_string(e.op) + ")";
+        }
+        std::string operator()(const NotDeterministicAtStart& e) const {
+            return "a detector or observable is not deterministic (it anticommutes with the start of qubit " +
+                   std::to_string(e.qubit) + ", where every qubit is 0)";
+        }
+        std::string operator()(const ProbabilityOutOfRange& e) const {
+            return "probability " + double_plain_text(e.value) + " is out of range";
+        }
+    };
+    return std::visit(Text{}, error);
+}
+
+std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lines, DetectorCircuit& circuit,
+                                         std::vector<double>& shift, UnrollState& state) {
+    for (const CircuitInstruction& line : lines) {
+        if (!line.is_block) {
+            if (auto error = parse_frame_line(line, circuit, shift)) return error;
+            continue;
+        }
+        if (state.depth >= max_block_depth) return circuit_message("blocks nested deeper than 32", line.line);
+        state.depth += 1;
+        if (line.count != 0 || state.in_skip) {
+            const std::uint64_t n = state.in_skip ? 1 : line.count;
+            for (std::uint64_t pass = 0; pass < n; ++pass) {
+                state.passes += 1;
+                if (auto error = frame_unroll(line.body, circuit, shift, state)) {
+                    state.depth -= 1;
+                    return error;
+                }
+                if (state.passes + circuit.ops.size() > max_unrolled_work) {
+                    state.depth -= 1;
+                    return work_limit(line.line);
+                }
+            }
+            state.depth -= 1;
+        } else {
+            state.in_skip = true;
+            const Mark mark(circuit, shift);
+            auto error = frame_unroll(line.body, circuit, shift, state);
+            mark.restore(circuit, shift);
+            state.in_skip = false;
+            state.depth -= 1;
+            if (error) return error;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> find_in_blocks(std::span<const std::string_view> names, const CircuitInstruction& line) {
+    if (!line.is_block) {
+        for (std::string_view name : names) {
+            if (line.name == name) return line.line;
+        }
+        return std::nullopt;
+    }
+    // Depth first on an explicit stack: a block's body in order, nested blocks before later lines.
+    std::vector<std::pair<const CircuitInstruction*, std::size_t>> stack{{&line, 0}};
+    while (!stack.empty()) {
+        auto& [block, next] = stack.back();
+        if (next == block->body.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const CircuitInstruction& item = block->body[next++];
+        if (item.is_block) {
+            stack.emplace_back(&item, 0);
+        } else {
+            for (std::string_view name : names) {
+                if (item.name == name) return item.line;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::uint64_t first_correlated_line(std::span<const CircuitInstruction> lines) {
+    static constexpr std::string_view names[] = {"E", "CORRELATED_ERROR"};
+    for (const CircuitInstruction& line : lines) {
+        if (auto found = find_in_blocks(names, line)) return *found;
+    }
+    return 0;
+}
+
+}  // namespace
+
+CircuitError correlated_error_past_last(std::span<const CircuitInstruction> lines) {
+    return circuit_message("a correlated error is carried on a qubit past the text's last, and qubit 4294967294 leaves none",
+                           first_correlated_line(lines));
+}
+
+CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitInstruction> instructions) {
+    DetectorCircuit circuit;
+    std::vector<double> shift;
+    UnrollState state;
+    if (auto error = frame_unroll(instructions, circuit, shift, state)) return std::move(*error);
+    bool carried = false;
+    for (FrameOp& op : circuit.ops) {
+        const bool carrier_op = op.kind == FrameOpKind::reset || op.kind == FrameOpKind::cx ||
+                                op.kind == FrameOpKind::cz || op.kind == FrameOpKind::pauli_error;
+        if (carrier_op && op.a == carrier_marker) {
+            op.a = circuit.qubits;
+            carried = true;
+        }
+    }
+    if (carried) {
+        if (circuit.qubits == carrier_marker) return correlated_error_past_last(instructions);
+        circuit.qubits += 1;
+    }
+    if (circuit.qubits > max_circuit_qubits) {
+        return circuit_message(std::to_string(circuit.qubits) +
+                                   " qubits with the correlated errors' carrier, past the 16777216 a circuit here holds",
+                               first_correlated_line(instructions));
+    }
+    return circuit;
+}
+
+}  // namespace vop::detector

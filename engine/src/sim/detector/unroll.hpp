@@ -1,0 +1,47 @@
+// From the tree of instructions to the flat circuit: each instruction compiled into frame
+// operations and records (parse_frame_line), blocks walked as often as their count says
+// within the nesting and work limits (frame_unroll), and the correlated errors' carrier given
+// its index (build_detector_circuit).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "sim/detector/circuit_text.hpp"
+
+namespace vop::detector {
+
+inline constexpr std::uint64_t max_unrolled_work = 50000000;
+inline constexpr std::uint32_t max_block_depth = 32;
+
+struct UnrollState {
+    std::uint64_t depth = 0;
+    std::uint64_t passes = 0;
+    bool in_skip = false;
+};
+
+std::optional<CircuitError> parse_frame_line(const CircuitInstruction& line, DetectorCircuit& circuit,
+                                             std::vector<double>& shift);
+
+std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lines, DetectorCircuit& circuit,
+                                         std::vector<double>& shift, UnrollState& state);
+
+std::optional<std::uint64_t> find_in_blocks(std::span<const std::string_view> names, const CircuitInstruction& line);
+
+CircuitError correlated_error_past_last(std::span<const CircuitInstruction> lines);
+
+CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitInstruction> instructions);
+
+// Independent X, Y and Z flip probabilities giving the channel of exclusive outcomes px, py, pz,
+// or nothing when there are none.
+struct IndependentFlips {
+    double qx = 0.0;
+    double qy = 0.0;
+    double qz = 0.0;
+};
+std::optional<IndependentFlips> pauli_channel_independent(double px, double py, double pz);
+
+}  // namespace vop::detector
