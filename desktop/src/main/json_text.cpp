@@ -24,7 +24,12 @@ std::string json_found_text(const Json& v) {
         case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
         case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
         case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-        case Json::value_t::number_float: return "floating point `" + double_plain_text(v.get<double>()) + "`";
+        case Json::value_t::number_float: {
+            // A whole number still reads as a float: 1000.0, as the reader's messages write it.
+            std::string digits = double_plain_text(v.get<double>());
+            if (digits.find_first_not_of("-0123456789") == std::string::npos) digits += ".0";
+            return "floating point `" + digits + "`";
+        }
         case Json::value_t::string: return "string " + Json(v.get<std::string>()).dump();
         case Json::value_t::array: return "sequence";
         default: return "map";
