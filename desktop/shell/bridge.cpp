@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/assets.hpp"
+#include "shell/blocking_pool.hpp"
 #include "shell/files.hpp"
 #include "shell/main_loop.hpp"
 
@@ -17,11 +18,15 @@ namespace vop::shell {
 
 namespace {
 
-// One thread a request, so a call that waits long (a run) holds up no other call.
-class ThreadPerRequest : public httplib::TaskQueue {
+// A thread for every connection in flight, so a call that waits long (a run) holds up no other
+// call; idle threads serve the next connections.
+class GrowingQueue : public httplib::TaskQueue {
 public:
-    void enqueue(std::function<void()> fn) override { std::thread(std::move(fn)).detach(); }
+    void enqueue(std::function<void()> fn) override { pool_.submit(std::move(fn)); }
     void shutdown() override {}
+
+private:
+    GrowingPool pool_;
 };
 
 Result<std::string> new_token() {
@@ -70,7 +75,7 @@ Result<std::shared_ptr<Bridge>> start_bridge(const std::string& file, CommandHan
     bridge->token = std::move(*token);
     bridge->handler = std::move(handler);
     Bridge* b = bridge.get();
-    b->server.new_task_queue = [] { return new ThreadPerRequest; };
+    b->server.new_task_queue = [] { return new GrowingQueue; };
     b->server.set_pre_routing_handler([b](const httplib::Request& req, httplib::Response& res) {
         const bool host_ok = req.get_header_value("Host") == b->host;
         const bool origin_ok = !req.has_header("Origin") || req.get_header_value("Origin") == b->origin;

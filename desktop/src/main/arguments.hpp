@@ -39,11 +39,10 @@ struct CallArgs {
     std::uint64_t number(std::size_t i) const { return values[i].get<std::uint64_t>(); }
 };
 
-// The value of one argument, or the refusal message.
-Result<Json> read_argument(std::string_view command, const ArgumentSpec& spec, const Payload& payload);
+// The value of one argument, moved out of the payload, or the refusal message.
+Result<Json> read_argument(std::string_view command, const ArgumentSpec& spec, Payload& payload);
 // Every argument in order; the first refusal ends the reading.
-Result<CallArgs> read_arguments(std::string_view command, const std::vector<ArgumentSpec>& specs,
-                                const Payload& payload);
+Result<CallArgs> read_arguments(std::string_view command, const std::vector<ArgumentSpec>& specs, Payload& payload);
 
 // {"error": message}, compact.
 std::string error_reply(std::string_view message);

@@ -60,7 +60,7 @@ bool dispatch_command(Caldra& caldra, std::string name, std::string args, ReplyF
     const CommandRow* row = find_command(name);
     if (row == nullptr) return false;
     if (row->path != CommandPath::Asynchronous) {
-        const Payload payload = read_payload(args);
+        Payload payload = read_payload(args);
         auto read = read_arguments(row->name, row->args, payload);
         if (!read) {
             reply(CommandReply{false, read.error()});
@@ -73,7 +73,7 @@ bool dispatch_command(Caldra& caldra, std::string name, std::string args, ReplyF
     auto text = std::make_shared<std::string>(std::move(args));
     shell::spawn_blocking(
         [&caldra, row, text, reply] {
-            const Payload payload = read_payload(*text);
+            Payload payload = read_payload(*text);
             auto read = read_arguments(row->name, row->args, payload);
             if (!read) {
                 reply_on_main_loop(reply, CommandReply{false, read.error()});
