@@ -1,6 +1,5 @@
 #include "shell/bridge.hpp"
 
-#include <sys/random.h>
 
 #include <future>
 #include <thread>
@@ -13,6 +12,7 @@
 #include "shell/blocking_pool.hpp"
 #include "shell/files.hpp"
 #include "shell/main_loop.hpp"
+#include "shell/random.hpp"
 
 namespace vop::shell {
 
@@ -31,14 +31,8 @@ private:
 
 Result<std::string> new_token() {
     unsigned char bytes[32];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail("no random source for the bridge's token: " + errno_text(errno));
-        }
-        got += static_cast<std::size_t>(n);
+    if (const int code = random_bytes(bytes, sizeof bytes); code != 0) {
+        return fail("no random source for the bridge's token: " + errno_text(code));
     }
     static const char digits[] = "0123456789abcdef";
     std::string token;

@@ -114,19 +114,6 @@ Result<Child> spawn_worker(const std::string& exe) {
     return child;
 }
 
-int write_fully(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 int read_to_end(int fd, std::string& out, std::uint64_t cap) {
     char buffer[65536];
     for (;;) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "shell/files.hpp"
 
 namespace vop::shell {
 
@@ -27,9 +28,6 @@ void ignore_broken_pipes();
 // Starts `exe worker` with the environment and working folder of this process; the system's
 // text on failure.
 Result<Child> spawn_worker(const std::string& exe);
-
-// Writes every byte (interrupted writes retried); 0 or the errno.
-int write_fully(int fd, std::string_view bytes);
 
 // Reads to the end of the stream; at more than `cap` bytes it stops and answers EFBIG.
 int read_to_end(int fd, std::string& out, std::uint64_t cap);

@@ -1,7 +1,6 @@
 #include "shell/files.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,29 +8,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/random.hpp"
+
 namespace vop::shell {
 
 namespace {
-
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
 
 // Creates a new file (no link followed, nothing replaced) with the bytes; removed again when
 // writing fails.
 int create_with(const std::string& path, std::string_view bytes, mode_t mode) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) return errno;
-    int code = write_all(fd, bytes);
+    int code = write_fully(fd, bytes);
     if (code == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) code = errno;
     if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
     if (code != 0) ::unlink(path.c_str());
@@ -44,13 +32,26 @@ std::string temporary_name(const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) name = "file";
     unsigned long long extra = 0;
-    if (getrandom(&extra, sizeof extra, 0) != static_cast<ssize_t>(sizeof extra)) extra = 0;
+    if (random_bytes(&extra, sizeof extra) != 0) extra = 0;
     char tail[64];
     std::snprintf(tail, sizeof tail, ".%ld.%016llx", static_cast<long>(::getpid()), extra);
     return folder + "." + name + tail;
 }
 
 }  // namespace
+
+int write_fully(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
 
 std::string errno_text(int code) {
     char buffer[256];

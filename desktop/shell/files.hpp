@@ -19,6 +19,10 @@ int make_folders(const std::string& path, mode_t mode, std::string* failed = nul
 // failed attempt leaves nothing behind.
 int publish_new_file(const std::string& path, std::string_view bytes, mode_t mode);
 
+// Writes every byte (interrupted writes retried, a write that takes nothing is EIO); 0 or the
+// errno.
+int write_fully(int fd, std::string_view bytes);
+
 // The system's text of an errno value ("No such file or directory").
 std::string errno_text(int code);
 

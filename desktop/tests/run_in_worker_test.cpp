@@ -100,6 +100,12 @@ TEST_F(RunInWorker, ChildThatDoesNotStart) {
     EXPECT_EQ(board_.in_flight(), 0u);
 }
 
+TEST_F(RunInWorker, ChildIsFirstForTheMemoryKiller) {
+    auto answer = run(worker("oom", "cat > /dev/null; printf '{\"error\":\"%s\"}\\n' \"$(cat /proc/self/oom_score_adj)\""));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "1000");
+}
+
 TEST_F(RunInWorker, TwoRunsAndACancel) {
     const std::string slow = worker("slow", "cat > /dev/null; exec sleep 30");
     auto first = std::async(std::launch::async, [&] { return run(slow); });

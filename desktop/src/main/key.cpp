@@ -1,7 +1,6 @@
 #include "main/key.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
 #include "shell/files.hpp"
+#include "shell/random.hpp"
 
 namespace vop::desktop {
 
@@ -48,16 +48,7 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 Status random_bytes(void* out, std::size_t size) {
-    auto* bytes = static_cast<unsigned char*>(out);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = getrandom(bytes + got, size - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(shell::errno_text(errno));
-        }
-        got += static_cast<std::size_t>(n);
-    }
+    if (const int code = shell::random_bytes(out, size); code != 0) return fail(shell::errno_text(code));
     return {};
 }
 

@@ -31,6 +31,20 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
     return out;
 }
 
+// Starts argv with exactly env and the file actions given.
+pid_t spawn_with(const std::vector<std::string>& argv_in, const Environment& env, posix_spawn_file_actions_t& actions) {
+    std::vector<std::string> argv = argv_in;
+    std::vector<std::string> envs = env_lines(env);
+    auto a = pointers(argv);
+    auto e = pointers(envs);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, a.data(), e.data()) != 0) {
+        throw std::runtime_error("spawn " + argv[0]);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 int status_of(int raw) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
     if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
@@ -47,15 +61,7 @@ Finished run_program(const std::vector<std::string>& argv_in, const Environment&
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    std::vector<std::string> argv = argv_in;
-    std::vector<std::string> envs = env_lines(env);
-    auto a = pointers(argv);
-    auto e = pointers(envs);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, a.data(), e.data()) != 0) {
-        throw std::runtime_error("spawn " + argv[0]);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawn_with(argv_in, env, actions);
     close(in[0]);
     close(out[1]);
     close(err[1]);
@@ -97,16 +103,7 @@ pid_t start_program(const std::vector<std::string>& argv_in, const Environment& 
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv = argv_in;
-    std::vector<std::string> envs = env_lines(env);
-    auto a = pointers(argv);
-    auto e = pointers(envs);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, a.data(), e.data()) != 0) {
-        throw std::runtime_error("spawn " + argv[0]);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return spawn_with(argv_in, env, actions);
 }
 
 int wait_program(pid_t pid) {
