@@ -33,6 +33,11 @@ const CommandRow* find_command(std::string_view name) {
     return &*it;
 }
 
+CommandReply failed_task_reply(ReplyForm form, std::string failure) {
+    if (form == ReplyForm::B) return CommandReply{true, error_reply(failure)};
+    return CommandReply{false, std::move(failure)};
+}
+
 std::string missing_subsystem_reply(const CommandRow& row) {
     const std::string message =
         std::string(row.name) + " needs the " + row.subsystem + ", which this build does not have yet";
@@ -81,13 +86,7 @@ bool dispatch_command(Caldra& caldra, std::string name, std::string args, ReplyF
             }
             reply_on_main_loop(reply, answer_row(caldra, *row, *read));
         },
-        [row, reply](std::string failure) {
-            if (row->form == ReplyForm::B) {
-                reply_on_main_loop(reply, CommandReply{true, error_reply(failure)});
-            } else {
-                reply_on_main_loop(reply, CommandReply{false, std::move(failure)});
-            }
-        });
+        [row, reply](std::string failure) { reply_on_main_loop(reply, failed_task_reply(row->form, std::move(failure))); });
     return true;
 }
 

@@ -48,6 +48,10 @@ bool dispatch_command(Caldra& caldra, std::string name, std::string args, shell:
 // The shell's handler: dispatch_command, and "Command {} not found" for any other name.
 shell::CommandHandler command_handler(Caldra& caldra);
 
+// What the page is told when an asynchronous body did not complete (it threw): forms A, C and D
+// refuse the call with the runtime's text, form B answers the error object holding it.
+shell::CommandReply failed_task_reply(ReplyForm form, std::string failure);
+
 // The missing-subsystem answer of a row, in its failure shape.
 std::string missing_subsystem_reply(const CommandRow& row);
 
