@@ -9,6 +9,7 @@
 
 #include "main/dispatcher.hpp"
 #include "shell/main_loop.hpp"
+#include "support/process.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -93,6 +94,22 @@ TEST(Dispatcher, AsynchronousCommandsReplyThroughTheMainLoop) {
     EXPECT_TRUE(answered.reply->ok);
     EXPECT_EQ(answered.reply->text, R"({"error":"qec needs the error-correction codes, which this build does not have yet"})");
     EXPECT_EQ(refused.calls + answered.calls, 2);
+}
+
+TEST(Dispatcher, RunJobAnswersTheRunnersMessageAsAnErrorObject) {
+    testing::TempFolder folder;
+    const std::string worker = folder.file("worker");
+    testing::write_file(worker, "#!/bin/sh\ncat > /dev/null\nexit 101\n", 0700);
+    TestLoop loop;
+    Caldra caldra;
+    caldra.worker_exe = worker;
+    Answered a;
+    EXPECT_TRUE(dispatch_command(caldra, "run_job", R"({"request":"{\"qasm\":\"x\"}"})", a.slot()));
+    loop.run_until([&] { return a.reply.has_value(); });
+    ASSERT_TRUE(a.reply);
+    EXPECT_TRUE(a.reply->ok);
+    EXPECT_EQ(a.reply->text, R"({"error":"the job's process ended without an answer (exit code: 101); a job too large )"
+                             R"(for this computer's memory ends this way"})");
 }
 
 TEST(Dispatcher, ABodyThatDoesNotCompleteByReplyForm) {
