@@ -4,6 +4,8 @@
 #include <iterator>
 #include <ostream>
 
+#include "main/check.hpp"
+#include "main/window_start.hpp"
 #include "main/worker.hpp"
 #include "core/result.hpp"
 
@@ -42,7 +44,7 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
             return 0;
         }
         case Mode::Check:
-            return failed(err, "check", "the self-check is not in this build yet");
+            return run_check(out, err);
         case Mode::UpdateStatus:
             return failed(err, "update-status", "the updater is not in this build yet");
         case Mode::VerifyUpdate:
@@ -51,9 +53,7 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
         case Mode::Window:
             break;
     }
-    err << "vop-quantum-desktop: the window is not in this build yet; run `vop-quantum-desktop worker` with a job "
-           "{\"request\", \"job_bytes\"} on standard input\n";
-    return 1;
+    return run_window_mode(err);
 }
 
 }  // namespace vop::desktop

@@ -2,28 +2,13 @@
 
 #include <limits>
 
-#include "core/double_text.hpp"
 
 namespace vop::desktop {
 
 namespace {
 
-// How a value the plan reader did not expect is named in its message.
-std::string found_text(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-        case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-        case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-        case Json::value_t::number_float: return "floating point `" + double_plain_text(v.get<double>()) + "`";
-        case Json::value_t::string: return "string " + Json(v.get<std::string>()).dump();
-        case Json::value_t::array: return "sequence";
-        default: return "map";
-    }
-}
-
 Error invalid_type(const Json& v, std::string_view expected) {
-    return fail("invalid type: " + found_text(v) + ", expected " + std::string(expected));
+    return fail(invalid_type_text(v, expected));
 }
 
 Result<std::uint64_t> read_u64(const Json& v) {
@@ -69,7 +54,7 @@ Result<run::Plan> read_plan(const Json& value) {
     const Json& qubits = *member("qubits");
     if (!qubits.is_number_unsigned()) return invalid_type(qubits, "u32");
     if (qubits.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-        return fail("invalid value: " + found_text(qubits) + ", expected u32");
+        return fail(invalid_value_text(qubits, "u32"));
     }
     plan.qubits = static_cast<std::uint32_t>(qubits.get<std::uint64_t>());
     if (const Json* target = member("target"); target != nullptr && !target->is_null()) {

@@ -1,0 +1,135 @@
+// The command table: every name the page may call, sorted, with its arguments in reading
+// order. Rows without a body answer that their subsystem is not in this build yet; giving such
+// a row its body is the whole change when the subsystem lands.
+#include "main/dispatcher.hpp"
+
+namespace vop::desktop {
+
+namespace {
+
+using K = ArgumentKind;
+using P = CommandPath;
+using F = FailureShape;
+using R = ReplyForm;
+
+constexpr ArgumentSpec caldra{"caldra", K::State};
+constexpr ArgumentSpec pending{"pending", K::Pending};
+
+ArgumentSpec text(const char* key) { return {key, K::Text}; }
+ArgumentSpec optional(const char* key) { return {key, K::OptionalText}; }
+ArgumentSpec boolean(const char* key) { return {key, K::Boolean}; }
+ArgumentSpec u32(const char* key) { return {key, K::U32}; }
+ArgumentSpec u64(const char* key) { return {key, K::U64}; }
+
+// The subsystems the missing bodies name.
+constexpr const char* answers = "answer views";
+constexpr const char* model_server = "model-server client";
+constexpr const char* compiler = "compile pipeline";
+constexpr const char* convergence = "taste and convergence";
+constexpr const char* formats = "format plug-ins and QIR";
+constexpr const char* course = "guided course";
+constexpr const char* rewriting = "equivalence and rewriting";
+constexpr const char* debugger = "step debugger";
+constexpr const char* discovery = "versions, discovery and telemetry";
+constexpr const char* drawings = "drawings and visual editing";
+constexpr const char* estimation = "resource estimation";
+constexpr const char* landscape = "energy landscape engine";
+constexpr const char* verdicts = "intents and verdicts";
+constexpr const char* study = "co-design study and novelty";
+constexpr const char* providers = "QPU providers";
+constexpr const char* provider_jobs = "provider jobs";
+constexpr const char* pulses = "pulse-level programs";
+constexpr const char* qec = "error-correction codes";
+constexpr const char* tensor_networks = "tensor-network simulation";
+constexpr const char* targets = "device targets";
+constexpr const char* target_runs = "target runs";
+constexpr const char* updater = "updater";
+
+CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
+                   F shape = F::ErrorObject, R form = R::A) {
+    return CommandRow{name, path, std::move(args), nullptr, subsystem, shape, form};
+}
+
+CommandRow real(std::string_view name, P path, std::vector<ArgumentSpec> args, CommandBody body, R form = R::A) {
+    return CommandRow{name, path, std::move(args), body, nullptr, F::ErrorObject, form};
+}
+
+std::vector<CommandRow> build_table() {
+    return {
+        missing("answer", P::Asynchronous, {caldra, text("op"), text("args")}, answers),
+        real("cancel", P::Inline, {caldra}, cancel_command),
+        missing("chat", P::Asynchronous, {text("endpoint"), text("body")}, model_server, F::ErrorObject, R::C),
+        missing("compile", P::Asynchronous, {caldra, text("request")}, compiler),
+        missing("converge", P::Synchronous, {text("name"), text("args")}, convergence),
+        missing("convert", P::Synchronous, {text("request")}, formats),
+        missing("course", P::Synchronous, {text("locale")}, course),
+        missing("course_check", P::Asynchronous, {caldra, text("lesson"), text("qasm"), text("locale")}, course),
+        missing("course_hint", P::Asynchronous,
+                {caldra, text("lesson"), text("qasm"), u32("level"), text("locale")}, course),
+        missing("course_lesson", P::Inline, {text("lesson"), text("locale")}, course),
+        missing("critique", P::Synchronous, {text("qasm"), optional("inputs")}, rewriting, F::OkFalse),
+        missing("debug", P::Asynchronous, {text("name"), text("args")}, debugger, F::ErrorObject, R::B),
+        missing("discover_evaluate", P::Inline, {text("spec"), text("source")}, discovery),
+        missing("discover_novelty", P::Inline, {text("spec"), text("archive"), text("id")}, discovery),
+        missing("discover_search", P::Asynchronous,
+                {caldra, text("spec"), text("archive"), u64("seed"), u64("evaluations")}, discovery, F::ErrorObject,
+                R::B),
+        missing("discover_start", P::Inline, {caldra, text("spec")}, discovery),
+        missing("discover_submit", P::Synchronous,
+                {caldra, text("spec"), text("archive"), text("source"), optional("parent"), text("proposer"),
+                 optional("note")},
+                discovery),
+        missing("draw", P::Synchronous, {text("qasm"), u32("width")}, drawings),
+        missing("equivalent", P::Inline, {text("a"), text("b")}, rewriting, F::Unchecked),
+        missing("estimate", P::Asynchronous, {caldra, text("request")}, estimation),
+        missing("estimate_verify", P::Asynchronous, {text("body")}, estimation, F::ErrorObject, R::B),
+        missing("history", P::Synchronous, {caldra, text("name"), text("args")}, discovery),
+        real("instantiate", P::Synchronous, {text("qasm"), text("inputs")}, instantiate_command),
+        missing("landscape", P::Asynchronous, {caldra, text("op"), text("request")}, landscape),
+        missing("layout", P::Synchronous, {text("qasm")}, drawings),
+        real("lint", P::Inline, {text("qasm"), optional("inputs")}, lint_command),
+        missing("locks", P::Synchronous, {text("name"), text("args")}, verdicts),
+        real("methods", P::Synchronous, {caldra}, methods_command),
+        missing("models", P::Asynchronous, {text("endpoint")}, model_server, F::ErrorObject, R::C),
+        missing("novelty", P::Synchronous, {text("args")}, study),
+        missing("picture", P::Synchronous, {text("qasm"), text("format")}, drawings),
+        real("plan_job", P::Inline, {caldra, text("request")}, plan_job_command),
+        missing("provider_estimate", P::Asynchronous, {text("name"), text("request")}, providers),
+        missing("provider_job", P::Asynchronous, {caldra, text("id"), boolean("cancel")}, provider_jobs),
+        missing("provider_jobs", P::Inline, {}, provider_jobs),
+        missing("providers_list", P::Synchronous, {}, providers),
+        missing("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulses),
+        missing("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec),
+        missing("repair", P::Synchronous, {text("qasm"), text("options")}, rewriting, F::Refusal),
+        missing("rewrite", P::Synchronous, {text("name"), text("args")}, rewriting),
+        real("run_job", P::Asynchronous, {caldra, text("request")}, run_job_command, R::D),
+        missing("run_on_provider", P::Asynchronous,
+                {caldra, text("name"), text("request"), boolean("confirmCost")}, providers),
+        real("save_job", P::Synchronous, {text("name"), text("job")}, save_job_command),
+        real("save_program", P::Synchronous, {text("name"), text("text")}, save_program_command),
+        missing("shortcuts", P::Asynchronous, {text("qasm"), boolean("thorough")}, tensor_networks, F::OkFalse,
+                R::B),
+        real("signer", P::Synchronous, {caldra}, signer_command),
+        missing("study", P::Synchronous, {caldra, text("name"), text("args")}, study),
+        missing("target", P::Synchronous, {text("spec")}, targets),
+        missing("target_place", P::Synchronous, {text("qasm"), text("target")}, target_runs),
+        missing("targets", P::Synchronous, {}, targets),
+        missing("taste", P::Synchronous, {text("name"), text("args")}, convergence),
+        missing("telemetry", P::Inline, {text("op"), text("args")}, discovery),
+        missing("update_check", P::Asynchronous, {pending}, updater),
+        missing("update_install", P::Asynchronous, {pending}, updater),
+        missing("variants", P::Synchronous, {text("qasm")}, rewriting, F::OkFalse),
+        missing("verdict", P::Asynchronous, {caldra, text("job"), text("intent")}, verdicts),
+        real("verify", P::Synchronous, {text("job")}, verify_job_command),
+        missing("visual_edit", P::Synchronous, {text("qasm"), text("edit")}, drawings),
+    };
+}
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+    static const std::vector<CommandRow> table = build_table();
+    return table;
+}
+
+}  // namespace vop::desktop

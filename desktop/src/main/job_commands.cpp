@@ -1,0 +1,44 @@
+// Running, planning and cancelling jobs: a run goes to a worker child and comes back sealed
+// with the user's key; planning happens here, on the main loop, and starts no process.
+#include "main/dispatcher.hpp"
+#include "main/job_request.hpp"
+#include "main/run_in_worker.hpp"
+#include "main/worker_plan.hpp"
+#include "planner/planner.hpp"
+#include "shell/child.hpp"
+
+namespace vop::desktop {
+
+using shell::CommandReply;
+
+CommandReply run_job_command(Caldra& caldra, const CallArgs& args) {
+    auto request = parse_job_request(args.text(1));
+    if (!request) return {true, error_reply(request.error())};
+    std::string exe = caldra.worker_exe;
+    if (exe.empty()) {
+        auto own = shell::own_executable();
+        if (!own) return {false, own.error()};
+        exe = std::move(*own);
+    }
+    // The run's own copies: the key is zeroed when this call ends.
+    const UserKey key = caldra.signing_key;
+    auto board = caldra.running;
+    auto sealed = run_in_worker(exe, *request, caldra.job_bytes, key, *board);
+    if (!sealed) return {true, error_reply(sealed.error())};
+    return {true, sealed->dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+CommandReply plan_job_command(Caldra& caldra, const CallArgs& args) {
+    auto request = parse_job_request(args.text(1));
+    if (!request) return {true, error_reply(request.error())};
+    auto plan = planner::plan_job_request(*request, caldra.job_bytes);
+    if (!plan) return {true, error_reply(plan.error())};
+    return {true, write_plan(*plan).dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+CommandReply cancel_command(Caldra& caldra, const CallArgs&) {
+    caldra.running->cancel_all();
+    return {true, R"({"ok":true})"};
+}
+
+}  // namespace vop::desktop

@@ -1,0 +1,48 @@
+// The window's managed state: the runs in flight, the user's key and the job memory budget.
+// Each run keeps one record from its start to its judgement: the child's pidfd while the child
+// lives and a cancelled flag of its own. `cancel` flags every record and kills every child
+// found; nobody waits for a child while holding the board's lock, so `cancel` never blocks.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "main/key.hpp"
+
+namespace vop::desktop {
+
+struct RunRecord {
+    int pidfd = -1;  // set while the child is recorded
+    bool cancelled = false;
+};
+
+class RunBoard {
+public:
+    // A new record, not cancelled: a cancel from before this run has no effect on it.
+    std::shared_ptr<RunRecord> enter();
+    // Records the child; a run already cancelled has it killed at once.
+    void record_child(const std::shared_ptr<RunRecord>& run, int pidfd);
+    // Takes the child out of the record, so no later cancel reaches its (soon closed) pidfd.
+    void forget_child(const std::shared_ptr<RunRecord>& run);
+    // Removes the record; answers whether the run was cancelled.
+    bool leave(const std::shared_ptr<RunRecord>& run);
+    // Flags every run in flight and kills every recorded child.
+    void cancel_all();
+    std::size_t in_flight();
+
+private:
+    std::mutex lock_;
+    std::list<std::shared_ptr<RunRecord>> runs_;
+};
+
+struct Caldra {
+    std::shared_ptr<RunBoard> running = std::make_shared<RunBoard>();
+    UserKey signing_key;
+    std::uint64_t job_bytes = std::uint64_t{16} << 30;
+    // The worker's executable: this program, unless a test names another.
+    std::string worker_exe;
+};
+
+}  // namespace vop::desktop

@@ -1,0 +1,364 @@
+// The program as the page's tests reach it: headless, through its loopback bridge.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "main/dispatcher.hpp"
+#include "support/headless.hpp"
+
+namespace vop::desktop {
+namespace {
+
+using testing::Answer;
+using testing::HeadlessProgram;
+
+const std::string bell_program = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+
+std::string bell_request() {
+    Json request = Json::object();
+    request["qasm"] = bell_program;
+    request["shots"] = 100;
+    request["observables"] = Json::array({"Z0 Z1"});
+    return request.dump();
+}
+
+std::string payload(std::initializer_list<std::pair<const char*, Json>> members) {
+    Json object = Json::object();
+    for (auto& [k, v] : members) object[k] = v;
+    return object.dump();
+}
+
+std::vector<std::string> member_names(const Json& object) {
+    std::vector<std::string> names;
+    for (auto& [k, v] : object.items()) names.push_back(k);
+    return names;
+}
+
+// A value of the argument's kind that its command reads without complaint.
+Json good_value(const ArgumentSpec& spec) {
+    const std::string key = spec.key;
+    switch (spec.kind) {
+        case ArgumentKind::Boolean: return false;
+        case ArgumentKind::U32:
+        case ArgumentKind::U64: return 80;
+        default: break;
+    }
+    if (key == "qasm") return "OPENQASM 3.0; qubit q; h q;";
+    if (key == "request") return bell_request();
+    if (key == "inputs") return "{}";
+    if (key == "name") return "bell.qasm";
+    return "{}";
+}
+
+Json full_payload(const CommandRow& row) {
+    Json object = Json::object();
+    for (const auto& spec : row.args) {
+        if (spec.kind != ArgumentKind::State && spec.kind != ArgumentKind::Pending) object[spec.key] = good_value(spec);
+    }
+    return object;
+}
+
+class Bridge : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { program_ = new HeadlessProgram; }
+    static void TearDownTestSuite() {
+        delete program_;
+        program_ = nullptr;
+    }
+    static Answer call(const std::string& name, const std::string& body) { return program_->invoke(name, body); }
+    static Json call_json(const std::string& name, const std::string& body) {
+        Answer a = call(name, body);
+        EXPECT_EQ(a.status, 200) << name << ": " << a.body;
+        return Json::parse(a.body);
+    }
+    static HeadlessProgram* program_;
+};
+
+HeadlessProgram* Bridge::program_ = nullptr;
+
+TEST_F(Bridge, EveryCommandAnswers) {
+    ASSERT_EQ(command_table().size(), 58u);
+    for (const CommandRow& row : command_table()) {
+        Answer a = call(std::string(row.name), full_payload(row).dump());
+        EXPECT_EQ(a.status, 200) << row.name << ": " << a.body;
+        if (row.body == nullptr) {
+            EXPECT_EQ(a.body, missing_subsystem_reply(row)) << row.name;
+        } else {
+            EXPECT_TRUE(Json::accept(a.body)) << row.name << ": " << a.body;
+        }
+    }
+}
+
+TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"qec", R"({"error":"qec needs the error-correction codes, which this build does not have yet"})"},
+        {"draw", R"({"error":"draw needs the drawings and visual editing, which this build does not have yet"})"},
+        {"debug", R"({"error":"debug needs the step debugger, which this build does not have yet"})"},
+        {"update_check", R"({"error":"update_check needs the updater, which this build does not have yet"})"},
+        {"chat", R"({"error":"chat needs the model-server client, which this build does not have yet"})"},
+        {"variants", R"({"ok":false,"error":"variants needs the equivalence and rewriting, which this build does not have yet"})"},
+        {"shortcuts", R"({"ok":false,"error":"shortcuts needs the tensor-network simulation, which this build does not have yet"})"},
+        {"equivalent", R"({"verdict":"unchecked","how":"none","why":"equivalent needs the equivalence and rewriting, which this build does not have yet"})"},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;
+    }
+    Json repair = call_json("repair", R"({"qasm":"x","options":"true"})");
+    EXPECT_EQ(member_names(repair), (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
+    EXPECT_EQ(repair["error"], "repair needs the equivalence and rewriting, which this build does not have yet");
+    EXPECT_EQ(repair["outcome"], "failed");
+}
+
+TEST_F(Bridge, NamesThatAreNotCommands) {
+    for (const std::string name : {"Lint", "lint%20", "lin", "li", "", "a_name_longer_than_any", "LINT", "run_jobs"}) {
+        Answer a = call(name, R"({"qasm":"x"})");
+        EXPECT_EQ(a.status, 400) << name;
+        std::string shown = name == "lint%20" ? "lint " : name;
+        EXPECT_EQ(a.body, "Command " + shown + " not found");
+    }
+}
+
+TEST_F(Bridge, EveryArgumentMissingAndMistyped) {
+    for (const CommandRow& row : command_table()) {
+        const std::string command(row.name);
+        for (const ArgumentSpec& spec : row.args) {
+            if (spec.kind == ArgumentKind::State || spec.kind == ArgumentKind::Pending) continue;
+            const std::string prefix = "invalid args `" + std::string(spec.key) + "` for command `" + command + "`: ";
+            Json without = full_payload(row);
+            without.erase(spec.key);
+            // Later arguments stay valid: the refusal is this argument's.
+            Answer missing = call(command, without.dump());
+            if (spec.kind == ArgumentKind::OptionalText) {
+                EXPECT_EQ(missing.status, 200) << command << " " << spec.key;
+            } else {
+                EXPECT_EQ(missing.status, 400) << command;
+                EXPECT_EQ(missing.body, prefix + "command " + command + " missing required key " + spec.key);
+            }
+            Json mistyped = full_payload(row);
+            std::string reason;
+            switch (spec.kind) {
+                case ArgumentKind::Boolean:
+                    mistyped[spec.key] = "yes";
+                    reason = R"(invalid type: string "yes", expected a boolean)";
+                    break;
+                case ArgumentKind::U32:
+                    mistyped[spec.key] = 4294967296ull;
+                    reason = "invalid value: integer `4294967296`, expected u32";
+                    break;
+                case ArgumentKind::U64:
+                    mistyped[spec.key] = -1;
+                    reason = "invalid value: integer `-1`, expected u64";
+                    break;
+                default:
+                    mistyped[spec.key] = 5;
+                    reason = "invalid type: integer `5`, expected a string";
+                    break;
+            }
+            Answer wrong = call(command, mistyped.dump());
+            EXPECT_EQ(wrong.status, 400) << command;
+            EXPECT_EQ(wrong.body, prefix + reason);
+        }
+    }
+}
+
+TEST_F(Bridge, NumbersAndNulls) {
+    const std::vector<std::pair<std::string, std::string>> levels = {
+        {"4294967295", ""},
+        {"-1", "invalid value: integer `-1`, expected u32"},
+        {"1.5", "invalid type: floating point `1.5`, expected u32"},
+        {"\"2\"", R"(invalid type: string "2", expected u32)"},
+        {"null", "invalid type: null, expected u32"},
+    };
+    for (const auto& [level, reason] : levels) {
+        Answer a = call("course_hint", R"({"lesson":"l","qasm":"q","locale":"en","level":)" + level + "}");
+        if (reason.empty()) {
+            EXPECT_EQ(a.status, 200) << a.body;
+        } else {
+            EXPECT_EQ(a.body, "invalid args `level` for command `course_hint`: " + reason);
+        }
+    }
+    Answer seed = call("discover_search", R"({"spec":"{}","archive":"{}","seed":1e3,"evaluations":1})");
+    EXPECT_EQ(seed.body, "invalid args `seed` for command `discover_search`: invalid type: floating point `1000.0`, expected u64");
+    EXPECT_EQ(call("draw", R"({"qasm":"q","width":-1})").body,
+              "invalid args `width` for command `draw`: invalid value: integer `-1`, expected u32");
+    EXPECT_EQ(call("lint", R"({"qasm":"OPENQASM 3.0; qubit q;","inputs":null})").status, 200);
+    EXPECT_EQ(call("lint", R"({"qasm":null})").body,
+              "invalid args `qasm` for command `lint`: invalid type: null, expected a string");
+    // Bytes, not an object of arguments.
+    EXPECT_EQ(call("lint", "[1,2]").body,
+              "invalid args `qasm` for command `lint`: command lint expected a value for key qasm but the IPC call "
+              "used a bytes payload");
+    EXPECT_EQ(call("targets", "not json").status, 200);
+    EXPECT_EQ(call("signer", "").status, 200);
+}
+
+TEST_F(Bridge, LintAndItsArguments) {
+    EXPECT_EQ(call("lint", "{}").body,
+              "invalid args `qasm` for command `lint`: command lint missing required key qasm");
+    EXPECT_EQ(call("run_on_provider", R"({"name":"p","request":"{}","confirm_cost":true})").body,
+              "invalid args `confirmCost` for command `run_on_provider`: command run_on_provider missing required key "
+              "confirmCost");
+    Json ok = call_json("lint", payload({{"qasm", bell_program}, {"extra", 1}}));
+    EXPECT_EQ(ok["ok"], true);
+    EXPECT_EQ(ok["qubits"], 2);
+    Json same = call_json("lint", payload({{"qasm", bell_program}, {"inputs", "{}"}}));
+    EXPECT_EQ(same, ok);
+    Json fraction = call_json("lint", payload({{"qasm", bell_program}, {"inputs", R"({"n": 1.5})"}}));
+    EXPECT_EQ(fraction.dump(), R"({"ok":false,"error":"inputs: invalid type: floating point `1.5`, expected i64"})");
+    Json not_json = call_json("lint", payload({{"qasm", bell_program}, {"inputs", "{"}}));
+    EXPECT_EQ(not_json["ok"], false);
+    EXPECT_EQ(not_json["error"].get<std::string>().rfind("inputs: ", 0), 0u);
+    Json broken = call_json("lint", payload({{"qasm", "OPENQASM 3.0; qubit q; nope q;"}}));
+    EXPECT_EQ(broken["ok"], false);
+}
+
+TEST_F(Bridge, InstantiateMethodsAndVerify) {
+    Json text = call_json("instantiate", payload({{"qasm", "OPENQASM 3.0; input int n; qubit[2] q; h q[n];"},
+                                                  {"inputs", R"({"n": 1})"}}));
+    ASSERT_TRUE(text.contains("text")) << text.dump();
+    Json empty = call_json("instantiate", payload({{"qasm", bell_program}, {"inputs", ""}}));
+    EXPECT_EQ(empty["error"].get<std::string>().rfind("inputs: ", 0), 0u);
+    Json methods = call_json("methods", "{}");
+    ASSERT_TRUE(methods["methods"].is_array());
+    EXPECT_FALSE(methods["methods"].empty());
+    EXPECT_TRUE(methods["methods"][0].contains("max_qubits"));
+    Json bad = call_json("verify", payload({{"job", "not json"}}));
+    EXPECT_TRUE(bad.contains("valid") || bad.contains("error")) << bad.dump();
+}
+
+// Check 5: a run of the Bell pair, sealed with the user's key.
+TEST_F(Bridge, RunJobSealsWithTheUsersKey) {
+    Json sealed = call_json("run_job", payload({{"request", bell_request()}}));
+    ASSERT_FALSE(sealed.contains("error")) << sealed.dump();
+    EXPECT_EQ(member_names(sealed), (std::vector<std::string>{"status", "method", "why", "estimate", "request", "result"}));
+    EXPECT_EQ(member_names(sealed["estimate"]), (std::vector<std::string>{"memory_bytes", "work"}));
+    const auto result_names = member_names(sealed["result"]);
+    ASSERT_GE(result_names.size(), 2u);
+    EXPECT_EQ(result_names[result_names.size() - 2], "energy");
+    EXPECT_EQ(result_names.back(), "receipt");
+    EXPECT_EQ(sealed["result"]["energy"].dump(), R"({"unmetered":"the desktop app does not meter a run's energy"})");
+    Json job = Json::object();
+    job["request"] = sealed["request"];
+    job["result"] = sealed["result"];
+    Json verified = call_json("verify", payload({{"job", job.dump()}}));
+    EXPECT_EQ(verified["valid"], true) << verified.dump();
+    EXPECT_EQ(verified["signer"], call_json("signer", "{}")["did"]);
+}
+
+// Check 6: a request that does not read starts nothing; planning answers the plan alone.
+TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
+    Json refused = call_json("run_job", payload({{"request", ""}}));
+    ASSERT_TRUE(refused.contains("error"));
+    EXPECT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused["error"].get<std::string>().rfind("the job is not JSON: ", 0), 0u);
+    EXPECT_FALSE(program_->has_child());
+    Json named = call_json("run_job", payload({{"request", R"({"qasm":"x","target":"some-device"})"}}));
+    EXPECT_EQ(named["error"].get<std::string>().rfind("no target some-device", 0), 0u) << named.dump();
+    Json plan = call_json("plan_job", payload({{"request", bell_request()}}));
+    EXPECT_EQ(member_names(plan), (std::vector<std::string>{"method", "why", "memory_bytes", "work", "qubits"}));
+    EXPECT_EQ(plan["method"], "stabilizer");
+    Json not_json = call_json("plan_job", payload({{"request", "{"}}));
+    EXPECT_EQ(not_json["error"].get<std::string>().rfind("the job is not JSON: ", 0), 0u);
+}
+
+// Check 7: cancel answers at once, with or without a run in flight.
+TEST_F(Bridge, CancelALongRun) {
+    EXPECT_EQ(call("cancel", "{}").body, R"({"ok":true})");
+    Json slow = Json::object();
+    slow["qasm"] =
+        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[20] q; bit[20] c; for uint i in [0:3000] { h q; t q; "
+        "for uint j in [0:18] { cx q[j], q[j+1]; } } c = measure q;";
+    slow["method"] = "statevector";
+    slow["shots"] = 10;
+    auto run = std::async(std::launch::async, [&] { return call("run_job", payload({{"request", slow.dump()}})); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!program_->has_child() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(program_->has_child());
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(call("cancel", "{}").body, R"({"ok":true})");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    Answer answered = run.get();
+    EXPECT_EQ(answered.body, R"({"error":"cancelled"})");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+    // The next run is not touched by that cancel.
+    EXPECT_FALSE(call_json("run_job", payload({{"request", bell_request()}})).contains("error"));
+}
+
+// Check 8: saving never overwrites.
+TEST_F(Bridge, SaveProgramThreeTimes) {
+    const std::string folder = program_->home() + "/Documents/Caldra/";
+    const std::string text = "OPENQASM 3.0;\nqubit q;\n\xce\xbb";
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        Json saved = call_json("save_program", payload({{"name", "three.qasm"}, {"text", text}}));
+        paths.push_back(saved["path"]);
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{folder + "three.qasm", folder + "three-2.qasm", folder + "three-3.qasm"}));
+    for (const auto& p : paths) EXPECT_EQ(testing::read_file(p), text);
+    Json job = call_json("save_job", payload({{"name", "../../escape/run.job.json"}, {"job", "{}"}}));
+    EXPECT_EQ(job["path"], folder + "run.job.json");
+}
+
+// Check 9: calls that are not the page's reach no command.
+TEST_F(Bridge, RefusedCallsReachNoCommand) {
+    const std::string host = "127.0.0.1:" + std::to_string(program_->port());
+    const std::string body = payload({{"name", "refused.qasm"}, {"text", "x"}});
+    struct Case {
+        httplib::Headers headers;
+        bool token;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, 401},
+        {{{"X-Caldra-Token", std::string(64, '0')}}, true, 401},
+        {{{"X-Caldra-Token", program_->token().substr(1)}}, true, 401},
+        {{{"Host", "localhost:" + std::to_string(program_->port())}}, true, 403},
+        {{{"Origin", "http://example.com"}}, true, 403},
+        {{{"Origin", "null"}}, true, 403},
+    };
+    for (const Case& c : cases) {
+        Answer a = program_->invoke("save_program", body, c.headers, c.token);
+        EXPECT_EQ(a.status, c.status) << a.body;
+        for (const auto& [key, value] : a.headers) EXPECT_EQ(key.rfind("Access-Control-", 0), std::string::npos) << key;
+    }
+    EXPECT_FALSE(std::filesystem::exists(program_->home() + "/Documents/Caldra/refused.qasm"));
+    Answer same_origin = program_->invoke("signer", "{}", {{"Origin", "http://" + host}});
+    EXPECT_EQ(same_origin.status, 200);
+    for (const auto& [key, value] : same_origin.headers) EXPECT_EQ(key.rfind("Access-Control-", 0), std::string::npos);
+    EXPECT_EQ(program_->get("/no-such-asset.txt").status, 404);
+}
+
+TEST(HeadlessProgram, StopsOnSigtermAndSigint) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        HeadlessProgram program;
+        EXPECT_EQ(program.invoke("cancel", "{}").status, 200);
+        EXPECT_EQ(program.stop(signal), 0);
+    }
+}
+
+TEST(HeadlessProgram, BridgeFileIsNewAndPrivate) {
+    HeadlessProgram program;
+    struct stat info {};
+    ASSERT_EQ(stat((program.home() + "/bridge.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(program.token().size(), 64u);
+    EXPECT_EQ(program.token().find_first_not_of("0123456789abcdef"), std::string::npos);
+    // A second program may not take over the same file.
+    auto second = testing::run_program({testing::desktop_exe()},
+                                       {{"HOME", program.home()},
+                                        {"VOP_DESKTOP_BRIDGE", program.home() + "/bridge.json"},
+                                        {"VOP_DESKTOP_HEADLESS", "1"}});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "vop-quantum-desktop: the bridge does not open: " + program.home() +
+                              "/bridge.json: File exists: name a file that does not exist yet in VOP_DESKTOP_BRIDGE\n");
+}
+
+}  // namespace
+}  // namespace vop::desktop

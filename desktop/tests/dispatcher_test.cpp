@@ -1,0 +1,128 @@
+// The dispatcher in this process, with a main loop of the test's own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "main/dispatcher.hpp"
+#include "shell/main_loop.hpp"
+#include "support/process.hpp"
+
+namespace vop::desktop {
+namespace {
+
+using shell::CommandReply;
+
+// Tasks posted to the main loop wait here until the test runs them.
+class TestLoop {
+public:
+    TestLoop() {
+        shell::set_main_loop_poster([this](shell::MainTask task) {
+            std::lock_guard<std::mutex> hold(lock_);
+            tasks_.push_back(std::move(task));
+            wake_.notify_all();
+        });
+    }
+    ~TestLoop() { shell::set_main_loop_poster(nullptr); }
+    // Runs posted tasks until `done` holds (at most a few seconds).
+    void run_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait_until(hold, deadline, [&] { return !tasks_.empty(); });
+            while (!tasks_.empty()) {
+                auto task = std::move(tasks_.front());
+                tasks_.pop_front();
+                hold.unlock();
+                task();
+                hold.lock();
+            }
+        }
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<shell::MainTask> tasks_;
+};
+
+struct Answered {
+    std::optional<CommandReply> reply;
+    int calls = 0;
+    shell::ReplyFn slot() {
+        return [this](CommandReply r) {
+            ++calls;
+            reply = std::move(r);
+        };
+    }
+};
+
+TEST(Dispatcher, SynchronousCommandsAnswerAtOnce) {
+    Caldra caldra;
+    caldra.signing_key = *fresh_signing_key();
+    Answered a;
+    EXPECT_TRUE(dispatch_command(caldra, "signer", "{}", a.slot()));
+    ASSERT_TRUE(a.reply);
+    EXPECT_TRUE(a.reply->ok);
+    EXPECT_EQ(a.reply->text.rfind(R"({"did":"did:key:z6Mk)", 0), 0u);
+    Answered missing;
+    EXPECT_TRUE(dispatch_command(caldra, "lint", "{}", missing.slot()));
+    ASSERT_TRUE(missing.reply);
+    EXPECT_FALSE(missing.reply->ok);
+    Answered unknown;
+    EXPECT_FALSE(dispatch_command(caldra, "lint ", "{}", unknown.slot()));
+    EXPECT_EQ(unknown.calls, 0);
+    command_handler(caldra)("lint ", "{}", unknown.slot());
+    EXPECT_EQ(unknown.reply->text, "Command lint  not found");
+}
+
+TEST(Dispatcher, AsynchronousCommandsReplyThroughTheMainLoop) {
+    TestLoop loop;
+    Caldra caldra;
+    Answered refused, answered;
+    // Handed over at once, before any argument is read; the refusal comes later.
+    EXPECT_TRUE(dispatch_command(caldra, "qec", R"({"op":"x"})", refused.slot()));
+    EXPECT_TRUE(dispatch_command(caldra, "qec", R"({"op":"x","args":"{}"})", answered.slot()));
+    loop.run_until([&] { return refused.reply && answered.reply; });
+    ASSERT_TRUE(refused.reply);
+    EXPECT_FALSE(refused.reply->ok);
+    EXPECT_EQ(refused.reply->text, "invalid args `args` for command `qec`: command qec missing required key args");
+    ASSERT_TRUE(answered.reply);
+    EXPECT_TRUE(answered.reply->ok);
+    EXPECT_EQ(answered.reply->text, R"({"error":"qec needs the error-correction codes, which this build does not have yet"})");
+    EXPECT_EQ(refused.calls + answered.calls, 2);
+}
+
+TEST(Dispatcher, RunJobAnswersTheRunnersMessageAsAnErrorObject) {
+    testing::TempFolder folder;
+    const std::string worker = folder.file("worker");
+    testing::write_file(worker, "#!/bin/sh\ncat > /dev/null\nexit 101\n", 0700);
+    TestLoop loop;
+    Caldra caldra;
+    caldra.worker_exe = worker;
+    Answered a;
+    EXPECT_TRUE(dispatch_command(caldra, "run_job", R"({"request":"{\"qasm\":\"x\"}"})", a.slot()));
+    loop.run_until([&] { return a.reply.has_value(); });
+    ASSERT_TRUE(a.reply);
+    EXPECT_TRUE(a.reply->ok);
+    EXPECT_EQ(a.reply->text, R"({"error":"the job's process ended without an answer (exit code: 101); a job too large )"
+                             R"(for this computer's memory ends this way"})");
+}
+
+TEST(Dispatcher, ABodyThatDoesNotCompleteByReplyForm) {
+    const std::string failure = R"(task 7 panicked with message "boom")";
+    for (ReplyForm form : {ReplyForm::A, ReplyForm::C, ReplyForm::D}) {
+        CommandReply r = failed_task_reply(form, failure);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.text, failure);
+    }
+    CommandReply b = failed_task_reply(ReplyForm::B, failure);
+    EXPECT_TRUE(b.ok);
+    EXPECT_EQ(b.text, R"({"error":"task 7 panicked with message \"boom\""})");
+}
+
+}  // namespace
+}  // namespace vop::desktop
