@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/fault_report.hpp"
 #include "sim/pauli/spd.hpp"
 
 namespace vop {
@@ -48,6 +49,7 @@ struct WorkerThread {
 
 void* worker_thread_main(void* arg) {
     auto* self = static_cast<WorkerThread*>(arg);
+    const FaultReportStack report_stack;
     try {
         if (!pool_worker_loop(*self->pool, self->number)) self->failed = true;
     } catch (...) {

@@ -204,7 +204,9 @@ TEST(PoolDispatch, AParticipantCountOtherThanThePoolsFailsWithoutRunning) {
         for (const Case& c : cases) {
             Status d = vop::pool_dispatch(c.asked, pool, 6, fn, &runs);
             EXPECT_FALSE(d.ok()) << c.asked;
-            if (!d.ok()) EXPECT_EQ(d.error(), c.message);
+            if (!d.ok()) {
+                EXPECT_EQ(d.error(), c.message);
+            }
         }
         EXPECT_EQ(runs.load(), 0);
         Status own = vop::pool_dispatch(count, pool, 6, fn, &runs);
