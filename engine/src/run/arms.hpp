@@ -2,6 +2,10 @@
 // object and answers nothing or the run's message; the dispatch has already chosen the job.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "run/run.hpp"
 
 namespace vop::run {
@@ -18,6 +22,11 @@ Status run_tensor_network(const RunInput& input, const CircuitJob& job, const Pl
 Status run_cutrank(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 Status run_density_matrix(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 Status run_trajectories(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+// What a method whose arm waits for its simulator answers when run ("{method} needs the {simulator},
+// which this build does not have yet"), or nothing when its arm runs. The automatic choice passes
+// such a method over.
+std::optional<std::string> missing_simulator(std::string_view method);
+
 // Programs that measure in the middle, reset or act on measured bits, whatever the method.
 Status run_branching(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 
