@@ -67,11 +67,9 @@ Result<run::Plan> read_plan_request(const registry::Registry& registry, const Js
             input.registry = &registry;
             input.memory = job_bytes;
             auto answer = own->method->plan_source(input);
-            if (auto* error = std::get_if<Error>(&answer)) return named_refusal(*error);
-            if (auto* source = std::get_if<run::SourcePlan>(&answer)) {
-                return named_refusal(within_budget(source->plan, job_bytes));
-            }
-            return named_refusal(within_budget(std::get<run::Plan>(answer), job_bytes));
+            if (auto* error = std::get_if<Error>(&answer)) return *error;
+            auto* source = std::get_if<run::SourcePlan>(&answer);
+            return named_refusal(within_budget(source != nullptr ? source->plan : std::get<run::Plan>(answer), job_bytes));
         }
     }
 
@@ -102,7 +100,7 @@ Result<run::Plan> read_plan_request(const registry::Registry& registry, const Js
             const std::string name = method->name();
             auto plan = within_budget(plan_with_method(*method, input), job_bytes);
             // A built-in method whose simulator has not landed would only fail when run.
-            if (plan && run::find_circuit_method(name) == method) {
+            if (plan && dynamic_cast<const run::CircuitMethod*>(method) != nullptr) {
                 if (auto missing = run::missing_simulator(name)) plan = fail(*missing);
             }
             if (plan) {
