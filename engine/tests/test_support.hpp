@@ -1,6 +1,8 @@
-// Shared helpers of the engine's tests: where the public vectors are, and temporary folders.
+// Shared helpers of the engine's tests: where the public vectors are, temporary folders, and a
+// recursion that runs out of stack.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -21,6 +23,20 @@ inline std::string read_file(const std::filesystem::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Recurses until the thread's stack runs out. Each frame hands its own address down, so the
+// compiler cannot turn the recursion into a loop.
+[[gnu::noinline]] inline std::uint64_t overflow_the_stack(std::uint64_t depth, volatile char* above) {
+    volatile char frame[256];
+    frame[0] = static_cast<char>(above[0] + 1);
+    if (depth == 0) return static_cast<std::uint64_t>(frame[0]);
+    return overflow_the_stack(depth - 1, frame) + static_cast<std::uint64_t>(frame[0]);
+}
+
+inline void overflow_the_stack() {
+    volatile char start = 0;
+    overflow_the_stack(~std::uint64_t{0}, &start);
 }
 
 }  // namespace vop_test

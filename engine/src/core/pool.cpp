@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/fault_report.hpp"
 #include "sim/pauli/spd.hpp"
 
 namespace vop {
@@ -48,6 +49,7 @@ struct WorkerThread {
 
 void* worker_thread_main(void* arg) {
     auto* self = static_cast<WorkerThread*>(arg);
+    const FaultReportStack report_stack;
     try {
         if (!pool_worker_loop(*self->pool, self->number)) self->failed = true;
     } catch (...) {
@@ -156,11 +158,15 @@ Status pool_dispatch(std::size_t participants, Pool* pool, std::uint64_t shares,
         }
         return {};
     }
+    if (participants != pool->participants || participants < 2) {
+        return fail("a dispatch for " + std::to_string(participants) + " participants on a pool made for " +
+                    std::to_string(pool->participants) + ": dispatch with the count the kernel was given");
+    }
     {
         std::lock_guard<std::mutex> hold(pool->lock);
         ++pool->generation;
         pool->job = job;
-        pool->remaining = participants > 0 ? participants - 1 : 0;
+        pool->remaining = participants - 1;
     }
     pool->work.notify_all();
 
@@ -195,6 +201,7 @@ Status pool_scope_fan_out(std::size_t participants, const PoolKernel& kernel) {
     if (participants < 2) return run_kernel(nullptr, 1);
 
     Pool pool;
+    pool.participants = participants;
     std::vector<WorkerThread> threads;
     try {
         threads.resize(participants - 1);

@@ -39,9 +39,10 @@ struct PoolJob {
     std::atomic<std::uint64_t>* counter = nullptr;
 };
 
-// Made only by pool_scope_fan_out, on its stack. All fields but the two conditions are guarded
-// by `lock`.
+// Made only by pool_scope_fan_out, on its stack. All fields but the two conditions and
+// `participants` (fixed before any thread starts) are guarded by `lock`.
 struct Pool {
+    std::size_t participants = 0;  // the worker threads and the owner
     std::mutex lock;
     std::optional<PoolJob> job;
     std::uint64_t generation = 0;
@@ -71,8 +72,9 @@ Status pool_worker_loop(Pool& pool, std::size_t worker);
 void pool_shutdown(Pool& pool);
 
 // Runs shares 0 .. shares - 1, each exactly once, on the pool's workers and the calling thread
-// (in order on the calling thread alone without a pool). `participants` must be the count the
-// pool was made for, and only the pool's owner thread may dispatch.
+// (in order on the calling thread alone without a pool). Only the pool's owner thread may
+// dispatch. A `participants` other than the count the pool was made for would wait for workers
+// that do not exist, or lose count of those that do: it fails before anything runs.
 Status pool_dispatch(std::size_t participants, Pool* pool, std::uint64_t shares, ShareFn fn,
                      void* data);
 

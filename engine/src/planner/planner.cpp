@@ -1,7 +1,9 @@
 #include "planner/planner.hpp"
 
 #include "compile/stamp.hpp"
+#include "planner/method_routes.hpp"
 #include "registry/dispatch.hpp"
+#include "run/arms.hpp"
 #include "qasm/unroll/coded_message.hpp"
 
 namespace vop::planner {
@@ -37,6 +39,19 @@ run::JobKind job_kind(const run::CircuitJob& job) {
     return run::JobKind::Amplitudes;
 }
 
+// Every method's plan, held to the job's memory.
+Result<run::Plan> within_budget(Result<run::Plan> plan, std::uint64_t job_bytes) {
+    if (!plan) return plan;
+    if (auto fits = check_plan_memory(*plan, job_bytes); !fits) return std::move(fits).take_error();
+    return plan;
+}
+
+// A named method's refusal carries its own code, else J011.
+Result<run::Plan> named_refusal(Result<run::Plan> plan) {
+    if (plan || last_cited_code(plan.error()).starts_with("J")) return plan;
+    return fail(qasm::with_code("J011", plan.error()));
+}
+
 }  // namespace
 
 Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
@@ -49,12 +64,12 @@ Result<run::Plan> read_plan_request(const registry::Registry& registry, const Js
         if (own != nullptr && own->method != nullptr && own->method->reads_own_program()) {
             run::RunInput input;
             input.request = &request;
-    input.registry = &registry;
+            input.registry = &registry;
             input.memory = job_bytes;
             auto answer = own->method->plan_source(input);
             if (auto* error = std::get_if<Error>(&answer)) return *error;
-            if (auto* source = std::get_if<run::SourcePlan>(&answer)) return source->plan;
-            return std::get<run::Plan>(answer);
+            auto* source = std::get_if<run::SourcePlan>(&answer);
+            return named_refusal(within_budget(source != nullptr ? source->plan : std::get<run::Plan>(answer), job_bytes));
         }
     }
 
@@ -82,12 +97,18 @@ Result<run::Plan> read_plan_request(const registry::Registry& registry, const Js
     if (job.named_method == "auto") {
         std::string reasons;
         for (const run::RunMethod* method : registry::auto_method_candidates(registry.methods, job_kind(job))) {
-            auto plan = method->plan(input);
+            const std::string name = method->name();
+            auto plan = within_budget(plan_with_method(*method, input), job_bytes);
+            // A built-in method whose simulator has not landed would only fail when run.
+            if (plan && dynamic_cast<const run::CircuitMethod*>(method) != nullptr) {
+                if (auto missing = run::missing_simulator(name)) plan = fail(*missing);
+            }
             if (plan) {
                 if (!reasons.empty()) plan->why += "; not " + reasons;
                 return plan;
             }
-            reasons += (reasons.empty() ? "" : "; ") + method->name() + ": " + plan.error();
+            const std::string& why = plan.error();
+            reasons += (reasons.empty() ? "" : "; ") + (why.starts_with(name + ": ") ? why : name + ": " + why);
         }
         return fail(qasm::with_code("J012", "no method takes this job \u2014 " + reasons));
     }
@@ -95,12 +116,7 @@ Result<run::Plan> read_plan_request(const registry::Registry& registry, const Js
     if (entry == nullptr || entry->method == nullptr) {
         return fail(qasm::with_code("J010", "unknown method " + job.named_method + "; GET /v1/methods lists them"));
     }
-    auto plan = entry->method->plan(input);
-    if (!plan) {
-        if (last_cited_code(plan.error()).starts_with("J")) return plan;
-        return fail(qasm::with_code("J011", plan.error()));
-    }
-    return plan;
+    return named_refusal(within_budget(plan_with_method(*entry->method, input), job_bytes));
 }
 
 Result<run::Plan> plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {

@@ -2,6 +2,10 @@
 // object and answers nothing or the run's message; the dispatch has already chosen the job.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "qasm/forms/primitive_ops.hpp"
 #include "run/run.hpp"
 
@@ -23,6 +27,11 @@ Status run_trajectories(const RunInput& input, const CircuitJob& job, const Plan
 // its rungs: 1000 t, 100 t, 10 t where below 1, then t; t alone without the ladder or at 0.
 Result<std::vector<qasm::PropagationOp>> pauli_op_list(const qasm::Program& program);
 std::vector<double> ladder_thresholds(double t, bool ladder);
+// What a method whose arm waits for its simulator answers when run ("{method} needs the {simulator},
+// which this build does not have yet"), or nothing when its arm runs. The automatic choice passes
+// such a method over.
+std::optional<std::string> missing_simulator(std::string_view method);
+
 // Programs that measure in the middle, reset or act on measured bits, whatever the method.
 Status run_branching(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 

@@ -1,5 +1,6 @@
 // The job request check, member by member, and the mitigation request check.
 #include "catalog/catalog.hpp"
+#include "registry/test_channel.hpp"
 #include "run/run_test_support.hpp"
 
 namespace {
@@ -125,6 +126,53 @@ TEST(CheckJobRequest, ServicesAreCalled) {
               R"({"qasm":"OPENQASM 3.0; qubit q; bit c; x q; c = measure q;","repairs":[1],"needs_person":null})");
     EXPECT_EQ(job->verdict_memory, critique_memory_estimate(job->program));
     EXPECT_EQ(critique_memory_estimate(job->program), 512u + 24u + 256u + 12u);
+}
+
+TEST(CheckJobRequest, ProviderAndRegisteredChannelRefusals) {
+    EXPECT_EQ(refusal(request_with(R"({"provider": "mine", "noise": {"readout": 0.1}})")),
+              "this job names a provider: it runs on the person's own device, through a host that holds their "
+              "credentials (vop-quantum run --provider NAME, the run_on_provider tool of vop-quantum mcp, or the "
+              "desktop app); this host's methods do not reach providers [J002]");
+
+    vop::registry::Registry registry = vop::registry::build_registry();
+    registry_test::TestChannel channel;
+    channel.kraus_ = {{1, 0, 0, 1}};
+    ASSERT_TRUE(register_component(registry, {vop::registry::ComponentKind::Channel, nullptr, &channel},
+                                   vop::registry::ComponentOrigin::Registered));
+    JobServices services = builtin_job_services();
+    services.registry = &registry;
+    services.check_intents = [](const Json&, std::uint32_t) -> vop::Status { return {}; };
+    const std::string intent_refusal =
+        "intent: this job's noise names a registered channel, and the intent checks model the built-in channels "
+        "alone; run it without the intent, or with the built-in channels [J065]";
+    const std::string mitigate_refusal =
+        "mitigate: the mitigation models the built-in channels alone, and this job's noise names a registered "
+        "channel [J008]";
+    struct Case {
+        const char* members;
+        std::string message;  // empty: accepted
+    } cases[] = {
+        {R"({"noise": {"mine": 0.2}, "intent": {"distribution": {}}})", intent_refusal},
+        {R"({"noise": {"mine": 0.2}, "mitigate": {"method": "readout"}})", mitigate_refusal},
+        // The intent's refusal comes first.
+        {R"({"noise": {"mine": 0.2}, "intent": {"distribution": {}}, "mitigate": {"method": "readout"}})",
+         intent_refusal},
+        // Built-in channels alone, or a registered one at 0, leave both to their own checks.
+        {R"({"noise": {"readout": 0.2}, "intent": {"distribution": {}}})", ""},
+        {R"({"noise": {"mine": 0}, "intent": {"distribution": {}}})", ""},
+        {R"({"noise": {"mine": 0.2}})", ""},
+    };
+    for (const Case& c : cases) {
+        auto job = check_job_request(request_with(c.members), services, false);
+        if (c.message.empty()) {
+            EXPECT_TRUE(job.ok()) << c.members << ": " << (job.ok() ? "" : job.error());
+        } else {
+            EXPECT_FALSE(job.ok()) << c.members;
+            if (!job.ok()) {
+                EXPECT_EQ(job.error(), c.message) << c.members;
+            }
+        }
+    }
 }
 
 TEST(MitigationCheck, Rules) {

@@ -186,6 +186,36 @@ TEST(PoolDispatch, ThePoolServesAgainAfterAFailedShare) {
     EXPECT_TRUE(s.ok()) << s.error();
 }
 
+TEST(PoolDispatch, AParticipantCountOtherThanThePoolsFailsWithoutRunning) {
+    // Too many would wait for a worker that does not exist; too few would lose count of one
+    // that does. Either fails at once, and the pool still serves its own count afterwards.
+    Status s = vop::pool_scope_fan_out(3, [](Pool* pool, std::size_t count) -> Status {
+        std::atomic<int> runs{0};
+        auto fn = [](void* data, std::uint64_t) { static_cast<std::atomic<int>*>(data)->fetch_add(1); };
+        struct Case {
+            std::size_t asked;
+            const char* message;
+        } cases[] = {
+            {4, "a dispatch for 4 participants on a pool made for 3: dispatch with the count the kernel was given"},
+            {2, "a dispatch for 2 participants on a pool made for 3: dispatch with the count the kernel was given"},
+            {1, "a dispatch for 1 participants on a pool made for 3: dispatch with the count the kernel was given"},
+            {0, "a dispatch for 0 participants on a pool made for 3: dispatch with the count the kernel was given"},
+        };
+        for (const Case& c : cases) {
+            Status d = vop::pool_dispatch(c.asked, pool, 6, fn, &runs);
+            EXPECT_FALSE(d.ok()) << c.asked;
+            if (!d.ok()) {
+                EXPECT_EQ(d.error(), c.message);
+            }
+        }
+        EXPECT_EQ(runs.load(), 0);
+        Status own = vop::pool_dispatch(count, pool, 6, fn, &runs);
+        EXPECT_EQ(runs.load(), 6);
+        return own;
+    });
+    EXPECT_TRUE(s.ok()) << s.error();
+}
+
 TEST(PoolWorkerLoop, AGenerationWithoutAJobCountsOutAndFailsTheThread) {
     Pool pool;
     {

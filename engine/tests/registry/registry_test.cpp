@@ -5,10 +5,13 @@
 #include <memory>
 #include <thread>
 
+#include "registry/test_channel.hpp"
+
 namespace vop::registry {
 namespace {
 
 using noise::ChannelParameter;
+using registry_test::TestChannel;
 
 TEST(Registry, ChannelsInOrderWithDigests) {
     const Registry& r = builtin_registry();
@@ -69,29 +72,6 @@ TEST(Registration, AccuracyClassesCaseSensitive) {
     EXPECT_FALSE(has_unknown_accuracy_class(ok));
     EXPECT_TRUE(has_unknown_accuracy_class(bad));
 }
-
-// A channel whose declarations a test chooses.
-class TestChannel final : public noise::NoiseChannel {
-public:
-    std::string name_ = "mine";
-    std::string version_ = "1.0";
-    Json descriptor_ = Json::object();
-    std::uint32_t arity_ = 1;
-    std::vector<ChannelParameter> params_{{"p", "a probability", 0.0, 1.0}};
-    std::vector<noise::KrausOperator> kraus_;
-    std::optional<std::vector<noise::PauliTerm>> form_;
-
-    std::string name() const override { return name_; }
-    std::string version() const override { return version_; }
-    std::string title() const override { return "mine"; }
-    Json descriptor() const override { return descriptor_; }
-    std::vector<ChannelParameter> parameters() const override { return params_; }
-    std::uint32_t arity() const override { return arity_; }
-    bool on_readout() const override { return false; }
-    std::vector<noise::KrausOperator> kraus(const std::vector<double>&) const override { return kraus_; }
-    std::optional<std::vector<noise::PauliTerm>> pauli_form(const std::vector<double>&) const override { return form_; }
-    noise::ChannelModel modelled_by(std::string_view) const override { return {}; }
-};
 
 std::string refusal(const TestChannel& channel) {
     Registry r = build_registry();

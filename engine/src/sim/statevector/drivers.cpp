@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/fault_report.hpp"
 #include "sim/statevector/drivers.hpp"
 
 namespace vop {
@@ -59,6 +60,7 @@ Status sv_scoped_threads(std::uint64_t count, const std::function<void(std::uint
     for (std::uint64_t i = 0; i < count; ++i) {
         try {
             threads.emplace_back([&, i] {
+                const FaultReportStack report_stack;
                 try {
                     body(i);
                 } catch (...) {

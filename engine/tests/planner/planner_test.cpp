@@ -1,0 +1,152 @@
+// The planner's side of a worker job: named methods and the automatic choice, each plan held
+// to the noise it must model and to the job's memory.
+#include "planner/planner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/arms.hpp"
+
+namespace {
+
+using namespace vop;
+
+constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+constexpr std::uint64_t mib = std::uint64_t{1} << 20;
+
+const char* bell = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+
+// n qubits, one of them turned by a T gate: no Clifford circuit, so the stabilizer passes.
+Json t_job(unsigned n, const char* method = nullptr) {
+    const std::string k = std::to_string(n);
+    Json request{{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[" + k + "] q; bit[" + k +
+                              "] c; h q[0]; t q[0]; c = measure q;"},
+                 {"shots", 10}};
+    if (method != nullptr) request["method"] = method;
+    return request;
+}
+
+std::string refusal(const Json& request, std::uint64_t job_bytes) {
+    auto plan = planner::plan_job_request(request, job_bytes);
+    EXPECT_FALSE(plan) << request.dump();
+    return plan ? std::string() : plan.error();
+}
+
+TEST(PlannedJob, NoiseOnAMethodThatModelsNoneIsRefused) {
+    struct Case {
+        const char* method;
+        Json noise;
+        const char* message;
+    } cases[] = {
+        {"statevector", Json{{"depolarizing_1q", 0.3}}, "statevector does not model noise [J061]"},
+        {"exact", Json{{"readout", 0.4}}, "exact does not model noise [J061]"},
+    };
+    for (const Case& c : cases) {
+        const Json request{{"qasm", bell}, {"shots", 10000}, {"method", c.method}, {"noise", c.noise}};
+        EXPECT_EQ(refusal(request, gib), c.message);
+        // The worker's answer is the refusal, never counts with the noise dropped.
+        auto run = planner::run_planned_job(request, gib);
+        ASSERT_FALSE(run) << run->result.dump();
+        EXPECT_EQ(run.error(), c.message);
+    }
+}
+
+TEST(PlannedJob, AutoOnANoisyJobTakesTheDensityMatrixThenMovesOn) {
+    const Json request{{"qasm", bell}, {"shots", 100}, {"seed", 3}, {"noise", {{"depolarizing_1q", 0.3}}}};
+    auto run = planner::run_planned_job(request, gib);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(run->plan.method, "density_matrix");
+    EXPECT_EQ(run->result["accuracy"]["class"], "exact");
+
+    // Past the density matrix's width, a noisy Clifford job goes on to the stabilizer.
+    std::string wide = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[20] q; bit[20] c; h q[0]; cx q[0], q[1]; c = measure q;";
+    const Json twenty{{"qasm", wide}, {"shots", 100}, {"noise", {{"depolarizing_1q", 0.01}}}};
+    auto stabilizer = planner::plan_job_request(twenty, gib);
+    ASSERT_TRUE(stabilizer) << stabilizer.error();
+    EXPECT_EQ(stabilizer->method, "stabilizer");
+    EXPECT_NE(stabilizer->why.find("; not density_matrix: "), std::string::npos) << stabilizer->why;
+
+    // Amplitude damping: the density matrix models it exactly.
+    const Json damped{{"qasm", bell}, {"shots", 100}, {"noise", {{"amplitude_damping", 0.1}}}};
+    auto exact_noise = planner::plan_job_request(damped, gib);
+    ASSERT_TRUE(exact_noise) << exact_noise.error();
+    EXPECT_EQ(exact_noise->method, "density_matrix");
+}
+
+TEST(PlannedJob, EveryPlanIsHeldToTheJobsMemory) {
+    // 26 qubits on exact plan 48 x 2^26 + 128 MiB, past a 1 GiB budget.
+    EXPECT_EQ(refusal(t_job(26, "exact"), gib),
+              "exact: it takes 3355443200 bytes, and a job here takes at most 1073741824 [J011]");
+    EXPECT_EQ(refusal(t_job(22, "exact"), 1000),
+              "exact: it takes 335544320 bytes, and a job here takes at most 1000 [J011]");
+    auto run = planner::run_planned_job(t_job(22, "exact"), 1000);
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error(), "exact: it takes 335544320 bytes, and a job here takes at most 1000 [J011]");
+
+    const Json clifford{{"qasm", bell}, {"shots", 10}, {"method", "stabilizer"}};
+    auto fits = planner::plan_job_request(clifford, gib);
+    ASSERT_TRUE(fits) << fits.error();
+    EXPECT_EQ(refusal(clifford, 1000),
+              "stabilizer: it takes " + std::to_string(fits->memory_bytes) + " bytes, and a job here takes at most 1000 [J011]");
+
+    // The limit is inclusive.
+    const std::uint64_t exact_4 = 48 * 16 + 128 * mib;
+    EXPECT_TRUE(planner::plan_job_request(t_job(4, "exact"), exact_4));
+    EXPECT_EQ(refusal(t_job(4, "exact"), exact_4 - 1),
+              "exact: it takes 134218496 bytes, and a job here takes at most 134218495 [J011]");
+}
+
+TEST(PlannedJob, AutoMovesOnPastAPlanOverTheBudget) {
+    // 23 qubits: exact takes 512 MiB, the state vector about 388 MiB; the budget is 450 MiB.
+    auto plan = planner::plan_job_request(t_job(23), 450 * mib);
+    ASSERT_TRUE(plan) << plan.error();
+    EXPECT_EQ(plan->method, "statevector");
+    EXPECT_EQ(plan->why,
+              "dense double-precision state vector of 23 qubits; not stabilizer: stabilizer needs a Clifford circuit: T "
+              "is not a Clifford gate; exact: it takes 536870912 bytes, and a job here takes at most 471859200");
+
+    // Nothing fits: each method's reason once, named once.
+    const std::string all = refusal(t_job(22), 1000);
+    EXPECT_NE(all.find("; exact: it takes 335544320 bytes, and a job here takes at most 1000;"), std::string::npos) << all;
+    EXPECT_EQ(all.find("exact: exact:"), std::string::npos) << all;
+    EXPECT_TRUE(all.ends_with(" [J012]")) << all;
+}
+
+TEST(PendingArms, EachAnswersItsMissingSimulator) {
+    // A row of the table whose arm has landed would pass a runnable method over: every listed
+    // method's arm must still answer the table's words.
+    struct Arm {
+        const char* method;
+        run::RunArm arm;
+    } arms[] = {
+        {"pauli", run::run_pauli},
+        {"mps", run::run_mps},
+        {"stabilizer_rank", run::run_stabilizer_rank},
+        {"tensor_network", run::run_tensor_network},
+        {"cutrank", run::run_cutrank},
+        {"density_matrix", run::run_density_matrix},
+        {"trajectories", run::run_trajectories},
+    };
+    run::CircuitJob job;
+    run::RunInput input;
+    input.job = &job;
+    for (const Arm& a : arms) {
+        const auto missing = run::missing_simulator(a.method);
+        if (!missing) continue;
+        Json result = Json::object();
+        const Status ran = a.arm(input, job, run::new_plan(a.method, "", 0, 0, 0), result);
+        EXPECT_FALSE(ran) << a.method;
+        if (!ran) {
+            EXPECT_EQ(ran.error(), *missing);
+        }
+    }
+    EXPECT_EQ(*run::missing_simulator("mps"),
+              "mps needs the matrix-product-state simulator, which this build does not have yet");
+    for (const char* landed : {"exact", "statevector", "stabilizer", "density_matrix", "trajectories", "pauli",
+                               "cutrank", "stabilizer_rank", "nosuch"}) {
+        EXPECT_FALSE(run::missing_simulator(landed)) << landed;
+    }
+}
+
+}  // namespace
