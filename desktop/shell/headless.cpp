@@ -1,6 +1,10 @@
 #include "shell/headless.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <condition_variable>
 #include <deque>
@@ -21,19 +25,29 @@ struct Queue {
     bool stopping = false;
 };
 
-sigset_t stop_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
+// The stop signals write one byte here; the loop's watcher reads it. Writing to a pipe is safe
+// in a signal handler, and a handler runs on whichever thread the signal reaches.
+int stop_pipe[2] = {-1, -1};
+
+void on_stop_signal(int) {
+    const int saved = errno;
+    const char byte = 's';
+    ssize_t ignored = write(stop_pipe[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
 }
 
 }  // namespace
 
 void block_stop_signals() {
-    const sigset_t set = stop_signals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    if (stop_pipe[0] >= 0) return;
+    if (pipe2(stop_pipe, O_CLOEXEC) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 int run_headless_loop() {
@@ -49,9 +63,8 @@ int run_headless_loop() {
         queue->wake.notify_one();
     });
     std::thread([queue] {
-        const sigset_t set = stop_signals();
-        int received = 0;
-        while (sigwait(&set, &received) != 0) {
+        char byte = 0;
+        while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
         }
         {
             std::lock_guard<std::mutex> hold(queue->lock);

@@ -4,8 +4,8 @@
 
 namespace vop::shell {
 
-// Blocks SIGINT and SIGTERM in the calling thread; call it before any other thread starts, so
-// that they all leave the two signals to the loop.
+// Turns SIGINT and SIGTERM into a request to stop the loop, whichever thread receives them
+// (libraries may start threads of their own before main); call it before the loop starts.
 void block_stop_signals();
 
 // Installs the queue's poster, runs posted tasks in order until SIGINT or SIGTERM, uninstalls
