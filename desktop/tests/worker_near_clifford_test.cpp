@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "main/worker.hpp"
 
 namespace vop::desktop {
@@ -15,7 +17,10 @@ namespace {
 
 // The executable's answer to one job given on its standard input.
 Json worker_run(const Json& request) {
-    const std::string path = testing::TempDir() + "near_clifford_job.json";
+    // Tests run as parallel processes: each job file is its own.
+    static int calls = 0;
+    const std::string path =
+        testing::TempDir() + "near_clifford_job_" + std::to_string(getpid()) + "_" + std::to_string(++calls) + ".json";
     {
         std::ofstream out(path, std::ios::trunc);
         out << Json{{"request", request}, {"job_bytes", 1073741824}}.dump() << "\n";
