@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/saturating.hpp"
 #include "qasm/elab/context.hpp"
 
 namespace vop::qasm {
@@ -185,8 +186,6 @@ std::uint64_t copied_value_bytes(const ScopeStack& scopes) {
     return total;
 }
 
-std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
-
 QasmResult<HeldScopes> hold_stack(ElabContext& context, ScopeStack scopes, const Span& span);
 
 }  // namespace
@@ -227,7 +226,7 @@ QasmResult<HeldScopes> qasm_hold_scopes(ElabContext& context, const Span& span) 
 }
 
 ScopeStack qasm_release_scopes(ElabContext& context, HeldScopes& held) {
-    context.held_bytes = saturating_sub(context.held_bytes, held.bytes);
+    context.held_bytes = sat_sub(context.held_bytes, held.bytes);
     held.bytes = 0;
     return std::move(held.scopes);
 }
