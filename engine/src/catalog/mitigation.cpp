@@ -1,6 +1,5 @@
 // Whether a job's mitigation request can be done, before anything runs.
 #include <cmath>
-#include <cstdio>
 
 #include "core/double_text.hpp"
 #include "catalog/catalog.hpp"
@@ -8,23 +7,6 @@
 namespace vop::run {
 
 namespace {
-
-// One digit after the point and a plain exponent: "6.6e10".
-std::string exponent_text(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1e", value);
-    std::string text(buffer);
-    const std::size_t e = text.find('e');
-    if (e == std::string::npos) return text;
-    std::string exponent = text.substr(e + 1);
-    bool negative = false;
-    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-        negative = exponent[0] == '-';
-        exponent.erase(0, 1);
-    }
-    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-    return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
-}
 
 double circuits_of(const MitigateOptions& options) {
     if (options.method == "zne") {
@@ -63,7 +45,7 @@ Status check_mitigation_request(const MitigateOptions& options, const qasm::Prog
     const double circuits = circuits_of(options);
     const double work = std::ldexp(1.0, 2 * static_cast<int>(n)) * gates * circuits;
     if (work > 3e10) {
-        return fail(mitigate_message("about " + exponent_text(work) + " units of work (" + double_plain_text(circuits) +
+        return fail(mitigate_message("about " + double_exponent_text(work, 1) + " units of work (" + double_plain_text(circuits) +
                                      " circuits of " + double_plain_text(gates) + " gates on " + std::to_string(n) +
                                      " qubits), more than the 3e10 mitigation takes"));
     }

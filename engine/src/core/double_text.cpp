@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vop {
@@ -89,6 +90,22 @@ std::string double_debug_text(double value) {
     out.push_back('e');
     out += std::to_string(d.point - 1);
     return out;
+}
+
+std::string double_exponent_text(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", decimals, value);
+    std::string text(buffer);
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos) return text;
+    std::string exponent = text.substr(e + 1);
+    bool negative = false;
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+        negative = exponent[0] == '-';
+        exponent.erase(0, 1);
+    }
+    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
+    return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
 }
 
 }  // namespace vop

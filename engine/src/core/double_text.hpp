@@ -24,4 +24,9 @@ std::string double_plain_text(double value);
 // exponent form ("1e16", "2.5e-7"); "inf", "-inf", "NaN".
 std::string double_debug_text(double value);
 
+// An exponent form with `decimals` digits after the point, rounded as printf's %.*e rounds,
+// the exponent without a plus sign or leading zeros: 6.6e10, 2.500e-3, 1.000e0; infinities
+// and not-a-number as printf writes them ("inf", "nan").
+std::string double_exponent_text(double value, int decimals);
+
 }  // namespace vop

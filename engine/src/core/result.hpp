@@ -1,5 +1,12 @@
-// A value or a message: how every engine entry point answers, so that no exception
-// crosses a subsystem boundary.
+// A value or a failure: how every engine entry point answers, so that no exception crosses a
+// subsystem boundary. `ValueOr<T, E>` is the one such type; `Result<T>` carries a message, the
+// readers name their own failure (`QasmResult<T>` a diagnostic, `IjsonResult` the JSON
+// reader's error).
+//
+// Internal invariants: a broken invariant is a bug, not a failure. It throws
+// std::logic_error, and the program's guard around its entry routine ends the process with
+// status 101. Nothing a user sends may reach such a throw: whatever input can cause is
+// answered as a failure value.
 #pragma once
 
 #include <string>
@@ -40,29 +47,32 @@ private:
     std::variant<T, E> state_;
 };
 
+// Work that gives nothing back but can fail with an E (E default-constructible: error() of a
+// success is an empty E).
+template <class E>
+class [[nodiscard]] ValueOr<void, E> {
+public:
+    ValueOr() = default;
+    ValueOr(E failure) : failed_(true), failure_(std::move(failure)) {}
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+
+    const E& error() const { return failure_; }
+    E take_error() && { return std::move(failure_); }
+
+private:
+    bool failed_ = false;
+    E failure_{};
+};
+
+// A value or a message; error() gives the message itself.
 template <class T>
 class [[nodiscard]] Result : public ValueOr<T, Error> {
 public:
     using ValueOr<T, Error>::ValueOr;
 
     const std::string& error() const { return ValueOr<T, Error>::error().message; }
-};
-
-// The answer of work that gives nothing back but can fail.
-template <>
-class [[nodiscard]] Result<void> {
-public:
-    Result() = default;
-    Result(Error error) : failed_(true), error_(std::move(error)) {}
-
-    bool ok() const { return !failed_; }
-    explicit operator bool() const { return ok(); }
-    const std::string& error() const { return error_.message; }
-    Error take_error() && { return std::move(error_); }
-
-private:
-    bool failed_ = false;
-    Error error_;
 };
 
 using Status = Result<void>;

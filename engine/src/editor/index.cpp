@@ -1,7 +1,6 @@
 #include "editor/index.hpp"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <utility>
 
@@ -11,18 +10,6 @@
 namespace vop::editor {
 
 namespace {
-
-constexpr std::array<std::string_view, 81> kReservedWords = {
-    "OPENQASM", "include",  "defcalgrammar", "def",      "cal",     "defcal",  "gate",   "opaque",     "extern",
-    "box",      "let",      "break",         "continue", "if",      "else",    "end",    "return",     "for",
-    "while",    "in",       "switch",        "case",     "default", "input",   "output", "const",      "readonly",
-    "mutable",  "qreg",     "qubit",         "creg",     "bool",    "bit",     "int",    "uint",       "float",
-    "angle",    "complex",  "array",         "void",     "duration", "stretch", "gphase", "inv",       "pow",
-    "ctrl",     "negctrl",  "#dim",          "durationof", "delay", "reset",   "measure", "barrier",   "true",
-    "false",    "pragma",   "pi",            "π",        "τ",       "ln",      "tau",    "ℯ",          "sin",
-    "cos",      "tan",      "exp",           "log",      "mod",     "sqrt",    "rotl",   "rotr",       "real",
-    "imag",     "euler",    "floor",         "arcsin",   "arccos",  "arctan",  "sizeof", "ceiling",    "popcount",
-};
 
 bool callable(EditorDeclKind kind) {
     return kind == EditorDeclKind::GateDeclaration || kind == EditorDeclKind::SubroutineDeclaration ||
@@ -73,10 +60,6 @@ Json span_json(const EditorSpan& span) {
 }
 
 }  // namespace
-
-bool is_reserved_word(std::string_view word) {
-    return std::find(kReservedWords.begin(), kReservedWords.end(), word) != kReservedWords.end();
-}
 
 EditorIndex editor_index(std::string_view text) {
     EditorIndex index;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/lex.hpp"
+#include "qasm/reserved_words.hpp"
 
 namespace vop::editor {
 
@@ -121,10 +122,6 @@ struct EditorIndex {
 
 // Cannot fail.
 EditorIndex editor_index(std::string_view text);
-
-// One of the 81 words never declared nor recorded as a reference (keywords, type words and
-// the built-in constants and functions); exact and case-sensitive.
-bool is_reserved_word(std::string_view word);
 
 // The 1-based line of a byte position, by the index's line starts.
 std::uint64_t editor_line_of(const EditorIndex& index, std::uint64_t position);

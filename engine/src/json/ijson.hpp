@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "core/result.hpp"
 
 namespace vop {
 
@@ -44,21 +45,8 @@ struct IjsonError {
 
 inline constexpr std::uint32_t kIjsonMaxDepth = 127;
 
-class [[nodiscard]] IjsonResult {
-public:
-    IjsonResult(IjsonValue value) : state_(std::in_place_index<0>, std::move(value)) {}
-    IjsonResult(IjsonError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return state_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    IjsonValue& value() & { return std::get<0>(state_); }
-    const IjsonValue& value() const& { return std::get<0>(state_); }
-    IjsonValue&& value() && { return std::get<0>(std::move(state_)); }
-    const IjsonError& error() const { return std::get<1>(state_); }
-
-private:
-    std::variant<IjsonValue, IjsonError> state_;
-};
+// A value read, or where and why the reading stopped.
+using IjsonResult = ValueOr<IjsonValue, IjsonError>;
 
 // The state of one reading. The text must be valid UTF-8 (see utf8.hpp); a byte sequence that
 // is not is refused as "syntax" where it stands, never read past.

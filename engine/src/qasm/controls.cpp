@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/double_text.hpp"
+#include "core/saturating.hpp"
 
 namespace vop::qasm {
 
@@ -83,8 +84,6 @@ Status gray_code_phase(GateSink& sink, double angle, std::span<const std::uint32
 
 constexpr U128 count_cap = (U128{1} << 120) - 1;
 
-U128 saturating_add(U128 a, U128 b) { return a > ~U128{0} - b ? ~U128{0} : a + b; }
-
 // Gates of `multi_controlled_phase` over m qubits.
 U128 phase_count(double angle, std::uint64_t m) {
     if (m == 0) return 0;
@@ -95,13 +94,13 @@ U128 phase_count(double angle, std::uint64_t m) {
 }
 
 // Gates of `multi_controlled_x` over m qubits.
-U128 x_count(std::uint64_t m) { return m <= 3 ? 1 : saturating_add(2, phase_count(pi, m)); }
+U128 x_count(std::uint64_t m) { return m <= 3 ? 1 : sat_add_u128(2, phase_count(pi, m)); }
 
 U128 rz_count(double theta, std::uint64_t k) {
-    return k == 1 ? 1 : saturating_add(phase_count(theta, k + 1), phase_count(theta * -0.5, k));
+    return k == 1 ? 1 : sat_add_u128(phase_count(theta, k + 1), phase_count(theta * -0.5, k));
 }
-U128 rx_count(double theta, std::uint64_t k) { return k == 1 ? 1 : saturating_add(2, rz_count(theta, k)); }
-U128 ry_count(double theta, std::uint64_t k) { return k == 1 ? 1 : saturating_add(2, rx_count(theta, k)); }
+U128 rx_count(double theta, std::uint64_t k) { return k == 1 ? 1 : sat_add_u128(2, rz_count(theta, k)); }
+U128 ry_count(double theta, std::uint64_t k) { return k == 1 ? 1 : sat_add_u128(2, rx_count(theta, k)); }
 
 }  // namespace
 
@@ -340,16 +339,16 @@ unsigned __int128 controlled_gate_count(GateKind kind, std::span<const double> p
     switch (kind) {
         case GateKind::Id: return 0;
         case GateKind::X: return x_count(k + 1);
-        case GateKind::Y: return k == 1 ? 1 : saturating_add(2, x_count(k + 1));
+        case GateKind::Y: return k == 1 ? 1 : sat_add_u128(2, x_count(k + 1));
         case GateKind::Z: return phase_count(pi, k + 1);
-        case GateKind::H: return k == 1 ? 1 : saturating_add(2, phase_count(pi, k + 1));
+        case GateKind::H: return k == 1 ? 1 : sat_add_u128(2, phase_count(pi, k + 1));
         case GateKind::S:
         case GateKind::Sdg:
         case GateKind::T:
         case GateKind::Tdg:
         case GateKind::P: return phase_count(phase_angle(kind, params), k + 1);
-        case GateKind::Sx: return saturating_add(rx_count(half_pi, k), phase_count(quarter_pi, k));
-        case GateKind::Sxdg: return saturating_add(rx_count(-half_pi, k), phase_count(-quarter_pi, k));
+        case GateKind::Sx: return sat_add_u128(rx_count(half_pi, k), phase_count(quarter_pi, k));
+        case GateKind::Sxdg: return sat_add_u128(rx_count(-half_pi, k), phase_count(-quarter_pi, k));
         case GateKind::Rx: return rx_count(angle_of(params), k);
         case GateKind::Ry: return ry_count(angle_of(params), k);
         case GateKind::Rz: return rz_count(angle_of(params), k);
@@ -357,9 +356,9 @@ unsigned __int128 controlled_gate_count(GateKind kind, std::span<const double> p
             if (k == 1) return 1;
             const double theta = angle_of(params, 0), phi = angle_of(params, 1), lambda = angle_of(params, 2);
             U128 total = rz_count(lambda, k);
-            total = saturating_add(total, ry_count(theta, k));
-            total = saturating_add(total, rz_count(phi, k));
-            return saturating_add(total, phase_count((lambda + phi) * 0.5, k));
+            total = sat_add_u128(total, ry_count(theta, k));
+            total = sat_add_u128(total, rz_count(phi, k));
+            return sat_add_u128(total, phase_count((lambda + phi) * 0.5, k));
         }
         default: return 1;
     }

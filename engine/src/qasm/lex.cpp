@@ -1,7 +1,5 @@
 #include "qasm/lex.hpp"
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <system_error>
 
 #include "qasm/huge_pages.hpp"
+#include "core/quoted_character.hpp"
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
 
@@ -48,31 +47,6 @@ inline char32_t decode(std::string_view t, std::size_t pos, std::size_t& length)
     length = utf8_decode(t, pos, c);
     if (length == 0) length = 1;  // never after the check; keeps every scan moving
     return c;
-}
-
-// A character between single quotes, escaped as a debug form: '?' , '\\', '\0', '\u{7}'.
-std::string quoted_character(char32_t c) {
-    std::string out = "'";
-    const auto type = u_charType(static_cast<UChar32>(c));
-    const bool unprintable = c != U' ' && (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR ||
-                                           type == U_SURROGATE || type == U_PRIVATE_USE_CHAR ||
-                                           type == U_UNASSIGNED || type == U_LINE_SEPARATOR ||
-                                           type == U_PARAGRAPH_SEPARATOR || type == U_SPACE_SEPARATOR);
-    if (c == U'\\') {
-        out += "\\\\";
-    } else if (c == 0) {
-        out += "\\0";
-    } else if (unprintable || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND)) {
-        char hex[16];
-        auto written = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(c), 16);
-        out += "\\u{";
-        out.append(hex, written.ptr);
-        out += "}";
-    } else {
-        utf8_append(out, c);
-    }
-    out += "'";
-    return out;
 }
 
 // ---- operators -----------------------------------------------------------------------
@@ -355,7 +329,7 @@ private:
                 lex_word();
             } else {
                 Place at = place(pos_);
-                fail_code(at, pos_ + length, "unexpected character " + quoted_character(c), "Q001");
+                fail_code(at, pos_ + length, "unexpected character " + quoted_debug_character(c), "Q001");
             }
             return;
         }
@@ -394,7 +368,7 @@ private:
         const std::size_t length = symbol_length(t_.data() + pos_, n_ - pos_);
         Place at = place(pos_);
         if (length == 0) {
-            fail_code(at, pos_ + 1, "unexpected character " + quoted_character(byte(pos_)), "Q001");
+            fail_code(at, pos_ + 1, "unexpected character " + quoted_debug_character(byte(pos_)), "Q001");
             return;
         }
         Token& token = push(TokenKind::Symbol, at, pos_ + length, t_.substr(pos_, length));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/saturating.hpp"
 #include "qasm/checked_read.hpp"
 #include "qasm/controls.hpp"
 
@@ -13,11 +14,6 @@ using Json = nlohmann::ordered_json;
 using UInt128 = unsigned __int128;
 
 constexpr std::uint64_t kLargestExactInteger = (std::uint64_t{1} << 53) - 1;
-
-UInt128 saturating_add(UInt128 a, UInt128 b) {
-    const UInt128 sum = a + b;
-    return sum < a ? ~UInt128{0} : sum;
-}
 
 std::uint64_t capped(UInt128 total) {
     return static_cast<std::uint64_t>(std::min<UInt128>(total, kLargestExactInteger));
@@ -58,7 +54,7 @@ Json lint_program(std::string_view text, const ProgramInputs& inputs) {
                                           [](const Op& op) { return extra_qubits(op) > 0; });
     UInt128 lowered = 0;
     if (any_controls)
-        for (const Op& op : program.ops) lowered = saturating_add(lowered, standard_gates(op));
+        for (const Op& op : program.ops) lowered = sat_add_u128(lowered, standard_gates(op));
 
     Json answer = Json::object();
     answer["ok"] = true;
@@ -71,7 +67,7 @@ Json lint_program(std::string_view text, const ProgramInputs& inputs) {
         for (const Step& step : *program.steps) {
             const auto* gate = std::get_if<Step::Gate>(&step.payload);
             const UInt128 weight = gate && gate->op < program.ops.size() ? standard_gates(program.ops[gate->op]) : 1;
-            steps = saturating_add(steps, weight);
+            steps = sat_add_u128(steps, weight);
         }
         answer["dynamic_steps"] = capped(steps);
     } else {

@@ -1,7 +1,6 @@
 #include "registry/noise_model.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/double_text.hpp"
 #include "qasm/unroll/coded_message.hpp"
@@ -175,22 +174,7 @@ Result<NoiseModel> read_model(const std::vector<registry::Component>& channels, 
 
 }  // namespace
 
-std::string exponent_text3(double value) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.3e", value);
-    std::string text(buf);
-    const auto e = text.find('e');
-    if (e == std::string::npos) return text;
-    std::string mantissa = text.substr(0, e);
-    std::string exponent = text.substr(e + 1);
-    bool negative = false;
-    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-        negative = exponent[0] == '-';
-        exponent.erase(0, 1);
-    }
-    while (exponent.size() > 1 && exponent[0] == '0') exponent.erase(0, 1);
-    return mantissa + "e" + (negative ? "-" : "") + exponent;
-}
+std::string exponent_text3(double value) { return double_exponent_text(value, 3); }
 
 Result<NoiseModel> read_noise_model(const std::vector<registry::Component>& channels, const Json& request) {
     bool coded = false;

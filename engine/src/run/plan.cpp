@@ -325,24 +325,6 @@ bool controls_whole(const RunInput& input) {
 }
 
 
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? ~std::uint64_t{0} : r;
-}
-
-std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? ~std::uint64_t{0} : r;
-}
-
-std::uint64_t sat_pow2(std::uint64_t k) { return k >= 64 ? ~std::uint64_t{0} : std::uint64_t{1} << k; }
-
-std::uint64_t saturating_u64(double value) {
-    if (!(value > 0)) return 0;
-    if (value >= 18446744073709551616.0) return ~std::uint64_t{0};
-    return static_cast<std::uint64_t>(value);
-}
-
 std::uint64_t sv_bytes(std::uint32_t k) { return std::uint64_t{16} << std::min<std::uint32_t>(k, 40); }
 
 std::uint64_t svx_bytes(std::uint32_t k) { return sv_bytes(k) + sv_bytes(k) / 32; }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/saturating.hpp"
 #include "run/run.hpp"
 #include "qasm/forms/clifford_ops.hpp"
 #include "qasm/forms/clifford_t_ops.hpp"
@@ -50,13 +51,10 @@ std::uint64_t stabrank_work(const qasm::CliffordTCircuit& form, std::uint64_t a,
                             std::uint64_t obs);
 
 // Saturating arithmetic of the work and memory figures.
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b);
-std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b);
-// 2^k, saturating from k = 64.
-std::uint64_t sat_pow2(std::uint64_t k);
-// A non-negative double rounded toward zero into 64 bits; NaN and negatives give 0, too large
-// gives the largest value.
-std::uint64_t saturating_u64(double value);
+using vop::sat_add;
+using vop::sat_mul;
+using vop::sat_pow2;
+using vop::saturating_u64;
 
 // ---- the analyses planning asks of neighbouring subsystems ----
 

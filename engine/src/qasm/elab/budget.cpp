@@ -2,16 +2,13 @@
 // estimate is incremental: each charge counts only what was appended since the last one.
 #include <string>
 
+#include "core/saturating.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/request_steps.hpp"
 
 namespace vop::qasm {
 
 namespace {
-
-constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b;
-}
 
 std::uint64_t op_bytes(const Op& op) { return 48 + 4 * op.qubits.size() + 8 * op.params.size(); }
 
@@ -20,7 +17,7 @@ std::uint64_t timing_bytes(const TimingEntry& entry) { return 48 + 4 * entry.qub
 }  // namespace
 
 QasmStatus qasm_charge_statement(ElabContext& context, const Span& span) {
-    context.statement_count = saturating_add(context.statement_count, 1);
+    context.statement_count = sat_add(context.statement_count, 1);
     if (context.statement_count > qasm_statement_limit) {
         return qasm_error(context, "Q312", span,
                           "the program unrolls past " + std::to_string(qasm_statement_limit) + " statements");
@@ -36,7 +33,7 @@ QasmStatus qasm_charge_statement(ElabContext& context, const Span& span) {
     context.steps_mark = context.steps.size();
     context.pairs_mark = context.measurement_pairs.size();
     context.timing_mark = context.timing.size();
-    context.held_bytes = saturating_add(context.held_bytes, added);
+    context.held_bytes = sat_add(context.held_bytes, added);
     if (context.held_bytes > qasm_held_byte_limit) {
         return qasm_held_too_much(context, span);
     }
@@ -51,7 +48,7 @@ Diagnostic qasm_held_too_much(const ElabContext& context, const Span& span) {
 
 QasmStatus qasm_charge_value_steps(ElabContext& context, std::uint64_t bytes, const Span& span) {
     if (bytes < 128) return {};
-    context.statement_count = saturating_add(context.statement_count, bytes / 128);
+    context.statement_count = sat_add(context.statement_count, bytes / 128);
     if (context.statement_count > qasm_statement_limit) {
         return qasm_error(context, "Q312", span,
                           "the program unrolls past " + std::to_string(qasm_statement_limit) +

@@ -24,6 +24,7 @@
 #include "qasm/lex.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/parse/syntax.hpp"
+#include "qasm/reserved_words.hpp"
 #include "qasm/value_type.hpp"
 
 namespace vop::qasm {
@@ -257,8 +258,6 @@ Binding* scope_lookup_mut(ElabContext& context, std::string_view name);
 // Q106 for a word of the language, Q101 for a register or gate name or a second declaration
 // in the innermost scope; `what` is the thing declared ("integer", "variable").
 QasmStatus qasm_check_new_name(const ElabContext& context, const Identifier& name, std::string_view what);
-// The 79 words a program may not declare.
-bool qasm_is_reserved_name(std::string_view name);
 // Records a warning once (same code, position and message).
 void qasm_warn(ElabContext& context, std::string_view code, const Span& span, std::string message);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/bits.hpp"
+#include "core/saturating.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/lex.hpp"
 
@@ -57,11 +58,6 @@ inline double truncated(double x) {
 inline double round_half_even(double y) { return y < two_to_52 ? (y + two_to_52) - two_to_52 : y; }
 
 // A double truncated toward zero as an integer, saturating at the 128-bit bounds (NaN gives 0).
-inline Int128 from_double_saturating(double x) {
-    if (x != x) return 0;
-    if (x >= 1.7014118346046923e38) return max;  // 2^127
-    if (x <= -1.7014118346046923e38) return min;
-    return static_cast<Int128>(x);
-}
+inline Int128 from_double_saturating(double x) { return saturating_i128(x); }
 
 }  // namespace vop::qasm::exact

@@ -1,8 +1,8 @@
 // Coded diagnostics, the scope stack, names, warnings and the joins of paths on measured bits.
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 
+#include "core/saturating.hpp"
 #include "qasm/elab/context.hpp"
 
 namespace vop::qasm {
@@ -41,28 +41,12 @@ Span annotation_span(const StatementAnnotation& annotation) {
 
 namespace {
 
-constexpr std::array<std::string_view, 79> reserved_names = {
-    "OPENQASM", "include",  "qubit",    "bit",     "qreg",     "creg",     "gate",    "measure",  "reset",
-    "barrier",  "if",       "else",     "for",     "in",       "while",    "input",   "output",   "const",
-    "int",      "uint",     "float",    "angle",   "bool",     "ctrl",     "negctrl", "inv",      "pow",
-    "pi",       "tau",      "euler",    "π",       "τ",        "ℯ",        "sin",     "cos",      "tan",
-    "exp",      "ln",       "log",      "sqrt",    "arcsin",   "arccos",   "arctan",  "def",      "return",
-    "switch",   "case",     "default",  "break",   "continue", "end",      "let",     "box",      "delay",
-    "stretch",  "duration", "complex",  "array",   "gphase",   "U",        "CX",      "true",     "false",
-    "durationof", "defcal", "cal",      "extern",  "opaque",   "readonly", "mutable", "ceiling",  "floor",
-    "mod",      "popcount", "rotl",     "rotr",    "real",     "imag",     "sizeof",
-};
-
 // The lowest scope index a lookup may see besides the global scope.
 std::size_t lookup_floor(const ElabContext& context) {
     return context.call_frames.empty() ? 0 : context.call_frames.back().scope_base;
 }
 
 }  // namespace
-
-bool qasm_is_reserved_name(std::string_view name) {
-    return std::find(reserved_names.begin(), reserved_names.end(), name) != reserved_names.end();
-}
 
 void scope_bind(ScopeStack& scopes, std::string_view name, Binding binding) {
     if (scopes.empty()) throw std::logic_error("a scope");
@@ -185,8 +169,6 @@ std::uint64_t copied_value_bytes(const ScopeStack& scopes) {
     return total;
 }
 
-std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
-
 QasmResult<HeldScopes> hold_stack(ElabContext& context, ScopeStack scopes, const Span& span);
 
 }  // namespace
@@ -227,7 +209,7 @@ QasmResult<HeldScopes> qasm_hold_scopes(ElabContext& context, const Span& span) 
 }
 
 ScopeStack qasm_release_scopes(ElabContext& context, HeldScopes& held) {
-    context.held_bytes = saturating_sub(context.held_bytes, held.bytes);
+    context.held_bytes = sat_sub(context.held_bytes, held.bytes);
     held.bytes = 0;
     return std::move(held.scopes);
 }

@@ -2,6 +2,7 @@
 // before it is made (64 MiB for one value, 512 MiB held in all).
 #include <string>
 
+#include "core/saturating.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/value.hpp"
 
@@ -11,8 +12,6 @@ namespace {
 
 constexpr std::uint64_t overhead = 32;
 constexpr std::uint64_t saturated = ~std::uint64_t{0};
-
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) { return a > saturated - b ? saturated : a + b; }
 
 }  // namespace
 
@@ -35,10 +34,10 @@ TypeBytes qasm_type_bytes(const ValueType& type) {
 
 std::uint64_t qasm_value_bytes(const ClassicalValue& value) {
     switch (value.kind()) {
-    case ValueKind::Bits: return add_saturating(value.as_bits().size(), overhead);
+    case ValueKind::Bits: return sat_add(value.as_bits().size(), overhead);
     case ValueKind::Array: {
         std::uint64_t total = overhead;
-        for (const ClassicalValue& item : value.as_array()) total = add_saturating(total, qasm_value_bytes(item));
+        for (const ClassicalValue& item : value.as_array()) total = sat_add(total, qasm_value_bytes(item));
         return total;
     }
     default: return overhead;
@@ -50,7 +49,7 @@ QasmStatus qasm_charge_value_memory(ElabContext& context, bool known, std::uint6
         return qasm_error(context, "Q130", span,
                           "this value would take more than 64 MiB (each element counted at its width); the reader "
                           "holds no classical value larger");
-    context.held_bytes = add_saturating(context.held_bytes, bytes);
+    context.held_bytes = sat_add(context.held_bytes, bytes);
     if (context.held_bytes > qasm_held_byte_limit) return qasm_held_too_much(context, span);
     return qasm_charge_value_steps(context, bytes, span);
 }

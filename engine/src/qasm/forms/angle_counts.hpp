@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/saturating.hpp"
+
 namespace vop::qasm {
 
 inline constexpr double half_pi = 1.5707963267948966;
@@ -11,10 +13,9 @@ inline constexpr double quarter_pi = 0.7853981633974483;
 inline constexpr double eighth_pi = 0.39269908169872414;
 inline constexpr double two_pi = 6.283185307179586;
 
-// Toward zero, saturating at the type's bounds; NaN gives 0.
-std::int64_t saturating_i64(double x);
-std::uint64_t saturating_u64(double x);
-__int128 saturating_i128(double x);
+using vop::saturating_i128;
+using vop::saturating_i64;
+using vop::saturating_u64;
 
 // a / step rounded half away from zero, and whether a lies within 1e-12 (in steps) of it.
 // NaN and infinities are never whole; the count saturates (NaN gives 0).

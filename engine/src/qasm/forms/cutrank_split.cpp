@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/saturating.hpp"
 #include "qasm/forms/clifford_ops.hpp"
 #include "qasm/forms/gate_matrices.hpp"
 #include "qasm/forms/sv_ops.hpp"
@@ -198,16 +199,6 @@ Status two_qubit_dense_ops(std::span<const Op> ops, std::vector<SvOp>& out) {
 }
 
 namespace {
-
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? ~std::uint64_t{0} : r;
-}
-
-std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t r;
-    return __builtin_mul_overflow(a, b, &r) ? ~std::uint64_t{0} : r;
-}
 
 // The running cost of gates on a matrix product state with its cursor.
 struct MpsCost {

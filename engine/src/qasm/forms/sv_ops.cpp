@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/saturating.hpp"
 #include "qasm/controls.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/forms/gate_matrices.hpp"
@@ -14,8 +15,6 @@ namespace {
 using u128 = unsigned __int128;
 
 Diagnostic refusal(std::string message, std::string_view code) { return Diagnostic{std::move(message), std::nullopt, code}; }
-
-u128 saturating_add(u128 a, u128 b) { return a > ~u128{0} - b ? ~u128{0} : a + b; }
 
 }  // namespace
 
@@ -40,7 +39,7 @@ QasmResult<u128> lowering_limits(std::span<const Op> ops) {
         const u128 count = is_whole_gate(op)
                                ? controlled_gate_count(op.kind, op.params, op.qubits.size() - gate_arity(op.kind))
                                : u128{1};
-        total = saturating_add(total, count);
+        total = sat_add_u128(total, count);
     }
     if (total > max_lowered_gates) {
         return refusal(uint128_text(total) + " gates written in standard gates; more than " +

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
+
+#include "core/result.hpp"
 
 namespace vop::qasm {
 
@@ -42,44 +43,15 @@ std::string diagnostic_text(const Diagnostic& diagnostic);
 SourcePosition diagnostic_position(std::string_view text, std::uint64_t line, std::uint64_t column,
                                    std::uint64_t start, std::uint64_t end);
 
-// A node of the reader, or the one diagnostic that ended the read.
+// A node of the reader, or the one diagnostic that ended the read; `diagnostic()` is
+// `error()` by the readers' name.
 template <class T>
-class [[nodiscard]] QasmResult {
+class [[nodiscard]] QasmResult : public ValueOr<T, Diagnostic> {
 public:
-    QasmResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    QasmResult(Diagnostic diagnostic) : state_(std::in_place_index<1>, std::move(diagnostic)) {}
+    using ValueOr<T, Diagnostic>::ValueOr;
 
-    bool ok() const { return state_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-
-    T& value() & { return std::get<0>(state_); }
-    const T& value() const& { return std::get<0>(state_); }
-    T&& value() && { return std::get<0>(std::move(state_)); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-
-    const Diagnostic& diagnostic() const { return std::get<1>(state_); }
-    Diagnostic take_diagnostic() && { return std::get<1>(std::move(state_)); }
-
-private:
-    std::variant<T, Diagnostic> state_;
-};
-
-template <>
-class [[nodiscard]] QasmResult<void> {
-public:
-    QasmResult() = default;
-    QasmResult(Diagnostic diagnostic) : diagnostic_(std::move(diagnostic)) {}
-
-    bool ok() const { return !diagnostic_.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const Diagnostic& diagnostic() const { return *diagnostic_; }
-    Diagnostic take_diagnostic() && { return std::move(*diagnostic_); }
-
-private:
-    std::optional<Diagnostic> diagnostic_;
+    const Diagnostic& diagnostic() const { return this->error(); }
+    Diagnostic take_diagnostic() && { return std::move(*this).take_error(); }
 };
 
 using QasmStatus = QasmResult<void>;

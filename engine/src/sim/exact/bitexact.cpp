@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "core/saturating.hpp"
 #include "core/splitmix.hpp"
 
 namespace vop {
@@ -204,13 +205,12 @@ Digest32 statevector_digest(const ExactState& state) {
 std::vector<std::uint64_t> exact_sample(std::span<const ExactAmplitude> amplitudes, std::uint64_t seed,
                                         std::uint64_t shots) {
     std::vector<std::uint64_t> counts(amplitudes.size(), 0);
-    const u128 saturated = ~u128{0};
     u128 total = 0;
     for (const ExactAmplitude& a : amplitudes) {
         const i128 re = a.re;
         const i128 im = a.im;
         const u128 w = static_cast<u128>(re * re) + static_cast<u128>(im * im);
-        total = (saturated - total < w) ? saturated : total + w;
+        total = sat_add_u128(total, w);
     }
     if (total == 0 || total >= (u128{1} << 127) || shots == 0) return counts;
 

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <utility>
 
+#include "core/saturating.hpp"
 #include "sim/frame/frame.hpp"
 
 namespace vop {
@@ -98,7 +99,7 @@ std::vector<OutcomeCount> counts_batch(const CountsRun& run, std::uint64_t batch
         std::uint64_t d = 0;
         for (;;) {
             const std::uint64_t gap = geometric_gap(run.readout_p, stream);
-            d = gap > ~std::uint64_t{0} - d ? ~std::uint64_t{0} : d + gap;
+            d = sat_add(d, gap);
             if (d > positions) break;
             const std::uint64_t s = (d - 1) / m_bits;
             const std::uint64_t t = (d - 1) % m_bits;

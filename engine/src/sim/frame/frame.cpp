@@ -10,6 +10,7 @@
 #include "core/double_text.hpp"
 #include "core/pool.hpp"
 #include "core/portable_math.hpp"
+#include "core/saturating.hpp"
 #include "sim/frame/frame.hpp"
 #include "core/splitmix.hpp"
 
@@ -227,7 +228,7 @@ void frames_apply_noise(PauliFrames& f, const NoisyStep& step, std::uint64_t& st
     std::uint64_t d = 0;
     for (;;) {
         const std::uint64_t gap = gap_after(p, log_keep, stream);
-        d = gap > saturated - d ? saturated : d + gap;
+        d = sat_add(d, gap);
         if (d > lanes) return;
         const std::uint64_t lane = d - 1;
         switch (step.kind) {

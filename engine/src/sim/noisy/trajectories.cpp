@@ -6,6 +6,7 @@
 
 #include "core/bits.hpp"
 #include "core/portable_math.hpp"
+#include "core/saturating.hpp"
 #include "core/splitmix.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/drivers.hpp"
@@ -41,13 +42,12 @@ double damping_x(const StateVector& state, const NoisyOp& op) {
     return op.kind == 4 ? channel_double(op) * probability_of_one(state, op.qubit) : 0.0;
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > ~b ? ~std::uint64_t{0} : a + b; }
 
 // The step of a waiting-time walk: floor(ln(1 - u) / l) + 1, saturating.
 std::uint64_t waiting_step(double u, double l) {
     const double quotient = std::floor(portable_log(1.0 - u) / l);
     if (!(quotient < 1.8e19)) return ~std::uint64_t{0};
-    return saturating_add(static_cast<std::uint64_t>(quotient), 1);
+    return sat_add(static_cast<std::uint64_t>(quotient), 1);
 }
 
 void scale(StateVector& state, double factor) {
@@ -114,7 +114,7 @@ struct Tree {
         const double l = p >= 1.0 ? 0.0 : portable_log(1.0 - p);
         std::uint64_t position = 0;
         while (true) {
-            position = p >= 1.0 ? saturating_add(position, 1) : saturating_add(position, waiting_step(uniform01(stream), l));
+            position = p >= 1.0 ? sat_add(position, 1) : sat_add(position, waiting_step(uniform01(stream), l));
             if (position > total) return;
             const std::uint64_t shot = (position - 1) / n;
             const std::uint32_t q = static_cast<std::uint32_t>((position - 1) % n);
@@ -203,7 +203,7 @@ std::uint64_t binomial_draw(std::uint64_t n, double p, std::uint64_t& stream) {
     std::uint64_t count = 0;
     std::uint64_t position = 0;
     while (true) {
-        position = saturating_add(position, waiting_step(uniform01(stream), l));
+        position = sat_add(position, waiting_step(uniform01(stream), l));
         if (position > n) return count;
         count += 1;
     }

@@ -1,42 +1,15 @@
 // The tableau itself: its errors, its making, its twelve gates, and Pauli strings in the
 // generator-major layout with the row operations the reductions are built on.
 #include <bit>
-#include <charconv>
 #include <utility>
 
 #include "sim/tableau/tableau.hpp"
-#include "core/utf8.hpp"
+#include "core/quoted_character.hpp"
 
 namespace vop {
 namespace {
 
 using Word = std::uint64_t;
-
-// The letter between single quotes, with quotes, backslashes, controls and code points that are
-// not characters written as escapes.
-std::string quoted_letter(char32_t c) {
-    std::string out = "'";
-    switch (c) {
-    case U'\'': out += "\\'"; break;
-    case U'\\': out += "\\\\"; break;
-    case U'\n': out += "\\n"; break;
-    case U'\r': out += "\\r"; break;
-    case U'\t': out += "\\t"; break;
-    case U'\0': out += "\\0"; break;
-    default:
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff) {
-            char hex[16];
-            const auto written = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(c), 16);
-            out += "\\u{";
-            out.append(hex, written.ptr);
-            out += "}";
-        } else {
-            utf8_append(out, c);
-        }
-    }
-    out += "'";
-    return out;
-}
 
 bool two_qubit_op(CliffordOp op) { return op >= CliffordOp::Cx && op <= CliffordOp::Swap; }
 
@@ -176,7 +149,7 @@ std::string fmt_tableau_error(const TableauError& error) {
         return "qubit " + std::to_string(error.qubit) + " of a " + std::to_string(error.count) +
                "-qubit tableau";
     case K::NamedTwice: return "qubit " + std::to_string(error.qubit) + " named twice";
-    case K::NotPauliFactor: return quoted_letter(error.letter) + " is not a Pauli factor";
+    case K::NotPauliFactor: return quoted_escaped_character(error.letter) + " is not a Pauli factor";
     case K::NotAProbability: return error.text + " is not a probability";
     case K::UnknownGate:
         return "operation " + std::to_string(error.qubit) + " is not one of the tableau's Clifford gates";
