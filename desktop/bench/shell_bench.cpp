@@ -149,15 +149,14 @@ void bench_run_job(Headless& program) {
     const std::string payload = args.dump();
     httplib::Client bridge("127.0.0.1", program.port);
     const httplib::Headers headers = {{"X-Caldra-Token", program.token}};
-    auto through_bridge =
-        timings(5, 60, [&] { auto r = bridge.Post("/invoke/run_job", headers, payload, "application/json"); });
+    auto bridge_run = [&] { auto r = bridge.Post("/invoke/run_job", headers, payload, "application/json"); };
 
     const auto key = *vop::desktop::fresh_signing_key();
     Json job = Json::object();
     job["request"] = request;
     job["job_bytes"] = std::uint64_t{16} << 30;
     const std::string job_text = job.dump();
-    auto worker_and_seal = timings(5, 60, [&] {
+    auto worker_run = [&] {
         auto child = vop::shell::spawn_worker(VOP_DESKTOP_EXE);
         vop::shell::write_fully(child->input, job_text);
         vop::shell::close_fd(child->input);
@@ -171,7 +170,15 @@ void bench_run_job(Headless& program) {
         const vop::SealPlan seal{plan->method, plan->why, plan->memory_bytes, plan->work};
         auto sealed = vop::seal_job_result(request, seal, document["result"], key.key(), vop::unmetered_energy());
         (void)sealed->dump();
-    });
+    };
+    // Taken in turn, as for lint.
+    std::vector<double> through_bridge, worker_and_seal;
+    for (int round = 0; round < 8; ++round) {
+        for (double t : timings(2, 10, bridge_run)) through_bridge.push_back(t);
+        for (double t : timings(2, 10, worker_run)) worker_and_seal.push_back(t);
+    }
+    std::sort(through_bridge.begin(), through_bridge.end());
+    std::sort(worker_and_seal.begin(), worker_and_seal.end());
     report("run_job Bell through the bridge, median", quantile(through_bridge, 0.5), "worker + seal_job_result, median",
            quantile(worker_and_seal, 0.5), 1.1);
 }
