@@ -2,7 +2,11 @@
 
 namespace vop::desktop {
 
-Result<Json> read_json_text(std::string_view text) {
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+Result<Json> general_reading(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
@@ -14,6 +18,42 @@ Result<Json> read_json_text(std::string_view text) {
         }
         return fail(std::move(message));
     }
+}
+
+}  // namespace
+
+std::optional<IjsonError> strict_json_fault(std::string_view text) {
+    std::uint64_t skipped = 0;
+    if (text.starts_with(byte_order_mark)) {
+        text.remove_prefix(byte_order_mark.size());
+        skipped = byte_order_mark.size();
+    }
+    auto read = ijson_read_document(text, true);
+    if (read) return std::nullopt;
+    IjsonError fault = read.error();
+    fault.position += skipped;
+    return fault;
+}
+
+std::string strict_fault_text(const IjsonError& fault) {
+    std::string text = fault.message + " at byte " + std::to_string(fault.position);
+    if (fault.message == "duplicate member") return text + ": give each name once in an object";
+    if (fault.message == "depth") {
+        return text + ": nest at most " + std::to_string(kIjsonMaxDepth) + " arrays and objects";
+    }
+    return text;
+}
+
+Result<Json> read_json_text(std::string_view text) {
+    const std::optional<IjsonError> fault = strict_json_fault(text);
+    if (fault && (fault->message == "duplicate member" || fault->message == "depth")) {
+        return fail(strict_fault_text(*fault));
+    }
+    auto value = general_reading(text);
+    // The general reader's words describe its own faults best; a text that only the strict
+    // reader refuses is refused all the same, so no document passes the bounds above unseen.
+    if (value && fault) return fail(strict_fault_text(*fault));
+    return value;
 }
 
 }  // namespace vop::desktop
