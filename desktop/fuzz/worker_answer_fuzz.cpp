@@ -1,9 +1,11 @@
 // Fuzzes the worker's whole answer path on arbitrary bytes: whatever arrives, the worker answers
 // one line of JSON, {"plan", "result"} or {"error"}, and never crashes.
 //
-// Budgets are kept small so that a job stays small: "job_bytes" is capped at 1 MiB and the state
-// vector works on one thread. Run each fuzzing process pinned to one processor (taskset -c N),
-// which keeps the other simulators' threads to one as well.
+// Budgets are kept small so that each input stays quick: "job_bytes" is capped just above what the
+// state vector sets aside beside its state (20 qubits at most), a job whose plan expects more
+// work than a fuzzing step should take, or more memory than its budget, is only planned, and the
+// state vector works on one thread. Run each fuzzing process pinned to one processor (taskset
+// -c N), which keeps the other simulators' threads to one as well.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +13,13 @@
 #include <string_view>
 
 #include "main/worker.hpp"
+#include "planner/planner.hpp"
 #include "sim/statevector/drivers.hpp"
 
 namespace {
 
-constexpr std::uint64_t fuzz_job_bytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t fuzz_job_bytes = (std::uint64_t{256} + 16) << 20;
+constexpr std::uint64_t fuzz_work = std::uint64_t{1} << 26;
 
 [[noreturn]] void broken(const char* what, const std::string& answer) {
     std::fprintf(stderr, "worker answer fuzz: %s: %s\n", what, answer.c_str());
@@ -49,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     job->job_bytes = std::min(job->job_bytes, fuzz_job_bytes);
+    if (auto plan = vop::planner::plan_job_request(job->request, job->job_bytes);
+        plan && (plan->work > fuzz_work || plan->memory_bytes > job->job_bytes)) {
+        return 0;
+    }
     check_answer(vop::desktop::answer_worker_job(*job));
     return 0;
 }

@@ -25,8 +25,9 @@ std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + 
 constexpr std::string_view one_qubit = R"("qasm":"OPENQASM 3.0; qubit q; bit c; c = measure q;")";
 
 TEST(WorkerProtocol, JobThatDidNotArrive) {
+    // The last: the reader's message quotes the bytes it read, ending inside the "é".
     for (std::string_view input : {std::string_view(""), std::string_view("{"), std::string_view("{} x"),
-                                   std::string_view("\"\xff\"")}) {
+                                   std::string_view("\"\xff\""), std::string_view("{\"a\":\"\\\xC3\xA9\"}")}) {
         Json a = answer_of(input);
         ASSERT_TRUE(a.contains("error")) << input;
         EXPECT_TRUE(a["error"].get<std::string>().starts_with("the job did not arrive: ")) << a.dump();

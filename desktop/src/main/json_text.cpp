@@ -1,5 +1,7 @@
 #include "main/json_text.hpp"
 
+#include "core/utf8.hpp"
+
 namespace vop::desktop {
 
 namespace {
@@ -16,7 +18,8 @@ Result<Json> general_reading(std::string_view text) {
             const auto close = message.find("] ");
             if (close != std::string::npos) message.erase(0, close + 2);
         }
-        return fail(std::move(message));
+        // It quotes the bytes it last read, which may end inside a character.
+        return fail(utf8_repaired(message));
     }
 }
 

@@ -6,7 +6,10 @@ namespace vop::desktop {
 
 namespace {
 
-std::string answer_text(const Json& answer) { return answer.dump() + "\n"; }
+// A message that quotes bytes cut inside a character must still be written, not end the worker.
+std::string answer_text(const Json& answer) {
+    return answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
 
 std::string error_answer(std::string message) { return answer_text(Json{{"error", std::move(message)}}); }
 
