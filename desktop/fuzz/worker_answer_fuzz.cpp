@@ -5,7 +5,8 @@
 // state vector sets aside beside its state (20 qubits at most), a job whose plan expects more
 // work than a fuzzing step should take, or more memory than its budget, is only planned, and the
 // state vector works on one thread. Run each fuzzing process pinned to one processor (taskset
-// -c N), which keeps the other simulators' threads to one as well.
+// -c N), which keeps the other simulators' threads to one as well, and with -entropic=0: on this
+// target the entropic schedule's bookkeeping costs far more than the runs themselves.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
