@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-
 #include "main/worker.hpp"
 #include "main/worker_plan.hpp"
+#include "worker_exe.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -28,10 +26,24 @@ TEST(WorkerProtocol, BellPairRuns) {
 
 TEST(WorkerProtocol, BudgetFallsBackToOneGiB) {
     // A budget that is not a whole number of bytes is the default one, not a refusal.
-    for (const char* bytes : {"2.5", "-1", "\"16\""}) {
-        Json a = answer_of(std::string(R"({"request": {"qasm": "OPENQASM 3.0; qubit q; h q;", "method": "statevector", "observables": ["Z0"]}, "job_bytes": )") + bytes + "}");
+    const std::string small = R"({"request": {"qasm": "OPENQASM 3.0; qubit q; h q;", "method": "statevector", "observables": ["Z0"]}, "job_bytes": )";
+    // 2^26 amplitudes take 1 GiB, which leaves no room beside the state.
+    const std::string large = R"({"request": {"qasm": "OPENQASM 3.0; qubit[26] q; h q;", "method": "statevector", "observables": ["Z0"]}, "job_bytes": )";
+    for (const char* bytes : {"2.5", "-1", "\"16\"", "null", "1e3"}) {
+        auto job = read_worker_job(small + bytes + "}");
+        ASSERT_TRUE(job) << bytes << " " << job.error();
+        EXPECT_EQ(job->job_bytes, 1073741824u) << bytes;
+        Json a = answer_of(small + bytes + "}");
         ASSERT_TRUE(a.contains("plan")) << bytes << " " << a.dump();
+        EXPECT_EQ(answer_of(large + bytes + "}")["error"], "statevector holds at most 25 qubits in a job's memory [J011]")
+            << bytes;
     }
+    auto missing = read_worker_job(R"({"request": null})");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->job_bytes, 1073741824u);
+    auto given = read_worker_job(R"({"request": null, "job_bytes": 16})");
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->job_bytes, 16u);
 }
 
 TEST(PlanDocument, WrittenMembers) {
@@ -73,18 +85,10 @@ TEST(PlanDocument, Reading) {
 
 // The built executable, given a job through a pipe, answers on its standard output.
 TEST(WorkerExecutable, BellCountsThroughAPipe) {
-    const std::string command =
-        std::string("'") + VOP_DESKTOP_EXE + "' worker < '" + std::string(VOP_EXAMPLES_DIR) + "/bell.json'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
-    pclose(pipe);
-    Json answer = Json::parse(text);
-    ASSERT_TRUE(answer.contains("result")) << text;
+    Json answer = Json::parse(test::worker_answer_of_file(std::string(VOP_EXAMPLES_DIR) + "/bell.json"));
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
     const Json& counts = answer["result"]["counts"];
-    ASSERT_TRUE(counts.is_object()) << text;
+    ASSERT_TRUE(counts.is_object()) << answer.dump();
     std::uint64_t total = 0;
     for (const auto& [key, value] : counts.items()) {
         EXPECT_TRUE(key == "00" || key == "11") << key;

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "main/job_request.hpp"
 #include "main/modes.hpp"
+#include "main/worker_plan.hpp"
+#include "worker_exe.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -22,13 +20,65 @@ Json answer_of(std::string_view input) {
     return Json::parse(text);
 }
 
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+constexpr std::string_view one_qubit = R"("qasm":"OPENQASM 3.0; qubit q; bit c; c = measure q;")";
+
 TEST(WorkerProtocol, JobThatDidNotArrive) {
+    // The last: the reader's message quotes the bytes it read, ending inside the "é".
     for (std::string_view input : {std::string_view(""), std::string_view("{"), std::string_view("{} x"),
-                                   std::string_view("\"\xff\"")}) {
+                                   std::string_view("\"\xff\""), std::string_view("{\"a\":\"\\\xC3\xA9\"}")}) {
         Json a = answer_of(input);
         ASSERT_TRUE(a.contains("error")) << input;
         EXPECT_TRUE(a["error"].get<std::string>().starts_with("the job did not arrive: ")) << a.dump();
     }
+}
+
+// What the general reader would take but the engine must not is refused before the job is read,
+// in the strict reader's words, at the byte where it stands.
+TEST(WorkerProtocol, StrictReaderRefusalsComeFirst) {
+    const std::string request = std::string(R"({"request":{)") + std::string(one_qubit);
+    const struct {
+        std::string input;
+        std::string error;
+    } cases[] = {
+        {request + R"(,"shots":5,"shots":7},"job_bytes":1000000})",
+         "the job did not arrive: duplicate member at byte 76: give each name once in an object"},
+        {request + R"(,"shots":5,"\u0073hots":7}})",
+         "the job did not arrive: duplicate member at byte 76: give each name once in an object"},
+        {R"({"job_bytes":1,"job_bytes":2})",
+         "the job did not arrive: duplicate member at byte 15: give each name once in an object"},
+        // The document and the request are two of the 128 nested containers.
+        {request + R"(,"x":)" + nested_arrays(126) + "}}",
+         "the job did not arrive: depth at byte 195: nest at most 127 arrays and objects"},
+        {request + R"(,"x":)" + nested_arrays(50000) + "}}",
+         "the job did not arrive: depth at byte 195: nest at most 127 arrays and objects"},
+        // The general reader's own faults keep its words.
+        {R"({"request":1e400})", "the job did not arrive: number overflow parsing '1e400'"},
+    };
+    for (const auto& c : cases) {
+        Json a = answer_of(c.input);
+        ASSERT_EQ(a.size(), 1u) << a.dump();
+        EXPECT_EQ(a["error"], c.error) << c.input.substr(0, 120);
+    }
+    // 127 containers are taken; the request check then has its say.
+    Json deep = answer_of(request + R"(,"shots":5,"x":)" + nested_arrays(125) + "}}");
+    EXPECT_TRUE(deep.contains("plan")) << deep.dump().substr(0, 200);
+}
+
+// Numbers are read by the general reader, so the request check answers for those no double holds.
+TEST(WorkerProtocol, IntegerBeyondADoubleIsTheRequestChecksRefusal) {
+    Json a = answer_of(std::string(R"({"request":{)") + std::string(one_qubit) +
+                       R"(,"shots":5,"seed":9007199254740993},"job_bytes":1000000000})");
+    EXPECT_EQ(a["error"],
+              "`seed`: a whole number here must be within \u00b19007199254740991 (2^53 \u2212 1), so that every JSON "
+              "reader reads it alike and the receipt binds it [J005]");
+}
+
+TEST(WorkerProtocol, ByteOrderMarkIsSkipped) {
+    Json a = answer_of("\xEF\xBB\xBF" + std::string(R"({"request":{)") + std::string(one_qubit) +
+                       R"(,"shots":5},"job_bytes":1000000000})");
+    EXPECT_TRUE(a.contains("plan")) << a.dump();
 }
 
 TEST(WorkerProtocol, ArrayDocumentIsANullRequest) {
@@ -46,6 +96,27 @@ TEST(JobRequest, Reading) {
     ASSERT_TRUE(with_object);
     EXPECT_EQ((*with_object)["target"]["anything"], 1);
     EXPECT_FALSE(parse_job_request(R"({"target": "somewhere"})"));
+    EXPECT_EQ(parse_job_request(R"({"shots":1,"shots":2})").error(),
+              "the job is not JSON: duplicate member at byte 11: give each name once in an object");
+}
+
+TEST(PlanDocument, ReadingText) {
+    const std::string plan = R"({"method":"m","why":"w","memory_bytes":1,"work":2,"qubits":3)";
+    auto read = read_plan_text(plan + "}");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->work, 2u);
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {plan + R"(,"work":5})", "duplicate field `work`"},
+        {plan + R"(,"target":{"a":1,"\u0061":2}})", "duplicate field `a`"},
+        {plan + R"(,"note":1,"note":2})", "duplicate field `note`"},
+        {R"({"method":"m"})", "missing field `why`"},
+        {"[", "parse error at line 1, column 2: syntax error while parsing value - unexpected end of input; "
+              "expected '[', '{', or a literal"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_plan_text(c.text).error(), c.error) << c.text;
 }
 
 TEST(Modes, ChosenByTheFirstWordAlone) {
@@ -72,35 +143,57 @@ TEST(Modes, VerifyUpdateUsage) {
     }
 }
 
-// The built executable, given a job through a pipe, answers one line on its standard output
-// and exits with status 0.
-std::string run_executable(const std::string& input_file) {
-    const std::string command = std::string("'") + VOP_DESKTOP_EXE + "' worker < '" + input_file + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return "";
-    std::string text;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(text.empty());
-    if (!text.empty()) {
-        EXPECT_EQ(text.find('\n'), text.size() - 1);
-    }
-    return text;
-}
+// The executable, as its parent runs it.
 
 TEST(WorkerExecutable, AnswersTheExampleThroughAPipe) {
-    Json answer = Json::parse(run_executable(std::string(VOP_EXAMPLES_DIR) + "/bell.json"));
-    ASSERT_TRUE(answer.is_object());
-    EXPECT_TRUE(answer.contains("error") || (answer.contains("plan") && answer.contains("result"))) << answer.dump();
+    Json answer = Json::parse(test::worker_answer_of_file(std::string(VOP_EXAMPLES_DIR) + "/bell.json"));
+    ASSERT_TRUE(answer.contains("plan")) << answer.dump();
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_EQ(answer.begin().key(), "plan");
+    const Json& plan = answer["plan"];
+    EXPECT_EQ(plan["method"], "statevector");
+    EXPECT_EQ(plan["why"], "dense double-precision state vector of 2 qubits");
+    EXPECT_EQ(plan["qubits"], 2);
+    EXPECT_TRUE(plan["memory_bytes"].is_number_unsigned());
+    EXPECT_TRUE(plan["work"].is_number_unsigned());
+    ASSERT_TRUE(read_plan(plan));
+    const Json& result = answer["result"];
+    EXPECT_EQ(result["schema"], "vop.rodavar.job-result/1");
+    EXPECT_EQ(result["method"], "statevector");
+    EXPECT_EQ(result["qubits"], 2);
+    EXPECT_TRUE(result["counts"].is_object());
+    ASSERT_EQ(result["expectations"].size(), 1u);
+    EXPECT_EQ(result["expectations"][0]["observable"], "Z0 Z1");
+    EXPECT_NEAR(result["expectations"][0]["value"].get<double>(), 1.0, 1e-12);
 }
 
 TEST(WorkerExecutable, EmptyInputStillExitsZero) {
-    const std::string text = run_executable("/dev/null");
+    const std::string text = test::worker_answer_of_file("/dev/null");
     EXPECT_TRUE(text.starts_with("{\"error\":\"the job did not arrive: ")) << text;
+}
+
+TEST(WorkerExecutable, UnreadableInputIsAnswered) {
+    EXPECT_EQ(test::worker_answer_of_file("/"),
+              "{\"error\":\"the job did not arrive: standard input could not be read: is a directory\"}\n");
+}
+
+TEST(WorkerExecutable, DeepNestingThroughAPipeIsAnswered) {
+    test::WorkerStreams streams;
+    streams.input_text = R"({"request":{"qasm":"OPENQASM 3.0; qubit q;","x":)" + nested_arrays(50000) + "}}";
+    const test::WorkerExit run = test::run_worker_exe(streams);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "{\"error\":\"the job did not arrive: depth at byte 173: nest at most 127 arrays and objects\"}\n");
+}
+
+// An answer that reaches no one leaves the parent a failed worker, not a silent success.
+TEST(WorkerExecutable, AnswerThatCannotBeWrittenExitsOne) {
+    test::WorkerStreams streams;
+    streams.input_file = std::string(VOP_EXAMPLES_DIR) + "/bell.json";
+    streams.output_file = "/dev/full";
+    const test::WorkerExit run = test::run_worker_exe(streams);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "worker failed: the answer could not be written to standard output\n");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace vop_test {
 
 // The path of a file under the public test-vector folder, or nothing when the folder is absent.
@@ -37,6 +39,15 @@ inline std::string read_file(const std::filesystem::path& p) {
 inline void overflow_the_stack() {
     volatile char start = 0;
     overflow_the_stack(~std::uint64_t{0}, &start);
+// `leaf` inside `depth` arrays, far deeper than any reader takes, to show a walk needs no call
+// stack per level. Built by moves: a copy at each level would take quadratic time.
+inline nlohmann::ordered_json deep_json(std::size_t depth, nlohmann::ordered_json leaf) {
+    for (std::size_t i = 0; i < depth; ++i) {
+        nlohmann::ordered_json outer = nlohmann::ordered_json::array();
+        outer.push_back(std::move(leaf));
+        leaf = std::move(outer);
+    }
+    return leaf;
 }
 
 }  // namespace vop_test

@@ -1,10 +1,15 @@
 #include "main/json_text.hpp"
 
 #include "core/double_text.hpp"
+#include "core/utf8.hpp"
 
 namespace vop::desktop {
 
-Result<Json> read_json_text(std::string_view text) {
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+Result<Json> general_reading(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
@@ -14,9 +19,12 @@ Result<Json> read_json_text(std::string_view text) {
             const auto close = message.find("] ");
             if (close != std::string::npos) message.erase(0, close + 2);
         }
-        return fail(std::move(message));
+        // It quotes the bytes it last read, which may end inside a character.
+        return fail(utf8_repaired(message));
     }
 }
+
+}  // namespace
 
 std::string json_found_text(const Json& v) {
     switch (v.type()) {
@@ -42,6 +50,40 @@ std::string invalid_type_text(const Json& value, std::string_view expected) {
 
 std::string invalid_value_text(const Json& value, std::string_view expected) {
     return "invalid value: " + json_found_text(value) + ", expected " + std::string(expected);
+}
+
+std::optional<IjsonError> strict_json_fault(std::string_view text) {
+    std::uint64_t skipped = 0;
+    if (text.starts_with(byte_order_mark)) {
+        text.remove_prefix(byte_order_mark.size());
+        skipped = byte_order_mark.size();
+    }
+    auto read = ijson_read_document(text, true);
+    if (read) return std::nullopt;
+    IjsonError fault = read.error();
+    fault.position += skipped;
+    return fault;
+}
+
+std::string strict_fault_text(const IjsonError& fault) {
+    std::string text = fault.message + " at byte " + std::to_string(fault.position);
+    if (fault.message == "duplicate member") return text + ": give each name once in an object";
+    if (fault.message == "depth") {
+        return text + ": nest at most " + std::to_string(kIjsonMaxDepth) + " arrays and objects";
+    }
+    return text;
+}
+
+Result<Json> read_json_text(std::string_view text) {
+    const std::optional<IjsonError> fault = strict_json_fault(text);
+    if (fault && (fault->message == "duplicate member" || fault->message == "depth")) {
+        return fail(strict_fault_text(*fault));
+    }
+    auto value = general_reading(text);
+    // The general reader's words describe its own faults best; a text that only the strict
+    // reader refuses is refused all the same, so no document passes the bounds above unseen.
+    if (value && fault) return fail(strict_fault_text(*fault));
+    return value;
 }
 
 }  // namespace vop::desktop

@@ -1,12 +1,20 @@
 // The desktop's general JSON reader: any JSON value, objects keeping their members in the order
 // written; its failure is the reader's description of the fault with its line and column.
+//
+// Before the general reading the text goes through the strict reader, so that a document the
+// general reader would take but the engine must not (a member name given twice in one object,
+// whose later value would silently win; nesting deeper than the strict reader's bound, which
+// the engine's walks over a request rely on) is refused with the strict reader's word and byte
+// position.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "json/ijson.hpp"
 
 namespace vop::desktop {
 
@@ -22,5 +30,11 @@ std::string json_found_text(const Json& value);
 std::string invalid_type_text(const Json& value, std::string_view expected);
 // "invalid value: {found}, expected {expected}", for a value of the right type out of range.
 std::string invalid_value_text(const Json& value, std::string_view expected);
+// The strict reader's fault with the text, or nothing when it reads. A leading UTF-8 byte order
+// mark, which the general reader skips, is skipped here too (positions still count it).
+std::optional<IjsonError> strict_json_fault(std::string_view text);
+
+// The message of a strict fault: its word, its byte and what to change.
+std::string strict_fault_text(const IjsonError& fault);
 
 }  // namespace vop::desktop

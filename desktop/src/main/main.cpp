@@ -14,6 +14,8 @@
 int main(int argc, char** argv) {
     pthread_setname_np(pthread_self(), "main");
     vop::install_fault_report("vop-quantum-desktop");
+    // A closed pipe is a failed write to report, not a reason to die by signal.
+    signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
     try {
         std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

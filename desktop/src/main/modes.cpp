@@ -1,8 +1,11 @@
 #include "main/modes.hpp"
 
+#include <cctype>
+#include <ios>
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <system_error>
 
 #include "main/check.hpp"
 #include "main/window_start.hpp"
@@ -12,6 +15,13 @@
 namespace vop::desktop {
 
 namespace {
+
+// The system's description of a failed read, as a lower-case sentence.
+std::string system_words(const std::error_code& code) {
+    std::string words = code.message();
+    if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    return words;
+}
 
 int failed(std::ostream& err, std::string_view mode, std::string_view reason) {
     err << mode << " failed: " << reason << '\n';
@@ -36,11 +46,17 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
         case Mode::Worker: {
             // The parent closes the stream when the whole job is written; read to its end.
             std::string input;
-            bool read_failed = false;
-            input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (in.bad()) read_failed = true;
-            out << (read_failed ? worker_read_failure("standard input could not be read") : worker_answer(input));
+            std::string unreadable;
+            try {
+                input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                if (in.bad()) unreadable = "standard input could not be read";
+            } catch (const std::ios_base::failure& e) {
+                unreadable = "standard input could not be read: " + system_words(e.code());
+            }
+            out << (unreadable.empty() ? worker_answer(input) : worker_read_failure(unreadable));
             out.flush();
+            // An answer that reached no one is no answer: the parent must see a failed worker.
+            if (!out) return failed(err, "worker", "the answer could not be written to standard output");
             return 0;
         }
         case Mode::Check:

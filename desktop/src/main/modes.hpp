@@ -14,7 +14,8 @@ enum class Mode { Window, Worker, Check, UpdateStatus, VerifyUpdate };
 Mode choose_mode(std::span<const std::string> args);
 
 // Runs the mode and answers the process's exit status: a failed mode writes "{mode} failed:
-// {reason}" on `err` and answers 1; the worker always answers 0.
+// {reason}" on `err` and answers 1; the worker answers 0 whenever its answer was written (an
+// unreadable input is answered too), and fails only when standard output takes no answer.
 int run_desktop(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace vop::desktop

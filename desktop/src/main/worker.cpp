@@ -6,36 +6,48 @@ namespace vop::desktop {
 
 namespace {
 
-std::string answer_text(const Json& answer) { return answer.dump() + "\n"; }
+// A message that quotes bytes cut inside a character must still be written, not end the worker.
+std::string answer_text(const Json& answer) {
+    return answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
 
 std::string error_answer(std::string message) { return answer_text(Json{{"error", std::move(message)}}); }
 
+std::string not_arrived(std::string_view reason) { return "the job did not arrive: " + std::string(reason); }
+
 }  // namespace
 
-std::string worker_read_failure(std::string_view reason) {
-    return error_answer("the job did not arrive: " + std::string(reason));
-}
+std::string worker_read_failure(std::string_view reason) { return error_answer(not_arrived(reason)); }
 
-std::string worker_answer(std::string_view input) {
+Result<WorkerJob> read_worker_job(std::string_view input) {
     if (auto bad = utf8_first_invalid(input)) {
-        return worker_read_failure("stream did not contain valid UTF-8 (byte " + std::to_string(*bad) + ")");
+        return fail(not_arrived("stream did not contain valid UTF-8 (byte " + std::to_string(*bad) + ")"));
     }
     auto document = read_json_text(input);
-    if (!document) return worker_read_failure(document.error());
-    Json request = nullptr;
-    std::uint64_t job_bytes = default_job_bytes;
+    if (!document) return fail(not_arrived(document.error()));
+    WorkerJob job;
     if (document->is_object()) {
-        if (auto it = document->find("request"); it != document->end()) request = *it;
+        if (auto it = document->find("request"); it != document->end()) job.request = std::move(*it);
         if (auto it = document->find("job_bytes"); it != document->end() && it->is_number_unsigned()) {
-            job_bytes = it->get<std::uint64_t>();
+            job.job_bytes = it->get<std::uint64_t>();
         }
     }
-    auto run = run_worker_job(request, job_bytes);
+    return job;
+}
+
+std::string answer_worker_job(const WorkerJob& job) {
+    auto run = run_worker_job(job.request, job.job_bytes);
     if (!run) return error_answer(run.error());
     Json answer = Json::object();
     answer["plan"] = std::move(run->plan);
     answer["result"] = std::move(run->result);
     return answer_text(answer);
+}
+
+std::string worker_answer(std::string_view input) {
+    auto job = read_worker_job(input);
+    if (!job) return error_answer(job.error());
+    return answer_worker_job(*job);
 }
 
 }  // namespace vop::desktop

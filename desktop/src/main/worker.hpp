@@ -13,6 +13,18 @@ namespace vop::desktop {
 // The budget of a WorkerJob without a usable "job_bytes": 1 GiB.
 inline constexpr std::uint64_t default_job_bytes = std::uint64_t{1} << 30;
 
+// The job as the worker takes it from its document.
+struct WorkerJob {
+    Json request;  // null when the document is not an object or has no "request"
+    std::uint64_t job_bytes = default_job_bytes;
+};
+
+// The job of the whole of standard input, or the message "the job did not arrive: ..." when
+// the text is not UTF-8 or not one JSON document the general and strict readers both take.
+Result<WorkerJob> read_worker_job(std::string_view input);
+// The answer text (with its line feed) of a job that arrived.
+std::string answer_worker_job(const WorkerJob& job);
+
 // The answer text (with its line feed) for the whole of standard input.
 std::string worker_answer(std::string_view input);
 // The failure answer of a job that did not arrive, for a reason of the system's.

@@ -68,4 +68,17 @@ Result<run::Plan> read_plan(const Json& value) {
     return plan;
 }
 
+Result<run::Plan> read_plan_text(std::string_view text) {
+    if (const auto fault = strict_json_fault(text); fault && fault->message == "duplicate member") {
+        // The fault stands on the opening quote of the repeated name.
+        IjsonReader at{text, fault->position, true};
+        std::string name;
+        IjsonError unused;
+        if (ijson_read_string(at, name, unused)) return fail("duplicate field `" + name + "`");
+    }
+    auto value = read_json_text(text);
+    if (!value) return std::move(value).take_error();
+    return read_plan(*value);
+}
+
 }  // namespace vop::desktop

@@ -82,4 +82,22 @@ void utf8_append(std::string& out, char32_t code) {
     out.append(bytes, length);
 }
 
+std::string utf8_repaired(std::string_view text) {
+    if (utf8_valid(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t code;
+        const std::size_t length = utf8_decode(text, pos, code);
+        if (length == 0) {
+            utf8_append(out, 0xFFFD);
+            ++pos;
+        } else {
+            out.append(text.substr(pos, length));
+            pos += length;
+        }
+    }
+    return out;
+}
+
 }  // namespace vop

@@ -21,4 +21,8 @@ inline bool utf8_valid(std::string_view text) { return !utf8_first_invalid(text)
 // Appends one code point (below 0x110000, not a surrogate) as UTF-8.
 void utf8_append(std::string& out, char32_t code);
 
+// The text with each byte that does not start a well-formed character replaced by U+FFFD, for
+// messages that quote bytes of what they were given.
+std::string utf8_repaired(std::string_view text);
+
 }  // namespace vop

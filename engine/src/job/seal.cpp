@@ -1,5 +1,7 @@
 #include "job/seal.hpp"
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "job/kind_checks.hpp"
@@ -19,13 +21,19 @@ std::optional<std::string> changed_number_path(const Json& value) {
     return first == std::string::npos ? std::string() : path.substr(first);
 }
 
-void round_inexact_numbers(Json& value) {
-    if (value.is_number_unsigned()) {
-        if (changed_number_path(value)) value = static_cast<double>(value.get<Json::number_unsigned_t>());
-    } else if (value.is_number_integer()) {
-        if (changed_number_path(value)) value = static_cast<double>(value.get<Json::number_integer_t>());
-    } else if (value.is_array() || value.is_object()) {
-        for (Json& item : value) round_inexact_numbers(item);
+void round_inexact_numbers(Json& root) {
+    // Every value is visited once from a stack of our own, so no nesting exhausts the call stack.
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json& value = *pending.back();
+        pending.pop_back();
+        if (value.is_number_unsigned()) {
+            if (changed_number_path(value)) value = static_cast<double>(value.get<Json::number_unsigned_t>());
+        } else if (value.is_number_integer()) {
+            if (changed_number_path(value)) value = static_cast<double>(value.get<Json::number_integer_t>());
+        } else if (value.is_array() || value.is_object()) {
+            for (Json& item : value) pending.push_back(&item);
+        }
     }
 }
 

@@ -205,35 +205,6 @@ void write_binary(const Json::binary_t& bytes, TextBlocks& out) {
 
 constexpr std::size_t kInsertionSortLimit = 20;
 
-void write_sorted_members(std::span<const JsonMember*> members, TextBlocks& out) {
-    canonical_key_order(members);
-    out.put('{');
-    bool first = true;
-    for (const JsonMember* member : members) {
-        if (!first) out.put(',');
-        first = false;
-        put_string(member->first, out);
-        out.put(':');
-        receipt_text::write_canonical(member->second, out);
-    }
-    out.put('}');
-}
-
-void write_canonical_object(const Json::object_t& object, TextBlocks& out) {
-    const std::size_t n = object.size();
-    if (n <= kInsertionSortLimit) {
-        const JsonMember* members[kInsertionSortLimit];
-        std::size_t i = 0;
-        for (const JsonMember& m : object) members[i++] = &m;
-        write_sorted_members(std::span<const JsonMember*>(members, n), out);
-    } else {
-        std::vector<const JsonMember*> members;
-        members.reserve(n);
-        for (const JsonMember& m : object) members.push_back(&m);
-        write_sorted_members(members, out);
-    }
-}
-
 // Steps the digit string one unit down (false when its first digit would become zero).
 bool step_down(DigitString& d) {
     int i = d.count - 1;
@@ -333,30 +304,28 @@ void TextBlocks::append_to(std::string& out) const {
 
 namespace {
 
-// Both writers write arrays alike, each writing the elements its own way.
-void put_array(const Json::array_t& array, TextBlocks& out, void (*write)(const Json&, TextBlocks&)) {
-    out.put('[');
-    bool first = true;
-    for (const Json& element : array) {
-        if (!first) out.put(',');
-        first = false;
-        write(element, out);
-    }
-    out.put(']');
-}
+using nlohmann::detail::value_t;
 
-}  // namespace
-
-void write_canonical(const Json& value, TextBlocks& out) {
-    using nlohmann::detail::value_t;
+// The values both writers write alike: everything but numbers, arrays and objects.
+void put_plain_value(const Json& value, TextBlocks& out) {
     switch (value.type()) {
-        case value_t::null:
-        case value_t::discarded:
-            out.put("null");
-            return;
         case value_t::boolean:
             out.put(value.get<bool>() ? std::string_view("true") : std::string_view("false"));
             return;
+        case value_t::string:
+            put_string(*value.get_ptr<const Json::string_t*>(), out);
+            return;
+        case value_t::binary:
+            write_binary(*value.get_ptr<const Json::binary_t*>(), out);
+            return;
+        default:
+            out.put("null");
+            return;
+    }
+}
+
+void put_canonical_number(const Json& value, TextBlocks& out) {
+    switch (value.type()) {
         case value_t::number_unsigned: {
             const auto u = *value.get_ptr<const Json::number_unsigned_t*>();
             if (u < kTwo53) put_uint(u, out);
@@ -369,26 +338,13 @@ void write_canonical(const Json& value, TextBlocks& out) {
             else put_number(static_cast<double>(i), out);
             return;
         }
-        case value_t::number_float:
+        default:
             put_number(*value.get_ptr<const Json::number_float_t*>(), out);
-            return;
-        case value_t::string:
-            put_string(*value.get_ptr<const Json::string_t*>(), out);
-            return;
-        case value_t::array:
-            put_array(*value.get_ptr<const Json::array_t*>(), out, write_canonical);
-            return;
-        case value_t::object:
-            write_canonical_object(*value.get_ptr<const Json::object_t*>(), out);
-            return;
-        case value_t::binary:
-            write_binary(*value.get_ptr<const Json::binary_t*>(), out);
             return;
     }
 }
 
-void write_v1(const Json& value, TextBlocks& out) {
-    using nlohmann::detail::value_t;
+void put_v1_number(const Json& value, TextBlocks& out) {
     switch (value.type()) {
         case value_t::number_unsigned:
             put_uint(*value.get_ptr<const Json::number_unsigned_t*>(), out);
@@ -396,32 +352,80 @@ void write_v1(const Json& value, TextBlocks& out) {
         case value_t::number_integer:
             put_int(*value.get_ptr<const Json::number_integer_t*>(), out);
             return;
-        case value_t::number_float: {
+        default: {
             char buf[40];
             out.put(buf, static_cast<std::size_t>(number_text_v1(*value.get_ptr<const Json::number_float_t*>(), buf) - buf));
             return;
         }
-        case value_t::array:
-            put_array(*value.get_ptr<const Json::array_t*>(), out, write_v1);
-            return;
-        case value_t::object: {
-            out.put('{');
-            bool first = true;
-            for (const JsonMember& member : *value.get_ptr<const Json::object_t*>()) {
-                if (!first) out.put(',');
-                first = false;
-                put_string(member.first, out);
-                out.put(':');
-                write_v1(member.second, out);
-            }
-            out.put('}');
-            return;
-        }
-        default:
-            write_canonical(value, out);
-            return;
     }
 }
+
+// One array or object being written: the next of its elements and where they end. An array
+// counts its own items; an object counts its members in document order (version 1) or the
+// slots of the shared member list that hold them sorted (canonical).
+struct OpenContainer {
+    const Json* value;
+    std::size_t next;
+    std::size_t end;
+};
+
+// Both writers walk the document with a stack of their own, not the call stack, so that no
+// nesting a document can hold exhausts it.
+void write_tree(const Json& root, TextBlocks& out, bool canonical) {
+    std::vector<OpenContainer> open;
+    std::vector<const JsonMember*> sorted;  // the open canonical objects' members, each run in key order
+    auto write_value = [&](const Json& value) {
+        if (value.is_number()) {
+            if (canonical) put_canonical_number(value, out);
+            else put_v1_number(value, out);
+        } else if (value.is_array()) {
+            out.put('[');
+            open.push_back({&value, 0, value.get_ptr<const Json::array_t*>()->size()});
+        } else if (value.is_object()) {
+            out.put('{');
+            const Json::object_t& object = *value.get_ptr<const Json::object_t*>();
+            if (!canonical) {
+                open.push_back({&value, 0, object.size()});
+                return;
+            }
+            const std::size_t first = sorted.size();
+            for (const JsonMember& m : object) sorted.push_back(&m);
+            canonical_key_order(std::span<const JsonMember*>(sorted.data() + first, object.size()));
+            open.push_back({&value, first, sorted.size()});
+        } else {
+            put_plain_value(value, out);
+        }
+    };
+    write_value(root);
+    while (!open.empty()) {
+        OpenContainer& top = open.back();
+        const bool is_array = top.value->is_array();
+        if (top.next == top.end) {
+            out.put(is_array ? ']' : '}');
+            if (!is_array && canonical) sorted.resize(sorted.size() - top.value->size());
+            open.pop_back();
+            continue;
+        }
+        const std::size_t at = top.next++;
+        const std::size_t first = is_array || !canonical ? 0 : top.end - top.value->size();
+        if (at != first) out.put(',');
+        if (is_array) {
+            write_value((*top.value->get_ptr<const Json::array_t*>())[at]);
+            continue;
+        }
+        const JsonMember& member =
+            canonical ? *sorted[at] : *(top.value->get_ptr<const Json::object_t*>()->begin() + static_cast<std::ptrdiff_t>(at));
+        put_string(member.first, out);
+        out.put(':');
+        write_value(member.second);  // may grow `open`, so `top` is not used after this
+    }
+}
+
+}  // namespace
+
+void write_canonical(const Json& value, TextBlocks& out) { write_tree(value, out, true); }
+
+void write_v1(const Json& value, TextBlocks& out) { write_tree(value, out, false); }
 
 }  // namespace receipt_text
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,29 +17,46 @@ namespace {
 constexpr std::int64_t kMaxSafe = (std::int64_t(1) << 53) - 1;
 
 // Depth-first walk in document order; stops at the first number `bad` picks, leaving its path.
+// The open arrays and objects are held on a stack of its own, so no nesting a document can hold
+// exhausts the call stack.
+struct OpenContainer {
+    const Json* container;
+    std::size_t next;
+    std::size_t path_mark;  // the path's length at the container
+};
+
 template <class Bad>
-bool walk_numbers(const Json& value, std::string& path, const Bad& bad) {
-    if (value.is_number()) return bad(value);
-    if (value.is_array()) {
-        std::size_t index = 0;
-        for (const Json& element : *value.get_ptr<const Json::array_t*>()) {
-            const std::size_t mark = path.size();
+bool walk_numbers(const Json& root, std::string& path, const Bad& bad) {
+    std::vector<OpenContainer> open;
+    auto visit = [&](const Json& value) {
+        if (value.is_number()) return bad(value);
+        if (value.is_array() || value.is_object()) open.push_back({&value, 0, path.size()});
+        return false;
+    };
+    if (visit(root)) return true;
+    while (!open.empty()) {
+        OpenContainer& top = open.back();
+        path.resize(top.path_mark);
+        if (top.next == top.container->size()) {
+            open.pop_back();
+            continue;
+        }
+        const std::size_t index = top.next++;
+        const Json* child = nullptr;
+        if (top.container->is_array()) {
             char buf[24];
             path += '[';
             path.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, index).ptr - buf));
             path += ']';
-            if (walk_numbers(element, path, bad)) return true;
-            path.resize(mark);
-            ++index;
-        }
-    } else if (value.is_object()) {
-        for (const JsonMember& member : *value.get_ptr<const Json::object_t*>()) {
-            const std::size_t mark = path.size();
+            child = &(*top.container->get_ptr<const Json::array_t*>())[index];
+        } else {
+            const JsonMember& member =
+                *(top.container->get_ptr<const Json::object_t*>()->begin() + static_cast<std::ptrdiff_t>(index));
             path += '.';
             path += member.first;
-            if (walk_numbers(member.second, path, bad)) return true;
-            path.resize(mark);
+            child = &member.second;
         }
+        if (visit(*child)) return true;  // may grow `open`, so `top` is not used after this
     }
     return false;
 }

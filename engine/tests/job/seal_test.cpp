@@ -4,6 +4,7 @@
 
 #include "job/documents.hpp"
 #include "job/job_test_support.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -82,6 +83,18 @@ TEST(ChangedNumberPath, NamesTheFirstChangedNumber) {
 
 TEST(SealJobResult, SameInputsSealAlike) {
     EXPECT_EQ(job_test::sealed_run().dump(), job_test::sealed_run().dump());
+}
+
+// Rounding holds its own stack: a nesting far beyond any reader's bound is rounded whole.
+TEST(RoundInexactNumbers, DeepDocument) {
+    constexpr std::size_t depth = 200000;
+    Json deep = vop_test::deep_json(depth, Json::array({9007199254740993ull, 7}));
+    vop::round_inexact_numbers(deep);
+    const Json* at = &deep;
+    for (std::size_t i = 0; i < depth; ++i) at = &(*at)[0];
+    EXPECT_TRUE((*at)[0].is_number_float());
+    EXPECT_TRUE((*at)[1].is_number_integer());
+    EXPECT_EQ((*at)[1], 7);
 }
 
 }  // namespace

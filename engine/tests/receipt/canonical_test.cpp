@@ -286,4 +286,18 @@ TEST(ReceiptJsonV1, InsertionOrderAndExactIntegers) {
     }
 }
 
+// Both writers hold their own stack: a nesting far beyond any reader's bound is written whole.
+TEST(CanonicalJson, DeepDocumentsAreWrittenWhole) {
+    constexpr std::size_t depth = 200000;
+    const Json deep = vop_test::deep_json(depth, Json::object({{"b", 2}, {"a", 1.5}}));
+    const std::string expected = std::string(depth, '[') + R"({"a":1.5,"b":2})" + std::string(depth, ']');
+    EXPECT_EQ(vop::canonical_json(deep), expected);
+    std::string v1;
+    vop::receipt_json_v1(deep, v1);
+    EXPECT_EQ(v1, std::string(depth, '[') + R"({"b":2,"a":1.5})" + std::string(depth, ']'));
+    // Objects inside objects each take their own key order.
+    const Json nested = Json::parse(R"({"z":{"y":1,"x":[{"b":1,"a":2},{}]},"a":{"d":{"c":0}}})");
+    EXPECT_EQ(vop::canonical_json(nested), R"({"a":{"d":{"c":0}},"z":{"x":[{"a":2,"b":1},{}],"y":1}})");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "receipt/receipt.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -89,6 +90,25 @@ TEST(JsonNumbersCanonical, EveryNumberAtAnyDepth) {
     EXPECT_FALSE(vop::json_numbers_canonical(Json::parse(R"({"a":[1,{"b":9007199254740993}]})")));
     EXPECT_FALSE(vop::json_numbers_canonical(Json(-static_cast<std::int64_t>(kTwo53) - 1)));
     EXPECT_TRUE(vop::json_numbers_canonical(Json("9007199254740993")));
+}
+
+// The walks hold their own stack: a nesting far beyond any reader's bound neither overflows the
+// call stack nor loses the path.
+TEST(NumberWalks, DeepDocuments) {
+    constexpr std::size_t depth = 200000;
+    const Json bad = vop_test::deep_json(depth, Json(kTwo53 + 1));
+    auto path = vop::inexact_number_path(bad);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->size(), 3 * depth);
+    EXPECT_EQ(path->substr(0, 6), "[0][0]");
+    EXPECT_FALSE(vop::json_numbers_canonical(bad));
+    std::string changed;
+    EXPECT_TRUE(vop::changed_number_walk(bad, changed));
+    EXPECT_EQ(changed.size(), 3 * depth);
+
+    const Json good = vop_test::deep_json(depth, Json::object({{"n", 1}}));
+    EXPECT_FALSE(vop::inexact_number_path(good));
+    EXPECT_TRUE(vop::json_numbers_canonical(good));
 }
 
 }  // namespace
