@@ -80,12 +80,6 @@ Json qubit_list(const std::vector<std::uint32_t>& qubits) {
     return out;
 }
 
-Json line_json(const StepLine& line) {
-    Json out = nullptr;
-    if (line.has_value()) out = line.value();
-    return out;
-}
-
 }  // namespace
 
 std::vector<StepLine> measurement_lines(std::string_view text, const qasm::ProgramInputs& inputs, std::uint64_t m,
@@ -151,7 +145,8 @@ StepLine current_step_line(const DebugSession& session) {
 
 Json debug_step_text(const DebugSession& session, std::uint64_t i) {
     const Step& step = session.steps[i];
-    const StepLine line = i < session.step_lines.size() ? session.step_lines[i] : StepLine();
+    Json line = nullptr;
+    if (i < session.step_lines.size() && session.step_lines[i].has_value()) line = *session.step_lines[i];
     Json out = Json::object();
     out["step"] = i;
     switch (step.kind()) {
@@ -159,7 +154,7 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
             const std::uint64_t op = std::get<Step::Gate>(step.payload).op;
             out["kind"] = "gate";
             out["op"] = op;
-            out["line"] = line_json(line);
+            out["line"] = line;
             const qasm::Op& gate = session.program.ops[op];
             out["label"] = gate_line_text(gate);
             out["qubits"] = qubit_list(gate.qubits);
@@ -168,7 +163,7 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
         case Step::Kind::Measure: {
             const auto& m = std::get<Step::Measure>(step.payload);
             out["kind"] = "measure";
-            out["line"] = line_json(line);
+            out["line"] = line;
             out["label"] = "measure q" + std::to_string(m.qubit) + " into bit " + std::to_string(m.bit);
             out["qubits"] = qubit_list({m.qubit});
             out["bit"] = m.bit;
@@ -178,7 +173,7 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
         case Step::Kind::Reset: {
             const std::uint32_t q = std::get<Step::Reset>(step.payload).qubit;
             out["kind"] = "reset";
-            out["line"] = line_json(line);
+            out["line"] = line;
             out["label"] = "reset q" + std::to_string(q);
             out["qubits"] = qubit_list({q});
             break;
@@ -186,7 +181,7 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
         case Step::Kind::JumpIf:
         case Step::Kind::Goto:
             out["kind"] = "jump";
-            out["line"] = line_json(line);
+            out["line"] = line;
             break;
     }
     return out;
