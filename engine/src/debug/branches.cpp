@@ -24,6 +24,11 @@ constexpr std::size_t final_list_limit = 16;
 constexpr const char* limit_message =
     "this program's measurements branch more than 1024 ways; step one path with outcomes instead";
 
+std::string depth_message() {
+    return "a path of this program meets more than " + std::to_string(branch_depth_limit) +
+           " measurements in the middle; step one path with outcomes instead";
+}
+
 struct Walk {
     std::vector<std::uint8_t> bits;
     Json path = Json::array();
@@ -289,6 +294,7 @@ Result<Json> walk_tree(Context& context, Walk walk) {
                 frame.node["branches"] = Json::array();
                 value = std::move(frame.node);
             } else {
+                if (stack.size() >= branch_depth_limit) return fail(depth_message());
                 if (context.leaves.size() >= branch_leaf_limit) return fail(limit_message);
                 if (first == 0 && point.explored[1]) frame.pending = walk;
                 auto child = prepare_child(context, walk, point, static_cast<std::uint8_t>(first));

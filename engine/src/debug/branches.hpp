@@ -15,6 +15,9 @@
 namespace vop::debug {
 
 inline constexpr std::uint64_t branch_leaf_limit = 1024;
+// Most branching steps on one path: the answer nests four levels for each, and a deeper
+// document would overflow the stack of whoever writes or reads it.
+inline constexpr std::uint64_t branch_depth_limit = 4096;
 
 Result<Json> branches(const Json& args);
 

@@ -115,6 +115,15 @@ TEST(DebugBranches, LongChainsOfCertainBranchesNeedNoRecursion) {
     const Json tree = tree_of(text);
     ASSERT_EQ(tree["leaves"].size(), 1u);
     EXPECT_EQ(tree["leaves"][0]["outcomes"].size(), 3000u);
+    EXPECT_FALSE(tree.dump().empty());
+
+    std::string deeper = "OPENQASM 3.0;\nqubit q;\nbit c;\n";
+    for (int i = 0; i < 4097; ++i) deeper += "c = measure q;\nid q;\n";
+    Json args = Json::object();
+    args["qasm"] = deeper;
+    EXPECT_EQ(branches(args).error(),
+              "a path of this program meets more than 4096 measurements in the middle; step one path with outcomes "
+              "instead");
 }
 
 }  // namespace
