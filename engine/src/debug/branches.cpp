@@ -199,14 +199,21 @@ Json make_leaf(Context& context, const Walk& walk) {
         p.resize(dim);
         for (std::uint64_t i = 0; i < dim; ++i) p[i] = rho->vec.re[i * dim + i] / t;
     } else {
-        const DoubleState doubles = state_as_doubles(walk.state);
-        double t = 0.0;
-        p.resize(doubles.re.size());
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            p[i] = doubles.re[i] * doubles.re[i] + doubles.im[i] * doubles.im[i];
-            t += p[i];
+        const auto squares = [&p](const std::vector<double>& re, const std::vector<double>& im) {
+            double t = 0.0;
+            p.resize(re.size());
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                p[i] = re[i] * re[i] + im[i] * im[i];
+                t += p[i];
+            }
+            for (double& v : p) v /= t;
+        };
+        if (const auto* vector = std::get_if<StateVector>(&walk.state)) {
+            squares(vector->re, vector->im);  // read in place: no copy per leaf
+        } else {
+            const DoubleState doubles = state_as_doubles(walk.state);
+            squares(doubles.re, doubles.im);
         }
-        for (double& v : p) v /= t;
     }
     const double r = session.noise ? session.noise->readout : 0.0;
     const std::size_t m = walk.finals.size();

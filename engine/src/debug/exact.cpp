@@ -69,10 +69,24 @@ Status exact_project(ExactState& state, std::uint32_t qubit, std::uint8_t outcom
     const auto n = static_cast<std::int64_t>(s >> 30);
     if (n <= 0) return fail("qubit " + std::to_string(qubit) + " cannot read " + std::to_string(unsigned{outcome}));
     const Int128 l = static_cast<Int128>(isqrt128(static_cast<UInt128>(n) << 30));
+    if (l == exact_one) return {};  // the norm is exactly 1: every part stays as it is
     const Int128 half = l / 2;
+    const auto scaled = [&](std::int64_t x) -> std::int64_t {
+        // The same quotient in 64 bits while x 2^30 + l/2 fits, which it does for every
+        // normalised state; 128 bits otherwise.
+        constexpr std::int64_t small = std::int64_t{1} << 32;
+        if (x > -small && x < small && l < small) {
+            const std::int64_t a = x * exact_one + static_cast<std::int64_t>(half);
+            const auto b = static_cast<std::int64_t>(l);
+            std::int64_t q = a / b;
+            if (a % b != 0 && a < 0) --q;
+            return q;
+        }
+        return static_cast<std::int64_t>(floor_div(static_cast<Int128>(x) * exact_one + half, l));
+    };
     for (ExactAmplitude& a : state.amplitudes) {
-        a.re = static_cast<std::int64_t>(floor_div(static_cast<Int128>(a.re) * exact_one + half, l));
-        a.im = static_cast<std::int64_t>(floor_div(static_cast<Int128>(a.im) * exact_one + half, l));
+        a.re = scaled(a.re);
+        a.im = scaled(a.im);
     }
     return {};
 }

@@ -58,6 +58,15 @@ TEST(DebugExact, NegativePartsRoundHalvesUpward) {
     EXPECT_EQ(state.amplitudes[0].im, -3);  // -3 exactly
 }
 
+TEST(DebugExact, LargePartsTakeTheWideDivision) {
+    // Parts of 2^33 and -5 * 2^30: l = isqrt(89 * 2^60) = 10129660108, past the 64-bit path.
+    ExactState state;
+    state.n = 1;
+    state.amplitudes = {ExactAmplitude{std::int64_t{1} << 33, -(std::int64_t{5} << 30)}, ExactAmplitude{0, 0}};
+    ASSERT_TRUE(exact_project(state, 0, 0).ok());
+    EXPECT_EQ(state.amplitudes[0], (ExactAmplitude{910531246, -569082029}));
+}
+
 TEST(DebugExact, GateStepChecksItsGates) {
     ExactState state = basis(1, 0);
     const std::vector<CompactOp> x = {CompactOp{{}, 0, CompactGate::X, 0}};
