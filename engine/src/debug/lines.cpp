@@ -1,10 +1,7 @@
 #include "debug/lines.hpp"
 
-#include <cmath>
-#include <cstdio>
-#include <limits>
-#include <numeric>
 
+#include "draw/angle_text.hpp"
 #include "editor/lex.hpp"
 #include "qasm/elab.hpp"
 
@@ -156,7 +153,7 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
             out["op"] = op;
             out["line"] = line;
             const qasm::Op& gate = session.program.ops[op];
-            out["label"] = gate_line_text(gate);
+            out["label"] = draw::gate_line_text(gate);
             out["qubits"] = qubit_list(gate.qubits);
             break;
         }
@@ -183,65 +180,6 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
             out["kind"] = "jump";
             out["line"] = line;
             break;
-    }
-    return out;
-}
-
-std::string angle_text(double angle) {
-    constexpr double pi = 3.141592653589793;
-    if (std::isnan(angle)) return "NaN";
-    if (std::isinf(angle)) return angle > 0 ? "inf" : "-inf";
-    const double t = angle / pi;
-    for (std::int64_t d : {1, 2, 3, 4, 6, 8, 12, 16}) {
-        const double scaled = static_cast<double>(d) * t;
-        const double k = std::round(scaled);
-        if (!(std::fabs(scaled - k) < 1e-9)) continue;
-        std::int64_t n = 0;
-        if (k >= 9.2233720368547758e18) {
-            n = std::numeric_limits<std::int64_t>::max();
-        } else if (k <= -9.2233720368547758e18) {
-            n = std::numeric_limits<std::int64_t>::min();
-        } else {
-            n = static_cast<std::int64_t>(k);
-        }
-        const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-        const std::int64_t g = static_cast<std::int64_t>(std::gcd(magnitude, static_cast<std::uint64_t>(d)));
-        const std::int64_t num = n / g;
-        const std::int64_t den = d / g;
-        if (num == 0) return "0";
-        std::string out;
-        if (num == -1) {
-            out.push_back('-');
-        } else if (num != 1) {
-            out.append(std::to_string(num));
-        }
-        out.append("π");
-        if (den != 1) out.append("/").append(std::to_string(den));
-        return out;
-    }
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.4f", angle);
-    std::string out(buffer);
-    while (!out.empty() && out.back() == '0') out.pop_back();
-    while (!out.empty() && out.back() == '.') out.pop_back();
-    return out;
-}
-
-std::string gate_line_text(const qasm::Op& op) {
-    std::string out(qasm::gate_kind_qasm_name(op.kind));
-    if (!op.params.empty()) {
-        out += '(';
-        for (std::size_t i = 0; i < op.params.size(); ++i) {
-            if (i > 0) out += ", ";
-            out += angle_text(op.params[i]);
-        }
-        out += ')';
-    }
-    out += ' ';
-    for (std::size_t i = 0; i < op.qubits.size(); ++i) {
-        if (i > 0) out += ", ";
-        out.push_back('q');
-        out.append(std::to_string(op.qubits[i]));
     }
     return out;
 }

@@ -31,9 +31,4 @@ StepLine current_step_line(const DebugSession& session);
 // {"step", "kind", ...} of step i (below the number of steps).
 Json debug_step_text(const DebugSession& session, std::uint64_t i);
 
-// One gate as one line: "rz(π/2) q1", "cx q0, q1".
-std::string gate_line_text(const qasm::Op& op);
-// An angle as a multiple of π with a small denominator, else radians to four decimals.
-std::string angle_text(double angle);
-
 }  // namespace vop::debug

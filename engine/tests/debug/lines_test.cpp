@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 
 namespace vop::debug {
 namespace {
@@ -62,23 +60,6 @@ TEST(DebugLines, StepEntries) {
               R"({"step":1,"kind":"measure","line":5,"label":"measure q0 into bit 1","qubits":[0],"bit":1,"final":false})");
     EXPECT_EQ(debug_step_text(s, 2).dump(), R"({"step":2,"kind":"jump","line":null})");
     EXPECT_EQ(debug_step_text(s, 4).dump(), R"({"step":4,"kind":"reset","line":7,"label":"reset q0","qubits":[0]})");
-}
-
-TEST(DebugLines, AngleText) {
-    const double pi = 3.141592653589793;
-    const struct {
-        double angle;
-        const char* text;
-    } cases[] = {
-        {0, "0"}, {pi, "π"}, {-pi, "-π"}, {pi / 2, "π/2"}, {3 * pi / 4, "3π/4"}, {-pi / 4, "-π/4"},
-        {2 * pi, "2π"}, {5 * pi / 6, "5π/6"}, {pi / 12, "π/12"}, {7 * pi / 16, "7π/16"}, {pi / 5, "0.6283"},
-        {1, "1"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {100, "100"}, {0.12345, "0.1235"}, {pi / 4 + 1e-12, "π/4"},
-        {pi / 4 + 1e-9, "0.7854"}, {1e-10, "0"}, {1e-8, "0"}, {-1e-8, "-0"}, {1e300, "9223372036854775807π"},
-        {std::numeric_limits<double>::infinity(), "inf"}, {std::nan(""), "NaN"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(angle_text(c.angle), c.text) << c.angle;
-    EXPECT_EQ(gate_line_text(qasm::Op{qasm::GateKind::U, {3}, {pi / 2, 0, pi}}), "u(π/2, 0, π) q3");
-    EXPECT_EQ(gate_line_text(qasm::Op{qasm::GateKind::Swap, {0, 1}, {}}), "swap q0, q1");
 }
 
 }  // namespace
