@@ -39,6 +39,27 @@ double matrix_purity(const Matrix& m) {
     return sum;
 }
 
+// M[r][s] = the sum over l of term(g_r[l], g_s[l]), from zero in ascending l, then normalised.
+template <class Term>
+Matrix reduce_with(const std::vector<std::vector<std::uint64_t>>& groups, const Term& term) {
+    const std::size_t d = groups.size();
+    Matrix m(d * d);
+    for (std::size_t r = 0; r < d; ++r) {
+        for (std::size_t s = 0; s < d; ++s) {
+            double re = 0.0;
+            double im = 0.0;
+            for (std::size_t l = 0; l < groups[r].size(); ++l) {
+                const std::complex<double> t = term(groups[r][l], groups[s][l]);
+                re += t.real();
+                im += t.imag();
+            }
+            m[r * d + s] = {re, im};
+        }
+    }
+    normalise(m, d);
+    return m;
+}
+
 std::vector<double> eigenvalues(const Matrix& m, std::size_t d) { return hermitian_eigensystem(m, d).values; }
 
 Json cut_json(const std::vector<std::uint32_t>& cut) {
@@ -74,45 +95,17 @@ std::vector<std::vector<std::uint64_t>> trace_index_groups(std::uint32_t n, std:
 }
 
 Matrix reduce_pure(PureView state, std::uint32_t n, std::span<const std::uint32_t> kept) {
-    const auto groups = trace_index_groups(n, kept);
-    const std::size_t d = groups.size();
-    Matrix m(d * d);
-    for (std::size_t r = 0; r < d; ++r) {
-        for (std::size_t s = 0; s < d; ++s) {
-            double re = 0.0;
-            double im = 0.0;
-            for (std::size_t l = 0; l < groups[r].size(); ++l) {
-                const std::uint64_t a = groups[r][l];
-                const std::uint64_t b = groups[s][l];
-                re += state.re[a] * state.re[b] + state.im[a] * state.im[b];
-                im += state.im[a] * state.re[b] - state.re[a] * state.im[b];
-            }
-            m[r * d + s] = {re, im};
-        }
-    }
-    normalise(m, d);
-    return m;
+    return reduce_with(trace_index_groups(n, kept), [&](std::uint64_t a, std::uint64_t b) {
+        return std::complex<double>(state.re[a] * state.re[b] + state.im[a] * state.im[b],
+                                    state.im[a] * state.re[b] - state.re[a] * state.im[b]);
+    });
 }
 
 Matrix reduce_density(const DensityState& rho, std::span<const std::uint32_t> kept) {
-    const auto groups = trace_index_groups(rho.n, kept);
-    const std::size_t d = groups.size();
     const std::uint64_t dim = std::uint64_t{1} << rho.n;
-    Matrix m(d * d);
-    for (std::size_t r = 0; r < d; ++r) {
-        for (std::size_t s = 0; s < d; ++s) {
-            double re = 0.0;
-            double im = 0.0;
-            for (std::size_t l = 0; l < groups[r].size(); ++l) {
-                const std::uint64_t i = groups[r][l] * dim + groups[s][l];
-                re += rho.vec.re[i];
-                im += rho.vec.im[i];
-            }
-            m[r * d + s] = {re, im};
-        }
-    }
-    normalise(m, d);
-    return m;
+    return reduce_with(trace_index_groups(rho.n, kept), [&](std::uint64_t a, std::uint64_t b) {
+        return std::complex<double>(rho.vec.re[a * dim + b], rho.vec.im[a * dim + b]);
+    });
 }
 
 Json bloch_entry(std::uint32_t qubit, const Matrix& m) {

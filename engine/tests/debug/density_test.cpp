@@ -46,30 +46,22 @@ TEST(DebugDensity, GateWithoutNoiseConjugates) {
 }
 
 TEST(DebugDensity, ChannelsAfterGates) {
-    {
+    struct Case {
         NoiseRates rates;
-        rates.amplitude_damping = 1.0;
+        SvOp gate;
+        double zero_zero, one_one, zero_one;
+    };
+    const Case cases[] = {
+        {NoiseRates{0, 0, 1.0, 0, 0}, x(0), 1.0, 0.0, 0.0},    // damping of 1 returns the qubit to 0
+        {NoiseRates{0, 0, 0, 0.5, 0}, h(0), 0.5, 0.5, 0.0},    // dephasing of 0.5 removes the coherence
+        {NoiseRates{0.75, 0, 0, 0, 0}, h(0), 0.5, 0.5, 0.0},   // depolarising of 0.75 mixes fully
+    };
+    for (const Case& c : cases) {
         DensityState rho = zero(1);
-        ASSERT_TRUE(density_gate_step(rho, x(0), rates).ok());
-        EXPECT_DOUBLE_EQ(entry_re(rho, 0, 0), 1.0);
-        EXPECT_DOUBLE_EQ(entry_re(rho, 1, 1), 0.0);
-    }
-    {
-        NoiseRates rates;
-        rates.dephasing = 0.5;
-        DensityState rho = zero(1);
-        ASSERT_TRUE(density_gate_step(rho, h(0), rates).ok());
-        EXPECT_NEAR(entry_re(rho, 0, 0), 0.5, 1e-15);
-        EXPECT_NEAR(entry_re(rho, 1, 1), 0.5, 1e-15);
-        EXPECT_NEAR(entry_re(rho, 0, 1), 0.0, 1e-15);
-    }
-    {
-        NoiseRates rates;
-        rates.depolarizing_1q = 0.75;
-        DensityState rho = zero(1);
-        ASSERT_TRUE(density_gate_step(rho, h(0), rates).ok());
-        EXPECT_NEAR(entry_re(rho, 0, 0), 0.5, 1e-15);
-        EXPECT_NEAR(entry_re(rho, 0, 1), 0.0, 1e-15);
+        ASSERT_TRUE(density_gate_step(rho, c.gate, c.rates).ok());
+        EXPECT_NEAR(entry_re(rho, 0, 0), c.zero_zero, 1e-15);
+        EXPECT_NEAR(entry_re(rho, 1, 1), c.one_one, 1e-15);
+        EXPECT_NEAR(entry_re(rho, 0, 1), c.zero_one, 1e-15);
     }
 }
 
