@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "debug/density.hpp"
 #include "debug/exact.hpp"
@@ -210,7 +211,8 @@ Status seek_position(DebugSession& session, std::uint64_t target) {
         for (std::size_t i = session.branched; i < session.outcomes.size(); ++i) path.push_back(session.outcomes[i]);
         auto at = std::find_if(session.checkpoints.rbegin(), session.checkpoints.rend(),
                                [target](const Checkpoint& c) { return c.position <= target; });
-        const Checkpoint c = *at;  // position 0 is always kept
+        if (at == session.checkpoints.rend()) throw std::logic_error("internal error: no checkpoint at position 0");
+        const Checkpoint c = *at;
         session.state = c.state;
         session.ideal = c.ideal;
         session.ideal_note = c.ideal_note;
