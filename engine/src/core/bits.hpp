@@ -27,4 +27,11 @@ constexpr double bits_double(std::uint64_t bits) {
 #endif
 }
 
+// The doubles' total order as unsigned integers: negatives reversed below the positives, so
+// sorting by the key sorts -0 before +0 and NaNs to the ends.
+constexpr std::uint64_t total_order_key(double v) {
+    const std::uint64_t b = double_bits(v);
+    return (b >> 63) ? ~b : b | (std::uint64_t{1} << 63);
+}
+
 }  // namespace vop

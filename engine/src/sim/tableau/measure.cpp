@@ -89,12 +89,6 @@ void collapse(Tableau& t, std::uint32_t q, std::size_t p, std::uint8_t outcome) 
     put_bit(t.signs.data(), p, outcome != 0);
 }
 
-// The doubles' total order as unsigned integers: negatives reversed below the positives.
-std::uint64_t total_order_key(double v) {
-    const std::uint64_t b = double_bits(v);
-    return (b >> 63) ? ~b : b | (std::uint64_t{1} << 63);
-}
-
 }  // namespace
 
 Result<double> tableau_prob_one(const Tableau& t, std::uint32_t q) {
