@@ -82,4 +82,12 @@ void utf8_append(std::string& out, char32_t code) {
     out.append(bytes, length);
 }
 
+std::uint64_t utf8_code_points(std::string_view text) {
+    std::uint64_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
 }  // namespace vop

@@ -1,11 +1,11 @@
-#include "main/json_text.hpp"
+#include "json/json_text.hpp"
 
-namespace vop::desktop {
+namespace vop {
 
-Result<Json> read_json_text(std::string_view text) {
+Result<nlohmann::ordered_json> read_json_text(std::string_view text) {
     try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& e) {
+        return nlohmann::ordered_json::parse(text.begin(), text.end());
+    } catch (const nlohmann::ordered_json::exception& e) {
         // The library prefixes its own identifier in brackets; the user needs the sentence.
         std::string message = e.what();
         if (!message.empty() && message.front() == '[') {
@@ -16,4 +16,4 @@ Result<Json> read_json_text(std::string_view text) {
     }
 }
 
-}  // namespace vop::desktop
+}  // namespace vop

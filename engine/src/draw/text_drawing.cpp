@@ -1,0 +1,135 @@
+#include "draw/text_drawing.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "draw/layout.hpp"
+#include "core/utf8.hpp"
+
+namespace vop::draw {
+
+namespace {
+
+const char* const wire = "─";
+const char* const crossing = "┼";
+const char* const link = "│";
+
+struct TextColumn {
+    std::vector<std::string> fields;  // one per row, width + 2 characters each
+    std::vector<bool> links;          // a link from this row to the row below
+    std::uint64_t width = 0;          // the field width, w + 2
+};
+
+void repeat(std::string& out, const char* piece, std::uint64_t times) {
+    for (std::uint64_t i = 0; i < times; ++i) out += piece;
+}
+
+TextColumn text_column(const std::vector<LayoutCell>& cells, std::uint32_t n) {
+    std::uint64_t w = 1;
+    for (const auto& cell : cells) {
+        for (const auto& mark : cell.cells) w = std::max(w, utf8_code_points(mark.text));
+    }
+    std::vector<const std::string*> texts(n, nullptr);
+    std::vector<bool> crossed(n, false);
+    TextColumn column;
+    column.links.assign(n, false);
+    column.width = w + 2;
+    for (const auto& cell : cells) {
+        for (const auto& mark : cell.cells) texts[mark.qubit] = &mark.text;
+        if (!cell.joined || cell.cells.empty()) continue;
+        std::uint32_t lo = cell.cells[0].qubit, hi = lo;
+        for (const auto& mark : cell.cells) {
+            lo = std::min(lo, mark.qubit);
+            hi = std::max(hi, mark.qubit);
+        }
+        for (std::uint32_t q = lo + 1; q < hi; ++q) {
+            if (!texts[q]) crossed[q] = true;
+        }
+        for (std::uint32_t q = lo; q < hi; ++q) column.links[q] = true;
+    }
+    column.fields.resize(n);
+    for (std::uint32_t q = 0; q < n; ++q) {
+        const std::string content = texts[q] ? *texts[q] : (crossed[q] ? crossing : wire);
+        const std::uint64_t c = utf8_code_points(content);
+        const std::uint64_t left = (w - c) / 2;
+        const std::uint64_t right = w - c - left;
+        std::string& field = column.fields[q];
+        field += wire;
+        repeat(field, wire, left);
+        field += content;
+        repeat(field, wire, right);
+        field += wire;
+    }
+    return column;
+}
+
+}  // namespace
+
+std::string draw_text(const qasm::Program& program, std::uint64_t width) {
+    const std::uint32_t n = program.num_qubits;
+    if (n == 0) return "(no qubits)\n";
+    const CircuitLayout layout = layout_columns(program);
+    const std::uint64_t o = 1 + std::to_string(n - 1).size();
+    const std::uint64_t effective = std::max<std::uint64_t>(width, 20);
+    std::uint64_t available = effective >= o + 4 ? effective - o - 4 : 0;
+    if (available < 8) available = 8;
+
+    std::vector<std::string> labels(n);
+    for (std::uint32_t q = 0; q < n; ++q) {
+        const std::string name = 'q' + std::to_string(q);
+        labels[q] = std::string(o - name.size(), ' ') + name + ": ";
+    }
+
+    std::string out;
+    const std::size_t count = layout.columns.size();
+    std::size_t s = 0;
+    bool first_block = true;
+    std::optional<TextColumn> carried;  // built for a block it did not fit
+    do {
+        // Columns are built block by block, so a wide drawing never holds all its fields.
+        std::vector<TextColumn> block;
+        std::uint64_t used = 0;
+        while (s < count) {
+            TextColumn column = carried ? std::move(*carried) : text_column(layout.columns[s], n);
+            carried.reset();
+            if (!block.empty() && used + column.width > available) {
+                carried = std::move(column);
+                break;
+            }
+            used += column.width;
+            block.push_back(std::move(column));
+            ++s;
+        }
+        if (!first_block) out += '\n';
+        first_block = false;
+        for (std::uint32_t r = 0; r < n; ++r) {
+            out += labels[r];
+            out += wire;
+            for (const auto& column : block) out += column.fields[r];
+            out += wire;
+            out += '\n';
+            if (r + 1 == n) continue;
+            std::string spacer(o + 3, ' ');
+            for (const auto& column : block) {
+                const std::uint64_t w = column.width - 2;
+                const std::uint64_t at = 1 + (w - 1) / 2;
+                for (std::uint64_t i = 0; i < column.width; ++i) {
+                    if (i == at && column.links[r]) {
+                        spacer += link;
+                    } else {
+                        spacer += ' ';
+                    }
+                }
+            }
+            while (!spacer.empty() && spacer.back() == ' ') spacer.pop_back();
+            out += spacer;
+            out += '\n';
+        }
+    } while (s < count);
+    for (std::size_t i = 0; i < layout.legend.size(); ++i) {
+        out += '?' + std::to_string(i + 1) + "  " + layout.legend[i] + "\n";
+    }
+    return out;
+}
+
+}  // namespace vop::draw
