@@ -1,6 +1,6 @@
 #include "draw/commands.hpp"
 
-#include "compile/program_text.hpp"
+#include "draw/drawn_program.hpp"
 #include "draw/layout.hpp"
 #include "draw/picture.hpp"
 #include "draw/text_drawing.hpp"
@@ -48,6 +48,10 @@ Result<std::uint32_t> width_argument(const Json& args, const char* command, cons
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFull) {
         return static_cast<std::uint32_t>(value.get<std::uint64_t>());
     }
+    if (!value.is_number_unsigned() && value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+        value.get<std::int64_t>() <= 0xFFFFFFFFll) {
+        return static_cast<std::uint32_t>(value.get<std::int64_t>());
+    }
     if (value.is_number_integer()) {
         return refused(command, key, "invalid value: " + found_text(value) + ", expected u32");
     }
@@ -61,7 +65,7 @@ Result<std::string> draw_command(const Json& args) {
     if (!qasm) return fail(qasm.error());
     auto width = width_argument(args, "draw", "width");
     if (!width) return fail(width.error());
-    auto program = program_from_qasm(*qasm);
+    auto program = drawn_program(*qasm);
     if (!program) return fail(program.error());
     Json answer = Json::object();
     answer["text"] = draw_text(*program, *width);
@@ -71,7 +75,7 @@ Result<std::string> draw_command(const Json& args) {
 Result<std::string> layout_command(const Json& args) {
     auto qasm = text_argument(args, "layout", "qasm");
     if (!qasm) return fail(qasm.error());
-    auto program = program_from_qasm(*qasm);
+    auto program = drawn_program(*qasm);
     if (!program) return fail(program.error());
     return compact_json(circuit_layout(*program));
 }

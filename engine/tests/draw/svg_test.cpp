@@ -97,10 +97,6 @@ TEST(SvgPicture, OneHadamardIs108By50) {
                        "text-anchor=\"middle\" dominant-baseline=\"central\">H</text></g></g>"),
               std::string::npos);
     EXPECT_EQ(one.find('\n'), std::string::npos);
-    // A program of one h measures nothing, so the reader adds its final measurement: a second
-    // column of 40.
-    const auto program = vop::draw::svg_picture(draw_test::read("OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n"));
-    EXPECT_NE(program.find("width=\"148\" height=\"50\""), std::string::npos);
 }
 
 TEST(SvgPicture, StylesheetHoldsFixedAndAuthorRules) {
