@@ -77,7 +77,7 @@ Result<std::string> layout_command(const Json& args) {
     if (!qasm) return fail(qasm.error());
     auto program = drawn_program(*qasm);
     if (!program) return fail(program.error());
-    return compact_json(circuit_layout(*program));
+    return circuit_layout_text(program->num_qubits, layout_columns(*program));
 }
 
 Result<std::string> picture_command(const Json& args) {

@@ -135,14 +135,13 @@ void step_texts(const qasm::Program& program, std::span<const std::optional<std:
     }
 }
 
-void layout_item_texts(const nlohmann::ordered_json& column, const qasm::Program& program,
+void layout_item_texts(std::span<const LayoutCell> column, const qasm::Program& program,
                        std::span<const std::string> legend, const PhraseSink& sink) {
-    if (!column.is_array()) return;
     for (const auto& cell : column) {
-        const auto marks = cell_marks(cell);
+        const auto& marks = cell.cells;
         const std::string* condition = nullptr;
         if (!marks.empty()) {
-            const std::string& text = *marks[0].text;
+            const std::string& text = marks[0].text;
             const auto question = text.find('?');
             if (question != std::string::npos) {
                 const auto n = unsigned_decimal(std::string_view(text).substr(question + 1));
@@ -150,13 +149,13 @@ void layout_item_texts(const nlohmann::ordered_json& column, const qasm::Program
             }
         }
         std::string phrase;
-        const auto op = cell_op(cell);
+        const auto& op = cell.op;
         if (op && *op < program.ops.size()) {
             const auto& gate = program.ops[*op];
             phrase = describe_gate(gate.kind, gate.qubits, gate.params);
         } else {
             const std::uint64_t q = marks.empty() ? 0 : marks[0].qubit;
-            std::string text = marks.empty() ? std::string() : *marks[0].text;
+            std::string text = marks.empty() ? std::string() : marks[0].text;
             const auto question = text.find('?');
             if (question != std::string::npos) text.resize(question);
             if (!text.empty() && text[0] == 'M') {
@@ -170,10 +169,8 @@ void layout_item_texts(const nlohmann::ordered_json& column, const qasm::Program
     }
 }
 
-std::string describe_layout(const qasm::Program& program, const nlohmann::ordered_json& layout) {
-    static const Json no_columns = Json::array();
-    const Json* columns_member = json_array_member(layout, "columns");
-    const Json& columns = columns_member ? *columns_member : no_columns;
+std::string describe_layout(const qasm::Program& program, const CircuitLayout& layout) {
+    const auto& columns = layout.columns;
     const std::uint64_t c = columns.size();
 
     std::string out = "A circuit on " + counted(program.num_qubits, "qubit");
@@ -201,7 +198,7 @@ std::string describe_layout(const qasm::Program& program, const nlohmann::ordere
         if (list.count > step_limit) out += " And " + std::to_string(list.count - step_limit) + " more steps.";
         return out;
     }
-    const auto legend = legend_texts(layout);
+    const auto& legend = layout.legend;
     const std::uint64_t told = std::min(c, column_limit);
     for (std::uint64_t i = 0; i < told; ++i) {
         PhraseList list{~std::uint64_t{0}, 0, {}};
@@ -212,8 +209,12 @@ std::string describe_layout(const qasm::Program& program, const nlohmann::ordere
     return out;
 }
 
+std::string describe_layout(const qasm::Program& program, const nlohmann::ordered_json& layout) {
+    return describe_layout(program, layout_from_json(layout));
+}
+
 std::string describe_program(const qasm::Program& program) {
-    return describe_layout(program, circuit_layout(program));
+    return describe_layout(program, layout_columns(program));
 }
 
 }  // namespace vop::draw

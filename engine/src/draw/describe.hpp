@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "draw/layout.hpp"
 #include "qasm/elab/program.hpp"
 
 namespace vop::draw {
@@ -36,12 +37,14 @@ using PhraseSink = std::function<void(std::string)>;
 void step_texts(const qasm::Program& program, std::span<const std::optional<std::string>> labels,
                 const PhraseSink& sink);
 
-// One phrase per cell of a layout column (JSON as `circuit_layout` writes it), each prefixed by
-// the legend line its first mark's "?n" names.
-void layout_item_texts(const nlohmann::ordered_json& column, const qasm::Program& program,
+// One phrase per cell of a layout column, each prefixed by the legend line its first mark's "?n"
+// names.
+void layout_item_texts(std::span<const LayoutCell> column, const qasm::Program& program,
                        std::span<const std::string> legend, const PhraseSink& sink);
 
-// The description of a program from its layout JSON (the layout need not be well formed).
+// The description of a program from its layout, given as `circuit_layout` writes it (any shape,
+// draw/layout_reading.hpp) or as made.
 std::string describe_layout(const qasm::Program& program, const nlohmann::ordered_json& layout);
+std::string describe_layout(const qasm::Program& program, const CircuitLayout& layout);
 
 }  // namespace vop::draw

@@ -78,10 +78,8 @@ void write_mark(std::string& out, const std::string& text, const std::string& at
 
 }  // namespace
 
-std::string latex_layout_picture(std::uint32_t qubits, const nlohmann::ordered_json& layout) {
-    static const Json no_columns = Json::array();
-    const Json* columns_member = json_array_member(layout, "columns");
-    const Json& columns = columns_member ? *columns_member : no_columns;
+std::string latex_layout_picture(std::uint32_t qubits, const CircuitLayout& layout) {
+    const auto& columns = layout.columns;
     const std::uint64_t column_count = columns.size();
     const std::uint64_t drawn = std::min<std::uint64_t>(column_count, picture_column_limit);
     const auto n = picture_number;
@@ -97,13 +95,11 @@ std::string latex_layout_picture(std::uint32_t qubits, const nlohmann::ordered_j
         out += "  \\node[left] at (0," + y + ") {$q_{" + std::to_string(q) + "}$};\n";
     }
     for (std::uint64_t c = 0; c < drawn; ++c) {
-        if (!columns[c].is_array()) continue;
         const std::string x = n(1.1 * static_cast<double>(c + 1));
         for (const auto& cell : columns[c]) {
-            const auto marks = cell_marks(cell);
-            const bool joined = cell.is_object() && cell.contains("joined") && cell["joined"] == true;
-            if (joined && marks.size() >= 2) {
-                std::uint64_t lo = marks[0].qubit, hi = lo;
+            const auto& marks = cell.cells;
+            if (cell.joined && marks.size() >= 2) {
+                std::uint32_t lo = marks[0].qubit, hi = lo;
                 for (const auto& m : marks) {
                     lo = std::min(lo, m.qubit);
                     hi = std::max(hi, m.qubit);
@@ -112,13 +108,13 @@ std::string latex_layout_picture(std::uint32_t qubits, const nlohmann::ordered_j
                        n(-0.8 * static_cast<double>(hi)) + ");\n";
             }
             for (const auto& mark : marks) {
-                write_mark(out, *mark.text, "(" + x + "," + n(-0.8 * static_cast<double>(mark.qubit)) + ")");
+                write_mark(out, mark.text, "(" + x + "," + n(-0.8 * static_cast<double>(mark.qubit)) + ")");
             }
         }
     }
     const double first_note = -0.8 * std::max<double>(qubits, 1);
     const auto note_y = [&](std::size_t i) { return n(first_note - 0.45 * static_cast<double>(i)); };
-    const auto legend = legend_texts(layout);
+    const auto& legend = layout.legend;
     for (std::size_t i = 0; i < legend.size(); ++i) {
         out += "  \\node[right] at (0," + note_y(i) + ") {\\footnotesize $?" + std::to_string(i + 1) + "$: " +
                replace_all(legend[i], "≠", "$\\neq$") + "};\n";
@@ -131,8 +127,12 @@ std::string latex_layout_picture(std::uint32_t qubits, const nlohmann::ordered_j
     return out;
 }
 
+std::string latex_layout_picture(std::uint32_t qubits, const nlohmann::ordered_json& layout) {
+    return latex_layout_picture(qubits, layout_from_json(layout));
+}
+
 std::string latex_picture(const qasm::Program& program) {
-    return latex_layout_picture(program.num_qubits, circuit_layout(program));
+    return latex_layout_picture(program.num_qubits, layout_columns(program));
 }
 
 }  // namespace vop::draw

@@ -9,13 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "draw/layout.hpp"
 #include "qasm/elab/program.hpp"
 
 namespace vop::draw {
 
 std::string latex_picture(const qasm::Program& program);
 
-// The picture of a layout (as `circuit_layout` writes it) on `qubits` rows.
+// The picture of a layout on `qubits` rows, given as `circuit_layout` writes it or as made.
 std::string latex_layout_picture(std::uint32_t qubits, const nlohmann::ordered_json& layout);
+std::string latex_layout_picture(std::uint32_t qubits, const CircuitLayout& layout);
 
 }  // namespace vop::draw

@@ -141,25 +141,107 @@ CircuitLayout layout_columns(const qasm::Program& program) {
 }
 
 nlohmann::ordered_json circuit_layout_json(std::uint32_t qubits, const CircuitLayout& layout) {
+    // Built through the containers themselves: the layout of a large program holds tens of
+    // thousands of cells, and initializer lists copy every value twice.
     using Json = nlohmann::ordered_json;
-    Json columns = Json::array();
+    Json columns(Json::value_t::array);
+    auto& column_list = columns.get_ref<Json::array_t&>();
+    column_list.reserve(layout.columns.size());
     for (const auto& column : layout.columns) {
-        Json cells = Json::array();
+        Json cells(Json::value_t::array);
+        auto& cell_list = cells.get_ref<Json::array_t&>();
+        cell_list.reserve(column.size());
         for (const auto& cell : column) {
-            Json marks = Json::array();
-            for (const auto& mark : cell.cells) marks.push_back(Json::array({mark.qubit, mark.text}));
-            Json object = Json::object();
-            object["cells"] = std::move(marks);
-            object["joined"] = cell.joined;
-            object["op"] = cell.op ? Json(*cell.op) : Json(nullptr);
-            cells.push_back(std::move(object));
+            Json marks(Json::value_t::array);
+            auto& mark_list = marks.get_ref<Json::array_t&>();
+            mark_list.reserve(cell.cells.size());
+            for (const auto& mark : cell.cells) {
+                Json pair(Json::value_t::array);
+                auto& items = pair.get_ref<Json::array_t&>();
+                items.reserve(2);
+                items.emplace_back(mark.qubit);
+                items.emplace_back(mark.text);
+                mark_list.push_back(std::move(pair));
+            }
+            Json object(Json::value_t::object);
+            auto& members = object.get_ref<Json::object_t&>();
+            members.reserve(3);
+            members.emplace_back("cells", std::move(marks));
+            members.emplace_back("joined", cell.joined);
+            members.emplace_back("op", cell.op ? Json(*cell.op) : Json(nullptr));
+            cell_list.push_back(std::move(object));
         }
-        columns.push_back(std::move(cells));
+        column_list.push_back(std::move(cells));
     }
-    Json out = Json::object();
-    out["qubits"] = qubits;
-    out["columns"] = std::move(columns);
-    out["legend"] = layout.legend;
+    Json out(Json::value_t::object);
+    auto& members = out.get_ref<Json::object_t&>();
+    members.emplace_back("qubits", qubits);
+    members.emplace_back("columns", std::move(columns));
+    members.emplace_back("legend", layout.legend);
+    return out;
+}
+
+namespace {
+
+// A JSON string as the compact writer writes it: quotes, backslashes and control characters
+// escaped, everything else as it is.
+void json_string(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (byte < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[byte >> 4];
+                    out += hex[byte & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string circuit_layout_text(std::uint32_t qubits, const CircuitLayout& layout) {
+    std::string out = "{\"qubits\":" + std::to_string(qubits) + ",\"columns\":[";
+    for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+        if (c > 0) out += ',';
+        out += '[';
+        const auto& column = layout.columns[c];
+        for (std::size_t i = 0; i < column.size(); ++i) {
+            if (i > 0) out += ',';
+            out += "{\"cells\":[";
+            for (std::size_t m = 0; m < column[i].cells.size(); ++m) {
+                if (m > 0) out += ',';
+                out += '[';
+                out += std::to_string(column[i].cells[m].qubit);
+                out += ',';
+                json_string(out, column[i].cells[m].text);
+                out += ']';
+            }
+            out += column[i].joined ? "],\"joined\":true,\"op\":" : "],\"joined\":false,\"op\":";
+            out += column[i].op ? std::to_string(*column[i].op) : "null";
+            out += '}';
+        }
+        out += ']';
+    }
+    out += "],\"legend\":[";
+    for (std::size_t i = 0; i < layout.legend.size(); ++i) {
+        if (i > 0) out += ',';
+        json_string(out, layout.legend[i]);
+    }
+    out += "]}";
     return out;
 }
 

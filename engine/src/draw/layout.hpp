@@ -52,6 +52,10 @@ nlohmann::ordered_json circuit_layout(const qasm::Program& program);
 // The same JSON of a layout already made.
 nlohmann::ordered_json circuit_layout_json(std::uint32_t qubits, const CircuitLayout& layout);
 
+// The compact text of `circuit_layout_json`, written straight from the layout: the layout
+// command's answer.
+std::string circuit_layout_text(std::uint32_t qubits, const CircuitLayout& layout);
+
 // Compact JSON text as the commands answer it: no blanks, UTF-8 written as it is.
 std::string compact_json(const nlohmann::ordered_json& value);
 

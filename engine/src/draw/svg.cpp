@@ -179,25 +179,20 @@ void svg_text(std::string& out, double x, double y, std::string_view content, st
     out += "</text>";
 }
 
-std::string svg_layout_picture(std::uint32_t qubits, const nlohmann::ordered_json& layout) {
-    static const Json no_cells = Json::array();
-    const Json* columns_member = json_array_member(layout, "columns");
-    const Json& columns = columns_member ? *columns_member : no_cells;
+std::string svg_layout_picture(std::uint32_t qubits, const CircuitLayout& layout) {
+    const auto& columns = layout.columns;
     const std::uint64_t column_count = columns.size();
     const std::uint64_t drawn = std::min<std::uint64_t>(column_count, picture_column_limit);
 
     std::vector<double> widths(drawn, 36);
     for (std::uint64_t c = 0; c < drawn; ++c) {
-        if (!columns[c].is_array()) continue;
         for (const auto& cell : columns[c]) {
-            for (const auto& mark : cell_marks(cell)) widths[c] = std::max(widths[c], mark_glyph(*mark.text).width + 12);
+            for (const auto& mark : cell.cells) widths[c] = std::max(widths[c], mark_glyph(mark.text).width + 12);
         }
     }
     std::uint64_t operations = 0;
-    for (const auto& column : columns) {
-        if (column.is_array()) operations += column.size();
-    }
-    const auto legend = legend_texts(layout);
+    for (const auto& column : columns) operations += column.size();
+    const auto& legend = layout.legend;
     std::vector<std::string> notes;
     for (std::size_t i = 0; i < legend.size(); ++i) notes.push_back("?" + std::to_string(i + 1) + "  " + legend[i]);
     if (column_count > picture_column_limit) {
@@ -235,21 +230,19 @@ std::string svg_layout_picture(std::uint32_t qubits, const nlohmann::ordered_jso
     for (std::uint64_t c = 0; c < drawn; ++c) {
         const double xc = left + widths[c] / 2;
         left += widths[c];
-        if (!columns[c].is_array()) continue;
         for (const auto& cell : columns[c]) {
-            const auto marks = cell_marks(cell);
+            const auto& marks = cell.cells;
             out += "<g class=\"qc-item\"";
-            if (const auto op = cell_op(cell)) out += " data-op=\"" + std::to_string(*op) + "\"";
+            if (cell.op) out += " data-op=\"" + std::to_string(*cell.op) + "\"";
             out += ">";
             std::string title;
             for (std::size_t i = 0; i < marks.size(); ++i) {
                 if (i > 0) title += ", ";
-                title += *marks[i].text + " on q" + std::to_string(marks[i].qubit);
+                title += marks[i].text + " on q" + std::to_string(marks[i].qubit);
             }
             out += "<title>" + svg_escape(title) + "</title>";
-            const bool joined = cell.is_object() && cell.contains("joined") && cell["joined"] == true;
-            if (joined && marks.size() >= 2) {
-                std::uint64_t lo = marks[0].qubit, hi = lo;
+            if (cell.joined && marks.size() >= 2) {
+                std::uint32_t lo = marks[0].qubit, hi = lo;
                 for (const auto& m : marks) {
                     lo = std::min(lo, m.qubit);
                     hi = std::max(hi, m.qubit);
@@ -258,7 +251,7 @@ std::string svg_layout_picture(std::uint32_t qubits, const nlohmann::ordered_jso
                          "qc-join");
             }
             for (const auto& mark : marks) {
-                const MarkGlyph g = mark_glyph(*mark.text);
+                const MarkGlyph g = mark_glyph(mark.text);
                 const double y = 25 + 40.0 * static_cast<double>(mark.qubit);
                 out += "<g class=\"";
                 out += group_classes[static_cast<int>(g.kind)];
@@ -280,8 +273,12 @@ std::string svg_layout_picture(std::uint32_t qubits, const nlohmann::ordered_jso
     return out;
 }
 
+std::string svg_layout_picture(std::uint32_t qubits, const nlohmann::ordered_json& layout) {
+    return svg_layout_picture(qubits, layout_from_json(layout));
+}
+
 std::string svg_picture(const qasm::Program& program) {
-    return svg_layout_picture(program.num_qubits, circuit_layout(program));
+    return svg_layout_picture(program.num_qubits, layout_columns(program));
 }
 
 }  // namespace vop::draw

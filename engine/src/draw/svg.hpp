@@ -4,8 +4,8 @@
 // "currentColor" or the page's theme variable, so it follows a light or a dark page. At most
 // 400 columns are drawn; a note says how many there were.
 //
-// The writer reads the layout as JSON and tolerates any shape: a missing or odd member reads
-// as no columns, no cells, no marks, no notes or no index.
+// A layout given as JSON may have any shape: what does not fit is read as no columns, no cells,
+// no marks, no notes or no index (draw/layout_reading.hpp).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "draw/layout.hpp"
 #include "qasm/elab/program.hpp"
 
 namespace vop::draw {
@@ -45,7 +46,8 @@ void svg_text(std::string& out, double x, double y, std::string_view content, st
 
 std::string svg_picture(const qasm::Program& program);
 
-// The picture of a layout (as `circuit_layout` writes it) on `qubits` rows.
+// The picture of a layout on `qubits` rows, given as `circuit_layout` writes it or as made.
 std::string svg_layout_picture(std::uint32_t qubits, const nlohmann::ordered_json& layout);
+std::string svg_layout_picture(std::uint32_t qubits, const CircuitLayout& layout);
 
 }  // namespace vop::draw

@@ -14,10 +14,14 @@ const char* const wire = "─";
 const char* const crossing = "┼";
 const char* const link = "│";
 
+// One layout column as drawn: each row's content (a mark's text, a crossing or the bare wire)
+// and whether a link runs from the row to the one below.
 struct TextColumn {
-    std::vector<std::string> fields;  // one per row, width + 2 characters each
-    std::vector<bool> links;          // a link from this row to the row below
-    std::uint64_t width = 0;          // the field width, w + 2
+    std::vector<const std::string*> texts;  // null: no mark on the row
+    std::vector<bool> crossed;
+    std::vector<bool> links;
+    std::uint64_t w = 1;        // the widest mark, at least 1
+    std::uint64_t width = 3;    // the field width, w + 2
 };
 
 void repeat(std::string& out, const char* piece, std::uint64_t times) {
@@ -25,17 +29,16 @@ void repeat(std::string& out, const char* piece, std::uint64_t times) {
 }
 
 TextColumn text_column(const std::vector<LayoutCell>& cells, std::uint32_t n) {
-    std::uint64_t w = 1;
-    for (const auto& cell : cells) {
-        for (const auto& mark : cell.cells) w = std::max(w, utf8_code_points(mark.text));
-    }
-    std::vector<const std::string*> texts(n, nullptr);
-    std::vector<bool> crossed(n, false);
     TextColumn column;
-    column.links.assign(n, false);
-    column.width = w + 2;
     for (const auto& cell : cells) {
-        for (const auto& mark : cell.cells) texts[mark.qubit] = &mark.text;
+        for (const auto& mark : cell.cells) column.w = std::max(column.w, utf8_code_points(mark.text));
+    }
+    column.width = column.w + 2;
+    column.texts.assign(n, nullptr);
+    column.crossed.assign(n, false);
+    column.links.assign(n, false);
+    for (const auto& cell : cells) {
+        for (const auto& mark : cell.cells) column.texts[mark.qubit] = &mark.text;
         if (!cell.joined || cell.cells.empty()) continue;
         std::uint32_t lo = cell.cells[0].qubit, hi = lo;
         for (const auto& mark : cell.cells) {
@@ -43,24 +46,26 @@ TextColumn text_column(const std::vector<LayoutCell>& cells, std::uint32_t n) {
             hi = std::max(hi, mark.qubit);
         }
         for (std::uint32_t q = lo + 1; q < hi; ++q) {
-            if (!texts[q]) crossed[q] = true;
+            if (!column.texts[q]) column.crossed[q] = true;
         }
         for (std::uint32_t q = lo; q < hi; ++q) column.links[q] = true;
     }
-    column.fields.resize(n);
-    for (std::uint32_t q = 0; q < n; ++q) {
-        const std::string content = texts[q] ? *texts[q] : (crossed[q] ? crossing : wire);
-        const std::uint64_t c = utf8_code_points(content);
-        const std::uint64_t left = (w - c) / 2;
-        const std::uint64_t right = w - c - left;
-        std::string& field = column.fields[q];
-        field += wire;
-        repeat(field, wire, left);
-        field += content;
-        repeat(field, wire, right);
-        field += wire;
-    }
     return column;
+}
+
+// The field of row q: "─", the content centred in w with "─" around it, "─".
+void write_field(std::string& out, const TextColumn& column, std::uint32_t q) {
+    const std::string* text = column.texts[q];
+    const std::uint64_t c = text ? utf8_code_points(*text) : 1;
+    const std::uint64_t left = (column.w - c) / 2;
+    const std::uint64_t right = column.w - c - left;
+    repeat(out, wire, 1 + left);
+    if (text) {
+        out += *text;
+    } else {
+        out += column.crossed[q] ? crossing : wire;
+    }
+    repeat(out, wire, right + 1);
 }
 
 }  // namespace
@@ -105,24 +110,22 @@ std::string draw_text(const qasm::Program& program, std::uint64_t width) {
         for (std::uint32_t r = 0; r < n; ++r) {
             out += labels[r];
             out += wire;
-            for (const auto& column : block) out += column.fields[r];
+            for (const auto& column : block) write_field(out, column, r);
             out += wire;
             out += '\n';
             if (r + 1 == n) continue;
-            std::string spacer(o + 3, ' ');
+            // Blanks are written only before a link, so the spacer has no trailing blanks.
+            std::uint64_t blanks = o + 3;
             for (const auto& column : block) {
-                const std::uint64_t w = column.width - 2;
-                const std::uint64_t at = 1 + (w - 1) / 2;
-                for (std::uint64_t i = 0; i < column.width; ++i) {
-                    if (i == at && column.links[r]) {
-                        spacer += link;
-                    } else {
-                        spacer += ' ';
-                    }
+                const std::uint64_t at = 1 + (column.w - 1) / 2;
+                if (column.links[r]) {
+                    out.append(blanks + at, ' ');
+                    out += link;
+                    blanks = column.width - at - 1;
+                } else {
+                    blanks += column.width;
                 }
             }
-            while (!spacer.empty() && spacer.back() == ' ') spacer.pop_back();
-            out += spacer;
             out += '\n';
         }
     } while (s < count);

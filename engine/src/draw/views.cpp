@@ -32,8 +32,9 @@ nlohmann::ordered_json draw_answer_program(std::optional<std::string_view> qasm)
                          "as text.");
     }
     nlohmann::ordered_json view = nlohmann::ordered_json::object();
-    view["layout"] = circuit_layout(*program);
-    view["description"] = describe_layout(*program, view["layout"]);
+    const CircuitLayout layout = layout_columns(*program);
+    view["layout"] = circuit_layout_json(program->num_qubits, layout);
+    view["description"] = describe_layout(*program, layout);
     return view;
 }
 

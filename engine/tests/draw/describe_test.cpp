@@ -2,6 +2,7 @@
 
 #include "draw/conditions.hpp"
 #include "draw/describe.hpp"
+#include "draw/layout_reading.hpp"
 #include "draw_support.hpp"
 
 namespace {
@@ -29,8 +30,8 @@ Program gates(std::uint32_t qubits, std::vector<Op> ops) {
 std::vector<std::string> cell_phrases(const std::string& cell, const Program& program,
                                       std::vector<std::string> legend) {
     std::vector<std::string> out;
-    vop::draw::layout_item_texts(Json::array({Json::parse(cell)}), program, legend,
-                                 [&](std::string p) { out.push_back(std::move(p)); });
+    const auto layout = vop::draw::layout_from_json(Json::parse("{\"columns\":[[" + cell + "]]}"));
+    vop::draw::layout_item_texts(layout.columns[0], program, legend, [&](std::string p) { out.push_back(std::move(p)); });
     return out;
 }
 

@@ -13,7 +13,13 @@ using vop::qasm::Op;
 using vop::qasm::Program;
 using vop::qasm::Step;
 
-std::string layout_text(const std::string& qasm) { return compact_json(circuit_layout(draw_test::read(qasm))); }
+// The layout command's text, checked against the JSON value it writes.
+std::string layout_text(const std::string& qasm) {
+    const auto program = draw_test::read(qasm);
+    const auto text = vop::draw::circuit_layout_text(program.num_qubits, layout_columns(program));
+    EXPECT_EQ(text, compact_json(circuit_layout(program)));
+    return text;
+}
 
 // The marks of every column, "|" between columns and "," between cells.
 std::string shape(const vop::draw::CircuitLayout& layout) {
@@ -34,6 +40,17 @@ TEST(CircuitLayout, BellPairIsWrittenExactly) {
               "{\"qubits\":2,\"columns\":[[{\"cells\":[[0,\"H\"]],\"joined\":false,\"op\":0}],[{\"cells\":[[0,\"●\"],[1,"
               "\"⊕\"]],\"joined\":true,\"op\":1}],[{\"cells\":[[0,\"M0\"]],\"joined\":false,\"op\":null},{\"cells\":[[1,"
               "\"M1\"]],\"joined\":false,\"op\":null}]],\"legend\":[]}");
+}
+
+TEST(CircuitLayout, TextAndValueAgree) {
+    vop::draw::CircuitLayout layout;
+    layout.columns = {{vop::draw::LayoutCell{std::nullopt, {{0, "a\"b\\c\n\t\x01π"}}, false}}};
+    layout.legend = {"if bit 0 ≠ 1", "\r"};
+    EXPECT_EQ(vop::draw::circuit_layout_text(1, layout), compact_json(vop::draw::circuit_layout_json(1, layout)));
+    const std::string conditions =
+        "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nc[0] = measure q[0];\nif (c[0]) { x q[0]; } else { cx q[0], q[1]; }\n"
+        "reset q[1];\n";
+    layout_text(conditions);
 }
 
 TEST(CircuitLayout, EmptyProgramsKeepTheirQubitCount) {
