@@ -31,20 +31,26 @@ Error refused(const char* command, const char* key, const std::string& reason) {
     return fail(std::string("invalid args `") + key + "` for command `" + command + "`: " + reason);
 }
 
-Result<std::string> text_argument(const Json& args, const char* command, const char* key) {
+// The member under `key`, or the dispatcher's refusal of a missing key.
+Result<const Json*> argument(const Json& args, const char* command, const char* key) {
     if (!args.is_object() || !args.contains(key)) {
         return refused(command, key, std::string("command ") + command + " missing required key " + key);
     }
-    const Json& value = args[key];
+    return &args[key];
+}
+
+Result<std::string> text_argument(const Json& args, const char* command, const char* key) {
+    auto member = argument(args, command, key);
+    if (!member) return fail(member.error());
+    const Json& value = **member;
     if (!value.is_string()) return refused(command, key, "invalid type: " + found_text(value) + ", expected a string");
     return value.get<std::string>();
 }
 
 Result<std::uint32_t> width_argument(const Json& args, const char* command, const char* key) {
-    if (!args.is_object() || !args.contains(key)) {
-        return refused(command, key, std::string("command ") + command + " missing required key " + key);
-    }
-    const Json& value = args[key];
+    auto member = argument(args, command, key);
+    if (!member) return fail(member.error());
+    const Json& value = **member;
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFFFFFFull) {
         return static_cast<std::uint32_t>(value.get<std::uint64_t>());
     }

@@ -5,6 +5,7 @@
 
 #include "draw/conditions.hpp"
 #include "draw/labels.hpp"
+#include "receipt/receipt.hpp"
 
 namespace vop::draw {
 
@@ -181,38 +182,6 @@ nlohmann::ordered_json circuit_layout_json(std::uint32_t qubits, const CircuitLa
     return out;
 }
 
-namespace {
-
-// A JSON string as the compact writer writes it: quotes, backslashes and control characters
-// escaped, everything else as it is.
-void json_string(std::string& out, const std::string& text) {
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20) {
-                    static const char hex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 15];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
-
-}  // namespace
-
 std::string circuit_layout_text(std::uint32_t qubits, const CircuitLayout& layout) {
     std::string out = "{\"qubits\":" + std::to_string(qubits) + ",\"columns\":[";
     for (std::size_t c = 0; c < layout.columns.size(); ++c) {
@@ -227,7 +196,7 @@ std::string circuit_layout_text(std::uint32_t qubits, const CircuitLayout& layou
                 out += '[';
                 out += std::to_string(column[i].cells[m].qubit);
                 out += ',';
-                json_string(out, column[i].cells[m].text);
+                canonical_string(column[i].cells[m].text, out);
                 out += ']';
             }
             out += column[i].joined ? "],\"joined\":true,\"op\":" : "],\"joined\":false,\"op\":";
@@ -239,7 +208,7 @@ std::string circuit_layout_text(std::uint32_t qubits, const CircuitLayout& layou
     out += "],\"legend\":[";
     for (std::size_t i = 0; i < layout.legend.size(); ++i) {
         if (i > 0) out += ',';
-        json_string(out, layout.legend[i]);
+        canonical_string(layout.legend[i], out);
     }
     out += "]}";
     return out;

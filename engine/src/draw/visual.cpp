@@ -112,37 +112,50 @@ Result<Drafted> draft_insert(const Context& c) {
     return d;
 }
 
-Result<Drafted> draft_delete(const Context& c) {
+// The gate a move or delete names, with its call in the text.
+struct NamedGate {
+    std::uint64_t g = 0;
+    GateCallSpan call;
+};
+
+Result<NamedGate> named_gate(const Context& c) {
     auto g = edit_gate_index(c.edit);
     if (!g) return fail(g.error());
     auto call = locate_gate_call(c.index, c.program.ops, c.program.op_lines, *g);
     if (!call) return fail(call.error());
-    const auto [s, e] = statement_range(c.index, call->start, call->end);
+    return NamedGate{*g, std::move(call).value()};
+}
+
+Result<Drafted> draft_delete(const Context& c) {
+    auto named = named_gate(c);
+    if (!named) return fail(named.error());
+    const std::uint64_t g = named->g;
+    const auto [s, e] = statement_range(c.index, named->call.start, named->call.end);
     Drafted d;
     d.text = std::string(c.text.substr(0, s)) + std::string(c.text.substr(e));
-    d.summary = "deleted " + c.label(*g) + " (line " + std::to_string(c.program.op_lines[*g]) + ")";
+    d.summary = "deleted " + c.label(g) + " (line " + std::to_string(c.program.op_lines[g]) + ")";
     d.expected_gates = c.gate_count() - 1;
     return d;
 }
 
 Result<Drafted> draft_move(const Context& c) {
-    auto g = edit_gate_index(c.edit);
-    if (!g) return fail(g.error());
-    auto call = locate_gate_call(c.index, c.program.ops, c.program.op_lines, *g);
-    if (!call) return fail(call.error());
-    const std::uint64_t u = call->start, t = call->end;
+    auto named = named_gate(c);
+    if (!named) return fail(named.error());
+    const std::uint64_t g = named->g;
+    const GateCallSpan& call = named->call;
+    const std::uint64_t u = call.start, t = call.end;
     std::string moved(c.text.substr(u, t - u));
     std::vector<std::string> parts;
     auto qubits = edit_qubits(c.edit, c.registers.total);
     if (!qubits) return fail(qubits.error());
     if (*qubits) {
         const auto& q = **qubits;
-        const auto arity = c.program.ops[*g].qubits.size();
-        if (q.size() != arity || q.size() != call->operands.size()) {
-            return fail(c.label(*g) + " acts on " + std::to_string(arity) + " qubits");
+        const auto arity = c.program.ops[g].qubits.size();
+        if (q.size() != arity || q.size() != call.operands.size()) {
+            return fail(c.label(g) + " acts on " + std::to_string(arity) + " qubits");
         }
-        for (std::size_t j = call->operands.size(); j-- > 0;) {
-            const auto& span = call->operands[j];
+        for (std::size_t j = call.operands.size(); j-- > 0;) {
+            const auto& span = call.operands[j];
             moved.replace(span.start - u, span.end - span.start, qubit_ref(c.registers.registers, q[j]));
         }
         parts.push_back("onto " + joined(wire_names(q), ", "));
@@ -173,7 +186,7 @@ Result<Drafted> draft_move(const Context& c) {
         d.text = head + line + tail;
         parts.push_back(position->before ? "before " + c.label(*position->before) : "after " + c.label(*position->after));
     }
-    d.summary = "moved " + c.label(*g) + " " + joined(parts, " and ");
+    d.summary = "moved " + c.label(g) + " " + joined(parts, " and ");
     d.expected_gates = c.gate_count();
     d.hint = moved;
     return d;

@@ -19,13 +19,7 @@ using vop::qasm::Step;
 
 constexpr double pi = 3.141592653589793;
 
-Program gates(std::uint32_t qubits, std::vector<Op> ops) {
-    Program p;
-    p.num_qubits = qubits;
-    p.op_lines.assign(ops.size(), 1);
-    p.ops = std::move(ops);
-    return p;
-}
+using draw_test::gates;
 
 std::vector<std::string> cell_phrases(const std::string& cell, const Program& program,
                                       std::vector<std::string> legend) {

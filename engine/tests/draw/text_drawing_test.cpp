@@ -12,13 +12,7 @@ using vop::qasm::Program;
 
 constexpr double pi = 3.141592653589793;
 
-Program gates(std::uint32_t qubits, std::vector<Op> ops) {
-    Program p;
-    p.num_qubits = qubits;
-    p.op_lines.assign(ops.size(), 1);
-    p.ops = std::move(ops);
-    return p;
-}
+using draw_test::gates;
 
 TEST(DrawText, BellPairAtWidth80) {
     EXPECT_EQ(draw_text(draw_test::read(draw_test::bell), 80),
