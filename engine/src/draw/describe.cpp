@@ -116,6 +116,7 @@ std::string describe_gate(GateKind kind, std::span<const std::uint32_t> qubits, 
 
 void step_texts(const qasm::Program& program, std::span<const std::optional<std::string>> labels,
                 const PhraseSink& sink) {
+    if (!program.steps) return;
     const auto& steps = *program.steps;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         std::string phrase;

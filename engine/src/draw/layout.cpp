@@ -86,7 +86,11 @@ void layout_with_steps(const qasm::Program& program, std::span<const Step> steps
         for (std::uint64_t s = from; s < to; ++s) {
             if (labels[s] == 0) labels[s] = label;
             if (steps[s].kind() == Step::Kind::JumpIf || steps[s].kind() == Step::Kind::Goto) continue;
-            read_bits[s].insert(read_bits[s].end(), bits.begin(), bits.end());
+            // Unrolled loops nest many conditions on the same bits: keep each bit once.
+            for (const auto bit : bits) {
+                auto& list = read_bits[s];
+                if (std::find(list.begin(), list.end(), bit) == list.end()) list.push_back(bit);
+            }
         }
     };
     for (const auto& condition : step_conditions(steps)) {

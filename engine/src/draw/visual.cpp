@@ -154,6 +154,12 @@ Result<Drafted> draft_move(const Context& c) {
         if (q.size() != arity || q.size() != call.operands.size()) {
             return fail(c.label(g) + " acts on " + std::to_string(arity) + " qubits");
         }
+        for (const auto& span : call.operands) {
+            if (span.start < u || span.end > t || span.end < span.start) {
+                return fail("line " + std::to_string(c.program.op_lines[g]) +
+                            " holds a gate call whose operands the editor cannot place: change it in the text");
+            }
+        }
         for (std::size_t j = call.operands.size(); j-- > 0;) {
             const auto& span = call.operands[j];
             moved.replace(span.start - u, span.end - span.start, qubit_ref(c.registers.registers, q[j]));

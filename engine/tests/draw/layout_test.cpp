@@ -113,6 +113,21 @@ TEST(CircuitLayout, RegisterComparisonsListBitsFromTheLast) {
     EXPECT_EQ(layout.legend, (std::vector<std::string>{"if bits (2 1 0) ≠ 3", "if bits (2 1) = 0"}));
 }
 
+TEST(CircuitLayout, SwitchCasesAndLoopPassesAreConditionsEach) {
+    const auto cases = layout_columns(draw_test::read(
+        "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nc = measure q;\nswitch (c) { case 1, 2 { x q[0]; } case 3 { z q[0]; } "
+        "default { h q[1]; } }\n"));
+    EXPECT_EQ(cases.legend, (std::vector<std::string>{"if bits (1 0) = 1 or bits (1 0) = 2", "else of ?1",
+                                                      "if bits (1 0) = 3", "else of ?3"}));
+    // Cells that read the same bits stand one after another, as the bits' counters say.
+    EXPECT_EQ(shape(cases), "0:M0, 1:M1 | 0:X?1 | 0:Z?2 | 1:H?2");
+    const auto loop = layout_columns(draw_test::read(
+        "OPENQASM 3.0;\nqubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\n@vop.max_iterations 2\nwhile (c[0] == 0) { h q[0]; "
+        "c[0] = measure q[0]; }\n"));
+    EXPECT_EQ(loop.legend, (std::vector<std::string>{"if bit 0 = 0", "if bit 0 = 0"}));
+    EXPECT_EQ(shape(loop), "0:M0 | 0:H?1 | 0:M0?1 | 0:H?1 | 0:M0?1");
+}
+
 TEST(CircuitLayout, HandWrittenJumpsKeepTheirOwnTexts) {
     // Bits 2 then 5 compared for inequality with 3: the list goes from the last listed bit.
     Program p;
