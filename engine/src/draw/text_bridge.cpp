@@ -135,7 +135,10 @@ std::pair<std::uint64_t, std::uint64_t> statement_range(const EditorIndex& index
     const std::string_view text = index.text;
     const std::uint64_t line = editor::editor_line_of(index, start);
     const std::uint64_t a = line_start(index, line);
-    const std::uint64_t b = line_start(index, line + 1);
+    // A statement written over several lines ends on a later line: the rest of the line is
+    // what follows it there, so removing it never leaves half a statement behind.
+    const std::uint64_t last_line = end > start ? editor::editor_line_of(index, end - 1) : line;
+    const std::uint64_t b = line_start(index, std::max(line, last_line) + 1);
     const std::string_view before = text.substr(a, start - a);
     const std::string_view after = text.substr(std::min<std::uint64_t>(end, text.size()), b > end ? b - end : 0);
     if (white_space_only(before) && white_space_only(after)) return {a, b};

@@ -54,7 +54,8 @@ Result<GateCallSpan> locate_gate_call(const editor::EditorIndex& index, std::spa
                                       std::span<const std::uint64_t> lines, std::uint64_t g);
 
 // [s, e): the whole line with its line end when nothing else stands on it, else the statement
-// and the blanks after it.
+// and the blanks after it. A statement over several lines counts from its first line to its
+// last.
 std::pair<std::uint64_t, std::uint64_t> statement_range(const editor::EditorIndex& index, std::uint64_t start,
                                                         std::uint64_t end);
 

@@ -76,6 +76,9 @@ TEST(StatementRange, WholeLinesOrTheStatementAndItsBlanks) {
         {"a;\nh q[0];   // note\nb;\n", "h q[0];", "a;\n// note\nb;\n"},
         {"a;\nh q[0];\r\nb;\n", "h q[0];", "a;\nb;\n"},
         {"a;\nh q[0];", "h q[0];", "a;\n"},
+        // Over two lines: both go, or the statement alone when something follows it.
+        {"a;\ncx q[0],\n  q[1];\nb;\n", "cx q[0],\n  q[1];", "a;\nb;\n"},
+        {"a;\ncx q[0],\n  q[1]; h q[0];\n", "cx q[0],\n  q[1];", "a;\nh q[0];\n"},
     };
     for (const auto& c : cases) {
         const auto index = editor_index(c.text);

@@ -160,10 +160,11 @@ TEST(VisualEdit, GateCountMustStayAsExpected) {
 }
 
 TEST(VisualEdit, AMoveCannotLandInsideItsOwnStatement) {
-    // Gate 1 is made by the second statement on its line's start: gate 0's line starts earlier.
-    const std::string text = "OPENQASM 3.0;\nqubit[2] q;\nh q[0];\nx q[1];\n";
-    const auto a = answer(text, "{\"op\":\"move\",\"gate\":0,\"after\":0}");
-    EXPECT_EQ(a["qasm"], text);
+    // The cx runs over lines 3 and 4; the h's line starts inside it.
+    const std::string text = "OPENQASM 3.0;\nqubit[2] q;\ncx q[0],\n  q[1]; h q[0];\n";
+    EXPECT_EQ(refusal(text, "{\"op\":\"move\",\"gate\":0,\"before\":1}"), "a gate cannot go inside its own statement");
+    const auto deleted = answer(text, "{\"op\":\"delete\",\"gate\":0}");
+    EXPECT_EQ(deleted["qasm"], "OPENQASM 3.0;\nqubit[2] q;\nh q[0];\n");
 }
 
 TEST(VisualEdit, EarlierIdenticalLinesNameTheGate) {
