@@ -10,11 +10,20 @@ namespace vop::draw {
 
 namespace {
 
-// The shape the reader's own final measurement has: qubit i into bit i, every qubit once.
+// The shape the reader's own final measurement has: qubit i into bit i, every qubit once, and in
+// a step list the last steps.
 bool looks_added(const qasm::Program& p) {
-    if (p.steps || p.measurements.size() != p.num_qubits || p.num_bits != p.num_qubits) return false;
+    if (p.measurements.size() != p.num_qubits || p.num_bits != p.num_qubits) return false;
     for (std::uint32_t i = 0; i < p.measurements.size(); ++i) {
         if (p.measurements[i].qubit != i || p.measurements[i].bit != i) return false;
+    }
+    if (!p.steps) return true;
+    const auto& steps = *p.steps;
+    if (steps.size() < p.num_qubits) return false;
+    const std::size_t first = steps.size() - p.num_qubits;
+    for (std::uint32_t i = 0; i < p.num_qubits; ++i) {
+        const auto* m = std::get_if<qasm::Step::Measure>(&steps[first + i].payload);
+        if (!m || m->qubit != i || m->bit != i) return false;
     }
     return true;
 }
@@ -37,6 +46,7 @@ Result<qasm::Program> drawn_program(std::string_view text) {
         bits += *size;
     }
     program->measurements.clear();
+    if (program->steps) program->steps->erase(program->steps->end() - program->num_qubits, program->steps->end());
     program->num_bits = static_cast<std::uint32_t>(std::min<std::uint64_t>(bits, 0xFFFFFFFFull));
     return program;
 }

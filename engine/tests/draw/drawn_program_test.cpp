@@ -26,6 +26,12 @@ TEST(DrawnProgram, LeavesOutTheMeasurementTheReaderAdds) {
         EXPECT_EQ(p->measurements.size(), c.measurements) << c.text;
         EXPECT_EQ(p->num_bits, c.bits) << c.text;
     }
+    // A step list loses the measurement steps the reader appended, and nothing else.
+    const auto reset = drawn_program("OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nreset q[0];\nh q[0];\n");
+    ASSERT_TRUE(reset.ok());
+    ASSERT_TRUE(reset->steps.has_value());
+    EXPECT_EQ(reset->steps->size(), 3u);
+    EXPECT_EQ(vop::draw::draw_text(*reset, 80), "q0: ──H──|0⟩──H──\n");
     const auto idle = drawn_program("OPENQASM 3.0;\nqubit[2] q;\n");
     ASSERT_TRUE(idle.ok());
     EXPECT_EQ(vop::draw::draw_text(*idle, 80), "q0: ──\n\nq1: ──\n");
