@@ -1,40 +1,19 @@
-// The desktop's general JSON reader: any JSON value, objects keeping their members in the order
-// written; its failure is the reader's description of the fault with its line and column.
-//
-// Before the general reading the text goes through the strict reader, so that a document the
-// general reader would take but the engine must not (a member name given twice in one object,
-// whose later value would silently win; nesting deeper than the strict reader's bound, which
-// the engine's walks over a request rely on) is refused with the strict reader's word and byte
-// position.
+// The desktop's JSON text: the engine's general reader (json/json_text.hpp), which refuses
+// what the strict reader refuses before it reads, and the wording of unexpected values.
 #pragma once
-
-#include <optional>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
-#include "core/result.hpp"
-#include "json/ijson.hpp"
+#include "json/json_text.hpp"
 
 namespace vop::desktop {
 
 using Json = nlohmann::ordered_json;
-
-// One JSON document (white space around it allowed, nothing else).
-Result<Json> read_json_text(std::string_view text);
-
-// How a value that a reader did not expect is named: "null", "boolean `true`", "integer `5`",
-// "floating point `1.5`", "string \"x\"", "sequence", "map".
-std::string json_found_text(const Json& value);
-// "invalid type: {found}, expected {expected}".
-std::string invalid_type_text(const Json& value, std::string_view expected);
-// "invalid value: {found}, expected {expected}", for a value of the right type out of range.
-std::string invalid_value_text(const Json& value, std::string_view expected);
-// The strict reader's fault with the text, or nothing when it reads. A leading UTF-8 byte order
-// mark, which the general reader skips, is skipped here too (positions still count it).
-std::optional<IjsonError> strict_json_fault(std::string_view text);
-
-// The message of a strict fault: its word, its byte and what to change.
-std::string strict_fault_text(const IjsonError& fault);
+using vop::invalid_type_text;
+using vop::invalid_value_text;
+using vop::json_found_text;
+using vop::read_json_text;
+using vop::strict_fault_text;
+using vop::strict_json_fault;
 
 }  // namespace vop::desktop

@@ -100,4 +100,12 @@ std::string utf8_repaired(std::string_view text) {
     return out;
 }
 
+std::uint64_t utf8_code_points(std::string_view text) {
+    std::uint64_t count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
 }  // namespace vop

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ std::size_t utf8_decode(std::string_view text, std::size_t pos, char32_t& code);
 std::optional<std::size_t> utf8_first_invalid(std::string_view text);
 
 inline bool utf8_valid(std::string_view text) { return !utf8_first_invalid(text); }
+
+// The number of code points: every byte that is not a continuation byte counts one.
+std::uint64_t utf8_code_points(std::string_view text);
 
 // Appends one code point (below 0x110000, not a surrogate) as UTF-8.
 void utf8_append(std::string& out, char32_t code);

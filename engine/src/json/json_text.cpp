@@ -1,11 +1,13 @@
-#include "main/json_text.hpp"
+#include "json/json_text.hpp"
 
 #include "core/double_text.hpp"
 #include "core/utf8.hpp"
 
-namespace vop::desktop {
+namespace vop {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
@@ -86,4 +88,4 @@ Result<Json> read_json_text(std::string_view text) {
     return value;
 }
 
-}  // namespace vop::desktop
+}  // namespace vop
