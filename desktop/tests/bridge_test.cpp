@@ -97,8 +97,6 @@ TEST_F(Bridge, EveryCommandAnswers) {
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"qec", R"({"error":"qec needs the error-correction codes, which this build does not have yet"})"},
-        {"draw", R"({"error":"draw needs the drawings and visual editing, which this build does not have yet"})"},
-        {"debug", R"({"error":"debug needs the step debugger, which this build does not have yet"})"},
         {"update_check", R"({"error":"update_check needs the updater, which this build does not have yet"})"},
         {"chat", R"({"error":"chat needs the model-server client, which this build does not have yet"})"},
         {"variants", R"({"ok":false,"error":"variants needs the equivalence and rewriting, which this build does not have yet"})"},
@@ -112,6 +110,20 @@ TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     EXPECT_EQ(member_names(repair), (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
     EXPECT_EQ(repair["error"], "repair needs the equivalence and rewriting, which this build does not have yet");
     EXPECT_EQ(repair["outcome"], "failed");
+}
+
+TEST_F(Bridge, DrawingsAndTheDebuggerAnswer) {
+    const std::string bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+    const std::string drawing = call("draw", Json{{"qasm", bell}, {"width", 80}}.dump()).body;
+    const Json expected_drawing = {{"text", "q0: \u2500\u2500H\u2500\u2500\u25cf\u2500\u2500M0\u2500\u2500\n         \u2502\nq1: "
+                                            "\u2500\u2500\u2500\u2500\u2500\u2295\u2500\u2500M1\u2500\u2500\n"}};
+    EXPECT_EQ(drawing, expected_drawing.dump());
+    EXPECT_EQ(call("picture", Json{{"qasm", bell}, {"format", "SVG"}}.dump()).body,
+              R"({"error":"SVG: the formats are svg, latex and description"})");
+    const Json layout = call_json("layout", Json{{"qasm", bell}}.dump());
+    EXPECT_EQ(layout["qubits"], 2);
+    const Json walk = call_json("debug", Json{{"name", "walk"}, {"args", "{}"}}.dump());
+    EXPECT_EQ(walk["error"], "no debugger call walk; the calls are step and branches");
 }
 
 TEST_F(Bridge, NamesThatAreNotCommands) {

@@ -39,6 +39,8 @@ inline std::string read_file(const std::filesystem::path& p) {
 inline void overflow_the_stack() {
     volatile char start = 0;
     overflow_the_stack(~std::uint64_t{0}, &start);
+}
+
 // `leaf` inside `depth` arrays, far deeper than any reader takes, to show a walk needs no call
 // stack per level. Built by moves: a copy at each level would take quadratic time.
 inline nlohmann::ordered_json deep_json(std::size_t depth, nlohmann::ordered_json leaf) {

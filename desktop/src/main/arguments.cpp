@@ -123,6 +123,8 @@ bool read_plain_object(std::string_view text, Json& object) {
             } else {
                 return false;
             }
+            // A name given twice goes to the general reader, which refuses it.
+            if (object.contains(key)) return false;
             object[key] = std::move(value);
             skip();
             if (at < text.size() && text[at] == ',') {

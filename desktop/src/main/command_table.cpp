@@ -29,9 +29,7 @@ constexpr const char* convergence = "taste and convergence";
 constexpr const char* formats = "format plug-ins and QIR";
 constexpr const char* course = "guided course";
 constexpr const char* rewriting = "equivalence and rewriting";
-constexpr const char* debugger = "step debugger";
 constexpr const char* discovery = "versions, discovery and telemetry";
-constexpr const char* drawings = "drawings and visual editing";
 constexpr const char* estimation = "resource estimation";
 constexpr const char* landscape = "energy landscape engine";
 constexpr const char* verdicts = "intents and verdicts";
@@ -68,7 +66,7 @@ std::vector<CommandRow> build_table() {
                 {caldra, text("lesson"), text("qasm"), u32("level"), text("locale")}, course),
         missing("course_lesson", P::Inline, {text("lesson"), text("locale")}, course),
         missing("critique", P::Synchronous, {text("qasm"), optional("inputs")}, rewriting, F::OkFalse),
-        missing("debug", P::Asynchronous, {text("name"), text("args")}, debugger, F::ErrorObject, R::B),
+        real("debug", P::Asynchronous, {text("name"), text("args")}, debug_body, R::B),
         missing("discover_evaluate", P::Inline, {text("spec"), text("source")}, discovery),
         missing("discover_novelty", P::Inline, {text("spec"), text("archive"), text("id")}, discovery),
         missing("discover_search", P::Asynchronous,
@@ -79,20 +77,20 @@ std::vector<CommandRow> build_table() {
                 {caldra, text("spec"), text("archive"), text("source"), optional("parent"), text("proposer"),
                  optional("note")},
                 discovery),
-        missing("draw", P::Synchronous, {text("qasm"), u32("width")}, drawings),
+        real("draw", P::Synchronous, {text("qasm"), u32("width")}, draw_body),
         missing("equivalent", P::Inline, {text("a"), text("b")}, rewriting, F::Unchecked),
         missing("estimate", P::Asynchronous, {caldra, text("request")}, estimation),
         missing("estimate_verify", P::Asynchronous, {text("body")}, estimation, F::ErrorObject, R::B),
         missing("history", P::Synchronous, {caldra, text("name"), text("args")}, discovery),
         real("instantiate", P::Synchronous, {text("qasm"), text("inputs")}, instantiate_command),
         missing("landscape", P::Asynchronous, {caldra, text("op"), text("request")}, landscape),
-        missing("layout", P::Synchronous, {text("qasm")}, drawings),
+        real("layout", P::Synchronous, {text("qasm")}, layout_body),
         real("lint", P::Inline, {text("qasm"), optional("inputs")}, lint_command),
         missing("locks", P::Synchronous, {text("name"), text("args")}, verdicts),
         real("methods", P::Synchronous, {caldra}, methods_command),
         missing("models", P::Asynchronous, {text("endpoint")}, model_server, F::ErrorObject, R::C),
         missing("novelty", P::Synchronous, {text("args")}, study),
-        missing("picture", P::Synchronous, {text("qasm"), text("format")}, drawings),
+        real("picture", P::Synchronous, {text("qasm"), text("format")}, picture_body),
         real("plan_job", P::Inline, {caldra, text("request")}, plan_job_command),
         missing("provider_estimate", P::Asynchronous, {text("name"), text("request")}, providers),
         missing("provider_job", P::Asynchronous, {caldra, text("id"), boolean("cancel")}, provider_jobs),
@@ -121,7 +119,7 @@ std::vector<CommandRow> build_table() {
         missing("variants", P::Synchronous, {text("qasm")}, rewriting, F::OkFalse),
         missing("verdict", P::Asynchronous, {caldra, text("job"), text("intent")}, verdicts),
         real("verify", P::Synchronous, {text("job")}, verify_job_command),
-        missing("visual_edit", P::Synchronous, {text("qasm"), text("edit")}, drawings),
+        real("visual_edit", P::Synchronous, {text("qasm"), text("edit")}, visual_edit_body),
     };
 }
 

@@ -66,5 +66,10 @@ shell::CommandReply save_program_command(Caldra&, const CallArgs&);
 shell::CommandReply run_job_command(Caldra&, const CallArgs&);
 shell::CommandReply plan_job_command(Caldra&, const CallArgs&);
 shell::CommandReply cancel_command(Caldra&, const CallArgs&);
+shell::CommandReply draw_body(Caldra&, const CallArgs&);
+shell::CommandReply layout_body(Caldra&, const CallArgs&);
+shell::CommandReply picture_body(Caldra&, const CallArgs&);
+shell::CommandReply visual_edit_body(Caldra&, const CallArgs&);
+shell::CommandReply debug_body(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

@@ -1,0 +1,42 @@
+// The drawing commands and the step debugger: the arguments the table read, handed to the
+// engine's bodies as the object the page sent; a body's failure is the error object.
+#include "debug/command.hpp"
+#include "draw/commands.hpp"
+#include "main/dispatcher.hpp"
+
+namespace vop::desktop {
+
+namespace {
+
+using shell::CommandReply;
+
+CommandReply text_answer(const Result<std::string>& answer) {
+    if (!answer) return {true, error_reply(answer.error())};
+    return {true, *answer};
+}
+
+}  // namespace
+
+CommandReply draw_body(Caldra&, const CallArgs& args) {
+    return text_answer(draw::draw_command(Json{{"qasm", args.text(0)}, {"width", args.number(1)}}));
+}
+
+CommandReply layout_body(Caldra&, const CallArgs& args) {
+    return text_answer(draw::layout_command(Json{{"qasm", args.text(0)}}));
+}
+
+CommandReply picture_body(Caldra&, const CallArgs& args) {
+    return text_answer(draw::picture_command(Json{{"qasm", args.text(0)}, {"format", args.text(1)}}));
+}
+
+CommandReply visual_edit_body(Caldra&, const CallArgs& args) {
+    return text_answer(draw::visual_edit_command(Json{{"qasm", args.text(0)}, {"edit", args.text(1)}}));
+}
+
+CommandReply debug_body(Caldra&, const CallArgs& args) {
+    auto answer = debug::debug_work(Json{{"name", args.text(0)}, {"args", args.text(1)}});
+    if (!answer) return {true, error_reply(answer.error())};
+    return {true, answer->dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+}  // namespace vop::desktop
