@@ -17,9 +17,15 @@ std::vector<std::string> split_directives(std::string_view policy) {
         size_t end = policy.find(';', start);
         if (end == std::string_view::npos) end = policy.size();
         std::string_view part = policy.substr(start, end - start);
-        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-        if (!part.empty()) out.emplace_back(part);
+        // Sources separated by single blanks, whatever white space the text had.
+        std::string directive;
+        for (char c : part) {
+            const bool blank = c == ' ' || c == '\t';
+            if (!blank) directive += c;
+            else if (!directive.empty() && directive.back() != ' ') directive += ' ';
+        }
+        if (!directive.empty() && directive.back() == ' ') directive.pop_back();
+        if (!directive.empty()) out.push_back(std::move(directive));
         start = end + 1;
     }
     return out;
