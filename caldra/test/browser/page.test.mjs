@@ -29,7 +29,8 @@ async function started(page) {
 
 async function fresh(options) {
   const page = await browser.context.newPage();
-  await page.addInitScript('localStorage.clear();');
+  // Storage starts empty once per page, not again on a reload.
+  await page.addInitScript("if (!sessionStorage.getItem('fresh')) { localStorage.clear(); sessionStorage.setItem('fresh', '1'); }");
   return openPageOn(page, options);
 }
 
