@@ -30,11 +30,12 @@ function localEngine(root, desktop) {
 export function mountPage(root) {
   const desktop = hasDesktopBridge();
   const local = localEngine(root, desktop);
-  const serviceUrl = root.dataset.service || '';
-  // The job-service client is not in this build: with no service engine the segment stays off.
+  // The job-service client (for root.dataset.service) is not in this build: with no service
+  // engine the segment stays disabled and no service is asked anything.
   const service = null;
   const state = { where: 'local', local, service, inFlight: null, last: null, serviceKey: null, signerDid: null, failures: 0 };
-  const styleNonce = readStyleNonce(root.ownerDocument);
+  // Read once at start, for the libraries that add style elements (the editor).
+  state.styleNonce = readStyleNonce(root.ownerDocument);
 
   const status = statusLine();
   const frame = buildFrame(root, { desktop, hasService: Boolean(service), statusLine: status.line });
@@ -87,9 +88,9 @@ export function mountPage(root) {
     });
   }, () => {});
 
+  // The members stay empty until their panels are built into the frame.
   return {
     view: null, run: null, fill: null, request: null, gallery: null, versions: null, rules: null, debug: null,
     course: null, propose: null,
-    engine: local, where: () => state.where, chooseWhere, setStatus: status.setStatus, styleNonce, serviceUrl,
   };
 }

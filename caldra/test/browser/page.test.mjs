@@ -107,8 +107,12 @@ test('without the bridge: this browser, an empty footer, and the first engine ca
   await started(page);
   await page.waitForFunction(() => localStorage.getItem('vop.dirivuz-uzi.signing-key') !== null);
   const seen = await page.evaluate(async () => {
-    let failure = null;
-    try { await window.caldra.engine.methods(); } catch (e) { failure = e.message; }
+    // The worker the browser engine starts answers with its package's load failure.
+    const failure = await new Promise((ok) => {
+      const worker = new Worker('worker.js', { type: 'module' });
+      worker.onmessage = (e) => { worker.terminate(); ok(e.data.ok ? 'answered' : e.data.error); };
+      worker.postMessage({ id: 1, op: 'methods', pkg: document.getElementById('caldra').dataset.enginePkg, seed: [], memoryMb: 1024 });
+    });
     return {
       local: document.querySelector('.ca-seg[data-where="local"]').textContent,
       signer: document.getElementById('ca-signer').textContent,
