@@ -35,10 +35,18 @@ for (const [entry, file] of [['src/main.js', 'caldra.js'], ['src/worker.js', 'wo
   });
   await writeWhole(join(out, file), result.outputFiles[0].contents);
 }
-for (const sheet of ['tokens.css', 'caldra.css']) {
-  const temp = join(out, `${sheet}.${process.pid}.tmp`);
-  await copyFile(join(here, sheet), temp);
-  await rename(temp, join(out, sheet));
+// The light theme's block, once more for "auto" when the system prefers a light scheme.
+function withAutoLight(tokens) {
+  const light = tokens.match(/\[data-theme="light"\] \{[^}]*\}/);
+  if (!light) throw new Error('tokens.css: no [data-theme="light"] block to repeat for "auto"');
+  const body = light[0].slice(light[0].indexOf('{'));
+  const indented = body.replace(/\n/g, '\n  ');
+  return `${tokens.trimEnd()}\n@media (prefers-color-scheme: light) {\n  [data-theme="auto"] ${indented}\n}\n`;
 }
+
+await writeWhole(join(out, 'tokens.css'), withAutoLight(await readFile(join(here, 'tokens.css'), 'utf8')));
+const temp = join(out, `caldra.css.${process.pid}.tmp`);
+await copyFile(join(here, 'caldra.css'), temp);
+await rename(temp, join(out, 'caldra.css'));
 const page = await readFile(join(here, 'index.html'), 'utf8');
 await writeWhole(join(out, 'index.html'), page.replace('@SERVICE_URL@', escapeAttribute(service)));
