@@ -83,6 +83,10 @@ export class DesktopEngine {
 
   // Sent and forgotten: neither its answer nor its failure is reported.
   cancel() {
-    Promise.resolve().then(() => this.invoke('cancel', {})).catch(() => {});
+    try {
+      Promise.resolve(this.invoke('cancel', {})).catch(() => {});
+    } catch {
+      // A bridge that throws at once is as silent as one that fails later.
+    }
   }
 }

@@ -57,4 +57,7 @@ test('a failing bridge reaches the caller unchanged, and cancel reports nothing'
   await assert.rejects(engine.methods(), (error) => error === broken);
   assert.equal(engine.cancel(), undefined);
   await new Promise((r) => setTimeout(r, 5));
+  const sent = [];
+  new DesktopEngine((name) => { sent.push(name); throw new Error('at once'); }).cancel();
+  assert.deepEqual(sent, ['cancel']);
 });
