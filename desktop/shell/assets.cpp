@@ -4,6 +4,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/packed_assets.hpp"
+#include "shell/page_policy.hpp"
 
 namespace vop::shell {
 
@@ -48,7 +49,12 @@ ServedAsset serve_asset(std::string_view path) {
         auto policy = content_security_policy();
         // A page without its policy is not served at all.
         if (!policy) return server_fault(policy.error());
-        answer.headers.emplace_back("Content-Security-Policy", std::move(policy.value()));
+        // A nonce new on every load admits the page's one inline style and nothing injected.
+        const std::string nonce = fresh_style_nonce();
+        if (nonce.empty()) return server_fault("the random source failed: the page cannot be given its style nonce");
+        answer.body = put_nonce(std::move(answer.body), nonce);
+        answer.headers.emplace_back("Content-Security-Policy",
+                                    extend_policy(policy.value(), script_hash_sources(), nonce));
     }
     return answer;
 }

@@ -12,10 +12,10 @@ set(VOP_APP_PUBLISHER "the Caldra developers" CACHE STRING "the publisher of the
 set(VOP_APP_HOMEPAGE "https://caldra.example" CACHE STRING "the maker's page")
 set(VOP_UPDATE_HOST "updates.caldra.example" CACHE STRING "the host of the update feed (HTTPS)")
 set(VOP_UPDATE_PUBKEY "" CACHE STRING "the update key: a minisign public-key file, Base64 (152 characters); empty: this build does not update itself")
-set(VOP_JOB_SERVICE_URL "" CACHE STRING "the quantum job service's base URL (HTTPS); empty: no service")
+set(VOP_SERVICE_URL "" CACHE STRING "the quantum job service's base URL (HTTPS); empty: no service")
 
 foreach(setting VOP_APP_IDENTIFIER VOP_CONFIG_SCHEMA VOP_APP_COPYRIGHT VOP_APP_PUBLISHER VOP_APP_HOMEPAGE
-        VOP_UPDATE_HOST VOP_UPDATE_PUBKEY VOP_JOB_SERVICE_URL)
+        VOP_UPDATE_HOST VOP_UPDATE_PUBKEY VOP_SERVICE_URL)
   if("${${setting}}" MATCHES "[\"\\\\\n\r\t]")
     message(FATAL_ERROR "${setting}: quotes, backslashes and line breaks cannot go into the configuration: remove them")
   endif()
@@ -25,9 +25,9 @@ if(NOT VOP_UPDATE_PUBKEY STREQUAL "" AND NOT VOP_UPDATE_PUBKEY MATCHES "^[A-Za-z
 endif()
 
 set(VOP_CONNECT_SOURCES "'self'")
-if(NOT VOP_JOB_SERVICE_URL STREQUAL "")
-  if(NOT VOP_JOB_SERVICE_URL MATCHES "^(https://[A-Za-z0-9.-]+(:[0-9]+)?)(/.*)?$")
-    message(FATAL_ERROR "VOP_JOB_SERVICE_URL: the job service's address starts with https:// and a host")
+if(NOT VOP_SERVICE_URL STREQUAL "")
+  if(NOT VOP_SERVICE_URL MATCHES "^(https://[A-Za-z0-9.-]+(:[0-9]+)?)(/.*)?$")
+    message(FATAL_ERROR "VOP_SERVICE_URL: the job service's address starts with https:// and a host")
   endif()
   string(APPEND VOP_CONNECT_SOURCES " ${CMAKE_MATCH_1}")
 endif()
@@ -36,17 +36,32 @@ string(JOIN "; " VOP_CSP
   "connect-src ${VOP_CONNECT_SOURCES}" "worker-src 'self' blob:")
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/shell/app_config.json.in ${CMAKE_CURRENT_BINARY_DIR}/app_config.json @ONLY)
 
-# The page: caldra/dist once the page's build makes it, until then the placeholder.
+# The page: built by esbuild from caldra/ into caldra/dist before it is packed (a changed source
+# rebuilds it); the placeholder only when this checkout has no page sources or no Node.js.
 set(VOP_PAGE_FILES index.html caldra.js caldra.css tokens.css worker.js)
-if(EXISTS ${CMAKE_SOURCE_DIR}/caldra/dist/index.html)
-  set(VOP_PAGE_DIR ${CMAKE_SOURCE_DIR}/caldra/dist)
+set(VOP_PAGE_SOURCE ${CMAKE_SOURCE_DIR}/caldra)
+find_program(VOP_NODE node)
+if(EXISTS ${VOP_PAGE_SOURCE}/package.json AND VOP_NODE)
+  set(VOP_PAGE_DIR ${VOP_PAGE_SOURCE}/dist)
+  file(GLOB_RECURSE VOP_PAGE_INPUTS CONFIGURE_DEPENDS ${VOP_PAGE_SOURCE}/src/*.js)
+  list(APPEND VOP_PAGE_INPUTS ${VOP_PAGE_SOURCE}/build.mjs ${VOP_PAGE_SOURCE}/index.html
+       ${VOP_PAGE_SOURCE}/tokens.css ${VOP_PAGE_SOURCE}/caldra.css ${VOP_PAGE_SOURCE}/package-lock.json)
+  list(TRANSFORM VOP_PAGE_FILES PREPEND ${VOP_PAGE_DIR}/ OUTPUT_VARIABLE VOP_PAGE_OUTPUTS)
+  add_custom_command(OUTPUT ${VOP_PAGE_OUTPUTS}
+    COMMAND ${VOP_NODE} ${VOP_PAGE_SOURCE}/build.mjs --out ${VOP_PAGE_DIR} --service "${VOP_SERVICE_URL}"
+    DEPENDS ${VOP_PAGE_INPUTS}
+    WORKING_DIRECTORY ${VOP_PAGE_SOURCE}
+    COMMENT "Building the page into ${VOP_PAGE_DIR}"
+    VERBATIM)
+  add_custom_target(caldra-page DEPENDS ${VOP_PAGE_OUTPUTS})
 else()
+  message(STATUS "The page's sources or Node.js are missing: the window shows the placeholder page")
   set(VOP_PAGE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/shell/placeholder)
 endif()
 list(TRANSFORM VOP_PAGE_FILES PREPEND ${VOP_PAGE_DIR}/ OUTPUT_VARIABLE VOP_PAGE_PATHS)
 
 add_executable(pack_assets ${CMAKE_CURRENT_SOURCE_DIR}/shell/pack/pack_assets.cpp)
-target_link_libraries(pack_assets PRIVATE PkgConfig::BROTLI_ENC)
+target_link_libraries(pack_assets PRIVATE PkgConfig::BROTLI_ENC PkgConfig::SODIUM)
 target_compile_options(pack_assets PRIVATE -Wall -Wextra)
 
 set(VOP_PACKED_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/packed_assets.cpp)

@@ -9,6 +9,7 @@
 
 #include "shell/app_config.hpp"
 #include "shell/packed_assets.hpp"
+#include "shell/page_policy.hpp"
 
 namespace vop::shell {
 namespace {
@@ -24,6 +25,14 @@ const std::string* header(const ServedAsset& asset, const std::string& name) {
     for (const auto& [key, value] : asset.headers)
         if (key == name) return &value;
     return nullptr;
+}
+
+// The nonce the policy of a served page names in its style-src.
+std::string nonce_of(const ServedAsset& asset) {
+    const std::string* csp = header(asset, "Content-Security-Policy");
+    if (!csp) return {};
+    std::smatch m;
+    return std::regex_search(*csp, m, std::regex("'nonce-([A-Za-z0-9+/=]+)'")) ? m[1].str() : std::string();
 }
 
 TEST(ServeAsset, EachPackedFileComesBackWholeWithTheTypeOfItsExtension) {
@@ -45,8 +54,10 @@ TEST(ServeAsset, EachPackedFileComesBackWholeWithTheTypeOfItsExtension) {
         const ServedAsset asset = serve_asset(c.path);
         EXPECT_EQ(asset.status, 200);
         EXPECT_EQ(asset.content_type, c.type);
-        const std::string expected = page_file(c.file);
+        std::string expected = page_file(c.file);
         ASSERT_FALSE(expected.empty());
+        // The page goes out with its style nonce in place of the placeholder.
+        if (std::string(c.file) == "index.html") expected = put_nonce(expected, nonce_of(asset));
         EXPECT_EQ(asset.body, expected);
     }
 }
@@ -68,7 +79,12 @@ TEST(ServeAsset, HtmlGoesOutUnderThePolicyAndNothingElseCarriesIt) {
     const ServedAsset page = serve_asset("/index.html");
     const std::string* csp = header(page, "Content-Security-Policy");
     ASSERT_NE(csp, nullptr);
-    EXPECT_EQ(*csp, policy.value());
+    const std::string nonce = nonce_of(page);
+    EXPECT_EQ(nonce.size(), 24u);
+    EXPECT_EQ(*csp, extend_policy(policy.value(), script_hash_sources(), nonce));
+    EXPECT_EQ(page.body.find(style_nonce_placeholder), std::string::npos);
+    // A fresh nonce on every load.
+    EXPECT_NE(nonce_of(serve_asset("/index.html")), nonce);
     for (const char* path : {"/caldra.js", "/caldra.css", "/tokens.css", "/worker.js"})
         EXPECT_EQ(header(serve_asset(path), "Content-Security-Policy"), nullptr) << path;
 }

@@ -111,12 +111,12 @@ PageCheck invoke_check(const char* call, std::string answer) {
 TEST_F(WindowTest, ThePageReachesTheHandlerThroughInvoke) {
     REQUIRE_DISPLAY();
     const std::vector<PageCheck> checks = {
-        {"the placeholder shows the signer's did", R"(
-            const el = document.getElementById('did');
-            for (let i = 0; i < 200 && !el.textContent.startsWith('did:'); ++i)
+        {"the page's footer names the signer", R"(
+            const el = document.getElementById('ca-signer');
+            for (let i = 0; i < 200 && !el.textContent.startsWith('Signs as '); ++i)
                 await new Promise((r) => setTimeout(r, 25));
             return el.textContent;)",
-         std::string("\"") + stub_did + "\""},
+         std::string("\"Signs as ") + std::string(stub_did).substr(0, 32) + "… (this computer’s key)\""},
         invoke_check("invoke('lint', '{\"qasm\":\"OPENQASM 3;\"}')", R"("lint|{\"qasm\":\"OPENQASM 3;\"}")"),
         invoke_check("invoke('plan_job', {request: '{}', n: 2})", R"("plan_job|{\"request\":\"{}\",\"n\":2}")"),
         invoke_check("invoke('methods')", R"("methods|{}")"),
@@ -177,12 +177,12 @@ TEST_F(WindowTest, ThePolicyRefusesInlineScriptsAndTheSchemeServesOnlyTheTable) 
         {"the worker loads from the page's own origin, as a module too", R"(
             const ask = (options) => new Promise((ok) => {
                 const worker = new Worker('worker.js', options);
-                worker.onmessage = (e) => { worker.terminate(); ok(e.data.error); };
+                worker.onmessage = (e) => { worker.terminate(); ok([e.data.id, e.data.ok]); };
                 worker.onerror = (e) => ok('failed: ' + e.message);
                 worker.postMessage({ id: 1 });
             });
             return [await ask(undefined), await ask({ type: 'module' })];)",
-         R"(["the browser engine is not in this build yet","the browser engine is not in this build yet"])"},
+         R"([[1,false],[1,false]])"},
         {"the scheme serves the table, typed, the page under its policy", R"(
             const look = async (path) => {
                 const r = await fetch(path);

@@ -1,0 +1,55 @@
+// The frame every panel stands in: the top bar (brand, run-on segments, language select), the
+// course slot, the grid of the program slot and the side column's slots, and the footer.
+import { element } from './element.js';
+import { translate, currentLocale, setLocale, machineAssisted } from './translate.js';
+import { LOCALES, LOCALE_NAMES } from './strings/tables.js';
+
+// The side column's panels, top to bottom.
+export const SIDE_SLOTS = [
+  'circuit', 'debugger', 'alternatives', 'workbench', 'found', 'result', 'qec', 'landscape', 'pulse',
+  'versions', 'assistant', 'answers', 'history', 'study',
+];
+
+const slot = (name) => element('div', { 'data-panel': name, hidden: true });
+
+export function languageSelect() {
+  const select = element('select', {
+    class: 'ca-select', id: 'ca-lang', 'aria-label': translate('frame.language'),
+    onchange: (event) => setLocale(event.target.value),
+  }, Object.keys(LOCALES).map((code) =>
+    element('option', { value: code, text: LOCALE_NAMES[code] ?? code, selected: code === currentLocale })));
+  return select;
+}
+
+function segment(where, text, { pressed = false, disabled = false } = {}) {
+  return element('button', {
+    type: 'button', class: pressed ? 'ca-seg on' : 'ca-seg', 'aria-pressed': pressed ? 'true' : 'false',
+    'data-where': where, text, disabled,
+  });
+}
+
+// Builds the frame into `root` and answers its parts by name.
+export function buildFrame(root, { desktop, hasService, statusLine }) {
+  const embedded = root.hasAttribute('data-embedded');
+  const title = element(embedded ? 'span' : 'h1', { class: 'ca-title', text: translate('frame.caldra') });
+  const brand = element('div', { class: 'ca-brand' }, element('span', { class: 'ca-mark', text: '⟨ψ⟩', 'aria-hidden': 'true' }), title);
+  const local = segment('local', translate(desktop ? 'frame.this_computer' : 'frame.this_browser'), { pressed: true });
+  const service = segment('service', translate('frame.the_service'), { disabled: !hasService });
+  const where = element('div', { class: 'ca-where', role: 'group', 'aria-label': translate('frame.run_on') }, local, service);
+  const header = element('header', { class: 'ca-top' }, brand, where, languageSelect());
+
+  const slots = { course: slot('course'), program: slot('program') };
+  for (const name of SIDE_SLOTS) slots[name] = slot(name);
+  const side = element('div', { class: 'ca-side' }, SIDE_SLOTS.map((name) => slots[name]));
+  const grid = element('div', { class: 'ca-grid' }, slots.program, side);
+
+  const signer = element('span', { id: 'ca-signer', class: 'ca-signer' });
+  const note = machineAssisted()
+    ? element('span', { id: 'ca-translation-note', class: 'ca-note', text: translate('frame.machine_assisted') })
+    : null;
+  const footer = element('footer', { class: 'ca-foot' }, signer, statusLine, note);
+
+  root.classList.add('ca');
+  root.replaceChildren(header, slots.course, grid, footer);
+  return { header, where, segments: { local, service }, slots, signer, footer };
+}

@@ -1,0 +1,45 @@
+// The string tables merged into one dictionary per locale, in the areas' fixed order; the
+// locale dictionary lists "en" first, which is also the language select's order.
+import enDom from './en/dom.js';
+import enExamples from './en/examples.js';
+import enFrame from './en/frame.js';
+import enHardware from './en/hardware.js';
+import enVerdictView from './en/verdict_view.js';
+import zhDom from './zh-CN/dom.js';
+import zhExamples from './zh-CN/examples.js';
+import zhFrame from './zh-CN/frame.js';
+import zhHardware from './zh-CN/hardware.js';
+import zhVerdictView from './zh-CN/verdict_view.js';
+
+// Every area of the page, in merge order; an area whose panel is not built yet has no table.
+export const AREA_ORDER = [
+  'assistant', 'circuit_svg', 'compile_view', 'converge', 'course', 'critique_view', 'debugger', 'device',
+  'dom', 'estimate_view', 'examples', 'flags', 'frame', 'gallery', 'generators', 'hardware', 'novelty',
+  'predict', 'rewrite_view', 'rules', 'shortcuts_view', 'state_views', 'study', 'taste', 'update',
+  'verdict_view', 'versions', 'visual_edit', 'workbench',
+];
+
+export const TABLES = {
+  en: { dom: enDom, examples: enExamples, frame: enFrame, hardware: enHardware, verdict_view: enVerdictView },
+  'zh-CN': { dom: zhDom, examples: zhExamples, frame: zhFrame, hardware: zhHardware, verdict_view: zhVerdictView },
+};
+
+export const LOCALE_NAMES = { en: 'English', 'zh-CN': '简体中文' };
+
+// One locale's tables as one dictionary; `_meta` is the first table's, without its area.
+export function mergeTables(tables) {
+  const dictionary = {};
+  let meta = null;
+  for (const area of AREA_ORDER) {
+    const table = tables[area];
+    if (!table) continue;
+    for (const [key, text] of Object.entries(table)) {
+      if (key === '_meta') meta = meta ?? { locale: table._meta.locale, translation: table._meta.translation };
+      else dictionary[key] = text;
+    }
+  }
+  dictionary._meta = meta ?? { locale: '', translation: '' };
+  return dictionary;
+}
+
+export const LOCALES = Object.fromEntries(Object.entries(TABLES).map(([code, tables]) => [code, mergeTables(tables)]));

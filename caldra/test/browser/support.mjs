@@ -1,0 +1,91 @@
+// What the browser tests share: a vop-quantum-desktop started headless on its loopback bridge
+// with a temporary home, and Debian's chromium driven by playwright-core in a fresh profile.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, delimiter } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+export function findOnPath(name) {
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    const candidate = join(dir, name);
+    if (dir && existsSync(candidate)) return candidate;
+  }
+  return null;
+}
+
+export function desktopExecutable() {
+  return process.env.VOP_DESKTOP_EXE || null;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Starts the program headless; answers its url, token and a stop function.
+export async function startDesktop() {
+  const home = mkdtempSync(join(tmpdir(), 'caldra-page-home-'));
+  const file = join(home, 'bridge.json');
+  const child = spawn(desktopExecutable(), [], {
+    env: {
+      ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.local/share'),
+      XDG_CACHE_HOME: join(home, '.cache'), VOP_DESKTOP_BRIDGE: file, VOP_DESKTOP_HEADLESS: '1',
+    },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let errors = '';
+  child.stderr.on('data', (d) => { errors += d; });
+  for (let i = 0; i < 200 && !existsSync(file); ++i) {
+    if (child.exitCode !== null) break;
+    await sleep(25);
+  }
+  if (!existsSync(file)) {
+    child.kill('SIGTERM');
+    throw new Error(`the desktop program did not publish its bridge: ${errors}`);
+  }
+  let published = null;
+  for (let i = 0; i < 40 && !published; ++i) {
+    try { published = JSON.parse(readFileSync(file, 'utf8')); } catch { await sleep(25); }
+  }
+  const stop = async () => {
+    if (child.exitCode === null) {
+      child.kill('SIGTERM');
+      await new Promise((r) => child.once('exit', r));
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+  return { url: published.url, token: published.token, stop };
+}
+
+// The window's contract over the bridge: invoke(name, args) answers the command's text, and a
+// refused call fails with its message.
+export function bridgeScript(token) {
+  return `(() => {
+    const token = ${JSON.stringify(token)};
+    const invoke = async (name, args) => {
+      const r = await fetch('/invoke/' + encodeURIComponent(name), {
+        method: 'POST', headers: { 'X-Caldra-Token': token }, body: JSON.stringify(args ?? {}),
+      });
+      const text = await r.text();
+      if (!r.ok) throw new Error(text);
+      return text;
+    };
+    window.caldraShell = Object.freeze({ core: Object.freeze({ invoke }) });
+  })();`;
+}
+
+// Every policy violation from the page's very start, kept on the window.
+export const VIOLATIONS = `window.__violations = [];
+document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.effectiveDirective + ' ' + e.blockedURI));`;
+
+export async function launch(options = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'caldra-page-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findOnPath('chromium'), headless: true, args: FLAGS, ...options,
+  });
+  return {
+    context,
+    close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); },
+  };
+}

@@ -1,0 +1,58 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { normaliseLocale, chooseLocale, localeAtLoad, translateIn, isMachineAssisted, LOCALE_KEY } from '../../src/translate.js';
+
+test('locale tags normalise to a table', () => {
+  const cases = [
+    ['zh', 'zh-CN'], ['zh-CN', 'zh-CN'], ['zh_CN.UTF-8', 'zh-CN'], ['zh-Hans-CN', 'zh-CN'], ['zh-SG', 'zh-CN'],
+    [' ZH-hans ', 'zh-CN'], ['zh_CN@pinyin', 'zh-CN'], ['zh-TW', 'en'], ['zh-HK', 'en'], ['en-GB', 'en'],
+    ['fr', 'en'], ['', 'en'], [undefined, 'en'], [null, 'en'],
+  ];
+  for (const [tag, locale] of cases) assert.equal(normaliseLocale(tag), locale, String(tag));
+});
+
+test('the locale choice: stored table, then the first Chinese or English language', () => {
+  const cases = [
+    [null, ['zh-TW', 'en-GB'], 'en'],
+    [null, ['zh-TW', 'zh-Hans-CN'], 'zh-CN'],
+    [null, ['zh_CN.UTF-8'], 'zh-CN'],
+    [null, ['zh-SG', 'en'], 'zh-CN'],
+    [null, ['fr', 'de'], 'en'],
+    [null, ['fr', 'zh-cn'], 'zh-CN'],
+    [null, ['en-US', 'zh-CN'], 'en'],
+    ['fr', ['zh-CN'], 'zh-CN'],
+    ['zh-CN', ['en-GB'], 'zh-CN'],
+    ['en', ['zh-CN'], 'en'],
+    [null, [], 'en'],
+  ];
+  for (const [stored, languages, locale] of cases) assert.equal(chooseLocale(stored, languages), locale, `${stored} ${languages}`);
+});
+
+function fakeDoc(lang) {
+  return { getElementById: (id) => (id === 'caldra' ? { dataset: lang ? { lang } : {} } : null) };
+}
+const storageWith = (value) => ({ getItem: (key) => (key === LOCALE_KEY ? value : null) });
+
+test('the locale at load: data-lang over the stored choice, the single browser language when the list is empty', () => {
+  assert.equal(localeAtLoad(undefined, null, null), 'en');
+  assert.equal(localeAtLoad(fakeDoc('zh-CN'), storageWith('en'), { languages: ['en'] }), 'zh-CN');
+  assert.equal(localeAtLoad(fakeDoc('fr'), storageWith('zh-CN'), { languages: ['en'] }), 'zh-CN');
+  assert.equal(localeAtLoad(fakeDoc(), storageWith('fr'), { languages: [], language: 'zh-CN' }), 'zh-CN');
+  const broken = { getItem() { throw new Error('denied'); } };
+  assert.equal(localeAtLoad(fakeDoc(), broken, { languages: ['zh-Hans'] }), 'zh-CN');
+});
+
+test('translate falls back to English, then the key, and fills every placeholder given', () => {
+  const locales = { en: { a: 'A {n} and {n}', b: 'B {x}', only: 'English' }, 'zh-CN': { a: '甲 {n}' } };
+  assert.equal(translateIn('zh-CN', 'a', { n: 3 }, locales), '甲 3');
+  assert.equal(translateIn('zh-CN', 'only', {}, locales), 'English');
+  assert.equal(translateIn('en', 'a', { n: 2 }, locales), 'A 2 and 2');
+  assert.equal(translateIn('en', 'b', {}, locales), 'B {x}');
+  assert.equal(translateIn('en', 'nope.key', { n: 1 }, locales), 'nope.key');
+  assert.equal(translateIn('en', 'frame.signs_as', { did: 'did:key:z6', whose: 'mine' }), 'Signs as did:key:z6… (mine)');
+});
+
+test('the machine-assisted note belongs to Chinese only', () => {
+  assert.equal(isMachineAssisted('zh-CN'), true);
+  assert.equal(isMachineAssisted('en'), false);
+});
