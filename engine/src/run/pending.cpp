@@ -13,10 +13,6 @@ Error missing(std::string_view method, std::string_view simulator) {
 
 }  // namespace
 
-Status run_mps(const RunInput&, const CircuitJob&, const Plan&, Json&) {
-    return missing("mps", "matrix-product-state simulator");
-}
-
 Status run_tensor_network(const RunInput&, const CircuitJob&, const Plan&, Json&) {
     return missing("tensor_network", "tensor-network contraction");
 }
