@@ -39,7 +39,7 @@ TEST(Shortcuts, CliffordProgramIsEasyAtAnyWidth) {
 }
 
 TEST(Shortcuts, QuickAnswerLeavesTheNetworkUnsearched) {
-    const Json doc = shortcuts("OPENQASM 3.0; include \"stdgates.inc\"; qubit[4] q; cx q[0], q[3];");
+    const Json doc = shortcuts("OPENQASM 3.0; qubit[4] q; cx q[0], q[3];");
     const Json& mps = route_of(doc, "mps");
     EXPECT_EQ(mps["why"], "along the qubits' own order, the bond is at most 2^1 (between qubits 0 and 1), by the gates "
                           "crossing each cut");
