@@ -12,6 +12,7 @@
 #include "core/splitmix.hpp"
 #include "sim/statevector/drivers.hpp"
 #include "sim/tn/greedy.hpp"
+#include "sim/tn/reconfigure.hpp"
 
 namespace vop::tn {
 
@@ -46,14 +47,12 @@ std::vector<Step> greedy_steps(const SearchInputs& in, std::span<const std::uint
 }
 
 // The seed plans, then the trials: the first plain greedy, the rest with a drawn cost weight
-// and temperature.
+// and temperature; the four cheapest are then reconfigured.
 ContractionPlan search_trials(const SearchInputs& in, std::span<const std::uint64_t> dims,
                               const SearchSettings& settings) {
     const PlanContext context{settings, in.tensors, dims, in.open};
-    std::optional<ContractionPlan> best;
-    const auto offer = [&](ContractionPlan plan) {
-        if (!best || plan.total() < best->total()) best = std::move(plan);
-    };
+    std::vector<ContractionPlan> pool;
+    const auto offer = [&](ContractionPlan plan) { tn_keep_best(pool, std::move(plan)); };
     for (const std::vector<Step>& seed : in.seed_plans)
         if (seed.size() + 1 == in.tensors.size()) offer(tn_evaluate_plan(context, seed));
     std::uint64_t state = settings.seed;
@@ -65,6 +64,12 @@ ContractionPlan search_trials(const SearchInputs& in, std::span<const std::uint6
             temperature = portable_exp(-6.907755278982137 * tn_rng_uniform(state));
         }
         offer(tn_evaluate_plan(context, greedy_steps(in, dims, alpha, temperature, state)));
+    }
+    // The four cheapest, each refined; the cheapest seen wins, the earlier on ties.
+    std::optional<ContractionPlan> best;
+    for (const ContractionPlan& plan : pool) {
+        ContractionPlan refined = settings.reconfigure_leaves >= 3 ? tn_reconfigure(context, plan) : plan;
+        if (!best || refined.total() < best->total()) best = std::move(refined);
     }
     return std::move(*best);
 }

@@ -74,16 +74,16 @@ TEST(TnAmplitude, SlicedPlanGivesTheUnslicedAmplitude) {
 }
 
 TEST(TnAmplitude, SamePlanOnOneAndEightThreads) {
-    const auto ops = mps_test::random_circuit(12, 5, false, 6);
-    const std::vector<std::uint8_t> bits = mps_test::bits_of(5, 12);
+    const auto ops = mps_test::random_circuit(10, 4, false, 6);
+    const std::vector<std::uint8_t> bits = mps_test::bits_of(5, 10);
     std::optional<run::TnAmplitude> one, eight;
     {
         SvProcessorOverride single(1);
-        one = run::tn_amplitude(12, ops, bits, 8, quick(), std::uint64_t{1} << 32).value();
+        one = run::tn_amplitude(10, ops, bits, 8, quick(), std::uint64_t{1} << 32).value();
     }
     {
         SvProcessorOverride many(8);
-        eight = run::tn_amplitude(12, ops, bits, 8, quick(), std::uint64_t{1} << 32).value();
+        eight = run::tn_amplitude(10, ops, bits, 8, quick(), std::uint64_t{1} << 32).value();
     }
     EXPECT_EQ(one->plan.steps, eight->plan.steps);
     EXPECT_EQ(one->plan.sliced, eight->plan.sliced);

@@ -7,6 +7,7 @@
 #include "sim/tn/contract.hpp"
 #include "sim/tn/network.hpp"
 #include "sim/tn/plan.hpp"
+#include "sim/tn/reconfigure.hpp"
 #include "sim/tn/search.hpp"
 #include "sim/tn/simplify.hpp"
 #include "sim/tn/slices.hpp"
@@ -191,6 +192,64 @@ TEST(TnSlices, DigitsMismatchAndSaturation) {
     EXPECT_EQ(saturating_u64(-4.0), 0u);
     EXPECT_EQ(saturating_u64(1e300), ~std::uint64_t{0});
     EXPECT_EQ(saturating_u64(85.3), 85u);
+}
+
+}  // namespace
+}  // namespace vop::tn
+
+namespace vop::tn {
+namespace {
+
+TEST(TnReconfigure, FindsTheCheapOrderOfABadSweep) {
+    // A star of three tensors on one wide hub: the sweep joins the two big outer tensors first.
+    const std::vector<IndexList> tensors{{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 4}, {1, 5}};
+    const std::vector<std::uint64_t> dims(8, 2);
+    PlanContext context{SearchSettings{}, tensors, dims, {}};
+    const ContractionPlan sweep = tn_evaluate_plan(context, std::vector<Step>{{0, 1}, {4, 2}, {5, 3}});
+    const ContractionPlan better = tn_reconfigure(context, sweep);
+    EXPECT_LT(better.total(), sweep.total());
+    EXPECT_EQ(better.steps.size(), 3u);
+    // Already optimal: unchanged.
+    EXPECT_EQ(tn_reconfigure(context, better).steps, better.steps);
+    const ContractionPlan none = tn_evaluate_plan({SearchSettings{}, std::vector<IndexList>{{}}, dims, {}}, {});
+    EXPECT_TRUE(tn_reconfigure({SearchSettings{}, std::vector<IndexList>{{}}, dims, {}}, none).steps.empty());
+}
+
+TEST(TnReconfigure, DeepSweepIsWalkedWithoutRecursion) {
+    const std::uint32_t n = 10000;
+    std::vector<IndexList> tensors;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        IndexList legs;
+        if (i > 0) legs.push_back(i - 1);
+        if (i + 1 < n) legs.push_back(i);
+        tensors.push_back(legs);
+    }
+    const std::vector<std::uint64_t> dims(n, 2);
+    std::vector<std::uint64_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+    // Three-leaf subtrees keep the programme small; the walks still cover the whole tree.
+    SearchSettings settings;
+    settings.reconfigure_leaves = 3;
+    PlanContext context{settings, tensors, dims, {}};
+    const ContractionPlan sweep = tn_evaluate_plan(context, tn_plan_from_order(order));
+    const ContractionPlan after = tn_reconfigure(context, sweep);
+    EXPECT_LE(after.total(), sweep.total());
+    EXPECT_EQ(after.steps.size(), n - 1u);
+}
+
+TEST(TnKeepBest, FourCheapestInOrder) {
+    std::vector<ContractionPlan> pool;
+    for (double cost : {5.0, 3.0, 3.0, 9.0, 1.0, 9.0}) {
+        ContractionPlan p;
+        p.multiply_adds = cost;
+        p.steps = {{static_cast<std::uint64_t>(cost), static_cast<std::uint64_t>(pool.size())}};
+        tn_keep_best(pool, p);
+    }
+    ASSERT_EQ(pool.size(), 4u);
+    EXPECT_EQ(pool[0].multiply_adds, 1.0);
+    EXPECT_EQ(pool[1].multiply_adds, 3.0);
+    EXPECT_EQ(pool[1].steps[0].second, 1u);  // the older of two equal totals first
+    EXPECT_EQ(pool[3].multiply_adds, 5.0);
 }
 
 }  // namespace
