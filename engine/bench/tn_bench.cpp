@@ -186,16 +186,16 @@ void contraction_rows() {
     const tn::TensorNetwork net = network_of(12, brickwork(12, 6, 3));
     for (std::uint64_t restarts : {1u, 4u, 8u, 64u}) {
         double times[2];
-        double costs[2];
+        std::vector<tn::Step> plans[2];
         int k = 0;
         for (std::uint64_t threads : {1u, 8u}) {
             SvProcessorOverride override(threads);
             const auto start = Clock::now();
-            costs[k] = search(net, restarts).total();
+            plans[k] = search(net, restarts).steps;
             times[k++] = seconds(start);
         }
-        std::printf("  %2llu restarts  1 thread %.3f s  8 threads %.3f s  same plan cost: %s\n",
-                    static_cast<unsigned long long>(restarts), times[0], times[1], costs[0] == costs[1] ? "yes" : "NO");
+        std::printf("  %2llu restarts  1 thread %.3f s  8 threads %.3f s  same plan: %s\n",
+                    static_cast<unsigned long long>(restarts), times[0], times[1], plans[0] == plans[1] ? "yes" : "NO");
     }
     std::vector<std::uint64_t> dims{256, 256, 256};
     tn::Tensor a{{0, 1}, std::vector<Cd>(65536, Cd(0.5, 0.25))}, b{{1, 2}, std::vector<Cd>(65536, Cd(0.25, -0.5))};
