@@ -8,11 +8,9 @@
 #include <tuple>
 
 #include "core/bits.hpp"
-#include "core/portable_math.hpp"
 #include "core/splitmix.hpp"
 #include "sim/statevector/drivers.hpp"
-#include "sim/tn/greedy.hpp"
-#include "sim/tn/reconfigure.hpp"
+#include "sim/tn/trials.hpp"
 
 namespace vop::tn {
 
@@ -35,43 +33,9 @@ struct SearchInputs {
     std::span<const std::vector<Step>> seed_plans;
 };
 
-// One greedy build over the whole network.
-std::vector<Step> greedy_steps(const SearchInputs& in, std::span<const std::uint64_t> dims, double alpha,
-                               double temperature, std::uint64_t& state) {
-    TnSlots slots(in.tensors.begin(), in.tensors.end());
-    std::vector<std::uint64_t> group(in.tensors.size());
-    std::iota(group.begin(), group.end(), 0);
-    std::vector<Step> steps;
-    if (!group.empty()) tn_greedy_group(group, slots, steps, dims, in.open, alpha, temperature, state);
-    return steps;
-}
-
-// The seed plans, then the trials: the first plain greedy, the rest with a drawn cost weight
-// and temperature; the four cheapest are then reconfigured.
 ContractionPlan search_trials(const SearchInputs& in, std::span<const std::uint64_t> dims,
                               const SearchSettings& settings) {
-    const PlanContext context{settings, in.tensors, dims, in.open};
-    std::vector<ContractionPlan> pool;
-    const auto offer = [&](ContractionPlan plan) { tn_keep_best(pool, std::move(plan)); };
-    for (const std::vector<Step>& seed : in.seed_plans)
-        if (seed.size() + 1 == in.tensors.size()) offer(tn_evaluate_plan(context, seed));
-    std::uint64_t state = settings.seed;
-    const std::uint64_t trials = std::max<std::uint64_t>(settings.trials, 1);
-    for (std::uint64_t t = 0; t < trials; ++t) {
-        double alpha = 1.0, temperature = 0.0;
-        if (t > 0) {
-            alpha = portable_exp(2.0 * tn_rng_uniform(state) - 1.0);
-            temperature = portable_exp(-6.907755278982137 * tn_rng_uniform(state));
-        }
-        offer(tn_evaluate_plan(context, greedy_steps(in, dims, alpha, temperature, state)));
-    }
-    // The four cheapest, each refined; the cheapest seen wins, the earlier on ties.
-    std::optional<ContractionPlan> best;
-    for (const ContractionPlan& plan : pool) {
-        ContractionPlan refined = settings.reconfigure_leaves >= 3 ? tn_reconfigure(context, plan) : plan;
-        if (!best || refined.total() < best->total()) best = std::move(refined);
-    }
-    return std::move(*best);
+    return tn_search_trials(PlanContext{settings, in.tensors, dims, in.open}, in.seed_plans);
 }
 
 ContractionPlan search_restart(const SearchInputs& in, std::uint64_t seed) {

@@ -11,6 +11,7 @@
 #include "sim/tn/search.hpp"
 #include "sim/tn/simplify.hpp"
 #include "sim/tn/slices.hpp"
+#include "sim/tn/trials.hpp"
 
 namespace vop::tn {
 namespace {
@@ -250,6 +251,30 @@ TEST(TnKeepBest, FourCheapestInOrder) {
     EXPECT_EQ(pool[1].multiply_adds, 3.0);
     EXPECT_EQ(pool[1].steps[0].second, 1u);  // the older of two equal totals first
     EXPECT_EQ(pool[3].multiply_adds, 5.0);
+}
+
+}  // namespace
+}  // namespace vop::tn
+
+namespace vop::tn {
+namespace {
+
+TEST(TnTrials, SeedsReproduceAndNeverWorsenTheSeedPlan) {
+    const std::vector<IndexList> tensors{{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    const std::vector<std::uint64_t> dims(8, 2);
+    SearchSettings settings;
+    settings.trials = 6;
+    const PlanContext context{settings, tensors, dims, {}};
+    const std::vector<std::vector<Step>> seeds{{{0, 1}, {6, 2}, {7, 3}, {8, 4}, {9, 5}}};
+    const ContractionPlan a = tn_search_trials(context, seeds), b = tn_search_trials(context, seeds);
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_LE(a.total(), tn_evaluate_plan(context, seeds[0]).total());
+    const std::vector<Step> annealed = tn_anneal_tree(context, dims, seeds[0], 7);
+    EXPECT_EQ(annealed.size(), 5u);
+    EXPECT_LE(tn_evaluate_plan(context, annealed).total(), tn_evaluate_plan(context, seeds[0]).total());
+    settings.trials = 0;
+    settings.reconfigure_leaves = 2;
+    EXPECT_EQ(tn_search_trials({settings, tensors, dims, {}}, {}).steps.size(), 5u);
 }
 
 }  // namespace
