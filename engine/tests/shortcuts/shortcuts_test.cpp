@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "catalog/job_registry_check.hpp"
 #include "shortcuts/answer.hpp"
 #include "shortcuts/command.hpp"
 #include "shortcuts/routes.hpp"
@@ -68,8 +69,9 @@ TEST(Shortcuts, ProgramThatDoesNotReadAnswersOnlyTheError) {
     const Json doc = shortcuts("OPENQASM 3.0; qubit[2] q; nonsense q[0];");
     ASSERT_EQ(doc.size(), 2u);
     EXPECT_EQ(doc["ok"], false);
-    EXPECT_TRUE(doc["error"].is_string());
-    EXPECT_FALSE(doc["error"].get<std::string>().empty());
+    auto checked = run_request(Json{{"qasm", "OPENQASM 3.0; qubit[2] q; nonsense q[0];"}});
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(doc["error"], checked.error());
     EXPECT_EQ(shortcuts_work(Json::object())["ok"], false);
     EXPECT_EQ(shortcuts_work(Json{{"qasm", "OPENQASM 3.0; qubit q;"}, {"thorough", "yes"}})["error"],
               "the argument thorough is true or false");
