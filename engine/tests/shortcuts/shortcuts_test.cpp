@@ -50,7 +50,9 @@ TEST(Shortcuts, QuickAnswerLeavesTheNetworkUnsearched) {
     EXPECT_EQ(tn["why"], "not searched: a contraction search takes seconds to minutes; ask for a thorough check");
     for (const char* member : {"memory_bytes", "log2_work", "seconds_at_reference", "size"}) EXPECT_FALSE(tn.contains(member));
     for (const auto& [kind, entry] : doc["cheapest"].items()) {
-        if (entry.is_object()) EXPECT_NE(entry["route"], "tensor_network") << kind;
+        if (entry.is_object()) {
+            EXPECT_NE(entry["route"], "tensor_network") << kind;
+        }
     }
     EXPECT_NE(doc["cheapest"]["expectations"]["route"], "light_cone");
 }

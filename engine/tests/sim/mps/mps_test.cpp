@@ -128,7 +128,9 @@ TEST(Mps, SmallSchmidtWeightsAndTheCutoff) {
         EXPECT_EQ(mps.right_dims[0], k.bond) << k.angle;
         EXPECT_EQ(mps.truncations, k.truncations) << k.angle;
         EXPECT_EQ(mps.splits, 1u);
-        if (k.truncations == 0) EXPECT_EQ(mps.fidelity_estimate, 1.0);
+        if (k.truncations == 0) {
+            EXPECT_EQ(mps.fidelity_estimate, 1.0);
+        }
     }
 }
 
