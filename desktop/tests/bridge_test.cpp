@@ -100,7 +100,6 @@ TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
         {"update_check", R"({"error":"update_check needs the updater, which this build does not have yet"})"},
         {"chat", R"({"error":"chat needs the model-server client, which this build does not have yet"})"},
         {"variants", R"({"ok":false,"error":"variants needs the equivalence and rewriting, which this build does not have yet"})"},
-        {"shortcuts", R"({"ok":false,"error":"shortcuts needs the tensor-network simulation, which this build does not have yet"})"},
         {"equivalent", R"({"verdict":"unchecked","how":"none","why":"equivalent needs the equivalence and rewriting, which this build does not have yet"})"},
     };
     for (const auto& [name, expected] : cases) {
@@ -122,6 +121,10 @@ TEST_F(Bridge, DrawingsAndTheDebuggerAnswer) {
               R"({"error":"SVG: the formats are svg, latex and description"})");
     const Json layout = call_json("layout", Json{{"qasm", bell}}.dump());
     EXPECT_EQ(layout["qubits"], 2);
+    const Json routes = call_json("shortcuts", Json{{"qasm", "OPENQASM 3.0; qubit[5] q; h q[0]; cx q[0], q[1];"}, {"thorough", false}}.dump());
+    EXPECT_EQ(routes["summary"],
+              "Classically easy at any width: every gate is Clifford, so the stabilizer tableau samples all 5 qubits in "
+              "polynomial time.");
     const Json walk = call_json("debug", Json{{"name", "walk"}, {"args", "{}"}}.dump());
     EXPECT_EQ(walk["error"], "no debugger call walk; the calls are step and branches");
 }

@@ -38,7 +38,6 @@ constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
 constexpr const char* pulses = "pulse-level programs";
 constexpr const char* qec = "error-correction codes";
-constexpr const char* tensor_networks = "tensor-network simulation";
 constexpr const char* targets = "device targets";
 constexpr const char* target_runs = "target runs";
 constexpr const char* updater = "updater";
@@ -105,8 +104,7 @@ std::vector<CommandRow> build_table() {
                 {caldra, text("name"), text("request"), boolean("confirmCost")}, providers),
         real("save_job", P::Synchronous, {text("name"), text("job")}, save_job_command),
         real("save_program", P::Synchronous, {text("name"), text("text")}, save_program_command),
-        missing("shortcuts", P::Asynchronous, {text("qasm"), boolean("thorough")}, tensor_networks, F::OkFalse,
-                R::B),
+        real("shortcuts", P::Asynchronous, {text("qasm"), boolean("thorough")}, shortcuts_body, R::B),
         real("signer", P::Synchronous, {caldra}, signer_command),
         missing("study", P::Synchronous, {caldra, text("name"), text("args")}, study),
         missing("target", P::Synchronous, {text("spec")}, targets),

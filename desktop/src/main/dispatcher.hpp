@@ -71,5 +71,6 @@ shell::CommandReply layout_body(Caldra&, const CallArgs&);
 shell::CommandReply picture_body(Caldra&, const CallArgs&);
 shell::CommandReply visual_edit_body(Caldra&, const CallArgs&);
 shell::CommandReply debug_body(Caldra&, const CallArgs&);
+shell::CommandReply shortcuts_body(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

@@ -1,8 +1,9 @@
-// The drawing commands and the step debugger: the arguments the table read, handed to the
+// The drawing commands, the step debugger and the route finder: the arguments the table read, handed to the
 // engine's bodies as the object the page sent; a body's failure is the error object.
 #include "debug/command.hpp"
 #include "draw/commands.hpp"
 #include "main/dispatcher.hpp"
+#include "shortcuts/command.hpp"
 
 namespace vop::desktop {
 
@@ -37,6 +38,10 @@ CommandReply debug_body(Caldra&, const CallArgs& args) {
     auto answer = debug::debug_work(Json{{"name", args.text(0)}, {"args", args.text(1)}});
     if (!answer) return {true, error_reply(answer.error())};
     return {true, answer->dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+CommandReply shortcuts_body(Caldra&, const CallArgs& args) {
+    return {true, shortcuts::shortcuts_reply(Json{{"qasm", args.text(0)}, {"thorough", args.flag(1)}})};
 }
 
 }  // namespace vop::desktop

@@ -1,0 +1,142 @@
+// The tensor_network arm: each requested amplitude as a closed network, simplified, its
+// contraction order searched with restarts (seed 0, so the same network always gets the same
+// order), then contracted slice by slice on scoped threads and summed in slice order.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/portable_math.hpp"
+#include "qasm/unroll/coded_message.hpp"
+#include "run/arms.hpp"
+#include "run/tensor_network.hpp"
+#include "sim/statevector/drivers.hpp"
+#include "sim/tn/search.hpp"
+#include "sim/tn/simplify.hpp"
+#include "sim/tn/slices.hpp"
+
+namespace vop::run {
+
+namespace {
+
+// Slices in flight share a fixed 8 GiB, each charged six tensors of the largest size.
+constexpr double slice_allowance_bytes = 8589934592.0;
+
+std::string two_decimals(double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", x);
+    return text;
+}
+
+}  // namespace
+
+std::uint64_t path_restarts_option(const Json& options) {
+    const auto v = integer_option(options, "path_restarts");
+    if (!v) return 8;
+    return std::clamp<std::uint64_t>(*v, 1, 64);
+}
+
+std::uint64_t slice_thread_count(double largest_tensor, std::uint64_t slices, std::uint64_t processors) {
+    const std::uint64_t by_memory =
+        std::max<std::uint64_t>(tn::saturating_u64(std::floor(slice_allowance_bytes / (16.0 * 6.0 * largest_tensor))), 1);
+    return std::max<std::uint64_t>(1, std::min({by_memory, slices, std::max<std::uint64_t>(processors, 1)}));
+}
+
+Result<TnAmplitude> tn_amplitude(std::uint32_t n, std::span<const SvOp> ops, std::span<const std::uint8_t> bits,
+                                 std::uint64_t restarts, const tn::SearchSettings& settings, std::uint64_t memory_bytes) {
+    auto built = tn::tn_build(n, ops, bits);
+    if (!built) return fail(tn::tn_error_text(built.error()));
+    tn::TensorNetwork network = std::move(built).value();
+    if (auto done = tn::tn_simplify(network); !done) return std::move(done).take_error();
+    const std::vector<tn::Position> positions = tn::tn_tensor_positions(network.tensors, network.coords);
+    const auto [order0, order1] = tn::tn_sweep_orders(positions);
+    const std::vector<std::vector<tn::Step>> seeds{tn::tn_plan_from_order(order0), tn::tn_plan_from_order(order1)};
+    const std::vector<tn::IndexList> lists = tn::tn_index_lists(network);
+    auto searched = tn::tn_search_order(lists, network.dims, network.open, settings, restarts, seeds);
+    if (!searched) return std::move(searched).take_error();
+    const tn::ContractionPlan plan = std::move(searched).value();
+
+    // A plan that would not fit the job's memory never starts.
+    if (plan.largest_tensor * 16.0 > static_cast<double>(memory_bytes)) {
+        const double log2_entries = portable_log(std::max(plan.largest_tensor, 1.0)) / 0.6931471805599453;
+        return fail(qasm::with_code("J011", "the contraction's largest tensor holds 2^" + two_decimals(log2_entries) +
+                                                " entries, more than this job's memory of " +
+                                                std::to_string(memory_bytes) +
+                                                " bytes; ask for fewer qubits or a shallower circuit"));
+    }
+    std::vector<std::uint64_t> sliced_dims;
+    double t_double = 1.0;
+    for (std::uint32_t i : plan.sliced) {
+        sliced_dims.push_back(network.dims[i]);
+        t_double *= static_cast<double>(network.dims[i]);
+    }
+    const std::uint64_t t = std::max<std::uint64_t>(tn::saturating_u64(t_double), 1);
+    const std::uint64_t threads = slice_thread_count(plan.largest_tensor, t, logical_processor_count());
+    const std::uint64_t chunk = (t + threads - 1) / threads;
+    const std::uint64_t chunks = (t + chunk - 1) / chunk;
+    std::vector<tn::SliceSlot> slots(t);
+    const tn::SliceContext context{&network, &plan, sliced_dims};
+    std::vector<Status> outcomes(chunks);
+    const auto run_chunk = [&](std::uint64_t c) {
+        const std::uint64_t first = c * chunk;
+        const std::uint64_t count = std::min(chunk, t - first);
+        outcomes[c] = tn::tn_run_slices(std::span<tn::SliceSlot>(slots).subspan(first, count), context, first, chunks >= 2);
+    };
+    if (chunks == 1) {
+        run_chunk(0);
+    } else if (auto done = sv_scoped_threads(chunks, run_chunk); !done) {
+        return std::move(done).take_error();
+    }
+    for (Status& outcome : outcomes)
+        if (!outcome) return std::move(outcome).take_error();
+    std::vector<tn::Cd> sum;
+    for (std::uint64_t s = 0; s < t; ++s) {
+        if (std::holds_alternative<std::monostate>(slots[s])) return fail("every slice ran");
+    }
+    for (std::uint64_t s = 0; s < t; ++s) {
+        if (const auto* error = std::get_if<tn::TnError>(&slots[s])) return fail(tn::tn_error_text(*error));
+        const tn::Tensor& value = std::get<tn::Tensor>(slots[s]);
+        if (s == 0) {
+            sum = value.data;
+            continue;
+        }
+        for (std::size_t k = 0; k < std::min(sum.size(), value.data.size()); ++k) sum[k] += value.data[k];
+    }
+    TnAmplitude out;
+    out.value = sum.empty() ? tn::Cd(0, 0) : sum[0];
+    // A network that simplification folds to one scalar still costs the read of that entry.
+    out.flops = std::max(plan.multiply_adds, 1.0) * plan.slices;
+    out.plan = plan;
+    return out;
+}
+
+Status run_tensor_network(const RunInput&, const CircuitJob& job, const Plan& plan, Json& result) {
+    const std::uint64_t restarts = path_restarts_option(job.options);
+    auto ops = job.program.sv_ops();
+    if (!ops) return std::move(ops).take_error();
+    Json accuracy = Json::object();
+    accuracy["class"] = "exact";
+    set_member(result, "accuracy", std::move(accuracy));
+    const std::uint32_t n = job.program.num_qubits;
+    double flops = 0.0;
+    Json amplitudes = Json::array();
+    for (const std::string& request : job.amplitudes) {
+        std::vector<std::uint8_t> bits(n, 2);
+        for (std::uint32_t i = 0; i < n && i < request.size(); ++i) {
+            bits[i] = static_cast<std::uint8_t>(request[request.size() - 1 - i] - '0');
+        }
+        if (request.size() != n) bits.assign(request.size(), 2);
+        auto amplitude = tn_amplitude(n, *ops, bits, restarts, tn::SearchSettings{}, plan.memory_bytes);
+        if (!amplitude) return std::move(amplitude).take_error();
+        Json entry = Json::object();
+        entry["bits"] = request;
+        entry["re"] = json_number(amplitude->value.real());
+        entry["im"] = json_number(amplitude->value.imag());
+        amplitudes.push_back(std::move(entry));
+        flops += amplitude->flops;
+    }
+    set_member(result, "amplitudes", std::move(amplitudes));
+    set_member(result, "contraction_flops", json_number(flops));
+    return {};
+}
+
+}  // namespace vop::run

@@ -1,0 +1,46 @@
+#include "sim/tn/index_lists.hpp"
+
+#include <algorithm>
+
+#include "core/splitmix.hpp"
+
+namespace vop::tn {
+
+namespace {
+
+bool holds(std::span<const std::uint32_t> list, std::uint32_t id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+}  // namespace
+
+IndexList tn_pair_indices(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+                          std::span<const std::uint32_t> open) {
+    IndexList out;
+    for (std::uint32_t i : a)
+        if (!holds(b, i) || holds(open, i)) out.push_back(i);
+    for (std::uint32_t i : b)
+        if (!holds(a, i)) out.push_back(i);
+    return out;
+}
+
+IndexList tn_index_union(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+    IndexList out(a.begin(), a.end());
+    for (std::uint32_t i : b)
+        if (!holds(a, i)) out.push_back(i);
+    return out;
+}
+
+double tn_index_size(std::span<const std::uint32_t> list, std::span<const std::uint64_t> dims) {
+    double size = 1.0;
+    for (std::uint32_t i : list) size *= static_cast<double>(dims[i]);
+    return size;
+}
+
+double tn_rng_uniform(std::uint64_t& state) {
+    return (static_cast<double>(splitmix64_next(state) >> 11) + 0.5) * 0x1.0p-53;
+}
+
+std::uint64_t tn_rng_below(std::uint64_t& state, std::uint64_t m) { return splitmix64_next(state) % m; }
+
+}  // namespace vop::tn

@@ -1,0 +1,54 @@
+// The tensor_network arm through the planner, as the worker runs it.
+#include <gtest/gtest.h>
+
+#include "planner/planner.hpp"
+#include "run/planned_test_support.hpp"
+
+namespace vop::run {
+namespace {
+
+TEST(TensorNetworkRun, AmplitudeBitsNameQubitsFromTheLast) {
+    const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; x q[0];"},
+                                             {"method", "tensor_network"},
+                                             {"amplitudes", {"01", "10"}}});
+    EXPECT_EQ(a["plan"]["method"], "tensor_network");
+    const Json& r = a["result"];
+    EXPECT_EQ(r["accuracy"], Json::parse(R"({"class": "exact"})"));
+    EXPECT_NEAR(r["amplitudes"][0]["re"].get<double>(), 1.0, 1e-12);
+    EXPECT_NEAR(r["amplitudes"][0]["im"].get<double>(), 0.0, 1e-12);
+    EXPECT_NEAR(r["amplitudes"][1]["re"].get<double>(), 0.0, 1e-12);
+    EXPECT_EQ(r["amplitudes"][1]["bits"], "10");
+    ASSERT_TRUE(r["contraction_flops"].is_number());
+    EXPECT_GT(r["contraction_flops"].get<double>(), 0.0);
+}
+
+TEST(TensorNetworkRun, AutoTakesItForOneAmplitudeOfAWideCircuit) {
+    std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[40] q;";
+    for (int i = 0; i < 40; ++i) {
+        qasm += " rx(0.3) q[" + std::to_string(i) + "];";
+        if (i + 1 < 40) qasm += " cx q[" + std::to_string(i) + "], q[" + std::to_string(i + 1) + "];";
+    }
+    const Json a = run_test::run_planned_ok({{"qasm", qasm}, {"amplitudes", {std::string(40, '0')}}});
+    EXPECT_EQ(a["plan"]["method"], "tensor_network");
+    EXPECT_TRUE(a["plan"]["why"].get<std::string>().starts_with(
+        "tensor-network contraction of 1 amplitude(s) over 40 qubits"))
+        << a["plan"]["why"];
+    // Against the chain, which holds this circuit exactly.
+    const Json b = run_test::run_planned_ok(
+        {{"qasm", qasm}, {"method", "mps"}, {"amplitudes", {std::string(40, '0')}}});
+    EXPECT_NEAR(a["result"]["amplitudes"][0]["re"].get<double>(), b["result"]["amplitudes"][0]["re"].get<double>(), 1e-12);
+    EXPECT_NEAR(a["result"]["amplitudes"][0]["im"].get<double>(), b["result"]["amplitudes"][0]["im"].get<double>(), 1e-12);
+}
+
+TEST(TensorNetworkRun, PathRestartsDoNotChangeTheAnswer) {
+    const Json qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; h q[0]; cx q[0], q[1]; ry(0.4) q[2]; cz q[1], q[2];";
+    const Json one = run_test::run_planned_ok(
+        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 0}}}});
+    const Json many = run_test::run_planned_ok(
+        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 1000}}}});
+    EXPECT_NEAR(one["result"]["amplitudes"][0]["re"].get<double>(), many["result"]["amplitudes"][0]["re"].get<double>(),
+                1e-14);
+}
+
+}  // namespace
+}  // namespace vop::run
