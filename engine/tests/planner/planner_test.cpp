@@ -113,39 +113,11 @@ TEST(PlannedJob, AutoMovesOnPastAPlanOverTheBudget) {
     EXPECT_TRUE(all.ends_with(" [J012]")) << all;
 }
 
-TEST(PendingArms, EachAnswersItsMissingSimulator) {
-    // A row of the table whose arm has landed would pass a runnable method over: every listed
-    // method's arm must still answer the table's words.
-    struct Arm {
-        const char* method;
-        run::RunArm arm;
-    } arms[] = {
-        {"pauli", run::run_pauli},
-        {"mps", run::run_mps},
-        {"stabilizer_rank", run::run_stabilizer_rank},
-        {"tensor_network", run::run_tensor_network},
-        {"cutrank", run::run_cutrank},
-        {"density_matrix", run::run_density_matrix},
-        {"trajectories", run::run_trajectories},
-    };
-    run::CircuitJob job;
-    run::RunInput input;
-    input.job = &job;
-    for (const Arm& a : arms) {
-        const auto missing = run::missing_simulator(a.method);
-        if (!missing) continue;
-        Json result = Json::object();
-        const Status ran = a.arm(input, job, run::new_plan(a.method, "", 0, 0, 0), result);
-        EXPECT_FALSE(ran) << a.method;
-        if (!ran) {
-            EXPECT_EQ(ran.error(), *missing);
-        }
-    }
-    EXPECT_EQ(*run::missing_simulator("mps"),
-              "mps needs the matrix-product-state simulator, which this build does not have yet");
-    for (const char* landed : {"exact", "statevector", "stabilizer", "density_matrix", "trajectories", "pauli",
-                               "cutrank", "stabilizer_rank", "nosuch"}) {
-        EXPECT_FALSE(run::missing_simulator(landed)) << landed;
+TEST(PendingArms, EveryCircuitMethodRuns) {
+    // A method listed as waiting for its simulator is passed over by the automatic choice, so a
+    // listed method whose arm has landed would never be chosen.
+    for (const run::MethodRecord& record : run::circuit_method_records()) {
+        EXPECT_FALSE(run::missing_simulator(record.name)) << record.name;
     }
 }
 
