@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/splitmix.hpp"
 #include "sim/noisy/density.hpp"
@@ -130,10 +131,12 @@ void trajectory_rows() {
 
 }  // namespace
 
-int main() {
+// With no argument every table; with pauli, density or trajectories only that one.
+int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    pauli_rows();
-    density_rows();
-    trajectory_rows();
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "pauli") pauli_rows();
+    if (only.empty() || only == "density") density_rows();
+    if (only.empty() || only == "trajectories") trajectory_rows();
     return 0;
 }
