@@ -172,15 +172,34 @@ std::map<std::vector<std::uint64_t>, std::uint64_t> sample_affine_outcomes(const
                                                                            std::uint64_t shots, std::uint64_t seed) {
     std::map<std::vector<std::uint64_t>, std::uint64_t> tallies;
     std::uint64_t stream = seed ^ 0x7AB1EA005EED0001ull;
+    const std::size_t words = law.offset.size();
+    const std::size_t rows = law.basis.size();
+    // The XOR of every subset of each 8 generators, so a shot takes one table row per byte of its
+    // draws; XOR is order-free, so the outcome is that of the generators one by one.
+    const std::size_t groups = (rows + 7) / 8;
+    std::vector<std::uint64_t> table(groups * 256 * words, 0);
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::uint64_t* base = table.data() + g * 256 * words;
+        for (std::size_t subset = 1; subset < 256; ++subset) {
+            const std::size_t low = static_cast<std::size_t>(__builtin_ctzll(subset));
+            const std::size_t row = g * 8 + low;
+            const std::uint64_t* rest = base + (subset & (subset - 1)) * words;
+            std::uint64_t* out = base + subset * words;
+            for (std::size_t k = 0; k < words; ++k) out[k] = rest[k] ^ (row < rows ? law.basis[row][k] : 0);
+        }
+    }
     std::vector<std::uint64_t> outcome;
     for (std::uint64_t shot = 0; shot < shots; ++shot) {
         outcome = law.offset;
         std::uint64_t draw = 0;
-        for (std::size_t i = 0; i < law.basis.size(); ++i) {
-            if (i % 64 == 0) draw = splitmix64_next(stream);
-            if (!((draw >> (i % 64)) & 1)) continue;
-            const std::vector<std::uint64_t>& g = law.basis[i];
-            for (std::size_t k = 0; k < outcome.size(); ++k) outcome[k] ^= g[k];
+        for (std::size_t g = 0; g < groups; ++g) {
+            if (g % 8 == 0) draw = splitmix64_next(stream);
+            std::size_t subset = (draw >> (8 * (g % 8))) & 0xFF;
+            // Bits past the last generator are drawn but pick nothing.
+            if (g * 8 + 8 > rows) subset &= (std::size_t{1} << (rows - g * 8)) - 1;
+            if (subset == 0) continue;
+            const std::uint64_t* pick = table.data() + (g * 256 + subset) * words;
+            for (std::size_t k = 0; k < words; ++k) outcome[k] ^= pick[k];
         }
         auto at = tallies.find(outcome);
         if (at == tallies.end()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/splitmix.hpp"
 #include "run/run_test_support.hpp"
 
 namespace {
@@ -122,6 +123,32 @@ TEST(StabilizerRun, AffineShotsUseOneDrawPer64Generators) {
     vop::OutcomeSampler none;
     none.offset = {};
     EXPECT_EQ(sample_affine_outcomes(none, 5, 1).begin()->second, 5u);
+}
+
+TEST(StabilizerRun, AffineShotsAreTheGeneratorsOfEachDrawBitOneByOne) {
+    for (std::size_t rows : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 130u}) {
+        std::uint64_t s = rows + 1;
+        vop::OutcomeSampler law;
+        law.offset = {vop::splitmix64_next(s), vop::splitmix64_next(s), vop::splitmix64_next(s) & 0xFF};
+        for (std::size_t i = 0; i < rows; ++i) {
+            law.basis.push_back({vop::splitmix64_next(s), vop::splitmix64_next(s), vop::splitmix64_next(s) & 0xFF});
+        }
+        law.measured = 136;
+        // The definition: bit i % 64 of the shot's draw i / 64 picks generator i.
+        std::map<std::vector<std::uint64_t>, std::uint64_t> expected;
+        std::uint64_t stream = 21 ^ 0x7AB1EA005EED0001ull;
+        for (int shot = 0; shot < 300; ++shot) {
+            std::vector<std::uint64_t> outcome = law.offset;
+            std::uint64_t draw = 0;
+            for (std::size_t i = 0; i < rows; ++i) {
+                if (i % 64 == 0) draw = vop::splitmix64_next(stream);
+                if (!((draw >> (i % 64)) & 1)) continue;
+                for (std::size_t k = 0; k < outcome.size(); ++k) outcome[k] ^= law.basis[i][k];
+            }
+            ++expected[outcome];
+        }
+        EXPECT_EQ(sample_affine_outcomes(law, 300, 21), expected) << rows;
+    }
 }
 
 TEST(StabilizerRun, CountsOfPermutedBitsAreTheReversedTexts) {
