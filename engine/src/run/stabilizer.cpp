@@ -67,7 +67,7 @@ public:
         const std::uint32_t bits = program_.num_bits;
         std::string out(bits, '0');
         for (std::uint32_t b = 0; b < bits; ++b) {
-            if ((words[b / 64] >> (b % 64)) & 1) out[bits - 1 - b] = '1';
+            out[bits - 1 - b] = static_cast<char>('0' + ((words[b / 64] >> (b % 64)) & 1));
         }
         return out;
     }
