@@ -37,10 +37,24 @@ std::uint64_t listed_rows(std::uint64_t length) {
     return std::min<std::uint64_t>(std::max<std::uint64_t>(keep, 1), 65536);
 }
 
-Json counts_document(Json listed, std::uint64_t distinct, std::uint64_t omitted) {
+// The document of rows already in their order: the first `keep` listed, the others' shots omitted.
+Json counts_document(std::size_t rows, std::uint64_t keep, const std::function<std::uint64_t(std::size_t)>& count_at,
+                     const std::function<std::string(std::size_t)>& text_at) {
+    Json listed = Json::object();
+    // The texts are distinct: append to the ordered object's storage without its linear search.
+    auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(listed.get_ref<Json::object_t&>());
+    members.reserve(std::min<std::uint64_t>(keep, rows));
+    std::uint64_t omitted = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i < keep) {
+            members.emplace_back(text_at(i), count_at(i));
+        } else {
+            omitted += count_at(i);
+        }
+    }
     Json document = Json::object();
     document["counts"] = std::move(listed);
-    document["distinct_outcomes"] = distinct;
+    document["distinct_outcomes"] = static_cast<std::uint64_t>(rows);
     document["omitted_shots"] = omitted;
     return document;
 }
@@ -62,19 +76,9 @@ Json counts_json(CountsMap counts) {
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     const std::uint64_t keep = listed_rows(pairs.empty() ? 0 : pairs.front().first.size());
-    Json listed = Json::object();
-    // The texts are distinct: append to the ordered object's storage without its linear search.
-    auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(listed.get_ref<Json::object_t&>());
-    members.reserve(std::min<std::uint64_t>(keep, pairs.size()));
-    std::uint64_t omitted = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (i < keep) {
-            members.emplace_back(std::move(pairs[i].first), pairs[i].second);
-        } else {
-            omitted += pairs[i].second;
-        }
-    }
-    return counts_document(std::move(listed), pairs.size(), omitted);
+    return counts_document(
+        pairs.size(), keep, [&](std::size_t i) { return pairs[i].second; },
+        [&](std::size_t i) { return std::move(pairs[i].first); });
 }
 
 Json counts_json_of_words(std::vector<OutcomeCount> rows, std::uint64_t length,
@@ -93,19 +97,9 @@ Json counts_json_of_words(std::vector<OutcomeCount> rows, std::uint64_t length,
     }
     rows.resize(distinct);
     std::stable_sort(rows.begin(), rows.end(), [](const OutcomeCount& a, const OutcomeCount& b) { return a.count > b.count; });
-    const std::uint64_t keep = listed_rows(rows.empty() ? 0 : length);
-    Json listed = Json::object();
-    auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(listed.get_ref<Json::object_t&>());
-    members.reserve(std::min<std::uint64_t>(keep, rows.size()));
-    std::uint64_t omitted = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i < keep) {
-            members.emplace_back(text_of(rows[i].outcome), rows[i].count);
-        } else {
-            omitted += rows[i].count;
-        }
-    }
-    return counts_document(std::move(listed), rows.size(), omitted);
+    return counts_document(
+        rows.size(), listed_rows(rows.empty() ? 0 : length), [&](std::size_t i) { return rows[i].count; },
+        [&](std::size_t i) { return text_of(rows[i].outcome); });
 }
 
 void write_counts(Json& result, Json document) {
