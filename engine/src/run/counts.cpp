@@ -28,33 +28,78 @@ std::vector<std::uint64_t> sample_counts(std::span<const double> probabilities, 
     return out;
 }
 
+namespace {
+
+// Rows a document lists: at most 65536, and at most 2^24 characters of texts (at least one row).
+std::uint64_t listed_rows(std::uint64_t length) {
+    const std::uint64_t unit = std::max<std::uint64_t>(length, 1);
+    const std::uint64_t keep = unit <= (std::uint64_t{1} << 24) ? (std::uint64_t{1} << 24) / unit : 0;
+    return std::min<std::uint64_t>(std::max<std::uint64_t>(keep, 1), 65536);
+}
+
+// The document of rows already in their order: the first `keep` listed, the others' shots omitted.
+Json counts_document(std::size_t rows, std::uint64_t keep, const std::function<std::uint64_t(std::size_t)>& count_at,
+                     const std::function<std::string(std::size_t)>& text_at) {
+    Json listed = Json::object();
+    // The texts are distinct: append to the ordered object's storage without its linear search.
+    auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(listed.get_ref<Json::object_t&>());
+    members.reserve(std::min<std::uint64_t>(keep, rows));
+    std::uint64_t omitted = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i < keep) {
+            members.emplace_back(text_at(i), count_at(i));
+        } else {
+            omitted += count_at(i);
+        }
+    }
+    Json document = Json::object();
+    document["counts"] = std::move(listed);
+    document["distinct_outcomes"] = static_cast<std::uint64_t>(rows);
+    document["omitted_shots"] = omitted;
+    return document;
+}
+
+// The words as numbers, the last word most significant.
+bool words_before(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    for (std::size_t k = a.size(); k-- > 0;) {
+        if (a[k] != b[k]) return a[k] < b[k];
+    }
+    return false;
+}
+
+}  // namespace
+
 Json counts_json(CountsMap counts) {
     std::vector<std::pair<std::string, std::uint64_t>> pairs(std::make_move_iterator(counts.begin()),
                                                             std::make_move_iterator(counts.end()));
     // The map is ordered by text already, so a stable sort by count gives the full order.
     std::stable_sort(pairs.begin(), pairs.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    const std::uint64_t length = pairs.empty() ? 0 : pairs.front().first.size();
-    const std::uint64_t unit = std::max<std::uint64_t>(length, 1);
-    std::uint64_t keep = unit <= (std::uint64_t{1} << 24) ? (std::uint64_t{1} << 24) / unit : 0;
-    keep = std::min<std::uint64_t>(std::max<std::uint64_t>(keep, 1), 65536);
-    Json listed = Json::object();
-    // The texts are distinct: append to the ordered object's storage without its linear search.
-    auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(listed.get_ref<Json::object_t&>());
-    members.reserve(std::min<std::uint64_t>(keep, pairs.size()));
-    std::uint64_t omitted = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (i < keep) {
-            members.emplace_back(std::move(pairs[i].first), pairs[i].second);
+    const std::uint64_t keep = listed_rows(pairs.empty() ? 0 : pairs.front().first.size());
+    return counts_document(
+        pairs.size(), keep, [&](std::size_t i) { return pairs[i].second; },
+        [&](std::size_t i) { return std::move(pairs[i].first); });
+}
+
+Json counts_json_of_words(std::vector<OutcomeCount> rows, std::uint64_t length,
+                          const std::function<std::string(std::span<const std::uint64_t>)>& text_of) {
+    std::sort(rows.begin(), rows.end(), [](const OutcomeCount& a, const OutcomeCount& b) {
+        return words_before(a.outcome, b.outcome);
+    });
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (distinct > 0 && rows[distinct - 1].outcome == rows[i].outcome) {
+            rows[distinct - 1].count += rows[i].count;
         } else {
-            omitted += pairs[i].second;
+            if (distinct != i) rows[distinct] = std::move(rows[i]);
+            ++distinct;
         }
     }
-    Json document = Json::object();
-    document["counts"] = std::move(listed);
-    document["distinct_outcomes"] = static_cast<std::uint64_t>(pairs.size());
-    document["omitted_shots"] = omitted;
-    return document;
+    rows.resize(distinct);
+    std::stable_sort(rows.begin(), rows.end(), [](const OutcomeCount& a, const OutcomeCount& b) { return a.count > b.count; });
+    return counts_document(
+        rows.size(), listed_rows(rows.empty() ? 0 : length), [&](std::size_t i) { return rows[i].count; },
+        [&](std::size_t i) { return text_of(rows[i].outcome); });
 }
 
 void write_counts(Json& result, Json document) {

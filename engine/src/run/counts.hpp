@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "run/run.hpp"
+#include "sim/frame/frame.hpp"
 
 namespace vop::run {
 
@@ -24,6 +26,12 @@ std::vector<std::uint64_t> sample_counts(std::span<const double> probabilities, 
 // {"counts", "distinct_outcomes", "omitted_shots"}: outcomes by count (larger first), then by
 // text, at most 65536 of them and at most 2^24 characters listed.
 Json counts_json(CountsMap counts);
+
+// The same document from tallies of packed words, with `text_of` called only for the rows it
+// lists. Words must order as their texts do (compared from the last word down, as unsigned
+// numbers) and be equal exactly when their texts are; every text is `length` characters.
+Json counts_json_of_words(std::vector<OutcomeCount> rows, std::uint64_t length,
+                          const std::function<std::string(std::span<const std::uint64_t>)>& text_of);
 
 // Copies each member of a counts document into the result, in the document's order.
 void write_counts(Json& result, Json document);

@@ -34,17 +34,54 @@ std::vector<std::uint32_t> measured_qubits(const qasm::Program& program) {
     return out;
 }
 
-// The shot's classical register: bit b at position bits - 1 - b, set by every measurement j whose
-// outcome bit is 1.
-std::string outcome_text(const qasm::Program& program, std::span<const std::uint64_t> outcome) {
-    std::string text(program.num_bits, '0');
-    for (std::size_t j = 0; j < program.measurements.size(); ++j) {
-        const std::uint32_t b = program.measurements[j].bit;
-        if (b >= program.num_bits || j / 64 >= outcome.size()) continue;
-        if ((outcome[j / 64] >> (j % 64)) & 1) text[program.num_bits - 1 - b] = '1';
+// The shot's classical register packed: bit b set by every measurement j whose outcome bit is
+// 1. Its words compare as the outcome texts do, so counts merge and order without the texts.
+class RegisterWords {
+public:
+    explicit RegisterWords(const qasm::Program& program) : program_(program) {
+        direct_ = program.measurements.size() == program.num_bits;
+        for (std::size_t j = 0; j < program.measurements.size() && direct_; ++j) {
+            direct_ = program.measurements[j].bit == j;
+        }
     }
-    return text;
-}
+
+    std::vector<std::uint64_t> of(std::span<const std::uint64_t> outcome) const {
+        const std::uint32_t bits = program_.num_bits;
+        std::vector<std::uint64_t> words((std::size_t{bits} + 63) / 64, 0);
+        if (direct_) {
+            // Measurement j writes bit j: the outcome words are the register.
+            std::copy_n(outcome.begin(), std::min(words.size(), outcome.size()), words.begin());
+            if (bits % 64 != 0 && !words.empty()) words.back() &= (std::uint64_t{1} << (bits % 64)) - 1;
+            return words;
+        }
+        for (std::size_t j = 0; j < program_.measurements.size(); ++j) {
+            const std::uint32_t b = program_.measurements[j].bit;
+            if (b >= bits || j / 64 >= outcome.size()) continue;
+            if ((outcome[j / 64] >> (j % 64)) & 1) words[b / 64] |= std::uint64_t{1} << (b % 64);
+        }
+        return words;
+    }
+
+    // Bit b at position bits - 1 - b.
+    std::string text(std::span<const std::uint64_t> words) const {
+        const std::uint32_t bits = program_.num_bits;
+        std::string out(bits, '0');
+        for (std::uint32_t b = 0; b < bits; ++b) {
+            out[bits - 1 - b] = static_cast<char>('0' + ((words[b / 64] >> (b % 64)) & 1));
+        }
+        return out;
+    }
+
+    Json counts(std::vector<OutcomeCount> tallies) const {
+        for (OutcomeCount& tally : tallies) tally.outcome = of(tally.outcome);
+        return counts_json_of_words(std::move(tallies), program_.num_bits,
+                                    [this](std::span<const std::uint64_t> words) { return text(words); });
+    }
+
+private:
+    const qasm::Program& program_;
+    bool direct_ = false;
+};
 
 std::vector<PauliTerm> factor_terms(const Observable& observable) {
     std::vector<PauliTerm> terms;
@@ -67,11 +104,11 @@ Status run_noiseless(const CircuitJob& job, Json& result) {
     if (job.shots > 0) {
         const OutcomeSpace space = tableau_canonicalize(tableau.value());
         const OutcomeSampler law = tableau_sampler(space, measured_qubits(program));
-        CountsMap counts;
-        for (const auto& [outcome, count] : sample_affine_outcomes(law, job.shots, job.seed)) {
-            counts[outcome_text(program, outcome)] += count;
+        std::vector<OutcomeCount> tallies;
+        for (auto& [outcome, count] : sample_affine_outcomes(law, job.shots, job.seed)) {
+            tallies.push_back(OutcomeCount{outcome, count});
         }
-        write_counts(result, counts_json(std::move(counts)));
+        write_counts(result, RegisterWords(program).counts(std::move(tallies)));
         set_member(result, "outcome_dimension", Json(static_cast<std::uint64_t>(space.basis.size())));
     }
     if (!job.observables.empty()) {
@@ -106,9 +143,7 @@ Status run_noisy(const CircuitJob& job, const NoiseModel& noise, Json& result) {
         auto tallies = stabilizer_sample_batches(program.num_qubits, steps, measured_qubits(program), noise.readout,
                                                  job.shots, job.seed, threads);
         if (!tallies) return tableau_failure(tallies.error());
-        CountsMap counts;
-        for (const OutcomeCount& tally : tallies.value()) counts[outcome_text(program, tally.outcome)] += tally.count;
-        write_counts(result, counts_json(std::move(counts)));
+        write_counts(result, RegisterWords(program).counts(std::move(tallies).value()));
     }
     if (!job.observables.empty()) {
         std::vector<std::vector<PauliTerm>> factor_lists;
@@ -137,15 +172,34 @@ std::map<std::vector<std::uint64_t>, std::uint64_t> sample_affine_outcomes(const
                                                                            std::uint64_t shots, std::uint64_t seed) {
     std::map<std::vector<std::uint64_t>, std::uint64_t> tallies;
     std::uint64_t stream = seed ^ 0x7AB1EA005EED0001ull;
+    const std::size_t words = law.offset.size();
+    const std::size_t rows = law.basis.size();
+    // The XOR of every subset of each 8 generators, so a shot takes one table row per byte of its
+    // draws; XOR is order-free, so the outcome is that of the generators one by one.
+    const std::size_t groups = (rows + 7) / 8;
+    std::vector<std::uint64_t> table(groups * 256 * words, 0);
+    for (std::size_t g = 0; g < groups; ++g) {
+        std::uint64_t* base = table.data() + g * 256 * words;
+        for (std::size_t subset = 1; subset < 256; ++subset) {
+            const std::size_t low = static_cast<std::size_t>(__builtin_ctzll(subset));
+            const std::size_t row = g * 8 + low;
+            const std::uint64_t* rest = base + (subset & (subset - 1)) * words;
+            std::uint64_t* out = base + subset * words;
+            for (std::size_t k = 0; k < words; ++k) out[k] = rest[k] ^ (row < rows ? law.basis[row][k] : 0);
+        }
+    }
     std::vector<std::uint64_t> outcome;
     for (std::uint64_t shot = 0; shot < shots; ++shot) {
         outcome = law.offset;
         std::uint64_t draw = 0;
-        for (std::size_t i = 0; i < law.basis.size(); ++i) {
-            if (i % 64 == 0) draw = splitmix64_next(stream);
-            if (!((draw >> (i % 64)) & 1)) continue;
-            const std::vector<std::uint64_t>& g = law.basis[i];
-            for (std::size_t k = 0; k < outcome.size(); ++k) outcome[k] ^= g[k];
+        for (std::size_t g = 0; g < groups; ++g) {
+            if (g % 8 == 0) draw = splitmix64_next(stream);
+            std::size_t subset = (draw >> (8 * (g % 8))) & 0xFF;
+            // Bits past the last generator are drawn but pick nothing.
+            if (g * 8 + 8 > rows) subset &= (std::size_t{1} << (rows - g * 8)) - 1;
+            if (subset == 0) continue;
+            const std::uint64_t* pick = table.data() + (g * 256 + subset) * words;
+            for (std::size_t k = 0; k < words; ++k) outcome[k] ^= pick[k];
         }
         auto at = tallies.find(outcome);
         if (at == tallies.end()) {

@@ -3,6 +3,8 @@
 
 #include "run/counts.hpp"
 
+#include "core/splitmix.hpp"
+
 namespace {
 
 using namespace vop::run;
@@ -53,6 +55,48 @@ TEST(CountsJson, SeventyThousandOutcomesListSixtyFiveThousand) {
     EXPECT_EQ(doc["counts"].size(), 65536u);
     EXPECT_EQ(doc["distinct_outcomes"], 70000);
     EXPECT_EQ(doc["omitted_shots"], expected_omitted);
+}
+
+// Bit b of the words at text position length - 1 - b; positions past the words are '0'.
+std::string word_text(std::span<const std::uint64_t> words, std::uint64_t length) {
+    std::string text(length, '0');
+    for (std::uint64_t b = 0; b < words.size() * 64 && b < length; ++b) {
+        if ((words[b / 64] >> (b % 64)) & 1) text[length - 1 - b] = '1';
+    }
+    return text;
+}
+
+TEST(CountsJson, PackedWordsGiveTheDocumentOfTheirTexts) {
+    struct Case {
+        std::uint64_t rows;
+        std::uint32_t bits;    // random bits of each row's words
+        std::uint64_t length;  // text length, at least `bits`
+        std::uint64_t counts;  // counts drawn from [1, counts]
+    };
+    // Ties, duplicate rows, two words, a document cut at 16 rows of 2^20 characters, none.
+    const Case cases[] = {{300, 6, 6, 3}, {500, 70, 70, 2}, {40, 12, 1u << 20, 2}, {0, 4, 4, 1}, {5, 0, 0, 4}};
+    for (const Case& c : cases) {
+        std::uint64_t stream = c.rows * 31 + c.bits;
+        std::vector<vop::OutcomeCount> rows;
+        CountsMap texts;
+        for (std::uint64_t i = 0; i < c.rows; ++i) {
+            std::vector<std::uint64_t> words((std::size_t{c.bits} + 63) / 64);
+            for (std::uint32_t b = 0; b < c.bits; ++b) {
+                if (vop::splitmix64_next(stream) & 1) words[b / 64] |= std::uint64_t{1} << (b % 64);
+            }
+            const std::uint64_t count = 1 + vop::splitmix64_next(stream) % c.counts;
+            texts[word_text(words, c.length)] += count;
+            rows.push_back({std::move(words), count});
+        }
+        std::uint64_t calls = 0;
+        const vop::Json packed = counts_json_of_words(std::move(rows), c.length, [&](std::span<const std::uint64_t> w) {
+            ++calls;
+            return word_text(w, c.length);
+        });
+        const vop::Json reference = counts_json(std::move(texts));
+        EXPECT_EQ(packed.dump(), reference.dump()) << c.rows << " rows of " << c.bits << " bits";
+        EXPECT_EQ(calls, reference["counts"].size());
+    }
 }
 
 }  // namespace

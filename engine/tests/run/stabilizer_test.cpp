@@ -2,7 +2,9 @@
 #include "run/stabilizer.hpp"
 
 #include <cmath>
+#include <map>
 
+#include "core/splitmix.hpp"
 #include "run/run_test_support.hpp"
 
 namespace {
@@ -121,6 +123,65 @@ TEST(StabilizerRun, AffineShotsUseOneDrawPer64Generators) {
     vop::OutcomeSampler none;
     none.offset = {};
     EXPECT_EQ(sample_affine_outcomes(none, 5, 1).begin()->second, 5u);
+}
+
+TEST(StabilizerRun, AffineShotsAreTheGeneratorsOfEachDrawBitOneByOne) {
+    for (std::size_t rows : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 130u}) {
+        std::uint64_t s = rows + 1;
+        vop::OutcomeSampler law;
+        law.offset = {vop::splitmix64_next(s), vop::splitmix64_next(s), vop::splitmix64_next(s) & 0xFF};
+        for (std::size_t i = 0; i < rows; ++i) {
+            law.basis.push_back({vop::splitmix64_next(s), vop::splitmix64_next(s), vop::splitmix64_next(s) & 0xFF});
+        }
+        law.measured = 136;
+        // The definition: bit i % 64 of the shot's draw i / 64 picks generator i.
+        std::map<std::vector<std::uint64_t>, std::uint64_t> expected;
+        std::uint64_t stream = 21 ^ 0x7AB1EA005EED0001ull;
+        for (int shot = 0; shot < 300; ++shot) {
+            std::vector<std::uint64_t> outcome = law.offset;
+            std::uint64_t draw = 0;
+            for (std::size_t i = 0; i < rows; ++i) {
+                if (i % 64 == 0) draw = vop::splitmix64_next(stream);
+                if (!((draw >> (i % 64)) & 1)) continue;
+                for (std::size_t k = 0; k < outcome.size(); ++k) outcome[k] ^= law.basis[i][k];
+            }
+            ++expected[outcome];
+        }
+        EXPECT_EQ(sample_affine_outcomes(law, 300, 21), expected) << rows;
+    }
+}
+
+TEST(StabilizerRun, CountsOfPermutedBitsAreTheReversedTexts) {
+    // 70 qubits in a noisy chain: the texts of c[i] = measure q[i] read backwards are those of
+    // c[69 - i] = measure q[i], shot for shot, on both the exact and the noisy road.
+    std::string gates = "OPENQASM 3.0; qubit[70] q; bit[70] c; h q[0];";
+    for (int i = 0; i + 1 < 70; ++i) gates += " cx q[" + std::to_string(i) + "], q[" + std::to_string(i + 1) + "]; h q[" + std::to_string(i) + "];";
+    std::string direct = gates, reversed = gates;
+    for (int i = 0; i < 70; ++i) {
+        direct += " c[" + std::to_string(i) + "] = measure q[" + std::to_string(i) + "];";
+        reversed += " c[" + std::to_string(69 - i) + "] = measure q[" + std::to_string(i) + "];";
+    }
+    for (bool noisy : {false, true}) {
+        auto a = run_test::job_of(direct.c_str(), 300);
+        auto b = run_test::job_of(reversed.c_str(), 300);
+        if (noisy) {
+            a.noise = NoiseModel{};
+            a.noise->depolarizing_2q = 0.01;
+            b.noise = a.noise;
+        }
+        vop::Json ra = vop::Json::object(), rb = vop::Json::object();
+        ASSERT_TRUE(run_stab(a, ra).ok());
+        ASSERT_TRUE(run_stab(b, rb).ok());
+        std::map<std::string, std::uint64_t> turned;
+        for (auto it = rb["counts"].begin(); it != rb["counts"].end(); ++it) {
+            turned[std::string(it.key().rbegin(), it.key().rend())] = it.value().get<std::uint64_t>();
+        }
+        std::map<std::string, std::uint64_t> plain;
+        for (auto it = ra["counts"].begin(); it != ra["counts"].end(); ++it) plain[it.key()] = it.value().get<std::uint64_t>();
+        EXPECT_EQ(plain, turned) << noisy;
+        EXPECT_GT(plain.size(), 10u) << noisy;
+        EXPECT_EQ(ra["distinct_outcomes"], rb["distinct_outcomes"]) << noisy;
+    }
 }
 
 TEST(StabilizerRun, RefusalsAreTheirTexts) {

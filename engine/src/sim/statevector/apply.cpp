@@ -69,9 +69,47 @@ Status each_block_in_pieces(StateVector& state, std::uint64_t block, std::uint64
     return {};
 }
 
+Status apply_controlled(StateVector& state, const SvControlledGate& gate, bool dense_order);
+
 }  // namespace
 
+std::optional<SvControlledGate> sv_controlled_form(const SvOp& op) {
+    const std::size_t k = op.qubits.size();
+    if (k < 2 || k > sv_controlled_form_max_qubits) return std::nullopt;
+    const std::uint64_t dim = std::uint64_t{1} << k;
+    if (op.matrix.size() != dim * dim) return std::nullopt;
+    auto zero = [](const SvComplex& e) { return e.re == 0.0 && e.im == 0.0; };
+    auto one = [](const SvComplex& e) { return e.re == 1.0 && e.im == 0.0; };
+    for (std::size_t t = 0; t < k; ++t) {
+        const std::uint64_t target_bit = std::uint64_t{1} << (k - 1 - t);
+        const std::uint64_t controls = (dim - 1) & ~target_bit;
+        bool fits = true;
+        for (std::uint64_t r = 0; r < dim && fits; ++r) {
+            const bool r_block = (r & controls) == controls;
+            for (std::uint64_t c = 0; c < dim && fits; ++c) {
+                const SvComplex& e = op.matrix[r * dim + c];
+                if (r_block && (c & controls) == controls) continue;
+                fits = r == c ? one(e) : zero(e);
+            }
+        }
+        if (!fits) continue;
+        SvControlledGate gate;
+        for (std::size_t j = 0; j < k; ++j) {
+            if (j != t) gate.controls.push_back(op.qubits[j]);
+        }
+        gate.target = op.qubits[t];
+        gate.matrix[0] = op.matrix[controls * dim + controls];
+        gate.matrix[1] = op.matrix[controls * dim + (controls | target_bit)];
+        gate.matrix[2] = op.matrix[(controls | target_bit) * dim + controls];
+        gate.matrix[3] = op.matrix[(controls | target_bit) * dim + (controls | target_bit)];
+        return gate;
+    }
+    return std::nullopt;
+}
+
 Status sv_apply_op(StateVector& state, const SvOp& op) {
+    // A matrix that only acts where its other qubits are all 1 needs one pass over those pairs.
+    if (auto gate = sv_controlled_form(op)) return apply_controlled(state, *gate, true);
     const std::uint32_t n = state.n;
     const std::size_t k = op.qubits.size();
     std::vector<std::uint32_t> pos(k);
@@ -146,6 +184,12 @@ std::optional<BadGate> check_controlled_gate(std::uint32_t n, const SvControlled
 }
 
 Status sv_apply_controlled(StateVector& state, const SvControlledGate& gate) {
+    return apply_controlled(state, gate, false);
+}
+
+namespace {
+
+Status apply_controlled(StateVector& state, const SvControlledGate& gate, bool dense_order) {
     const std::uint32_t n = state.n;
     SvControlledContext ctx;
     for (std::uint32_t c : gate.controls) {
@@ -161,6 +205,7 @@ Status sv_apply_controlled(StateVector& state, const SvControlledGate& gate) {
     const SvComplex* m = gate.matrix;
     ctx.diagonal = zero(m[1]) && zero(m[2]) && one(m[0]);
     ctx.swap = !ctx.diagonal && zero(m[0]) && zero(m[3]) && one(m[1]) && one(m[2]);
+    ctx.dense_order = dense_order;
     ctx.re = state.re.data();
     ctx.im = state.im.data();
 
@@ -171,5 +216,7 @@ Status sv_apply_controlled(StateVector& state, const SvControlledGate& gate) {
     const std::uint64_t share = (pairs + w - 1) / w;
     return sv_scoped_threads(w, [&](std::uint64_t i) { sv_controlled_share(ctx, i, share, pairs); });
 }
+
+}  // namespace
 
 }  // namespace vop

@@ -272,7 +272,63 @@ void sv_halves_kernel(std::span<double> low_re, std::span<double> low_im, std::s
     }
 }
 
+namespace {
+
+inline bool is_one(const SvComplex& e) { return e.re == 1.0 && e.im == 0.0; }
+
+inline void factor_apply(const SvComplex& f, double& r, double& i) {
+    const double ar = r, ai = i;
+    r = f.re * ar - f.im * ai;
+    i = f.im * ar + f.re * ai;
+}
+
+// Row order of the dense kernels: each output from +0.0, columns ascending.
+inline void row_pair_apply(const SvComplex* m, double& r0, double& i0, double& r1, double& i1) {
+    const double ar[2] = {r0, r1};
+    const double ai[2] = {i0, i1};
+    const SvComplex o0 = accumulate_row(m, ar, ai, 2);
+    const SvComplex o1 = accumulate_row(m + 2, ar, ai, 2);
+    r0 = o0.re;
+    i0 = o0.im;
+    r1 = o1.re;
+    i1 = o1.im;
+}
+
+void controlled_dense_order(const SvControlledContext& ctx, std::uint64_t first, std::uint64_t end) {
+    double* re = ctx.re;
+    double* im = ctx.im;
+    const std::uint64_t hi = ctx.hi_mask;
+    const std::uint64_t lo = ctx.lo_mask;
+    const SvComplex* m = ctx.matrix;
+    std::uint64_t b = insert_zero_bits(first, ctx.positions);
+    const auto step = [hi](std::uint64_t x) { return ((x | hi) + 1) & ~hi; };
+    const bool block_diagonal = m[1].re == 0.0 && m[1].im == 0.0 && m[2].re == 0.0 && m[2].im == 0.0;
+    if (ctx.swap) {
+        for (std::uint64_t k = first; k < end; ++k, b = step(b)) {
+            std::swap(re[b | lo], re[b | hi]);
+            std::swap(im[b | lo], im[b | hi]);
+        }
+    } else if (block_diagonal) {
+        const bool skip0 = is_one(m[0]);
+        const bool skip1 = is_one(m[3]);
+        for (std::uint64_t k = first; k < end; ++k, b = step(b)) {
+            if (!skip0) factor_apply(m[0], re[b | lo], im[b | lo]);
+            if (!skip1) factor_apply(m[3], re[b | hi], im[b | hi]);
+        }
+    } else {
+        for (std::uint64_t k = first; k < end; ++k, b = step(b)) {
+            row_pair_apply(m, re[b | lo], im[b | lo], re[b | hi], im[b | hi]);
+        }
+    }
+}
+
+}  // namespace
+
 void sv_controlled_kernel(const SvControlledContext& ctx, std::uint64_t first, std::uint64_t end) {
+    if (ctx.dense_order) {
+        controlled_dense_order(ctx, first, end);
+        return;
+    }
     double* re = ctx.re;
     double* im = ctx.im;
     const std::uint64_t hi = ctx.hi_mask;

@@ -41,6 +41,10 @@ struct SvControlledContext {
     std::uint64_t hi_mask = 0;
     bool diagonal = false;
     bool swap = false;
+    // The arithmetic of the dense and diagonal passes, for a matrix on all the gate's qubits
+    // found to be controlled: an off-diagonal block summed in row order from +0.0, a diagonal
+    // block as single factors, entries of exactly 1 skipped. Swap mode exchanges as ever.
+    bool dense_order = false;
     double* re = nullptr;
     double* im = nullptr;
 };

@@ -1,5 +1,6 @@
 // The gate kernels give the same bits on every path, single operations match the definition and
 // do not depend on the processor count, and controlled gates pick their modes.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,7 @@
 #include "sim/statevector/kernels.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/runs.hpp"
+#include "qasm/forms/gate_matrices.hpp"
 
 namespace {
 
@@ -253,6 +255,72 @@ TEST(SvApplyOp, IswapTwiceOnTheIdentityIsExactlyDiagonal) {
     for (std::uint64_t r = 0; r < 4; ++r) {
         for (std::uint64_t c = 0; c < 4; ++c) {
             EXPECT_EQ(squared[r * 4 + c], (SvComplex{r == c ? expected[r] : 0.0, 0.0})) << r << "," << c;
+        }
+    }
+}
+
+// The dense pass as it runs without the controlled form: diagonal ops as single factors with
+// entries of 1 skipped, others through the dense kernel over the whole state.
+void dense_pass(StateVector& s, const SvOp& op) {
+    const std::size_t k = op.qubits.size();
+    const std::uint64_t dim = std::uint64_t{1} << k;
+    std::vector<std::uint32_t> pos(k);
+    for (std::size_t t = 0; t < k; ++t) pos[t] = s.n - 1 - op.qubits[t];
+    if (sv_matrix_is_diagonal(op.matrix, dim)) {
+        for (std::uint64_t g = 0; g < s.re.size(); ++g) {
+            std::uint64_t e = 0;
+            for (std::uint32_t b : pos) e = (e << 1) | ((g >> b) & 1);
+            const SvComplex d = op.matrix[e * dim + e];
+            if (d.re == 1.0 && d.im == 0.0) continue;
+            const double ar = s.re[g], ai = s.im[g];
+            s.re[g] = d.re * ar - d.im * ai;
+            s.im[g] = d.im * ar + d.re * ai;
+        }
+        return;
+    }
+    std::vector<std::uint64_t> offsets(dim, 0);
+    for (std::uint64_t j = 0; j < dim; ++j) {
+        for (std::size_t t = 0; t < k; ++t) {
+            if ((j >> (k - 1 - t)) & 1) offsets[j] |= std::uint64_t{1} << pos[t];
+        }
+    }
+    std::vector<std::uint32_t> sorted = pos;
+    std::sort(sorted.begin(), sorted.end());
+    sv_dense_kernel(s.re, s.im, op.matrix, offsets, sorted);
+}
+
+TEST(SvApplyOp, ControlledStandardGatesTakeTheControlledPassWithTheDenseBits) {
+    using qasm::GateKind;
+    struct Case {
+        GateKind kind;
+        std::vector<std::uint32_t> qubits;
+        std::vector<double> params;
+        bool controlled;
+    };
+    const std::vector<Case> cases = {
+        {GateKind::Cx, {2, 5}, {}, true},          {GateKind::Cx, {6, 0}, {}, true},
+        {GateKind::Cy, {1, 4}, {}, true},          {GateKind::Cz, {3, 0}, {}, true},
+        {GateKind::Ch, {5, 2}, {}, true},          {GateKind::Cp, {0, 6}, {0.3}, true},
+        {GateKind::Crx, {4, 1}, {1.1}, true},      {GateKind::Cry, {2, 3}, {-0.7}, true},
+        {GateKind::Crz, {6, 5}, {2.9}, true},      {GateKind::Cu, {1, 2}, {0.4, 1.3, -2.2, 0.6}, true},
+        {GateKind::Ccx, {0, 3, 6}, {}, true},      {GateKind::Ccx, {5, 1, 2}, {}, true},
+        {GateKind::Ccz, {4, 2, 0}, {}, true},      {GateKind::Swap, {1, 5}, {}, false},
+        {GateKind::Iswap, {0, 2}, {}, false},      {GateKind::Rxx, {3, 4}, {0.5}, false},
+        {GateKind::Rzz, {3, 4}, {0.5}, false},     {GateKind::Cswap, {0, 1, 2}, {}, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        auto op = qasm::gate_dense_matrix(qasm::Op{c.kind, c.qubits, c.params});
+        ASSERT_TRUE(op) << i;
+        EXPECT_EQ(sv_controlled_form(*op).has_value(), c.controlled) << i;
+        // 7 qubits in the calling thread; 20 shares the pairs among threads.
+        for (std::uint32_t n : {7u, 20u}) {
+            if (n == 20 && i % 4 != 0) continue;
+            auto state = random_state(n, 70 + i);
+            auto reference = state;
+            ASSERT_TRUE(sv_apply_op(state, *op));
+            dense_pass(reference, *op);
+            expect_same_bits(state, reference);
         }
     }
 }
