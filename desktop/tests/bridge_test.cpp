@@ -99,8 +99,8 @@ TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
         {"qec", R"({"error":"qec needs the error-correction codes, which this build does not have yet"})"},
         {"draw", R"({"error":"draw needs the drawings and visual editing, which this build does not have yet"})"},
         {"debug", R"({"error":"debug needs the step debugger, which this build does not have yet"})"},
-        {"update_check", R"({"error":"update_check needs the updater, which this build does not have yet"})"},
-        {"chat", R"({"error":"chat needs the model-server client, which this build does not have yet"})"},
+        {"pulse", R"({"error":"pulse needs the pulse-level programs, which this build does not have yet"})"},
+        {"telemetry", R"({"error":"telemetry needs the versions, discovery and telemetry, which this build does not have yet"})"},
         {"variants", R"({"ok":false,"error":"variants needs the equivalence and rewriting, which this build does not have yet"})"},
         {"shortcuts", R"({"ok":false,"error":"shortcuts needs the tensor-network simulation, which this build does not have yet"})"},
         {"equivalent", R"({"verdict":"unchecked","how":"none","why":"equivalent needs the equivalence and rewriting, which this build does not have yet"})"},
@@ -112,6 +112,14 @@ TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     EXPECT_EQ(member_names(repair), (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
     EXPECT_EQ(repair["error"], "repair needs the equivalence and rewriting, which this build does not have yet");
     EXPECT_EQ(repair["outcome"], "failed");
+}
+
+TEST_F(Bridge, APlainBuildDoesNotUpdateItself) {
+    EXPECT_EQ(call("update_install", "{}").body, R"({"error":"no update is waiting: check for one first"})");
+    EXPECT_EQ(call("update_check", "{}").body,
+              R"({"state":"off","reason":"this build carries no update key, so it does not update itself; newer versions are on the release page"})");
+    EXPECT_EQ(call("models", R"({"endpoint":" HTTPS://h/ "})").body,
+              R"({"error":"HTTPS://h: a model server's address starts with http:// or https://"})");
 }
 
 TEST_F(Bridge, NamesThatAreNotCommands) {

@@ -66,5 +66,9 @@ shell::CommandReply save_program_command(Caldra&, const CallArgs&);
 shell::CommandReply run_job_command(Caldra&, const CallArgs&);
 shell::CommandReply plan_job_command(Caldra&, const CallArgs&);
 shell::CommandReply cancel_command(Caldra&, const CallArgs&);
+shell::CommandReply chat_command(Caldra&, const CallArgs&);
+shell::CommandReply models_command(Caldra&, const CallArgs&);
+shell::CommandReply update_check_command(Caldra&, const CallArgs&);
+shell::CommandReply update_install_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop
