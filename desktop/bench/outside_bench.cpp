@@ -76,10 +76,19 @@ void model_server_figure() {
     std::thread serving([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/v1";
-    const double ours = median_ms(15, [&] {
+    // Alternating calls, so a busy machine weighs on both alike.
+    std::vector<double> ours_ms, plain_ms;
+    for (int i = 0; i < 41; ++i) {
+        auto start = Clock::now();
         if (!vop::desktop::llm_list_models(base)) std::fprintf(stderr, "llm_list_models failed\n");
-    });
-    const double plain = median_ms(15, [&] { plain_curl(base + "/models"); });
+        ours_ms.push_back(millis(Clock::now() - start));
+        start = Clock::now();
+        plain_curl(base + "/models");
+        plain_ms.push_back(millis(Clock::now() - start));
+    }
+    std::sort(ours_ms.begin(), ours_ms.end());
+    std::sort(plain_ms.begin(), plain_ms.end());
+    const double ours = ours_ms[ours_ms.size() / 2], plain = plain_ms[plain_ms.size() / 2];
     std::printf("llm_list_models, 10 MiB answer: %.2f ms; plain libcurl: %.2f ms; ratio %.2fx (limit 1.3x)\n", ours,
                 plain, ours / plain);
     server.stop();

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -47,14 +50,24 @@ Result<Origin> origin_of(const std::string& text) {
 }
 
 struct Sink {
+    CURL* handle = nullptr;
     std::string body;
     std::size_t limit = 0;
     bool over = false;
+    bool sized = false;
 };
 
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const std::size_t n = size * count;
+    if (!sink->sized) {
+        // One allocation for an announced length within the cap.
+        sink->sized = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+            sink->body.reserve(std::min<std::size_t>(static_cast<std::size_t>(length), sink->limit));
+        }
+    }
     if (n > sink->limit - sink->body.size()) {
         sink->over = true;
         return 0;  // aborts the transfer
@@ -83,7 +96,10 @@ Result<Hop> one_hop(const HttpRequest& request, const std::string& url, std::chr
     // This computer is never reached through a proxy.
     curl_easy_setopt(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, left.count())));
+    // Larger reads: fewer calls and copies on answers of megabytes.
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
+    sink.handle = h;
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
@@ -116,6 +132,17 @@ Result<Hop> one_hop(const HttpRequest& request, const std::string& url, std::chr
     char* location = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) hop.location = location;
     return hop;
+}
+
+// Answers are mostly ASCII: skip it eight bytes at a time, check the rest strictly.
+bool text_is_utf8(std::string_view text) {
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    return utf8_valid(text.substr(at));
 }
 
 }  // namespace
@@ -152,7 +179,7 @@ Result<HttpAnswer> http_exchange(const HttpRequest& request) {
                 continue;
             }
         }
-        if (request.text && !utf8_valid(sink.body)) return fail("the response body is not UTF-8 text");
+        if (request.text && !text_is_utf8(sink.body)) return fail("the response body is not UTF-8 text");
         return HttpAnswer{hop->status, std::move(sink.body)};
     }
 }

@@ -111,23 +111,21 @@ Result<MinisignSignature> read_minisign_signature(std::string_view file_text) {
     return sig;
 }
 
-Status verify_minisign(const MinisignKey& key, const MinisignSignature& signature, std::string_view data) {
-    if (sodium_init() < 0) return fail("libsodium does not start");
+namespace {
+
+Status check_key_id(const MinisignKey& key, const MinisignSignature& signature) {
     if (key.key_id != signature.key_id) {
         return fail("the signature was made with key " + key_id_text(signature.key_id) + ", not with key " +
                     key_id_text(key.key_id));
     }
-    int rc = 0;
-    if (signature.prehashed) {
-        unsigned char digest[crypto_generichash_BYTES_MAX];
-        crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                           nullptr, 0);
-        rc = crypto_sign_verify_detached(signature.signature.data(), digest, sizeof digest, key.public_key.data());
-    } else {
-        rc = crypto_sign_verify_detached(signature.signature.data(), reinterpret_cast<const unsigned char*>(data.data()),
-                                         data.size(), key.public_key.data());
+    return {};
+}
+
+Status check_signed(const MinisignKey& key, const MinisignSignature& signature, const unsigned char* message,
+                    std::size_t size) {
+    if (crypto_sign_verify_detached(signature.signature.data(), message, size, key.public_key.data()) != 0) {
+        return fail("the file's signature does not match its bytes");
     }
-    if (rc != 0) return fail("the file's signature does not match its bytes");
     std::string global(signature.signature.begin(), signature.signature.end());
     global += signature.trusted_comment;
     if (crypto_sign_verify_detached(signature.global_signature.data(),
@@ -136,6 +134,26 @@ Status verify_minisign(const MinisignKey& key, const MinisignSignature& signatur
         return fail("the global signature does not match the signature and its trusted comment");
     }
     return {};
+}
+
+}  // namespace
+
+Status verify_minisign(const MinisignKey& key, const MinisignSignature& signature, std::string_view data) {
+    if (sodium_init() < 0) return fail("libsodium does not start");
+    if (auto same = check_key_id(key, signature); !same) return same;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (!signature.prehashed) return check_signed(key, signature, bytes, data.size());
+    std::array<std::uint8_t, 64> digest{};
+    crypto_generichash(digest.data(), digest.size(), bytes, data.size(), nullptr, 0);
+    return check_signed(key, signature, digest.data(), digest.size());
+}
+
+Status verify_minisign_digest(const MinisignKey& key, const MinisignSignature& signature,
+                              const std::array<std::uint8_t, 64>& digest) {
+    if (sodium_init() < 0) return fail("libsodium does not start");
+    if (!signature.prehashed) return fail("a legacy signature covers the file itself, not its digest");
+    if (auto same = check_key_id(key, signature); !same) return same;
+    return check_signed(key, signature, digest.data(), digest.size());
 }
 
 }  // namespace vop::shell

@@ -35,6 +35,11 @@ Result<MinisignSignature> read_minisign_signature(std::string_view file_text);
 // The data against the signature with the key: same key id, the signature, the global one.
 Status verify_minisign(const MinisignKey& key, const MinisignSignature& signature, std::string_view data);
 
+// As verify_minisign, for an "ED" signature whose data was hashed apart (streamed from a file):
+// the BLAKE2b-512 digest in place of the data.
+Status verify_minisign_digest(const MinisignKey& key, const MinisignSignature& signature,
+                              const std::array<std::uint8_t, 64>& digest);
+
 // The key id as minisign shows it: 16 upper-case hexadecimal digits.
 std::string key_id_text(const std::array<std::uint8_t, 8>& key_id);
 

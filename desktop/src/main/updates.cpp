@@ -1,14 +1,17 @@
 #include "main/updates.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sodium.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <ostream>
-#include <sstream>
+#include <utility>
 
 #include "main/dispatcher.hpp"
 #include "shell/child.hpp"
@@ -73,13 +76,69 @@ Result<shell::Updater> make_updater() {
     return shell::Updater::make(std::move(settings));
 }
 
-Result<std::string> read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return fail(path + ": " + std::strerror(errno));
-    return text.str();
+// An open file; closed when dropped.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+Result<OpenFile> open_file(const std::string& path) {
+    OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd() < 0) return fail(path + ": " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0) return fail(path + ": " + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail(path + ": " + std::strerror(EISDIR));
+    return file;
+}
+
+// Calls `take` with each piece of the file until its end.
+Status read_pieces(const OpenFile& file, const std::string& path, const std::function<void(std::string_view)>& take) {
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::read(file.fd(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(path + ": " + std::strerror(errno));
+        if (n == 0) return {};
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+}
+
+Result<std::string> read_whole(const OpenFile& file, const std::string& path) {
+    std::string bytes;
+    if (auto read = read_pieces(file, path, [&](std::string_view piece) { bytes.append(piece); }); !read) {
+        return fail(read.error());
+    }
+    return bytes;
+}
+
+// The file against the signature: an "ED" signature streams the file through BLAKE2b-512, so an
+// update file of any size needs no more memory than one piece.
+Status verify_file(const OpenFile& file, const std::string& path, const shell::MinisignKey& key,
+                   const shell::MinisignSignature& signature) {
+    if (!signature.prehashed) {
+        auto bytes = read_whole(file, path);
+        if (!bytes) return fail(bytes.error());
+        return shell::verify_minisign(key, signature, *bytes);
+    }
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 64);
+    auto read = read_pieces(file, path, [&](std::string_view piece) {
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+    });
+    if (!read) return read;
+    std::array<std::uint8_t, 64> digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return shell::verify_minisign_digest(key, signature, digest);
 }
 
 Status verify_update(std::span<const std::string> args, std::string& line) {
@@ -87,9 +146,12 @@ Status verify_update(std::span<const std::string> args, std::string& line) {
     const std::string& file = args[0];
     const std::string& sig = args[1];
     const std::string& version = args[2];
-    auto bytes = read_whole(file);
-    if (!bytes) return fail(bytes.error());
-    auto sig_text = read_whole(sig);
+    // The file is opened here and read while it is verified.
+    auto opened = open_file(file);
+    if (!opened) return fail(opened.error());
+    auto sig_file_open = open_file(sig);
+    if (!sig_file_open) return fail(sig_file_open.error());
+    auto sig_text = read_whole(*sig_file_open, sig);
     if (!sig_text) return fail(sig_text.error());
     const std::string key_text = shell::read_update_key();
     if (trimmed(key_text).empty()) return fail("this build carries no update key");
@@ -101,7 +163,8 @@ Status verify_update(std::span<const std::string> args, std::string& line) {
     if (!sig_file) return fail(sig_file.error());
     auto signature = shell::read_minisign_signature(*sig_file);
     if (!signature) return fail("the signature does not read: " + signature.error());
-    if (auto verified = shell::verify_minisign(*key, *signature, *bytes); !verified) {
+    if (auto verified = verify_file(*opened, file, *key, *signature); !verified) {
+        if (verified.error().starts_with(file + ": ")) return verified;  // the file did not read
         return fail("the signature does not verify with this build's key: " + verified.error());
     }
     auto named = shell::signed_version(signature->trusted_comment);
