@@ -22,6 +22,7 @@
 
 #include "main/model_server.hpp"
 #include "main/updates.hpp"
+#include "shell/minisign.hpp"
 #include "shell/update_settings.hpp"
 
 namespace {
@@ -51,14 +52,6 @@ void plain_curl(const std::string& url) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &discard);
     curl_easy_perform(h);
     curl_easy_cleanup(h);
-}
-
-std::string base64(const std::string& bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);
-    return out;
 }
 
 std::string slurp(const std::string& path) {
@@ -114,9 +107,9 @@ void verify_figure() {
         std::filesystem::remove_all(dir);
         return;
     }
-    std::ofstream((dir / "f.sig").string()) << base64(slurp(file + ".minisig"));
+    std::ofstream((dir / "f.sig").string()) << vop::shell::encode_base64(slurp(file + ".minisig"));
 
-    vop::shell::replace_update_build({"{\"version\":\"0.1.3\",\"plugins\":{\"updater\":{\"pubkey\":\"" + base64(slurp(pub)) + "\"}}}", ""});
+    vop::shell::replace_update_build({"{\"version\":\"0.1.3\",\"plugins\":{\"updater\":{\"pubkey\":\"" + vop::shell::encode_base64(slurp(pub)) + "\"}}}", ""});
     const std::vector<std::string> args{file, (dir / "f.sig").string(), "1.0.0"};
     std::ostringstream out, err;
     const double ours = median_ms(3, [&] { vop::desktop::verify_update_mode(args, out, err); });

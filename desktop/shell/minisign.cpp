@@ -60,6 +60,14 @@ Result<std::string> decode_base64(std::string_view text) {
     return out;
 }
 
+std::string encode_base64(std::string_view bytes) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);  // the terminating zero
+    return out;
+}
+
 std::string key_id_text(const std::array<std::uint8_t, 8>& key_id) {
     // minisign prints the id as a little-endian number.
     static const char digits[] = "0123456789ABCDEF";

@@ -28,6 +28,7 @@ struct MinisignSignature {
 
 // Standard base64 with padding, the whole text; the failure says where it stops reading.
 Result<std::string> decode_base64(std::string_view text);
+std::string encode_base64(std::string_view bytes);
 
 Result<MinisignKey> read_minisign_key(std::string_view file_text);
 Result<MinisignSignature> read_minisign_signature(std::string_view file_text);

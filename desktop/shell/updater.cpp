@@ -28,13 +28,6 @@ constexpr const char* kUnsignedVersion =
     "The update signature does not specify the version it was signed for, which `requireSignedVersion` requires. "
     "Re-sign and re-publish this release, or disable `requireSignedVersion`.";
 
-std::string_view trim_ascii(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool reachable_url(std::string_view url) {
     if (url.starts_with("https://")) return true;
     if (!url.starts_with("http://")) return false;
@@ -131,6 +124,13 @@ Status write_beside(const std::string& target, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string_view trim_ascii(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
 
 Result<std::string> decode_base64_text(std::string_view text, std::string_view what) {
     auto bytes = decode_base64(trim_ascii(text));

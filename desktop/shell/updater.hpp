@@ -61,6 +61,9 @@ std::optional<std::string> signed_version(std::string_view trusted_comment);
 // Whether two versions agree once every leading "v" is removed from each.
 bool same_version(std::string_view a, std::string_view b);
 
+// The text less ASCII white space at both ends.
+std::string_view trim_ascii(std::string_view text);
+
 // "{what} is not base64: ..." / "{what} is not text": the text as the update key and
 // signatures travel, white space around it removed.
 Result<std::string> decode_base64_text(std::string_view text, std::string_view what);

@@ -1,6 +1,7 @@
 // Updates: update-status and verify-update as builds with other settings would run them, and
 // update_check / update_install against a feed on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -222,6 +223,9 @@ TEST_F(Updating, ANewerSignedReleaseIsFoundAndPutInPlace) {
     call(update_install_command);
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(testing::read_file(folder.file("app")), testing::read_file(folder.file("new")));
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.file("app").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
     EXPECT_EQ(call(update_install_command), R"({"error":"no update is waiting: check for one first"})");
 }
 

@@ -29,13 +29,6 @@ constexpr const char* kNoInstaller =
     "this copy was not installed by its own installer (it was built from source, or unpacked by a package manager), "
     "so it is updated the way it came";
 
-std::string trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
 std::mutex restart_lock;
 std::vector<std::string> restart_args;
 std::function<void()> restart_hook;
@@ -154,7 +147,7 @@ Status verify_update(std::span<const std::string> args, std::string& line) {
     auto sig_text = read_whole(*sig_file_open, sig);
     if (!sig_text) return fail(sig_text.error());
     const std::string key_text = shell::read_update_key();
-    if (trimmed(key_text).empty()) return fail("this build carries no update key");
+    if (shell::trim_ascii(key_text).empty()) return fail("this build carries no update key");
     auto key_file = shell::decode_base64_text(key_text, "the update key");
     if (!key_file) return fail(key_file.error());
     auto key = shell::read_minisign_key(*key_file);
@@ -177,7 +170,7 @@ Status verify_update(std::span<const std::string> args, std::string& line) {
 }  // namespace
 
 std::optional<std::string> why_not_updating(const std::string& key, const std::string& installer_kind) {
-    if (trimmed(key).empty()) return std::string(kNoKey);
+    if (shell::trim_ascii(key).empty()) return std::string(kNoKey);
     if (installer_kind.empty()) return std::string(kNoInstaller);
     return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #include "support/signing.hpp"
 
-#include <sodium.h>
+#include "shell/minisign.hpp"
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -26,15 +26,9 @@ void run(const std::string& command) {
 
 }  // namespace
 
-bool have_minisign() { return std::system("minisign -v >/dev/null 2>&1") == 0; }
+std::string base64(const std::string& bytes) { return shell::encode_base64(bytes); }
 
-std::string base64(const std::string& bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);
-    return out;
-}
+bool have_minisign() { return std::system("minisign -v >/dev/null 2>&1") == 0; }
 
 std::string make_update_key(const TempFolder& folder, const std::string& name) {
     run("minisign -G -W -f -p " + quoted(folder.file(name + ".pub")) + " -s " + quoted(folder.file(name + ".sec")));
