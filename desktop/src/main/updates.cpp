@@ -116,10 +116,12 @@ Result<std::string> read_whole(const OpenFile& file, const std::string& path) {
 
 // The file against the signature: an "ED" signature streams the file through BLAKE2b-512, so an
 // update file of any size needs no more memory than one piece.
+// A file that does not read sets `unread` and answers the reading's failure.
 Status verify_file(const OpenFile& file, const std::string& path, const shell::MinisignKey& key,
-                   const shell::MinisignSignature& signature) {
+                   const shell::MinisignSignature& signature, bool& unread) {
     if (!signature.prehashed) {
         auto bytes = read_whole(file, path);
+        unread = !bytes;
         if (!bytes) return fail(bytes.error());
         return shell::verify_minisign(key, signature, *bytes);
     }
@@ -128,6 +130,7 @@ Status verify_file(const OpenFile& file, const std::string& path, const shell::M
     auto read = read_pieces(file, path, [&](std::string_view piece) {
         crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
     });
+    unread = !read;
     if (!read) return read;
     std::array<std::uint8_t, 64> digest{};
     crypto_generichash_final(&state, digest.data(), digest.size());
@@ -156,8 +159,9 @@ Status verify_update(std::span<const std::string> args, std::string& line) {
     if (!sig_file) return fail(sig_file.error());
     auto signature = shell::read_minisign_signature(*sig_file);
     if (!signature) return fail("the signature does not read: " + signature.error());
-    if (auto verified = verify_file(*opened, file, *key, *signature); !verified) {
-        if (verified.error().starts_with(file + ": ")) return verified;  // the file did not read
+    bool unread = false;
+    if (auto verified = verify_file(*opened, file, *key, *signature, unread); !verified) {
+        if (unread) return verified;
         return fail("the signature does not verify with this build's key: " + verified.error());
     }
     auto named = shell::signed_version(signature->trusted_comment);
