@@ -12,10 +12,13 @@ set(VOP_APP_PUBLISHER "the Caldra developers" CACHE STRING "the publisher of the
 set(VOP_APP_HOMEPAGE "https://caldra.example" CACHE STRING "the maker's page")
 set(VOP_UPDATE_HOST "updates.caldra.example" CACHE STRING "the host of the update feed (HTTPS)")
 set(VOP_UPDATE_PUBKEY "" CACHE STRING "the update key: a minisign public-key file, Base64 (152 characters); empty: this build does not update itself")
+set(VOP_UPDATE_ENDPOINT "https://${VOP_UPDATE_HOST}/caldra-desktop/latest.json" CACHE STRING
+    "the update feed (https://; http://127.0.0.1 only for tests)")
+set(VOP_INSTALLER_KIND "" CACHE STRING "the installer that puts this copy on a computer: appimage, or empty (source, deb, rpm)")
 set(VOP_SERVICE_URL "" CACHE STRING "the quantum job service's base URL (HTTPS); empty: no service")
 
 foreach(setting VOP_APP_IDENTIFIER VOP_CONFIG_SCHEMA VOP_APP_COPYRIGHT VOP_APP_PUBLISHER VOP_APP_HOMEPAGE
-        VOP_UPDATE_HOST VOP_UPDATE_PUBKEY VOP_SERVICE_URL)
+        VOP_UPDATE_HOST VOP_UPDATE_PUBKEY VOP_UPDATE_ENDPOINT VOP_SERVICE_URL)
   if("${${setting}}" MATCHES "[\"\\\\\n\r\t]")
     message(FATAL_ERROR "${setting}: quotes, backslashes and line breaks cannot go into the configuration: remove them")
   endif()
@@ -23,6 +26,15 @@ endforeach()
 if(NOT VOP_UPDATE_PUBKEY STREQUAL "" AND NOT VOP_UPDATE_PUBKEY MATCHES "^[A-Za-z0-9+/]+=*$")
   message(FATAL_ERROR "VOP_UPDATE_PUBKEY: an update key is Base64 text: set the Base64 of the minisign public-key file")
 endif()
+
+if(NOT VOP_UPDATE_ENDPOINT MATCHES "^(https://|http://127\\.0\\.0\\.1[:/])")
+  message(FATAL_ERROR "VOP_UPDATE_ENDPOINT: the update feed is reached over https:// (http://127.0.0.1 only for tests)")
+endif()
+if(NOT VOP_INSTALLER_KIND STREQUAL "" AND NOT VOP_INSTALLER_KIND STREQUAL "appimage")
+  message(FATAL_ERROR "VOP_INSTALLER_KIND: set appimage or leave it empty (a deb or rpm is updated by its package manager)")
+endif()
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/shell/update_settings.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS VOP_INSTALLER_KIND="${VOP_INSTALLER_KIND}")
 
 set(VOP_CONNECT_SOURCES "'self'")
 if(NOT VOP_SERVICE_URL STREQUAL "")

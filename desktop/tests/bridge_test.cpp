@@ -97,8 +97,8 @@ TEST_F(Bridge, EveryCommandAnswers) {
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"qec", R"({"error":"qec needs the error-correction codes, which this build does not have yet"})"},
-        {"update_check", R"({"error":"update_check needs the updater, which this build does not have yet"})"},
-        {"chat", R"({"error":"chat needs the model-server client, which this build does not have yet"})"},
+        {"pulse", R"({"error":"pulse needs the pulse-level programs, which this build does not have yet"})"},
+        {"telemetry", R"({"error":"telemetry needs the versions, discovery and telemetry, which this build does not have yet"})"},
         {"variants", R"({"ok":false,"error":"variants needs the equivalence and rewriting, which this build does not have yet"})"},
         {"equivalent", R"({"verdict":"unchecked","how":"none","why":"equivalent needs the equivalence and rewriting, which this build does not have yet"})"},
     };
@@ -127,6 +127,14 @@ TEST_F(Bridge, DrawingsAndTheDebuggerAnswer) {
               "polynomial time.");
     const Json walk = call_json("debug", Json{{"name", "walk"}, {"args", "{}"}}.dump());
     EXPECT_EQ(walk["error"], "no debugger call walk; the calls are step and branches");
+}
+
+TEST_F(Bridge, APlainBuildDoesNotUpdateItself) {
+    EXPECT_EQ(call("update_install", "{}").body, R"({"error":"no update is waiting: check for one first"})");
+    EXPECT_EQ(call("update_check", "{}").body,
+              R"({"state":"off","reason":"this build carries no update key, so it does not update itself; newer versions are on the release page"})");
+    EXPECT_EQ(call("models", R"({"endpoint":" HTTPS://h/ "})").body,
+              R"({"error":"HTTPS://h: a model server's address starts with http:// or https://"})");
 }
 
 TEST_F(Bridge, NamesThatAreNotCommands) {

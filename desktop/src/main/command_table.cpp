@@ -23,7 +23,6 @@ ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 
 // The subsystems the missing bodies name.
 constexpr const char* answers = "answer views";
-constexpr const char* model_server = "model-server client";
 constexpr const char* compiler = "compile pipeline";
 constexpr const char* convergence = "taste and convergence";
 constexpr const char* formats = "format plug-ins and QIR";
@@ -40,7 +39,6 @@ constexpr const char* pulses = "pulse-level programs";
 constexpr const char* qec = "error-correction codes";
 constexpr const char* targets = "device targets";
 constexpr const char* target_runs = "target runs";
-constexpr const char* updater = "updater";
 
 CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
                    F shape = F::ErrorObject, R form = R::A) {
@@ -55,7 +53,7 @@ std::vector<CommandRow> build_table() {
     return {
         missing("answer", P::Asynchronous, {caldra, text("op"), text("args")}, answers),
         real("cancel", P::Inline, {caldra}, cancel_command),
-        missing("chat", P::Asynchronous, {text("endpoint"), text("body")}, model_server, F::ErrorObject, R::C),
+        real("chat", P::Asynchronous, {text("endpoint"), text("body")}, chat_command, R::C),
         missing("compile", P::Asynchronous, {caldra, text("request")}, compiler),
         missing("converge", P::Synchronous, {text("name"), text("args")}, convergence),
         missing("convert", P::Synchronous, {text("request")}, formats),
@@ -87,7 +85,7 @@ std::vector<CommandRow> build_table() {
         real("lint", P::Inline, {text("qasm"), optional("inputs")}, lint_command),
         missing("locks", P::Synchronous, {text("name"), text("args")}, verdicts),
         real("methods", P::Synchronous, {caldra}, methods_command),
-        missing("models", P::Asynchronous, {text("endpoint")}, model_server, F::ErrorObject, R::C),
+        real("models", P::Asynchronous, {text("endpoint")}, models_command, R::C),
         missing("novelty", P::Synchronous, {text("args")}, study),
         real("picture", P::Synchronous, {text("qasm"), text("format")}, picture_body),
         real("plan_job", P::Inline, {caldra, text("request")}, plan_job_command),
@@ -112,8 +110,8 @@ std::vector<CommandRow> build_table() {
         missing("targets", P::Synchronous, {}, targets),
         missing("taste", P::Synchronous, {text("name"), text("args")}, convergence),
         missing("telemetry", P::Inline, {text("op"), text("args")}, discovery),
-        missing("update_check", P::Asynchronous, {pending}, updater),
-        missing("update_install", P::Asynchronous, {pending}, updater),
+        real("update_check", P::Asynchronous, {pending}, update_check_command),
+        real("update_install", P::Asynchronous, {pending}, update_install_command),
         missing("variants", P::Synchronous, {text("qasm")}, rewriting, F::OkFalse),
         missing("verdict", P::Asynchronous, {caldra, text("job"), text("intent")}, verdicts),
         real("verify", P::Synchronous, {text("job")}, verify_job_command),

@@ -72,5 +72,9 @@ shell::CommandReply picture_body(Caldra&, const CallArgs&);
 shell::CommandReply visual_edit_body(Caldra&, const CallArgs&);
 shell::CommandReply debug_body(Caldra&, const CallArgs&);
 shell::CommandReply shortcuts_body(Caldra&, const CallArgs&);
+shell::CommandReply chat_command(Caldra&, const CallArgs&);
+shell::CommandReply models_command(Caldra&, const CallArgs&);
+shell::CommandReply update_check_command(Caldra&, const CallArgs&);
+shell::CommandReply update_install_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

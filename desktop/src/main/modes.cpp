@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "main/check.hpp"
+#include "main/updates.hpp"
 #include "main/window_start.hpp"
 #include "main/worker.hpp"
 #include "core/result.hpp"
@@ -62,13 +63,13 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
         case Mode::Check:
             return run_check(out, err);
         case Mode::UpdateStatus:
-            return failed(err, "update-status", "the updater is not in this build yet");
+            return update_status_mode(out, err);
         case Mode::VerifyUpdate:
-            if (args.size() != 4) return failed(err, "verify-update", "usage: vop-quantum-desktop verify-update FILE SIG VERSION");
-            return failed(err, "verify-update", "the updater is not in this build yet");
+            return verify_update_mode(args.subspan(1), out, err);
         case Mode::Window:
             break;
     }
+    remember_arguments(std::vector<std::string>(args.begin(), args.end()));
     return run_window_mode(err);
 }
 

@@ -8,8 +8,10 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "main/key.hpp"
+#include "shell/updater.hpp"
 
 namespace vop::desktop {
 
@@ -37,12 +39,33 @@ private:
     std::list<std::shared_ptr<RunRecord>> runs_;
 };
 
+// An update found by `update_check` and not yet installed. The lock is held only to put one in
+// or take it out, never across the network.
+class PendingUpdate {
+public:
+    void put(shell::Update update) {
+        std::lock_guard<std::mutex> hold(lock_);
+        slot_ = std::move(update);
+    }
+    std::optional<shell::Update> take() {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::optional<shell::Update> out = std::move(slot_);
+        slot_.reset();
+        return out;
+    }
+
+private:
+    std::mutex lock_;
+    std::optional<shell::Update> slot_;
+};
+
 struct Caldra {
     std::shared_ptr<RunBoard> running = std::make_shared<RunBoard>();
     UserKey signing_key;
     std::uint64_t job_bytes = std::uint64_t{16} << 30;
     // The worker's executable: this program, unless a test names another.
     std::string worker_exe;
+    std::shared_ptr<PendingUpdate> pending = std::make_shared<PendingUpdate>();
 };
 
 }  // namespace vop::desktop
