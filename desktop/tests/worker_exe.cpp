@@ -96,4 +96,12 @@ std::string worker_answer_of_file(const std::string& path) {
     return run.out;
 }
 
+nlohmann::ordered_json worker_answer_of_request(const nlohmann::ordered_json& request) {
+    WorkerStreams streams;
+    streams.input_text = nlohmann::ordered_json{{"request", request}, {"job_bytes", 1073741824}}.dump();
+    const WorkerExit exit = run_worker_exe(streams);
+    EXPECT_EQ(exit.status, 0) << exit.err;
+    return nlohmann::ordered_json::parse(exit.out, nullptr, false);
+}
+
 }  // namespace vop::desktop::test

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace vop::desktop::test {
 
 struct WorkerStreams {
@@ -24,5 +26,8 @@ WorkerExit run_worker_exe(const WorkerStreams& streams);
 
 // The executable's one answer line for a job file (exit status and line checked).
 std::string worker_answer_of_file(const std::string& path);
+
+// The executable's answer, read as JSON, to a request under a 1 GiB budget sent through a pipe.
+nlohmann::ordered_json worker_answer_of_request(const nlohmann::ordered_json& request);
 
 }  // namespace vop::desktop::test

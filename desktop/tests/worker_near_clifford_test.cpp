@@ -2,40 +2,17 @@
 // under the automatic choice.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <string>
 
-#include <unistd.h>
 
 #include "main/worker.hpp"
+#include "worker_exe.hpp"
 
 namespace vop::desktop {
 namespace {
 
-// The executable's answer to one job given on its standard input.
-Json worker_run(const Json& request) {
-    // Tests run as parallel processes: each job file is its own.
-    static int calls = 0;
-    const std::string path =
-        testing::TempDir() + "near_clifford_job_" + std::to_string(getpid()) + "_" + std::to_string(++calls) + ".json";
-    {
-        std::ofstream out(path, std::ios::trunc);
-        out << Json{{"request", request}, {"job_bytes", 1073741824}}.dump() << "\n";
-    }
-    const std::string command = std::string("'") + VOP_DESKTOP_EXE + "' worker < '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return Json::object();
-    std::string text;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
-    pclose(pipe);
-    std::remove(path.c_str());
-    return Json::parse(text);
-}
+Json worker_run(const Json& request) { return test::worker_answer_of_request(request); }
 
 constexpr const char* bell_pair = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];";
 

@@ -2,35 +2,15 @@
 // under the automatic choice.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "main/worker.hpp"
+#include "worker_exe.hpp"
 
 namespace vop::desktop {
 namespace {
 
-Json worker_run(const Json& request) {
-    // One file per test: ctest runs the tests of this file side by side.
-    const std::string path = testing::TempDir() + "tensor_job_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
-    {
-        std::ofstream out(path, std::ios::trunc);
-        out << Json{{"request", request}, {"job_bytes", 1073741824}}.dump() << "\n";
-    }
-    const std::string command = std::string("'") + VOP_DESKTOP_EXE + "' worker < '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (pipe == nullptr) return Json::object();
-    std::string text;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) text.append(buffer.data(), n);
-    pclose(pipe);
-    std::remove(path.c_str());
-    return Json::parse(text);
-}
+Json worker_run(const Json& request) { return test::worker_answer_of_request(request); }
 
 TEST(WorkerTensor, MpsBellPair) {
     const Json a = worker_run({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];"},
