@@ -6,6 +6,11 @@ import { BrowserEngine } from './engines/browser.js';
 import { buildFrame } from './frame.js';
 import { statusLine } from './status.js';
 import { translate } from './translate.js';
+import { createEditor } from './editor/editor.js';
+import { inputsView, withInputs } from './generators/inputs.js';
+import { programPane } from './program/pane.js';
+import { circuitPane } from './circuit/pane.js';
+import { stepDebugger } from './debugger/step_debugger.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -13,6 +18,9 @@ export function readStyleNonce(doc = globalThis.document) {
   const style = doc?.querySelector?.('style[nonce]');
   return style ? style.nonce || style.getAttribute('nonce') || '' : '';
 }
+
+// The first example, the program of a fresh start.
+const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 
 function localEngine(root, desktop) {
   if (desktop) return new DesktopEngine(desktopInvoke());
@@ -88,9 +96,43 @@ export function mountPage(root) {
     });
   }, () => {});
 
-  // The members stay empty until their panels are built into the frame.
+  // The program column and the panels of the run road.
+  const show = (name, node) => {
+    frame.slots[name].replaceChildren(node);
+    frame.slots[name].hidden = false;
+  };
+  let editor = null;
+  let refreshTimer = null;
+  const refreshProgramViews = () => {
+    circuit.refresh();
+    debug.stale();
+  };
+  const scheduleRefresh = () => {
+    clearTimeout(refreshTimer);
+    refreshTimer = setTimeout(refreshProgramViews, 250);
+  };
+  const inputs = inputsView(() => { editor?.inputsChanged(); scheduleRefresh(); });
+  const engine = withInputs(local, inputs.values, local);
+  const pane = programPane({ desktop, engine: local, setStatus: status.setStatus, inputs });
+  show('program', pane.node);
+  editor = createEditor(pane.editorHost, {
+    nonce: state.styleNonce, engine, inputs, badge: pane.lintBadge,
+    onRun: () => {}, onCancel: () => {}, inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
+  });
+  pane.attach(editor);
+  const circuit = circuitPane({ engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop });
+  show('circuit', circuit.node);
+  const debug = stepDebugger(engine, editor.text, () => ({ qasm: editor.text() }), inputs.values,
+    (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
+  show('debugger', debug.node);
+
+  editor.setText(BELL);
+  refreshProgramViews();
+  editor.forceLint();
+
+  // The members of panels not built yet stay empty.
   return {
-    view: null, run: null, fill: null, request: null, gallery: null, versions: null, rules: null, debug: null,
-    course: null, propose: null,
+    view: editor.view, run: null, fill: null, request: null, gallery: null, versions: null, rules: null,
+    debug, course: null, propose: null,
   };
 }

@@ -20,6 +20,8 @@ after(async () => {
   await desktop?.stop();
 });
 
+// The side panels built so far show; the others stay hidden slots.
+const SHOWN = new Set(['circuit', 'debugger']);
 const SIDE = ['circuit', 'debugger', 'alternatives', 'workbench', 'found', 'result', 'qec', 'landscape', 'pulse',
   'versions', 'assistant', 'answers', 'history', 'study'];
 
@@ -81,7 +83,7 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
   assert.equal(seen.cls, 'ca');
   assert.deepEqual(seen.children, ['header.ca-top', 'div.:course', 'div.ca-grid', 'footer.ca-foot']);
   assert.deepEqual(seen.grid, ['program', 'ca-side']);
-  assert.deepEqual(seen.side, SIDE.map((name) => `div:${name}:true`));
+  assert.deepEqual(seen.side, SIDE.map((name) => `div:${name}:${!SHOWN.has(name)}`));
   assert.deepEqual(seen.title, ['h1', 'Caldra']);
   assert.deepEqual(seen.mark, ['⟨ψ⟩', 'true']);
   assert.deepEqual(seen.segments, [
