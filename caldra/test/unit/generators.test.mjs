@@ -3,8 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { inputNames, inputValue, readStoredInputs, withInputs } from '../../src/generators/inputs.js';
+import { installFakeDom } from './fake_dom.mjs';
 import {
-  comparePrediction, readPrediction, shareText, predictionTally, logPrediction, readPredictionLog, PREDICTIONS_KEY,
+  predictionForm, predictionResult, comparePrediction, readPrediction, shareText, predictionTally, logPrediction, readPredictionLog, PREDICTIONS_KEY,
 } from '../../src/generators/predict.js';
 
 function memoryStorage(initial = {}) {
@@ -143,4 +144,71 @@ test('the prediction log keeps the newest 200, and its tally counts the right on
   assert.deepEqual(readPredictionLog(memoryStorage({ [PREDICTIONS_KEY]: '{' })), []);
   const full = { getItem: () => null, setItem: () => { throw new Error('full'); } };
   assert.equal(logPrediction({ at: 1, right: true, off: 0 }, full).length, 1, 'a failed write loses only that write');
+});
+
+// The views on the few lines of fake DOM, with focus recorded.
+function fakeDom() {
+  const doc = installFakeDom();
+  const focused = [];
+  const create = doc.createElement;
+  doc.createElement = (tag) => Object.assign(create(tag), { focus() { focused.push(this.id); } });
+  return focused;
+}
+const walk = (node) => [node, ...(node.children ?? []).flatMap(walk)];
+const byId = (root, id) => walk(root).find((n) => n.id === id);
+
+test('the prediction form: its fields, its checks in the note, and one answer', async () => {
+  const focused = fakeDom();
+  const answers = [];
+  const form = predictionForm({ width: 3, onRun: (p) => answers.push(p) });
+  assert.equal(form.id, 'ca-predict');
+  assert.deepEqual(form.children.map((c) => c.className), ['ca-k', 'ca-why', 'ca-row', 'ca-note', 'ca-actions']);
+  const bits = byId(form, 'ca-predict-bits');
+  const share = byId(form, 'ca-predict-share');
+  const note = byId(form, 'ca-predict-note');
+  assert.equal(bits.getAttribute('placeholder'), '000');
+  assert.equal(bits.getAttribute('pattern'), '[01]+');
+  assert.equal(note.textContent, 'Counts are keyed by the classical bits, highest bit first: 3 of them.');
+  const submit = () => form.listeners.submit[0]({ preventDefault() {} });
+  bits.value = '01';
+  share.value = '40';
+  submit();
+  assert.equal(note.textContent, 'This program has 3 classical bits; the outcome has 2.');
+  bits.value = '011';
+  share.value = '150';
+  submit();
+  assert.equal(note.textContent, 'The share is a percentage of the shots, from 0 to 100.');
+  assert.deepEqual(focused, ['ca-predict-bits', 'ca-predict-share']);
+  share.value = '40';
+  submit();
+  byId(form, 'ca-predict-skip').listeners.click[0]();
+  assert.deepEqual(answers, [{ bits: '011', share: 0.4 }]);
+
+  const skipped = [];
+  const unknown = predictionForm({ width: 0, onRun: (p) => skipped.push(p) });
+  assert.equal(byId(unknown, 'ca-predict-bits').getAttribute('placeholder'), '00');
+  assert.equal(byId(unknown, 'ca-predict-note').textContent, 'Counts are keyed by the classical bits, highest bit first.');
+  byId(unknown, 'ca-predict-skip').listeners.click[0]();
+  assert.deepEqual(skipped, [null]);
+});
+
+test('the prediction block sets the prediction against the run and keeps the tally', () => {
+  fakeDom();
+  const storage = memoryStorage();
+  const tie = predictionResult({ bits: '11', share: 0.5 }, { counts: { '00': 500, 11: 500 } }, { storage, now: 1 });
+  assert.equal(tie.id, 'ca-predicted');
+  assert.equal(tie.className, 'ca-block ca-predicted');
+  assert.deepEqual(walk(tie).filter((n) => n.tagName === 'TD').map((n) => n.textContent), ['11 in 50%', '11 in 50%']);
+  assert.deepEqual(walk(tie).filter((n) => n.tagName === 'TH').map((n) => n.textContent), ['you said', 'the run']);
+  assert.equal(byId(tie, 'ca-predict-verdict').textContent, 'Another outcome came out on top: 00 in 50% of the shots.');
+  assert.equal(byId(tie, 'ca-calibration').textContent,
+    'Your first prediction kept on this device; each one after it adds to a tally here.');
+  const right = predictionResult({ bits: '0', share: 0.9 }, { counts: { 0: 95, 1: 5 } }, { storage, now: 2 });
+  assert.equal(byId(right, 'ca-predict-verdict').textContent, 'The outcome you named came out on top; your share was 5.0 points off.');
+  assert.equal(byId(right, 'ca-calibration').textContent,
+    'Over 2 predictions kept on this device: you named the top outcome in 1, and your share was off by 2.5 points on average.');
+  const none = predictionResult({ bits: '0', share: 0.5 }, { expectations: [] }, { storage });
+  assert.deepEqual(none.children.map((c) => c.textContent),
+    ['Your prediction', 'This run gave no counts to set it against: give the job shots.']);
+  assert.equal(readPredictionLog(storage).length, 2, 'a run without counts logs nothing');
 });
