@@ -69,7 +69,8 @@ export function createEditor(host, options = {}) {
       lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), history(), drawSelection(),
       indentOnInput(), bracketMatching(), closeBrackets(), highlightSelectionMatches(),
       qasmLanguage, syntaxHighlighting(qasmHighlight),
-      autocompletion({ override: [qasmCompletions] }),
+      // No type icons: the details say what each entry is.
+      autocompletion({ override: [qasmCompletions], icons: false }),
       linter(engine ? qasmLintSource({ engine, inputs, badge, stuck, onOk: onLintOk }) : null, {
         delay: 300,
         needsRefresh: (update) => update.transactions.some((tr) => tr.effects.some((e) => e.is(inputsChangedEffect))),

@@ -234,6 +234,15 @@ test('a program with an integer input shows its field, lints at its value and fo
   assert.equal(await page.evaluate(() => localStorage.getItem('vop.caldra.inputs')), '{"n":6}');
   assert.match(await badge(page), /^6 qubits · \d+ gates? at n = 6$/);
   await page.screenshot({ path: `${SHOTS}/caldra-editor-inputs.png` });
+  // The same names keep their fields; a new name starts at 4, an old one at its stored value.
+  await page.evaluate(() => { document.getElementById('ca-input-n').__kept = true; });
+  await setText(page, generator.replace('h q[0];', 'x q[1];'));
+  assert.equal(await page.evaluate(() => document.getElementById('ca-input-n').__kept), true);
+  await setText(page, generator.replace('int n;', 'int m;').replace('qubit[n]', 'qubit[m]'));
+  assert.equal(await page.locator('#ca-input-m').inputValue(), '4');
+  assert.equal(await page.locator('#ca-input-n').count(), 0);
+  await setText(page, generator);
+  assert.equal(await page.locator('#ca-input-n').inputValue(), '6');
   await setText(page, BELL);
   await waitBadge(page, '2 qubits · 2 gates');
   assert.equal(await page.locator('#ca-inputs').isHidden(), true);
