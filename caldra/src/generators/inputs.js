@@ -31,7 +31,8 @@ export function inputValue(typed) {
   return Math.min(INPUT_MAX, Math.max(0, Math.round(n)));
 }
 
-function pageStorage() {
+// Local storage, or none where the page may not use it.
+export function pageStorage() {
   try {
     return globalThis.localStorage ?? null;
   } catch {

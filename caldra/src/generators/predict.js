@@ -8,17 +8,10 @@
 // predictionTally(log) -> { n, right, off }
 import { element } from '../element.js';
 import { translate } from '../translate.js';
+import { pageStorage } from './inputs.js';
 
 export const PREDICTIONS_KEY = 'vop.caldra.predictions';
 export const PREDICTIONS_KEPT = 200;
-
-function pageStorage() {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
 
 // A fraction as a percentage: one decimal below 10 %, none above.
 export function shareText(fraction) {

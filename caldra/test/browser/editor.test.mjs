@@ -100,7 +100,7 @@ test('five keystrokes within 300 ms make one lint call; Ctrl-Space offers the ga
   const calls = lintCalls(page);
   await page.click('#ca-editor .cm-content');
   await page.keyboard.press('Control+End');
-  await page.keyboard.type('//abc', { delay: 40 });
+  await page.keyboard.type('//abc', { delay: 10 });
   await page.waitForTimeout(900);
   assert.equal(calls.length, 1);
   assert.equal(calls[0].qasm, `${BELL}//abc`);
@@ -112,6 +112,8 @@ test('five keystrokes within 300 ms make one lint call; Ctrl-Space offers the ga
   await page.waitForSelector('.cm-tooltip-autocomplete');
   const first = await page.locator('.cm-tooltip-autocomplete li[aria-selected] .cm-completionLabel').textContent();
   assert.equal(first, 'u3');
+  // The list takes Enter only after its interaction delay.
+  await page.waitForTimeout(200);
   await page.keyboard.press('Enter');
   assert.equal(await editorText(page), `${BELL}//abc\nu3(, , )`);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
@@ -176,6 +178,13 @@ test('Open: a QIR file goes to convert and its refusal names it; a text file ope
   }).then((r) => r.json());
   assert.equal(await page.locator('.ca-status').textContent(), `BELL.QIR does not read as QIR: ${refused.error}`);
   assert.equal(await editorText(page), BELL, 'a refused file changes nothing');
+  // JEFF goes as the bytes' base64, whole, however many chunks built it.
+  const bytes = Buffer.alloc(100000, 0);
+  for (let i = 0; i < bytes.length; ++i) bytes[i] = (i * 31) & 0xff;
+  await page.setInputFiles('#ca-open-file', { name: 'circuit.Jeff', mimeType: 'application/octet-stream', buffer: bytes });
+  await page.waitForFunction(() => document.querySelector('.ca-status').textContent.startsWith('circuit.Jeff does not read as jeff: '));
+  assert.equal(converts.length, 2);
+  assert.deepEqual(JSON.parse(converts[1].request), { from: 'jeff', to: 'qasm', program_base64: bytes.toString('base64') });
 
   const ghz = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[3] q;\nh q[0];\ncx q[0], q[1];\ncx q[1], q[2];\n';
   for (let round = 0; round < 2; ++round) {
