@@ -159,6 +159,12 @@ test('without the bridge the badge reads "engine not loaded" and nothing is mark
   assert.equal(await page.locator('#ca-lint').getAttribute('class'), 'ca-badge bad');
   assert.deepEqual(await markedLines(page), []);
   assert.equal(await page.locator('#ca-editor .cm-lint-marker').count(), 0);
+  // Save becomes a download of program.qasm.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#ca-save')]);
+  assert.equal(download.suggestedFilename(), 'program.qasm');
+  const chunks = [];
+  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+  assert.equal(Buffer.concat(chunks).toString('utf8'), BELL);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
