@@ -1,50 +1,112 @@
-// The program's code editor, built once into its host. This is a plain text area standing in
-// for the CodeMirror editor until that lands; the members below are the editor's contract.
+// The program's code editor (CodeMirror 6), built once into its host.
 //
 // createEditor(host, options) with options:
-//   nonce        the page's style nonce (for libraries that add style elements)
-//   engine       the wrapped local engine (its lint/lintWith)
+//   nonce        the page's style nonce: CodeMirror's style elements carry it
+//   engine       the wrapped local engine (its lint checks a generator at its input values)
 //   inputs       the inputs view ({ values }) for programs with integer inputs
 //   badge        the lint badge element (#ca-lint)
 //   onRun        Mod-Enter: the Run button's action
 //   onCancel     Escape while a run is in flight
 //   inFlight     () => true while a run is in flight
 //   onDocChanged () => void, on every change of the document (schedules the program refresh)
-// answers { view, text(), setText(text), forceLint(), inputsChanged(), focus() }
-import { element } from '../element.js';
+//   onEdited     () => void, on every change of the document (the versions panel hears it)
+//   onStuck      () => void, when a lint problem has stood for the stuck delay
+//   onLintOk     () => void, after every good check (the frame hides the stuck offer)
+// answers { view, text(), setText(text), forceLint(), inputsChanged(), focus(), onChange(listener),
+//           setReadOnly(on), setHandsGutter(extension), setHeldLines(extension), setHandMarkers(set) }
+import { EditorState, Compartment, StateEffect, StateField, RangeSet } from '@codemirror/state';
+import {
+  EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection,
+} from '@codemirror/view';
+import { indentOnInput, bracketMatching, syntaxHighlighting } from '@codemirror/language';
+import { history, defaultKeymap, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
+import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
+import { linter, lintGutter, forceLinting } from '@codemirror/lint';
 import { translate } from '../translate.js';
+import { qasmLanguage } from './qasm.js';
+import { qasmCompletions } from './completions.js';
+import { qasmLintSource, stuckTimer, stuckDelay } from './lint.js';
+import { qasmHighlight, editorTheme } from './theme.js';
 
-export function createEditor(host, { badge, onRun, onCancel, inFlight, onDocChanged, engine } = {}) {
-  const area = element('textarea', { class: 'ca-plain-editor', spellcheck: 'false', 'aria-label': translate('frame.editor_label') });
-  host.replaceChildren(area);
-  let timer = null;
-  const lint = async () => {
-    if (!badge || !engine) return;
-    try {
-      const answer = await engine.lint(area.value);
-      badge.textContent = answer.ok ? translate('frame.lint', { qubits: answer.qubits, gates: answer.gates }) : translate('frame.problem');
-      badge.className = answer.ok ? 'ca-badge ok' : 'ca-badge bad';
-    } catch {
-      badge.textContent = translate('frame.engine_not_loaded');
-      badge.className = 'ca-badge bad';
-    }
-  };
-  const changed = () => {
-    clearTimeout(timer);
-    timer = setTimeout(lint, 300);
-    onDocChanged?.();
-  };
-  area.addEventListener('input', changed);
-  area.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) { event.preventDefault(); onRun?.(); }
-    else if (event.key === 'Escape' && inFlight?.()) { event.preventDefault(); onCancel?.(); }
+// The page's inputs-changed effect: the linter checks again when an update carries it.
+export const inputsChangedEffect = StateEffect.define();
+
+// Who wrote each line: gutter markers that move with the edits; the versions panel sets them.
+export const setHandMarkersEffect = StateEffect.define();
+export const handMarkers = StateField.define({
+  create: () => RangeSet.empty,
+  update(markers, tr) {
+    let next = markers.map(tr.changes);
+    for (const effect of tr.effects) if (effect.is(setHandMarkersEffect)) next = effect.value ?? RangeSet.empty;
+    return next;
+  },
+});
+
+export function createEditor(host, options = {}) {
+  const { nonce = '', engine, inputs, badge, onRun, onCancel, inFlight, onDocChanged, onEdited, onStuck, onLintOk } = options;
+  const handsGutter = new Compartment();
+  const readOnly = new Compartment();
+  const heldLines = new Compartment();
+  const root = host?.closest?.('#caldra') ?? null;
+  const changeListeners = [];
+  const stuck = stuckTimer({ delay: () => stuckDelay(root), onStuck: () => onStuck?.() });
+
+  const keys = [
+    { key: 'Mod-Enter', run: () => { onRun?.(); return true; } },
+    // Without a run, Escape stays free for the completion list and the search panel.
+    { key: 'Escape', run: () => { if (!inFlight?.()) return false; onCancel?.(); return true; } },
+    ...closeBracketsKeymap, ...defaultKeymap, ...searchKeymap, ...historyKeymap, ...completionKeymap, indentWithTab,
+  ];
+
+  const state = EditorState.create({
+    doc: '',
+    extensions: [
+      EditorView.cspNonce.of(nonce ?? ''),
+      handMarkers, handsGutter.of([]),
+      readOnly.of(EditorState.readOnly.of(false)),
+      heldLines.of([]),
+      lineNumbers(), highlightActiveLineGutter(), highlightActiveLine(), history(), drawSelection(),
+      indentOnInput(), bracketMatching(), closeBrackets(), highlightSelectionMatches(),
+      qasmLanguage, syntaxHighlighting(qasmHighlight),
+      // No type icons: the details say what each entry is.
+      autocompletion({ override: [qasmCompletions], icons: false }),
+      linter(engine ? qasmLintSource({ engine, inputs, badge, stuck, onOk: onLintOk }) : null, {
+        delay: 300,
+        needsRefresh: (update) => update.transactions.some((tr) => tr.effects.some((e) => e.is(inputsChangedEffect))),
+      }),
+      lintGutter(),
+      editorTheme,
+      EditorView.contentAttributes.of({ 'aria-label': translate('frame.editor_label') }),
+      keymap.of(keys),
+      EditorView.updateListener.of((update) => {
+        if (!update.docChanged) return;
+        // The inputs row follows the text at once, so the next check has the current names.
+        inputs?.sync?.(update.state.doc.toString());
+        for (const listener of changeListeners) listener(update);
+        onDocChanged?.();
+        onEdited?.();
+      }),
+    ],
   });
+  const view = new EditorView({ state, parent: host });
+
+  // A forced check runs at once even when no edit is pending.
+  const relint = () => {
+    view.dispatch({ effects: inputsChangedEffect.of(null) });
+    forceLinting(view);
+  };
   return {
-    view: area,
-    text: () => area.value,
-    setText: (text) => { area.value = text ?? ''; changed(); },
-    forceLint: () => lint(),
-    inputsChanged: () => lint(),
-    focus: () => area.focus(),
+    view,
+    text: () => view.state.doc.toString(),
+    setText: (text) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: String(text ?? '') } }),
+    forceLint: relint,
+    inputsChanged: relint,
+    focus: () => view.focus(),
+    onChange: (listener) => { changeListeners.push(listener); },
+    setReadOnly: (on) => view.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(Boolean(on))) }),
+    setHandsGutter: (extension) => view.dispatch({ effects: handsGutter.reconfigure(extension ?? []) }),
+    setHeldLines: (extension) => view.dispatch({ effects: heldLines.reconfigure(extension ?? []) }),
+    setHandMarkers: (markers) => view.dispatch({ effects: setHandMarkersEffect.of(markers) }),
   };
 }

@@ -1,29 +1,155 @@
 // The program pane: its head (the lint badge, Open, Save, Copy link), the shows line, the review
 // region, the editor host, the generator inputs and the job settings; and the paths by which a
-// change that is not the user's typing enters the editor. Stand-in until the pane lands.
+// change that is not the user's typing enters the editor.
 //
-// programPane({ desktop, engine, setStatus, inputs, jobSettings }) ->
+// programPane({ desktop, engine, setStatus, inputs, jobSettings, versions, document }) ->
 //   { node, editorHost (#ca-editor), lintBadge (#ca-lint), shows (#ca-shows), review (#ca-review),
-//     attach(editor), recordOrigin(name, change) -> bool, saveFile(name, text, type),
-//     downloadFile(name, text, type), downloadJob(job) }
+//     attach(editor), recordOrigin(name, change) -> bool, saveFile(name, text, type) -> path or name,
+//     downloadFile(name, text, type), downloadJob(job), copyLink(), open(file),
+//     propose(...), refreshHeld(), showHands(record), markHands() }
+// `engine` is the unwrapped local engine (convert, saveProgram, saveJob). `versions`, when the
+// versions panel exists, offers busy(), recordPending() and recordVersion(by); without it every
+// change is made at once. propose, the hands and the held marks wait for the versions and rules
+// panels: until then they do nothing.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
+import { formatOf, FORMAT_NAMES, conversionRequest, openedFromText, jobFileName, programLink } from './files.js';
 
-export function programPane({ inputs, jobSettings } = {}) {
+export function downloadFile(name, text, type) {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const link = element('a', { href: url, download: name, hidden: true });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 0);
+}
+
+export function programPane({ desktop = false, engine, setStatus = () => {}, inputs, jobSettings, versions = null } = {}) {
   const lintBadge = element('span', { class: 'ca-badge', id: 'ca-lint', text: '…' });
   const heading = element('h2', { id: 'ca-program-h', text: translate('frame.program') });
-  const head = element('div', { class: 'ca-head' }, heading, lintBadge);
+  const button = (key, extra = {}) => element('button', { class: 'ca-btn ca-small', type: 'button', text: translate(key), ...extra });
+  const openButton = button('frame.open', { id: 'ca-open' });
+  const saveButton = button('frame.save', { id: 'ca-save' });
+  const linkButton = button('frame.copy_link', { id: 'ca-copy-link', title: translate('frame.copy_link_title') });
+  const fileInput = element('input', {
+    type: 'file', id: 'ca-open-file', accept: '.qasm,.ll,.qir,.jeff,.txt,text/plain', hidden: true, 'aria-hidden': 'true', tabindex: '-1',
+  });
+  const head = element('div', { class: 'ca-head' }, heading, lintBadge, element('span', { class: 'ca-grow' }),
+    openButton, saveButton, linkButton, fileInput);
   const shows = element('p', { class: 'ca-shows', id: 'ca-shows' });
-  const review = element('div', { class: 'ca-review', id: 'ca-review', hidden: true, role: 'region' });
+  const review = element('div', { class: 'ca-review', id: 'ca-review', hidden: true, role: 'region', 'aria-label': translate('frame.review_label') });
   const editorHost = element('div', { class: 'ca-editor', id: 'ca-editor' });
   const node = element('section', { class: 'ca-pane ca-program', 'aria-labelledby': 'ca-program-h' },
-    head, shows, review, editorHost, inputs?.node, jobSettings?.node);
+    head, shows, review, editorHost, inputs?.node, /* the rules for proposals come here */ jobSettings?.node);
+
+  let editor = null;
+  const text = () => editor?.text() ?? '';
+
+  const recordOrigin = (name, change) => {
+    if (versions?.busy?.()) {
+      setStatus(translate('frame.choose_first'), 'bad');
+      return false;
+    }
+    versions?.recordPending?.();
+    change();
+    versions?.recordVersion?.({ kind: 'origin', name });
+    return true;
+  };
+
+  const open = async (file) => {
+    const format = formatOf(file.name);
+    if (format === 'text') {
+      const program = await file.text();
+      if (recordOrigin(`the file ${file.name}`, () => editor.setText(program))) {
+        shows.textContent = translate('frame.opened', { name: file.name });
+      }
+      return;
+    }
+    let answer;
+    try {
+      const request = format === 'jeff'
+        ? conversionRequest(format, { bytes: new Uint8Array(await file.arrayBuffer()) })
+        : conversionRequest(format, { text: await file.text() });
+      answer = await engine.convert(request);
+    } catch (failure) {
+      answer = { error: failure?.message ?? String(failure) };
+    }
+    if (answer?.error || typeof answer?.program !== 'string') {
+      const error = answer?.error ?? 'the conversion gave no program';
+      setStatus(translate('frame.open_refused', { name: file.name, format: FORMAT_NAMES[format], error }), 'bad');
+      return;
+    }
+    if (recordOrigin(`the file ${file.name}`, () => editor.setText(answer.program))) {
+      shows.textContent = openedFromText(file.name, format, answer);
+    }
+  };
+
+  const saveFile = async (name, body, type) => {
+    if (desktop && engine?.saveProgram) return (await engine.saveProgram(name, body)).path;
+    downloadFile(name, body, type);
+    return name;
+  };
+
+  const save = async () => {
+    try {
+      if (desktop && engine?.saveProgram) {
+        const { path } = await engine.saveProgram('program.qasm', text());
+        setStatus(translate('frame.saved', { path }), 'ok');
+      } else {
+        downloadFile('program.qasm', text(), 'text/plain');
+      }
+    } catch (failure) {
+      setStatus(failure?.message ?? String(failure), 'bad');
+    }
+  };
+
+  const downloadJob = async (job) => {
+    const name = jobFileName(job);
+    if (desktop && engine?.saveJob) {
+      const { path } = await engine.saveJob(name, job);
+      setStatus(translate('frame.saved', { path }), 'ok');
+      return path;
+    }
+    downloadFile(name, `${JSON.stringify(job, null, 2)}\n`, 'application/json');
+    setStatus(translate('frame.saved_job', { name }), 'ok');
+    return name;
+  };
+
+  const copyLink = async () => {
+    const clipboard = globalThis.navigator?.clipboard;
+    if (!clipboard?.writeText) return;
+    const link = programLink(globalThis.location.href, text());
+    try {
+      await clipboard.writeText(link);
+      setStatus(translate('frame.copied'), 'ok');
+    } catch {
+      setStatus(link);
+    }
+  };
+
+  openButton.addEventListener('click', () => fileInput.click());
+  fileInput.addEventListener('change', () => {
+    const file = fileInput.files?.[0];
+    if (!file) return;
+    // Cleared, so that choosing the same file again fires a change.
+    fileInput.value = '';
+    open(file);
+  });
+  saveButton.addEventListener('click', save);
+  linkButton.addEventListener('click', copyLink);
+
   return {
     node, editorHost, lintBadge, shows, review,
-    attach: () => {},
-    recordOrigin: (_name, change) => { change(); return true; },
-    saveFile: async () => null,
-    downloadFile: () => {},
-    downloadJob: async () => {},
+    attach(attached) {
+      editor = attached;
+      // The shows line speaks of the program as loaded: any edit empties it.
+      editor.onChange?.(() => { shows.textContent = ''; });
+    },
+    recordOrigin, saveFile, downloadFile, downloadJob, copyLink, open,
+    // Hooks for the versions and rules panels.
+    propose: async () => null,
+    refreshHeld: async () => {},
+    showHands: () => {},
+    markHands: () => {},
   };
 }

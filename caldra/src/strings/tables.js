@@ -3,12 +3,16 @@
 import enDom from './en/dom.js';
 import enExamples from './en/examples.js';
 import enFrame from './en/frame.js';
+import enGenerators from './en/generators.js';
 import enHardware from './en/hardware.js';
+import enPredict from './en/predict.js';
 import enVerdictView from './en/verdict_view.js';
 import zhDom from './zh-CN/dom.js';
 import zhExamples from './zh-CN/examples.js';
 import zhFrame from './zh-CN/frame.js';
+import zhGenerators from './zh-CN/generators.js';
 import zhHardware from './zh-CN/hardware.js';
+import zhPredict from './zh-CN/predict.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
@@ -20,8 +24,14 @@ export const AREA_ORDER = [
 ];
 
 export const TABLES = {
-  en: { dom: enDom, examples: enExamples, frame: enFrame, hardware: enHardware, verdict_view: enVerdictView },
-  'zh-CN': { dom: zhDom, examples: zhExamples, frame: zhFrame, hardware: zhHardware, verdict_view: zhVerdictView },
+  en: {
+    dom: enDom, examples: enExamples, frame: enFrame, generators: enGenerators, hardware: enHardware, predict: enPredict,
+    verdict_view: enVerdictView,
+  },
+  'zh-CN': {
+    dom: zhDom, examples: zhExamples, frame: zhFrame, generators: zhGenerators, hardware: zhHardware, predict: zhPredict,
+    verdict_view: zhVerdictView,
+  },
 };
 
 export const LOCALE_NAMES = { en: 'English', 'zh-CN': '简体中文' };

@@ -1,0 +1,125 @@
+// The program pane's pure parts: a file's format, the base64 of its bytes, the sentence for a
+// converted file, the job's file name and the program's link.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { installFakeDom } from './fake_dom.mjs';
+import { programPane } from '../../src/program/pane.js';
+import { formatOf, base64Bytes, conversionRequest, openedFromText, jobFileName, programLink } from '../../src/program/files.js';
+
+test('the format follows the name in any letter case', () => {
+  const cases = [['BELL.QIR', 'qir'], ['bell.ll', 'qir'], ['a.Ll', 'qir'], ['circuit.Jeff', 'jeff'], ['notes.txt', 'text'],
+    ['program', 'text'], ['x.qasm', 'text'], ['jeff', 'text'], ['x.qir.txt', 'text']];
+  for (const [name, format] of cases) assert.equal(formatOf(name), format, name);
+});
+
+test('a file of 100,000 bytes is one base64 text, built in four chunks', () => {
+  const bytes = new Uint8Array(100000);
+  for (let i = 0; i < bytes.length; ++i) bytes[i] = (i * 7919) & 0xff;
+  let chunks = 0;
+  const text = base64Bytes(bytes, () => { chunks += 1; });
+  assert.equal(chunks, 4);
+  assert.equal(text, Buffer.from(bytes).toString('base64'));
+  assert.equal(base64Bytes(new Uint8Array(0)), '');
+  assert.deepEqual(conversionRequest('jeff', { bytes: new Uint8Array([1, 2, 3]) }), { from: 'jeff', to: 'qasm', program_base64: 'AQID' });
+  assert.deepEqual(conversionRequest('qir', { text: 'define void @main()' }), { from: 'qir', to: 'qasm', program: 'define void @main()' });
+});
+
+test('a converted file names its format version, the check and the notes', () => {
+  assert.equal(openedFromText('b.ll', 'qir', {
+    program: 'x', read: { version: ' 1.0 ' }, check: { verdict: { verdict: 'equivalent' } },
+    notes: [{ message: 'a barrier dropped', code: 'Q12' }, { message: 'names kept', code: 'Q3' }],
+  }), 'Opened b.ll, read from QIR 1.0 as OpenQASM 3 (written back and checked: equivalent). Notes: a barrier dropped [Q12]; names kept [Q3].');
+  assert.equal(openedFromText('c.jeff', 'jeff', { program: 'x', notes: [] }),
+    'Opened c.jeff, read from jeff as OpenQASM 3 (written back and checked: unchecked). Notes: none.');
+});
+
+test('a job downloads under its id, else its receipt digest, else "here"', () => {
+  assert.equal(jobFileName({ id: 'job-42', result: { receipt: { digest: 'abcdef0123456789' } } }), 'vop-quantum-job-job-42.json');
+  assert.equal(jobFileName({ result: { receipt: { digest: 'abcdef0123456789' } } }), 'vop-quantum-job-abcdef012345.json');
+  assert.equal(jobFileName({ status: 'done' }), 'vop-quantum-job-here.json');
+  assert.equal(jobFileName(null), 'vop-quantum-job-here.json');
+});
+
+test('the link drops the query and carries the program, encoded as one component, in the fragment', () => {
+  const program = 'OPENQASM 3.0;\nh q[0]; // a&b=#?\n';
+  const link = programLink('http://127.0.0.1:5000/index.html?x=1#old', program);
+  assert.equal(link, `http://127.0.0.1:5000/index.html#qasm=${encodeURIComponent(program)}`);
+  assert.equal(new URLSearchParams(new URL(link).hash.slice(1)).get('qasm'), program);
+});
+
+// The pane on the few lines of fake DOM, with a stand-in editor and engine.
+function paneWith({ desktop = true, engine = {}, versions = null } = {}) {
+  installFakeDom();
+  const said = [];
+  const pane = programPane({ desktop, engine, versions, setStatus: (text, kind = '') => said.push([text, kind]) });
+  let text = 'OPENQASM 3.0;\n';
+  const listeners = [];
+  pane.attach({ text: () => text, setText: (t) => { text = t; listeners.forEach((l) => l()); }, onChange: (l) => listeners.push(l) });
+  return { pane, said, text: () => text };
+}
+const file = (name, body) => ({ name, text: async () => body, arrayBuffer: async () => new TextEncoder().encode(body).buffer });
+
+test('recordOrigin is refused while a review is open, and else records around the change', () => {
+  const steps = [];
+  const versions = {
+    busy: () => steps.length > 100,
+    recordPending: () => steps.push('pending'),
+    recordVersion: (by) => steps.push(by),
+  };
+  const { pane, said } = paneWith({ versions });
+  assert.equal(pane.recordOrigin('an earlier run', () => steps.push('change')), true);
+  assert.deepEqual(steps, ['pending', 'change', { kind: 'origin', name: 'an earlier run' }]);
+  versions.busy = () => true;
+  assert.equal(pane.recordOrigin('the file x', () => steps.push('change')), false);
+  assert.equal(steps.length, 3);
+  assert.deepEqual(said, [['Choose on the proposal under review first.', 'bad']]);
+});
+
+test('Open: text replaces the program, a conversion fills it, a refusal or a throw only says why', async () => {
+  const asked = [];
+  const engine = {
+    convert: async (request) => {
+      asked.push(request);
+      if (request.program === 'bad') return { error: 'the converter is not in this build' };
+      if (request.program === 'throw') throw new Error('the bridge is down');
+      if (request.program === 'empty') return {};
+      return { program: 'OPENQASM 3.0;\nqubit q;\n', read: { version: '2.0' }, notes: [] };
+    },
+  };
+  const { pane, said, text } = paneWith({ engine });
+  await pane.open(file('notes.txt', 'qubit q;\n'));
+  assert.equal(text(), 'qubit q;\n');
+  assert.equal(pane.shows.textContent, 'Opened notes.txt.');
+  await pane.open(file('BELL.QIR', 'bad'));
+  await pane.open(file('a.ll', 'throw'));
+  assert.deepEqual(said, [
+    ['BELL.QIR does not read as QIR: the converter is not in this build', 'bad'],
+    ['a.ll does not read as QIR: the bridge is down', 'bad'],
+  ]);
+  assert.equal(text(), 'qubit q;\n', 'nothing changes on a refusal');
+  await pane.open(file('ok.qir', 'fine'));
+  assert.equal(text(), 'OPENQASM 3.0;\nqubit q;\n');
+  assert.equal(pane.shows.textContent,
+    'Opened ok.qir, read from QIR 2.0 as OpenQASM 3 (written back and checked: unchecked). Notes: none.');
+  await pane.open(file('c.jeff', 'bad'));
+  assert.deepEqual(asked.at(-1), { from: 'jeff', to: 'qasm', program_base64: 'YmFk' });
+  assert.match(pane.shows.textContent, /^Opened c\.jeff, read from jeff 2\.0 as OpenQASM 3/);
+  await pane.open(file('d.qir', 'empty'));
+  assert.deepEqual(said.at(-1), ['d.qir does not read as QIR: the conversion gave no program', 'bad']);
+});
+
+test('on the desktop saveFile answers the path and downloadJob saves under the job\'s name', async () => {
+  const calls = [];
+  const engine = {
+    saveProgram: async (name, body) => { calls.push(['saveProgram', name, body]); return { path: `/home/me/Documents/Caldra/${name}` }; },
+    saveJob: async (name, job) => { calls.push(['saveJob', name, job]); return { path: `/home/me/Documents/Caldra/${name}` }; },
+  };
+  const { pane, said } = paneWith({ engine });
+  assert.equal(await pane.saveFile('circuit.svg', '<svg/>', 'image/svg+xml'), '/home/me/Documents/Caldra/circuit.svg');
+  const job = { status: 'done', result: { receipt: { digest: '0123456789abcdef' } } };
+  assert.equal(await pane.downloadJob(job), '/home/me/Documents/Caldra/vop-quantum-job-0123456789ab.json');
+  assert.deepEqual(calls, [['saveProgram', 'circuit.svg', '<svg/>'], ['saveJob', 'vop-quantum-job-0123456789ab.json', job]]);
+  assert.deepEqual(said, [['Saved /home/me/Documents/Caldra/vop-quantum-job-0123456789ab.json.', 'ok']]);
+  engine.saveProgram = async () => { throw new Error('/home/me/Documents/Caldra: read-only file system'); };
+  await assert.rejects(pane.saveFile('x.json', '{}', 'application/json'), /read-only file system/);
+});
