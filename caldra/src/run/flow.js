@@ -108,6 +108,8 @@ export function runFlow({
         state.failures = 0;
         onRan(job);
         const shown = view.renderResult(state.last);
+        // The result may lie below the fold of the side column.
+        results.node.scrollIntoView?.({ block: 'nearest' });
         setStatus(translate('frame.done', { where: whereText(where), took: durationText(took) }), 'ok');
         const now = Date.now();
         const digest = job?.result?.receipt?.digest;

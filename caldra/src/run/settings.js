@@ -18,8 +18,9 @@ function numberField(id, { min = '0', max = null, step = '1', placeholder, numer
   });
 }
 
+// A list is split on commas and line feeds, so it is a text area that keeps its line feeds.
 function listField(id, placeholder) {
-  return element('input', { class: 'ca-input', id, type: 'text', placeholder, autocomplete: 'off', spellcheck: 'false' });
+  return element('textarea', { class: 'ca-input ca-list', id, rows: '1', placeholder, autocomplete: 'off', spellcheck: 'false' });
 }
 
 const option = (value, text, title) => element('option', { value, text, title });
