@@ -60,8 +60,8 @@ try {
   // renderHistory of 200 records from IndexedDB, on a page of the same origin without the frame.
   const bundle = await build({
     stdin: {
-      contents: "import { historyPane } from './src/history/pane.js'; import { runStore } from './src/history/store.js';"
-        + ' window.bench = { historyPane, runStore };',
+      contents: "import { historyPane, historyItems } from './src/history/pane.js'; import { runStore } from './src/history/store.js';"
+        + ' window.bench = { historyPane, historyItems, runStore };',
       resolveDir: resolve(here, '..'), loader: 'js',
     },
     bundle: true, format: 'esm', write: false, logLevel: 'warning',
@@ -92,16 +92,42 @@ try {
     const pane = window.bench.historyPane({ store, onOpen: () => {} });
     document.getElementById('bench').append(pane.node);
     const times = [];
+    // One render at a time, as after a run: the previous list is painted before the next begins.
+    const painted = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
     for (let i = 0; i < rounds; ++i) {
+      await painted();
       const t0 = performance.now();
       await pane.renderHistory();
       void pane.node.offsetHeight;
       if (i > 0) times.push(performance.now() - t0);
     }
-    times.sort((a, b) => a - b);
-    return { ms: times[Math.floor(times.length / 2)], items: pane.list.children.length };
+    const loads = [];
+    for (let i = 0; i < rounds; ++i) {
+      const t0 = performance.now();
+      await store.loadRuns();
+      if (i > 0) loads.push(performance.now() - t0);
+    }
+    const records = await store.loadRuns();
+    const builds = [];
+    for (let i = 0; i < rounds; ++i) {
+      const t0 = performance.now();
+      window.bench.historyItems(records, {});
+      if (i > 0) builds.push(performance.now() - t0);
+    }
+    const lays = [];
+    for (let i = 0; i < rounds; ++i) {
+      const items = window.bench.historyItems(records, {});
+      const t0 = performance.now();
+      pane.list.replaceChildren(...items);
+      void pane.node.offsetHeight;
+      if (i > 0) lays.push(performance.now() - t0);
+    }
+    const middle = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+    return { ms: middle(times), load: middle(loads), build: middle(builds), lay: middle(lays), items: pane.list.children.length };
   }, ROUNDS);
-  console.log(`renderHistory    ${history.ms.toFixed(2)} ms median of 20 for 200 stored runs (${history.items} listed, limit 16.7 ms)`);
+  console.log(`renderHistory    ${history.ms.toFixed(2)} ms median of 20 for 200 stored runs (${history.items} listed, limit 16.7 ms); `
+    + `of which reading the store ${history.load.toFixed(2)} ms, building the items ${history.build.toFixed(2)} ms, `
+    + `putting them in and laying out ${history.lay.toFixed(2)} ms`);
 } finally {
   await browser.close();
   await desktop.stop();

@@ -11,9 +11,11 @@ export const LISTED = 50;
 
 export function historyItems(records, { locale = currentLocale, onOpen } = {}) {
   if (!records.length) return [element('li', { class: 'ca-note', text: translate('frame.history_empty') })];
+  // One formatter for the list (the options toLocaleTimeString uses): making one per item is slow.
+  const time = new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: 'numeric', second: 'numeric' });
   return records.slice(0, LISTED).map((record) => {
     const method = record.job?.method ?? record.job?.result?.method ?? '';
-    const when = new Date(Number(record.saved) || 0).toLocaleTimeString(locale);
+    const when = time.format(new Date(Number(record.saved) || 0));
     const button = element('button', { type: 'button', class: 'ca-hitem', onclick: () => onOpen?.(record) },
       element('span', { class: 'ca-htitle', text: record.title || translate('frame.a_program') }),
       element('span', { class: 'ca-note', text: `${methodName(method)} · ${whereText(record.where)} · ${when}` }));

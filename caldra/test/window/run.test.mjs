@@ -19,9 +19,10 @@ const ACCENTS = [[0xd4, 0xa5, 0x74], [0xa8, 0x7f, 0x4f]];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const run = (tool, args, encoding = 'utf8') => execFileSync(tool, args, { encoding, stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 64 << 20 });
 
-function windowId() {
+// The window of the program this test started, not another test's.
+function windowId(pid) {
   try {
-    return run('xdotool', ['search', '--onlyvisible', '--name', '^Caldra$']).trim().split('\n')[0] || null;
+    return run('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '^Caldra$']).trim().split('\n')[0] || null;
   } catch {
     return null;
   }
@@ -64,7 +65,7 @@ test('Ctrl+Enter in the window runs the Bell pair and draws its two count bars',
   const png = join(home, 'window-run.png');
   try {
     let id = null;
-    for (let i = 0; i < 300 && !id; ++i) { id = windowId(); if (!id) await sleep(100); }
+    for (let i = 0; i < 300 && !id; ++i) { id = windowId(child.pid); if (!id) await sleep(100); }
     assert.ok(id, 'no window named Caldra appeared');
     // The page has drawn once the lint badge had time to answer; the editor lies in the left
     // column below the program pane's head.
