@@ -209,6 +209,13 @@ test('the history keeps the newest 200 and lists 50; Clear empties it for good',
   await page.reload();
   await page.waitForFunction(() => window.caldra !== undefined && document.querySelectorAll('#ca-history li').length === 50);
   assert.equal(await text(page, '#ca-history .ca-htitle'), '(a program)', 'the newest, without a title');
+  // Reopened without elapsed_ms: the page's own timing, which is none.
+  await page.click('#ca-history .ca-hitem');
+  await waitText(page, '.ca-status', /^From the history: run on this computer, /);
+  assert.equal(await editorText(page), 'OPENQASM 3.0;\n');
+  assert.ok((await page.evaluate(() => [...document.querySelectorAll('#ca-result tr')].map((r) => r.textContent)))
+    .includes('ran inunder 1 ms, timed by this page'));
+  await page.evaluate((qasm) => window.caldra.fill({ qasm, shots: 1000 }), BELL);
   await page.click('#ca-run');
   await waitText(page, '#ca-verified', /^✓ verifies/);
   await page.waitForFunction(() => document.querySelector('#ca-history .ca-htitle')?.textContent === 'h q[0];');
@@ -225,6 +232,23 @@ test('the history keeps the newest 200 and lists 50; Clear empties it for good',
   assert.equal(await page.evaluate(() => document.querySelectorAll('#ca-history li').length), 50);
   await page.click('.ca-hist .ca-head .ca-btn');
   await waitText(page, '#ca-history', /^Jobs you run appear here, kept on this device\.$/);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await waitText(page, '#ca-history', /^Jobs you run appear here, kept on this device\.$/);
+  await page.close();
+});
+
+test('without IndexedDB the runs of this page list newest first, and a reload starts empty', { skip }, async () => {
+  const page = await fresh();
+  await page.addInitScript("Object.defineProperty(window, 'indexedDB', { get: () => undefined });");
+  await open(page);
+  for (const i of [1, 2, 3]) {
+    await page.evaluate(([qasm, seed]) => window.caldra.fill({ qasm, shots: 100, seed }), [BELL.replace('h q[0];', `h q[0]; // ${i}`), i]);
+    await page.click('#ca-run');
+    await page.waitForFunction((n) => document.querySelectorAll('#ca-history .ca-hitem').length === n, i);
+  }
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ca-history .ca-htitle')].map((t) => t.textContent)),
+    ['h q[0]; // 3', 'h q[0]; // 2', 'h q[0]; // 1']);
   await page.reload();
   await page.waitForFunction(() => window.caldra !== undefined);
   await waitText(page, '#ca-history', /^Jobs you run appear here, kept on this device\.$/);

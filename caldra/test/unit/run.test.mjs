@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { splitList, requestFrom, runTitle, leadingInteger } from '../../src/run/request.js';
 import { EXAMPLES } from '../../src/run/examples.js';
+import { authorshipText } from '../../src/run/result_view.js';
 
 test('splitList splits on commas and line feeds, trims, drops empties', () => {
   for (const [text, list] of [
@@ -69,4 +70,11 @@ test('the examples: the Bell pair first, every program with the header lines and
   const lines = (id) => EXAMPLES.find((e) => e.id === id).job.qasm.split('\n');
   assert.equal(lines('ghz').filter((l) => l.startsWith('cx ')).length, 39);
   assert.equal(lines('grover').filter((l) => l === 'ccx q[0], q[1], q[2];').length, 4, 'the round twice');
+});
+
+test('the authorship text of an attested request', () => {
+  const history = { contributors: [{ hand: 'person', name: 'Ada', gates: 3 }, { hand: 'assistant', gates: 1 }, { hand: 'engine' }],
+    of: { gates: 4 }, version: 'v2' };
+  assert.equal(authorshipText(history, (hand) => ({ person: 'you' })[hand]), '3 by you (Ada), 1 by assistant · of 4 gates, v2');
+  assert.equal(authorshipText({ contributors: [] }), 'no gates · of 0 gates, ');
 });
