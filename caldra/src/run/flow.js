@@ -43,9 +43,8 @@ export function runFlow({
   const fillJob = (job) => {
     editor.setText(typeof job?.qasm === 'string' ? job.qasm : '');
     settings.fill(job ?? {});
-    if (job?.target) {
-      try { settings.setTarget(job.target); } catch { /* the device view may refuse it */ }
-    }
+    // A job's target goes to the device view, which this build does not have: with no way to
+    // clear a target here, none is taken from a job.
   };
 
   const chooseExample = (id) => {

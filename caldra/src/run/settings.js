@@ -2,7 +2,8 @@
 // fields and the mitigation choice; what they read as a job request and how a job fills them.
 //
 // jobSettings({ onInput }) -> { node (.ca-job), methodSelect (#ca-method), values(), fill(job),
-//   setTarget(target), openDevice() }; onInput is called on every input event of a field.
+//   setTarget(target) (the device view's change: noise fields off and the note shown while a
+//   target is chosen) }; onInput is called on every input or select change of a field.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { NOISE_CHANNELS, MITIGATIONS } from './request.js';

@@ -70,7 +70,7 @@ test('Ctrl+Enter in the window runs the Bell pair and draws its two count bars',
     // The page has drawn once the lint badge had time to answer; the editor lies in the left
     // column below the program pane's head.
     await sleep(2500);
-    run('xdotool', ['mousemove', '--window', id, '60', '175', 'click', '1']);
+    run('xdotool', ['mousemove', '--window', id, '120', '175', 'click', '1']);
     await sleep(300);
     run('xdotool', ['key', '--window', id, '--clearmodifiers', 'ctrl+Return']);
     let bands = [];
