@@ -117,6 +117,14 @@ test('window.caldra.request() reads the settings as the job request', { skip }, 
   assert.equal(noisy.mitigate, 'zne');
   assert.equal(noisy.qasm, BELL);
   assert.equal('verdict' in noisy, false, 'the run adds the verdict, not the settings');
+  // A plan refusal longer than 90 characters shows its first 90 and "…", the whole as the title.
+  await page.waitForFunction(() => document.querySelector('#ca-method option[value="exact"]') !== null);
+  await page.evaluate(() => window.caldra.fill({ qasm: 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nrx(0.3) q[0];\n', method: 'exact' }));
+  assert.equal(await page.inputValue('#ca-method'), 'exact');
+  await page.waitForFunction(() => document.getElementById('ca-plan').textContent.endsWith('…'));
+  const plan = await page.evaluate(() => [document.getElementById('ca-plan').textContent, document.getElementById('ca-plan').title]);
+  assert.equal(plan[0].length, 91);
+  assert.ok(plan[1].length > 90 && plan[1].startsWith(plan[0].slice(0, 90)), plan[1]);
   // fill puts a job back into the editor and the fields.
   await page.evaluate(() => window.caldra.fill({ qasm: 'OPENQASM 3.0;\nqubit q;\n', shots: 5, observables: ['Z0', 'X0'], mitigate: { method: 'zne' } }));
   assert.equal(await editorText(page), 'OPENQASM 3.0;\nqubit q;\n');
