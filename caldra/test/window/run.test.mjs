@@ -16,6 +16,9 @@ const skip = !process.env.VOP_DESKTOP_EXE ? 'VOP_DESKTOP_EXE names no program: r
 
 // --accent in the dark and the light theme.
 const ACCENTS = [[0xd4, 0xa5, 0x74], [0xa8, 0x7f, 0x4f]];
+// --bg-surface of the dark and the light theme, as the top bar shows it.
+const SURFACES = ['1C1917', 'F5F5F4'];
+const pixel = (png, x, y) => run('convert', [png, '-format', `%[hex:p{${x},${y}}]`, 'info:']).trim().slice(0, 6).toUpperCase();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const run = (tool, args, encoding = 'utf8') => execFileSync(tool, args, { encoding, stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 64 << 20 });
 
@@ -67,17 +70,26 @@ test('Ctrl+Enter in the window runs the Bell pair and draws its two count bars',
     let id = null;
     for (let i = 0; i < 300 && !id; ++i) { id = windowId(child.pid); if (!id) await sleep(100); }
     assert.ok(id, 'no window named Caldra appeared');
-    // The page has drawn once the lint badge had time to answer; the editor lies in the left
-    // column below the program pane's head.
-    await sleep(2500);
-    run('xdotool', ['mousemove', '--window', id, '120', '175', 'click', '1']);
-    await sleep(300);
-    run('xdotool', ['key', '--window', id, '--clearmodifiers', 'ctrl+Return']);
+    // The page has drawn once the top bar shows a theme's surface colour.
+    for (let i = 0; i < 120; ++i) {
+      run('import', ['-window', id, png]);
+      if (SURFACES.includes(pixel(png, 700, 20))) break;
+      await sleep(250);
+    }
+    await sleep(1000);
+    // The editor lies in the left column below the program pane's head. A press lost while the
+    // page was still starting is made again; one in flight makes no second run.
+    const press = () => {
+      run('xdotool', ['mousemove', '--window', id, '120', '175', 'click', '1']);
+      run('xdotool', ['key', '--window', id, '--clearmodifiers', 'ctrl+Return']);
+    };
+    press();
     let bands = [];
-    for (let i = 0; i < 120 && bands.length !== 2; ++i) {
+    for (let i = 1; i <= 160 && bands.length !== 2; ++i) {
       await sleep(250);
       run('import', ['-window', id, png]);
       bands = accentBands(png, 760);
+      if (i % 40 === 0 && bands.length !== 2) press();
     }
     const artefact = process.env.VOP_WINDOW_RUN_SHOT
       || (process.env.VOP_WINDOW_SHOT ? join(dirname(process.env.VOP_WINDOW_SHOT), 'window-run.png') : null);
