@@ -1,5 +1,6 @@
-// The frame every panel stands in: the top bar (brand, run-on segments, language select), the
-// course slot, the grid of the program slot and the side column's slots, and the footer.
+// The frame every panel stands in: the top bar (brand, examples, run-on segments, run controls,
+// language select), the course slot, the grid of the program slot and the side column's slots,
+// and the footer.
 import { element } from './element.js';
 import { translate, currentLocale, setLocale, machineAssisted } from './translate.js';
 import { LOCALES, LOCALE_NAMES } from './strings/tables.js';
@@ -28,15 +29,16 @@ function segment(where, text, { pressed = false, disabled = false } = {}) {
   });
 }
 
-// Builds the frame into `root` and answers its parts by name.
-export function buildFrame(root, { desktop, hasService, statusLine }) {
+// Builds the frame into `root` and answers its parts by name. `examples` goes after the brand,
+// `controls` (the run controls, in order) after the run-on segments.
+export function buildFrame(root, { desktop, hasService, statusLine, examples = null, controls = [] }) {
   const embedded = root.hasAttribute('data-embedded');
   const title = element(embedded ? 'span' : 'h1', { class: 'ca-title', text: translate('frame.caldra') });
   const brand = element('div', { class: 'ca-brand' }, element('span', { class: 'ca-mark', text: '⟨ψ⟩', 'aria-hidden': 'true' }), title);
   const local = segment('local', translate(desktop ? 'frame.this_computer' : 'frame.this_browser'), { pressed: true });
   const service = segment('service', translate('frame.the_service'), { disabled: !hasService });
   const where = element('div', { class: 'ca-where', role: 'group', 'aria-label': translate('frame.run_on') }, local, service);
-  const header = element('header', { class: 'ca-top' }, brand, where, languageSelect());
+  const header = element('header', { class: 'ca-top' }, brand, examples, where, controls, languageSelect());
 
   const slots = { course: slot('course'), program: slot('program') };
   for (const name of SIDE_SLOTS) slots[name] = slot(name);

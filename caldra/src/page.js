@@ -5,12 +5,20 @@ import { DesktopEngine } from './engines/desktop.js';
 import { BrowserEngine } from './engines/browser.js';
 import { buildFrame } from './frame.js';
 import { statusLine } from './status.js';
-import { translate } from './translate.js';
+import { translate, currentLocale } from './translate.js';
 import { createEditor } from './editor/editor.js';
 import { inputsView, withInputs } from './generators/inputs.js';
 import { programPane } from './program/pane.js';
 import { circuitPane } from './circuit/pane.js';
 import { stepDebugger } from './debugger/step_debugger.js';
+import { predictionForm, predictionResult } from './generators/predict.js';
+import { methodName, whereText } from './results/blocks.js';
+import { EXAMPLES } from './run/examples.js';
+import { jobSettings } from './run/settings.js';
+import { runControls, runFlow } from './run/flow.js';
+import { resultPane, resultView } from './run/result_view.js';
+import { runStore } from './history/store.js';
+import { historyPane } from './history/pane.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -19,8 +27,31 @@ export function readStyleNonce(doc = globalThis.document) {
   return style ? style.nonce || style.getAttribute('nonce') || '' : '';
 }
 
-// The first example, the program of a fresh start.
-const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+export const DRAFT_KEY = 'vop.caldra.draft';
+
+function pageStorage() {
+  try { return globalThis.localStorage ?? null; } catch { return null; }
+}
+
+// Every read and write is guarded: a missing or full storage leaves the defaults.
+function readStored(storage, key) {
+  try { return storage?.getItem(key) ?? null; } catch { return null; }
+}
+function writeStored(storage, key, value) {
+  try { storage?.setItem(key, value); } catch { /* not kept */ }
+}
+
+// The program a link carries in its fragment (#qasm=...), or null; an empty one is no link.
+export function linkedProgram(hash) {
+  const text = String(hash ?? '').replace(/^#/, '');
+  if (!text) return null;
+  try {
+    const qasm = new URLSearchParams(text).get('qasm');
+    return qasm ? qasm : null;
+  } catch {
+    return null;
+  }
+}
 
 function localEngine(root, desktop) {
   if (desktop) return new DesktopEngine(desktopInvoke());
@@ -46,7 +77,12 @@ export function mountPage(root) {
   state.styleNonce = readStyleNonce(root.ownerDocument);
 
   const status = statusLine();
-  const frame = buildFrame(root, { desktop, hasService: Boolean(service), statusLine: status.line });
+  const storage = pageStorage();
+  const controls = runControls();
+  const frame = buildFrame(root, {
+    desktop, hasService: Boolean(service), statusLine: status.line, examples: controls.examples,
+    controls: [controls.predictLabel, controls.run, controls.cancel, controls.later],
+  });
 
   const chooseWhere = (where) => {
     state.where = where;
@@ -56,14 +92,14 @@ export function mountPage(root) {
       button.setAttribute('aria-pressed', on ? 'true' : 'false');
     }
     refreshMethods();
+    flow?.refreshPlan();
   };
   frame.segments.local.addEventListener('click', () => chooseWhere('local'));
   frame.segments.service.addEventListener('click', () => { if (service) chooseWhere('service'); });
 
   // Fills the method select once the job settings hold one.
   const refreshMethods = async () => {
-    const select = root.querySelector('#ca-method');
-    if (!select) return;
+    const select = settings.methodSelect;
     const engine = state.where === 'service' && service ? service : local;
     try {
       const listed = (await engine.methods()).methods ?? [];
@@ -71,7 +107,7 @@ export function mountPage(root) {
       const options = [{ value: 'auto', text: 'auto', title: translate('frame.auto_title') }];
       for (const m of listed) {
         if (m.available === false) continue;
-        const name = translate(`method.${m.method}`);
+        const name = methodName(m.method);
         options.push({ value: m.method, text: translate('frame.method_reach', { method: name, n: m.max_qubits }) });
       }
       select.replaceChildren(...options.map((o) => {
@@ -87,7 +123,8 @@ export function mountPage(root) {
     }
   };
 
-  refreshMethods();
+  const settings = jobSettings();
+  let flow = null;
   local.signer().then((did) => {
     state.signerDid = did;
     frame.signer.textContent = translate('frame.signs_as', {
@@ -106,6 +143,8 @@ export function mountPage(root) {
   const refreshProgramViews = () => {
     circuit.refresh();
     debug.stale();
+    flow?.refreshPlan();
+    writeStored(storage, DRAFT_KEY, editor.text());
   };
   const scheduleRefresh = () => {
     clearTimeout(refreshTimer);
@@ -113,11 +152,11 @@ export function mountPage(root) {
   };
   const inputs = inputsView(() => { editor?.inputsChanged(); scheduleRefresh(); });
   const engine = withInputs(local, inputs.values, local);
-  const pane = programPane({ desktop, engine: local, setStatus: status.setStatus, inputs });
+  const pane = programPane({ desktop, engine: local, setStatus: status.setStatus, inputs, jobSettings: settings });
   show('program', pane.node);
   editor = createEditor(pane.editorHost, {
     nonce: state.styleNonce, engine, inputs, badge: pane.lintBadge,
-    onRun: () => {}, onCancel: () => {}, inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
+    onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
   });
   pane.attach(editor);
   const circuit = circuitPane({ engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop });
@@ -126,13 +165,53 @@ export function mountPage(root) {
     (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
   show('debugger', debug.node);
 
-  editor.setText(BELL);
+  // The run road: the Result pane, the history and the run flow between them.
+  const results = resultPane();
+  show('result', results.node);
+  const store = runStore();
+  const view = resultView({
+    pane: results, local, desktop, serviceKey: () => state.serviceKey, signerDid: () => state.signerDid,
+    predictionResult, downloadJob: (job) => pane.downloadJob(job),
+  });
+  const history = historyPane({
+    store,
+    onOpen: (record) => {
+      const took = pane.recordOrigin('an earlier run', () => flow.fillJob(record.job?.request ?? {}));
+      if (!took) return;
+      state.last = { job: record.job, where: record.where, took: 0 };
+      view.renderResult(state.last);
+      const when = new Date(Number(record.saved) || 0).toLocaleString(currentLocale);
+      status.setStatus(translate('frame.from_history', { where: whereText(record.where), when }));
+    },
+  });
+  show('history', history.node);
+  flow = runFlow({
+    state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus,
+    recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage,
+    engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
+  });
+
+  // Start: the program of a link, else the draft kept here, else the first example.
+  const linked = linkedProgram(globalThis.location?.hash);
+  const draft = readStored(storage, DRAFT_KEY);
+  if (linked !== null) {
+    flow.fillJob({ qasm: linked });
+    pane.shows.textContent = translate('frame.from_link');
+  } else if (draft) {
+    editor.setText(draft);
+  } else {
+    flow.fillJob(EXAMPLES[0].job);
+    pane.shows.textContent = translate(EXAMPLES[0].shows);
+  }
+  globalThis.addEventListener?.('pagehide', () => writeStored(storage, DRAFT_KEY, editor.text()));
+  refreshMethods();
+  history.renderHistory();
   refreshProgramViews();
   editor.forceLint();
 
   // The members of panels not built yet stay empty.
   return {
-    view: editor.view, run: null, fill: null, request: null, gallery: null, versions: null, rules: null,
-    debug, course: null, propose: null,
+    view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
+    gallery: null, versions: null, rules: null, debug, course: null, propose: null,
   };
 }

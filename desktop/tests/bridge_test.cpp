@@ -273,6 +273,25 @@ TEST_F(Bridge, RunJobSealsWithTheUsersKey) {
     EXPECT_EQ(verified["signer"], call_json("signer", "{}")["did"]);
 }
 
+// The page's every Run asks "verdict": true: it runs and is sealed without a verdict, while an
+// intent is still refused.
+TEST_F(Bridge, RunJobAskingAVerdict) {
+    Json request = Json::parse(bell_request());
+    request["verdict"] = true;
+    Json sealed = call_json("run_job", payload({{"request", request.dump()}}));
+    ASSERT_FALSE(sealed.contains("error")) << sealed.dump();
+    EXPECT_EQ(sealed["request"]["verdict"], true);
+    EXPECT_FALSE(sealed["result"].contains("verdict"));
+    EXPECT_TRUE(sealed["result"].contains("receipt"));
+    Json job = Json::object();
+    job["request"] = sealed["request"];
+    job["result"] = sealed["result"];
+    EXPECT_EQ(call_json("verify", payload({{"job", job.dump()}}))["valid"], true);
+    request["intent"] = Json{{"kind", "distribution"}};
+    Json refused = call_json("run_job", payload({{"request", request.dump()}}));
+    EXPECT_EQ(refused.dump(), R"({"error":"intent: this build checks no intents yet [J020]"})");
+}
+
 // Check 6: a request that does not read starts nothing; planning answers the plan alone.
 TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
     Json refused = call_json("run_job", payload({{"request", ""}}));

@@ -21,7 +21,7 @@ after(async () => {
 });
 
 // The side panels built so far show; the others stay hidden slots.
-const SHOWN = new Set(['circuit', 'debugger']);
+const SHOWN = new Set(['circuit', 'debugger', 'result', 'history']);
 const SIDE = ['circuit', 'debugger', 'alternatives', 'workbench', 'found', 'result', 'qec', 'landscape', 'pulse',
   'versions', 'assistant', 'answers', 'history', 'study'];
 

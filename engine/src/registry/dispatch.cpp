@@ -55,9 +55,9 @@ Result<Json> common_close(const Json& request, Json result, bool reads_own) {
     if (present(request, "contract") != nullptr) {
         return fail(missing("a contract", "the job planner's contracts"));
     }
-    const Json* intent = present(request, "intent");
-    const bool verdict = request.is_object() && request.contains("verdict") && request["verdict"] == true;
-    if ((intent != nullptr || verdict) && !reads_own) {
+    // Until intents and verdicts are built, "verdict": true alone runs and its result carries
+    // no verdict (the caller asks for one apart); an intent still cannot be judged.
+    if (present(request, "intent") != nullptr && !reads_own) {
         return fail(missing("a verdict of the job's intents", "the intents and verdicts"));
     }
     stamp_engine(result, "vop.rodavar.job-result/1");

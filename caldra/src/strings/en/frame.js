@@ -154,6 +154,8 @@ export default {
   "frame.no_gates": "no gates",
   "frame.where_hardware": "your hardware",
   "frame.where_provider": "your provider {name}",
+  "frame.mitigate": "Mitigate",
+  "frame.a_program": "(a program)",
   "ai.server": "Model server",
   "ai.model": "Model",
   "ai.model_placeholder": "the server’s own",

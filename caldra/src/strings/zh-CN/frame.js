@@ -154,6 +154,8 @@ export default {
   "frame.no_gates": "没有门",
   "frame.where_hardware": "你的硬件",
   "frame.where_provider": "你的提供方 {name}",
+  "frame.mitigate": "误差缓解",
+  "frame.a_program": "（一个程序）",
   "ai.server": "模型服务器",
   "ai.model": "模型",
   "ai.model_placeholder": "服务器自己的",

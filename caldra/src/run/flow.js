@@ -1,0 +1,201 @@
+// The run flow: the header's run controls (examples, "Predict first", Run, Cancel, Later), the
+// job request from the settings, a run on the chosen engine with its result shown and kept in
+// the history, and the plan line.
+//
+// runControls() -> { examples (#ca-example), predictCheck (#ca-predict-first), predictLabel,
+//   run (#ca-run), cancel (#ca-cancel), later (#ca-later) }
+// runFlow({ state, controls, settings, editor, results, view, store, history, engines, setStatus,
+//   predictionForm, critique, attest, onRan, onFailures, planNote, storage })
+//   -> { buildRequest(), fillJob(job), startRun(), runNow(prediction), cancelRun(), refreshPlan(),
+//        schedulePlan(), chooseExample(id) }
+import { element } from '../element.js';
+import { translate } from '../translate.js';
+import { EXAMPLES } from './examples.js';
+import { requestFrom, runTitle } from './request.js';
+import { methodName, durationText, whereText } from '../results/blocks.js';
+import { verdictView } from '../views/verdict.js';
+
+export const PREDICT_KEY = 'vop.caldra.predict-first';
+
+export function runControls() {
+  const examples = element('select', { class: 'ca-select', id: 'ca-example', 'aria-label': translate('frame.examples_label') },
+    element('option', { value: '', text: translate('frame.examples') }),
+    EXAMPLES.map((e) => element('option', { value: e.id, text: translate(e.title) })));
+  const predictCheck = element('input', { type: 'checkbox', id: 'ca-predict-first' });
+  const predictLabel = element('label', { class: 'ca-check ca-predict-first', title: translate('frame.predict_title') },
+    predictCheck, element('span', { text: translate('frame.predict') }));
+  const run = element('button', { type: 'button', class: 'ca-btn ca-primary', id: 'ca-run',
+    title: translate('frame.run_title'), text: translate('frame.run') });
+  const cancel = element('button', { type: 'button', class: 'ca-btn', id: 'ca-cancel', hidden: true, text: translate('frame.cancel') });
+  const later = element('button', { type: 'button', class: 'ca-btn', id: 'ca-later', hidden: true,
+    text: translate('hardware.later'), title: translate('hardware.later_title') });
+  return { examples, predictCheck, predictLabel, run, cancel, later };
+}
+
+const PLAN_CUT = 90;
+
+export function runFlow({
+  state, controls, settings, editor, results, view, store, history, engines, setStatus, recordOrigin, shows,
+  predictionForm, attest = null, onFailures = () => {}, onRan = () => {}, planNote, storage = null,
+}) {
+  const buildRequest = () => requestFrom({ qasm: editor.text(), ...settings.values() });
+
+  const fillJob = (job) => {
+    editor.setText(typeof job?.qasm === 'string' ? job.qasm : '');
+    settings.fill(job ?? {});
+    // A job's target goes to the device view, which this build does not have: with no way to
+    // clear a target here, none is taken from a job.
+  };
+
+  const chooseExample = (id) => {
+    const example = EXAMPLES.find((e) => e.id === id);
+    if (!example) return false;
+    const took = recordOrigin(`the example ${translate(example.title)}`, () => fillJob(example.job));
+    if (took) shows.textContent = translate(example.shows);
+    return took;
+  };
+  controls.examples.addEventListener('change', () => {
+    const id = controls.examples.value;
+    controls.examples.value = '';
+    chooseExample(id);
+  });
+
+  try { controls.predictCheck.checked = storage?.getItem(PREDICT_KEY) === '1'; } catch { /* defaults apply */ }
+  controls.predictCheck.addEventListener('change', () => {
+    try { storage?.setItem(PREDICT_KEY, controls.predictCheck.checked ? '1' : '0'); } catch { /* not kept */ }
+  });
+
+  const showRunning = (engine) => {
+    controls.run.disabled = Boolean(engine);
+    controls.cancel.hidden = !engine;
+    controls.later.hidden = !(engine && engine === engines.hardware());
+  };
+
+  const engineFor = () => {
+    if (state.where === 'service' && engines.service()) return engines.service();
+    if (state.where === 'hardware' && engines.hardware()) return engines.hardware();
+    return engines.engine();
+  };
+  const whereOf = (engine) => engine?.where ?? engines.local().where;
+
+  async function runNow(prediction = null) {
+    if (state.inFlight) return;
+    const request = buildRequest();
+    request.verdict = true;
+    const engine = engineFor();
+    const where = whereOf(engine);
+    state.inFlight = engine;
+    showRunning(engine);
+    results.setBadge(translate('frame.running'), 'run');
+    setStatus(translate('frame.running_on', { where: whereText(where) }));
+    try {
+      if (attest) {
+        try {
+          const attestation = await attest(request);
+          if (attestation) request.history = attestation;
+        } catch {
+          // The run goes without an attestation.
+        }
+      }
+      const started = performance.now();
+      try {
+        const job = await engine.run(request, (report) => {
+          setStatus(engine.progressText ? engine.progressText(report) : translate('frame.on_service', { status: report?.status ?? '' }));
+        });
+        const took = performance.now() - started;
+        state.last = { job, where, took, prediction };
+        state.failures = 0;
+        onRan(job);
+        const shown = view.renderResult(state.last);
+        // The result may lie below the fold of the side column.
+        results.node.scrollIntoView?.({ block: 'nearest' });
+        setStatus(translate('frame.done', { where: whereText(where), took: durationText(took) }), 'ok');
+        const now = Date.now();
+        const digest = job?.result?.receipt?.digest;
+        await store.saveRun({
+          key: digest ? String(digest) : String(now), saved: now, where, title: runTitle(request.qasm), job,
+        });
+        history.renderHistory();
+        return shown;
+      } catch (error) {
+        await failed(request, error);
+      }
+    } finally {
+      state.inFlight = null;
+      showRunning(null);
+    }
+    return undefined;
+  }
+
+  async function failed(request, error) {
+    const message = error?.message ?? String(error);
+    if (error?.later) {
+      results.setBadge(translate('hardware.queued_badge'), 'run');
+      setStatus(message);
+      return;
+    }
+    const cancelled = message === 'cancelled';
+    results.setBadge(translate(cancelled ? 'frame.cancelled_badge' : 'frame.refused'), 'bad');
+    setStatus(cancelled ? translate('frame.cancelled') : message, 'bad');
+    if (cancelled) return;
+    state.failures += 1;
+    onFailures(state.failures);
+    let verdict = null;
+    try { verdict = await engines.local().verdict({ request, error: message }); } catch { verdict = null; }
+    if (verdict) {
+      results.area.replaceChildren(element('div', { class: 'ca-block' },
+        element('div', { class: 'ca-k', text: translate('frame.verdict') }),
+        verdictView(verdict, { sealed: false, id: 'ca-verdict' })));
+    }
+  }
+
+  async function startRun() {
+    if (state.inFlight) return undefined;
+    if (!controls.predictCheck.checked) return runNow(null);
+    let critique = null;
+    try { critique = await engines.engine().critique(editor.text()); } catch { critique = null; }
+    const width = critique?.ok ? Number(critique.bits) || 0 : 0;
+    results.area.replaceChildren(predictionForm({ width, onRun: (prediction) => runNow(prediction ?? null) }));
+    results.setBadge(translate('frame.your_prediction'), 'run');
+    return undefined;
+  }
+
+  const cancelRun = () => { state.inFlight?.cancel?.(); };
+  controls.run.addEventListener('click', () => { startRun(); });
+  controls.cancel.addEventListener('click', cancelRun);
+  controls.later.addEventListener('click', () => { state.inFlight?.later?.(); });
+
+  // Only the latest plan writes the note: answers may come back out of order.
+  let planTurn = 0;
+  async function refreshPlan() {
+    const turn = ++planTurn;
+    if (!planNote) return;
+    if (state.where !== 'local') {
+      planNote.textContent = '';
+      planNote.removeAttribute('title');
+      return;
+    }
+    try {
+      const plan = await engines.engine().plan(buildRequest());
+      if (turn !== planTurn) return;
+      planNote.textContent = translate('frame.plan', {
+        method: plan.method ? methodName(plan.method) : '', mib: Math.round((Number(plan.memory_bytes) || 0) / 2 ** 20),
+      });
+      planNote.title = plan.why ?? '';
+    } catch (error) {
+      if (turn !== planTurn) return;
+      const message = error?.message ?? String(error);
+      planNote.textContent = message.length > PLAN_CUT ? `${message.slice(0, PLAN_CUT)}…` : message;
+      planNote.title = message;
+    }
+  }
+  let planTimer = null;
+  const schedulePlan = () => {
+    clearTimeout(planTimer);
+    planTimer = setTimeout(refreshPlan, 250);
+  };
+  settings.node.addEventListener('input', schedulePlan);
+  settings.node.addEventListener('change', schedulePlan);
+
+  return { buildRequest, fillJob, startRun, runNow, cancelRun, refreshPlan, schedulePlan, chooseExample };
+}

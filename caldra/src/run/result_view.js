@@ -1,0 +1,159 @@
+// The Result pane and `renderResult`: the blocks of a run (method, accuracy, verdict, counts,
+// expectations, mitigation, amplitudes) and its receipt table, whose signature, verdict and
+// account are asked again once the view is shown. Each render takes a new generation; the late
+// answers of an older one write nothing.
+//
+// resultPane() -> { node (.ca-res), badge (#ca-state), area (#ca-result), setBadge(text, kind) }
+// resultView({ pane, local, desktop, serviceKey(), signerDid(), versions, predictionResult, downloadJob })
+//   -> { renderResult({ job, where, took, prediction }) -> Promise (its follow-up checks) }
+// authorshipText(history, handLabel) -> text
+import { element } from '../element.js';
+import { translate } from '../translate.js';
+import { verdictView } from '../views/verdict.js';
+import {
+  methodName, accuracyText, accuracyNotes, countsView, expectationsView, amplitudesView, mitigationView,
+  durationText, energyText, whereText,
+} from '../results/blocks.js';
+
+export function resultPane() {
+  const badge = element('span', { class: 'ca-badge', id: 'ca-state', text: translate('frame.ready') });
+  const area = element('div', { class: 'ca-result', id: 'ca-result' },
+    element('p', { class: 'ca-empty', text: translate('frame.result_empty') }));
+  const node = element('section', { class: 'ca-pane ca-res', 'aria-labelledby': 'ca-result-h' },
+    element('div', { class: 'ca-head' }, element('h2', { id: 'ca-result-h', text: translate('frame.result') }), badge),
+    area);
+  const setBadge = (text, kind = '') => {
+    badge.textContent = text;
+    badge.className = kind ? `ca-badge ${kind}` : 'ca-badge';
+  };
+  return { node, badge, area, setBadge };
+}
+
+export function authorshipText(history, handLabel = (hand) => hand) {
+  const parts = (history?.contributors ?? [])
+    .filter((c) => c && c.gates !== undefined && c.gates !== null)
+    .map((c) => {
+      const who = (handLabel(c.hand) || String(c.hand ?? '')) + (c.name ? ` (${c.name})` : '');
+      return translate('frame.gates_by', { n: c.gates, who });
+    });
+  return translate('frame.written', {
+    parts: parts.length ? parts.join(', ') : translate('frame.no_gates'),
+    of: history?.of?.gates ?? 0,
+    version: history?.version ?? '',
+  });
+}
+
+const keyed = (key, ...children) => element('div', { class: 'ca-block' }, element('div', { class: 'ca-k', text: key }), ...children);
+const row = (key, cell) => element('tr', {}, element('th', { scope: 'row', text: translate(key) }), cell);
+
+export function resultView({ pane, local, desktop, serviceKey, signerDid, versions = null, predictionResult, downloadJob }) {
+  let generation = 0;
+
+  async function renderResult({ job, where, took, prediction }) {
+    const turn = ++generation;
+    const live = () => turn === generation;
+    const result = job?.result ?? {};
+    const request = job?.request ?? {};
+    pane.setBadge(String(job?.status ?? 'done'), 'ok');
+
+    const blocks = [];
+    if (prediction && predictionResult) blocks.push(predictionResult(prediction, result));
+    const method = job?.method ?? result.method;
+    blocks.push(keyed(translate('frame.method'),
+      element('b', { class: 'ca-method', text: method ? methodName(method) : '' }),
+      element('span', { class: 'ca-why', text: ` ${job?.why ?? ''}` })));
+    const cls = result.accuracy?.class;
+    const notes = accuracyNotes(result);
+    blocks.push(keyed(translate('frame.accuracy'),
+      element('span', { class: 'ca-badge ok', text: cls ?? '?' }),
+      element('span', { class: 'ca-why', text: ` ${accuracyText(cls)}${notes.length ? ` ${notes.join(', ')}.` : ''}` }),
+      result.warning ? element('p', { class: 'ca-warn', text: String(result.warning) }) : null));
+    const sealed = result.verdict ?? null;
+    const verdictLine = element('div', { id: 'ca-verdict-line' },
+      sealed ? verdictView(sealed, { sealed: true, id: 'ca-verdict' })
+        : element('span', { class: 'ca-note', text: translate('frame.working_out') }));
+    blocks.push(element('div', { class: 'ca-block', id: 'ca-verdict-block' },
+      element('div', { class: 'ca-k', text: translate('frame.verdict') }), verdictLine));
+    if (result.counts) blocks.push(countsView(result));
+    if (result.expectations) blocks.push(expectationsView(result));
+    if (result.mitigation) blocks.push(mitigationView(result.mitigation));
+    // The device result block of a target comes with the device targets.
+    if (result.amplitudes) blocks.push(amplitudesView(result));
+
+    const key = result.receipt?.key;
+    const signedBy = element('td', { class: 'mono', id: 'ca-signed-by', text: `${key ? String(key).slice(0, 16) : ''}…` });
+    const check = element('span', { class: 'ca-badge', id: 'ca-verified', text: translate('frame.checking') });
+    const ranIn = result.elapsed_ms !== undefined && result.elapsed_ms !== null
+      ? durationText(result.elapsed_ms) : translate('frame.timed_here', { took: durationText(took) });
+    const rows = [
+      row('frame.ran_on', element('td', { text: whereText(where) })),
+      row('frame.signed_by', signedBy),
+      row('frame.check', element('td', {}, check)),
+      row('frame.ran_in', element('td', { text: ranIn })),
+      row('frame.energy', element('td', { text: energyText(result.energy) })),
+    ];
+    let account = null;
+    if (request.history) {
+      account = element('span', { class: 'ca-badge', id: 'ca-account', text: translate('frame.checking') });
+      rows.push(row('frame.written_by', element('td', { id: 'ca-written-by', text: authorshipText(request.history, versions?.handLabel) })));
+      rows.push(row('frame.account', element('td', {}, account)));
+    }
+    blocks.push(keyed(translate('frame.receipt'),
+      element('table', { class: 'ca-table' }, element('tbody', {}, rows)),
+      element('p', { class: 'ca-note', text: translate('frame.receipt_note') }),
+      element('div', { class: 'ca-actions' }, element('button', {
+        type: 'button', class: 'ca-btn ca-small', text: translate('frame.download_job'), onclick: () => downloadJob?.(job),
+      }))));
+    pane.area.replaceChildren(...blocks);
+
+    // The follow-up checks, one after the other; each writes only while this view is the latest.
+    if (!sealed) {
+      let verdict = null;
+      try { verdict = await local.verdict({ request, result }); } catch { verdict = null; }
+      if (!live()) return;
+      verdictLine.replaceChildren(verdict
+        ? verdictView(verdict, { sealed: false, id: 'ca-verdict' })
+        : element('span', { class: 'ca-note', text: translate('frame.no_verdict') }));
+    }
+    try {
+      const answer = await local.verify({ request, result });
+      if (!live()) return;
+      let name = translate('frame.key_named');
+      if (serviceKey() && answer?.key === serviceKey()) name = translate('frame.key_service');
+      else if (answer?.signer && answer.signer === signerDid()) name = translate(desktop ? 'frame.key_computer' : 'frame.key_browser');
+      signedBy.textContent = `${name} ${answer?.signer ? `${String(answer.signer).slice(0, 28)}…` : ''}`;
+      if (answer?.valid === true) {
+        check.textContent = translate('frame.verifies', { where: translate(desktop ? 'frame.here_computer' : 'frame.here_device') });
+        check.className = 'ca-badge ok';
+      } else {
+        check.textContent = translate('frame.does_not_verify');
+        check.className = 'ca-badge bad';
+      }
+    } catch (error) {
+      if (!live()) return;
+      check.textContent = translate('frame.not_checked', { error: error?.message ?? String(error) });
+      check.className = 'ca-badge bad';
+    }
+    if (account) {
+      try {
+        if (!versions?.checkJob) throw new Error('this build keeps no versions yet');
+        const checked = await versions.checkJob(job);
+        if (!live()) return;
+        if (checked?.ok) {
+          account.textContent = translate('frame.recomputed', { version: checked.version ?? '' });
+          account.className = 'ca-badge ok';
+        } else {
+          account.textContent = `✗ ${(checked?.problems ?? []).join('; ')}`;
+          account.className = 'ca-badge bad';
+        }
+      } catch (error) {
+        if (!live()) return;
+        account.textContent = translate(desktop ? 'frame.not_in_computer' : 'frame.not_in_browser');
+        account.className = 'ca-badge';
+        account.title = error?.message ?? String(error);
+      }
+    }
+  }
+
+  return { renderResult };
+}

@@ -1,0 +1,388 @@
+// The run road in headless Chromium on a headless vop-quantum-desktop: the start, the job
+// request, a real run through the bridge with its receipt checked again, the history in
+// IndexedDB, a cancelled run, stale late answers, and canned answers only for the members no
+// engine gives yet (mitigation, energy).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startDesktop, launch, desktopExecutable, findOnPath, VIOLATIONS, bridgeScript } from './support.mjs';
+
+const skip = !desktopExecutable() ? 'VOP_DESKTOP_EXE names no program: run through ctest'
+  : !findOnPath('chromium') ? 'chromium is not on PATH: run scripts/setup' : false;
+
+const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+// Runs for minutes unless cancelled.
+const SLOW = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[20] q;\nbit[20] c;\nfor uint i in [0:3000] { h q; t q; '
+  + 'for uint j in [0:18] { cx q[j], q[j+1]; } }\nc = measure q;\n';
+
+let desktop = null;
+let browser = null;
+before(async () => {
+  if (skip) return;
+  desktop = await startDesktop();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await desktop?.stop();
+});
+
+// A page on the bridge whose storage (local and IndexedDB) starts empty once, not on a reload.
+async function fresh() {
+  const page = await browser.context.newPage();
+  await page.addInitScript(`if (!sessionStorage.getItem('fresh')) {
+    localStorage.clear(); indexedDB.deleteDatabase('vop-caldra'); sessionStorage.setItem('fresh', '1'); }`);
+  await page.addInitScript(VIOLATIONS);
+  await page.addInitScript(bridgeScript(desktop.token));
+  return page;
+}
+
+async function open(page, path = '/') {
+  await page.goto(`${desktop.url}${path}`);
+  await page.waitForFunction(() => window.caldra !== undefined);
+}
+
+// The commands the page invokes, with their arguments, in order.
+function watchInvokes(page) {
+  const asked = [];
+  page.on('request', (r) => {
+    const m = r.url().match(/\/invoke\/([a-z_]+)$/);
+    if (m) asked.push({ name: m[1], args: JSON.parse(r.postData() || '{}') });
+  });
+  return asked;
+}
+
+const text = (page, selector) => page.evaluate((s) => document.querySelector(s)?.textContent ?? null, selector);
+const waitText = (page, selector, pattern) => page.waitForFunction(([s, p]) =>
+  new RegExp(p).test(document.querySelector(s)?.textContent ?? ''), [selector, pattern.source]);
+const editorText = (page) => page.evaluate(() => {
+  const v = window.caldra.view;
+  return typeof v.value === 'string' ? v.value : v.state.doc.toString();
+});
+
+test('the first start: the Bell pair with its settings and sentence, then a lint', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  assert.equal(await editorText(page), BELL);
+  assert.equal(await page.inputValue('#ca-shots'), '1000');
+  assert.equal(await page.inputValue('#ca-obs'), 'Z0 Z1, X0 X1');
+  assert.equal(await text(page, '#ca-shows'), 'Two qubits entangled: only 00 and 11 come up, and ⟨Z0 Z1⟩ is exactly 1.');
+  await waitText(page, '#ca-lint', /^2 qubits · 2 gates$/);
+  const seen = await page.evaluate(() => ({
+    header: [...document.querySelector('.ca-top').children].map((c) => c.id || c.className),
+    state: [document.getElementById('ca-state').textContent, document.getElementById('ca-state').className],
+    empty: document.querySelector('#ca-result .ca-empty').textContent,
+    history: document.querySelector('#ca-history li.ca-note').textContent,
+    examples: [...document.querySelectorAll('#ca-example option')].map((o) => o.value),
+    run: [document.getElementById('ca-run').title, document.getElementById('ca-run').textContent],
+    hidden: [document.getElementById('ca-cancel').hidden, document.getElementById('ca-later').hidden],
+  }));
+  assert.deepEqual(seen.header, ['ca-brand', 'ca-example', 'ca-where', 'ca-check ca-predict-first', 'ca-run', 'ca-cancel', 'ca-later', 'ca-lang']);
+  assert.deepEqual(seen.state, ['ready', 'ca-badge']);
+  assert.equal(seen.empty, 'Run the program to see its result here. Counts are keyed by the classical bits, highest bit first.');
+  assert.equal(seen.history, 'Jobs you run appear here, kept on this device.');
+  assert.deepEqual(seen.examples, ['', 'bell', 'ghz', 'rotation', 'qft', 'teleport', 'grover', 'noisy-bell']);
+  assert.deepEqual(seen.run, ['Run (Ctrl or ⌘ + Enter)', '▶ Run']);
+  assert.deepEqual(seen.hidden, [true, true]);
+  // The plan line under the drawing.
+  await waitText(page, '#ca-plan', / MiB at most$/);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});
+
+test('window.caldra.request() reads the settings as the job request', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  const request = () => page.evaluate(() => window.caldra.request());
+  const cases = [
+    [{ '#ca-shots': '2.7' }, (r) => assert.equal(r.shots, 2)],
+    [{ '#ca-shots': '0' }, (r) => assert.equal('shots' in r, false)],
+    [{ '#ca-shots': '' }, (r) => assert.equal('shots' in r, false)],
+    [{ '#ca-seed': '0' }, (r) => assert.equal(r.seed, 0)],
+    [{ '#ca-seed': '' }, (r) => assert.equal('seed' in r, false)],
+    [{ '#ca-obs': 'Z0 Z1\nX0 X1' }, (r) => assert.deepEqual(r.observables, ['Z0 Z1', 'X0 X1'])],
+    [{ '#ca-obs': ' , ,' }, (r) => assert.equal('observables' in r, false)],
+  ];
+  for (const [fields, check] of cases) {
+    for (const [selector, value] of Object.entries(fields)) {
+      // A number field takes no comma or line feed: set its value as a program would.
+      await page.evaluate(([s, v]) => { const f = document.querySelector(s); f.value = v; f.dispatchEvent(new Event('input', { bubbles: true })); }, [selector, value]);
+    }
+    check(await request());
+  }
+  await page.evaluate(() => { document.querySelector('.ca-noise').open = true; });
+  await page.fill('#ca-noise-depolarizing_2q', '0.01');
+  await page.selectOption('#ca-mitigate', 'zne');
+  const noisy = await request();
+  assert.deepEqual(noisy.noise, { depolarizing_2q: 0.01 });
+  assert.equal(noisy.mitigate, 'zne');
+  assert.equal(noisy.qasm, BELL);
+  assert.equal('verdict' in noisy, false, 'the run adds the verdict, not the settings');
+  // A plan refusal longer than 90 characters shows its first 90 and "…", the whole as the title.
+  await page.waitForFunction(() => document.querySelector('#ca-method option[value="exact"]') !== null);
+  await page.evaluate(() => window.caldra.fill({ qasm: 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nrx(0.3) q[0];\n', method: 'exact' }));
+  assert.equal(await page.inputValue('#ca-method'), 'exact');
+  await page.waitForFunction(() => document.getElementById('ca-plan').textContent.endsWith('…'));
+  const plan = await page.evaluate(() => [document.getElementById('ca-plan').textContent, document.getElementById('ca-plan').title]);
+  assert.equal(plan[0].length, 91);
+  assert.ok(plan[1].length > 90 && plan[1].startsWith(plan[0].slice(0, 90)), plan[1]);
+  // fill puts a job back into the editor and the fields.
+  await page.evaluate(() => window.caldra.fill({ qasm: 'OPENQASM 3.0;\nqubit q;\n', shots: 5, observables: ['Z0', 'X0'], mitigate: { method: 'zne' } }));
+  assert.equal(await editorText(page), 'OPENQASM 3.0;\nqubit q;\n');
+  assert.deepEqual([await page.inputValue('#ca-shots'), await page.inputValue('#ca-obs'), await page.inputValue('#ca-noise-depolarizing_2q'),
+    await page.inputValue('#ca-mitigate')], ['5', 'Z0, X0', '', 'zne']);
+  await page.close();
+});
+
+// The bars' widths as the result blocks give them: 100 × count / largest count percent.
+const barsOf = (page) => page.evaluate(() => [...document.querySelectorAll('#ca-counts .ca-bar')].map((bar) => {
+  const fill = bar.querySelector('.ca-fill');
+  return {
+    outcome: bar.dataset.outcome, count: Number(bar.dataset.count), width: fill.style.width,
+    drawn: fill.getBoundingClientRect().width / bar.querySelector('.ca-track').getBoundingClientRect().width,
+    colour: getComputedStyle(fill).backgroundColor, n: bar.querySelector('.ca-n').textContent,
+  };
+}));
+
+test('a run through the bridge: the counts, the receipt checked again, no verdict, kept in the history', { skip }, async () => {
+  const page = await fresh();
+  const asked = watchInvokes(page);
+  await open(page);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  await waitText(page, '#ca-verdict-line', /^no verdict$/);
+  const run = asked.find((a) => a.name === 'run_job');
+  const sent = JSON.parse(run.args.request);
+  assert.equal(sent.verdict, true);
+  assert.equal(sent.shots, 1000);
+  assert.deepEqual(sent.observables, ['Z0 Z1', 'X0 X1']);
+  assert.equal(await text(page, '#ca-state'), 'done');
+  assert.equal(await text(page, '#ca-counts .ca-k'), 'Counts · 1000 shots · highest bit first');
+  const bars = await barsOf(page);
+  assert.deepEqual(bars.map((b) => b.outcome).sort(), ['00', '11']);
+  const top = Math.max(...bars.map((b) => b.count));
+  assert.equal(bars[0].count, top, 'the largest first');
+  for (const bar of bars) {
+    assert.ok(bar.width.endsWith('%') && Math.abs(parseFloat(bar.width) - (100 * bar.count) / top) < 1e-3, bar.width);
+    assert.ok(Math.abs(bar.drawn - bar.count / top) < 0.01, `${bar.outcome} drawn at ${bar.drawn}`);
+    assert.equal(bar.n, `${bar.count} · ${(bar.count / 10).toFixed(1)}%`);
+  }
+  assert.equal(bars[0].count + bars[1].count, 1000);
+  assert.equal(await text(page, '#ca-verified'), '✓ verifies, checked on this computer');
+  const signed = await text(page, '#ca-signed-by');
+  assert.ok(signed.startsWith('this computer’s key did:key:z6Mk') && signed.endsWith('…'), signed);
+  assert.match(await text(page, '.ca-status'), /^Done on this computer in (under 1 ms|\d+ ms|\d+\.\d s)\.$/);
+  const table = await page.evaluate(() => [...document.querySelectorAll('#ca-result .ca-table tr')].map((r) => r.textContent));
+  assert.ok(table.includes('energyunmetered: the desktop app does not meter a run\'s energy'), table.join(' | '));
+  assert.ok(table.some((r) => r.startsWith('ran onthis computer')), table.join(' | '));
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ca-expectations th')].map((t) => t.textContent)), ['⟨Z0 Z1⟩', '⟨X0 X1⟩']);
+  // The verdict was asked of the local engine without an intent, then the receipt was checked.
+  const verdict = asked.find((a) => a.name === 'verdict');
+  assert.equal(verdict.args.intent, '');
+  assert.ok(asked.findIndex((a) => a.name === 'verify') > asked.indexOf(verdict));
+  await page.waitForFunction(() => document.querySelectorAll('#ca-history .ca-hitem').length === 1);
+  assert.equal(await text(page, '#ca-history .ca-htitle'), 'h q[0];');
+  assert.match(await text(page, '#ca-history .ca-hitem .ca-note'), /^Stabilizer tableau · this computer · /);
+  // Reopened from the history: the job back in the fields, the result shown and checked again.
+  await page.fill('#ca-shots', '7');
+  await page.click('#ca-history .ca-hitem');
+  await waitText(page, '.ca-status', /^From the history: run on this computer, /);
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  assert.equal(await page.inputValue('#ca-shots'), '1000');
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.screenshot({ path: process.env.VOP_RUN_SHOT || '/tmp/runroad-run.png', fullPage: true });
+  await page.close();
+});
+
+test('the history keeps the newest 200 and lists 50; Clear empties it for good', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  // 200 stored runs, the oldest saved first.
+  await page.evaluate(async () => {
+    const db = await new Promise((ok, bad) => {
+      const r = indexedDB.open('vop-caldra', 1);
+      r.onupgradeneeded = () => r.result.createObjectStore('jobs', { keyPath: 'key' });
+      r.onsuccess = () => ok(r.result);
+      r.onerror = () => bad(r.error);
+    });
+    await new Promise((ok) => {
+      const tx = db.transaction('jobs', 'readwrite');
+      for (let i = 0; i < 200; ++i) {
+        tx.objectStore('jobs').put({ key: `old-${i}`, saved: 1000 + i, where: 'this computer', title: i === 199 ? '' : `run ${i}`,
+          job: { method: 'stabilizer', request: { qasm: 'OPENQASM 3.0;\n' }, result: {} } });
+      }
+      tx.oncomplete = ok;
+    });
+    db.close();
+  });
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined && document.querySelectorAll('#ca-history li').length === 50);
+  assert.equal(await text(page, '#ca-history .ca-htitle'), '(a program)', 'the newest, without a title');
+  // Reopened without elapsed_ms: the page's own timing, which is none.
+  await page.click('#ca-history .ca-hitem');
+  await waitText(page, '.ca-status', /^From the history: run on this computer, /);
+  assert.equal(await editorText(page), 'OPENQASM 3.0;\n');
+  assert.ok((await page.evaluate(() => [...document.querySelectorAll('#ca-result tr')].map((r) => r.textContent)))
+    .includes('ran inunder 1 ms, timed by this page'));
+  await page.evaluate((qasm) => window.caldra.fill({ qasm, shots: 1000 }), BELL);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  await page.waitForFunction(() => document.querySelector('#ca-history .ca-htitle')?.textContent === 'h q[0];');
+  const keys = await page.evaluate(() => new Promise((ok) => {
+    indexedDB.open('vop-caldra', 1).onsuccess = (e) => {
+      const db = e.target.result;
+      const r = db.transaction('jobs').objectStore('jobs').getAllKeys();
+      r.onsuccess = () => { db.close(); ok(r.result); };
+    };
+  }));
+  assert.equal(keys.length, 200);
+  assert.equal(keys.includes('old-0'), false, 'the oldest left');
+  assert.equal(keys.includes('old-1'), true);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#ca-history li').length), 50);
+  await page.click('.ca-hist .ca-head .ca-btn');
+  await waitText(page, '#ca-history', /^Jobs you run appear here, kept on this device\.$/);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await waitText(page, '#ca-history', /^Jobs you run appear here, kept on this device\.$/);
+  await page.close();
+});
+
+test('without IndexedDB the runs of this page list newest first, and a reload starts empty', { skip }, async () => {
+  const page = await fresh();
+  await page.addInitScript("Object.defineProperty(window, 'indexedDB', { get: () => undefined });");
+  await open(page);
+  for (const i of [1, 2, 3]) {
+    await page.evaluate(([qasm, seed]) => window.caldra.fill({ qasm, shots: 100, seed }), [BELL.replace('h q[0];', `h q[0]; // ${i}`), i]);
+    await page.click('#ca-run');
+    await page.waitForFunction((n) => document.querySelectorAll('#ca-history .ca-hitem').length === n, i);
+  }
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ca-history .ca-htitle')].map((t) => t.textContent)),
+    ['h q[0]; // 3', 'h q[0]; // 2', 'h q[0]; // 1']);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await waitText(page, '#ca-history', /^Jobs you run appear here, kept on this device\.$/);
+  await page.close();
+});
+
+test('Escape during a run cancels it: no verdict asked, the badge and status say so', { skip }, async () => {
+  const page = await fresh();
+  const asked = watchInvokes(page);
+  await open(page);
+  await page.evaluate((qasm) => window.caldra.fill({ qasm, shots: 10 }), SLOW);
+  await page.click('#ca-editor textarea, #ca-editor .cm-content');
+  await page.keyboard.press('Control+Enter');
+  await waitText(page, '#ca-state', /^running$/);
+  assert.equal(await page.evaluate(() => [document.getElementById('ca-run').disabled, document.getElementById('ca-cancel').hidden,
+    document.getElementById('ca-later').hidden].join()), 'true,false,true');
+  await page.keyboard.press('Escape');
+  await waitText(page, '#ca-state', /^cancelled$/);
+  assert.equal(await text(page, '.ca-status'), 'Cancelled.');
+  assert.equal(await page.evaluate(() => document.getElementById('ca-state').className), 'ca-badge bad');
+  assert.ok(asked.some((a) => a.name === 'cancel'));
+  assert.equal(asked.some((a) => a.name === 'verdict'), false);
+  assert.equal(await page.evaluate(() => [document.getElementById('ca-run').disabled, document.getElementById('ca-cancel').hidden].join()), 'false,true');
+  await page.close();
+});
+
+test('a late verify of an older result writes nothing into the newer one', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  let held = null;
+  let heldArrived;
+  const arrived = new Promise((r) => { heldArrived = r; });
+  await page.route(`${desktop.url}/invoke/verify`, (route) => {
+    if (!held) { held = route; heldArrived(); } else route.continue();
+  });
+  await page.click('#ca-run');
+  await arrived;
+  await page.fill('#ca-seed', '7');
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  const before = [await text(page, '#ca-verified'), await text(page, '#ca-signed-by')];
+  await held.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ valid: false, key: 'x', signer: 'did:key:zWrong' }) });
+  await page.waitForTimeout(300);
+  assert.deepEqual([await text(page, '#ca-verified'), await text(page, '#ca-signed-by')], before);
+  assert.equal(await page.evaluate(() => document.getElementById('ca-verified').className), 'ca-badge ok');
+  await page.close();
+});
+
+test('canned members no engine gives yet: mitigation and metered energy; a refusal', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  const canned = {
+    status: 'done', method: 'density_matrix', why: 'noise asks for the density matrix',
+    request: { qasm: BELL, shots: 1000, noise: { depolarizing_2q: 0.01 }, mitigate: 'zne', verdict: true },
+    result: {
+      method: 'density_matrix', accuracy: { class: 'estimate' }, counts: { '00': 480, '11': 470, '01': 30, '10': 20 },
+      mitigation: {
+        method: 'zne', observables: [{ observable: 'Z0 Z1', raw: 0.9, raw_stderr: 0.01, mitigated: 0.99, stderr: 0.02, ideal: 1 }],
+        distribution: [{ bits: '00', raw: 0.48, mitigated: 0.5, stderr: 0.01 }],
+        assumptions: { bias: 'the noise scales linearly', variance: 'from the fit' }, cost: { circuits: 3, shots: 3000 },
+      },
+      energy: { joules_micro: 1500, energy_provenance: 'estimate', energy_uncertainty: { relative_ppm: 25000 } },
+      receipt: { key: 'ed25519:0123456789abcdef0123', digest: 'canned-digest' },
+    },
+  };
+  let answer = canned;
+  await page.route(`${desktop.url}/invoke/run_job`, (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
+  await page.click('#ca-run');
+  await page.waitForFunction(() => !/checking/.test(document.getElementById('ca-verified')?.textContent ?? 'checking'));
+  const seen = await page.evaluate(() => ({
+    rows: [...document.querySelectorAll('#ca-mitigation tr')].map((r) => [...r.children].map((c) => c.textContent)),
+    key: document.querySelector('#ca-mitigation .ca-k').textContent,
+    bias: document.getElementById('ca-mitigation-bias').textContent,
+    cost: document.querySelector('#ca-mitigation > p:last-child').textContent,
+    energy: [...document.querySelectorAll('#ca-result .ca-table tr')].find((r) => r.firstChild.textContent === 'energy').lastChild.textContent,
+    verified: document.getElementById('ca-verified').className,
+    method: document.querySelector('.ca-method').textContent,
+  }));
+  assert.equal(seen.key, 'Mitigated: zne');
+  assert.deepEqual(seen.rows, [['', 'raw', 'mitigated', 'ideal (simulation)'], ['⟨Z0 Z1⟩', '0.9000 ± 0.0100', '0.9900 ± 0.0200', '1.00000'],
+    ['00', '0.4800', '0.5000 ± 0.0100', '']]);
+  assert.equal(seen.bias, 'Bias: the noise scales linearly');
+  assert.equal(seen.cost, 'Error bars: from the fit Cost: 3 circuits, 3000 shots.');
+  assert.equal(seen.energy, '1.5 mJ (estimate, ±2.5 %)');
+  assert.equal(seen.verified, 'ca-badge bad', 'a canned receipt does not verify');
+  assert.equal(seen.method, 'Density matrix');
+  answer = { error: 'qasm: line 3: no such gate nope' };
+  await page.click('#ca-run');
+  await waitText(page, '#ca-state', /^refused$/);
+  assert.equal(await text(page, '.ca-status'), 'qasm: line 3: no such gate nope');
+  assert.equal(await page.evaluate(() => document.querySelector('.ca-status').className), 'ca-status bad');
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});
+
+test('examples, a link, the draft and the stored "Predict first"', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  await page.selectOption('#ca-example', 'ghz');
+  assert.equal(await page.inputValue('#ca-example'), '');
+  assert.match(await editorText(page), /qubit\[40\] q;/);
+  assert.equal(await page.inputValue('#ca-obs'), '');
+  assert.equal(await text(page, '#ca-shows'), 'A Clifford circuit past any state vector, run exactly on the stabilizer tableau: all zeros or all ones.');
+  await page.selectOption('#ca-example', 'noisy-bell');
+  assert.equal(await page.inputValue('#ca-noise-readout'), '0.02');
+  assert.equal(await page.evaluate(() => document.querySelector('.ca-noise').open), true);
+  // Hiding the page keeps the editor's text as the draft; the next start opens it, settings empty.
+  await page.evaluate(() => window.caldra.fill({ qasm: 'OPENQASM 3.0;\nqubit q;\nx q;\n', shots: 3 }));
+  await page.check('#ca-predict-first');
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.equal(await editorText(page), 'OPENQASM 3.0;\nqubit q;\nx q;\n');
+  assert.equal(await page.inputValue('#ca-shots'), '');
+  assert.equal(await text(page, '#ca-shows'), '');
+  assert.equal(await page.isChecked('#ca-predict-first'), true);
+  // With "Predict first" the stand-in form answers at once and the run goes on.
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  // A link wins over the draft and clears the settings.
+  const linked = 'OPENQASM 3.0;\nqubit[3] q;\nh q;\n';
+  await page.goto(`${desktop.url}/#qasm=${encodeURIComponent(linked)}`);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.equal(await editorText(page), linked);
+  assert.equal(await text(page, '#ca-shows'), 'The program from the link.');
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});

@@ -1,0 +1,80 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { splitList, requestFrom, runTitle, leadingInteger } from '../../src/run/request.js';
+import { EXAMPLES } from '../../src/run/examples.js';
+import { authorshipText } from '../../src/run/result_view.js';
+
+test('splitList splits on commas and line feeds, trims, drops empties', () => {
+  for (const [text, list] of [
+    ['Z0 Z1, X0 X1', ['Z0 Z1', 'X0 X1']],
+    ['Z0 Z1\nX0 X1', ['Z0 Z1', 'X0 X1']],
+    [' , ,', []],
+    ['', []],
+    [undefined, []],
+    ['000,\n\n 111 ', ['000', '111']],
+  ]) assert.deepEqual(splitList(text), list, JSON.stringify(text));
+});
+
+const base = { qasm: 'OPENQASM 3.0;\n', shots: '', seed: '', observables: '', amplitudes: '', noise: {}, method: 'auto', mitigate: 'none', target: null };
+const build = (values) => requestFrom({ ...base, ...values });
+
+test('the request: shots, seed, lists and method only when set', () => {
+  const cases = [
+    [{}, {}],
+    [{ shots: '2.7' }, { shots: 2 }],
+    [{ shots: '0' }, {}],
+    [{ shots: '-3' }, {}],
+    [{ shots: 'many' }, {}],
+    [{ seed: '0' }, { seed: 0 }],
+    [{ seed: ' 12abc' }, { seed: 12 }],
+    [{ seed: '-1' }, {}],
+    [{ observables: 'Z0 Z1\nX0 X1' }, { observables: ['Z0 Z1', 'X0 X1'] }],
+    [{ observables: ' , ,' }, {}],
+    [{ amplitudes: '000, 111' }, { amplitudes: ['000', '111'] }],
+    [{ method: 'stabilizer' }, { method: 'stabilizer' }],
+  ];
+  for (const [values, members] of cases) {
+    assert.deepEqual(build(values), { qasm: base.qasm, ...members }, JSON.stringify(values));
+  }
+  assert.equal(Number.isNaN(leadingInteger('')), true);
+});
+
+test('the request: noise only with positive rates, mitigation only with noise, never with a target', () => {
+  assert.deepEqual(build({ noise: { depolarizing_1q: '0.01', readout: '0', dephasing: 'x', amplitude_damping: '' }, mitigate: 'zne' }),
+    { qasm: base.qasm, noise: { depolarizing_1q: 0.01 }, mitigate: 'zne' });
+  assert.deepEqual(build({ mitigate: 'zne' }), { qasm: base.qasm });
+  const target = { name: 'lab-5' };
+  assert.deepEqual(build({ noise: { readout: '0.02' }, mitigate: 'zne', target }), { qasm: base.qasm, target });
+});
+
+test('runTitle: the first line with a gate word, else the first line, trimmed and cut to 60', () => {
+  const bell = EXAMPLES[0].job.qasm;
+  assert.equal(runTitle(bell), 'h q[0];');
+  assert.equal(runTitle('OPENQASM 3.0;\nqubit q;\n  measure q;  \n'), 'measure q;');
+  assert.equal(runTitle('OPENQASM 3.0;\nqubit q;\nhx q;\n'), 'OPENQASM 3.0;', 'hx is not a gate word');
+  assert.equal(runTitle('  // nothing\n'), '// nothing');
+  assert.equal(runTitle(`x q; // ${'a'.repeat(80)}`).length, 60);
+  assert.equal(runTitle(''), '');
+});
+
+test('the examples: the Bell pair first, every program with the header lines and line feeds', () => {
+  assert.deepEqual(EXAMPLES.map((e) => e.id), ['bell', 'ghz', 'rotation', 'qft', 'teleport', 'grover', 'noisy-bell']);
+  assert.equal(EXAMPLES[0].job.qasm,
+    'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n');
+  assert.deepEqual(EXAMPLES[0].job.observables, ['Z0 Z1', 'X0 X1']);
+  for (const e of EXAMPLES) {
+    assert.ok(e.job.qasm.startsWith('OPENQASM 3.0;\ninclude "stdgates.inc";\n'), e.id);
+    assert.ok(e.job.qasm.endsWith(';\n'), e.id);
+    assert.equal(e.job.verdict, undefined, e.id);
+  }
+  const lines = (id) => EXAMPLES.find((e) => e.id === id).job.qasm.split('\n');
+  assert.equal(lines('ghz').filter((l) => l.startsWith('cx ')).length, 39);
+  assert.equal(lines('grover').filter((l) => l === 'ccx q[0], q[1], q[2];').length, 4, 'the round twice');
+});
+
+test('the authorship text of an attested request', () => {
+  const history = { contributors: [{ hand: 'person', name: 'Ada', gates: 3 }, { hand: 'assistant', gates: 1 }, { hand: 'engine' }],
+    of: { gates: 4 }, version: 'v2' };
+  assert.equal(authorshipText(history, (hand) => ({ person: 'you' })[hand]), '3 by you (Ada), 1 by assistant · of 4 gates, v2');
+  assert.equal(authorshipText({ contributors: [] }), 'no gates · of 0 gates, ');
+});
