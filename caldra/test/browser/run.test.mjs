@@ -373,8 +373,15 @@ test('examples, a link, the draft and the stored "Predict first"', { skip }, asy
   assert.equal(await page.inputValue('#ca-shots'), '');
   assert.equal(await text(page, '#ca-shows'), '');
   assert.equal(await page.isChecked('#ca-predict-first'), true);
-  // With "Predict first" the stand-in form answers at once and the run goes on.
+  // With "Predict first" the run waits for the prediction form; a prediction runs it and
+  // opens the result with the comparison.
   await page.click('#ca-run');
+  await page.waitForSelector('#ca-predict-bits');
+  assert.equal(await text(page, '#ca-state'), 'your prediction');
+  await page.fill('#ca-predict-bits', '1');
+  await page.fill('#ca-predict-share', '100');
+  await page.click('#ca-predict-run');
+  await page.waitForSelector('#ca-predicted');
   await waitText(page, '#ca-verified', /^✓ verifies/);
   // A link wins over the draft and clears the settings.
   const linked = 'OPENQASM 3.0;\nqubit[3] q;\nh q;\n';
