@@ -6,11 +6,15 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/splitmix.hpp"
 #include "qasm/elab.hpp"
@@ -175,12 +179,53 @@ std::vector<Named> benchmark_networks() {
     return out;
 }
 
+// Each benchmark network with our plan's cost at 8 restarts, as the comparison script reads it.
+bool write_network(const std::string& dir, const std::string& name, const tn::TensorNetwork& net, double ours) {
+    Json lists = Json::array();
+    for (const tn::Tensor& t : net.tensors) lists.push_back(t.indices);
+    std::ofstream out(dir + "/" + name + ".json");
+    out << Json{{"name", name}, {"tensors", lists}, {"ours", ours}}.dump() << "\n";
+    out.flush();
+    if (!out) std::fprintf(stderr, "cannot write %s/%s.json; give a folder that exists\n", dir.c_str(), name.c_str());
+    return static_cast<bool>(out);
+}
+
+// numpy's greedy and optimal paths beside ours, by the script next to this file, in this run.
+void compare_with_numpy(const std::string& dir) {
+    const std::string source = __FILE__;
+    const std::string script = source.substr(0, source.find_last_of('/') + 1) + "tn_compare.py";
+    // Debian's python3-numpy serves the system interpreter, whatever python3 a PATH names first.
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + dir + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        std::printf("  numpy peers: cannot run %s\n", script.c_str());
+        return;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) std::printf("  %s", line);
+    if (pclose(pipe) != 0) std::printf("  numpy peers: the script failed; install python3-numpy to see them\n");
+}
+
 void contraction_rows() {
     std::printf("contraction order: our cost at 8 restarts (the sum over steps of the touched indices' product)\n");
+    char folder[] = "/tmp/tn_bench.XXXXXX";
+    const bool have_dir = mkdtemp(folder) != nullptr;
     for (const Named& b : benchmark_networks()) {
         const tn::TensorNetwork net = network_of(b.n, b.ops);
-        std::printf("  %-10s %4zu tensors  cost %.6g  largest 2^%.2f  (peers: tn_compare.py)\n", b.name.c_str(),
-                    net.tensors.size(), search(net, 8).total(), std::log2(std::max(search(net, 8).largest_tensor, 1.0)));
+        std::set<std::uint32_t> indices;
+        for (const tn::Tensor& t : net.tensors) indices.insert(t.indices.begin(), t.indices.end());
+        const auto start = Clock::now();
+        const tn::ContractionPlan plan = search(net, 8);
+        const double t = seconds(start);
+        std::printf("  %-10s %4zu tensors %4zu indices  cost %-10.6g largest 2^%.2f  %.3f s\n", b.name.c_str(),
+                    net.tensors.size(), indices.size(), plan.total(), std::log2(std::max(plan.largest_tensor, 1.0)), t);
+        if (have_dir) (void)write_network(folder, b.name, net, plan.total());
+    }
+    std::printf("  beside numpy.einsum_path (targets: ours <= greedy on every network, ours <= 1.25 x optimal)\n");
+    if (have_dir) {
+        compare_with_numpy(folder);
+        for (const Named& b : benchmark_networks()) std::remove((std::string(folder) + "/" + b.name + ".json").c_str());
+        rmdir(folder);
     }
     std::printf("search time (brick-12), restarts x threads, the same plan on both\n");
     const tn::TensorNetwork net = network_of(12, brickwork(12, 6, 3));
@@ -234,14 +279,7 @@ void route_rows() {
 int write_networks(const std::string& dir) {
     for (const Named& b : benchmark_networks()) {
         const tn::TensorNetwork net = network_of(b.n, b.ops);
-        Json lists = Json::array();
-        for (const tn::Tensor& t : net.tensors) lists.push_back(t.indices);
-        std::ofstream out(dir + "/" + b.name + ".json");
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s/%s.json; give a folder that exists\n", dir.c_str(), b.name.c_str());
-            return 1;
-        }
-        out << Json{{"name", b.name}, {"tensors", lists}, {"ours", search(net, 8).total()}}.dump() << "\n";
+        if (!write_network(dir, b.name, net, search(net, 8).total())) return 1;
     }
     return 0;
 }
