@@ -1,7 +1,8 @@
 // The driver of the chain, the contraction and the route finder, run by hand:
 //   tn_bench shortcuts [--thorough] < FILE   the shortcuts command's compact answer
 //   tn_bench networks DIR                    each benchmark network's index lists, one file each
-//   tn_bench speed                           the speed table, every figure beside its limit or peer
+//   tn_bench speed [mps|contraction|routes]  the speed table (or one part), every figure beside
+//                                            its limit or peer
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -87,6 +88,19 @@ std::vector<Cd> chain_vector(const mps::Mps& chain) {
     return v;
 }
 
+// A dense vector of n qubits (two planes of doubles) fits when the machine has twice its size
+// available.
+bool fits_in_memory(std::uint32_t n) {
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    while (info >> key >> kib) {
+        if (key == "MemAvailable:") return static_cast<double>(kib) * 1024.0 >= 2.0 * std::ldexp(16.0, static_cast<int>(n));
+        info.ignore(256, '\n');
+    }
+    return n <= 24;
+}
+
 void mps_rows() {
     std::printf("mps: seconds, work units per second, max_bond_used, fidelity estimate / true, state vector seconds\n");
     {
@@ -105,7 +119,7 @@ void mps_rows() {
             const double t = seconds(start);
             std::string truth = "-";
             std::string dense_time = "does not fit here";
-            if (n <= 24) {
+            if (fits_in_memory(n)) {
                 const auto sv_start = Clock::now();
                 StateVector state = state_vector_new(n).value();
                 for (const SvOp& op : ops) (void)sv_apply_op(state, op);
@@ -157,6 +171,22 @@ std::vector<SvOp> qft(std::uint32_t n) {
     return ops;
 }
 
+// A rows x cols lattice: layers of random two-qubit gates on alternating row and column
+// pairs, shifted every other round.
+std::vector<SvOp> grid_circuit(std::uint32_t rows, std::uint32_t cols, std::uint32_t depth, std::uint64_t seed) {
+    std::vector<SvOp> ops;
+    for (std::uint32_t layer = 0; layer < depth; ++layer) {
+        const std::uint32_t shift = (layer / 2) % 2;
+        for (std::uint32_t r = 0; r < rows; ++r)
+            for (std::uint32_t c = 0; c < cols; ++c) {
+                const std::uint32_t q = r * cols + c;
+                if (layer % 2 == 0 && c % 2 == shift && c + 1 < cols) ops.push_back({{q, q + 1}, random_unitary(4, seed)});
+                if (layer % 2 == 1 && r % 2 == shift && r + 1 < rows) ops.push_back({{q, q + cols}, random_unitary(4, seed)});
+            }
+    }
+    return ops;
+}
+
 struct Named {
     std::string name;
     std::uint32_t n;
@@ -176,6 +206,16 @@ std::vector<Named> benchmark_networks() {
         }
     out.push_back({"grid-3x3", 9, grid});
     for (std::uint32_t n = 4; n <= 8; ++n) out.push_back({"qft-" + std::to_string(n), n, qft(n)});
+    // Deeper circuits whose networks stay wide after simplification.
+    out.push_back({"brick-8-d8", 8, brickwork(8, 8, 81)});
+    out.push_back({"brick-10-d6", 10, brickwork(10, 6, 106)});
+    out.push_back({"grid-3x3-d8", 9, grid_circuit(3, 3, 8, 338)});
+    out.push_back({"grid-3x4-d6", 12, grid_circuit(3, 4, 6, 346)});
+    // Small enough for numpy's exhaustive "optimal" path.
+    out.push_back({"brick-6-d6", 6, brickwork(6, 6, 66)});
+    out.push_back({"brick-7-d5", 7, brickwork(7, 5, 75)});
+    out.push_back({"grid-2x3-d6", 6, grid_circuit(2, 3, 6, 236)});
+    out.push_back({"grid-2x4-d8", 8, grid_circuit(2, 4, 8, 248)});
     return out;
 }
 
@@ -192,8 +232,7 @@ bool write_network(const std::string& dir, const std::string& name, const tn::Te
 
 // numpy's greedy and optimal paths beside ours, by the script next to this file, in this run.
 void compare_with_numpy(const std::string& dir) {
-    const std::string source = __FILE__;
-    const std::string script = source.substr(0, source.find_last_of('/') + 1) + "tn_compare.py";
+    const std::string script = VOP_TN_COMPARE_SCRIPT;
     // Debian's python3-numpy serves the system interpreter, whatever python3 a PATH names first.
     const std::string command = "/usr/bin/python3 '" + script + "' '" + dir + "' 2>&1";
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -296,11 +335,15 @@ int main(int argc, char** argv) {
     }
     if (command == "networks" && argc > 2) return write_networks(argv[2]);
     if (command == "speed") {
-        mps_rows();
-        contraction_rows();
-        route_rows();
-        return 0;
+        // One table on request: mps, contraction or routes; all three by default.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        const std::string table = argc > 2 ? argv[2] : "";
+        if (table.empty() || table == "mps") mps_rows();
+        if (table.empty() || table == "contraction") contraction_rows();
+        if (table.empty() || table == "routes") route_rows();
+        if (table.empty() || table == "mps" || table == "contraction" || table == "routes") return 0;
     }
-    std::fprintf(stderr, "usage: tn_bench shortcuts [--thorough] < FILE | tn_bench networks DIR | tn_bench speed\n");
+    std::fprintf(stderr, "usage: tn_bench shortcuts [--thorough] < FILE | tn_bench networks DIR | "
+                 "tn_bench speed [mps|contraction|routes]\n");
     return 2;
 }
