@@ -129,5 +129,23 @@ TEST(TnBisect, LooseGroupsGrowSeedBySeed) {
     EXPECT_EQ(b.root, 58u);
 }
 
+TEST(TnBisect, SubgroupLeavesOtherSlotsAlone) {
+    // One colour of a 7 x 7 checkerboard: every bond leads outside the group, so there is no edge.
+    const std::vector<IndexList> tensors = lattice(7);
+    const std::vector<std::uint64_t> dims(84, 2);
+    std::vector<std::uint64_t> group;
+    for (std::uint64_t t = 0; t < tensors.size(); t += 2) group.push_back(t);
+    TnSlots slots(tensors.begin(), tensors.end());
+    std::vector<Step> steps;
+    std::uint64_t state = 4;
+    BisectParams params;
+    params.leaf_size = 3;
+    const std::uint64_t root = tn_bisect_group(group, slots, steps, dims, {}, params, state);
+    ASSERT_EQ(steps.size(), group.size() - 1);
+    EXPECT_EQ(root, slots.size() - 1);
+    for (std::uint64_t t = 0; t < tensors.size(); ++t) EXPECT_EQ(slots[t].has_value(), t % 2 == 1) << t;
+    EXPECT_EQ(slots[root]->size(), 84u);  // every bond has one end in the group and stays
+}
+
 }  // namespace
 }  // namespace vop::tn
