@@ -3,6 +3,7 @@
 //   tn_bench networks DIR                    each benchmark network's index lists, one file each
 //   tn_bench speed [mps|contraction|routes]  the speed table (or one part), every figure beside
 //                                            its limit or peer
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -245,8 +248,41 @@ void compare_with_numpy(const std::string& dir) {
     if (pclose(pipe) != 0) std::printf("  numpy peers: the script failed; install python3-numpy to see them\n");
 }
 
+// The cheapest pairwise order by the same rule, by dynamic programming over subsets of the
+// tensors (3^n steps): for networks of at most 18 tensors whose indices all have dimension 2
+// and join two tensors at most. Negative when out of reach.
+double exhaustive_optimum(const tn::TensorNetwork& net) {
+    const std::size_t n = net.tensors.size();
+    std::map<std::uint32_t, int> bit;
+    for (const tn::Tensor& t : net.tensors)
+        for (std::uint32_t i : t.indices) bit.emplace(i, static_cast<int>(bit.size()));
+    if (n > 18 || bit.size() > 64) return -1.0;
+    std::vector<std::uint64_t> legs(std::size_t{1} << n, 0);
+    std::map<std::uint32_t, int> ends;
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::uint32_t i : net.tensors[k].indices) {
+            if (net.dims[i] != 2 || ++ends[i] > 2) return -1.0;
+            legs[std::size_t{1} << k] |= std::uint64_t{1} << bit[i];
+        }
+    std::vector<double> cost(legs.size(), 0.0);
+    for (std::size_t set = 1; set < legs.size(); ++set) {
+        const std::size_t low = set & (~set + 1);
+        if (set == low) continue;
+        legs[set] = legs[low] ^ legs[set ^ low];  // an index inside the set is summed away
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t a = (set - 1) & set; a != 0; a = (a - 1) & set) {
+            if ((a & low) == 0) continue;
+            const double c = cost[a] + cost[set ^ a] + std::ldexp(1.0, std::popcount(legs[a] | legs[set ^ a]));
+            if (c < best) best = c;
+        }
+        cost[set] = best;
+    }
+    return n == 0 ? 0.0 : cost.back();
+}
+
 void contraction_rows() {
-    std::printf("contraction order: our cost at 8 restarts (the sum over steps of the touched indices' product)\n");
+    std::printf("contraction order: our cost at 8 restarts (the sum over steps of the touched indices' product), "
+                "beside the exhaustive optimum by the same rule\n");
     char folder[] = "/tmp/tn_bench.XXXXXX";
     const bool have_dir = mkdtemp(folder) != nullptr;
     for (const Named& b : benchmark_networks()) {
@@ -256,8 +292,14 @@ void contraction_rows() {
         const auto start = Clock::now();
         const tn::ContractionPlan plan = search(net, 8);
         const double t = seconds(start);
-        std::printf("  %-10s %4zu tensors %4zu indices  cost %-10.6g largest 2^%.2f  %.3f s\n", b.name.c_str(),
-                    net.tensors.size(), indices.size(), plan.total(), std::log2(std::max(plan.largest_tensor, 1.0)), t);
+        const double optimum = exhaustive_optimum(net);
+        const std::string beside =
+            optimum < 0 ? "optimum out of reach"
+                        : "optimum " + std::to_string(static_cast<long long>(optimum)) + " (ours / optimum " +
+                              (optimum > 0 ? std::to_string(plan.total() / optimum).substr(0, 5) : std::string("-")) + ")";
+        std::printf("  %-12s %3zu tensors %3zu indices  cost %-8.6g largest 2^%.2f  %.3f s  %s\n", b.name.c_str(),
+                    net.tensors.size(), indices.size(), plan.total(), std::log2(std::max(plan.largest_tensor, 1.0)), t,
+                    beside.c_str());
         if (have_dir) (void)write_network(folder, b.name, net, plan.total());
     }
     std::printf("  beside numpy.einsum_path (targets: ours <= greedy on every network, ours <= 1.25 x optimal)\n");
