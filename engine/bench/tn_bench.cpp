@@ -1,16 +1,24 @@
 // The driver of the chain, the contraction and the route finder, run by hand:
 //   tn_bench shortcuts [--thorough] < FILE   the shortcuts command's compact answer
 //   tn_bench networks DIR                    each benchmark network's index lists, one file each
-//   tn_bench speed                           the speed table, every figure beside its limit or peer
+//   tn_bench speed [mps|contraction|routes]  the speed table (or one part), every figure beside
+//                                            its limit or peer
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/splitmix.hpp"
 #include "qasm/elab.hpp"
@@ -83,6 +91,19 @@ std::vector<Cd> chain_vector(const mps::Mps& chain) {
     return v;
 }
 
+// A dense vector of n qubits (two planes of doubles) fits when the machine has twice its size
+// available.
+bool fits_in_memory(std::uint32_t n) {
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    while (info >> key >> kib) {
+        if (key == "MemAvailable:") return static_cast<double>(kib) * 1024.0 >= 2.0 * std::ldexp(16.0, static_cast<int>(n));
+        info.ignore(256, '\n');
+    }
+    return n <= 24;
+}
+
 void mps_rows() {
     std::printf("mps: seconds, work units per second, max_bond_used, fidelity estimate / true, state vector seconds\n");
     {
@@ -101,7 +122,7 @@ void mps_rows() {
             const double t = seconds(start);
             std::string truth = "-";
             std::string dense_time = "does not fit here";
-            if (n <= 24) {
+            if (fits_in_memory(n)) {
                 const auto sv_start = Clock::now();
                 StateVector state = state_vector_new(n).value();
                 for (const SvOp& op : ops) (void)sv_apply_op(state, op);
@@ -153,6 +174,22 @@ std::vector<SvOp> qft(std::uint32_t n) {
     return ops;
 }
 
+// A rows x cols lattice: layers of random two-qubit gates on alternating row and column
+// pairs, shifted every other round.
+std::vector<SvOp> grid_circuit(std::uint32_t rows, std::uint32_t cols, std::uint32_t depth, std::uint64_t seed) {
+    std::vector<SvOp> ops;
+    for (std::uint32_t layer = 0; layer < depth; ++layer) {
+        const std::uint32_t shift = (layer / 2) % 2;
+        for (std::uint32_t r = 0; r < rows; ++r)
+            for (std::uint32_t c = 0; c < cols; ++c) {
+                const std::uint32_t q = r * cols + c;
+                if (layer % 2 == 0 && c % 2 == shift && c + 1 < cols) ops.push_back({{q, q + 1}, random_unitary(4, seed)});
+                if (layer % 2 == 1 && r % 2 == shift && r + 1 < rows) ops.push_back({{q, q + cols}, random_unitary(4, seed)});
+            }
+    }
+    return ops;
+}
+
 struct Named {
     std::string name;
     std::uint32_t n;
@@ -172,15 +209,104 @@ std::vector<Named> benchmark_networks() {
         }
     out.push_back({"grid-3x3", 9, grid});
     for (std::uint32_t n = 4; n <= 8; ++n) out.push_back({"qft-" + std::to_string(n), n, qft(n)});
+    // Deeper circuits whose networks stay wide after simplification.
+    out.push_back({"brick-8-d8", 8, brickwork(8, 8, 81)});
+    out.push_back({"brick-10-d6", 10, brickwork(10, 6, 106)});
+    out.push_back({"grid-3x3-d8", 9, grid_circuit(3, 3, 8, 338)});
+    out.push_back({"grid-3x4-d6", 12, grid_circuit(3, 4, 6, 346)});
+    // Small enough for numpy's exhaustive "optimal" path.
+    out.push_back({"brick-6-d6", 6, brickwork(6, 6, 66)});
+    out.push_back({"brick-7-d5", 7, brickwork(7, 5, 75)});
+    out.push_back({"grid-2x3-d6", 6, grid_circuit(2, 3, 6, 236)});
+    out.push_back({"grid-2x4-d8", 8, grid_circuit(2, 4, 8, 248)});
     return out;
 }
 
+// Each benchmark network with our plan's cost at 8 restarts, as the comparison script reads it.
+bool write_network(const std::string& dir, const std::string& name, const tn::TensorNetwork& net, double ours) {
+    Json lists = Json::array();
+    for (const tn::Tensor& t : net.tensors) lists.push_back(t.indices);
+    std::ofstream out(dir + "/" + name + ".json");
+    out << Json{{"name", name}, {"tensors", lists}, {"ours", ours}}.dump() << "\n";
+    out.flush();
+    if (!out) std::fprintf(stderr, "cannot write %s/%s.json; give a folder that exists\n", dir.c_str(), name.c_str());
+    return static_cast<bool>(out);
+}
+
+// numpy's greedy and optimal paths beside ours, by the script next to this file, in this run.
+void compare_with_numpy(const std::string& dir) {
+    const std::string script = VOP_TN_COMPARE_SCRIPT;
+    // Debian's python3-numpy serves the system interpreter, whatever python3 a PATH names first.
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + dir + "' 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        std::printf("  numpy peers: cannot run %s\n", script.c_str());
+        return;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) std::printf("  %s", line);
+    if (pclose(pipe) != 0) std::printf("  numpy peers: the script failed; install python3-numpy to see them\n");
+}
+
+// The cheapest pairwise order by the same rule, by dynamic programming over subsets of the
+// tensors (3^n steps): for networks of at most 18 tensors whose indices all have dimension 2
+// and join two tensors at most. Negative when out of reach.
+double exhaustive_optimum(const tn::TensorNetwork& net) {
+    const std::size_t n = net.tensors.size();
+    std::map<std::uint32_t, int> bit;
+    for (const tn::Tensor& t : net.tensors)
+        for (std::uint32_t i : t.indices) bit.emplace(i, static_cast<int>(bit.size()));
+    if (n > 18 || bit.size() > 64) return -1.0;
+    std::vector<std::uint64_t> legs(std::size_t{1} << n, 0);
+    std::map<std::uint32_t, int> ends;
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::uint32_t i : net.tensors[k].indices) {
+            if (net.dims[i] != 2 || ++ends[i] > 2) return -1.0;
+            legs[std::size_t{1} << k] |= std::uint64_t{1} << bit[i];
+        }
+    std::vector<double> cost(legs.size(), 0.0);
+    for (std::size_t set = 1; set < legs.size(); ++set) {
+        const std::size_t low = set & (~set + 1);
+        if (set == low) continue;
+        legs[set] = legs[low] ^ legs[set ^ low];  // an index inside the set is summed away
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t a = (set - 1) & set; a != 0; a = (a - 1) & set) {
+            if ((a & low) == 0) continue;
+            const double c = cost[a] + cost[set ^ a] + std::ldexp(1.0, std::popcount(legs[a] | legs[set ^ a]));
+            if (c < best) best = c;
+        }
+        cost[set] = best;
+    }
+    return n == 0 ? 0.0 : cost.back();
+}
+
 void contraction_rows() {
-    std::printf("contraction order: our cost at 8 restarts (the sum over steps of the touched indices' product)\n");
+    std::printf("contraction order: our cost at 8 restarts (the sum over steps of the touched indices' product), "
+                "beside the exhaustive optimum by the same rule\n");
+    char folder[] = "/tmp/tn_bench.XXXXXX";
+    const bool have_dir = mkdtemp(folder) != nullptr;
     for (const Named& b : benchmark_networks()) {
         const tn::TensorNetwork net = network_of(b.n, b.ops);
-        std::printf("  %-10s %4zu tensors  cost %.6g  largest 2^%.2f  (peers: tn_compare.py)\n", b.name.c_str(),
-                    net.tensors.size(), search(net, 8).total(), std::log2(std::max(search(net, 8).largest_tensor, 1.0)));
+        std::set<std::uint32_t> indices;
+        for (const tn::Tensor& t : net.tensors) indices.insert(t.indices.begin(), t.indices.end());
+        const auto start = Clock::now();
+        const tn::ContractionPlan plan = search(net, 8);
+        const double t = seconds(start);
+        const double optimum = exhaustive_optimum(net);
+        const std::string beside =
+            optimum < 0 ? "optimum out of reach"
+                        : "optimum " + std::to_string(static_cast<long long>(optimum)) + " (ours / optimum " +
+                              (optimum > 0 ? std::to_string(plan.total() / optimum).substr(0, 5) : std::string("-")) + ")";
+        std::printf("  %-12s %3zu tensors %3zu indices  cost %-8.6g largest 2^%.2f  %.3f s  %s\n", b.name.c_str(),
+                    net.tensors.size(), indices.size(), plan.total(), std::log2(std::max(plan.largest_tensor, 1.0)), t,
+                    beside.c_str());
+        if (have_dir) (void)write_network(folder, b.name, net, plan.total());
+    }
+    std::printf("  beside numpy.einsum_path (targets: ours <= greedy on every network, ours <= 1.25 x optimal)\n");
+    if (have_dir) {
+        compare_with_numpy(folder);
+        for (const Named& b : benchmark_networks()) std::remove((std::string(folder) + "/" + b.name + ".json").c_str());
+        rmdir(folder);
     }
     std::printf("search time (brick-12), restarts x threads, the same plan on both\n");
     const tn::TensorNetwork net = network_of(12, brickwork(12, 6, 3));
@@ -234,14 +360,7 @@ void route_rows() {
 int write_networks(const std::string& dir) {
     for (const Named& b : benchmark_networks()) {
         const tn::TensorNetwork net = network_of(b.n, b.ops);
-        Json lists = Json::array();
-        for (const tn::Tensor& t : net.tensors) lists.push_back(t.indices);
-        std::ofstream out(dir + "/" + b.name + ".json");
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s/%s.json; give a folder that exists\n", dir.c_str(), b.name.c_str());
-            return 1;
-        }
-        out << Json{{"name", b.name}, {"tensors", lists}, {"ours", search(net, 8).total()}}.dump() << "\n";
+        if (!write_network(dir, b.name, net, search(net, 8).total())) return 1;
     }
     return 0;
 }
@@ -258,11 +377,15 @@ int main(int argc, char** argv) {
     }
     if (command == "networks" && argc > 2) return write_networks(argv[2]);
     if (command == "speed") {
-        mps_rows();
-        contraction_rows();
-        route_rows();
-        return 0;
+        // One table on request: mps, contraction or routes; all three by default.
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        const std::string table = argc > 2 ? argv[2] : "";
+        if (table.empty() || table == "mps") mps_rows();
+        if (table.empty() || table == "contraction") contraction_rows();
+        if (table.empty() || table == "routes") route_rows();
+        if (table.empty() || table == "mps" || table == "contraction" || table == "routes") return 0;
     }
-    std::fprintf(stderr, "usage: tn_bench shortcuts [--thorough] < FILE | tn_bench networks DIR | tn_bench speed\n");
+    std::fprintf(stderr, "usage: tn_bench shortcuts [--thorough] < FILE | tn_bench networks DIR | "
+                 "tn_bench speed [mps|contraction|routes]\n");
     return 2;
 }

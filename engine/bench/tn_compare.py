@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Scores numpy.einsum_path's "greedy" and "optimal" paths on the networks that
-`tn_bench networks DIR` wrote, by the rule our search uses (the sum over steps of the product
-of the dimensions of the indices a step touches, every index of dimension 2), beside our cost.
+"""Scores numpy.einsum_path's "greedy" and "optimal" paths (without numpy's memory cap) on
+the networks that `tn_bench networks DIR` wrote, by the rule our search uses (the sum over
+pairwise steps of the product of the dimensions of the indices a step touches, every index of
+dimension 2), beside our cost. "optimal" is given 60 s a network; "-" means it did not finish.
 
 usage: python3 engine/bench/tn_compare.py DIR
 Needs Debian's python3-numpy (apt-get install python3-numpy); nothing else uses it.
@@ -9,6 +10,7 @@ Needs Debian's python3-numpy (apt-get install python3-numpy); nothing else uses 
 import glob
 import json
 import multiprocessing
+import multiprocessing.pool
 import os
 import string
 import sys
@@ -19,20 +21,20 @@ LETTERS = string.ascii_letters  # 52 indices at most
 
 
 def score(tensors, path):
+    """One rule for every path: a step over k tensors is k - 1 pairwise contractions from
+    the left, each costing the product of the dimensions it touches; a pair's result keeps
+    the indices that only one of the two carries (no index here is open)."""
     live = [set(t) for t in tensors]
     total = 0.0
     for step in path:
         picked = [live[i] for i in step]
         for i in sorted(step, reverse=True):
             del live[i]
-        touched = set().union(*picked)
-        total += 2.0 ** len(touched)
-        rest = set().union(*live) if live else set()
-        counts = {}
-        for p in picked:
-            for i in p:
-                counts[i] = counts.get(i, 0) + 1
-        live.append({i for i in touched if counts[i] == 1 or i in rest})
+        acc = picked[0]
+        for other in picked[1:]:
+            total += 2.0 ** len(acc | other)
+            acc = acc ^ other
+        live.append(acc)
     return total
 
 
@@ -41,7 +43,9 @@ def einsum_path(tensors, mode, out):
     letter = {i: LETTERS[k] for k, i in enumerate(ids)}
     subscripts = ",".join("".join(letter[i] for i in t) for t in tensors) + "->"
     arrays = [np.ones((2,) * len(t)) for t in tensors]
-    path, _ = np.einsum_path(subscripts, *arrays, optimize=mode)
+    # Without a memory limit numpy caps intermediates at the largest input and then falls
+    # back to one contraction of everything left, which is no order at all.
+    path, _ = np.einsum_path(subscripts, *arrays, optimize=(mode, 2**62))
     out.put(score(tensors, path[1:]))
 
 
@@ -56,23 +60,34 @@ def timed(tensors, mode, seconds=60):
     return out.get() if not out.empty() else None
 
 
+def compare(name):
+    with open(name) as f:
+        net = json.load(f)
+    tensors = net["tensors"]
+    if len({i for t in tensors for i in t}) > len(LETTERS):
+        return None
+    greedy = timed(tensors, "greedy")
+    optimal = timed(tensors, "optimal")
+    ours = net["ours"]
+    verdict = "ok" if greedy is None or ours <= greedy else "ABOVE GREEDY"
+    if optimal is not None and ours > 1.25 * optimal:
+        verdict += ", above 1.25 x optimal"
+    ratio = f"{ours / optimal:.3f}" if optimal else "-"
+    shown = lambda x: "-" if x is None else f"{x:.6g}"
+    return (f"{net['name']:<12} ours {ours:<10.6g} greedy {shown(greedy):<10} "
+            f"optimal {shown(optimal):<10} ours/optimal {ratio:<6} {verdict}")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
-    for name in sorted(glob.glob(os.path.join(sys.argv[1], "*.json"))):
-        with open(name) as f:
-            net = json.load(f)
-        tensors = net["tensors"]
-        if len({i for t in tensors for i in t}) > len(LETTERS):
-            continue
-        greedy = timed(tensors, "greedy")
-        optimal = timed(tensors, "optimal")
-        ours = net["ours"]
-        verdict = "ok" if greedy is None or ours <= greedy else "ABOVE GREEDY"
-        if optimal is not None and ours > 1.25 * optimal:
-            verdict += ", above 1.25 x optimal"
-        print(f"{net['name']:<10} ours {ours:<12.6g} greedy {greedy!s:<12} optimal {optimal!s:<12} {verdict}")
+    names = sorted(glob.glob(os.path.join(sys.argv[1], "*.json")))
+    # Each network's two searches run in their own processes; four networks at a time.
+    with multiprocessing.pool.ThreadPool(4) as pool:
+        for row in pool.map(compare, names):
+            if row is not None:
+                print(row, flush=True)
     return 0
 
 

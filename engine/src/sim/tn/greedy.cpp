@@ -96,14 +96,9 @@ std::uint64_t tn_greedy_group(std::span<const std::uint64_t> group, TnSlots& slo
             if (sx != sy) return sx < sy;
             return x < y;
         });
-        const std::uint64_t x = remaining[0], y = remaining[1];
-        IndexList joined = tn_pair_indices(slot_list(slots, x), slot_list(slots, y), open);
-        slots[x].reset();
-        slots[y].reset();
-        steps.emplace_back(x, y);
+        const std::uint64_t id = tn_join_slots(slots, steps, remaining[0], remaining[1], open);
         remaining.erase(remaining.begin(), remaining.begin() + 2);
-        remaining.push_back(slots.size());
-        slots.emplace_back(std::move(joined));
+        remaining.push_back(id);
     }
     return remaining[0];
 }

@@ -3,16 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "sim/tn/index_lists.hpp"
 
 namespace vop::tn {
-
-// Slots of a build: tensors first, then one per join; a joined slot is emptied.
-using TnSlots = std::vector<std::optional<IndexList>>;
 
 // Lower is better; draws once when the temperature is above 0.
 double tn_greedy_score(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,

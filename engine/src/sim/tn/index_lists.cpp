@@ -1,6 +1,7 @@
 #include "sim/tn/index_lists.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/splitmix.hpp"
 
@@ -35,6 +36,19 @@ double tn_index_size(std::span<const std::uint32_t> list, std::span<const std::u
     double size = 1.0;
     for (std::uint32_t i : list) size *= static_cast<double>(dims[i]);
     return size;
+}
+
+std::uint64_t tn_join_slots(TnSlots& slots, std::vector<Step>& steps, std::uint64_t x, std::uint64_t y,
+                            std::span<const std::uint32_t> open) {
+    if (x >= slots.size() || !slots[x]) throw std::logic_error("a live slot");
+    IndexList a = std::move(*slots[x]);
+    slots[x].reset();
+    if (y >= slots.size() || !slots[y]) throw std::logic_error("a live slot");
+    IndexList b = std::move(*slots[y]);
+    slots[y].reset();
+    steps.emplace_back(x, y);
+    slots.emplace_back(tn_pair_indices(a, b, open));
+    return slots.size() - 1;
 }
 
 double tn_rng_uniform(std::uint64_t& state) {

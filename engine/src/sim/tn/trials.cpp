@@ -8,6 +8,7 @@
 
 #include "core/portable_math.hpp"
 #include "core/splitmix.hpp"
+#include "sim/tn/bisect.hpp"
 #include "sim/tn/greedy.hpp"
 #include "sim/tn/reconfigure.hpp"
 
@@ -21,6 +22,59 @@ struct GreedyMemory {
     bool ran = false;
     double total = 0.0, alpha = 1.0, temperature = 0.0;
 };
+
+struct BisectMemory {
+    bool ran = false;
+    double total = 0.0;
+    BisectParams params;  // fm_passes unused: each trial draws its own
+};
+
+// Which builder trial t uses; draws only in the default mode from trial 8 on.
+bool greedy_turn(std::uint8_t builder, std::uint64_t t, const GreedyMemory& greedy, const BisectMemory& bisect,
+                 std::uint64_t& state) {
+    if (builder == 1) return true;
+    if (builder != 0) return false;
+    if (t < 8) return t % 2 == 0;
+    const bool prefer_greedy = greedy.ran && (!bisect.ran || bisect.total >= greedy.total);
+    return tn_rng_uniform(state) >= 0.75 ? !prefer_greedy : prefer_greedy;
+}
+
+std::vector<Step> greedy_trial(const PlanContext& context, std::span<const std::uint64_t> group, std::uint64_t t,
+                               bool exploit, const GreedyMemory& memory, std::uint64_t& state,
+                               std::uint64_t builder_state, double& alpha, double& temperature) {
+    alpha = tn_rng_uniform(state) * 3.9 + 0.1;
+    temperature = t == 0 ? 0.0 : portable_exp(-6.907755278982137 * tn_rng_uniform(state));
+    if (exploit && memory.ran) {
+        alpha = std::min(std::max(memory.alpha + (tn_rng_uniform(state) - 0.5) * 0.6, 0.1), 4.0);
+        temperature = std::min(portable_exp(2.0 * tn_rng_uniform(state) - 1.0) * std::max(memory.temperature, 0.001), 1.0);
+    }
+    TnSlots slots(context.tensors.begin(), context.tensors.end());
+    std::vector<Step> steps;
+    if (!group.empty()) tn_greedy_group(group, slots, steps, context.dims, context.open, alpha, temperature, builder_state);
+    return steps;
+}
+
+std::vector<Step> bisect_trial(const PlanContext& context, std::span<const std::uint64_t> group, bool exploit,
+                               const BisectMemory& memory, std::uint64_t& state, std::uint64_t builder_state,
+                               BisectParams& params) {
+    params.imbalance = tn_rng_uniform(state) * 0.6 + 0.02;
+    params.leaf_size = tn_rng_below(state, 12) + 4;
+    params.fm_passes = tn_rng_below(state, 4) + 2;
+    params.alpha = tn_rng_uniform(state) * 3.9 + 0.1;
+    params.temperature = portable_exp(-6.907755278982137 * tn_rng_uniform(state));
+    if (exploit && memory.ran) {
+        const BisectParams& b = memory.params;
+        params.imbalance = std::min(std::max(b.imbalance + (tn_rng_uniform(state) - 0.5) * 0.2, 0.01), 0.9);
+        const std::int64_t leaf = static_cast<std::int64_t>(b.leaf_size) + static_cast<std::int64_t>(tn_rng_below(state, 5)) - 2;
+        params.leaf_size = static_cast<std::uint64_t>(std::clamp<std::int64_t>(leaf, 3, 20));
+        params.alpha = std::min(std::max(b.alpha + (tn_rng_uniform(state) - 0.5) * 0.6, 0.1), 4.0);
+        params.temperature = b.temperature;
+    }
+    TnSlots slots(context.tensors.begin(), context.tensors.end());
+    std::vector<Step> steps;
+    if (!group.empty()) tn_bisect_group(group, slots, steps, context.dims, context.open, params, builder_state);
+    return steps;
+}
 
 }  // namespace
 
@@ -134,24 +188,29 @@ ContractionPlan tn_search_trials(const PlanContext& context, std::span<const std
     std::uint64_t state = context.settings.seed;
     const std::uint64_t trials = std::max<std::uint64_t>(context.settings.trials, 1);
     const std::uint64_t half = trials / 2;
-    GreedyMemory memory;
+    GreedyMemory greedy;
+    BisectMemory bisect;
     std::vector<std::uint64_t> group(n);
     std::iota(group.begin(), group.end(), 0);
     for (std::uint64_t trial = 0; trial < trials; ++trial) {
-        std::uint64_t builder_state = splitmix64_next(state);
+        const std::uint64_t builder_state = splitmix64_next(state);
+        const bool use_greedy = greedy_turn(context.settings.builder, trial, greedy, bisect, state);
         const bool exploit = trial >= half && tn_rng_uniform(state) < 0.5;
-        double alpha = tn_rng_uniform(state) * 3.9 + 0.1;
-        double temperature = trial == 0 ? 0.0 : portable_exp(-6.907755278982137 * tn_rng_uniform(state));
-        if (exploit && memory.ran) {
-            alpha = std::min(std::max(memory.alpha + (tn_rng_uniform(state) - 0.5) * 0.6, 0.1), 4.0);
-            temperature = std::min(portable_exp(2.0 * tn_rng_uniform(state) - 1.0) * std::max(memory.temperature, 0.001), 1.0);
+        if (use_greedy) {
+            double alpha = 0.0, temperature = 0.0;
+            ContractionPlan plan = tn_evaluate_plan(
+                context, greedy_trial(context, group, trial, exploit, greedy, state, builder_state, alpha, temperature));
+            if (!greedy.ran || plan.total() < greedy.total) greedy = {true, plan.total(), alpha, temperature};
+            greedy.ran = true;
+            tn_keep_best(pool, std::move(plan));
+        } else {
+            BisectParams params;
+            ContractionPlan plan =
+                tn_evaluate_plan(context, bisect_trial(context, group, exploit, bisect, state, builder_state, params));
+            if (!bisect.ran || plan.total() < bisect.total) bisect = {true, plan.total(), params};
+            bisect.ran = true;
+            tn_keep_best(pool, std::move(plan));
         }
-        TnSlots slots(context.tensors.begin(), context.tensors.end());
-        std::vector<Step> steps;
-        if (n > 0) tn_greedy_group(group, slots, steps, context.dims, context.open, alpha, temperature, builder_state);
-        ContractionPlan plan = tn_evaluate_plan(context, steps);
-        if (!memory.ran || plan.total() < memory.total) memory = {true, plan.total(), alpha, temperature};
-        tn_keep_best(pool, std::move(plan));
     }
     if (pool.empty()) throw std::logic_error("a plan in the pool");
     if (context.settings.reconfigure_leaves < 3) return pool.front();

@@ -1,5 +1,6 @@
-// One run of the order search: randomised greedy trials with drawn cost weights and
-// temperatures (the later half may exploit the best so far), the four cheapest kept, each
+// One run of the order search: randomised trials of the greedy or the bisection builder (the
+// settings' `builder` picks one, or both: alternating, then mostly the one doing better), with
+// drawn parameters (the later half may exploit the best so far), the four cheapest kept, each
 // refined by subtree reconfiguration and a simulated annealing of its contraction tree.
 #pragma once
 

@@ -49,6 +49,15 @@ TEST(TnAmplitude, TwoDimensionalGrid) {
     expect_matches(16, ops, 2, quick(), 2, "2-D");
 }
 
+TEST(TnAmplitude, BisectionPlansMatchTheStateVector) {
+    SearchSettings bisection = quick();
+    bisection.builder = 2;
+    expect_matches(12, mps_test::random_circuit(12, 5, true, 11), 2, bisection, 2, "1-D");
+    expect_matches(16, mps_test::random_circuit(16, 4, false, 12), 2, bisection, 2, "any pairs");
+    bisection.reconfigure_leaves = 2;  // the builder's own trees, unrefined
+    expect_matches(14, mps_test::random_circuit(14, 6, true, 13), 1, bisection, 2, "unrefined");
+}
+
 TEST(TnAmplitude, ControlledGates) {
     const auto job = run_test::job_of(
         "OPENQASM 3.0; include \"stdgates.inc\"; qubit[8] q; for int i in [0:7] { h q[i]; } ccx q[0], q[3], q[5]; "
@@ -76,18 +85,23 @@ TEST(TnAmplitude, SlicedPlanGivesTheUnslicedAmplitude) {
 TEST(TnAmplitude, SamePlanOnOneAndEightThreads) {
     const auto ops = mps_test::random_circuit(10, 4, false, 6);
     const std::vector<std::uint8_t> bits = mps_test::bits_of(5, 10);
-    std::optional<run::TnAmplitude> one, eight;
-    {
-        SvProcessorOverride single(1);
-        one = run::tn_amplitude(10, ops, bits, 8, quick(), std::uint64_t{1} << 32).value();
+    for (std::uint8_t builder : {0, 2}) {
+        SearchSettings settings = quick();
+        settings.builder = builder;
+        settings.trials = 12;  // the default mode's choice draw starts at trial 8
+        std::optional<run::TnAmplitude> one, eight;
+        {
+            SvProcessorOverride single(1);
+            one = run::tn_amplitude(10, ops, bits, 8, settings, std::uint64_t{1} << 32).value();
+        }
+        {
+            SvProcessorOverride many(8);
+            eight = run::tn_amplitude(10, ops, bits, 8, settings, std::uint64_t{1} << 32).value();
+        }
+        EXPECT_EQ(one->plan.steps, eight->plan.steps) << int(builder);
+        EXPECT_EQ(one->plan.sliced, eight->plan.sliced) << int(builder);
+        EXPECT_EQ(one->value, eight->value) << int(builder);
     }
-    {
-        SvProcessorOverride many(8);
-        eight = run::tn_amplitude(10, ops, bits, 8, quick(), std::uint64_t{1} << 32).value();
-    }
-    EXPECT_EQ(one->plan.steps, eight->plan.steps);
-    EXPECT_EQ(one->plan.sliced, eight->plan.sliced);
-    EXPECT_EQ(one->value, eight->value);
 }
 
 TEST(TnAmplitude, MemoryRefusalAndThreadCounts) {
