@@ -1,0 +1,400 @@
+// The lane kernels of the state vector: the pair order, the accumulator order, the exchange and
+// the single factor, each over groups of amplitudes named by a mask of inserted zero bits, written
+// once for N lanes of binary64 and compiled once per instruction set (N = 1, 2, 4, 8).
+//
+// Every lane computes exactly the scalar expression of its own group, product by product and sum
+// by sum, in the same order; the lanes only batch neighbouring groups. No fused multiply-add can
+// arise (the files that include this are built without it and with -ffp-contract=off), so every
+// instruction set gives the same bits.
+//
+// Only for the lanes_*.cpp files. Everything here has internal linkage and uses no library
+// function, so nothing built with wider instructions can be linked in place of a common copy.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/statevector/lane_table.hpp"
+
+namespace vop {
+namespace {
+
+using u64 = std::uint64_t;
+
+template <int N>
+struct Lanes {
+    typedef double V __attribute__((vector_size(8 * N)));
+    static V load(const double* p) {
+        V v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+};
+
+template <>
+struct Lanes<1> {
+    typedef double V;
+    static V load(const double* p) { return *p; }
+    static void store(double* p, V v) { *p = v; }
+};
+
+// g with a zero bit inserted at every set bit of mask, lowest first.
+inline u64 deposit(u64 g, u64 mask) {
+    while (mask != 0) {
+        const u64 bit = mask & (~mask + 1);
+        g = (g & (bit - 1)) | ((g & ~(bit - 1)) << 1);
+        mask &= mask - 1;
+    }
+    return g;
+}
+
+// The next base after b whose masked bits are all clear.
+inline u64 next_base(u64 b, u64 mask) { return ((b | mask) + 1) & ~mask; }
+
+// ---- the arithmetic of one group, for a lane vector or a single double ----
+
+template <class T>
+inline void pair_math(const double* m, T& r0, T& i0, T& r1, T& i1) {
+    const T ar0 = r0, ai0 = i0, ar1 = r1, ai1 = i1;
+    r0 = ((m[0] * ar0 - m[1] * ai0) + m[2] * ar1) - m[3] * ai1;
+    i0 = ((m[1] * ar0 + m[0] * ai0) + m[2] * ai1) + m[3] * ar1;
+    r1 = ((m[4] * ar0 - m[5] * ai0) + m[6] * ar1) - m[7] * ai1;
+    i1 = ((m[5] * ar0 + m[4] * ai0) + m[6] * ai1) + m[7] * ar1;
+}
+
+template <int D, class T>
+inline void rows_math(const double* mr, const double* mi, const T* ar, const T* ai, T* out_r, T* out_i) {
+    for (int row = 0; row < D; ++row) {
+        T acc_re = T{};
+        T acc_im = T{};
+        const double* rr = mr + row * D;
+        const double* ri = mi + row * D;
+        for (int c = 0; c < D; ++c) {
+            acc_re = acc_re + (rr[c] * ar[c] - ri[c] * ai[c]);
+            acc_im = acc_im + (ri[c] * ar[c] + rr[c] * ai[c]);
+        }
+        out_r[row] = acc_re;
+        out_i[row] = acc_im;
+    }
+}
+
+template <class T>
+inline void factor_math(double fr, double fi, T& r, T& i) {
+    const T ar = r, ai = i;
+    r = fr * ar - fi * ai;
+    i = fi * ar + fr * ai;
+}
+
+// ---- walking the groups ----
+//
+// Groups first .. first + count - 1; group g has its base at deposit(g, mask). Within a run of
+// 2^(lowest mask bit) groups the bases are consecutive, so N neighbouring groups are N
+// consecutive amplitudes: one vector load. Where runs are shorter than N, the bases of N groups
+// are gathered lane by lane. The last groups of a run or of the range go one at a time.
+//
+// `one(b)` handles the group at base b with doubles, `lanes(b)` the N consecutive groups from b,
+// `gathered(bases)` N groups at any bases.
+template <int N, class One, class Contiguous, class Gathered>
+inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gathered gathered) {
+    if (count == 0) return;
+    u64 b = deposit(first, mask);
+    const u64 run_len = mask & (~mask + 1);  // 0 when no bit is masked: one run
+    if (N == 1 || run_len == 0 || run_len >= static_cast<u64>(N)) {
+        u64 left = count;
+        for (;;) {
+            u64 run = run_len == 0 ? left : run_len - (b & (run_len - 1));
+            if (run > left) run = left;
+            u64 p = 0;
+            if (N > 1) {
+                for (; p + N <= run; p += N) lanes(b + p);
+            }
+            for (; p < run; ++p) one(b + p);
+            left -= run;
+            if (left == 0) return;
+            b = next_base(b + run - 1, mask);
+        }
+    }
+    u64 left = count;
+    for (; left >= static_cast<u64>(N); left -= N) {
+        u64 bases[N];
+        bases[0] = b;
+        for (int l = 1; l < N; ++l) bases[l] = next_base(bases[l - 1], mask);
+        gathered(bases);
+        b = next_base(bases[N - 1], mask);
+    }
+    for (; left > 0; --left, b = next_base(b, mask)) one(b);
+}
+
+template <int N>
+void lane_pairs(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask, const double* m) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    walk<N>(
+        first, count, mask, [&](u64 b) { pair_math(m, r0[b], i0[b], r1[b], i1[b]); },
+        [&](u64 b) {
+            V a0r = L::load(r0 + b), a0i = L::load(i0 + b), a1r = L::load(r1 + b), a1i = L::load(i1 + b);
+            pair_math(m, a0r, a0i, a1r, a1i);
+            L::store(r0 + b, a0r);
+            L::store(i0 + b, a0i);
+            L::store(r1 + b, a1r);
+            L::store(i1 + b, a1i);
+        },
+        [&](const u64* bases) {
+            if constexpr (N > 1) {
+                double t[4][N];
+                for (int l = 0; l < N; ++l) {
+                    t[0][l] = r0[bases[l]];
+                    t[1][l] = i0[bases[l]];
+                    t[2][l] = r1[bases[l]];
+                    t[3][l] = i1[bases[l]];
+                }
+                V a0r = L::load(t[0]), a0i = L::load(t[1]), a1r = L::load(t[2]), a1i = L::load(t[3]);
+                pair_math(m, a0r, a0i, a1r, a1i);
+                L::store(t[0], a0r);
+                L::store(t[1], a0i);
+                L::store(t[2], a1r);
+                L::store(t[3], a1i);
+                for (int l = 0; l < N; ++l) {
+                    r0[bases[l]] = t[0][l];
+                    i0[bases[l]] = t[1][l];
+                    r1[bases[l]] = t[2][l];
+                    i1[bases[l]] = t[3][l];
+                }
+            }
+        });
+}
+
+template <int N, int D>
+void lane_rows(double* const* pr, double* const* pi, u64 first, u64 count, u64 mask, const double* mr,
+               const double* mi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    walk<N>(
+        first, count, mask,
+        [&](u64 b) {
+            double ar[D], ai[D], out_r[D], out_i[D];
+            for (int c = 0; c < D; ++c) {
+                ar[c] = pr[c][b];
+                ai[c] = pi[c][b];
+            }
+            rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+            for (int c = 0; c < D; ++c) {
+                pr[c][b] = out_r[c];
+                pi[c][b] = out_i[c];
+            }
+        },
+        [&](u64 b) {
+            V ar[D], ai[D], out_r[D], out_i[D];
+            for (int c = 0; c < D; ++c) {
+                ar[c] = L::load(pr[c] + b);
+                ai[c] = L::load(pi[c] + b);
+            }
+            rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+            for (int c = 0; c < D; ++c) {
+                L::store(pr[c] + b, out_r[c]);
+                L::store(pi[c] + b, out_i[c]);
+            }
+        },
+        [&](const u64* bases) {
+            if constexpr (N > 1) {
+                double tr[D][N], ti[D][N];
+                V ar[D], ai[D], out_r[D], out_i[D];
+                for (int c = 0; c < D; ++c) {
+                    for (int l = 0; l < N; ++l) {
+                        tr[c][l] = pr[c][bases[l]];
+                        ti[c][l] = pi[c][bases[l]];
+                    }
+                    ar[c] = L::load(tr[c]);
+                    ai[c] = L::load(ti[c]);
+                }
+                rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+                for (int c = 0; c < D; ++c) {
+                    L::store(tr[c], out_r[c]);
+                    L::store(ti[c], out_i[c]);
+                    for (int l = 0; l < N; ++l) {
+                        pr[c][bases[l]] = tr[c][l];
+                        pi[c][bases[l]] = ti[c][l];
+                    }
+                }
+            }
+        });
+}
+
+template <int N>
+void lane_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    auto one = [&](u64 b) {
+        const double r = r0[b], i = i0[b];
+        r0[b] = r1[b];
+        i0[b] = i1[b];
+        r1[b] = r;
+        i1[b] = i;
+    };
+    walk<N>(
+        first, count, mask, one,
+        [&](u64 b) {
+            const V a0r = L::load(r0 + b), a0i = L::load(i0 + b);
+            const V a1r = L::load(r1 + b), a1i = L::load(i1 + b);
+            L::store(r0 + b, a1r);
+            L::store(i0 + b, a1i);
+            L::store(r1 + b, a0r);
+            L::store(i1 + b, a0i);
+        },
+        [&](const u64* bases) {
+            for (int l = 0; l < N; ++l) one(bases[l]);
+        });
+}
+
+template <int N>
+void lane_factor(double* r, double* i, u64 first, u64 count, u64 mask, double fr, double fi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    walk<N>(
+        first, count, mask, [&](u64 b) { factor_math(fr, fi, r[b], i[b]); },
+        [&](u64 b) {
+            V ar = L::load(r + b), ai = L::load(i + b);
+            factor_math(fr, fi, ar, ai);
+            L::store(r + b, ar);
+            L::store(i + b, ai);
+        },
+        [&](const u64* bases) {
+            if constexpr (N > 1) {
+                double tr[N], ti[N];
+                for (int l = 0; l < N; ++l) {
+                    tr[l] = r[bases[l]];
+                    ti[l] = i[bases[l]];
+                }
+                V ar = L::load(tr), ai = L::load(ti);
+                factor_math(fr, fi, ar, ai);
+                L::store(tr, ar);
+                L::store(ti, ai);
+                for (int l = 0; l < N; ++l) {
+                    r[bases[l]] = tr[l];
+                    i[bases[l]] = ti[l];
+                }
+            }
+        });
+}
+
+// ---- controlled gates with controls among the lane bits ----
+//
+// Whole aligned vectors of N amplitudes: vector g has its base at deposit(g * N, mask), the mask
+// holding only bits at or above the lane bits. Every lane is computed, and a lane takes the
+// result only where its own bits hold all of `on` (the controls below the vector width); the
+// others are stored back with the bits they had.
+
+template <int N>
+struct Masked {
+    typedef std::int64_t S __attribute__((vector_size(8 * N)));
+    static S select(u64 on) {
+        std::int64_t lanes[N];
+        for (int l = 0; l < N; ++l) lanes[l] = (static_cast<u64>(l) & on) == on ? -1 : 0;
+        S sel;
+        __builtin_memcpy(&sel, lanes, sizeof sel);
+        return sel;
+    }
+};
+
+template <int N, class Body>
+inline void walk_vectors(u64 first, u64 count, u64 mask, Body body) {
+    u64 b = deposit(first * N, mask);
+    for (u64 k = 0; k < count; ++k, b = next_base(b + (N - 1), mask)) body(b);
+}
+
+template <int N>
+void masked_pairs(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask, u64 on,
+                  const double* m) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    const typename Masked<N>::S sel = Masked<N>::select(on);
+    walk_vectors<N>(first, count, mask, [&](u64 b) {
+        const V a0r = L::load(r0 + b), a0i = L::load(i0 + b), a1r = L::load(r1 + b), a1i = L::load(i1 + b);
+        V o0r = a0r, o0i = a0i, o1r = a1r, o1i = a1i;
+        pair_math(m, o0r, o0i, o1r, o1i);
+        L::store(r0 + b, sel ? o0r : a0r);
+        L::store(i0 + b, sel ? o0i : a0i);
+        L::store(r1 + b, sel ? o1r : a1r);
+        L::store(i1 + b, sel ? o1i : a1i);
+    });
+}
+
+template <int N>
+void masked_rows2(double* const* pr, double* const* pi, u64 first, u64 count, u64 mask, u64 on, const double* mr,
+                  const double* mi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    const typename Masked<N>::S sel = Masked<N>::select(on);
+    walk_vectors<N>(first, count, mask, [&](u64 b) {
+        V ar[2], ai[2], out_r[2], out_i[2];
+        for (int c = 0; c < 2; ++c) {
+            ar[c] = L::load(pr[c] + b);
+            ai[c] = L::load(pi[c] + b);
+        }
+        rows_math<2>(mr, mi, ar, ai, out_r, out_i);
+        for (int c = 0; c < 2; ++c) {
+            L::store(pr[c] + b, sel ? out_r[c] : ar[c]);
+            L::store(pi[c] + b, sel ? out_i[c] : ai[c]);
+        }
+    });
+}
+
+template <int N>
+void masked_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask, u64 on) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    const typename Masked<N>::S sel = Masked<N>::select(on);
+    walk_vectors<N>(first, count, mask, [&](u64 b) {
+        const V a0r = L::load(r0 + b), a0i = L::load(i0 + b), a1r = L::load(r1 + b), a1i = L::load(i1 + b);
+        L::store(r0 + b, sel ? a1r : a0r);
+        L::store(i0 + b, sel ? a1i : a0i);
+        L::store(r1 + b, sel ? a0r : a1r);
+        L::store(i1 + b, sel ? a0i : a1i);
+    });
+}
+
+template <int N>
+void masked_factor(double* r, double* i, u64 first, u64 count, u64 mask, u64 on, double fr, double fi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    const typename Masked<N>::S sel = Masked<N>::select(on);
+    walk_vectors<N>(first, count, mask, [&](u64 b) {
+        const V ar = L::load(r + b), ai = L::load(i + b);
+        V outr = ar, outi = ai;
+        factor_math(fr, fi, outr, outi);
+        L::store(r + b, sel ? outr : ar);
+        L::store(i + b, sel ? outi : ai);
+    });
+}
+
+template <int N>
+constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
+    if constexpr (N == 1) {
+        return SvLaneKernels{isa,
+                             name,
+                             N,
+                             &lane_pairs<N>,
+                             {&lane_rows<N, 2>, &lane_rows<N, 4>, &lane_rows<N, 8>, &lane_rows<N, 16>, &lane_rows<N, 32>},
+                             &lane_swap<N>,
+                             &lane_factor<N>,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr};
+    } else {
+        return SvLaneKernels{isa,
+                             name,
+                             N,
+                             &lane_pairs<N>,
+                             {&lane_rows<N, 2>, &lane_rows<N, 4>, &lane_rows<N, 8>, &lane_rows<N, 16>, &lane_rows<N, 32>},
+                             &lane_swap<N>,
+                             &lane_factor<N>,
+                             &masked_pairs<N>,
+                             &masked_rows2<N>,
+                             &masked_swap<N>,
+                             &masked_factor<N>};
+    }
+}
+
+}  // namespace
+}  // namespace vop
