@@ -63,13 +63,26 @@ inline SvRowsFn rows_of(std::uint64_t d) {
     }
 }
 
+// The interleaving kernels for members `s` apart (s a power of two below the vector width).
+inline SvLowPairsFn low_pairs_of(const SvLaneKernels& lanes, std::uint64_t s) {
+    if (s >= static_cast<std::uint64_t>(lanes.lanes)) return nullptr;
+    const int p = __builtin_ctzll(s);
+    return p < 3 ? lanes.low.pairs[p] : nullptr;
+}
+
 void dense_one(std::span<double> re, std::span<double> im, const SvComplex* m, std::uint64_t s) {
     const std::uint64_t len = std::min(re.size(), im.size());
     double mm[8];
     pair_table(m, mm);
     // Blocks of 2s, position j paired with s + j; a shorter tail stays.
     const std::uint64_t pairs = len / (2 * s) * s;
-    sv_lanes().pairs(re.data(), im.data(), re.data() + s, im.data() + s, 0, pairs, s, mm);
+    const SvLaneKernels& lanes = sv_lanes();
+    std::uint64_t done = 0;
+    if (const SvLowPairsFn low = low_pairs_of(lanes, s)) {
+        done = pairs / static_cast<std::uint64_t>(lanes.lanes) * static_cast<std::uint64_t>(lanes.lanes);
+        if (done > 0) low(re.data(), im.data(), 0, done, s, mm);
+    }
+    lanes.pairs(re.data(), im.data(), re.data() + s, im.data() + s, done, pairs - done, s, mm);
 }
 
 // Two to five gate bits: the matrix copied once into fixed tables, every row accumulated from
@@ -93,13 +106,27 @@ void dense_fixed(std::span<double> re, std::span<double> im, std::span<const SvC
     if (groups == 0) return;
     // Bases grow with the group number: the last group reaches furthest.
     if (!(insert_zero_bits(groups - 1, bits) + top < len)) throw std::logic_error("assertion failed: b + top < len");
+    const SvLaneKernels& lanes = sv_lanes();
+    const std::uint64_t mask = mask_of(bits);
+    std::uint64_t done = 0;
+    // A lowest gate bit inside a vector: interleave pairs of vectors, when the next gate bit
+    // leaves whole blocks of 2N amplitudes.
+    const auto n = static_cast<std::uint64_t>(lanes.lanes);
+    const std::uint32_t lane_bits = static_cast<std::uint32_t>(__builtin_ctzll(n));
+    if ((std::uint64_t{1} << bits[0]) < n && bits[0] < 3 && bits[1] >= lane_bits + 1) {
+        if (const SvLowRowsFn low = lanes.low.rows[bits[0]][K - 2]) {
+            done = groups / n * n;
+            if (done > 0) low(re.data(), im.data(), offsets.data(), 0, done, mask, mr, mi);
+        }
+    }
+    if (done == groups) return;
     double* pr[D];
     double* pi[D];
     for (unsigned j = 0; j < D; ++j) {
         pr[j] = re.data() + offsets[j];
         pi[j] = im.data() + offsets[j];
     }
-    rows_of(D)(pr, pi, 0, groups, mask_of(bits), mr, mi);
+    rows_of(D)(pr, pi, done, groups - done, mask, mr, mi);
 }
 
 // Six or more gate bits: one scratch group allocated per call.

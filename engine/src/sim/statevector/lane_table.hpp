@@ -39,6 +39,17 @@ using SvMaskedSwapFn = void (*)(double* r0, double* i0, double* r1, double* i1, 
 using SvMaskedFactorFn = void (*)(double* r, double* i, std::uint64_t first, std::uint64_t count, std::uint64_t mask,
                                   std::uint64_t on, double f_re, double f_im);
 
+// A lowest gate bit p with 2^p below the vector width N and the next gate bit at or above 2N:
+// groups first .. first + count - 1 (both multiples of N) of members at (r, i)[base + off[j]].
+using SvLowPairsFn = void (*)(double* r, double* i, std::uint64_t first, std::uint64_t count, std::uint64_t mask,
+                              const double* m);
+using SvLowRowsFn = void (*)(double* r, double* i, const std::uint64_t* off, std::uint64_t first,
+                             std::uint64_t count, std::uint64_t mask, const double* mr, const double* mi);
+struct SvLowKernels {
+    SvLowPairsFn pairs[3];   // by p = 0, 1, 2
+    SvLowRowsFn rows[3][4];  // by p, then D = 4, 8, 16, 32
+};
+
 struct SvLaneKernels {
     SvIsa isa;
     const char* name;
@@ -51,6 +62,7 @@ struct SvLaneKernels {
     SvMaskedRowsFn masked_rows2;
     SvMaskedSwapFn masked_swap;
     SvMaskedFactorFn masked_factor;
+    SvLowKernels low;
 };
 
 // Each set's table, null when this build has none for it.

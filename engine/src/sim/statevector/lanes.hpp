@@ -277,6 +277,151 @@ void lane_factor(double* r, double* i, u64 first, u64 count, u64 mask, double fr
         });
 }
 
+// ---- a lowest gate bit below the vector width ----
+//
+// With the lowest gate bit p below log2 N (members 2^p apart) and the next one at or above
+// log2 2N, the 2N amplitudes from an aligned base B hold, for N groups, a member and its partner
+// across bit p: two vector loads, then a fixed interleave puts the member of each group in one
+// vector and its partner in another. The same interleave puts them back. Which lane holds which
+// group changes nothing: every lane is computed alone.
+
+template <int N, int S>
+struct Interleave;
+
+template <>
+struct Interleave<2, 1> {
+    typedef Lanes<2>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 2); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 1, 3); }
+};
+#if defined(__AVX__)
+template <>
+struct Interleave<4, 1> {
+    typedef Lanes<4>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 4, 2, 6); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 1, 5, 3, 7); }
+};
+template <>
+struct Interleave<4, 2> {
+    typedef Lanes<4>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 1, 4, 5); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 2, 3, 6, 7); }
+};
+#endif
+#if defined(__AVX512F__)
+template <>
+struct Interleave<8, 1> {
+    typedef Lanes<8>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 8, 2, 10, 4, 12, 6, 14); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 1, 9, 3, 11, 5, 13, 7, 15); }
+};
+template <>
+struct Interleave<8, 2> {
+    typedef Lanes<8>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15); }
+};
+template <>
+struct Interleave<8, 4> {
+    typedef Lanes<8>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15); }
+};
+#endif
+
+// Groups first .. first + count - 1 (first and count multiples of N): block k of N groups
+// starts at deposit(k N, mask).
+template <int N, class Body>
+inline void walk_blocks(u64 first, u64 count, u64 mask, Body body) {
+    for (u64 k = first; k < first + count; k += N) body(deposit(k, mask));
+}
+
+template <int N, int S, int D>
+void low_rows(double* r, double* i, const u64* off, u64 first, u64 count, u64 mask, const double* mr,
+              const double* mi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    using I = Interleave<N, S>;
+    // Each member without bit p, and the member across bit p from it.
+    int low[D / 2], high[D / 2];
+    int pairs = 0;
+    for (int c = 0; c < D; ++c) {
+        if (off[c] & S) continue;
+        for (int e = 0; e < D; ++e) {
+            if (off[e] == (off[c] | S)) {
+                low[pairs] = c;
+                high[pairs] = e;
+                ++pairs;
+            }
+        }
+    }
+    walk_blocks<N>(first, count, mask, [&](u64 b) {
+        V ar[D], ai[D], out_r[D], out_i[D];
+        for (int j = 0; j < D / 2; ++j) {
+            const u64 at = b + off[low[j]];
+            const V xr = L::load(r + at), yr = L::load(r + at + N);
+            const V xi = L::load(i + at), yi = L::load(i + at + N);
+            ar[low[j]] = I::lo(xr, yr);
+            ar[high[j]] = I::hi(xr, yr);
+            ai[low[j]] = I::lo(xi, yi);
+            ai[high[j]] = I::hi(xi, yi);
+        }
+        rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+        for (int j = 0; j < D / 2; ++j) {
+            const u64 at = b + off[low[j]];
+            L::store(r + at, I::lo(out_r[low[j]], out_r[high[j]]));
+            L::store(r + at + N, I::hi(out_r[low[j]], out_r[high[j]]));
+            L::store(i + at, I::lo(out_i[low[j]], out_i[high[j]]));
+            L::store(i + at + N, I::hi(out_i[low[j]], out_i[high[j]]));
+        }
+    });
+}
+
+template <int N, int S>
+void low_pairs(double* r, double* i, u64 first, u64 count, u64 mask, const double* m) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    using I = Interleave<N, S>;
+    walk_blocks<N>(first, count, mask, [&](u64 b) {
+        const V xr = L::load(r + b), yr = L::load(r + b + N), xi = L::load(i + b), yi = L::load(i + b + N);
+        V a0r = I::lo(xr, yr), a1r = I::hi(xr, yr), a0i = I::lo(xi, yi), a1i = I::hi(xi, yi);
+        pair_math(m, a0r, a0i, a1r, a1i);
+        L::store(r + b, I::lo(a0r, a1r));
+        L::store(r + b + N, I::hi(a0r, a1r));
+        L::store(i + b, I::lo(a0i, a1i));
+        L::store(i + b + N, I::hi(a0i, a1i));
+    });
+}
+
+// Tables indexed by p (members 2^p apart), null where 2^p is not below N; rows by D = 4 .. 32.
+template <int N, int S>
+constexpr SvLowRowsFn low_rows_of(int d_index) {
+    switch (d_index) {
+        case 0: return &low_rows<N, S, 4>;
+        case 1: return &low_rows<N, S, 8>;
+        case 2: return &low_rows<N, S, 16>;
+        default: return &low_rows<N, S, 32>;
+    }
+}
+
+template <int N>
+constexpr SvLowKernels low_table() {
+    SvLowKernels t{};
+    if constexpr (N >= 2) {
+        t.pairs[0] = &low_pairs<N, 1>;
+        for (int d = 0; d < 4; ++d) t.rows[0][d] = low_rows_of<N, 1>(d);
+    }
+    if constexpr (N >= 4) {
+        t.pairs[1] = &low_pairs<N, 2>;
+        for (int d = 0; d < 4; ++d) t.rows[1][d] = low_rows_of<N, 2>(d);
+    }
+    if constexpr (N >= 8) {
+        t.pairs[2] = &low_pairs<N, 4>;
+        for (int d = 0; d < 4; ++d) t.rows[2][d] = low_rows_of<N, 4>(d);
+    }
+    return t;
+}
+
 // ---- controlled gates with controls among the lane bits ----
 //
 // Whole aligned vectors of N amplitudes: vector g has its base at deposit(g * N, mask), the mask
@@ -380,7 +525,8 @@ constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
                              nullptr,
                              nullptr,
                              nullptr,
-                             nullptr};
+                             nullptr,
+                             low_table<N>()};
     } else {
         return SvLaneKernels{isa,
                              name,
@@ -392,7 +538,8 @@ constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
                              &masked_pairs<N>,
                              &masked_rows2<N>,
                              &masked_swap<N>,
-                             &masked_factor<N>};
+                             &masked_factor<N>,
+                             low_table<N>()};
     }
 }
 
