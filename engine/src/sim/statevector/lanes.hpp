@@ -62,13 +62,14 @@ inline void pair_math(const double* m, T& r0, T& i0, T& r1, T& i1) {
     i1 = ((m[5] * ar0 + m[4] * ai0) + m[6] * ai1) + m[7] * ar1;
 }
 
-template <int D, class T>
-inline void rows_math(const double* mr, const double* mi, const T* ar, const T* ai, T* out_r, T* out_i) {
+// The matrix entries M are doubles, or vectors holding one entry in every lane.
+template <int D, class T, class M>
+inline void rows_math(const M* mr, const M* mi, const T* ar, const T* ai, T* out_r, T* out_i) {
     for (int row = 0; row < D; ++row) {
         T acc_re = T{};
         T acc_im = T{};
-        const double* rr = mr + row * D;
-        const double* ri = mi + row * D;
+        const M* rr = mr + row * D;
+        const M* ri = mi + row * D;
         for (int c = 0; c < D; ++c) {
             acc_re = acc_re + (rr[c] * ar[c] - ri[c] * ai[c]);
             acc_im = acc_im + (ri[c] * ar[c] + rr[c] * ai[c]);
@@ -164,11 +165,42 @@ void lane_pairs(double* r0, double* i0, double* r1, double* i1, u64 first, u64 c
         });
 }
 
+// Up to 8 columns the matrix is spread over whole vectors once per call (a product then reads
+// its entry as a vector operand); wider ones are read entry by entry.
 template <int N, int D>
-void lane_rows(double* const* pr, double* const* pi, u64 first, u64 count, u64 mask, const double* mr,
-               const double* mi) {
+struct SpreadMatrix {
+    static constexpr bool wide = D > 8;
+    typedef typename Lanes<N>::V V;
+    V r[wide ? 1 : D * D];
+    V i[wide ? 1 : D * D];
+    SpreadMatrix(const double* mr, const double* mi) {
+        if constexpr (!wide) {
+            // Copied bit for bit (an addition to +0.0 would turn -0.0 into +0.0).
+            double tr[N], ti[N];
+            for (int e = 0; e < D * D; ++e) {
+                for (int l = 0; l < N; ++l) {
+                    tr[l] = mr[e];
+                    ti[l] = mi[e];
+                }
+                r[e] = Lanes<N>::load(tr);
+                i[e] = Lanes<N>::load(ti);
+            }
+        }
+    }
+};
+
+template <int N, int D>
+void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, u64 count, u64 mask,
+               const double* mr, const double* mi) {
     using L = Lanes<N>;
     using V = typename L::V;
+    double* pr[D];
+    double* pi[D];
+    for (int c = 0; c < D; ++c) {
+        pr[c] = pointers_r[c];
+        pi[c] = pointers_i[c];
+    }
+    const SpreadMatrix<N, D> spread(mr, mi);
     walk<N>(
         first, count, mask,
         [&](u64 b) {
@@ -189,7 +221,11 @@ void lane_rows(double* const* pr, double* const* pi, u64 first, u64 count, u64 m
                 ar[c] = L::load(pr[c] + b);
                 ai[c] = L::load(pi[c] + b);
             }
-            rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+            if constexpr (SpreadMatrix<N, D>::wide || N == 1) {
+                rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+            } else {
+                rows_math<D>(spread.r, spread.i, ar, ai, out_r, out_i);
+            }
             for (int c = 0; c < D; ++c) {
                 L::store(pr[c] + b, out_r[c]);
                 L::store(pi[c] + b, out_i[c]);
