@@ -68,17 +68,30 @@ double best_of_three(F&& run) {
     return best;
 }
 
-// Every amplitude read and written once, one range per thread.
+// Every amplitude read and written once, one range per thread, each array streamed on its own.
 void negate_pass(vop::StateVector& s, std::uint64_t threads) {
     const std::uint64_t len = s.re.size();
     const std::uint64_t piece = (len + threads - 1) / threads;
     (void)vop::sv_scoped_threads(threads, [&](std::uint64_t t) {
-        const std::uint64_t end = std::min(len, (t + 1) * piece);
-        for (std::uint64_t i = t * piece; i < end; ++i) {
-            s.re[i] = -s.re[i];
-            s.im[i] = -s.im[i];
+        const std::uint64_t from = std::min(len, t * piece), end = std::min(len, (t + 1) * piece);
+        for (double* a : {s.re.data(), s.im.data()}) {
+            for (std::uint64_t i = from; i < end; ++i) a[i] = -a[i];
         }
     });
+}
+
+// The best of seven of each, the gate and the pass taken in turn, so both see the same load.
+std::pair<double, double> best_in_turn(vop::StateVector& s, const vop::SvOp& gate, std::uint64_t threads) {
+    double g = 1e300, p = 1e300;
+    for (int i = 0; i < 7; ++i) {
+        auto t0 = Clock::now();
+        (void)vop::sv_apply_op(s, gate);
+        g = std::min(g, seconds_since(t0));
+        t0 = Clock::now();
+        negate_pass(s, threads);
+        p = std::min(p, seconds_since(t0));
+    }
+    return {g, p};
 }
 
 void cx_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads) {
@@ -97,16 +110,20 @@ void cx_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::ui
             s.re[i] = static_cast<double>(vop::splitmix64_next(stream) >> 11) * 0x1p-53;
             s.im[i] = -s.re[i];
         }
-        // Control low, target high: the pairs are far apart, the worst case for a two-qubit pass.
-        const vop::SvOp cx = vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {n - 2, 1}, {}}).value();
+        // Control on bit 1, target on bit n-2: every cache line of the state changes, the worst
+        // case; then the other way round, which changes half of them.
+        const vop::SvOp worst = vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {n - 2, 1}, {}}).value();
+        const vop::SvOp half = vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {1, n - 2}, {}}).value();
         for (std::uint64_t t : threads) {
             vop::SvProcessorOverride cpus(t);
-            const double gate = best_of_three([&] { (void)vop::sv_apply_op(s, cx); });
-            const double pass = best_of_three([&] { negate_pass(s, t); });
-            char label[64];
-            std::snprintf(label, sizeof label, "%u qubits, %llu threads", n, static_cast<unsigned long long>(t));
-            std::printf("%-34s %10.2f %10.2f %8.3f %6.2f %6.2f\n", label, gate * 1e3, pass * 1e3, gate / pass, 1.0,
-                        load_average());
+            for (const vop::SvOp* gate : {&worst, &half}) {
+                const auto [g, pass] = best_in_turn(s, *gate, t);
+                char label[64];
+                std::snprintf(label, sizeof label, "%u qubits, %llu threads%s", n, static_cast<unsigned long long>(t),
+                              gate == &worst ? "" : ", control high");
+                std::printf("%-34s %10.2f %10.2f %8.3f %6.2f %6.2f\n", label, g * 1e3, pass * 1e3, g / pass, 1.0,
+                            load_average());
+            }
         }
     }
 }

@@ -256,30 +256,39 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
         });
 }
 
+// An exchange moves the real parts and the imaginary parts apart: blocks of groups, the real
+// arrays first, then the imaginary ones, so two streams run at a time instead of four (four
+// streams whose addresses meet in the same cache sets can run at half speed).
+inline constexpr u64 swap_block = 2048;
+
 template <int N>
-void lane_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask) {
+void swap_one_array(double* a0, double* a1, u64 first, u64 count, u64 mask) {
     using L = Lanes<N>;
     using V = typename L::V;
     auto one = [&](u64 b) {
-        const double r = r0[b], i = i0[b];
-        r0[b] = r1[b];
-        i0[b] = i1[b];
-        r1[b] = r;
-        i1[b] = i;
+        const double x = a0[b];
+        a0[b] = a1[b];
+        a1[b] = x;
     };
     walk<N>(
         first, count, mask, one,
         [&](u64 b) {
-            const V a0r = L::load(r0 + b), a0i = L::load(i0 + b);
-            const V a1r = L::load(r1 + b), a1i = L::load(i1 + b);
-            L::store(r0 + b, a1r);
-            L::store(i0 + b, a1i);
-            L::store(r1 + b, a0r);
-            L::store(i1 + b, a0i);
+            const V x = L::load(a0 + b), y = L::load(a1 + b);
+            L::store(a0 + b, y);
+            L::store(a1 + b, x);
         },
         [&](const u64* bases) {
             for (int l = 0; l < N; ++l) one(bases[l]);
         });
+}
+
+template <int N>
+void lane_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask) {
+    for (u64 done = 0; done < count; done += swap_block) {
+        const u64 c = count - done < swap_block ? count - done : swap_block;
+        swap_one_array<N>(r0, r1, first + done, c, mask);
+        swap_one_array<N>(i0, i1, first + done, c, mask);
+    }
 }
 
 template <int N>
@@ -525,13 +534,18 @@ void masked_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 
     using L = Lanes<N>;
     using V = typename L::V;
     const typename Masked<N>::S sel = Masked<N>::select(on);
-    walk_vectors<N>(first, count, mask, [&](u64 b) {
-        const V a0r = L::load(r0 + b), a0i = L::load(i0 + b), a1r = L::load(r1 + b), a1i = L::load(i1 + b);
-        L::store(r0 + b, sel ? a1r : a0r);
-        L::store(i0 + b, sel ? a1i : a0i);
-        L::store(r1 + b, sel ? a0r : a1r);
-        L::store(i1 + b, sel ? a0i : a1i);
-    });
+    auto one_array = [&](double* a0, double* a1, u64 from, u64 c) {
+        walk_vectors<N>(from, c, mask, [&](u64 b) {
+            const V x = L::load(a0 + b), y = L::load(a1 + b);
+            L::store(a0 + b, sel ? y : x);
+            L::store(a1 + b, sel ? x : y);
+        });
+    };
+    for (u64 done = 0; done < count; done += swap_block) {
+        const u64 c = count - done < swap_block ? count - done : swap_block;
+        one_array(r0, r1, first + done, c);
+        one_array(i0, i1, first + done, c);
+    }
 }
 
 template <int N>
