@@ -273,6 +273,7 @@ void stabilizer_rows(std::uint64_t shots) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
     std::vector<std::uint64_t> qubits = {24, 26};
     std::vector<std::uint64_t> threads = {1, 8};
     std::vector<std::uint64_t> shots = {100000};

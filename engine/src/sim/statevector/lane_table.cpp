@@ -19,6 +19,7 @@ const SvLaneKernels* table_of(SvIsa isa) {
 
 bool processor_has(SvIsa isa) {
 #if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();  // in case this runs before the library's own constructors
     switch (isa) {
         case SvIsa::scalar: return true;
         case SvIsa::sse2: return __builtin_cpu_supports("sse2");

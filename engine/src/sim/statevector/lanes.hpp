@@ -564,33 +564,25 @@ void masked_factor(double* r, double* i, u64 first, u64 count, u64 mask, u64 on,
 
 template <int N>
 constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
-    if constexpr (N == 1) {
-        return SvLaneKernels{isa,
-                             name,
-                             N,
-                             &lane_pairs<N>,
-                             {&lane_rows<N, 2>, &lane_rows<N, 4>, &lane_rows<N, 8>, &lane_rows<N, 16>, &lane_rows<N, 32>},
-                             &lane_swap<N>,
-                             &lane_factor<N>,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             nullptr,
-                             low_table<N>()};
-    } else {
-        return SvLaneKernels{isa,
-                             name,
-                             N,
-                             &lane_pairs<N>,
-                             {&lane_rows<N, 2>, &lane_rows<N, 4>, &lane_rows<N, 8>, &lane_rows<N, 16>, &lane_rows<N, 32>},
-                             &lane_swap<N>,
-                             &lane_factor<N>,
-                             &masked_pairs<N>,
-                             &masked_rows2<N>,
-                             &masked_swap<N>,
-                             &masked_factor<N>,
-                             low_table<N>()};
+    SvLaneKernels t{isa,
+                    name,
+                    N,
+                    &lane_pairs<N>,
+                    {&lane_rows<N, 2>, &lane_rows<N, 4>, &lane_rows<N, 8>, &lane_rows<N, 16>, &lane_rows<N, 32>},
+                    &lane_swap<N>,
+                    &lane_factor<N>,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    low_table<N>()};
+    if constexpr (N > 1) {
+        t.masked_pairs = &masked_pairs<N>;
+        t.masked_rows2 = &masked_rows2<N>;
+        t.masked_swap = &masked_swap<N>;
+        t.masked_factor = &masked_factor<N>;
     }
+    return t;
 }
 
 }  // namespace
