@@ -11,6 +11,7 @@
 // function, so nothing built with wider instructions can be linked in place of a common copy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/statevector/lane_table.hpp"
@@ -256,38 +257,99 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
         });
 }
 
-// An exchange moves the real parts and the imaginary parts apart: blocks of groups, the real
-// arrays first, then the imaginary ones, so two streams run at a time instead of four (four
-// streams whose addresses meet in the same cache sets can run at half speed).
-inline constexpr u64 swap_block = 2048;
+template <int N>
+struct Masked {
+    typedef std::int64_t S __attribute__((vector_size(8 * N)));
+    static S select(u64 on) {
+        std::int64_t lanes[N];
+        for (int l = 0; l < N; ++l) lanes[l] = (static_cast<u64>(l) & on) == on ? -1 : 0;
+        S sel;
+        __builtin_memcpy(&sel, lanes, sizeof sel);
+        return sel;
+    }
+};
+
+// An exchange moves the real parts and the imaginary parts apart, a block of each in turn, so two
+// streams run at a time instead of four; members a quarter of a gibibyte apart or more are also
+// staged, a block of the first in a small buffer before the second is walked, so each stream is
+// read in long stretches. (Streams in lockstep whose addresses lie a large power of two apart
+// ran at half the speed of memory or worse where measured; nearer ones ran faster unstaged.)
+inline constexpr u64 exchange_block = 512;                    // vectors
+inline constexpr std::ptrdiff_t staged_from = std::ptrdiff_t{1} << 25;  // amplitudes apart
 
 template <int N>
-void swap_one_array(double* a0, double* a1, u64 first, u64 count, u64 mask) {
+inline void exchange_block_of(double* a0, double* a1, u64 b, u64 c, typename Masked<N>::S sel) {
     using L = Lanes<N>;
     using V = typename L::V;
-    auto one = [&](u64 b) {
-        const double x = a0[b];
-        a0[b] = a1[b];
-        a1[b] = x;
-    };
-    walk<N>(
-        first, count, mask, one,
-        [&](u64 b) {
-            const V x = L::load(a0 + b), y = L::load(a1 + b);
-            L::store(a0 + b, y);
-            L::store(a1 + b, x);
-        },
-        [&](const u64* bases) {
-            for (int l = 0; l < N; ++l) one(bases[l]);
-        });
+    double* lo = a0 + b;
+    double* hi = a1 + b;
+    if (hi - lo < staged_from && lo - hi < staged_from) {
+        for (u64 j = 0; j < c; ++j) {
+            const V x = L::load(lo + j * N), y = L::load(hi + j * N);
+            L::store(lo + j * N, sel ? y : x);
+            L::store(hi + j * N, sel ? x : y);
+        }
+        return;
+    }
+    double tmp[exchange_block * N];
+    for (u64 j = 0; j < c; ++j) L::store(tmp + j * N, L::load(lo + j * N));
+    for (u64 j = 0; j < c; ++j) {
+        const V x = L::load(tmp + j * N), y = L::load(hi + j * N);
+        L::store(hi + j * N, sel ? x : y);
+        L::store(tmp + j * N, sel ? y : x);
+    }
+    for (u64 j = 0; j < c; ++j) L::store(lo + j * N, L::load(tmp + j * N));
+}
+
+// `vectors` consecutive vectors from b, both parts.
+template <int N>
+inline void exchange_run(double* r0, double* i0, double* r1, double* i1, u64 b, u64 vectors,
+                         typename Masked<N>::S sel) {
+    for (u64 v = 0; v < vectors; v += exchange_block) {
+        const u64 c = vectors - v < exchange_block ? vectors - v : exchange_block;
+        exchange_block_of<N>(r0, r1, b + v * N, c, sel);
+        exchange_block_of<N>(i0, i1, b + v * N, c, sel);
+    }
 }
 
 template <int N>
 void lane_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask) {
-    for (u64 done = 0; done < count; done += swap_block) {
-        const u64 c = count - done < swap_block ? count - done : swap_block;
-        swap_one_array<N>(r0, r1, first + done, c, mask);
-        swap_one_array<N>(i0, i1, first + done, c, mask);
+    auto one = [](double* a0, double* a1, u64 b) {
+        const double x = a0[b];
+        a0[b] = a1[b];
+        a1[b] = x;
+    };
+    if (count == 0) return;
+    const u64 run_len = mask & (~mask + 1);
+    if (N == 1 || (run_len != 0 && run_len < static_cast<u64>(N))) {
+        // Short runs: group by group, a block of real parts, then the same block of imaginary ones.
+        constexpr u64 block = exchange_block * 4;
+        for (u64 done = 0; done < count; done += block) {
+            const u64 c = count - done < block ? count - done : block;
+            u64 b = deposit(first + done, mask);
+            for (u64 k = 0; k < c; ++k, b = next_base(b, mask)) one(r0, r1, b);
+            b = deposit(first + done, mask);
+            for (u64 k = 0; k < c; ++k, b = next_base(b, mask)) one(i0, i1, b);
+        }
+        return;
+    }
+    if constexpr (N > 1) {
+        const typename Masked<N>::S all = Masked<N>::select(0);
+        u64 b = deposit(first, mask);
+        u64 left = count;
+        for (;;) {
+            u64 run = run_len == 0 ? left : run_len - (b & (run_len - 1));
+            if (run > left) run = left;
+            const u64 vectors = run / N;
+            exchange_run<N>(r0, i0, r1, i1, b, vectors, all);
+            for (u64 p = vectors * N; p < run; ++p) {
+                one(r0, r1, b + p);
+                one(i0, i1, b + p);
+            }
+            left -= run;
+            if (left == 0) return;
+            b = next_base(b + run - 1, mask);
+        }
     }
 }
 
@@ -474,18 +536,6 @@ constexpr SvLowKernels low_table() {
 // result only where its own bits hold all of `on` (the controls below the vector width); the
 // others are stored back with the bits they had.
 
-template <int N>
-struct Masked {
-    typedef std::int64_t S __attribute__((vector_size(8 * N)));
-    static S select(u64 on) {
-        std::int64_t lanes[N];
-        for (int l = 0; l < N; ++l) lanes[l] = (static_cast<u64>(l) & on) == on ? -1 : 0;
-        S sel;
-        __builtin_memcpy(&sel, lanes, sizeof sel);
-        return sel;
-    }
-};
-
 template <int N, class Body>
 inline void walk_vectors(u64 first, u64 count, u64 mask, Body body) {
     u64 b = deposit(first * N, mask);
@@ -531,20 +581,19 @@ void masked_rows2(double* const* pr, double* const* pi, u64 first, u64 count, u6
 
 template <int N>
 void masked_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask, u64 on) {
-    using L = Lanes<N>;
-    using V = typename L::V;
     const typename Masked<N>::S sel = Masked<N>::select(on);
-    auto one_array = [&](double* a0, double* a1, u64 from, u64 c) {
-        walk_vectors<N>(from, c, mask, [&](u64 b) {
-            const V x = L::load(a0 + b), y = L::load(a1 + b);
-            L::store(a0 + b, sel ? y : x);
-            L::store(a1 + b, sel ? x : y);
-        });
-    };
-    for (u64 done = 0; done < count; done += swap_block) {
-        const u64 c = count - done < swap_block ? count - done : swap_block;
-        one_array(r0, r1, first + done, c);
-        one_array(i0, i1, first + done, c);
+    if (count == 0) return;
+    // Vectors are consecutive within runs of (lowest mask bit) / N; the mask has no lane bit.
+    u64 b = deposit(first * N, mask);
+    const u64 run_vectors = (mask & (~mask + 1)) / N;
+    u64 left = count;
+    for (;;) {
+        u64 run = run_vectors == 0 ? left : run_vectors - ((b / N) & (run_vectors - 1));
+        if (run > left) run = left;
+        exchange_run<N>(r0, i0, r1, i1, b, run, sel);
+        left -= run;
+        if (left == 0) return;
+        b = next_base(b + run * N - 1, mask);
     }
 }
 
