@@ -51,7 +51,8 @@ const char* sv_isa_name(SvIsa isa) {
     return "unknown";
 }
 
-bool sv_isa_available(SvIsa isa) { return table_of(isa) != nullptr && processor_has(isa); }
+// The processor first: a set's table getter is built for that set and runs only where it exists.
+bool sv_isa_available(SvIsa isa) { return processor_has(isa) && table_of(isa) != nullptr; }
 
 SvIsa sv_best_isa() {
     for (SvIsa isa : {SvIsa::avx512, SvIsa::avx2, SvIsa::sse2}) {
