@@ -1,14 +1,20 @@
 // The worker road's figures beside their limits, each measured in this run: a CX on the state
-// vector against one in-place read+write pass of the same state, and the stabilizer method on a
+// vector against one in-place read+write pass of the same state; the seeded random circuit (layers
+// of rx/ry/rz on every qubit, then a random matching of CZ/CX) through the statevector method,
+// 1000 shots, in passes of the state per original gate, and the same operations through `sv_run`
+// at every fusion width (the figures behind the default width); and the stabilizer method on a
 // 1,000-qubit random Clifford circuit of 10,000 gates, 100,000 shots, noisy and noiseless. Best of
-// three each. The stabilizer rows run in this process (no start-up, no file read), so they bound
-// the whole-process figures from below; pin to one core (taskset -c 0) for the one-thread figure.
+// three each, the load average of the machine beside every figure. The method rows run in this
+// process (no start-up, no file read), so they bound the whole-process figures from below; pin to
+// one core (taskset -c 0) for the one-thread stabilizer figure. A state of 28 qubits takes 4 GiB.
 //
-//   worker_road_bench [--qubits=24,26] [--threads=1,8] [--shots=100000]
+//   worker_road_bench [--qubits=24,26] [--threads=1,8] [--circuit-qubits=26] [--circuit-threads=8]
+//                     [--widths=1,2,3,4,5] [--shots=100000]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +23,9 @@
 #include "qasm/forms/gate_matrices.hpp"
 #include "run/run.hpp"
 #include "sim/statevector/apply.hpp"
+#include "sim/statevector/lane_table.hpp"
 #include "sim/statevector/drivers.hpp"
+#include "sim/statevector/runs.hpp"
 #include "sim/statevector/state.hpp"
 
 namespace {
@@ -41,6 +49,14 @@ std::vector<std::uint64_t> read_list(const char* arg, const char* name, std::vec
     return out;
 }
 
+// The one-minute load average: other work on the machine shares its memory bandwidth.
+double load_average() {
+    std::ifstream in("/proc/loadavg");
+    double one = -1.0;
+    in >> one;
+    return one;
+}
+
 template <typename F>
 double best_of_three(F&& run) {
     double best = 1e300;
@@ -52,21 +68,35 @@ double best_of_three(F&& run) {
     return best;
 }
 
-// Every amplitude read and written once, one range per thread.
+// Every amplitude read and written once, one range per thread, each array streamed on its own.
 void negate_pass(vop::StateVector& s, std::uint64_t threads) {
     const std::uint64_t len = s.re.size();
     const std::uint64_t piece = (len + threads - 1) / threads;
     (void)vop::sv_scoped_threads(threads, [&](std::uint64_t t) {
-        const std::uint64_t end = std::min(len, (t + 1) * piece);
-        for (std::uint64_t i = t * piece; i < end; ++i) {
-            s.re[i] = -s.re[i];
-            s.im[i] = -s.im[i];
+        const std::uint64_t from = std::min(len, t * piece), end = std::min(len, (t + 1) * piece);
+        for (double* a : {s.re.data(), s.im.data()}) {
+            for (std::uint64_t i = from; i < end; ++i) a[i] = -a[i];
         }
     });
 }
 
+// The best of seven of each, the gate and the pass taken in turn, so both see the same load.
+std::pair<double, double> best_in_turn(vop::StateVector& s, const vop::SvOp& gate, std::uint64_t threads) {
+    double g = 1e300, p = 1e300;
+    for (int i = 0; i < 7; ++i) {
+        auto t0 = Clock::now();
+        (void)vop::sv_apply_op(s, gate);
+        g = std::min(g, seconds_since(t0));
+        t0 = Clock::now();
+        negate_pass(s, threads);
+        p = std::min(p, seconds_since(t0));
+    }
+    return {g, p};
+}
+
 void cx_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads) {
-    std::printf("%-34s %10s %10s %8s %6s\n", "cx / in-place pass", "cx_ms", "pass_ms", "ratio", "limit");
+    std::printf("lane kernels: %s\n\n", vop::sv_lanes().name);
+    std::printf("%-34s %10s %10s %8s %6s %6s\n", "cx / in-place pass", "cx_ms", "pass_ms", "ratio", "limit", "load");
     for (std::uint64_t n64 : qubits) {
         const auto n = static_cast<std::uint32_t>(n64);
         auto made = vop::state_vector_new(n);
@@ -80,15 +110,107 @@ void cx_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::ui
             s.re[i] = static_cast<double>(vop::splitmix64_next(stream) >> 11) * 0x1p-53;
             s.im[i] = -s.re[i];
         }
-        // Control low, target high: the pairs are far apart, the worst case for a two-qubit pass.
-        const vop::SvOp cx = vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {n - 2, 1}, {}}).value();
+        // Control on bit 1, target on bit n-2: every cache line of the state changes, the worst
+        // case; then the other way round, which changes half of them.
+        const vop::SvOp worst = vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {n - 2, 1}, {}}).value();
+        const vop::SvOp half = vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {1, n - 2}, {}}).value();
         for (std::uint64_t t : threads) {
             vop::SvProcessorOverride cpus(t);
-            const double gate = best_of_three([&] { (void)vop::sv_apply_op(s, cx); });
-            const double pass = best_of_three([&] { negate_pass(s, t); });
-            char label[64];
-            std::snprintf(label, sizeof label, "%u qubits, %llu threads", n, static_cast<unsigned long long>(t));
-            std::printf("%-34s %10.2f %10.2f %8.3f %6.2f\n", label, gate * 1e3, pass * 1e3, gate / pass, 1.0);
+            for (const vop::SvOp* gate : {&worst, &half}) {
+                const auto [g, pass] = best_in_turn(s, *gate, t);
+                char label[64];
+                std::snprintf(label, sizeof label, "%u qubits, %llu threads%s", n, static_cast<unsigned long long>(t),
+                              gate == &worst ? "" : ", control high");
+                std::printf("%-34s %10.2f %10.2f %8.3f %6.2f %6.2f\n", label, g * 1e3, pass * 1e3, g / pass, 1.0,
+                            load_average());
+            }
+        }
+    }
+}
+
+// Layers of one random rx, ry or rz on every qubit, then CZ or CX on a random matching of the
+// qubits, every qubit measured: 15 layers, 585 gates at 26 qubits.
+std::string rotation_program(std::uint32_t n, std::uint32_t layers, std::uint64_t seed, std::uint64_t& gates) {
+    static const char* const turn[] = {"rx", "ry", "rz"};
+    std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(n) + "] q;\nbit[" +
+                       std::to_string(n) + "] c;\n";
+    std::uint64_t s = seed;
+    gates = 0;
+    for (std::uint32_t l = 0; l < layers; ++l) {
+        for (std::uint32_t q = 0; q < n; ++q) {
+            const double angle = static_cast<double>(vop::splitmix64_next(s) >> 11) * 0x1p-53 * 6.283185307179586;
+            char line[96];
+            std::snprintf(line, sizeof line, "%s(%.17g) q[%u];\n", turn[vop::splitmix64_next(s) % 3], angle, q);
+            text += line;
+            ++gates;
+        }
+        std::vector<std::uint32_t> order(n);
+        for (std::uint32_t q = 0; q < n; ++q) order[q] = q;
+        for (std::uint32_t i = n; i > 1; --i) std::swap(order[i - 1], order[vop::splitmix64_next(s) % i]);
+        for (std::uint32_t i = 0; i + 1 < n; i += 2) {
+            text += std::string(vop::splitmix64_next(s) % 2 == 0 ? "cz" : "cx") + " q[" + std::to_string(order[i]) +
+                    "], q[" + std::to_string(order[i + 1]) + "];\n";
+            ++gates;
+        }
+    }
+    return text + "c = measure q;\n";
+}
+
+// The in-place pass of an n-qubit state made as the runs make theirs, on the given threads.
+double pass_seconds(std::uint32_t n, std::uint64_t threads) {
+    auto made = vop::state_vector_new(n);
+    if (!made) return 0.0;
+    vop::StateVector s = std::move(made).value();
+    return best_of_three([&] { negate_pass(s, threads); });
+}
+
+void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads,
+                  const std::vector<std::uint64_t>& widths) {
+    std::printf("\n%-34s %10s %10s %10s %6s %6s\n", "random circuit, statevector", "seconds", "pass_ms",
+                "pass/gate", "limit", "load");
+    const vop::run::CircuitMethod* method = vop::run::find_circuit_method("statevector");
+    for (std::uint64_t n64 : qubits) {
+        const auto n = static_cast<std::uint32_t>(n64);
+        std::uint64_t gates = 0;
+        const std::string text = rotation_program(n, 15, 26 + n, gates);
+        auto program = vop::qasm::qasm_front_end(text, {}, false);
+        if (!program) {
+            std::printf("the program does not read: %s\n", vop::qasm::diagnostic_text(program.diagnostic()).c_str());
+            return;
+        }
+        auto ops = program->sv_ops();
+        if (!ops) {
+            std::printf("the program has no state-vector operations: %s\n", ops.error().c_str());
+            return;
+        }
+        for (std::uint64_t t : threads) {
+            vop::SvProcessorOverride cpus(t);
+            const double pass = pass_seconds(n, t);
+            vop::run::CircuitJob job;
+            job.program = *program;
+            job.shots = 1000;
+            job.seed = 5;
+            const double seconds = best_of_three([&] {
+                vop::Json result = vop::Json::object();
+                vop::run::RunInput input;
+                input.job = &job;
+                (void)method->run(input, vop::run::Plan{}, result);
+            });
+            char label[80];
+            std::snprintf(label, sizeof label, "%u qubits, %llu gates, %llu thr", n, static_cast<unsigned long long>(gates),
+                          static_cast<unsigned long long>(t));
+            std::printf("%-34s %10.3f %10.2f %10.3f %6.2f %6.2f\n", label, seconds, pass * 1e3,
+                        seconds / pass / static_cast<double>(gates), 0.25, load_average());
+            // The same operations through the run at each fusion width, the state made fresh.
+            for (std::uint64_t w : widths) {
+                const double run = best_of_three([&] {
+                    auto state = vop::state_vector_new(n);
+                    if (state) (void)vop::sv_run(*state, *ops, static_cast<std::uint32_t>(w));
+                });
+                std::snprintf(label, sizeof label, "  sv_run, fusion width %llu", static_cast<unsigned long long>(w));
+                std::printf("%-34s %10.3f %10.2f %10.3f %6s %6.2f\n", label, run, pass * 1e3,
+                            run / pass / static_cast<double>(gates), "", load_average());
+            }
         }
     }
 }
@@ -151,15 +273,23 @@ void stabilizer_rows(std::uint64_t shots) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as it is measured
     std::vector<std::uint64_t> qubits = {24, 26};
     std::vector<std::uint64_t> threads = {1, 8};
     std::vector<std::uint64_t> shots = {100000};
+    std::vector<std::uint64_t> circuit_qubits = {26};
+    std::vector<std::uint64_t> circuit_threads = {8};
+    std::vector<std::uint64_t> widths = {1, 2, 3, 4, 5};
     for (int i = 1; i < argc; ++i) {
         qubits = read_list(argv[i], "--qubits", qubits);
         threads = read_list(argv[i], "--threads", threads);
         shots = read_list(argv[i], "--shots", shots);
+        circuit_qubits = read_list(argv[i], "--circuit-qubits", circuit_qubits);
+        circuit_threads = read_list(argv[i], "--circuit-threads", circuit_threads);
+        widths = read_list(argv[i], "--widths", widths);
     }
     cx_rows(qubits, threads);
-    stabilizer_rows(shots.empty() ? 100000 : shots.front());
+    circuit_rows(circuit_qubits, circuit_threads, widths);
+    if (!shots.empty()) stabilizer_rows(shots.front());
     return 0;
 }

@@ -7,19 +7,11 @@
 #include <utility>
 
 #include "sim/statevector/kernels.hpp"
+#include "sim/statevector/lane_table.hpp"
 
 namespace vop {
 
 namespace {
-
-// Pair order: out0 from m00, m01 and out1 from m10, m11, each sum left to right.
-inline void pair_apply(const SvComplex* m, double& r0, double& i0, double& r1, double& i1) {
-    const double ar0 = r0, ai0 = i0, ar1 = r1, ai1 = i1;
-    r0 = ((m[0].re * ar0 - m[0].im * ai0) + m[1].re * ar1) - m[1].im * ai1;
-    i0 = ((m[0].im * ar0 + m[0].re * ai0) + m[1].re * ai1) + m[1].im * ar1;
-    r1 = ((m[2].re * ar0 - m[2].im * ai0) + m[3].re * ar1) - m[3].im * ai1;
-    i1 = ((m[2].im * ar0 + m[2].re * ai0) + m[3].re * ai1) + m[3].im * ar1;
-}
 
 // Accumulator order for one output row of d columns: from +0.0, columns ascending.
 inline SvComplex accumulate_row(const SvComplex* m, const double* ar, const double* ai, std::uint64_t d) {
@@ -50,26 +42,51 @@ inline std::uint64_t mask_of(std::span<const std::uint32_t> positions) {
 // The next base after b whose gate bits (mask) are all clear.
 inline std::uint64_t next_base(std::uint64_t b, std::uint64_t mask) { return ((b | mask) + 1) & ~mask; }
 
-void dense_one(std::span<double> re, std::span<double> im, const SvComplex* m, std::uint64_t s) {
-    const std::uint64_t len = std::min(re.size(), im.size());
-    double* r = re.data();
-    double* i = im.data();
-    if (s == 1) {
-        for (std::uint64_t j = 0; j < len / 2; ++j) pair_apply(m, r[2 * j], i[2 * j], r[2 * j + 1], i[2 * j + 1]);
-        return;
-    }
-    const std::uint64_t blocks = len / (2 * s);
-    for (std::uint64_t blk = 0; blk < blocks; ++blk) {
-        double* r0 = r + blk * 2 * s;
-        double* i0 = i + blk * 2 * s;
-        double* r1 = r0 + s;
-        double* i1 = i0 + s;
-        for (std::uint64_t j = 0; j < s; ++j) pair_apply(m, r0[j], i0[j], r1[j], i1[j]);
+// The matrix as eight doubles of the pair order: m00, m01, m10, m11, real then imaginary.
+inline void pair_table(const SvComplex* m, double (&out)[8]) {
+    for (int e = 0; e < 4; ++e) {
+        out[2 * e] = m[e].re;
+        out[2 * e + 1] = m[e].im;
     }
 }
 
-// Two to five gate bits: the matrix copied once into fixed tables, each group gathered, every
-// row accumulated from +0.0 over the columns in order.
+// The rows kernel of the lane table for 2^k columns, null above 32.
+inline SvRowsFn rows_of(std::uint64_t d) {
+    const SvLaneKernels& lanes = sv_lanes();
+    switch (d) {
+        case 2: return lanes.rows[0];
+        case 4: return lanes.rows[1];
+        case 8: return lanes.rows[2];
+        case 16: return lanes.rows[3];
+        case 32: return lanes.rows[4];
+        default: return nullptr;
+    }
+}
+
+// The interleaving kernels for members `s` apart (s a power of two below the vector width).
+inline SvLowPairsFn low_pairs_of(const SvLaneKernels& lanes, std::uint64_t s) {
+    if (s >= static_cast<std::uint64_t>(lanes.lanes)) return nullptr;
+    const int p = __builtin_ctzll(s);
+    return p < 3 ? lanes.low.pairs[p] : nullptr;
+}
+
+void dense_one(std::span<double> re, std::span<double> im, const SvComplex* m, std::uint64_t s) {
+    const std::uint64_t len = std::min(re.size(), im.size());
+    double mm[8];
+    pair_table(m, mm);
+    // Blocks of 2s, position j paired with s + j; a shorter tail stays.
+    const std::uint64_t pairs = len / (2 * s) * s;
+    const SvLaneKernels& lanes = sv_lanes();
+    std::uint64_t done = 0;
+    if (const SvLowPairsFn low = low_pairs_of(lanes, s)) {
+        done = pairs / static_cast<std::uint64_t>(lanes.lanes) * static_cast<std::uint64_t>(lanes.lanes);
+        if (done > 0) low(re.data(), im.data(), 0, done, s, mm);
+    }
+    lanes.pairs(re.data(), im.data(), re.data() + s, im.data() + s, done, pairs - done, s, mm);
+}
+
+// Two to five gate bits: the matrix copied once into fixed tables, every row accumulated from
+// +0.0 over the columns in order, neighbouring groups in lanes.
 template <unsigned K>
 void dense_fixed(std::span<double> re, std::span<double> im, std::span<const SvComplex> matrix,
                  std::span<const std::uint64_t> offsets, std::span<const std::uint32_t> bits) {
@@ -83,72 +100,33 @@ void dense_fixed(std::span<double> re, std::span<double> im, std::span<const SvC
         mr[e] = matrix[e].re;
         mi[e] = matrix[e].im;
     }
-    std::uint64_t off[D];
     std::uint64_t top = 0;
-    for (unsigned j = 0; j < D; ++j) {
-        off[j] = offsets[j];
-        top = std::max(top, off[j]);
-    }
+    for (unsigned j = 0; j < D; ++j) top = std::max(top, offsets[j]);
     const std::uint64_t groups = len >> K;
     if (groups == 0) return;
+    // Bases grow with the group number: the last group reaches furthest.
+    if (!(insert_zero_bits(groups - 1, bits) + top < len)) throw std::logic_error("assertion failed: b + top < len");
+    const SvLaneKernels& lanes = sv_lanes();
     const std::uint64_t mask = mask_of(bits);
-    double* r = re.data();
-    double* i = im.data();
-    std::uint64_t b = insert_zero_bits(0, bits);
-    std::uint64_t g = 0;
-    if (bits[0] >= 2) {
-        // Four groups with consecutive bases at a time, one lane each: every matrix entry serves
-        // four groups, and each lane keeps the accumulator order of its own group.
-        constexpr unsigned L = 4;
-        for (; g + L <= groups; g += L, b = next_base(b + (L - 1), mask)) {
-            if (!(b + (L - 1) + top < len)) throw std::logic_error("assertion failed: b + top < len");
-            double ar[D][L];
-            double ai[D][L];
-            for (unsigned c = 0; c < D; ++c) {
-                for (unsigned l = 0; l < L; ++l) {
-                    ar[c][l] = r[b + off[c] + l];
-                    ai[c][l] = i[b + off[c] + l];
-                }
-            }
-            for (unsigned row = 0; row < D; ++row) {
-                double acc_re[L] = {0.0, 0.0, 0.0, 0.0};
-                double acc_im[L] = {0.0, 0.0, 0.0, 0.0};
-                const double* rr = mr + row * D;
-                const double* ri = mi + row * D;
-                for (unsigned c = 0; c < D; ++c) {
-                    for (unsigned l = 0; l < L; ++l) {
-                        acc_re[l] = acc_re[l] + (rr[c] * ar[c][l] - ri[c] * ai[c][l]);
-                        acc_im[l] = acc_im[l] + (ri[c] * ar[c][l] + rr[c] * ai[c][l]);
-                    }
-                }
-                for (unsigned l = 0; l < L; ++l) {
-                    r[b + off[row] + l] = acc_re[l];
-                    i[b + off[row] + l] = acc_im[l];
-                }
-            }
+    std::uint64_t done = 0;
+    // A lowest gate bit inside a vector: interleave pairs of vectors, when the next gate bit
+    // leaves whole blocks of 2N amplitudes.
+    const auto n = static_cast<std::uint64_t>(lanes.lanes);
+    const std::uint32_t lane_bits = static_cast<std::uint32_t>(__builtin_ctzll(n));
+    if ((std::uint64_t{1} << bits[0]) < n && bits[0] < 3 && bits[1] >= lane_bits + 1) {
+        if (const SvLowRowsFn low = lanes.low.rows[bits[0]][K - 2]) {
+            done = groups / n * n;
+            if (done > 0) low(re.data(), im.data(), offsets.data(), 0, done, mask, mr, mi);
         }
     }
-    for (; g < groups; ++g, b = next_base(b, mask)) {
-        if (!(b + top < len)) throw std::logic_error("assertion failed: b + top < len");
-        double ar[D];
-        double ai[D];
-        for (unsigned c = 0; c < D; ++c) {
-            ar[c] = r[b + off[c]];
-            ai[c] = i[b + off[c]];
-        }
-        for (unsigned row = 0; row < D; ++row) {
-            double acc_re = 0.0;
-            double acc_im = 0.0;
-            const double* rr = mr + row * D;
-            const double* ri = mi + row * D;
-            for (unsigned c = 0; c < D; ++c) {
-                acc_re = acc_re + (rr[c] * ar[c] - ri[c] * ai[c]);
-                acc_im = acc_im + (ri[c] * ar[c] + rr[c] * ai[c]);
-            }
-            r[b + off[row]] = acc_re;
-            i[b + off[row]] = acc_im;
-        }
+    if (done == groups) return;
+    double* pr[D];
+    double* pi[D];
+    for (unsigned j = 0; j < D; ++j) {
+        pr[j] = re.data() + offsets[j];
+        pi[j] = im.data() + offsets[j];
     }
+    rows_of(D)(pr, pi, done, groups - done, mask, mr, mi);
 }
 
 // Six or more gate bits: one scratch group allocated per call.
@@ -208,24 +186,12 @@ void sv_quarter_kernel(const SvQuarters& q, const std::uint64_t (&ids)[4], std::
         qr[j] = q.re[ids[j]].data();
         qi[j] = q.im[ids[j]].data();
     }
-    for (std::uint64_t p = 0; p < len; ++p) {
-        double ar[4], ai[4];
-        for (int c = 0; c < 4; ++c) {
-            ar[c] = qr[c][p];
-            ai[c] = qi[c][p];
-        }
-        for (int row = 0; row < 4; ++row) {
-            double acc_re = 0.0;
-            double acc_im = 0.0;
-            for (int c = 0; c < 4; ++c) {
-                const SvComplex& m = matrix[row * 4 + c];
-                acc_re = acc_re + (m.re * ar[c] - m.im * ai[c]);
-                acc_im = acc_im + (m.im * ar[c] + m.re * ai[c]);
-            }
-            qr[row][p] = acc_re;
-            qi[row][p] = acc_im;
-        }
+    double mr[16], mi[16];
+    for (int e = 0; e < 16; ++e) {
+        mr[e] = matrix[e].re;
+        mi[e] = matrix[e].im;
     }
+    sv_lanes().rows[1](qr, qi, 0, len, 0, mr, mi);
 }
 
 void sv_halves_kernel(std::span<double> low_re, std::span<double> low_im, std::span<double> high_re,
@@ -244,11 +210,35 @@ void sv_halves_kernel(std::span<double> low_re, std::span<double> low_im, std::s
         double* i0 = hi[h0].data();
         double* r1 = hr[h1].data();
         double* i1 = hi[h1].data();
-        for (std::uint64_t p = 0; p < len; ++p) pair_apply(matrix.data(), r0[p], i0[p], r1[p], i1[p]);
+        double mm[8];
+        pair_table(matrix.data(), mm);
+        sv_lanes().pairs(r0, i0, r1, i1, 0, len, 0, mm);
         return;
     }
     const std::uint64_t d = entries.size();
     if (matrix.size() < d * d) throw std::logic_error("a gate's matrix");
+    if (const SvRowsFn rows = rows_of(d)) {
+        const std::uint64_t groups = len >> lower_bits.size();
+        if (groups == 0) return;
+        const std::uint64_t last = insert_zero_bits(groups - 1, lower_bits);
+        std::vector<double*> pr(d), pi(d);
+        for (std::uint64_t c = 0; c < d; ++c) {
+            const HalfEntry& e = entries[c];
+            const std::uint64_t h = e.half & 1;
+            if ((last | e.offset) >= hr[h].size() || (last | e.offset) >= hi[h].size()) {
+                throw std::logic_error("an index past a half");
+            }
+            pr[c] = hr[h].data() + e.offset;
+            pi[c] = hi[h].data() + e.offset;
+        }
+        std::vector<double> mr(d * d), mi(d * d);
+        for (std::uint64_t e = 0; e < d * d; ++e) {
+            mr[e] = matrix[e].re;
+            mi[e] = matrix[e].im;
+        }
+        rows(pr.data(), pi.data(), 0, groups, mask_of(lower_bits), mr.data(), mi.data());
+        return;
+    }
     std::vector<double> ar(d), ai(d);
     const std::uint64_t groups = len >> lower_bits.size();
     const std::uint64_t mask = mask_of(lower_bits);
@@ -276,48 +266,69 @@ namespace {
 
 inline bool is_one(const SvComplex& e) { return e.re == 1.0 && e.im == 0.0; }
 
-inline void factor_apply(const SvComplex& f, double& r, double& i) {
-    const double ar = r, ai = i;
-    r = f.re * ar - f.im * ai;
-    i = f.im * ar + f.re * ai;
-}
+// Where the pairs of one run of the controlled kernel go: pair groups of the control and target
+// bits (the target-0 amplitude at base | lo, the target-1 one at base | hi), or whole aligned
+// vectors with the controls below the vector width picked per lane (`on`).
+struct ControlledSpan {
+    std::uint64_t lo = 0;
+    std::uint64_t hi = 0;
+    std::uint64_t mask = 0;
+    std::uint64_t on = 0;
+    bool masked = false;
+};
 
-// Row order of the dense kernels: each output from +0.0, columns ascending.
-inline void row_pair_apply(const SvComplex* m, double& r0, double& i0, double& r1, double& i1) {
-    const double ar[2] = {r0, r1};
-    const double ai[2] = {i0, i1};
-    const SvComplex o0 = accumulate_row(m, ar, ai, 2);
-    const SvComplex o1 = accumulate_row(m + 2, ar, ai, 2);
-    r0 = o0.re;
-    i0 = o0.im;
-    r1 = o1.re;
-    i1 = o1.im;
-}
-
-void controlled_dense_order(const SvControlledContext& ctx, std::uint64_t first, std::uint64_t end) {
+void controlled_run(const SvLaneKernels& lanes, const SvControlledContext& ctx, const ControlledSpan& at,
+                    std::uint64_t first, std::uint64_t count) {
     double* re = ctx.re;
     double* im = ctx.im;
-    const std::uint64_t hi = ctx.hi_mask;
-    const std::uint64_t lo = ctx.lo_mask;
+    const std::uint64_t lo = at.lo, hi = at.hi, mask = at.mask, on = at.on;
     const SvComplex* m = ctx.matrix;
-    std::uint64_t b = insert_zero_bits(first, ctx.positions);
-    const auto step = [hi](std::uint64_t x) { return ((x | hi) + 1) & ~hi; };
-    const bool block_diagonal = m[1].re == 0.0 && m[1].im == 0.0 && m[2].re == 0.0 && m[2].im == 0.0;
-    if (ctx.swap) {
-        for (std::uint64_t k = first; k < end; ++k, b = step(b)) {
-            std::swap(re[b | lo], re[b | hi]);
-            std::swap(im[b | lo], im[b | hi]);
+    auto swap = [&] {
+        if (at.masked) {
+            lanes.masked_swap(re + lo, im + lo, re + hi, im + hi, first, count, mask, on);
+        } else {
+            lanes.swap(re + lo, im + lo, re + hi, im + hi, first, count, mask);
         }
-    } else if (block_diagonal) {
-        const bool skip0 = is_one(m[0]);
-        const bool skip1 = is_one(m[3]);
-        for (std::uint64_t k = first; k < end; ++k, b = step(b)) {
-            if (!skip0) factor_apply(m[0], re[b | lo], im[b | lo]);
-            if (!skip1) factor_apply(m[3], re[b | hi], im[b | hi]);
+    };
+    auto factor = [&](std::uint64_t off, const SvComplex& f) {
+        if (at.masked) {
+            lanes.masked_factor(re + off, im + off, first, count, mask, on, f.re, f.im);
+        } else {
+            lanes.factor(re + off, im + off, first, count, mask, f.re, f.im);
         }
+    };
+    if (ctx.dense_order) {
+        const bool block_diagonal = m[1].re == 0.0 && m[1].im == 0.0 && m[2].re == 0.0 && m[2].im == 0.0;
+        if (ctx.swap) {
+            swap();
+        } else if (block_diagonal) {
+            // The two amplitudes of a pair are apart: each takes its own factor, exactly 1 skipped.
+            if (!is_one(m[0])) factor(lo, m[0]);
+            if (!is_one(m[3])) factor(hi, m[3]);
+        } else {
+            double* pr[2] = {re + lo, re + hi};
+            double* pi[2] = {im + lo, im + hi};
+            const double mr[4] = {m[0].re, m[1].re, m[2].re, m[3].re};
+            const double mi[4] = {m[0].im, m[1].im, m[2].im, m[3].im};
+            if (at.masked) {
+                lanes.masked_rows2(pr, pi, first, count, mask, on, mr, mi);
+            } else {
+                lanes.rows[0](pr, pi, first, count, mask, mr, mi);
+            }
+        }
+        return;
+    }
+    if (ctx.diagonal) {
+        factor(hi, m[3]);
+    } else if (ctx.swap) {
+        swap();
     } else {
-        for (std::uint64_t k = first; k < end; ++k, b = step(b)) {
-            row_pair_apply(m, re[b | lo], im[b | lo], re[b | hi], im[b | hi]);
+        double mm[8];
+        pair_table(m, mm);
+        if (at.masked) {
+            lanes.masked_pairs(re + lo, im + lo, re + hi, im + hi, first, count, mask, on, mm);
+        } else {
+            lanes.pairs(re + lo, im + lo, re + hi, im + hi, first, count, mask, mm);
         }
     }
 }
@@ -325,33 +336,30 @@ void controlled_dense_order(const SvControlledContext& ctx, std::uint64_t first,
 }  // namespace
 
 void sv_controlled_kernel(const SvControlledContext& ctx, std::uint64_t first, std::uint64_t end) {
-    if (ctx.dense_order) {
-        controlled_dense_order(ctx, first, end);
+    if (end <= first) return;
+    const SvLaneKernels& lanes = sv_lanes();
+    const ControlledSpan pairs{ctx.lo_mask, ctx.hi_mask, ctx.hi_mask, 0, false};
+    const auto n = static_cast<std::uint64_t>(lanes.lanes);
+    const std::uint64_t lane_bits = n - 1;
+    const std::uint64_t target = ctx.hi_mask & ~ctx.lo_mask;
+    const std::uint64_t low_controls = ctx.lo_mask & lane_bits;
+    // Controls below the vector width leave runs shorter than a vector: take whole vectors,
+    // unless the target is a lane bit too (its pair then shares one vector).
+    if (n == 1 || lanes.masked_swap == nullptr || low_controls == 0 || (target & lane_bits) != 0) {
+        controlled_run(lanes, ctx, pairs, first, end - first);
         return;
     }
-    double* re = ctx.re;
-    double* im = ctx.im;
-    const std::uint64_t hi = ctx.hi_mask;
-    const std::uint64_t lo = ctx.lo_mask;
-    std::uint64_t b = insert_zero_bits(first, ctx.positions);
-    for (std::uint64_t k = first; k < end; ++k) {
-        const std::uint64_t i1 = b | hi;
-        if (ctx.diagonal) {
-            const SvComplex f = ctx.matrix[3];
-            const double ar = re[i1], ai = im[i1];
-            re[i1] = f.re * ar - f.im * ai;
-            im[i1] = f.im * ar + f.re * ai;
-        } else {
-            const std::uint64_t i0 = b | lo;
-            if (ctx.swap) {
-                std::swap(re[i0], re[i1]);
-                std::swap(im[i0], im[i1]);
-            } else {
-                pair_apply(ctx.matrix, re[i0], im[i0], re[i1], im[i1]);
-            }
-        }
-        b = ((b | hi) + 1) & ~hi;
+    // Pairs p share vector p / per: the lowest bits of p fill the free lane bits.
+    const std::uint64_t per = n >> __builtin_popcountll(low_controls);
+    const std::uint64_t head = std::min(end, (first + per - 1) / per * per);
+    const std::uint64_t tail = std::max(head, end / per * per);
+    if (first < head) controlled_run(lanes, ctx, pairs, first, head - first);
+    if (head < tail) {
+        const ControlledSpan vectors{ctx.lo_mask & ~lane_bits, ctx.hi_mask & ~lane_bits, ctx.hi_mask & ~lane_bits,
+                                     low_controls, true};
+        controlled_run(lanes, ctx, vectors, head / per, (tail - head) / per);
     }
+    if (tail < end) controlled_run(lanes, ctx, pairs, tail, end - tail);
 }
 
 void sv_controlled_share(const SvControlledContext& ctx, std::uint64_t share, std::uint64_t share_len,

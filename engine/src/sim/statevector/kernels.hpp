@@ -1,5 +1,6 @@
 // The state-vector gate kernels: dense, quarter, halves and controlled one-qubit passes over
-// amplitude buffers. The callers have checked every operation; a kernel only computes.
+// amplitude buffers. The callers have checked every operation; a kernel only computes, on the
+// lanes of the instruction set in use (lane_table.hpp), with the same bits on every set.
 #pragma once
 
 #include <cstdint>

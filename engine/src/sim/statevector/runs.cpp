@@ -7,6 +7,7 @@
 
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/kernels.hpp"
+#include "sim/statevector/lane_table.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/runs.hpp"
 
@@ -141,6 +142,7 @@ std::vector<SvOp> fuse_ops(std::span<const SvOp> ops, std::uint32_t w) {
 
 void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t end, std::span<double> sr,
                     std::span<double> si) {
+    const SvLaneKernels& lanes = sv_lanes();
     const std::uint64_t run = group.run_len;
     for (std::uint64_t a = first; a < end; ++a) {
         std::uint64_t base = 0;
@@ -159,20 +161,29 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
             }
             const std::size_t f = op.places.size();
             std::uint64_t fixed = 0;
+            std::uint64_t local_mask = 0;
+            std::vector<std::size_t> local;  // the places read from the scratch index
             for (std::size_t j = 0; j < f; ++j) {
-                if (!op.places[j].is_local) fixed |= ((base >> op.places[j].global_position) & 1) << (f - 1 - j);
+                if (op.places[j].is_local) {
+                    local_mask |= std::uint64_t{1} << op.places[j].local_position;
+                    local.push_back(j);
+                } else {
+                    fixed |= ((base >> op.places[j].global_position) & 1) << (f - 1 - j);
+                }
             }
             const std::uint64_t len = std::min(sr.size(), si.size());
-            for (std::uint64_t i = 0; i < len; ++i) {
+            // One factor per setting of the local bits, over every amplitude that has it.
+            for (std::uint64_t x = 0; x < (std::uint64_t{1} << local.size()); ++x) {
                 std::uint64_t e = fixed;
-                for (std::size_t j = 0; j < f; ++j) {
-                    if (op.places[j].is_local) e |= ((i >> op.places[j].local_position) & 1) << (f - 1 - j);
+                std::uint64_t at = 0;
+                for (std::size_t t = 0; t < local.size(); ++t) {
+                    const std::uint64_t bit = (x >> t) & 1;
+                    e |= bit << (f - 1 - local[t]);
+                    at |= bit << op.places[local[t]].local_position;
                 }
                 const SvComplex d = op.entries.at(e);
                 if (d.re == 1.0 && d.im == 0.0) continue;
-                const double ar = sr[i], ai = si[i];
-                sr[i] = d.re * ar - d.im * ai;
-                si[i] = d.im * ar + d.re * ai;
+                lanes.factor(sr.data() + at, si.data() + at, 0, len >> local.size(), local_mask, d.re, d.im);
             }
         }
         for (std::size_t i = 0; i < group.local_offsets.size(); ++i) {

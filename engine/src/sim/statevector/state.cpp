@@ -1,7 +1,10 @@
 // The state vector itself: creation, the operation check, the small operation builders, shots and
 // Pauli expectations.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,6 +16,20 @@
 
 namespace vop {
 
+namespace {
+
+// Large states are walked with strides of up to half the state: on 4 KiB pages nearly every access
+// of such a walk misses the address cache, so ask for huge pages before the first touch. Advice
+// only; where the system gives none the state works the same.
+void advise_huge_pages(double* data, std::uint64_t len) {
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data + len)) & ~(huge - 1);
+    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 Result<StateVector> state_vector_new(std::uint32_t n) {
     if (n > sv_max_qubits) {
         return fail("a state vector holds at most 32 qubits, not " + std::to_string(n) +
@@ -22,6 +39,10 @@ Result<StateVector> state_vector_new(std::uint32_t n) {
     StateVector state;
     state.n = n;
     try {
+        state.re.reserve(len);
+        state.im.reserve(len);
+        advise_huge_pages(state.re.data(), len);
+        advise_huge_pages(state.im.data(), len);
         state.re.assign(len, 0.0);
         state.im.assign(len, 0.0);
     } catch (const std::bad_alloc&) {

@@ -1,0 +1,638 @@
+// The lane kernels of the state vector: the pair order, the accumulator order, the exchange and
+// the single factor, each over groups of amplitudes named by a mask of inserted zero bits, written
+// once for N lanes of binary64 and compiled once per instruction set (N = 1, 2, 4, 8).
+//
+// Every lane computes exactly the scalar expression of its own group, product by product and sum
+// by sum, in the same order; the lanes only batch neighbouring groups. No fused multiply-add can
+// arise (the files that include this are built without it and with -ffp-contract=off), so every
+// instruction set gives the same bits.
+//
+// Only for the lanes_*.cpp files. Everything here has internal linkage and uses no library
+// function, so nothing built with wider instructions can be linked in place of a common copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sim/statevector/lane_table.hpp"
+
+namespace vop {
+namespace {
+
+using u64 = std::uint64_t;
+
+template <int N>
+struct Lanes {
+    typedef double V __attribute__((vector_size(8 * N)));
+    static V load(const double* p) {
+        V v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void store(double* p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+};
+
+template <>
+struct Lanes<1> {
+    typedef double V;
+    static V load(const double* p) { return *p; }
+    static void store(double* p, V v) { *p = v; }
+};
+
+// g with a zero bit inserted at every set bit of mask, lowest first.
+inline u64 deposit(u64 g, u64 mask) {
+    while (mask != 0) {
+        const u64 bit = mask & (~mask + 1);
+        g = (g & (bit - 1)) | ((g & ~(bit - 1)) << 1);
+        mask &= mask - 1;
+    }
+    return g;
+}
+
+// The next base after b whose masked bits are all clear.
+inline u64 next_base(u64 b, u64 mask) { return ((b | mask) + 1) & ~mask; }
+
+// ---- the arithmetic of one group, for a lane vector or a single double ----
+
+template <class T>
+inline void pair_math(const double* m, T& r0, T& i0, T& r1, T& i1) {
+    const T ar0 = r0, ai0 = i0, ar1 = r1, ai1 = i1;
+    r0 = ((m[0] * ar0 - m[1] * ai0) + m[2] * ar1) - m[3] * ai1;
+    i0 = ((m[1] * ar0 + m[0] * ai0) + m[2] * ai1) + m[3] * ar1;
+    r1 = ((m[4] * ar0 - m[5] * ai0) + m[6] * ar1) - m[7] * ai1;
+    i1 = ((m[5] * ar0 + m[4] * ai0) + m[6] * ai1) + m[7] * ar1;
+}
+
+// The matrix entries M are doubles, or vectors holding one entry in every lane.
+template <int D, class T, class M>
+inline void rows_math(const M* mr, const M* mi, const T* ar, const T* ai, T* out_r, T* out_i) {
+    for (int row = 0; row < D; ++row) {
+        T acc_re = T{};
+        T acc_im = T{};
+        const M* rr = mr + row * D;
+        const M* ri = mi + row * D;
+        for (int c = 0; c < D; ++c) {
+            acc_re = acc_re + (rr[c] * ar[c] - ri[c] * ai[c]);
+            acc_im = acc_im + (ri[c] * ar[c] + rr[c] * ai[c]);
+        }
+        out_r[row] = acc_re;
+        out_i[row] = acc_im;
+    }
+}
+
+template <class T>
+inline void factor_math(double fr, double fi, T& r, T& i) {
+    const T ar = r, ai = i;
+    r = fr * ar - fi * ai;
+    i = fi * ar + fr * ai;
+}
+
+// ---- walking the groups ----
+//
+// Groups first .. first + count - 1; group g has its base at deposit(g, mask). Within a run of
+// 2^(lowest mask bit) groups the bases are consecutive, so N neighbouring groups are N
+// consecutive amplitudes: one vector load. Where runs are shorter than N, the bases of N groups
+// are gathered lane by lane. The last groups of a run or of the range go one at a time.
+//
+// `one(b)` handles the group at base b with doubles, `lanes(b)` the N consecutive groups from b,
+// `gathered(bases)` N groups at any bases.
+template <int N, class One, class Contiguous, class Gathered>
+inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gathered gathered) {
+    if (count == 0) return;
+    u64 b = deposit(first, mask);
+    const u64 run_len = mask & (~mask + 1);  // 0 when no bit is masked: one run
+    if (N == 1 || run_len == 0 || run_len >= static_cast<u64>(N)) {
+        u64 left = count;
+        for (;;) {
+            u64 run = run_len == 0 ? left : run_len - (b & (run_len - 1));
+            if (run > left) run = left;
+            u64 p = 0;
+            if (N > 1) {
+                for (; p + N <= run; p += N) lanes(b + p);
+            }
+            for (; p < run; ++p) one(b + p);
+            left -= run;
+            if (left == 0) return;
+            b = next_base(b + run - 1, mask);
+        }
+    }
+    u64 left = count;
+    for (; left >= static_cast<u64>(N); left -= N) {
+        u64 bases[N];
+        bases[0] = b;
+        for (int l = 1; l < N; ++l) bases[l] = next_base(bases[l - 1], mask);
+        gathered(bases);
+        b = next_base(bases[N - 1], mask);
+    }
+    for (; left > 0; --left, b = next_base(b, mask)) one(b);
+}
+
+template <int N>
+void lane_pairs(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask, const double* m) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    walk<N>(
+        first, count, mask, [&](u64 b) { pair_math(m, r0[b], i0[b], r1[b], i1[b]); },
+        [&](u64 b) {
+            V a0r = L::load(r0 + b), a0i = L::load(i0 + b), a1r = L::load(r1 + b), a1i = L::load(i1 + b);
+            pair_math(m, a0r, a0i, a1r, a1i);
+            L::store(r0 + b, a0r);
+            L::store(i0 + b, a0i);
+            L::store(r1 + b, a1r);
+            L::store(i1 + b, a1i);
+        },
+        [&](const u64* bases) {
+            if constexpr (N > 1) {
+                double t[4][N];
+                for (int l = 0; l < N; ++l) {
+                    t[0][l] = r0[bases[l]];
+                    t[1][l] = i0[bases[l]];
+                    t[2][l] = r1[bases[l]];
+                    t[3][l] = i1[bases[l]];
+                }
+                V a0r = L::load(t[0]), a0i = L::load(t[1]), a1r = L::load(t[2]), a1i = L::load(t[3]);
+                pair_math(m, a0r, a0i, a1r, a1i);
+                L::store(t[0], a0r);
+                L::store(t[1], a0i);
+                L::store(t[2], a1r);
+                L::store(t[3], a1i);
+                for (int l = 0; l < N; ++l) {
+                    r0[bases[l]] = t[0][l];
+                    i0[bases[l]] = t[1][l];
+                    r1[bases[l]] = t[2][l];
+                    i1[bases[l]] = t[3][l];
+                }
+            }
+        });
+}
+
+// Up to 8 columns the matrix is spread over whole vectors once per call (a product then reads
+// its entry as a vector operand); wider ones are read entry by entry.
+template <int N, int D>
+struct SpreadMatrix {
+    static constexpr bool wide = D > 8;
+    typedef typename Lanes<N>::V V;
+    V r[wide ? 1 : D * D];
+    V i[wide ? 1 : D * D];
+    SpreadMatrix(const double* mr, const double* mi) {
+        if constexpr (!wide) {
+            // Copied bit for bit (an addition to +0.0 would turn -0.0 into +0.0).
+            double tr[N], ti[N];
+            for (int e = 0; e < D * D; ++e) {
+                for (int l = 0; l < N; ++l) {
+                    tr[l] = mr[e];
+                    ti[l] = mi[e];
+                }
+                r[e] = Lanes<N>::load(tr);
+                i[e] = Lanes<N>::load(ti);
+            }
+        }
+    }
+};
+
+template <int N, int D>
+void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, u64 count, u64 mask,
+               const double* mr, const double* mi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    double* pr[D];
+    double* pi[D];
+    for (int c = 0; c < D; ++c) {
+        pr[c] = pointers_r[c];
+        pi[c] = pointers_i[c];
+    }
+    const SpreadMatrix<N, D> spread(mr, mi);
+    walk<N>(
+        first, count, mask,
+        [&](u64 b) {
+            double ar[D], ai[D], out_r[D], out_i[D];
+            for (int c = 0; c < D; ++c) {
+                ar[c] = pr[c][b];
+                ai[c] = pi[c][b];
+            }
+            rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+            for (int c = 0; c < D; ++c) {
+                pr[c][b] = out_r[c];
+                pi[c][b] = out_i[c];
+            }
+        },
+        [&](u64 b) {
+            V ar[D], ai[D], out_r[D], out_i[D];
+            for (int c = 0; c < D; ++c) {
+                ar[c] = L::load(pr[c] + b);
+                ai[c] = L::load(pi[c] + b);
+            }
+            if constexpr (SpreadMatrix<N, D>::wide || N == 1) {
+                rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+            } else {
+                rows_math<D>(spread.r, spread.i, ar, ai, out_r, out_i);
+            }
+            for (int c = 0; c < D; ++c) {
+                L::store(pr[c] + b, out_r[c]);
+                L::store(pi[c] + b, out_i[c]);
+            }
+        },
+        [&](const u64* bases) {
+            if constexpr (N > 1) {
+                double tr[D][N], ti[D][N];
+                V ar[D], ai[D], out_r[D], out_i[D];
+                for (int c = 0; c < D; ++c) {
+                    for (int l = 0; l < N; ++l) {
+                        tr[c][l] = pr[c][bases[l]];
+                        ti[c][l] = pi[c][bases[l]];
+                    }
+                    ar[c] = L::load(tr[c]);
+                    ai[c] = L::load(ti[c]);
+                }
+                rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+                for (int c = 0; c < D; ++c) {
+                    L::store(tr[c], out_r[c]);
+                    L::store(ti[c], out_i[c]);
+                    for (int l = 0; l < N; ++l) {
+                        pr[c][bases[l]] = tr[c][l];
+                        pi[c][bases[l]] = ti[c][l];
+                    }
+                }
+            }
+        });
+}
+
+template <int N>
+struct Masked {
+    typedef std::int64_t S __attribute__((vector_size(8 * N)));
+    static S select(u64 on) {
+        std::int64_t lanes[N];
+        for (int l = 0; l < N; ++l) lanes[l] = (static_cast<u64>(l) & on) == on ? -1 : 0;
+        S sel;
+        __builtin_memcpy(&sel, lanes, sizeof sel);
+        return sel;
+    }
+};
+
+// An exchange moves the real parts and the imaginary parts apart, a block of each in turn, so two
+// streams run at a time instead of four; members a quarter of a gibibyte apart or more are also
+// staged, a block of the first in a small buffer before the second is walked, so each stream is
+// read in long stretches. (Streams in lockstep whose addresses lie a large power of two apart
+// ran at half the speed of memory or worse where measured; nearer ones ran faster unstaged.)
+inline constexpr u64 exchange_block = 512;                    // vectors
+inline constexpr std::ptrdiff_t staged_from = std::ptrdiff_t{1} << 25;  // amplitudes apart
+
+template <int N>
+inline void exchange_block_of(double* a0, double* a1, u64 b, u64 c, typename Masked<N>::S sel) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    double* lo = a0 + b;
+    double* hi = a1 + b;
+    if (hi - lo < staged_from && lo - hi < staged_from) {
+        for (u64 j = 0; j < c; ++j) {
+            const V x = L::load(lo + j * N), y = L::load(hi + j * N);
+            L::store(lo + j * N, sel ? y : x);
+            L::store(hi + j * N, sel ? x : y);
+        }
+        return;
+    }
+    double tmp[exchange_block * N];
+    for (u64 j = 0; j < c; ++j) L::store(tmp + j * N, L::load(lo + j * N));
+    for (u64 j = 0; j < c; ++j) {
+        const V x = L::load(tmp + j * N), y = L::load(hi + j * N);
+        L::store(hi + j * N, sel ? x : y);
+        L::store(tmp + j * N, sel ? y : x);
+    }
+    for (u64 j = 0; j < c; ++j) L::store(lo + j * N, L::load(tmp + j * N));
+}
+
+// `vectors` consecutive vectors from b, both parts.
+template <int N>
+inline void exchange_run(double* r0, double* i0, double* r1, double* i1, u64 b, u64 vectors,
+                         typename Masked<N>::S sel) {
+    for (u64 v = 0; v < vectors; v += exchange_block) {
+        const u64 c = vectors - v < exchange_block ? vectors - v : exchange_block;
+        exchange_block_of<N>(r0, r1, b + v * N, c, sel);
+        exchange_block_of<N>(i0, i1, b + v * N, c, sel);
+    }
+}
+
+template <int N>
+void lane_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask) {
+    auto one = [](double* a0, double* a1, u64 b) {
+        const double x = a0[b];
+        a0[b] = a1[b];
+        a1[b] = x;
+    };
+    if (count == 0) return;
+    const u64 run_len = mask & (~mask + 1);
+    if (N == 1 || (run_len != 0 && run_len < static_cast<u64>(N))) {
+        // Short runs: group by group, a block of real parts, then the same block of imaginary ones.
+        constexpr u64 block = exchange_block * 4;
+        for (u64 done = 0; done < count; done += block) {
+            const u64 c = count - done < block ? count - done : block;
+            u64 b = deposit(first + done, mask);
+            for (u64 k = 0; k < c; ++k, b = next_base(b, mask)) one(r0, r1, b);
+            b = deposit(first + done, mask);
+            for (u64 k = 0; k < c; ++k, b = next_base(b, mask)) one(i0, i1, b);
+        }
+        return;
+    }
+    if constexpr (N > 1) {
+        const typename Masked<N>::S all = Masked<N>::select(0);
+        u64 b = deposit(first, mask);
+        u64 left = count;
+        for (;;) {
+            u64 run = run_len == 0 ? left : run_len - (b & (run_len - 1));
+            if (run > left) run = left;
+            const u64 vectors = run / N;
+            exchange_run<N>(r0, i0, r1, i1, b, vectors, all);
+            for (u64 p = vectors * N; p < run; ++p) {
+                one(r0, r1, b + p);
+                one(i0, i1, b + p);
+            }
+            left -= run;
+            if (left == 0) return;
+            b = next_base(b + run - 1, mask);
+        }
+    }
+}
+
+template <int N>
+void lane_factor(double* r, double* i, u64 first, u64 count, u64 mask, double fr, double fi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    walk<N>(
+        first, count, mask, [&](u64 b) { factor_math(fr, fi, r[b], i[b]); },
+        [&](u64 b) {
+            V ar = L::load(r + b), ai = L::load(i + b);
+            factor_math(fr, fi, ar, ai);
+            L::store(r + b, ar);
+            L::store(i + b, ai);
+        },
+        [&](const u64* bases) {
+            if constexpr (N > 1) {
+                double tr[N], ti[N];
+                for (int l = 0; l < N; ++l) {
+                    tr[l] = r[bases[l]];
+                    ti[l] = i[bases[l]];
+                }
+                V ar = L::load(tr), ai = L::load(ti);
+                factor_math(fr, fi, ar, ai);
+                L::store(tr, ar);
+                L::store(ti, ai);
+                for (int l = 0; l < N; ++l) {
+                    r[bases[l]] = tr[l];
+                    i[bases[l]] = ti[l];
+                }
+            }
+        });
+}
+
+// ---- a lowest gate bit below the vector width ----
+//
+// With the lowest gate bit p below log2 N (members 2^p apart) and the next one at or above
+// log2 2N, the 2N amplitudes from an aligned base B hold, for N groups, a member and its partner
+// across bit p: two vector loads, then a fixed interleave puts the member of each group in one
+// vector and its partner in another. The same interleave puts them back. Which lane holds which
+// group changes nothing: every lane is computed alone.
+
+template <int N, int S>
+struct Interleave;
+
+template <>
+struct Interleave<2, 1> {
+    typedef Lanes<2>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 2); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 1, 3); }
+};
+#if defined(__AVX__)
+template <>
+struct Interleave<4, 1> {
+    typedef Lanes<4>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 4, 2, 6); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 1, 5, 3, 7); }
+};
+template <>
+struct Interleave<4, 2> {
+    typedef Lanes<4>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 1, 4, 5); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 2, 3, 6, 7); }
+};
+#endif
+#if defined(__AVX512F__)
+template <>
+struct Interleave<8, 1> {
+    typedef Lanes<8>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 8, 2, 10, 4, 12, 6, 14); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 1, 9, 3, 11, 5, 13, 7, 15); }
+};
+template <>
+struct Interleave<8, 2> {
+    typedef Lanes<8>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 1, 8, 9, 4, 5, 12, 13); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 2, 3, 10, 11, 6, 7, 14, 15); }
+};
+template <>
+struct Interleave<8, 4> {
+    typedef Lanes<8>::V V;
+    static V lo(V x, V y) { return __builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11); }
+    static V hi(V x, V y) { return __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15); }
+};
+#endif
+
+// Groups first .. first + count - 1 (first and count multiples of N): block k of N groups
+// starts at deposit(k N, mask).
+template <int N, class Body>
+inline void walk_blocks(u64 first, u64 count, u64 mask, Body body) {
+    for (u64 k = first; k < first + count; k += N) body(deposit(k, mask));
+}
+
+template <int N, int S, int D>
+void low_rows(double* r, double* i, const u64* off, u64 first, u64 count, u64 mask, const double* mr,
+              const double* mi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    using I = Interleave<N, S>;
+    // Each member without bit p, and the member across bit p from it.
+    int low[D / 2], high[D / 2];
+    int pairs = 0;
+    for (int c = 0; c < D; ++c) {
+        if (off[c] & S) continue;
+        for (int e = 0; e < D; ++e) {
+            if (off[e] == (off[c] | S)) {
+                low[pairs] = c;
+                high[pairs] = e;
+                ++pairs;
+            }
+        }
+    }
+    walk_blocks<N>(first, count, mask, [&](u64 b) {
+        V ar[D], ai[D], out_r[D], out_i[D];
+        for (int j = 0; j < D / 2; ++j) {
+            const u64 at = b + off[low[j]];
+            const V xr = L::load(r + at), yr = L::load(r + at + N);
+            const V xi = L::load(i + at), yi = L::load(i + at + N);
+            ar[low[j]] = I::lo(xr, yr);
+            ar[high[j]] = I::hi(xr, yr);
+            ai[low[j]] = I::lo(xi, yi);
+            ai[high[j]] = I::hi(xi, yi);
+        }
+        rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+        for (int j = 0; j < D / 2; ++j) {
+            const u64 at = b + off[low[j]];
+            L::store(r + at, I::lo(out_r[low[j]], out_r[high[j]]));
+            L::store(r + at + N, I::hi(out_r[low[j]], out_r[high[j]]));
+            L::store(i + at, I::lo(out_i[low[j]], out_i[high[j]]));
+            L::store(i + at + N, I::hi(out_i[low[j]], out_i[high[j]]));
+        }
+    });
+}
+
+template <int N, int S>
+void low_pairs(double* r, double* i, u64 first, u64 count, u64 mask, const double* m) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    using I = Interleave<N, S>;
+    walk_blocks<N>(first, count, mask, [&](u64 b) {
+        const V xr = L::load(r + b), yr = L::load(r + b + N), xi = L::load(i + b), yi = L::load(i + b + N);
+        V a0r = I::lo(xr, yr), a1r = I::hi(xr, yr), a0i = I::lo(xi, yi), a1i = I::hi(xi, yi);
+        pair_math(m, a0r, a0i, a1r, a1i);
+        L::store(r + b, I::lo(a0r, a1r));
+        L::store(r + b + N, I::hi(a0r, a1r));
+        L::store(i + b, I::lo(a0i, a1i));
+        L::store(i + b + N, I::hi(a0i, a1i));
+    });
+}
+
+// Tables indexed by p (members 2^p apart), null where 2^p is not below N; rows by D = 4 .. 32.
+template <int N, int S>
+constexpr SvLowRowsFn low_rows_of(int d_index) {
+    switch (d_index) {
+        case 0: return &low_rows<N, S, 4>;
+        case 1: return &low_rows<N, S, 8>;
+        case 2: return &low_rows<N, S, 16>;
+        default: return &low_rows<N, S, 32>;
+    }
+}
+
+template <int N>
+constexpr SvLowKernels low_table() {
+    SvLowKernels t{};
+    if constexpr (N >= 2) {
+        t.pairs[0] = &low_pairs<N, 1>;
+        for (int d = 0; d < 4; ++d) t.rows[0][d] = low_rows_of<N, 1>(d);
+    }
+    if constexpr (N >= 4) {
+        t.pairs[1] = &low_pairs<N, 2>;
+        for (int d = 0; d < 4; ++d) t.rows[1][d] = low_rows_of<N, 2>(d);
+    }
+    if constexpr (N >= 8) {
+        t.pairs[2] = &low_pairs<N, 4>;
+        for (int d = 0; d < 4; ++d) t.rows[2][d] = low_rows_of<N, 4>(d);
+    }
+    return t;
+}
+
+// ---- controlled gates with controls among the lane bits ----
+//
+// Whole aligned vectors of N amplitudes: vector g has its base at deposit(g * N, mask), the mask
+// holding only bits at or above the lane bits. Every lane is computed, and a lane takes the
+// result only where its own bits hold all of `on` (the controls below the vector width); the
+// others are stored back with the bits they had.
+
+template <int N, class Body>
+inline void walk_vectors(u64 first, u64 count, u64 mask, Body body) {
+    u64 b = deposit(first * N, mask);
+    for (u64 k = 0; k < count; ++k, b = next_base(b + (N - 1), mask)) body(b);
+}
+
+template <int N>
+void masked_pairs(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask, u64 on,
+                  const double* m) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    const typename Masked<N>::S sel = Masked<N>::select(on);
+    walk_vectors<N>(first, count, mask, [&](u64 b) {
+        const V a0r = L::load(r0 + b), a0i = L::load(i0 + b), a1r = L::load(r1 + b), a1i = L::load(i1 + b);
+        V o0r = a0r, o0i = a0i, o1r = a1r, o1i = a1i;
+        pair_math(m, o0r, o0i, o1r, o1i);
+        L::store(r0 + b, sel ? o0r : a0r);
+        L::store(i0 + b, sel ? o0i : a0i);
+        L::store(r1 + b, sel ? o1r : a1r);
+        L::store(i1 + b, sel ? o1i : a1i);
+    });
+}
+
+template <int N>
+void masked_rows2(double* const* pr, double* const* pi, u64 first, u64 count, u64 mask, u64 on, const double* mr,
+                  const double* mi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    const typename Masked<N>::S sel = Masked<N>::select(on);
+    walk_vectors<N>(first, count, mask, [&](u64 b) {
+        V ar[2], ai[2], out_r[2], out_i[2];
+        for (int c = 0; c < 2; ++c) {
+            ar[c] = L::load(pr[c] + b);
+            ai[c] = L::load(pi[c] + b);
+        }
+        rows_math<2>(mr, mi, ar, ai, out_r, out_i);
+        for (int c = 0; c < 2; ++c) {
+            L::store(pr[c] + b, sel ? out_r[c] : ar[c]);
+            L::store(pi[c] + b, sel ? out_i[c] : ai[c]);
+        }
+    });
+}
+
+template <int N>
+void masked_swap(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask, u64 on) {
+    const typename Masked<N>::S sel = Masked<N>::select(on);
+    if (count == 0) return;
+    // Vectors are consecutive within runs of (lowest mask bit) / N; the mask has no lane bit.
+    u64 b = deposit(first * N, mask);
+    const u64 run_vectors = (mask & (~mask + 1)) / N;
+    u64 left = count;
+    for (;;) {
+        u64 run = run_vectors == 0 ? left : run_vectors - ((b / N) & (run_vectors - 1));
+        if (run > left) run = left;
+        exchange_run<N>(r0, i0, r1, i1, b, run, sel);
+        left -= run;
+        if (left == 0) return;
+        b = next_base(b + run * N - 1, mask);
+    }
+}
+
+template <int N>
+void masked_factor(double* r, double* i, u64 first, u64 count, u64 mask, u64 on, double fr, double fi) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    const typename Masked<N>::S sel = Masked<N>::select(on);
+    walk_vectors<N>(first, count, mask, [&](u64 b) {
+        const V ar = L::load(r + b), ai = L::load(i + b);
+        V outr = ar, outi = ai;
+        factor_math(fr, fi, outr, outi);
+        L::store(r + b, sel ? outr : ar);
+        L::store(i + b, sel ? outi : ai);
+    });
+}
+
+template <int N>
+constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
+    SvLaneKernels t{isa,
+                    name,
+                    N,
+                    &lane_pairs<N>,
+                    {&lane_rows<N, 2>, &lane_rows<N, 4>, &lane_rows<N, 8>, &lane_rows<N, 16>, &lane_rows<N, 32>},
+                    &lane_swap<N>,
+                    &lane_factor<N>,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    low_table<N>()};
+    if constexpr (N > 1) {
+        t.masked_pairs = &masked_pairs<N>;
+        t.masked_rows2 = &masked_rows2<N>;
+        t.masked_swap = &masked_swap<N>;
+        t.masked_factor = &masked_factor<N>;
+    }
+    return t;
+}
+
+}  // namespace
+}  // namespace vop

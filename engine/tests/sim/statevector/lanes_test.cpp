@@ -1,0 +1,152 @@
+// The lane kernels of every instruction set this processor has give the bits of the scalar
+// kernels: one circuit of dense, diagonal and controlled gates on every bit position (lanes
+// gathered below the vector width, contiguous above), through single operations, the quarter and
+// halves paths and grouped runs, on one and eight processors.
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "sim/statevector/sv_test_support.hpp"
+#include "sim/statevector/apply.hpp"
+#include "sim/statevector/drivers.hpp"
+#include "sim/statevector/lane_table.hpp"
+#include "sim/statevector/runs.hpp"
+#include "sim/statevector/state.hpp"
+
+namespace {
+
+using namespace vop;
+using sv_test::expect_same_bits;
+using sv_test::Lcg;
+using sv_test::random_op;
+using sv_test::random_state;
+
+// A state with signed zeros among its amplitudes, then one circuit. (A NaN would spread to every
+// amplitude, and which operand's NaN a product keeps depends on the order the compiler gives its
+// operands, so NaN payloads are compared only where amplitudes are moved, below.)
+StateVector run_circuit(std::uint32_t n, std::uint64_t processors) {
+    SvProcessorOverride cpus(processors);
+    StateVector s = random_state(n, 40 + n);
+    s.re[3] = -0.0;
+    s.im[6] = -0.0;
+    Lcg g(n);
+    // Every width on random qubits and on the lowest bits (gathered lanes).
+    const bool large = n >= 19;  // large enough for the quarter and halves paths: keep it short
+    for (std::uint32_t k = 1; k <= (large ? 3u : 6u); ++k) {
+        for (int rep = 0; rep < 3; ++rep) {
+            SvOp op = random_op(n, k, g, rep == 2);
+            if (rep == 1) op.qubits[0] = op.qubits[0] == n - 1 ? n - 2 : n - 1;
+            if (std::find(op.qubits.begin() + 1, op.qubits.end(), op.qubits[0]) != op.qubits.end()) continue;
+            EXPECT_TRUE(sv_apply_op(s, op));
+        }
+    }
+    // The quarter and halves paths: gates on the top bits of a state held in one block.
+    const std::vector<std::vector<std::uint32_t>> high = {{0}, {0, 1}, {1, 0}, {0, 2}, {2, 0, 1}};
+    for (const auto& qubits : high) {
+        SvOp op = random_op(n, static_cast<std::uint32_t>(qubits.size()), g);
+        op.qubits = qubits;
+        EXPECT_TRUE(sv_apply_op(s, op));
+    }
+    // Controlled gates of each mode, controls low and high.
+    const SvComplex zero{0, 0}, one{1, 0};
+    const SvComplex phase{std::cos(0.3), std::sin(0.3)};
+    const SvComplex m[4] = {{0.6, 0.1}, {0.0, 0.8}, {-0.8, 0.0}, {0.6, -0.1}};
+    const std::vector<SvControlledGate> controlled = {
+        {{n - 2}, {zero, one, one, zero}, 1},
+        {{n - 1, 3}, {zero, one, one, zero}, n - 3},
+        {{0}, {one, zero, zero, phase}, n - 1},
+        {{n - 3, n - 1}, {one, zero, zero, phase}, 2},
+        {{n - 1}, {m[0], m[1], m[2], m[3]}, n - 2},
+        {{1, 2}, {m[0], m[1], m[2], m[3]}, n - 4},
+    };
+    for (const SvControlledGate& gate : controlled) EXPECT_TRUE(sv_apply_controlled(s, gate));
+    // Controlled forms of dense operations: the controlled pass in the dense order (a control on
+    // bit 0 takes whole vectors, lane by lane).
+    for (std::uint32_t control : {n - 1, 2u}) {
+        SvOp crx{{control, n - 3}, std::vector<SvComplex>(16)};
+        crx.matrix[0] = one;
+        crx.matrix[5] = one;
+        crx.matrix[10] = m[0];
+        crx.matrix[11] = m[1];
+        crx.matrix[14] = m[2];
+        crx.matrix[15] = m[3];
+        EXPECT_TRUE(sv_apply_op(s, crx));
+        SvOp crz{{control, n - 4}, std::vector<SvComplex>(16)};
+        crz.matrix[0] = one;
+        crz.matrix[5] = one;
+        crz.matrix[10] = phase;
+        crz.matrix[15] = {phase.re, -phase.im};
+        EXPECT_TRUE(sv_apply_op(s, crz));
+    }
+    // A run of many gates, fused and grouped into chunks.
+    std::vector<SvOp> ops;
+    for (int i = 0; i < (large ? 20 : 60); ++i) {
+        const std::uint32_t pick = g.below(10);
+        ops.push_back(random_op(n, pick < 4 ? 1 : pick < 8 ? 2 : 3, g, pick == 9));
+    }
+    for (std::uint32_t w : {0u, 3u, 5u}) {
+        if (large && w != 3) continue;
+        EXPECT_TRUE(sv_run(s, ops, w));
+    }
+    return s;
+}
+
+class SvLanes : public ::testing::TestWithParam<SvIsa> {
+protected:
+    void TearDown() override { sv_force_isa(sv_best_isa()); }
+};
+
+TEST_P(SvLanes, GiveTheBitsOfTheScalarKernels) {
+    const SvIsa isa = GetParam();
+    if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
+    for (std::uint32_t n : {14u, 19u}) {
+        for (std::uint64_t processors : {1u, 8u}) {
+            ASSERT_TRUE(sv_force_isa(SvIsa::scalar));
+            const StateVector reference = run_circuit(n, processors);
+            ASSERT_TRUE(sv_force_isa(isa));
+            EXPECT_EQ(sv_lanes().isa, isa);
+            SCOPED_TRACE(std::to_string(n) + " qubits on " + std::to_string(processors) + " processors");
+            expect_same_bits(run_circuit(n, processors), reference);
+        }
+    }
+}
+
+TEST_P(SvLanes, ExchangesKeepNaNPayloadsAndUntouchedAmplitudes) {
+    const SvIsa isa = GetParam();
+    if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
+    ASSERT_TRUE(sv_force_isa(isa));
+    const SvComplex zero{0, 0}, one{1, 0};
+    const double payload = std::bit_cast<double>(std::uint64_t{0xfff4000000000123});
+    for (std::uint32_t control : {9u, 6u, 2u}) {
+        StateVector s = random_state(10, control);
+        s.re[1] = payload;
+        s.im[2] = std::numeric_limits<double>::infinity();
+        s.re[5] = -0.0;
+        StateVector expected = s;
+        const std::uint64_t c = std::uint64_t{1} << (9 - control), t = std::uint64_t{1} << 8;
+        for (std::uint64_t i = 0; i < expected.re.size(); ++i) {
+            if ((i & c) && !(i & t)) {
+                std::swap(expected.re[i], expected.re[i | t]);
+                std::swap(expected.im[i], expected.im[i | t]);
+            }
+        }
+        EXPECT_TRUE(sv_apply_controlled(s, {{control}, {zero, one, one, zero}, 1}));
+        expect_same_bits(s, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSet, SvLanes, ::testing::Values(SvIsa::sse2, SvIsa::avx2, SvIsa::avx512),
+                         [](const ::testing::TestParamInfo<SvIsa>& info) { return std::string(sv_isa_name(info.param)); });
+
+TEST(SvLaneTable, TheScalarSetIsAlwaysThereAndForcingAMissingSetChangesNothing) {
+    EXPECT_TRUE(sv_isa_available(SvIsa::scalar));
+    EXPECT_EQ(sv_lanes().isa, sv_best_isa());
+    EXPECT_EQ(sv_lanes().lanes, sv_best_isa() == SvIsa::avx512 ? 8 : sv_best_isa() == SvIsa::avx2 ? 4 : sv_best_isa() == SvIsa::sse2 ? 2 : 1);
+    for (SvIsa isa : {SvIsa::sse2, SvIsa::avx2, SvIsa::avx512}) {
+        if (sv_isa_available(isa)) continue;
+        EXPECT_FALSE(sv_force_isa(isa));
+        EXPECT_EQ(sv_lanes().isa, sv_best_isa());
+    }
+}
+
+}  // namespace
