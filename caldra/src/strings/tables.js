@@ -1,14 +1,20 @@
 // The string tables merged into one dictionary per locale, in the areas' fixed order; the
 // locale dictionary lists "en" first, which is also the language select's order.
+import enCircuitSvg from './en/circuit_svg.js';
+import enDebugger from './en/debugger.js';
 import enDom from './en/dom.js';
 import enExamples from './en/examples.js';
 import enFrame from './en/frame.js';
 import enHardware from './en/hardware.js';
+import enStateViews from './en/state_views.js';
 import enVerdictView from './en/verdict_view.js';
+import zhCircuitSvg from './zh-CN/circuit_svg.js';
+import zhDebugger from './zh-CN/debugger.js';
 import zhDom from './zh-CN/dom.js';
 import zhExamples from './zh-CN/examples.js';
 import zhFrame from './zh-CN/frame.js';
 import zhHardware from './zh-CN/hardware.js';
+import zhStateViews from './zh-CN/state_views.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
@@ -20,8 +26,12 @@ export const AREA_ORDER = [
 ];
 
 export const TABLES = {
-  en: { dom: enDom, examples: enExamples, frame: enFrame, hardware: enHardware, verdict_view: enVerdictView },
-  'zh-CN': { dom: zhDom, examples: zhExamples, frame: zhFrame, hardware: zhHardware, verdict_view: zhVerdictView },
+  en: {
+    circuit_svg: enCircuitSvg, debugger: enDebugger, state_views: enStateViews,
+    dom: enDom, examples: enExamples, frame: enFrame, hardware: enHardware, verdict_view: enVerdictView },
+  'zh-CN': {
+    circuit_svg: zhCircuitSvg, debugger: zhDebugger, state_views: zhStateViews,
+    dom: zhDom, examples: zhExamples, frame: zhFrame, hardware: zhHardware, verdict_view: zhVerdictView },
 };
 
 export const LOCALE_NAMES = { en: 'English', 'zh-CN': '简体中文' };
