@@ -103,9 +103,9 @@ export function mountPage(root) {
   };
   let editor = null;
   let refreshTimer = null;
+  // The debugger re-steps after the redraw, so its step mark lands on the new drawing.
   const refreshProgramViews = () => {
-    circuit.refresh();
-    debug.stale();
+    circuit.refresh().then((drawn) => { if (drawn) debug.stale(); });
   };
   const scheduleRefresh = () => {
     clearTimeout(refreshTimer);

@@ -36,10 +36,20 @@ export function cellGlyph(cellText) {
   return { kind: 'gate', text, width: gateWidth(text), bit: null, cond };
 }
 
-export function columnWidth(column) {
+// One drawing meets few distinct cell texts: each is read once.
+function glyphCache() {
+  const known = new Map();
+  return (text) => {
+    let glyph = known.get(text);
+    if (!glyph) known.set(text, (glyph = cellGlyph(text)));
+    return glyph;
+  };
+}
+
+export function columnWidth(column, glyphOf = cellGlyph) {
   let widest = 0;
   for (const item of column ?? []) {
-    for (const [, text] of item.cells ?? []) widest = Math.max(widest, cellGlyph(text).width);
+    for (const [, text] of item.cells ?? []) widest = Math.max(widest, glyphOf(text).width);
   }
   return Math.max(36, widest + 12);
 }
@@ -78,26 +88,24 @@ function glyphParts(glyph, x, y) {
   }
 }
 
-function drawGlyph(cellText, x, y) {
-  const glyph = cellGlyph(cellText);
+function drawGlyph(glyph, x, y) {
   const group = svgElement('g', { class: glyph.cond === null ? `qc-${glyph.kind}` : `qc-${glyph.kind} qc-cond` }, glyphParts(glyph, x, y));
   if (glyph.cond !== null) group.append(label(x + glyph.width / 2 + 2, y - 15, glyph.cond, 'qc-sub'));
   return group;
 }
 
-function drawItem(item, col, centre) {
+function drawItem(item, col, centre, glyphOf, cellTitle, sep) {
   const cells = item.cells ?? [];
   const wires = cells.map(([q]) => q);
   const group = svgElement('g', {
     class: 'qc-item', 'data-op': item.op ?? null, 'data-col': col, 'data-qubits': wires.join(' '),
   });
-  const sep = translate('circuit_svg.cell_sep');
-  group.append(svgElement('title', {}, cells.map(([q, text]) => translate('circuit_svg.cell', { gate: text, q })).join(sep)));
+  group.append(svgElement('title', {}, cells.map(([q, text]) => cellTitle(text, q)).join(sep)));
   if (item.joined && cells.length > 1) {
     const low = Math.min(...wires), high = Math.max(...wires);
     group.append(svgElement('line', { class: 'qc-join', x1: centre, y1: TOP + ROW * low, x2: centre, y2: TOP + ROW * high }));
   }
-  for (const [q, text] of cells) group.append(drawGlyph(text, centre, TOP + ROW * q));
+  for (const [q, text] of cells) group.append(drawGlyph(glyphOf(text), centre, TOP + ROW * q));
   return group;
 }
 
@@ -105,7 +113,10 @@ export function drawCircuit(layout) {
   const n = Math.max(0, Number(layout?.qubits) || 0);
   const columns = Array.isArray(layout?.columns) ? layout.columns : [];
   const shown = columns.slice(0, MAX_COLUMNS);
-  const widths = shown.map(columnWidth);
+  const glyphOf = glyphCache();
+  const widths = shown.map((column) => columnWidth(column, glyphOf));
+  const sep = translate('circuit_svg.cell_sep');
+  const cellTitle = (gate, q) => translate('circuit_svg.cell', { gate, q });
   const width = LEFT + PAD + widths.reduce((a, b) => a + b, 0) + PAD;
   const height = ROW * n + 10;
   let gates = 0;
@@ -129,7 +140,7 @@ export function drawCircuit(layout) {
     const ops = [];
     for (const item of column ?? []) {
       if (item.op !== null && item.op !== undefined) ops.push(item.op);
-      svg.append(drawItem(item, col, centre));
+      svg.append(drawItem(item, col, centre, glyphOf, cellTitle, sep));
     }
     geometry.cols.push({ x0: x, x1: x + widths[col], ops });
     x += widths[col];

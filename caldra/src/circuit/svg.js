@@ -9,13 +9,15 @@ export function coordinate(value) {
 
 export function svgElement(tag, attributes = {}, ...children) {
   const node = document.createElementNS(SVG_NS, tag);
-  for (const [name, value] of Object.entries(attributes)) {
+  for (const name in attributes) {
+    const value = attributes[name];
     if (value === null || value === undefined || value === false) continue;
     node.setAttribute(name, typeof value === 'number' ? coordinate(value) : String(value));
   }
-  for (const child of children.flat()) {
+  for (const child of children.length === 1 && !Array.isArray(children[0]) ? children : children.flat()) {
     if (child === null || child === undefined) continue;
-    node.append(typeof child === 'string' || typeof child === 'number' ? String(child) : child);
+    if (typeof child === 'string' || typeof child === 'number') node.append(String(child));
+    else node.append(child);
   }
   return node;
 }
