@@ -1,56 +1,12 @@
 // The Circuit pane in headless Chromium on a headless vop-quantum-desktop: the Bell diagram and
 // its text form, a program the engine cannot read, the 400-column limit, the export and the
 // step mark, in both themes.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, launch, desktopExecutable, findOnPath, VIOLATIONS, bridgeScript } from './support.mjs';
+import { skip, paneSession, panePage, setProgram } from './panes_support.mjs';
 
-const skip = !desktopExecutable() ? 'VOP_DESKTOP_EXE names no program: run through ctest'
-  : !findOnPath('chromium') ? 'chromium is not on PATH: run scripts/setup' : false;
-
-let desktop = null;
-let browser = null;
-before(async () => {
-  if (skip) return;
-  desktop = await startDesktop();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await desktop?.stop();
-});
-
-async function openPage({ theme = null } = {}) {
-  const page = await browser.context.newPage();
-  await page.addInitScript("if (!sessionStorage.getItem('fresh')) { localStorage.clear(); sessionStorage.setItem('fresh', '1'); }");
-  await page.addInitScript(VIOLATIONS);
-  await page.addInitScript(bridgeScript(desktop.token));
-  if (theme) {
-    await page.route(`${desktop.url}/`, async (route) => {
-      const response = await route.fetch();
-      await route.fulfill({ response, body: (await response.text()).replace('data-theme="auto"', `data-theme="${theme}"`) });
-    });
-  }
-  await page.goto(`${desktop.url}/`);
-  await page.waitForFunction(() => window.caldra !== undefined);
-  await page.waitForSelector('#ca-diagram svg.qc');
-  return page;
-}
-
-// The program goes in through the editor's own view: a CodeMirror view takes a change, a plain
-// text area an input event.
-async function setProgram(page, text) {
-  await page.evaluate((program) => {
-    const view = window.caldra.view;
-    if (view && typeof view.dispatch === 'function') {
-      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: program } });
-    } else {
-      const area = document.querySelector('#ca-editor textarea');
-      area.value = program;
-      area.dispatchEvent(new Event('input', { bubbles: true }));
-    }
-  }, text);
-}
+const session = paneSession();
+const openPage = (options) => panePage(session, options);
 
 test('the Bell diagram, its text form and its description', { skip }, async () => {
   const page = await openPage();

@@ -1,57 +1,26 @@
 // The step debugger in headless Chromium on a headless vop-quantum-desktop: the Bell pair from
 // Start to the end, the tree of a program that measures in the middle with a chosen branch, the
 // reduced state's picker, a noisy step's overlay, and no policy violation along the way.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, launch, desktopExecutable, findOnPath, VIOLATIONS, bridgeScript } from './support.mjs';
+import { skip, paneSession, panePage, setProgram } from './panes_support.mjs';
 
-const skip = !desktopExecutable() ? 'VOP_DESKTOP_EXE names no program: run through ctest'
-  : !findOnPath('chromium') ? 'chromium is not on PATH: run scripts/setup' : false;
-
-let desktop = null;
-let browser = null;
-before(async () => {
-  if (skip) return;
-  desktop = await startDesktop();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await desktop?.stop();
-});
+const session = paneSession();
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 const MID = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\nif (c[0]) x q[1];\nh q[1];\nc[1] = measure q[1];\n';
 
+// The page, and every debug question it sends from its start.
 async function openPage() {
-  const page = await browser.context.newPage();
-  await page.addInitScript("if (!sessionStorage.getItem('fresh')) { localStorage.clear(); sessionStorage.setItem('fresh', '1'); }");
-  await page.addInitScript(VIOLATIONS);
-  await page.addInitScript(bridgeScript(desktop.token));
   const steps = [];
-  page.on('request', (r) => {
-    if (r.url().endsWith('/invoke/debug')) {
+  const page = await panePage(session, {
+    watch: (p) => p.on('request', (r) => {
+      if (!r.url().endsWith('/invoke/debug')) return;
       const body = JSON.parse(r.postData());
       steps.push({ name: body.name, args: JSON.parse(body.args) });
-    }
+    }),
   });
-  await page.goto(`${desktop.url}/`);
-  await page.waitForFunction(() => window.caldra !== undefined);
-  await page.waitForSelector('#ca-diagram svg.qc');
   return { page, steps };
-}
-
-async function setProgram(page, text) {
-  await page.evaluate((program) => {
-    const view = window.caldra.view;
-    if (view && typeof view.dispatch === 'function') {
-      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: program } });
-    } else {
-      const area = document.querySelector('#ca-editor textarea');
-      area.value = program;
-      area.dispatchEvent(new Event('input', { bubbles: true }));
-    }
-  }, text);
 }
 
 const text = (page, id) => page.evaluate((i) => document.getElementById(i).textContent, id);
@@ -122,6 +91,7 @@ test('the tree of a program that measures in the middle; a chosen branch sends i
   assert.deepEqual(chosen[0].args.outcomes, [1]);
   await page.waitForFunction(() => /^Path: outcomes 1 · weight 0\.500000/.test(document.getElementById('ca-debug-path').textContent));
   assert.equal(await page.getAttribute('.ca-dbg-branch[data-path="1"]', 'aria-pressed'), 'true');
+  if (process.env.VOP_CIRCUIT_SHOTS) await page.locator('#ca-debug').screenshot({ path: `${process.env.VOP_CIRCUIT_SHOTS}/debugger-tree.png` });
 
   await page.click('#ca-debug-first');
   await page.waitForFunction(() => document.getElementById('ca-debug-pos').textContent.startsWith('position 0 of'));
@@ -136,7 +106,7 @@ test('the tree of a program that measures in the middle; a chosen branch sends i
 test('the reduced state of the probed qubits, the picker’s limits, and a noisy step’s overlay', { skip }, async () => {
   const { page, steps } = await openPage();
   // The run request carries no noise until the job settings do: this test adds some on the way.
-  await page.route(`${desktop.url}/invoke/debug`, async (route) => {
+  await page.route(`${session.desktop.url}/invoke/debug`, async (route) => {
     const body = JSON.parse(route.request().postData());
     const args = JSON.parse(body.args);
     if (args.qasm.includes('cx q[0], q[1]') && args.to === 2) {
