@@ -110,6 +110,7 @@ export function circuitPane({
       diagram.classList.add('stale');
       legend.textContent = '';
       drawing = null;
+      description.then((said) => { if (latest()) describe.textContent = said; });
       return false;
     }
     if (!latest()) return false;

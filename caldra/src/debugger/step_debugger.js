@@ -217,6 +217,11 @@ export function stepDebugger(engine, text, request = () => ({}), inputs = () => 
       const message = error?.message ?? String(error);
       // The chosen path ends before that position: show its end instead.
       if (message.includes('ends at position') && to !== 'end') return step('end');
+      // The program lost qubits the picker still holds: ask without them; the answer rebuilds it.
+      if (message.startsWith('probe.qubits') && probed.length && id === counter) {
+        probed = [];
+        return step(to);
+      }
       if (id !== counter) return;
       badge.textContent = translate('debugger.refused');
       badge.className = 'ca-badge bad';

@@ -282,6 +282,17 @@ test('stepDebugger: the request, only the latest answer shown, a refusal, a retr
   assert.equal(find('ca-debug-method').className, 'ca-badge bad');
   assert.equal(find('ca-debug-next').textContent, 'the program does not parse');
   assert.equal(debug.answer().position, 4, 'the last good answer stays');
+
+  // The program now has fewer qubits than the picker holds: the step is asked again without them.
+  debug.stale();
+  const asked = calls.length;
+  calls[asked - 2].reject(new Error("probe.qubits: from 1 to 6 of the program's 1 qubits, each once"));
+  await tick();
+  assert.deepEqual([calls[asked].name, calls[asked].args.probe], ['step', { top: 64 }]);
+  calls[asked].resolve(stepAnswer(1, { qubits: 1 }));
+  await tick();
+  assert.deepEqual(find('ca-debug-pick').querySelectorAll('input').map((b) => b.id), ['ca-debug-q0']);
+  assert.deepEqual(calls[asked + 1].args.probe, { top: 64, qubits: [0] });
 });
 
 test('stepDebugger: branch answers and failures are cached by program, noise and inputs', async () => {
