@@ -3,7 +3,7 @@
 // reduced state's picker, a noisy step's overlay, and no policy violation along the way.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { skip, paneSession, panePage, setProgram } from './panes_support.mjs';
+import { skip, paneSession, panePage, setProgram, drawingQuiet } from './panes_support.mjs';
 
 const session = paneSession();
 
@@ -66,8 +66,10 @@ test('Start on the Bell pair, then forward, to the end, back and by the slider',
 
 test('the tree of a program that measures in the middle; a chosen branch sends its leaf’s outcomes', { skip }, async () => {
   const { page, steps } = await openPage();
+  // Started once the new program is drawn, so no program refresh re-asks the tree meanwhile.
+  const quiet = drawingQuiet(page);
   await setProgram(page, MID);
-  await page.waitForFunction(() => /3 columns|4 columns|5 columns/.test(document.querySelector('#ca-diagram svg.qc')?.getAttribute('aria-label') ?? ''));
+  await quiet();
   await page.click('#ca-debug-start');
   await page.waitForSelector('.ca-dbg-root');
   const tree = await page.evaluate(() => ({
