@@ -109,6 +109,14 @@ function drawItem(item, col, centre, glyphOf, cellTitle, sep) {
   return group;
 }
 
+// The wording of `circuit_svg.cell` around its two values, in the order the locale puts them.
+function cellTitleParts() {
+  const text = translate('circuit_svg.cell', { gate: '\u0001', q: '\u0002' });
+  const g = text.indexOf('\u0001'), q = text.indexOf('\u0002');
+  if (g < 0 || q < g) return null;
+  return [text.slice(0, g), text.slice(g + 1, q), text.slice(q + 1)];
+}
+
 export function drawCircuit(layout) {
   const n = Math.max(0, Number(layout?.qubits) || 0);
   const columns = Array.isArray(layout?.columns) ? layout.columns : [];
@@ -116,7 +124,9 @@ export function drawCircuit(layout) {
   const glyphOf = glyphCache();
   const widths = shown.map((column) => columnWidth(column, glyphOf));
   const sep = translate('circuit_svg.cell_sep');
-  const cellTitle = (gate, q) => translate('circuit_svg.cell', { gate, q });
+  // The cell tooltip's wording is looked up once a drawing, not once a cell.
+  const parts = cellTitleParts();
+  const cellTitle = parts ? (gate, q) => `${parts[0]}${gate}${parts[1]}${q}${parts[2]}` : (gate, q) => translate('circuit_svg.cell', { gate, q });
   const width = LEFT + PAD + widths.reduce((a, b) => a + b, 0) + PAD;
   const height = ROW * n + 10;
   let gates = 0;
