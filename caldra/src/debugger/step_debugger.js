@@ -108,7 +108,9 @@ export function stepDebugger(engine, text, request = () => ({}), inputs = () => 
   let sliderTimer = null;
 
   const noiseOf = () => {
-    const noise = request()?.noise;
+    // Job settings that do not make a request yet leave the step without noise.
+    let noise = null;
+    try { noise = request()?.noise; } catch { noise = null; }
     return noise && typeof noise === 'object' && Object.keys(noise).length ? noise : null;
   };
   const inputsOf = (qasm) => (inputNames(qasm).length ? inputs() ?? {} : null);
