@@ -151,3 +151,84 @@ test('drawWidth: the text pane, else the diagram, at least 40 characters, 80 whe
   assert.equal(drawWidth(0, 500), 64);
   assert.equal(drawWidth(100, 900), 40);
 });
+
+const { circuitPane } = await import('../../src/circuit/pane.js');
+
+// An engine whose draw, layout, critique and picture answers the test holds and releases.
+function paneEngine() {
+  const asked = [];
+  const held = (name) => (...args) => new Promise((resolve, reject) => asked.push({ name, args, resolve, reject }));
+  return { asked, engine: { draw: held('draw'), layout: held('layout'), critique: held('critique'), picture: held('picture') } };
+}
+const settle = () => new Promise((r) => setImmediate(r));
+
+test('circuitPane: a refresh draws, a failed one shows the message stale, an overtaken one writes nothing', async () => {
+  const { asked, engine } = paneEngine();
+  const critiques = [];
+  let program = 'BELL';
+  const pane = circuitPane({ engine, text: () => program, onCritique: (c) => critiques.push(c) });
+  const find = (id) => pane.node.querySelector(`#${id}`);
+  const first = pane.refresh();
+  assert.deepEqual(asked.map((a) => [a.name, ...a.args]), [['picture', 'BELL', 'description'], ['draw', 'BELL', 80], ['layout', 'BELL'], ['critique', 'BELL']]);
+  asked[0].resolve({ description: 'two qubits' });
+  asked[1].resolve({ text: 'q0: ──H──' });
+  asked[2].resolve({ ...BELL, legend: ['if c[0] == 1'] });
+  asked[3].resolve({ ok: false, error: 'no critique in this build' });
+  assert.equal(await first, true);
+  await settle();
+  assert.equal(find('ca-circuit').textContent, 'q0: ──H──');
+  assert.equal(find('ca-diagram').querySelector('svg').getAttribute('aria-label'), 'The circuit: 2 qubits, 4 operations in 3 columns');
+  assert.equal(find('ca-legend').textContent, '1: if c[0] == 1');
+  assert.equal(find('ca-describe').textContent, 'two qubits');
+  assert.deepEqual(critiques, [{ ok: false, error: 'no critique in this build' }]);
+  pane.mark('qc-step', [0]);
+  assert.equal(find('ca-diagram').querySelectorAll('.qc-step').length, 1);
+
+  // An older refresh answering after a newer one changes nothing.
+  program = 'OLD';
+  const older = pane.refresh();
+  program = 'BROKEN';
+  const newer = pane.refresh();
+  asked[8].reject(new Error('picture refused'));
+  asked[10].reject(new Error('line 3: no gate "hq"'));
+  assert.equal(await newer, false);
+  for (const a of asked.slice(4, 8)) a.resolve(a.name === 'layout' ? BELL : { text: 'old' });
+  assert.equal(await older, false);
+  await settle();
+  assert.deepEqual([find('ca-circuit').textContent, find('ca-circuit').classList.contains('stale')], ['line 3: no gate "hq"', true]);
+  assert.equal(find('ca-diagram').classList.contains('stale'), true);
+  assert.equal(find('ca-diagram').querySelector('.ca-note').textContent, 'line 3: no gate "hq"');
+  assert.equal(find('ca-legend').textContent, '');
+  assert.equal(find('ca-describe').textContent, '');
+  assert.deepEqual(critiques.at(-1), { ok: false, error: 'line 3: no gate "hq"' });
+});
+
+test('circuitPane: Text toggles the text drawing; the exports save the engine’s picture or say why not', async () => {
+  const statuses = [];
+  const saved = [];
+  const engine = {
+    instance: async (text) => `instance of ${text}`,
+    picture: async (qasm, format) => (format === 'latex' ? Promise.reject(new Error('no picture')) : { [format]: `<svg>${qasm}</svg>` }),
+  };
+  for (const desktop of [true, false]) {
+    const pane = circuitPane({
+      engine, text: () => 'P', desktop, setStatus: (text, kind) => statuses.push([text, kind]),
+      saveFile: async (name, text, type) => { saved.push([name, text, type]); return desktop ? `/home/me/${name}` : name; },
+    });
+    const toggle = pane.node.querySelector('#ca-astext');
+    toggle.dispatch('click');
+    assert.deepEqual([toggle.textContent, toggle.getAttribute('aria-pressed'), pane.node.querySelector('#ca-circuit').hidden, pane.diagram.hidden],
+      ['Diagram', 'true', false, true]);
+    toggle.dispatch('click');
+    assert.deepEqual([toggle.textContent, toggle.getAttribute('aria-pressed'), pane.diagram.hidden], ['Text', 'false', false]);
+    pane.node.querySelector('#ca-export-svg').dispatch('click');
+    await settle();
+    pane.node.querySelector('#ca-export-tex').dispatch('click');
+    await settle();
+  }
+  assert.deepEqual(saved, [['circuit.svg', '<svg>instance of P</svg>', 'image/svg+xml'], ['circuit.svg', '<svg>instance of P</svg>', 'image/svg+xml']]);
+  assert.deepEqual(statuses, [
+    ['Saved /home/me/circuit.svg.', 'ok'], ['no picture', 'bad'],
+    ["Saved circuit.svg, the engine's drawing.", 'ok'], ['no picture', 'bad'],
+  ]);
+});
