@@ -140,10 +140,10 @@ export function mountPage(root) {
   };
   let editor = null;
   let refreshTimer = null;
+  // The debugger re-steps after the redraw, so its step mark lands on the new drawing.
   const refreshProgramViews = () => {
-    circuit.refresh();
-    debug.stale();
-    flow?.refreshPlan();
+    // The debugger steps again once the drawing is redrawn, so its mark lands on the new one.
+    circuit.refresh().then((drawn) => { if (drawn) debug.stale(); }).finally(() => flow?.refreshPlan());
     writeStored(storage, DRAFT_KEY, editor.text());
   };
   const scheduleRefresh = () => {
@@ -161,7 +161,7 @@ export function mountPage(root) {
   pane.attach(editor);
   const circuit = circuitPane({ engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop });
   show('circuit', circuit.node);
-  const debug = stepDebugger(engine, editor.text, () => ({ qasm: editor.text() }), inputs.values,
+  const debug = stepDebugger(engine, editor.text, () => flow.buildRequest(), inputs.values,
     (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
   show('debugger', debug.node);
 

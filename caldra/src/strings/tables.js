@@ -1,18 +1,24 @@
 // The string tables merged into one dictionary per locale, in the areas' fixed order; the
 // locale dictionary lists "en" first, which is also the language select's order.
+import enCircuitSvg from './en/circuit_svg.js';
+import enDebugger from './en/debugger.js';
 import enDom from './en/dom.js';
 import enExamples from './en/examples.js';
 import enFrame from './en/frame.js';
 import enGenerators from './en/generators.js';
 import enHardware from './en/hardware.js';
 import enPredict from './en/predict.js';
+import enStateViews from './en/state_views.js';
 import enVerdictView from './en/verdict_view.js';
+import zhCircuitSvg from './zh-CN/circuit_svg.js';
+import zhDebugger from './zh-CN/debugger.js';
 import zhDom from './zh-CN/dom.js';
 import zhExamples from './zh-CN/examples.js';
 import zhFrame from './zh-CN/frame.js';
 import zhGenerators from './zh-CN/generators.js';
 import zhHardware from './zh-CN/hardware.js';
 import zhPredict from './zh-CN/predict.js';
+import zhStateViews from './zh-CN/state_views.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
@@ -25,11 +31,13 @@ export const AREA_ORDER = [
 
 export const TABLES = {
   en: {
-    dom: enDom, examples: enExamples, frame: enFrame, generators: enGenerators, hardware: enHardware, predict: enPredict,
+    circuit_svg: enCircuitSvg, debugger: enDebugger, dom: enDom, examples: enExamples, frame: enFrame,
+    generators: enGenerators, hardware: enHardware, predict: enPredict, state_views: enStateViews,
     verdict_view: enVerdictView,
   },
   'zh-CN': {
-    dom: zhDom, examples: zhExamples, frame: zhFrame, generators: zhGenerators, hardware: zhHardware, predict: zhPredict,
+    circuit_svg: zhCircuitSvg, debugger: zhDebugger, dom: zhDom, examples: zhExamples, frame: zhFrame,
+    generators: zhGenerators, hardware: zhHardware, predict: zhPredict, state_views: zhStateViews,
     verdict_view: zhVerdictView,
   },
 };
