@@ -99,13 +99,15 @@ Json counts_json_of_packed(const PackedCounts& rows, std::uint64_t length,
     merged.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t at = order[i].second;
-        if (!merged.empty() && std::equal(row(at), row(at) + width, row(merged.back().second))) {
+        if (i > 0 && order[i - 1].first == order[i].first && std::equal(row(at), row(at) + width, row(merged.back().second))) {
             merged.back().first += rows.counts[at];
         } else {
             merged.emplace_back(rows.counts[at], at);
         }
     }
-    std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto more_shots = [](const auto& a, const auto& b) { return a.first > b.first; };
+    // Rows of equal counts (every row once, as a high-dimensional run gives) are in order already.
+    if (!std::is_sorted(merged.begin(), merged.end(), more_shots)) std::stable_sort(merged.begin(), merged.end(), more_shots);
     return counts_document(
         merged.size(), listed_rows(merged.empty() ? 0 : length), [&](std::size_t i) { return merged[i].first; },
         [&](std::size_t i) { return text_of({row(merged[i].second), width}); });
