@@ -29,20 +29,19 @@ std::vector<Word> outcome_table(const CountsRun& run, const PauliFrames& frames,
     const std::size_t m_bits = run.measured.size();
     const std::size_t row_words = (m_bits + 63) / 64;
     std::vector<Word> table(static_cast<std::size_t>(shots) * row_words, 0);
+    // The reference as masks to XOR, one per measured position.
+    std::vector<Word> flip(row_words * 64, 0);
+    for (std::size_t t = 0; t < m_bits; ++t) flip[t] = ((run.reference[t / 64] >> (t % 64)) & 1) ? ~Word{0} : 0;
     Word block[64];
-    for (std::size_t tw = 0; tw < row_words; ++tw) {
-        for (std::size_t c = 0; c < frames.words && c * 64 < shots; ++c) {
+    // Lane word by lane word, so the squares of one word fill the same 64 rows.
+    for (std::size_t c = 0; c < frames.words && c * 64 < shots; ++c) {
+        const std::size_t lanes = std::min<std::uint64_t>(64, shots - c * 64);
+        for (std::size_t tw = 0; tw < row_words; ++tw) {
             for (std::size_t j = 0; j < 64; ++j) {
                 const std::size_t t = tw * 64 + j;
-                if (t >= m_bits) {
-                    block[j] = 0;
-                    continue;
-                }
-                const Word x = frames.x[std::size_t{run.measured[t]} * frames.words + c];
-                block[j] = ((run.reference[t / 64] >> (t % 64)) & 1) ? ~x : x;
+                block[j] = t < m_bits ? frames.x[std::size_t{run.measured[t]} * frames.words + c] ^ flip[t] : 0;
             }
             transpose_64_words(block);
-            const std::size_t lanes = std::min<std::uint64_t>(64, shots - c * 64);
             for (std::size_t l = 0; l < lanes; ++l) table[(c * 64 + l) * row_words + tw] = block[l];
         }
     }
@@ -80,15 +79,30 @@ PackedCounts counts_batch(const CountsRun& run, std::uint64_t batch, std::uint64
 
 }  // namespace
 
-void transpose_64_words(Word* a) {
-    Word mask = 0x00000000FFFFFFFFull;
-    for (unsigned j = 32; j != 0; j >>= 1, mask ^= mask << j) {
-        for (unsigned k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const Word t = ((a[k] >> j) ^ a[k | j]) & mask;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
+namespace {
+
+// One swap stage of the transpose: the J-bit blocks off the diagonal of each 2J square trade
+// places. The words of a run lie side by side, so the inner loop is word-parallel.
+template <unsigned J, Word M>
+void transpose_stage(Word* a) {
+    for (unsigned base = 0; base < 64; base += 2 * J) {
+        for (unsigned k = base; k < base + J; ++k) {
+            const Word t = ((a[k] >> J) ^ a[k + J]) & M;
+            a[k] ^= t << J;
+            a[k + J] ^= t;
         }
     }
+}
+
+}  // namespace
+
+void transpose_64_words(Word* a) {
+    transpose_stage<32, 0x00000000FFFFFFFFull>(a);
+    transpose_stage<16, 0x0000FFFF0000FFFFull>(a);
+    transpose_stage<8, 0x00FF00FF00FF00FFull>(a);
+    transpose_stage<4, 0x0F0F0F0F0F0F0F0Full>(a);
+    transpose_stage<2, 0x3333333333333333ull>(a);
+    transpose_stage<1, 0x5555555555555555ull>(a);
 }
 
 TableauResult<PackedCounts> stabilizer_sample_packed(std::uint32_t n, std::span<const NoisyStep> steps,
