@@ -3,8 +3,10 @@
 // 1,000-qubit random Clifford circuit of 10,000 gates, 100,000 shots, noisy and noiseless. Best of
 // three each. The stabilizer rows run twice: in this process (no start-up, no job read), and as
 // the whole worker process, the built desktop program in `worker` mode reading the job from a
-// file and writing its answer to another; the limits are for the whole process. Pin to one core
-// (taskset -c 0) for the one-thread figures: the worker inherits the pinning.
+// file and writing its answer to another; the limits are for the whole process. Beside them, the
+// parts of the whole that are not the run: the program's read, the answer's dump and the worker
+// started on an empty job. Pin to one core (taskset -c 0) for the one-thread figures: the worker
+// inherits the pinning.
 //
 //   worker_road_bench [--qubits=24,26] [--threads=1,8] [--shots=100000] [--worker=PATH] [--keep]
 //
@@ -131,8 +133,8 @@ vop::Json stabilizer_request(const std::string& text, std::uint64_t shots, bool 
 }
 
 // One run of the worker process on the job file, its answer to `answer`: the wall time, or a
-// negative number when it could not start or did not end well.
-double worker_seconds(const std::string& worker, const std::string& job, const std::string& answer) {
+// negative number when it could not start or (unless `any_exit`) did not end well.
+double worker_run_seconds(const std::string& worker, const std::string& job, const std::string& answer, bool any_exit) {
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) return -1;
@@ -144,8 +146,17 @@ double worker_seconds(const std::string& worker, const std::string& job, const s
         _exit(127);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (!any_exit && WEXITSTATUS(status) != 0) return -1;
     return seconds_since(t0);
+}
+
+double worker_seconds(const std::string& worker, const std::string& job, const std::string& answer) {
+    return worker_run_seconds(worker, job, answer, false);
+}
+
+double worker_seconds_any_exit(const std::string& worker, const std::string& job, const std::string& answer) {
+    return worker_run_seconds(worker, job, answer, true);
 }
 
 std::uint64_t answered_distinct(const std::string& answer) {
@@ -167,6 +178,17 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
     const std::filesystem::path dir = std::filesystem::temp_directory_path();
     const std::string answer_file = (dir / ("worker_road_answer." + std::to_string(getpid()) + ".json")).string();
     const bool have_worker = access(worker.c_str(), X_OK) == 0;
+    const double read = best_of_three([&] { (void)vop::qasm::qasm_front_end(text, {}, false); });
+    std::printf("%-40s %10.3f %10s\n", "the program read (front end, once)", read, "-");
+    if (have_worker) {
+        // The floor of every whole-process figure: the worker started on a job that is not there.
+        const std::string empty = (dir / ("worker_road_empty." + std::to_string(getpid()) + ".json")).string();
+        { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
+        double start = 1e300;
+        for (int i = 0; i < 3; ++i) start = std::min(start, worker_seconds_any_exit(worker, empty, answer_file));
+        std::printf("%-40s %10.3f %10s\n", "worker start and exit (empty job)", start, "-");
+        std::filesystem::remove(empty);
+    }
     for (bool noisy : {true, false}) {
         const std::string job_file =
             (dir / ("worker_road_" + std::string(noisy ? "noisy." : "noiseless.") + std::to_string(getpid()) + ".json"))
@@ -181,12 +203,15 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
             job.noise->depolarizing_2q = 0.001;
         }
         vop::Json result;
-        const double seconds = best_of_three([&] {
-            result = vop::Json::object();
+        double seconds = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            result = vop::Json::object();  // the last answer freed before the clock starts
             vop::run::RunInput input;
             input.job = &job;
+            const auto t0 = Clock::now();
             (void)method->run(input, vop::run::Plan{}, result);
-        });
+            seconds = std::min(seconds, seconds_since(t0));
+        }
         const std::uint64_t distinct = result.contains("distinct_outcomes") ? result["distinct_outcomes"].get<std::uint64_t>() : 0;
         const double limit = noisy ? 0.27 : 0.14;
         char label[64];
@@ -194,6 +219,10 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
                       static_cast<unsigned long long>(shots));
         std::printf("%-40s %10.3f %10.2f %8llu\n", (std::string(label) + ", in process").c_str(), seconds, limit,
                     static_cast<unsigned long long>(distinct));
+        // What the worker spends beside the run: its answer written as it writes it.
+        const vop::Json answer = {{"result", result}};
+        const double dump = best_of_three([&] { (void)answer.dump(-1, ' ', false, vop::Json::error_handler_t::replace); });
+        std::printf("%-40s %10.3f %10s\n", "  its answer written (one dump)", dump, "-");
         if (!have_worker) {
             std::printf("%-40s no worker at %s (--worker=PATH)\n", (std::string(label) + ", worker").c_str(), worker.c_str());
             continue;
