@@ -48,7 +48,8 @@ std::vector<Word> outcome_table(const CountsRun& run, const PauliFrames& frames,
     return table;
 }
 
-PackedCounts counts_batch(const CountsRun& run, std::uint64_t batch, std::uint64_t shots) {
+// The outcome rows of one batch's shots, readout flips applied.
+std::vector<Word> batch_outcomes(const CountsRun& run, std::uint64_t batch, std::uint64_t shots) {
     std::uint64_t stream = batch_stream(run.seed, batch);
     PauliFrames frames = frames_new(run.n, run.words, stream);
     frames_run_steps(frames, run.steps, stream);
@@ -67,14 +68,7 @@ PackedCounts counts_batch(const CountsRun& run, std::uint64_t batch, std::uint64
             table[s * row_words + t / 64] ^= Word{1} << (t % 64);
         }
     }
-    if (m_bits == 0) {
-        PackedCounts none;
-        none.counts.push_back(shots);
-        return none;
-    }
-    PackedTally tally(row_words, shots);
-    tally.add_rows(table.data(), static_cast<std::size_t>(shots));
-    return tally.take();
+    return table;
 }
 
 }  // namespace
@@ -123,14 +117,30 @@ TableauResult<PackedCounts> stabilizer_sample_packed(std::uint32_t n, std::span<
     }
 
     const ShotBatches batches = shot_batches(shots);
+    const std::size_t row_words = (measured.size() + 63) / 64;
+    if (measured.empty()) {
+        // One outcome, the empty one; the frames would be read for nothing.
+        PackedCounts none;
+        none.counts.push_back(shots);
+        return none;
+    }
     CountsRun run{n, steps, measured, std::move(reference_outcome), readout_p, seed, batches.words};
-    std::vector<PackedCounts> slots(static_cast<std::size_t>(batches.count));
+    PackedTally all(row_words, shots);
+    // Batches that run one after another on this thread add their rows to the one tally in
+    // batch order; batches on worker threads tally alone and are added in batch order after.
+    const bool serial = threads == 0 || std::min<std::uint64_t>(threads, std::max<std::uint64_t>(batches.count, 1)) == 1;
+    std::vector<PackedCounts> slots(serial ? 0 : static_cast<std::size_t>(batches.count));
     Status ran = run_shot_batches(shots, threads, [&](std::uint64_t i, std::uint64_t m) {
-        slots[static_cast<std::size_t>(i)] = counts_batch(run, i, m);
+        const std::vector<Word> table = batch_outcomes(run, i, m);
+        if (serial) {
+            all.add_rows(table.data(), static_cast<std::size_t>(m));
+            return;
+        }
+        PackedTally batch(row_words, m);
+        batch.add_rows(table.data(), static_cast<std::size_t>(m));
+        slots[static_cast<std::size_t>(i)] = batch.take();
     });
     if (!ran) return tableau_internal(ran.error());
-    // Equal outcomes of all batches added, in batch order.
-    PackedTally all((measured.size() + 63) / 64, shots);
     for (const PackedCounts& batch : slots) all.add_counts(batch);
     return all.take();
 }

@@ -26,12 +26,15 @@ PackedTally::PackedTally(std::size_t width, std::uint64_t expected) {
 void PackedTally::add_rows(const Word* rows, std::size_t count) {
     // The slots of a run of rows are fetched before the first probe: the table is larger than
     // the caches, and a probe is a miss.
-    hashes_.resize(count);
-    for (std::size_t s = 0; s < count; ++s) {
-        hashes_[s] = hash(rows + s * counts_.width);
-        __builtin_prefetch(slots_.data() + (hashes_[s] & (slots_.size() - 1)));
+    for (std::size_t done = 0; done < count; done += 256) {
+        const std::size_t now = std::min<std::size_t>(256, count - done);
+        hashes_.resize(now);
+        for (std::size_t s = 0; s < now; ++s) {
+            hashes_[s] = hash(rows + (done + s) * counts_.width);
+            __builtin_prefetch(slots_.data() + (hashes_[s] & (slots_.size() - 1)));
+        }
+        for (std::size_t s = 0; s < now; ++s) add_one(rows + (done + s) * counts_.width, hashes_[s], 1);
     }
-    for (std::size_t s = 0; s < count; ++s) add_one(rows + s * counts_.width, hashes_[s], 1);
 }
 
 void PackedTally::add_counts(const PackedCounts& counts) {

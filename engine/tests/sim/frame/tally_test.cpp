@@ -71,8 +71,9 @@ TEST(PackedTally, ThePackedNoisyCountsAreTheOrderedOnes) {
                                     noisy_gate({CliffordOp::Cx, 1, 2})};
     const std::vector<std::uint32_t> measured = {0, 1, 2, 1};
     for (std::uint64_t shots : {1u, 20000u}) {
+        // Batches on two threads tallied apart, and on this thread into one tally.
         auto ordered = stabilizer_sample_batches(3, steps, measured, 0.05, shots, 5, 2);
-        auto packed = stabilizer_sample_packed(3, steps, measured, 0.05, shots, 5, 2);
+        auto packed = stabilizer_sample_packed(3, steps, measured, 0.05, shots, 5, 1);
         ASSERT_TRUE(ordered.ok() && packed.ok());
         std::map<Words, std::uint64_t> want;
         for (const OutcomeCount& row : ordered.value()) want[row.outcome] = row.count;
