@@ -5,7 +5,7 @@
 // the whole worker process, the built desktop program in `worker` mode reading the job from a
 // file and writing its answer to another; the limits are for the whole process. Beside them, the
 // parts of the whole that are not the run: the program's read, the answer's dump and the worker
-// started on an empty job. Pin to one core (taskset -c 0) for the one-thread figures: the worker
+// started on an empty job; the load average beside each. Pin to one core (taskset -c 0) for the one-thread figures: the worker
 // inherits the pinning.
 //
 //   worker_road_bench [--qubits=24,26] [--threads=1,8] [--shots=100000] [--worker=PATH] [--keep]
@@ -52,6 +52,14 @@ std::vector<std::uint64_t> read_list(const char* arg, const char* name, std::vec
         at = comma + 1;
     }
     return out;
+}
+
+// The one-minute load average: other work on the machine shares its memory bandwidth.
+double load_average() {
+    std::ifstream in("/proc/loadavg");
+    double one = -1.0;
+    in >> one;
+    return one;
 }
 
 template <typename F>
@@ -167,7 +175,8 @@ std::uint64_t answered_distinct(const std::string& answer) {
 }
 
 void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) {
-    std::printf("\n%-40s %10s %10s %8s\n", "stabilizer, 1000 qubits, 10000 gates", "seconds", "limit", "distinct");
+    std::printf("\n%-46s %10s %10s %8s %6s\n", "stabilizer, 1000 qubits, 10000 gates", "seconds", "limit", "distinct",
+                "load");
     const std::string text = clifford_program(1000, 10000, 20);
     auto program = vop::qasm::qasm_front_end(text, {}, false);
     if (!program) {
@@ -179,14 +188,14 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
     const std::string answer_file = (dir / ("worker_road_answer." + std::to_string(getpid()) + ".json")).string();
     const bool have_worker = access(worker.c_str(), X_OK) == 0;
     const double read = best_of_three([&] { (void)vop::qasm::qasm_front_end(text, {}, false); });
-    std::printf("%-40s %10.3f %10s\n", "the program read (front end, once)", read, "-");
+    std::printf("%-46s %10.3f %10s %8s %6.2f\n", "the program read (front end, once)", read, "-", "", load_average());
     if (have_worker) {
         // The floor of every whole-process figure: the worker started on a job that is not there.
         const std::string empty = (dir / ("worker_road_empty." + std::to_string(getpid()) + ".json")).string();
         { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
         double start = 1e300;
         for (int i = 0; i < 3; ++i) start = std::min(start, worker_seconds_any_exit(worker, empty, answer_file));
-        std::printf("%-40s %10.3f %10s\n", "worker start and exit (empty job)", start, "-");
+        std::printf("%-46s %10.3f %10s %8s %6.2f\n", "worker start and exit (empty job)", start, "-", "", load_average());
         std::filesystem::remove(empty);
     }
     for (bool noisy : {true, false}) {
@@ -217,14 +226,14 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
         char label[64];
         std::snprintf(label, sizeof label, "%s, %llu shots", noisy ? "depolarizing 0.001" : "noiseless",
                       static_cast<unsigned long long>(shots));
-        std::printf("%-40s %10.3f %10.2f %8llu\n", (std::string(label) + ", in process").c_str(), seconds, limit,
-                    static_cast<unsigned long long>(distinct));
+        std::printf("%-46s %10.3f %10.2f %8llu %6.2f\n", (std::string(label) + ", in process").c_str(), seconds, limit,
+                    static_cast<unsigned long long>(distinct), load_average());
         // What the worker spends beside the run: its answer written as it writes it.
         const vop::Json answer = {{"result", result}};
         const double dump = best_of_three([&] { (void)answer.dump(-1, ' ', false, vop::Json::error_handler_t::replace); });
-        std::printf("%-40s %10.3f %10s\n", "  its answer written (one dump)", dump, "-");
+        std::printf("%-46s %10.3f %10s %8s %6.2f\n", "  its answer written (one dump)", dump, "-", "", load_average());
         if (!have_worker) {
-            std::printf("%-40s no worker at %s (--worker=PATH)\n", (std::string(label) + ", worker").c_str(), worker.c_str());
+            std::printf("%-46s no worker at %s (--worker=PATH)\n", (std::string(label) + ", worker").c_str(), worker.c_str());
             continue;
         }
         {
@@ -241,13 +250,13 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
             whole = std::min(whole, s);
         }
         if (whole < 0) {
-            std::printf("%-40s the worker failed on the job\n", (std::string(label) + ", worker").c_str());
+            std::printf("%-46s the worker failed on the job\n", (std::string(label) + ", worker").c_str());
             continue;
         }
-        std::printf("%-40s %10.3f %10.2f %8llu\n", (std::string(label) + ", worker").c_str(), whole, limit,
-                    static_cast<unsigned long long>(answered_distinct(answer_file)));
+        std::printf("%-46s %10.3f %10.2f %8llu %6.2f\n", (std::string(label) + ", worker").c_str(), whole, limit,
+                    static_cast<unsigned long long>(answered_distinct(answer_file)), load_average());
         if (keep) {
-            std::printf("%-40s %s\n", "  job kept", job_file.c_str());
+            std::printf("%-46s %s\n", "  job kept", job_file.c_str());
         } else {
             std::filesystem::remove(job_file);
         }
