@@ -4,16 +4,28 @@
 // 1000 shots, in passes of the state per original gate, and the same operations through `sv_run`
 // at every fusion width (the figures behind the default width); and the stabilizer method on a
 // 1,000-qubit random Clifford circuit of 10,000 gates, 100,000 shots, noisy and noiseless. Best of
-// three each, the load average of the machine beside every figure. The method rows run in this
-// process (no start-up, no file read), so they bound the whole-process figures from below; pin to
-// one core (taskset -c 0) for the one-thread stabilizer figure. A state of 28 qubits takes 4 GiB.
+// three each, the load average of the machine beside every figure. The state-vector rows run in
+// this process. The stabilizer rows run twice: in this process (no start-up, no job read), and as
+// the whole worker process, the built desktop program in `worker` mode reading the job from a
+// file and writing its answer to another; the limits are for the whole process. Beside them, the
+// parts of the whole that are not the run: the program's read, the answer's dump and the worker
+// started on an empty job. Pin to one core (taskset -c 0) for the one-thread figures: the worker
+// inherits the pinning. A state of 28 qubits takes 4 GiB.
 //
 //   worker_road_bench [--qubits=24,26] [--threads=1,8] [--circuit-qubits=26] [--circuit-threads=8]
-//                     [--widths=1,2,3,4,5] [--shots=100000]
+//                     [--widths=1,2,3,4,5] [--shots=100000] [--worker=PATH] [--keep]
+//
+// PATH defaults to the desktop program beside this build's engine folder; --keep leaves the two
+// job files in the temporary folder (for a profiler) and prints their paths.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -235,8 +247,49 @@ std::string clifford_program(std::uint32_t n, std::uint32_t gates, std::uint64_t
     return text + "c = measure q;\n";
 }
 
-void stabilizer_rows(std::uint64_t shots) {
-    std::printf("\n%-34s %10s %10s %8s\n", "stabilizer, 1000 qubits, 10000 gates", "seconds", "limit", "distinct");
+vop::Json stabilizer_request(const std::string& text, std::uint64_t shots, bool noisy) {
+    vop::Json request = {{"qasm", text}, {"shots", shots}, {"seed", 11}, {"method", "stabilizer"}};
+    if (noisy) request["noise"] = {{"depolarizing_1q", 0.001}, {"depolarizing_2q", 0.001}};
+    return request;
+}
+
+// One run of the worker process on the job file, its answer to `answer`: the wall time, or a
+// negative number when it could not start or (unless `any_exit`) did not end well.
+double worker_run_seconds(const std::string& worker, const std::string& job, const std::string& answer, bool any_exit) {
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const int in = open(job.c_str(), O_RDONLY);
+        const int out = open(answer.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
+        execl(worker.c_str(), worker.c_str(), "worker", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (!any_exit && WEXITSTATUS(status) != 0) return -1;
+    return seconds_since(t0);
+}
+
+double worker_seconds(const std::string& worker, const std::string& job, const std::string& answer) {
+    return worker_run_seconds(worker, job, answer, false);
+}
+
+double worker_seconds_any_exit(const std::string& worker, const std::string& job, const std::string& answer) {
+    return worker_run_seconds(worker, job, answer, true);
+}
+
+std::uint64_t answered_distinct(const std::string& answer) {
+    std::ifstream in(answer);
+    const vop::Json doc = vop::Json::parse(in, nullptr, false);
+    if (!doc.is_object() || !doc.contains("result") || !doc["result"].contains("distinct_outcomes")) return 0;
+    return doc["result"]["distinct_outcomes"].get<std::uint64_t>();
+}
+
+void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) {
+    std::printf("\n%-46s %10s %10s %8s %6s\n", "stabilizer, 1000 qubits, 10000 gates", "seconds", "limit", "distinct",
+                "load");
     const std::string text = clifford_program(1000, 10000, 20);
     auto program = vop::qasm::qasm_front_end(text, {}, false);
     if (!program) {
@@ -244,7 +297,24 @@ void stabilizer_rows(std::uint64_t shots) {
         return;
     }
     const vop::run::CircuitMethod* method = vop::run::find_circuit_method("stabilizer");
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string answer_file = (dir / ("worker_road_answer." + std::to_string(getpid()) + ".json")).string();
+    const bool have_worker = access(worker.c_str(), X_OK) == 0;
+    const double read = best_of_three([&] { (void)vop::qasm::qasm_front_end(text, {}, false); });
+    std::printf("%-46s %10.3f %10s %8s %6.2f\n", "the program read (front end, once)", read, "-", "", load_average());
+    if (have_worker) {
+        // The floor of every whole-process figure: the worker started on a job that is not there.
+        const std::string empty = (dir / ("worker_road_empty." + std::to_string(getpid()) + ".json")).string();
+        { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
+        double start = 1e300;
+        for (int i = 0; i < 3; ++i) start = std::min(start, worker_seconds_any_exit(worker, empty, answer_file));
+        std::printf("%-46s %10.3f %10s %8s %6.2f\n", "worker start and exit (empty job)", start, "-", "", load_average());
+        std::filesystem::remove(empty);
+    }
     for (bool noisy : {true, false}) {
+        const std::string job_file =
+            (dir / ("worker_road_" + std::string(noisy ? "noisy." : "noiseless.") + std::to_string(getpid()) + ".json"))
+                .string();
         vop::run::CircuitJob job;
         job.program = *program;
         job.shots = shots;
@@ -255,19 +325,64 @@ void stabilizer_rows(std::uint64_t shots) {
             job.noise->depolarizing_2q = 0.001;
         }
         vop::Json result;
-        const double seconds = best_of_three([&] {
-            result = vop::Json::object();
+        double seconds = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            result = vop::Json::object();  // the last answer freed before the clock starts
             vop::run::RunInput input;
             input.job = &job;
+            const auto t0 = Clock::now();
             (void)method->run(input, vop::run::Plan{}, result);
-        });
+            seconds = std::min(seconds, seconds_since(t0));
+        }
         const std::uint64_t distinct = result.contains("distinct_outcomes") ? result["distinct_outcomes"].get<std::uint64_t>() : 0;
+        const double limit = noisy ? 0.27 : 0.14;
         char label[64];
         std::snprintf(label, sizeof label, "%s, %llu shots", noisy ? "depolarizing 0.001" : "noiseless",
                       static_cast<unsigned long long>(shots));
-        std::printf("%-34s %10.3f %10.2f %8llu\n", label, seconds, noisy ? 0.27 : 0.14,
-                    static_cast<unsigned long long>(distinct));
+        std::printf("%-46s %10.3f %10.2f %8llu %6.2f\n", (std::string(label) + ", in process").c_str(), seconds, limit,
+                    static_cast<unsigned long long>(distinct), load_average());
+        // What the worker spends beside the run: its answer written as it writes it.
+        const vop::Json answer = {{"result", result}};
+        const double dump = best_of_three([&] { (void)answer.dump(-1, ' ', false, vop::Json::error_handler_t::replace); });
+        std::printf("%-46s %10.3f %10s %8s %6.2f\n", "  its answer written (one dump)", dump, "-", "", load_average());
+        if (!have_worker) {
+            std::printf("%-46s no worker at %s (--worker=PATH)\n", (std::string(label) + ", worker").c_str(), worker.c_str());
+            continue;
+        }
+        {
+            std::ofstream out(job_file, std::ios::binary | std::ios::trunc);
+            out << vop::Json{{"request", stabilizer_request(text, shots, noisy)}}.dump();
+        }
+        double whole = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            const double s = worker_seconds(worker, job_file, answer_file);
+            if (s < 0) {
+                whole = -1;
+                break;
+            }
+            whole = std::min(whole, s);
+        }
+        if (whole < 0) {
+            std::printf("%-46s the worker failed on the job\n", (std::string(label) + ", worker").c_str());
+            continue;
+        }
+        std::printf("%-46s %10.3f %10.2f %8llu %6.2f\n", (std::string(label) + ", worker").c_str(), whole, limit,
+                    static_cast<unsigned long long>(answered_distinct(answer_file)), load_average());
+        if (keep) {
+            std::printf("%-46s %s\n", "  job kept", job_file.c_str());
+        } else {
+            std::filesystem::remove(job_file);
+        }
     }
+    std::filesystem::remove(answer_file);
+}
+
+// The desktop program of the build this benchmark belongs to.
+std::string default_worker() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "build/desktop/vop-quantum-desktop";
+    return (self.parent_path().parent_path() / "desktop" / "vop-quantum-desktop").string();
 }
 
 }  // namespace
@@ -280,7 +395,11 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> circuit_qubits = {26};
     std::vector<std::uint64_t> circuit_threads = {8};
     std::vector<std::uint64_t> widths = {1, 2, 3, 4, 5};
+    std::string worker = default_worker();
+    bool keep = false;
     for (int i = 1; i < argc; ++i) {
+        keep = keep || std::strcmp(argv[i], "--keep") == 0;
+        if (std::strncmp(argv[i], "--worker=", 9) == 0) worker = argv[i] + 9;
         qubits = read_list(argv[i], "--qubits", qubits);
         threads = read_list(argv[i], "--threads", threads);
         shots = read_list(argv[i], "--shots", shots);
@@ -290,6 +409,6 @@ int main(int argc, char** argv) {
     }
     cx_rows(qubits, threads);
     circuit_rows(circuit_qubits, circuit_threads, widths);
-    if (!shots.empty()) stabilizer_rows(shots.front());
+    if (!shots.empty()) stabilizer_rows(shots.front(), worker, keep);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Counts sampling and the counts document.
 #include <algorithm>
+#include <utility>
 
 #include "run/counts.hpp"
 #include "sim/statevector/state.hpp"
@@ -53,18 +54,12 @@ Json counts_document(std::size_t rows, std::uint64_t keep, const std::function<s
         }
     }
     Json document = Json::object();
+    // Room for every member first: a growing object copies its members' keys and values.
+    document.get_ref<Json::object_t&>().reserve(3);
     document["counts"] = std::move(listed);
     document["distinct_outcomes"] = static_cast<std::uint64_t>(rows);
     document["omitted_shots"] = omitted;
     return document;
-}
-
-// The words as numbers, the last word most significant.
-bool words_before(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
-    for (std::size_t k = a.size(); k-- > 0;) {
-        if (a[k] != b[k]) return a[k] < b[k];
-    }
-    return false;
 }
 
 }  // namespace
@@ -81,28 +76,62 @@ Json counts_json(CountsMap counts) {
         [&](std::size_t i) { return std::move(pairs[i].first); });
 }
 
-Json counts_json_of_words(std::vector<OutcomeCount> rows, std::uint64_t length,
-                          const std::function<std::string(std::span<const std::uint64_t>)>& text_of) {
-    std::sort(rows.begin(), rows.end(), [](const OutcomeCount& a, const OutcomeCount& b) {
-        return words_before(a.outcome, b.outcome);
+Json counts_json_of_packed(const PackedCounts& rows, std::uint64_t length,
+                           const std::function<std::string(std::span<const std::uint64_t>)>& text_of) {
+    const std::size_t width = rows.width;
+    const std::size_t n = rows.counts.size();
+    const auto row = [&](std::size_t i) { return rows.words.data() + i * width; };
+    // The rows as numbers, the last word most significant: sorted on that word with the row
+    // index beside it, the rest of the row read only on a tie.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = {width == 0 ? 0 : row(i)[width - 1], i};
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first || width < 2) return a.first < b.first;
+        const std::uint64_t* x = row(a.second);
+        const std::uint64_t* y = row(b.second);
+        for (std::size_t k = width - 1; k-- > 0;) {
+            if (x[k] != y[k]) return x[k] < y[k];
+        }
+        return false;
     });
-    std::size_t distinct = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (distinct > 0 && rows[distinct - 1].outcome == rows[i].outcome) {
-            rows[distinct - 1].count += rows[i].count;
+    // Equal rows added up: (count, first row index), in increasing outcome order.
+    std::vector<std::pair<std::uint64_t, std::size_t>> merged;
+    merged.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t at = order[i].second;
+        if (i > 0 && order[i - 1].first == order[i].first && std::equal(row(at), row(at) + width, row(merged.back().second))) {
+            merged.back().first += rows.counts[at];
         } else {
-            if (distinct != i) rows[distinct] = std::move(rows[i]);
-            ++distinct;
+            merged.emplace_back(rows.counts[at], at);
         }
     }
-    rows.resize(distinct);
-    std::stable_sort(rows.begin(), rows.end(), [](const OutcomeCount& a, const OutcomeCount& b) { return a.count > b.count; });
+    const auto more_shots = [](const auto& a, const auto& b) { return a.first > b.first; };
+    // Rows of equal counts (every row once, as a high-dimensional run gives) are in order already.
+    if (!std::is_sorted(merged.begin(), merged.end(), more_shots)) std::stable_sort(merged.begin(), merged.end(), more_shots);
     return counts_document(
-        rows.size(), listed_rows(rows.empty() ? 0 : length), [&](std::size_t i) { return rows[i].count; },
-        [&](std::size_t i) { return text_of(rows[i].outcome); });
+        merged.size(), listed_rows(merged.empty() ? 0 : length), [&](std::size_t i) { return merged[i].first; },
+        [&](std::size_t i) { return text_of({row(merged[i].second), width}); });
+}
+
+Json counts_json_of_words(std::vector<OutcomeCount> rows, std::uint64_t length,
+                          const std::function<std::string(std::span<const std::uint64_t>)>& text_of) {
+    PackedCounts packed;
+    packed.width = rows.empty() ? 0 : rows.front().outcome.size();
+    packed.words.reserve(rows.size() * packed.width);
+    packed.counts.reserve(rows.size());
+    for (const OutcomeCount& r : rows) {
+        packed.words.insert(packed.words.end(), r.outcome.begin(), r.outcome.end());
+        packed.counts.push_back(r.count);
+    }
+    return counts_json_of_packed(packed, length, text_of);
 }
 
 void write_counts(Json& result, Json document) {
+    // The object's storage copies (never moves) its members when it grows, listed texts and all:
+    // leave room for the members the run and the job's answer add after these.
+    if (!result.is_object()) result = Json::object();
+    auto& members = result.get_ref<Json::object_t&>();
+    members.reserve(members.size() + document.size() + 12);
     for (auto it = document.begin(); it != document.end(); ++it) set_member(result, it.key(), std::move(it.value()));
 }
 

@@ -3,14 +3,15 @@
 #include "run/stabilizer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "run/arms.hpp"
 #include "run/counts.hpp"
 #include "run/plan.hpp"
-#include "core/splitmix.hpp"
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/readouts.hpp"
 
@@ -34,6 +35,15 @@ std::vector<std::uint32_t> measured_qubits(const qasm::Program& program) {
     return out;
 }
 
+// Eight outcome characters a byte: entry v is bit 7 of v first, bit 0 last.
+constexpr std::array<std::array<char, 8>, 256> byte_texts = [] {
+    std::array<std::array<char, 8>, 256> out{};
+    for (unsigned v = 0; v < 256; ++v) {
+        for (unsigned i = 0; i < 8; ++i) out[v][i] = static_cast<char>('0' + ((v >> (7 - i)) & 1));
+    }
+    return out;
+}();
+
 // The shot's classical register packed: bit b set by every measurement j whose outcome bit is
 // 1. Its words compare as the outcome texts do, so counts merge and order without the texts.
 class RegisterWords {
@@ -45,37 +55,50 @@ public:
         }
     }
 
-    std::vector<std::uint64_t> of(std::span<const std::uint64_t> outcome) const {
+    // Outcome rows (position j is measurement j) turned into register rows.
+    PackedCounts of(PackedCounts outcomes) const {
         const std::uint32_t bits = program_.num_bits;
-        std::vector<std::uint64_t> words((std::size_t{bits} + 63) / 64, 0);
-        if (direct_) {
+        const std::size_t width = (std::size_t{bits} + 63) / 64;
+        const std::size_t rows = outcomes.counts.size();
+        if (direct_ && outcomes.width == width) {
             // Measurement j writes bit j: the outcome words are the register.
-            std::copy_n(outcome.begin(), std::min(words.size(), outcome.size()), words.begin());
-            if (bits % 64 != 0 && !words.empty()) words.back() &= (std::uint64_t{1} << (bits % 64)) - 1;
-            return words;
+            if (bits % 64 != 0) {
+                for (std::size_t i = 0; i < rows; ++i) outcomes.words[i * width + width - 1] &= (std::uint64_t{1} << (bits % 64)) - 1;
+            }
+            return outcomes;
         }
-        for (std::size_t j = 0; j < program_.measurements.size(); ++j) {
-            const std::uint32_t b = program_.measurements[j].bit;
-            if (b >= bits || j / 64 >= outcome.size()) continue;
-            if ((outcome[j / 64] >> (j % 64)) & 1) words[b / 64] |= std::uint64_t{1} << (b % 64);
-        }
-        return words;
-    }
-
-    // Bit b at position bits - 1 - b.
-    std::string text(std::span<const std::uint64_t> words) const {
-        const std::uint32_t bits = program_.num_bits;
-        std::string out(bits, '0');
-        for (std::uint32_t b = 0; b < bits; ++b) {
-            out[bits - 1 - b] = static_cast<char>('0' + ((words[b / 64] >> (b % 64)) & 1));
+        PackedCounts out;
+        out.width = width;
+        out.words.assign(rows * width, 0);
+        out.counts = std::move(outcomes.counts);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const std::uint64_t* outcome = outcomes.words.data() + i * outcomes.width;
+            std::uint64_t* words = out.words.data() + i * width;
+            for (std::size_t j = 0; j < program_.measurements.size(); ++j) {
+                const std::uint32_t b = program_.measurements[j].bit;
+                if (b >= bits || j / 64 >= outcomes.width) continue;
+                if ((outcome[j / 64] >> (j % 64)) & 1) words[b / 64] |= std::uint64_t{1} << (b % 64);
+            }
         }
         return out;
     }
 
-    Json counts(std::vector<OutcomeCount> tallies) const {
-        for (OutcomeCount& tally : tallies) tally.outcome = of(tally.outcome);
-        return counts_json_of_words(std::move(tallies), program_.num_bits,
-                                    [this](std::span<const std::uint64_t> words) { return text(words); });
+    // Bit b at position bits - 1 - b, a byte at a time.
+    std::string text(std::span<const std::uint64_t> words) const {
+        const std::uint32_t bits = program_.num_bits;
+        std::string out(bits, '0');
+        std::uint32_t b = 0;
+        for (; b + 8 <= bits; b += 8) {
+            const auto byte = static_cast<std::size_t>((words[b / 64] >> (b % 64)) & 0xFF);
+            std::memcpy(out.data() + (bits - 8 - b), byte_texts[byte].data(), 8);
+        }
+        for (; b < bits; ++b) out[bits - 1 - b] = static_cast<char>('0' + ((words[b / 64] >> (b % 64)) & 1));
+        return out;
+    }
+
+    Json counts(PackedCounts outcomes) const {
+        return counts_json_of_packed(of(std::move(outcomes)), program_.num_bits,
+                                     [this](std::span<const std::uint64_t> words) { return text(words); });
     }
 
 private:
@@ -104,11 +127,7 @@ Status run_noiseless(const CircuitJob& job, Json& result) {
     if (job.shots > 0) {
         const OutcomeSpace space = tableau_canonicalize(tableau.value());
         const OutcomeSampler law = tableau_sampler(space, measured_qubits(program));
-        std::vector<OutcomeCount> tallies;
-        for (auto& [outcome, count] : sample_affine_outcomes(law, job.shots, job.seed)) {
-            tallies.push_back(OutcomeCount{outcome, count});
-        }
-        write_counts(result, RegisterWords(program).counts(std::move(tallies)));
+        write_counts(result, RegisterWords(program).counts(sample_affine_counts(law, job.shots, job.seed)));
         set_member(result, "outcome_dimension", Json(static_cast<std::uint64_t>(space.basis.size())));
     }
     if (!job.observables.empty()) {
@@ -140,7 +159,7 @@ Status run_noisy(const CircuitJob& job, const NoiseModel& noise, Json& result) {
     accuracy["note"] = noisy_note;
     set_member(result, "accuracy", std::move(accuracy));
     if (job.shots > 0) {
-        auto tallies = stabilizer_sample_batches(program.num_qubits, steps, measured_qubits(program), noise.readout,
+        auto tallies = stabilizer_sample_packed(program.num_qubits, steps, measured_qubits(program), noise.readout,
                                                  job.shots, job.seed, threads);
         if (!tallies) return tableau_failure(tallies.error());
         write_counts(result, RegisterWords(program).counts(std::move(tallies).value()));
@@ -167,49 +186,6 @@ Status run_noisy(const CircuitJob& job, const NoiseModel& noise, Json& result) {
 }
 
 }  // namespace
-
-std::map<std::vector<std::uint64_t>, std::uint64_t> sample_affine_outcomes(const OutcomeSampler& law,
-                                                                           std::uint64_t shots, std::uint64_t seed) {
-    std::map<std::vector<std::uint64_t>, std::uint64_t> tallies;
-    std::uint64_t stream = seed ^ 0x7AB1EA005EED0001ull;
-    const std::size_t words = law.offset.size();
-    const std::size_t rows = law.basis.size();
-    // The XOR of every subset of each 8 generators, so a shot takes one table row per byte of its
-    // draws; XOR is order-free, so the outcome is that of the generators one by one.
-    const std::size_t groups = (rows + 7) / 8;
-    std::vector<std::uint64_t> table(groups * 256 * words, 0);
-    for (std::size_t g = 0; g < groups; ++g) {
-        std::uint64_t* base = table.data() + g * 256 * words;
-        for (std::size_t subset = 1; subset < 256; ++subset) {
-            const std::size_t low = static_cast<std::size_t>(__builtin_ctzll(subset));
-            const std::size_t row = g * 8 + low;
-            const std::uint64_t* rest = base + (subset & (subset - 1)) * words;
-            std::uint64_t* out = base + subset * words;
-            for (std::size_t k = 0; k < words; ++k) out[k] = rest[k] ^ (row < rows ? law.basis[row][k] : 0);
-        }
-    }
-    std::vector<std::uint64_t> outcome;
-    for (std::uint64_t shot = 0; shot < shots; ++shot) {
-        outcome = law.offset;
-        std::uint64_t draw = 0;
-        for (std::size_t g = 0; g < groups; ++g) {
-            if (g % 8 == 0) draw = splitmix64_next(stream);
-            std::size_t subset = (draw >> (8 * (g % 8))) & 0xFF;
-            // Bits past the last generator are drawn but pick nothing.
-            if (g * 8 + 8 > rows) subset &= (std::size_t{1} << (rows - g * 8)) - 1;
-            if (subset == 0) continue;
-            const std::uint64_t* pick = table.data() + (g * 256 + subset) * words;
-            for (std::size_t k = 0; k < words; ++k) outcome[k] ^= pick[k];
-        }
-        auto at = tallies.find(outcome);
-        if (at == tallies.end()) {
-            tallies.emplace(outcome, 1);
-        } else {
-            ++at->second;
-        }
-    }
-    return tallies;
-}
 
 std::vector<NoisyStep> noisy_steps_of(std::span<const qasm::CliffordGateOps> per_gate, const NoiseModel& noise) {
     std::vector<NoisyStep> steps;

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "run/counts.hpp"
 #include "run/run.hpp"
 #include "qasm/forms/clifford_ops.hpp"
 #include "sim/frame/frame.hpp"
@@ -16,7 +17,11 @@ namespace vop::run {
 
 // Distinct outcomes over the sampler's positions with their shots: each shot is the offset XOR
 // the generators picked by the bits of draws from the seed's own stream, one draw per 64
-// generators, the stream running on from shot to shot.
+// generators (bit i % 64 of draw i / 64 picks generator i), the stream running on from shot to
+// shot. The packed rows are ceil(m / 64) words wide, in no particular order.
+PackedCounts sample_affine_counts(const OutcomeSampler& law, std::uint64_t shots, std::uint64_t seed);
+
+// The same tallies as a map.
 std::map<std::vector<std::uint64_t>, std::uint64_t> sample_affine_outcomes(const OutcomeSampler& law,
                                                                            std::uint64_t shots, std::uint64_t seed);
 

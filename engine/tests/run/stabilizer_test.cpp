@@ -151,6 +151,47 @@ TEST(StabilizerRun, AffineShotsAreTheGeneratorsOfEachDrawBitOneByOne) {
     }
 }
 
+TEST(StabilizerRun, AffineShotsAcrossBlockEdgesAreTheDefinitions) {
+    // Shot counts around the 64- and 256-shot blocks, on a sparse law (a few bits a generator)
+    // and a dense one (every generator on half the positions), 200 generators over 300 positions.
+    for (bool dense : {false, true}) {
+        std::uint64_t s = dense ? 5 : 6;
+        vop::OutcomeSampler law;
+        law.measured = 300;
+        law.offset.assign(5, 0);
+        for (int k = 0; k < 5; ++k) law.offset[k] = vop::splitmix64_next(s);
+        law.offset[4] &= (std::uint64_t{1} << 44) - 1;
+        for (std::size_t i = 0; i < 200; ++i) {
+            std::vector<std::uint64_t> v(5, 0);
+            if (dense) {
+                for (auto& w : v) w = vop::splitmix64_next(s);
+                v[4] &= (std::uint64_t{1} << 44) - 1;
+            } else {
+                for (int b = 0; b < 3; ++b) {
+                    const std::uint64_t t = vop::splitmix64_next(s) % 300;
+                    v[t / 64] |= std::uint64_t{1} << (t % 64);
+                }
+            }
+            law.basis.push_back(std::move(v));
+        }
+        for (std::uint64_t shots : {1u, 63u, 64u, 255u, 256u, 257u, 700u}) {
+            std::map<std::vector<std::uint64_t>, std::uint64_t> expected;
+            std::uint64_t stream = 3 ^ 0x7AB1EA005EED0001ull;
+            for (std::uint64_t shot = 0; shot < shots; ++shot) {
+                std::vector<std::uint64_t> outcome = law.offset;
+                std::uint64_t draw = 0;
+                for (std::size_t i = 0; i < law.basis.size(); ++i) {
+                    if (i % 64 == 0) draw = vop::splitmix64_next(stream);
+                    if (!((draw >> (i % 64)) & 1)) continue;
+                    for (std::size_t k = 0; k < outcome.size(); ++k) outcome[k] ^= law.basis[i][k];
+                }
+                ++expected[outcome];
+            }
+            EXPECT_EQ(sample_affine_outcomes(law, shots, 3), expected) << dense << " " << shots;
+        }
+    }
+}
+
 TEST(StabilizerRun, CountsOfPermutedBitsAreTheReversedTexts) {
     // 70 qubits in a noisy chain: the texts of c[i] = measure q[i] read backwards are those of
     // c[69 - i] = measure q[i], shot for shot, on both the exact and the noisy road.

@@ -12,25 +12,6 @@ namespace {
 
 using Word = std::uint64_t;
 
-// a[i] bit j becomes a[j] bit i.
-void transpose_64(Word* a) {
-    Word mask = 0x00000000FFFFFFFFull;
-    for (unsigned j = 32; j != 0; j >>= 1, mask ^= mask << j) {
-        for (unsigned k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-            const Word t = ((a[k] >> j) ^ a[k | j]) & mask;
-            a[k] ^= t << j;
-            a[k | j] ^= t;
-        }
-    }
-}
-
-bool words_less(const Word* a, const Word* b, std::size_t len) {
-    for (std::size_t k = 0; k < len; ++k) {
-        if (a[k] != b[k]) return a[k] < b[k];
-    }
-    return false;
-}
-
 // What one batch of the counts reads, shared and unchanged by every batch.
 struct CountsRun {
     std::uint32_t n;
@@ -48,46 +29,27 @@ std::vector<Word> outcome_table(const CountsRun& run, const PauliFrames& frames,
     const std::size_t m_bits = run.measured.size();
     const std::size_t row_words = (m_bits + 63) / 64;
     std::vector<Word> table(static_cast<std::size_t>(shots) * row_words, 0);
+    // The reference as masks to XOR, one per measured position.
+    std::vector<Word> flip(row_words * 64, 0);
+    for (std::size_t t = 0; t < m_bits; ++t) flip[t] = ((run.reference[t / 64] >> (t % 64)) & 1) ? ~Word{0} : 0;
     Word block[64];
-    for (std::size_t tw = 0; tw < row_words; ++tw) {
-        for (std::size_t c = 0; c < frames.words && c * 64 < shots; ++c) {
+    // Lane word by lane word, so the squares of one word fill the same 64 rows.
+    for (std::size_t c = 0; c < frames.words && c * 64 < shots; ++c) {
+        const std::size_t lanes = std::min<std::uint64_t>(64, shots - c * 64);
+        for (std::size_t tw = 0; tw < row_words; ++tw) {
             for (std::size_t j = 0; j < 64; ++j) {
                 const std::size_t t = tw * 64 + j;
-                if (t >= m_bits) {
-                    block[j] = 0;
-                    continue;
-                }
-                const Word x = frames.x[std::size_t{run.measured[t]} * frames.words + c];
-                block[j] = ((run.reference[t / 64] >> (t % 64)) & 1) ? ~x : x;
+                block[j] = t < m_bits ? frames.x[std::size_t{run.measured[t]} * frames.words + c] ^ flip[t] : 0;
             }
-            transpose_64(block);
-            const std::size_t lanes = std::min<std::uint64_t>(64, shots - c * 64);
+            transpose_64_words(block);
             for (std::size_t l = 0; l < lanes; ++l) table[(c * 64 + l) * row_words + tw] = block[l];
         }
     }
     return table;
 }
 
-// The distinct rows of the table with their counts, in increasing outcome order.
-std::vector<OutcomeCount> count_rows(const std::vector<Word>& table, std::size_t row_words, std::uint64_t shots) {
-    std::vector<std::uint32_t> order(static_cast<std::size_t>(shots));
-    std::iota(order.begin(), order.end(), 0u);
-    const Word* base = table.data();
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return words_less(base + a * row_words, base + b * row_words, row_words);
-    });
-    std::vector<OutcomeCount> out;
-    for (std::size_t i = 0; i < order.size();) {
-        const Word* row = base + std::size_t{order[i]} * row_words;
-        std::size_t j = i + 1;
-        while (j < order.size() && std::equal(row, row + row_words, base + std::size_t{order[j]} * row_words)) ++j;
-        out.push_back(OutcomeCount{std::vector<Word>(row, row + row_words), j - i});
-        i = j;
-    }
-    return out;
-}
-
-std::vector<OutcomeCount> counts_batch(const CountsRun& run, std::uint64_t batch, std::uint64_t shots) {
+// The outcome rows of one batch's shots, readout flips applied.
+std::vector<Word> batch_outcomes(const CountsRun& run, std::uint64_t batch, std::uint64_t shots) {
     std::uint64_t stream = batch_stream(run.seed, batch);
     PauliFrames frames = frames_new(run.n, run.words, stream);
     frames_run_steps(frames, run.steps, stream);
@@ -106,40 +68,40 @@ std::vector<OutcomeCount> counts_batch(const CountsRun& run, std::uint64_t batch
             table[s * row_words + t / 64] ^= Word{1} << (t % 64);
         }
     }
-    if (m_bits == 0) return {OutcomeCount{{}, shots}};
-    return count_rows(table, row_words, shots);
-}
-
-// Equal outcomes of all batches added, then larger counts first; equal counts keep their
-// increasing outcome order.
-std::vector<OutcomeCount> merge_counts(std::vector<std::vector<OutcomeCount>>& batches) {
-    std::vector<OutcomeCount> all;
-    for (auto& b : batches) {
-        for (auto& row : b) all.push_back(std::move(row));
-    }
-    const auto outcome_less = [](const OutcomeCount& a, const OutcomeCount& b) {
-        return std::lexicographical_compare(a.outcome.begin(), a.outcome.end(), b.outcome.begin(), b.outcome.end());
-    };
-    std::sort(all.begin(), all.end(), outcome_less);
-    std::vector<OutcomeCount> merged;
-    for (auto& row : all) {
-        if (!merged.empty() && merged.back().outcome == row.outcome) {
-            merged.back().count += row.count;
-        } else {
-            merged.push_back(std::move(row));
-        }
-    }
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const OutcomeCount& a, const OutcomeCount& b) { return a.count > b.count; });
-    return merged;
+    return table;
 }
 
 }  // namespace
 
-TableauResult<std::vector<OutcomeCount>> stabilizer_sample_batches(std::uint32_t n, std::span<const NoisyStep> steps,
-                                                                   std::span<const std::uint32_t> measured,
-                                                                   double readout_p, std::uint64_t shots,
-                                                                   std::uint64_t seed, unsigned threads) {
+namespace {
+
+// One swap stage of the transpose: the J-bit blocks off the diagonal of each 2J square trade
+// places. The words of a run lie side by side, so the inner loop is word-parallel.
+template <unsigned J, Word M>
+void transpose_stage(Word* a) {
+    for (unsigned base = 0; base < 64; base += 2 * J) {
+        for (unsigned k = base; k < base + J; ++k) {
+            const Word t = ((a[k] >> J) ^ a[k + J]) & M;
+            a[k] ^= t << J;
+            a[k + J] ^= t;
+        }
+    }
+}
+
+}  // namespace
+
+void transpose_64_words(Word* a) {
+    transpose_stage<32, 0x00000000FFFFFFFFull>(a);
+    transpose_stage<16, 0x0000FFFF0000FFFFull>(a);
+    transpose_stage<8, 0x00FF00FF00FF00FFull>(a);
+    transpose_stage<4, 0x0F0F0F0F0F0F0F0Full>(a);
+    transpose_stage<2, 0x3333333333333333ull>(a);
+    transpose_stage<1, 0x5555555555555555ull>(a);
+}
+
+TableauResult<PackedCounts> stabilizer_sample_packed(std::uint32_t n, std::span<const NoisyStep> steps,
+                                                     std::span<const std::uint32_t> measured, double readout_p,
+                                                     std::uint64_t shots, std::uint64_t seed, unsigned threads) {
     auto gates = check_noisy_steps(n, steps);
     if (!gates) return std::move(gates).take_error();
     if (!(readout_p >= 0.0 && readout_p <= 1.0)) return not_a_probability(readout_p);
@@ -155,13 +117,54 @@ TableauResult<std::vector<OutcomeCount>> stabilizer_sample_batches(std::uint32_t
     }
 
     const ShotBatches batches = shot_batches(shots);
+    const std::size_t row_words = (measured.size() + 63) / 64;
+    if (measured.empty()) {
+        // One outcome, the empty one; the frames would be read for nothing.
+        PackedCounts none;
+        none.counts.push_back(shots);
+        return none;
+    }
     CountsRun run{n, steps, measured, std::move(reference_outcome), readout_p, seed, batches.words};
-    std::vector<std::vector<OutcomeCount>> slots(static_cast<std::size_t>(batches.count));
+    PackedTally all(row_words, shots);
+    // Batches that run one after another on this thread add their rows to the one tally in
+    // batch order; batches on worker threads tally alone and are added in batch order after.
+    const bool serial = threads == 0 || std::min<std::uint64_t>(threads, std::max<std::uint64_t>(batches.count, 1)) == 1;
+    std::vector<PackedCounts> slots(serial ? 0 : static_cast<std::size_t>(batches.count));
     Status ran = run_shot_batches(shots, threads, [&](std::uint64_t i, std::uint64_t m) {
-        slots[static_cast<std::size_t>(i)] = counts_batch(run, i, m);
+        const std::vector<Word> table = batch_outcomes(run, i, m);
+        if (serial) {
+            all.add_rows(table.data(), static_cast<std::size_t>(m));
+            return;
+        }
+        PackedTally batch(row_words, m);
+        batch.add_rows(table.data(), static_cast<std::size_t>(m));
+        slots[static_cast<std::size_t>(i)] = batch.take();
     });
     if (!ran) return tableau_internal(ran.error());
-    return merge_counts(slots);
+    for (const PackedCounts& batch : slots) all.add_counts(batch);
+    return all.take();
+}
+
+TableauResult<std::vector<OutcomeCount>> stabilizer_sample_batches(std::uint32_t n, std::span<const NoisyStep> steps,
+                                                                   std::span<const std::uint32_t> measured,
+                                                                   double readout_p, std::uint64_t shots,
+                                                                   std::uint64_t seed, unsigned threads) {
+    auto packed = stabilizer_sample_packed(n, steps, measured, readout_p, shots, seed, threads);
+    if (!packed) return std::move(packed).take_error();
+    const PackedCounts& counts = packed.value();
+    const std::size_t width = counts.width;
+    const auto row = [&](std::size_t i) { return counts.words.data() + i * width; };
+    // Larger counts first, equal counts by outcome words from word 0, as unsigned numbers.
+    std::vector<std::size_t> order(counts.counts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (counts.counts[a] != counts.counts[b]) return counts.counts[a] > counts.counts[b];
+        return std::lexicographical_compare(row(a), row(a) + width, row(b), row(b) + width);
+    });
+    std::vector<OutcomeCount> out;
+    out.reserve(order.size());
+    for (std::size_t i : order) out.push_back(OutcomeCount{std::vector<Word>(row(i), row(i) + width), counts.counts[i]});
+    return out;
 }
 
 }  // namespace vop

@@ -216,14 +216,15 @@ std::uint64_t geometric_gap(double p, std::uint64_t& stream) {
     return gap_after(p, portable_log(1.0 - p), stream);
 }
 
-void frames_apply_noise(PauliFrames& f, const NoisyStep& step, std::uint64_t& stream) {
+namespace {
+
+// A noise step with ln(1 - p) given: a program's steps mostly share one probability.
+void apply_noise_with(PauliFrames& f, const NoisyStep& step, double log_keep, std::uint64_t& stream) {
     const double p = step.probability;
-    if (!(p > 0.0) || step.kind == NoisyKind::Gate || f.words == 0) return;
     // The steps reach the frames after check_noisy_steps; a qubit past the rows is left alone
     // rather than written out of bounds.
     const std::size_t n = f.x.size() / f.words;
     if (step.qubit >= n || (step.kind == NoisyKind::Depolarizing2q && step.second >= n)) return;
-    const double log_keep = p >= 1.0 ? 0.0 : portable_log(1.0 - p);
     const std::uint64_t lanes = 64 * std::uint64_t{f.words};
     std::uint64_t d = 0;
     for (;;) {
@@ -249,12 +250,30 @@ void frames_apply_noise(PauliFrames& f, const NoisyStep& step, std::uint64_t& st
     }
 }
 
+bool draws_noise(const PauliFrames& f, const NoisyStep& step) {
+    return step.probability > 0.0 && step.kind != NoisyKind::Gate && f.words != 0;
+}
+
+double log_keep_of(double p) { return p >= 1.0 ? 0.0 : portable_log(1.0 - p); }
+
+}  // namespace
+
+void frames_apply_noise(PauliFrames& f, const NoisyStep& step, std::uint64_t& stream) {
+    if (draws_noise(f, step)) apply_noise_with(f, step, log_keep_of(step.probability), stream);
+}
+
 void frames_run_steps(PauliFrames& frames, std::span<const NoisyStep> steps, std::uint64_t& stream) {
+    double last_p = -1.0;
+    double log_keep = 0.0;
     for (const NoisyStep& s : steps) {
         if (s.kind == NoisyKind::Gate) {
             frames_apply_gate(frames, s.gate);
-        } else {
-            frames_apply_noise(frames, s, stream);
+        } else if (draws_noise(frames, s)) {
+            if (s.probability != last_p) {
+                last_p = s.probability;
+                log_keep = log_keep_of(last_p);
+            }
+            apply_noise_with(frames, s, log_keep, stream);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/pauli_term.hpp"
@@ -89,12 +90,47 @@ void frames_run_steps(PauliFrames& frames, std::span<const NoisyStep> steps, std
 
 // ---- counts ----
 
+// Turns a 64 x 64 bit square over: bit j of a[i] becomes bit i of a[j].
+void transpose_64_words(std::uint64_t* a);
+
 // One outcome of the measured qubits (position t at bit t mod 64 of word t / 64) and its shots.
 struct OutcomeCount {
     std::vector<std::uint64_t> outcome;
     std::uint64_t count = 0;
 
     friend bool operator==(const OutcomeCount&, const OutcomeCount&) = default;
+};
+
+// Tallies of packed outcomes held flat: row i is words[i * width .. (i + 1) * width), with
+// counts[i] shots.
+struct PackedCounts {
+    std::size_t width = 0;
+    std::vector<std::uint64_t> words;
+    std::vector<std::uint64_t> counts;
+};
+
+// Distinct packed rows of one width with their shots, found by hashing whole rows; rows stay in
+// the order they first came.
+class PackedTally {
+public:
+    // `expected`: about the most distinct rows there will be, so the slots are sized once.
+    PackedTally(std::size_t width, std::uint64_t expected);
+
+    // Adds rows[0 .. count) of one shot each.
+    void add_rows(const std::uint64_t* rows, std::size_t count);
+    // Adds the rows of `counts`, with their counts.
+    void add_counts(const PackedCounts& counts);
+
+    PackedCounts take() { return std::move(counts_); }
+
+private:
+    void add_one(const std::uint64_t* row, std::uint64_t hash, std::uint64_t shots);
+    std::uint64_t hash(const std::uint64_t* row) const;
+    void grow();
+
+    PackedCounts counts_;
+    std::vector<std::uint64_t> slots_;  // top half of the hash | row index + 1; 0 for empty
+    std::vector<std::uint64_t> hashes_;
 };
 
 // The counts of S shots of the program measured on `measured` (a qubit may repeat), with every
@@ -105,6 +141,11 @@ TableauResult<std::vector<OutcomeCount>> stabilizer_sample_batches(std::uint32_t
                                                                    std::span<const std::uint32_t> measured,
                                                                    double readout_p, std::uint64_t shots,
                                                                    std::uint64_t seed, unsigned threads);
+
+// The same counts, the distinct outcomes in no particular order.
+TableauResult<PackedCounts> stabilizer_sample_packed(std::uint32_t n, std::span<const NoisyStep> steps,
+                                                     std::span<const std::uint32_t> measured, double readout_p,
+                                                     std::uint64_t shots, std::uint64_t seed, unsigned threads);
 
 // ---- expectation values ----
 
