@@ -3,9 +3,9 @@
 // step mark, in both themes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { skip, paneSession, panePage, setProgram } from './panes_support.mjs';
+import { skip, fileSession, panePage, setProgram } from './panes_support.mjs';
 
-const session = paneSession();
+const session = fileSession();
 const openPage = (options) => panePage(session, options);
 
 test('the Bell diagram, its text form and its description', { skip }, async () => {

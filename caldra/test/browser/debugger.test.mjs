@@ -3,9 +3,9 @@
 // reduced state's picker, a noisy step's overlay, and no policy violation along the way.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { skip, paneSession, panePage, setProgram, drawingQuiet } from './panes_support.mjs';
+import { skip, fileSession, panePage, setProgram, drawingQuiet } from './panes_support.mjs';
 
-const session = paneSession();
+const session = fileSession();
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 const MID = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\nif (c[0]) x q[1];\nh q[1];\nc[1] = measure q[1];\n';

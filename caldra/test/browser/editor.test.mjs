@@ -1,39 +1,27 @@
 // The editor and the program pane in headless Chromium on a headless vop-quantum-desktop: the
 // first lint, the lint's debounce, marks and badge, Open, Save, Copy link and the inputs row.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, launch, desktopExecutable, findOnPath, VIOLATIONS, bridgeScript } from './support.mjs';
+import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
 
-const skip = !desktopExecutable() ? 'VOP_DESKTOP_EXE names no program: run through ctest'
-  : !findOnPath('chromium') ? 'chromium is not on PATH: run scripts/setup' : false;
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 const SHOTS = process.env.VOP_EDITOR_SHOTS || '/tmp';
 
-let desktop = null;
-let browser = null;
-before(async () => {
-  if (skip) return;
-  desktop = await startDesktop();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await desktop?.stop();
-});
+const session = fileSession();
 
 async function fresh({ bridge = true, init = [] } = {}) {
-  const page = await browser.context.newPage();
+  const page = await session.browser.context.newPage();
   await page.addInitScript("if (!sessionStorage.getItem('fresh')) { localStorage.clear(); sessionStorage.setItem('fresh', '1'); }");
   await page.addInitScript(VIOLATIONS);
-  if (bridge) await page.addInitScript(bridgeScript(desktop.token));
+  if (bridge) await page.addInitScript(bridgeScript(session.desktop.token));
   for (const script of init) await page.addInitScript(script);
   return page;
 }
 
 async function opened(options) {
   const page = await fresh(options);
-  await page.goto(`${desktop.url}/`);
+  await page.goto(`${session.desktop.url}/`);
   await page.waitForFunction(() => window.caldra !== undefined);
   return page;
 }
@@ -59,7 +47,7 @@ const lintCalls = (page) => {
 test('a fresh start lints the Bell pair once, in an editor that keeps to the policy', { skip }, async () => {
   const page = await fresh();
   const calls = lintCalls(page);
-  await page.goto(`${desktop.url}/`);
+  await page.goto(`${session.desktop.url}/`);
   await page.waitForFunction(() => window.caldra !== undefined);
   await waitBadge(page, '2 qubits · 2 gates');
   await page.waitForTimeout(500);
@@ -140,7 +128,7 @@ test('a canned answer with line 0, or none, marks the last line', { skip }, asyn
   const page = await fresh();
   let answer = { ok: false, error: 'canned', line: 0, column: 1, length: 1, code: 'E' };
   await page.route('**/invoke/lint', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
-  await page.goto(`${desktop.url}/`);
+  await page.goto(`${session.desktop.url}/`);
   await page.waitForFunction(() => window.caldra !== undefined);
   await setText(page, 'OPENQASM 3.0;\nqubit q;\nh q;');
   await page.waitForFunction(() => document.querySelector('#ca-editor .cm-lintRange-error')?.textContent === 'h q;');
@@ -179,8 +167,8 @@ test('Open: a QIR file goes to convert and its refusal names it; a text file ope
   await page.waitForFunction(() => document.querySelector('.ca-status').classList.contains('bad'));
   assert.equal(converts.length, 1);
   assert.deepEqual(JSON.parse(converts[0].request), { from: 'qir', to: 'qasm', program: qir });
-  const refused = await fetch(`${desktop.url}/invoke/convert`, {
-    method: 'POST', headers: { 'X-Caldra-Token': desktop.token }, body: JSON.stringify({ request: converts[0].request }),
+  const refused = await fetch(`${session.desktop.url}/invoke/convert`, {
+    method: 'POST', headers: { 'X-Caldra-Token': session.desktop.token }, body: JSON.stringify({ request: converts[0].request }),
   }).then((r) => r.json());
   assert.equal(await page.locator('.ca-status').textContent(), `BELL.QIR does not read as QIR: ${refused.error}`);
   assert.equal(await editorText(page), BELL, 'a refused file changes nothing');
@@ -221,7 +209,7 @@ test('Save calls save_program; Copy link writes the fragment link, or shows it w
 
   await page.click('#ca-copy-link');
   await page.waitForFunction(() => window.__copied !== undefined);
-  const link = `${desktop.url}/#qasm=${encodeURIComponent(BELL)}`;
+  const link = `${session.desktop.url}/#qasm=${encodeURIComponent(BELL)}`;
   assert.equal(await page.evaluate(() => window.__copied), link);
   assert.equal(await page.locator('.ca-status').textContent(), 'Copied a link with the program in its fragment, which no server sees.');
   await page.evaluate(() => { window.__refuse = true; });

@@ -1,24 +1,12 @@
 // The page in headless Chromium, served by a headless vop-quantum-desktop: the frame, the
 // engines with and without the bridge, both languages, the policy and the themes.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { startDesktop, launch, desktopExecutable, findOnPath, VIOLATIONS, bridgeScript } from './support.mjs';
+import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
 
-const skip = !desktopExecutable() ? 'VOP_DESKTOP_EXE names no program: run through ctest'
-  : !findOnPath('chromium') ? 'chromium is not on PATH: run scripts/setup' : false;
 
-let desktop = null;
-let browser = null;
-before(async () => {
-  if (skip) return;
-  desktop = await startDesktop();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await desktop?.stop();
-});
+const session = fileSession();
 
 // The side panels built so far show; the others stay hidden slots.
 const SHOWN = new Set(['circuit', 'debugger', 'result', 'history']);
@@ -30,7 +18,7 @@ async function started(page) {
 }
 
 async function fresh(options) {
-  const page = await browser.context.newPage();
+  const page = await session.browser.context.newPage();
   // Storage starts empty once per page, not again on a reload.
   await page.addInitScript("if (!sessionStorage.getItem('fresh')) { localStorage.clear(); sessionStorage.setItem('fresh', '1'); }");
   return openPageOn(page, options);
@@ -39,13 +27,13 @@ async function fresh(options) {
 async function openPageOn(page, { bridge = false, languages = null, init = [] } = {}) {
   await page.addInitScript(VIOLATIONS);
   if (languages) await page.addInitScript(`Object.defineProperty(Navigator.prototype, 'languages', { get: () => ${JSON.stringify(languages)} });`);
-  if (bridge) await page.addInitScript(bridgeScript(desktop.token));
+  if (bridge) await page.addInitScript(bridgeScript(session.desktop.token));
   for (const script of init) await page.addInitScript(script);
   return page;
 }
 
 async function signerDid() {
-  const r = await fetch(`${desktop.url}/invoke/signer`, { method: 'POST', headers: { 'X-Caldra-Token': desktop.token }, body: '{}' });
+  const r = await fetch(`${session.desktop.url}/invoke/signer`, { method: 'POST', headers: { 'X-Caldra-Token': session.desktop.token }, body: '{}' });
   return (await r.json()).did;
 }
 
@@ -53,7 +41,7 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
   const page = await fresh({ bridge: true, languages: ['en-GB'] });
   const asked = [];
   page.on('request', (r) => asked.push(r.url()));
-  await page.goto(`${desktop.url}/`);
+  await page.goto(`${session.desktop.url}/`);
   await started(page);
   const did = await signerDid();
   await page.waitForFunction(() => document.getElementById('ca-signer').textContent !== '');
@@ -99,13 +87,13 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
   assert.equal(seen.seed, null);
   assert.deepEqual(seen.violations, []);
   assert.deepEqual(seen.published, ['view', 'run', 'fill', 'request', 'gallery', 'versions', 'rules', 'debug', 'course', 'propose']);
-  assert.ok(asked.every((u) => u.startsWith(`${desktop.url}/`)), `no other origin is asked: ${asked}`);
+  assert.ok(asked.every((u) => u.startsWith(`${session.desktop.url}/`)), `no other origin is asked: ${asked}`);
   await page.close();
 });
 
 test('without the bridge: this browser, an empty footer, and the first engine call stores a seed', { skip }, async () => {
   const page = await fresh({ languages: ['en'] });
-  await page.goto(`${desktop.url}/`);
+  await page.goto(`${session.desktop.url}/`);
   await started(page);
   await page.waitForFunction(() => localStorage.getItem('vop.dirivuz-uzi.signing-key') !== null);
   const seen = await page.evaluate(async () => {
@@ -147,13 +135,13 @@ test('the language follows data-lang, a stored table, then the browser languages
       init: c.stored ? [`localStorage.setItem('vop.caldra.locale', ${JSON.stringify(c.stored)});`] : [],
     });
     if (c.dataLang) {
-      await page.route(`${desktop.url}/`, async (route) => {
+      await page.route(`${session.desktop.url}/`, async (route) => {
         const response = await route.fetch();
         const body = (await response.text()).replace('<main id="caldra"', `<main id="caldra" data-lang="${c.dataLang}"`);
         await route.fulfill({ response, body });
       });
     }
-    await page.goto(`${desktop.url}/`);
+    await page.goto(`${session.desktop.url}/`);
     await started(page);
     const seen = await page.evaluate(() => ({
       lang: document.documentElement.lang,
@@ -176,7 +164,7 @@ test('the language follows data-lang, a stored table, then the browser languages
 
 test('choosing a language stores it and reloads in it', { skip }, async () => {
   const page = await fresh({ bridge: true, languages: ['en'] });
-  await page.goto(`${desktop.url}/`);
+  await page.goto(`${session.desktop.url}/`);
   await started(page);
   await Promise.all([page.waitForEvent('load'), page.selectOption('#ca-lang', 'zh-CN')]);
   await started(page);
@@ -186,11 +174,11 @@ test('choosing a language stores it and reloads in it', { skip }, async () => {
 
 test('data-embedded makes the title a span', { skip }, async () => {
   const page = await fresh({ bridge: true });
-  await page.route(`${desktop.url}/`, async (route) => {
+  await page.route(`${session.desktop.url}/`, async (route) => {
     const response = await route.fetch();
     await route.fulfill({ response, body: (await response.text()).replace('<main id="caldra"', '<main id="caldra" data-embedded') });
   });
-  await page.goto(`${desktop.url}/`);
+  await page.goto(`${session.desktop.url}/`);
   await started(page);
   assert.equal(await page.evaluate(() => document.querySelector('.ca-title').tagName), 'SPAN');
   await page.close();
@@ -198,7 +186,7 @@ test('data-embedded makes the title a span', { skip }, async () => {
 
 test('the policy: both script hashes, a nonce new on every load, inline scripts refused', { skip }, async () => {
   const hash = async (path) => {
-    const body = Buffer.from(await (await fetch(`${desktop.url}${path}`)).arrayBuffer());
+    const body = Buffer.from(await (await fetch(`${session.desktop.url}${path}`)).arrayBuffer());
     return `'sha256-${createHash('sha256').update(body).digest('base64')}'`;
   };
   const [worker, script] = [await hash('/worker.js'), await hash('/caldra.js')];
@@ -206,7 +194,7 @@ test('the policy: both script hashes, a nonce new on every load, inline scripts 
   const page = await fresh({ bridge: true });
   const nonces = [];
   for (let load = 0; load < 2; ++load) {
-    const response = await page.goto(`${desktop.url}/`);
+    const response = await page.goto(`${session.desktop.url}/`);
     await started(page);
     const policy = response.headers()['content-security-policy'];
     const m = policy.match(/'nonce-([A-Za-z0-9+/=]+)'/);
@@ -238,7 +226,7 @@ test('the policy: both script hashes, a nonce new on every load, inline scripts 
 
 test('the themes follow the system scheme under auto, and a narrow window stacks the grid', { skip }, async () => {
   const page = await fresh({ bridge: true });
-  await page.goto(`${desktop.url}/`);
+  await page.goto(`${session.desktop.url}/`);
   await started(page);
   const read = () => page.evaluate(() => {
     const html = getComputedStyle(document.documentElement);

@@ -1,26 +1,9 @@
 // What the side panes' browser tests share: one headless desktop and browser per test file,
 // a fresh page on the bridge (optionally in a fixed theme), and the program set through the
 // editor's own view.
-import { before, after } from 'node:test';
-import { startDesktop, launch, desktopExecutable, findOnPath, VIOLATIONS, bridgeScript } from './support.mjs';
+import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
 
-export const skip = desktopExecutable() ? (findOnPath('chromium') ? false : 'chromium is not on PATH: run scripts/setup')
-  : 'VOP_DESKTOP_EXE names no program: run through ctest';
-
-// Registers the file's start and stop; the answer's desktop and browser are set once started.
-export function paneSession() {
-  const session = { desktop: null, browser: null };
-  before(async () => {
-    if (skip) return;
-    session.desktop = await startDesktop();
-    session.browser = await launch();
-  });
-  after(async () => {
-    await session.browser?.close();
-    await session.desktop?.stop();
-  });
-  return session;
-}
+export { skip, fileSession };
 
 // A page with empty storage on the bridge, once the Bell pair is drawn; `theme` replaces the
 // page file's "auto"; `watch(page)` runs before the page loads.

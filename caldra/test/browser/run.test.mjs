@@ -2,42 +2,30 @@
 // request, a real run through the bridge with its receipt checked again, the history in
 // IndexedDB, a cancelled run, stale late answers, and canned answers only for the members no
 // engine gives yet (mitigation, energy).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDesktop, launch, desktopExecutable, findOnPath, VIOLATIONS, bridgeScript } from './support.mjs';
+import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
 
-const skip = !desktopExecutable() ? 'VOP_DESKTOP_EXE names no program: run through ctest'
-  : !findOnPath('chromium') ? 'chromium is not on PATH: run scripts/setup' : false;
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 // Runs for minutes unless cancelled.
 const SLOW = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[20] q;\nbit[20] c;\nfor uint i in [0:3000] { h q; t q; '
   + 'for uint j in [0:18] { cx q[j], q[j+1]; } }\nc = measure q;\n';
 
-let desktop = null;
-let browser = null;
-before(async () => {
-  if (skip) return;
-  desktop = await startDesktop();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await desktop?.stop();
-});
+const session = fileSession();
 
 // A page on the bridge whose storage (local and IndexedDB) starts empty once, not on a reload.
 async function fresh() {
-  const page = await browser.context.newPage();
+  const page = await session.browser.context.newPage();
   await page.addInitScript(`if (!sessionStorage.getItem('fresh')) {
     localStorage.clear(); indexedDB.deleteDatabase('vop-caldra'); sessionStorage.setItem('fresh', '1'); }`);
   await page.addInitScript(VIOLATIONS);
-  await page.addInitScript(bridgeScript(desktop.token));
+  await page.addInitScript(bridgeScript(session.desktop.token));
   return page;
 }
 
 async function open(page, path = '/') {
-  await page.goto(`${desktop.url}${path}`);
+  await page.goto(`${session.desktop.url}${path}`);
   await page.waitForFunction(() => window.caldra !== undefined);
 }
 
@@ -289,7 +277,7 @@ test('a late verify of an older result writes nothing into the newer one', { ski
   let held = null;
   let heldArrived;
   const arrived = new Promise((r) => { heldArrived = r; });
-  await page.route(`${desktop.url}/invoke/verify`, (route) => {
+  await page.route(`${session.desktop.url}/invoke/verify`, (route) => {
     if (!held) { held = route; heldArrived(); } else route.continue();
   });
   await page.click('#ca-run');
@@ -323,7 +311,7 @@ test('canned members no engine gives yet: mitigation and metered energy; a refus
     },
   };
   let answer = canned;
-  await page.route(`${desktop.url}/invoke/run_job`, (route) =>
+  await page.route(`${session.desktop.url}/invoke/run_job`, (route) =>
     route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) }));
   await page.click('#ca-run');
   await page.waitForFunction(() => !/checking/.test(document.getElementById('ca-verified')?.textContent ?? 'checking'));
@@ -385,7 +373,7 @@ test('examples, a link, the draft and the stored "Predict first"', { skip }, asy
   await waitText(page, '#ca-verified', /^✓ verifies/);
   // A link wins over the draft and clears the settings.
   const linked = 'OPENQASM 3.0;\nqubit[3] q;\nh q;\n';
-  await page.goto(`${desktop.url}/#qasm=${encodeURIComponent(linked)}`);
+  await page.goto(`${session.desktop.url}/#qasm=${encodeURIComponent(linked)}`);
   await page.reload();
   await page.waitForFunction(() => window.caldra !== undefined);
   assert.equal(await editorText(page), linked);

@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -88,4 +89,23 @@ export async function launch(options = {}) {
     context,
     close: async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); },
   };
+}
+
+// Why a browser test cannot run here, or false.
+export const skip = !desktopExecutable() ? 'VOP_DESKTOP_EXE names no program: run through ctest'
+  : !findOnPath('chromium') ? 'chromium is not on PATH: run scripts/setup' : false;
+
+// One headless desktop and one browser for a test file; the answer's members are set once started.
+export function fileSession() {
+  const session = { desktop: null, browser: null };
+  before(async () => {
+    if (skip) return;
+    session.desktop = await startDesktop();
+    session.browser = await launch();
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.desktop?.stop();
+  });
+  return session;
 }
