@@ -70,6 +70,9 @@ Result<std::shared_ptr<Bridge>> start_bridge(const std::string& file, CommandHan
     bridge->handler = std::move(handler);
     Bridge* b = bridge.get();
     b->server.new_task_queue = [] { return new GrowingQueue; };
+    // An answer goes out in more than one write; without this the second waits for the page's
+    // delayed acknowledgement, about 40 ms a call.
+    b->server.set_tcp_nodelay(true);
     b->server.set_pre_routing_handler([b](const httplib::Request& req, httplib::Response& res) {
         const bool host_ok = req.get_header_value("Host") == b->host;
         const bool origin_ok = !req.has_header("Origin") || req.get_header_value("Origin") == b->origin;
