@@ -1,15 +1,15 @@
 #include "main/worker.hpp"
 
 #include "core/utf8.hpp"
+#include "json/json_write.hpp"
 
 namespace vop::desktop {
 
 namespace {
 
-// A message that quotes bytes cut inside a character must still be written, not end the worker.
-std::string answer_text(const Json& answer) {
-    return answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-}
+// A message that quotes bytes cut inside a character must still be written, not end the worker;
+// a large answer's keys are copied whole.
+std::string answer_text(const Json& answer) { return compact_json_text(answer) + "\n"; }
 
 std::string error_answer(std::string message) { return answer_text(Json{{"error", std::move(message)}}); }
 

@@ -1,0 +1,38 @@
+#include "json/json_write.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace vop {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string reference(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+TEST(CompactJsonText, WritesWhatTheReferenceWriterWrites) {
+    const Json cases[] = {
+        nullptr, true, false, 0, -7, std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::uint64_t>::max(), 1.5, -0.0, 1e300, 5e-324, 0.1,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        "", "00 11", "say \"hi\"", "back\\slash", "tab\tline\nend\x01", "del\x7f", "π and ⟨Z⟩",
+        std::string("cut \xe2\x9f"), std::string("bad \xff byte"),
+        Json::object(), Json::array(),
+        Json{{"b", 1}, {"a", Json::array({1, "x\"", Json::object()})}, {"é\n", nullptr}},
+        Json::array({Json::array({Json::array()}), -1.25, "q[0]"}),
+    };
+    for (const auto& value : cases) EXPECT_EQ(compact_json_text(value), reference(value)) << reference(value);
+}
+
+TEST(CompactJsonText, KeepsTheMembersInTheirOrder) {
+    Json counts = Json::object();
+    for (int i = 300; i-- > 0;) counts[std::to_string(i) + "01"] = i * 3;
+    const Json answer = {{"result", {{"counts", counts}, {"omitted_shots", 0}}}, {"plan", "z"}};
+    EXPECT_EQ(compact_json_text(answer), reference(answer));
+}
+
+}  // namespace
+}  // namespace vop
