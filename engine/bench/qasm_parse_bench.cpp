@@ -14,6 +14,8 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qasm/parse.hpp"
 
@@ -110,7 +112,10 @@ std::size_t heap_in_use() {
     return info.uordblks + info.hblkhd;
 }
 
-void BM_LexAndParse(benchmark::State& state) {
+// Runs `read` (the text to what it reads, or a diagnostic) once an iteration and reports the
+// heap held while what it read is alive, and the peak while it ran.
+template <class Read>
+void measure_read(benchmark::State& state, Read read) {
     const std::string& text = program();
     double held = 0;
     double peak = 0;
@@ -118,43 +123,34 @@ void BM_LexAndParse(benchmark::State& state) {
         const std::size_t before = heap_in_use();
         g_peak = g_live;
         const std::size_t counted_before = g_live;
-        auto tokens = qasm_lex(text);
-        if (!tokens) {
-            state.SkipWithError(diagnostic_text(tokens.diagnostic()).c_str());
-            break;
-        }
-        auto parsed = qasm_parse_program(text, tokens.value());
-        if (!parsed) {
-            state.SkipWithError(diagnostic_text(parsed.diagnostic()).c_str());
+        auto tree = read(text);
+        if (!tree) {
+            state.SkipWithError(diagnostic_text(tree.diagnostic()).c_str());
             break;
         }
         held = static_cast<double>(heap_in_use() - before);
         peak = static_cast<double>(g_peak - counted_before);
-        benchmark::DoNotOptimize(parsed->statements.data());
+        benchmark::DoNotOptimize(&tree.value());
     }
     report_limits(state, text.size(), held, peak);
+}
+
+using TokensAndTree = std::pair<std::vector<Token>, ParsedProgram>;
+
+void BM_LexAndParse(benchmark::State& state) {
+    measure_read(state, [](const std::string& text) -> QasmResult<TokensAndTree> {
+        auto tokens = qasm_lex(text);
+        if (!tokens) return std::move(tokens).take_diagnostic();
+        auto parsed = qasm_parse_program(text, tokens.value());
+        if (!parsed) return std::move(parsed).take_diagnostic();
+        return TokensAndTree(std::move(tokens).value(), std::move(parsed).value());
+    });
 }
 BENCHMARK(BM_LexAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The front-end driver's read: lexing and parsing in one pass over windows of tokens.
 void BM_StreamedRead(benchmark::State& state) {
-    const std::string& text = program();
-    double held = 0;
-    double peak = 0;
-    for (auto _ : state) {
-        const std::size_t before = heap_in_use();
-        g_peak = g_live;
-        const std::size_t counted_before = g_live;
-        auto read = qasm_read_program(text);
-        if (!read) {
-            state.SkipWithError(diagnostic_text(read.diagnostic()).c_str());
-            break;
-        }
-        held = static_cast<double>(heap_in_use() - before);
-        peak = static_cast<double>(g_peak - counted_before);
-        benchmark::DoNotOptimize(read->parsed.statements.data());
-    }
-    report_limits(state, text.size(), held, peak);
+    measure_read(state, [](const std::string& text) { return qasm_read_program(text); });
 }
 BENCHMARK(BM_StreamedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
