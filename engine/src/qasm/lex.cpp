@@ -705,6 +705,15 @@ QasmStatus QasmTokenStream::fill(std::vector<Token>& out, std::size_t count) {
 
 bool QasmTokenStream::finished() const { return fault_.has_value() || lexer_->finished(); }
 
+QasmStatus QasmTokenStream::drain() {
+    std::vector<Token> tokens;
+    while (!finished()) {
+        tokens.clear();
+        if (auto read = fill(tokens, 4096); !read) return read;
+    }
+    return {};
+}
+
 Result<std::vector<std::string>> integer_inputs(std::string_view text) {
     auto lexed = qasm_lex(text);
     if (!lexed) return fail(diagnostic_text(lexed.diagnostic()));

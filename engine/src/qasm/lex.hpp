@@ -113,6 +113,8 @@ public:
     QasmStatus fill(std::vector<Token>& out, std::size_t count);
     // True once the text is read to its end or a diagnostic stopped it.
     bool finished() const;
+    // Lexes the rest of the text keeping no token: its first diagnostic, if any.
+    QasmStatus drain();
 
 private:
     std::optional<Diagnostic> fault_;  // a refusal of the whole text, before any token

@@ -97,13 +97,7 @@ public:
     }
 
     // Lexes what is left, for a diagnostic of the lexer that would come before the parser's.
-    QasmStatus drain() {
-        while (!stream_.finished()) {
-            tokens_.clear();
-            if (auto read = stream_.fill(tokens_, kStep); !read) return read;
-        }
-        return {};
-    }
+    QasmStatus drain() { return stream_.drain(); }
 
 private:
     static constexpr std::size_t kStep = 1 << 12;  // tokens lexed at a time

@@ -30,26 +30,11 @@ std::vector<InputSpan> qasm_input_scan(std::span<const Token> tokens) {
     return spans;
 }
 
-namespace {
-
-// Lexes the whole text a stretch at a time, keeping no token: whether it lexes.
-QasmStatus lexes(std::string_view text) {
-    QasmTokenStream stream(text);
-    std::vector<Token> tokens;
-    while (!stream.finished()) {
-        tokens.clear();
-        if (auto read = stream.fill(tokens, 4096); !read) return read;
-    }
-    return {};
-}
-
-}  // namespace
-
 Result<std::vector<InputDeclaration>> qasm_input_declarations(std::string_view text) {
     // A text that never spells `input` declares none: it need not be held as tokens, which
     // for a large program is the largest thing its read would hold.
     if (text.find("input") == std::string_view::npos) {
-        if (auto read = lexes(text); !read) return fail(diagnostic_text(read.diagnostic()));
+        if (auto read = QasmTokenStream(text).drain(); !read) return fail(diagnostic_text(read.diagnostic()));
         return std::vector<InputDeclaration>{};
     }
     auto tokens = qasm_lex(text);
