@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "qasm/elab.hpp"
@@ -58,25 +59,19 @@ void report_memory(benchmark::State& state, double held) {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::ifstream loadavg("/proc/loadavg");
+    double one = 0;
+    loadavg >> one;
+    state.counters["load_1min"] = one;
 }
 
-// Text to Program: lexer, parser and elaborator, as the front-end driver runs them.
+// Text to Program through the front-end driver, beside the limits of 1 s and 1 GiB held.
 void BM_ReadAndElaborate(benchmark::State& state) {
     const std::string& text = program();
     double held = 0;
     for (auto _ : state) {
         const std::size_t before = heap_in_use();
-        auto tokens = qasm_lex(text);
-        if (!tokens) {
-            state.SkipWithError(diagnostic_text(tokens.diagnostic()).c_str());
-            break;
-        }
-        auto parsed = qasm_parse_program(text, *tokens);
-        if (!parsed) {
-            state.SkipWithError(diagnostic_text(parsed.diagnostic()).c_str());
-            break;
-        }
-        auto elaborated = qasm_elaborate(text, *tokens, parsed->statements, parsed->version, {}, false);
+        auto elaborated = qasm_front_end(text, {});
         if (!elaborated) {
             state.SkipWithError(diagnostic_text(elaborated.diagnostic()).c_str());
             break;
@@ -85,6 +80,8 @@ void BM_ReadAndElaborate(benchmark::State& state) {
         benchmark::DoNotOptimize(elaborated->ops.data());
     }
     state.counters["gates"] = 1e6;
+    state.counters["limit_s"] = 1;
+    state.counters["limit_held_MB"] = 1073.741824;
     report_memory(state, held);
 }
 BENCHMARK(BM_ReadAndElaborate)->Unit(benchmark::kMillisecond)->Iterations(3);

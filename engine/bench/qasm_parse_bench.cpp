@@ -1,6 +1,8 @@
-// Reading a large program: one million gate statements (about 20 MB) lexed and parsed.
-// Reports bytes per second and the heap held at the end of the read (tokens and tree
-// together, the read's peak) per source byte.
+// Reading a large program: one million gate statements (about 18 MB) lexed and parsed.
+// Reports bytes per second and the heap per source byte: held at the end of the read, and
+// the peak while it runs (counted by this program's own operator new), beside the limits of
+// 50 MB/s and 16 heap bytes per source byte on one core, with the load average of the run
+// (pin it: taskset -c 7).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -8,13 +10,67 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qasm/parse.hpp"
 
 namespace {
 
+// Bytes live through operator new, and their peak since the last reset.
+std::size_t g_live = 0;
+std::size_t g_peak = 0;
+
+void* counted_new(std::size_t bytes) {
+    void* p = std::malloc(bytes == 0 ? 1 : bytes);
+    if (p == nullptr) throw std::bad_alloc();
+    g_live += malloc_usable_size(p);
+    if (g_live > g_peak) g_peak = g_live;
+    return p;
+}
+
+void counted_delete(void* p) noexcept {
+    if (p == nullptr) return;
+    g_live -= malloc_usable_size(p);
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t bytes) { return counted_new(bytes); }
+void* operator new[](std::size_t bytes) { return counted_new(bytes); }
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+
+namespace {
+
 using namespace vop::qasm;
+
+double load_average_1min() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
+}
+
+void report_limits(benchmark::State& state, std::size_t source_bytes, double held, double peak) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source_bytes));
+    state.counters["source_MB"] = static_cast<double>(source_bytes) / 1e6;
+    state.counters["heap_per_source_byte"] = held / static_cast<double>(source_bytes);
+    state.counters["peak_per_source_byte"] = peak / static_cast<double>(source_bytes);
+    state.counters["limit_per_byte"] = 16;
+    state.counters["limit_MB_per_s"] = 50;
+    state.counters["load_1min"] = load_average_1min();
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 // A deterministic mix of the statements that dominate real programs.
 std::string make_program(std::size_t statements) {
@@ -56,32 +112,47 @@ std::size_t heap_in_use() {
     return info.uordblks + info.hblkhd;
 }
 
-void BM_LexAndParse(benchmark::State& state) {
+// Runs `read` (the text to what it reads, or a diagnostic) once an iteration and reports the
+// heap held while what it read is alive, and the peak while it ran.
+template <class Read>
+void measure_read(benchmark::State& state, Read read) {
     const std::string& text = program();
     double held = 0;
+    double peak = 0;
     for (auto _ : state) {
         const std::size_t before = heap_in_use();
-        auto tokens = qasm_lex(text);
-        if (!tokens) {
-            state.SkipWithError(diagnostic_text(tokens.diagnostic()).c_str());
-            break;
-        }
-        auto parsed = qasm_parse_program(text, tokens.value());
-        if (!parsed) {
-            state.SkipWithError(diagnostic_text(parsed.diagnostic()).c_str());
+        g_peak = g_live;
+        const std::size_t counted_before = g_live;
+        auto tree = read(text);
+        if (!tree) {
+            state.SkipWithError(diagnostic_text(tree.diagnostic()).c_str());
             break;
         }
         held = static_cast<double>(heap_in_use() - before);
-        benchmark::DoNotOptimize(parsed->statements.data());
+        peak = static_cast<double>(g_peak - counted_before);
+        benchmark::DoNotOptimize(&tree.value());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["source_MB"] = static_cast<double>(text.size()) / 1e6;
-    state.counters["heap_per_source_byte"] = held / static_cast<double>(text.size());
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    report_limits(state, text.size(), held, peak);
+}
+
+using TokensAndTree = std::pair<std::vector<Token>, ParsedProgram>;
+
+void BM_LexAndParse(benchmark::State& state) {
+    measure_read(state, [](const std::string& text) -> QasmResult<TokensAndTree> {
+        auto tokens = qasm_lex(text);
+        if (!tokens) return std::move(tokens).take_diagnostic();
+        auto parsed = qasm_parse_program(text, tokens.value());
+        if (!parsed) return std::move(parsed).take_diagnostic();
+        return TokensAndTree(std::move(tokens).value(), std::move(parsed).value());
+    });
 }
 BENCHMARK(BM_LexAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The front-end driver's read: lexing and parsing in one pass over windows of tokens.
+void BM_StreamedRead(benchmark::State& state) {
+    measure_read(state, [](const std::string& text) { return qasm_read_program(text); });
+}
+BENCHMARK(BM_StreamedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LexOnly(benchmark::State& state) {
     const std::string& text = program();

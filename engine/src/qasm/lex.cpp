@@ -142,19 +142,36 @@ std::size_t token_estimate(std::string_view text) {
 
 // ---- the lexer -----------------------------------------------------------------------
 
+}  // namespace
+
+namespace lex_detail {
+
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : t_(text), n_(text.size()) {
-        // Room never touched costs no memory but is still held; a regrowth copies every token.
-        tokens_.reserve(token_estimate(text));
-        advise_huge_pages(tokens_.data(), tokens_.capacity() * sizeof(Token));
-    }
+    explicit Lexer(std::string_view text) : t_(text), n_(text.size()) {}
 
     QasmResult<std::vector<Token>> run() {
+        std::vector<Token> tokens;
+        // Room never touched costs no memory but is still held; a regrowth copies every token.
+        tokens.reserve(token_estimate(t_));
+        advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(Token));
+        tokens_ = &tokens;
         while (pos_ < n_ && !error_) step();
+        tokens_ = nullptr;
         if (error_) return std::move(*error_);
-        return std::move(tokens_);
+        return tokens;
     }
+
+    // Appends to `out` until it holds at least `count` tokens or the text ends.
+    QasmStatus fill(std::vector<Token>& out, std::size_t count) {
+        tokens_ = &out;
+        while (pos_ < n_ && !error_ && out.size() < count) step();
+        tokens_ = nullptr;
+        if (error_) return *error_;
+        return {};
+    }
+
+    bool finished() const { return pos_ >= n_ || error_.has_value(); }
 
 private:
     std::string_view t_;
@@ -166,7 +183,7 @@ private:
     std::size_t column_offset_ = 0;
     std::uint64_t column_ = 1;
     bool statement_start_ = true;
-    std::vector<Token> tokens_;
+    std::vector<Token>* tokens_ = nullptr;  // where tokens go while a read runs
     std::optional<Diagnostic> error_;
 
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
@@ -200,7 +217,7 @@ private:
 
     Token& push(TokenKind kind, const Place& at, std::size_t end, std::string_view text = {}) {
         // Built in place: the commonest step.
-        Token& token = tokens_.emplace_back();
+        Token& token = tokens_->emplace_back();
         token.text = text;
         token.line = static_cast<std::uint32_t>(at.line);
         token.column = static_cast<std::uint32_t>(at.column);
@@ -634,6 +651,10 @@ private:
     }
 };
 
+}  // namespace lex_detail
+
+namespace {
+
 Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
     std::uint64_t line = 1;
     std::size_t line_start = 0;
@@ -653,16 +674,44 @@ Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
     return Diagnostic{std::move(message), diagnostic_position(text, line, column, offset, offset), "Q001"};
 }
 
-}  // namespace
-
-QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {
+// What refuses a text before its first token, if anything.
+std::optional<Diagnostic> whole_text_fault(std::string_view text) {
     // Token positions are 32-bit; the refusal concerns the whole text, so it has no position.
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         return Diagnostic{"a program text of 4 GiB or more is too large to read; split it into smaller programs",
                           std::nullopt, "Q001"};
     }
     if (auto bad = utf8_first_invalid(text)) return invalid_utf8(text, *bad);
-    return Lexer(text).run();
+    return std::nullopt;
+}
+
+}  // namespace
+
+QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {
+    if (auto fault = whole_text_fault(text)) return std::move(*fault);
+    return lex_detail::Lexer(text).run();
+}
+
+QasmTokenStream::QasmTokenStream(std::string_view text) : fault_(whole_text_fault(text)) {
+    if (!fault_) lexer_ = std::make_unique<lex_detail::Lexer>(text);
+}
+
+QasmTokenStream::~QasmTokenStream() = default;
+
+QasmStatus QasmTokenStream::fill(std::vector<Token>& out, std::size_t count) {
+    if (fault_) return *fault_;
+    return lexer_->fill(out, count);
+}
+
+bool QasmTokenStream::finished() const { return fault_.has_value() || lexer_->finished(); }
+
+QasmStatus QasmTokenStream::drain() {
+    std::vector<Token> tokens;
+    while (!finished()) {
+        tokens.clear();
+        if (auto read = fill(tokens, 4096); !read) return read;
+    }
+    return {};
 }
 
 Result<std::vector<std::string>> integer_inputs(std::string_view text) {

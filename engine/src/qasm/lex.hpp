@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +94,32 @@ inline bool token_is_identifier(const Token& token, std::string_view word) {
 // The program text (UTF-8) as tokens in source order, or the first diagnostic. There is no
 // end-of-input token; a text of white space and comments alone gives an empty list.
 QasmResult<std::vector<Token>> qasm_lex(std::string_view text);
+
+namespace lex_detail {
+class Lexer;
+}
+
+// The tokens of `qasm_lex` a stretch at a time, for a reader that need not hold them all:
+// the same tokens in the same order, and the same first diagnostic, which ends the stream.
+// The text is borrowed and must outlive the stream and its tokens.
+class QasmTokenStream {
+public:
+    explicit QasmTokenStream(std::string_view text);
+    ~QasmTokenStream();
+    QasmTokenStream(const QasmTokenStream&) = delete;
+    QasmTokenStream& operator=(const QasmTokenStream&) = delete;
+
+    // Appends the next tokens to `out` until it holds at least `count` or the text ends.
+    QasmStatus fill(std::vector<Token>& out, std::size_t count);
+    // True once the text is read to its end or a diagnostic stopped it.
+    bool finished() const;
+    // Lexes the rest of the text keeping no token: its first diagnostic, if any.
+    QasmStatus drain();
+
+private:
+    std::optional<Diagnostic> fault_;  // a refusal of the whole text, before any token
+    std::unique_ptr<lex_detail::Lexer> lexer_;
+};
 
 // The names of the program's `input int` / `input uint` declarations in source order
 // (duplicates kept), or the diagnostic's text form when the text does not lex.

@@ -58,6 +58,18 @@ private:
 // reads every top-level statement at depth 1.
 QasmResult<ParsedProgram> qasm_parse_program(std::string_view text, std::span<const Token> tokens);
 
+// What the front-end driver reads of a program text: the tree, and the Identifier tokens
+// that may name a physical qubit (`$n`), which is all the elaborator reads of the tokens.
+struct ReadProgram {
+    ParsedProgram parsed;
+    std::vector<Token> physical_qubit_tokens;
+};
+
+// `qasm_lex` then `qasm_parse_program` in one pass that holds a stretch of tokens at a time
+// instead of all of them: the same tree, or the same first diagnostic. A stretch holds
+// whole top-level statements, at least `window_tokens` tokens unless the text ends first.
+QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t window_tokens = 1 << 14);
+
 // ---------------------------------------------------------------------------------------
 // Nesting diagnostics (Q006).
 

@@ -7,11 +7,10 @@
 namespace vop::qasm {
 
 QasmResult<Program> qasm_front_end(std::string_view text, const ProgramInputs& inputs, bool controls_whole) {
-    auto tokens = qasm_lex(text);
-    if (!tokens) return std::move(tokens).take_diagnostic();
-    auto parsed = qasm_parse_program(text, *tokens);
-    if (!parsed) return std::move(parsed).take_diagnostic();
-    return qasm_elaborate(text, *tokens, parsed->statements, parsed->version, inputs, controls_whole);
+    auto read = qasm_read_program(text);
+    if (!read) return std::move(read).take_diagnostic();
+    return qasm_elaborate(text, read->physical_qubit_tokens, read->parsed.statements, read->parsed.version, inputs,
+                          controls_whole);
 }
 
 Result<Program> qasm_read_with_inputs(std::string_view text, const ProgramInputs& inputs) {

@@ -40,10 +40,10 @@ bool at_symbol2(const Parser& parser, char first, char second) {
            token->text[0] == first && token->text[1] == second;
 }
 
-std::uint64_t previous_end(const Parser& parser) { return parser.tokens[parser.cursor - 1].end; }
+std::uint32_t previous_end(const Parser& parser) { return parser.tokens[parser.cursor - 1].end; }
 
 // From the start of `first` to `end`, never ending before `first` does.
-Span span_to(const Span& first, std::uint64_t end) {
+Span span_to(const Span& first, std::uint32_t end) {
     return Span{first.line, first.column, first.start, std::max(first.end, end)};
 }
 
@@ -52,7 +52,7 @@ Fail check_height(const Parser& parser, std::uint64_t height) {
     return std::nullopt;
 }
 
-Fail expect(Parser& parser, char symbol, std::uint64_t* end = nullptr) {
+Fail expect(Parser& parser, char symbol, std::uint32_t* end = nullptr) {
     if (!at_symbol1(parser, symbol)) return std::move(qasm_expect_symbol(parser, symbol)).take_diagnostic();
     if (end != nullptr) *end = parser.tokens[parser.cursor].end;
     ++parser.cursor;
@@ -210,7 +210,7 @@ Fail word_into(Parser& parser, Expression& out, std::uint64_t& height) {
         return qasm_parse_block(parser);
     }();
     if (!body) return std::move(body).take_diagnostic();
-    std::uint64_t close_end = 0;
+    std::uint32_t close_end = 0;
     if (Fail failed = expect(parser, ')', &close_end)) return failed;
     out.payload.emplace<Expression::DurationOf>(Expression::DurationOf{std::move(body).value()});
     out.span = span_to(word_span, close_end);
@@ -225,7 +225,7 @@ Fail cast_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Token& word = parser.tokens[word_index];
     Expression::Cast cast;
     std::uint64_t operand_height = 0;
-    std::uint64_t close_end = 0;
+    std::uint32_t close_end = 0;
     {
         DeeperLevel deeper(parser);
         auto type = qasm_parse_type(parser);
@@ -271,7 +271,7 @@ Fail parenthesised_into(Parser& parser, Expression& out, std::uint64_t& height) 
         DeeperLevel deeper(parser);
         if (Fail failed = binary_into(parser, 0, out, height)) return failed;
     }
-    std::uint64_t close_end = 0;
+    std::uint32_t close_end = 0;
     if (Fail failed = expect(parser, ')', &close_end)) return failed;
     out.span = span_to(open, close_end);
     return std::nullopt;
@@ -413,7 +413,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         default: continue;  // `+`
         }
         if (Fail failed = check_height(parser, height + 1)) return failed;
-        const Span span{prefix.line, prefix.column, prefix.start, std::max<std::uint64_t>(out.span.end, prefix.end)};
+        const Span span{prefix.line, prefix.column, prefix.start, std::max(out.span.end, prefix.end)};
         Owned<Expression> operand(std::move(out));
         out.payload.emplace<Expression::Unary>(Expression::Unary{op, std::move(operand)});
         out.span = span;
@@ -453,7 +453,7 @@ Fail index_groups_into(Parser& parser, Expression& node, std::uint64_t& height) 
                 if (!qasm_accept_symbol(parser, ',')) break;
             }
         }
-        std::uint64_t close_end = 0;
+        std::uint32_t close_end = 0;
         if (Fail failed = expect(parser, ']', &close_end)) return failed;
         height = std::max(height, items_height) + 1;
         if (Fail failed = check_height(parser, height)) return failed;

@@ -240,7 +240,7 @@ QasmStatus statement_detail::statement_into(Parser& parser, Statement& out) {
 
     out.span = token_span(*first);
     // Every successful step consumes at least its first token.
-    out.span.end = std::max<std::uint64_t>(out.span.end, parser.tokens[parser.cursor - 1].end);
+    out.span.end = std::max(out.span.end, parser.tokens[parser.cursor - 1].end);
     return {};
 }
 

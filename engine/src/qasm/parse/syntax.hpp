@@ -27,11 +27,12 @@ struct Statement;
 
 // Where a node stands in the program text, copied from its tokens: line and column (from
 // 1, the column in characters) and byte start of its first token, byte end of its last.
+// 32 bits hold every position: the lexer refuses texts of 4 GiB or more.
 struct Span {
-    std::uint64_t line = 1;
-    std::uint64_t column = 1;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+    std::uint32_t line = 1;
+    std::uint32_t column = 1;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
 
     friend bool operator==(const Span&, const Span&) = default;
 };
@@ -250,10 +251,34 @@ enum class StatementKind : std::uint8_t {
 struct StatementAnnotation {
     std::string name;
     std::string text;
-    std::uint64_t line = 1;
-    std::uint64_t column = 1;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+    std::uint32_t line = 1;
+    std::uint32_t column = 1;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+// The annotations of one statement: a list read like a vector, held behind one pointer that
+// stays null for the many statements without any, which keeps every statement small.
+class AnnotationList {
+public:
+    AnnotationList() = default;
+    AnnotationList(const AnnotationList& other) : list_(other.list_) {}
+    AnnotationList(AnnotationList&&) noexcept = default;
+    AnnotationList& operator=(const AnnotationList& other) = default;
+    AnnotationList& operator=(AnnotationList&&) noexcept = default;
+
+    bool empty() const { return !list_ || list_->empty(); }
+    std::size_t size() const { return list_ ? list_->size() : 0; }
+    const StatementAnnotation& operator[](std::size_t i) const { return (*list_)[i]; }
+    const StatementAnnotation* begin() const { return list_ ? list_->data() : nullptr; }
+    const StatementAnnotation* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+    StatementAnnotation& emplace_back() {
+        if (!list_) list_ = Owned<std::vector<StatementAnnotation>>(std::vector<StatementAnnotation>());
+        return list_->emplace_back();
+    }
+
+private:
+    Owned<std::vector<StatementAnnotation>> list_;
 };
 
 enum class Qualifier : std::uint8_t { None = 0, Const = 1, Input = 2, Output = 3 };
@@ -266,10 +291,10 @@ struct GateModifier {
     Owned<Expression> count;     // Control: the n of `ctrl(n) @`, or empty
     std::uint8_t positive = 1;   // Control: 1 for `ctrl`, 0 for `negctrl`
     Owned<Expression> exponent;  // Power: the x of `pow(x) @`, always present
-    std::uint64_t line = 1;
-    std::uint64_t column = 1;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+    std::uint32_t line = 1;
+    std::uint32_t column = 1;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
 };
 
 enum class SubroutineParameterKind : std::uint8_t { Qubit = 0, Classical = 1, ArrayReference = 2 };
@@ -291,10 +316,10 @@ struct IfBranch {
 struct SwitchCase {
     std::vector<Expression> values;  // one or more
     std::vector<Statement> body;
-    std::uint64_t line = 1;  // the `case` word's position
-    std::uint64_t column = 1;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+    std::uint32_t line = 1;  // the `case` word's position
+    std::uint32_t column = 1;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
 };
 
 struct Statement {
@@ -424,7 +449,7 @@ struct Statement {
     Payload payload;
     // From the first token after the annotations to the last token the statement read.
     Span span;
-    std::vector<StatementAnnotation> annotations;
+    AnnotationList annotations;
 
     Statement() = default;
     Statement(Payload payload_, Span span_) : payload(std::move(payload_)), span(span_) {}

@@ -31,6 +31,12 @@ std::vector<InputSpan> qasm_input_scan(std::span<const Token> tokens) {
 }
 
 Result<std::vector<InputDeclaration>> qasm_input_declarations(std::string_view text) {
+    // A text that never spells `input` declares none: it need not be held as tokens, which
+    // for a large program is the largest thing its read would hold.
+    if (text.find("input") == std::string_view::npos) {
+        if (auto read = QasmTokenStream(text).drain(); !read) return fail(diagnostic_text(read.diagnostic()));
+        return std::vector<InputDeclaration>{};
+    }
     auto tokens = qasm_lex(text);
     if (!tokens) return fail(diagnostic_text(tokens.diagnostic()));
     std::vector<InputDeclaration> declarations;

@@ -122,4 +122,32 @@ TEST(QasmParseProgram, ReadsTheOpenQasmExamplePrograms) {
     expect_all_read(files);
 }
 
+TEST(QasmReadProgram, StretchesOfTokensGiveTheWholeReadsAnswer) {
+    // parse_text compares the streamed read, cut wherever it may cut, with lex-then-parse.
+    const std::vector<std::string> cases = {
+        "qubit q;\nx q;\nh q;\n",
+        "if (c) x q;\nelse y q;\nz q;\nif (c) { x q; } else if (d) y q; else { z q; }\nh q;",
+        "let a = {1, 2} ++ b;\nx q;",
+        "gate g a { h a; x a; }\ng q;\nbox { x q; }\nh q;",
+        // A parse error early and a lexer error later: the lexer's comes first.
+        "qubit q;\nx q;\nh q\ny q;\nz q;\n\"open",
+        "qubit q;\nx q;\nh q\ny q;\nz q;\n",
+        "qubit q;\nx q;\nelse y q;",
+        "x q;\n@tag note\nh q;\npragma p\ny q;",
+        "x q;\n@tag note",
+        "x q;\nh q",
+        "x $3;\ny $1;\n",
+    };
+    for (const std::string& text : cases) (void)parse_text(text);
+}
+
+TEST(QasmReadProgram, KeepsTheTokensNamingPhysicalQubits) {
+    auto read = qasm_read_program("x $3;\nh q;\ncx $1, $3;\n", 1);
+    ASSERT_TRUE(read.ok()) << diagnostic_text(read.diagnostic());
+    std::vector<std::string> names;
+    for (const Token& token : read->physical_qubit_tokens) names.emplace_back(token.text);
+    EXPECT_EQ(names, (std::vector<std::string>{"$3", "$1", "$3"}));
+    EXPECT_EQ(read->physical_qubit_tokens[1].line, 3u);
+}
+
 }  // namespace

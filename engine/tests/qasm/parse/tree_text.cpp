@@ -261,10 +261,43 @@ std::string statements_text(const std::vector<Statement>& statements) {
     return out;
 }
 
-QasmResult<ParsedProgram> parse_text(const std::string& text) {
+namespace {
+
+// The top-level statements with their spans, which a reader of stretches of tokens could
+// shift if it cut a statement.
+std::string spans_text(const std::vector<Statement>& statements) {
+    std::string out;
+    for (const Statement& statement : statements) {
+        out += statement_text(statement) + " @" + std::to_string(statement.span.line) + ":" +
+               std::to_string(statement.span.column) + ":" + std::to_string(statement.span.start) + "-" +
+               std::to_string(statement.span.end) + "\n";
+    }
+    return out;
+}
+
+QasmResult<ParsedProgram> lex_then_parse(const std::string& text) {
     auto tokens = qasm_lex(text);
     if (!tokens) return std::move(tokens).take_diagnostic();
     return qasm_parse_program(text, tokens.value());
+}
+
+}  // namespace
+
+QasmResult<ParsedProgram> parse_text(const std::string& text) {
+    auto whole = lex_then_parse(text);
+    // The streamed read, cut after every statement it may cut, must give the same answer.
+    auto streamed = qasm_read_program(text, 1);
+    if (whole.ok() != streamed.ok()) {
+        ADD_FAILURE() << "the streamed read " << (streamed.ok() ? "reads" : "fails") << " where the whole one "
+                      << (whole.ok() ? "reads" : "fails") << ": " << text;
+    } else if (!whole.ok()) {
+        EXPECT_EQ(diagnostic_text(streamed.diagnostic()), diagnostic_text(whole.diagnostic())) << text;
+        EXPECT_EQ(streamed.diagnostic().position, whole.diagnostic().position) << text;
+    } else {
+        EXPECT_EQ(spans_text(streamed->parsed.statements), spans_text(whole->statements)) << text;
+        EXPECT_EQ(streamed->parsed.version, whole->version) << text;
+    }
+    return whole;
 }
 
 std::string program_text(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "qasm/lex.hpp"
 #include "qasm/unroll.hpp"
 
 namespace {
@@ -34,6 +35,21 @@ TEST(QasmUnrollInputs, DeclarationsListNameAndTypeAsWritten) {
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().substr(0, 8), "line 1: ");
     EXPECT_EQ(bad.error().substr(bad.error().size() - 6), "[Q001]");
+}
+
+TEST(QasmUnrollInputs, ATextWithoutTheWordInputListsNoneYetMustLex) {
+    auto none = qasm_input_declarations("qubit q;\nh q;\n");
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_TRUE(none->empty());
+    // Past a first stretch of tokens, the lexer's diagnostic as the whole read gives it.
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "x q;\n";
+    text += "\"open";
+    auto bad = qasm_input_declarations(text);
+    ASSERT_FALSE(bad);
+    auto lexed = qasm_lex(text);
+    ASSERT_FALSE(lexed.ok());
+    EXPECT_EQ(bad.error(), diagnostic_text(lexed.diagnostic()));
 }
 
 TEST(QasmUnrollInputs, BindingWritesConstantsAndKeepsTheRest) {
