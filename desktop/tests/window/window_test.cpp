@@ -112,10 +112,11 @@ TEST_F(WindowTest, ThePageReachesTheHandlerThroughInvoke) {
     REQUIRE_DISPLAY();
     const std::vector<PageCheck> checks = {
         {"the page's footer names the signer", R"(
-            const el = document.getElementById('ca-signer');
-            for (let i = 0; i < 200 && !el.textContent.startsWith('Signs as '); ++i)
+            // The page may still be mounting when the check starts.
+            const signer = () => document.getElementById('ca-signer')?.textContent ?? '';
+            for (let i = 0; i < 400 && !signer().startsWith('Signs as '); ++i)
                 await new Promise((r) => setTimeout(r, 25));
-            return el.textContent;)",
+            return signer();)",
          std::string("\"Signs as ") + std::string(stub_did).substr(0, 32) + "… (this computer’s key)\""},
         invoke_check("invoke('lint', '{\"qasm\":\"OPENQASM 3;\"}')", R"("lint|{\"qasm\":\"OPENQASM 3;\"}")"),
         invoke_check("invoke('plan_job', {request: '{}', n: 2})", R"("plan_job|{\"request\":\"{}\",\"n\":2}")"),
