@@ -83,14 +83,40 @@ add_custom_command(OUTPUT ${VOP_PACKED_SOURCE}
   COMMENT "Packing the page's five files from ${VOP_PAGE_DIR}"
   VERBATIM)
 target_sources(vop-desktop PRIVATE ${VOP_PACKED_SOURCE})
-target_link_libraries(vop-desktop PRIVATE PkgConfig::WEBKIT PkgConfig::BROTLI_DEC)
+target_link_libraries(vop-desktop PRIVATE PkgConfig::BROTLI_DEC ${CMAKE_DL_LIBS})
+
+# The window's code, the one part that needs GTK and WebKit: a library the window tests link
+# whole, and the module the executable loads from its own folder when it opens the window, so
+# that no other mode loads the toolkit's libraries. The module takes everything else from the
+# executable, which exports its symbols for it.
+set(VOP_WINDOW_MODULE vop-quantum-desktop-window.so)
+add_library(vop-window STATIC ${CMAKE_CURRENT_SOURCE_DIR}/shell/window.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/shell/app_scheme.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/script_bridge.cpp)
+set_target_properties(vop-window PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                      VISIBILITY_INLINES_HIDDEN ON)
+target_include_directories(vop-window PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(vop-window PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
+target_link_libraries(vop-window PUBLIC PkgConfig::WEBKIT)
+target_compile_options(vop-window PRIVATE -Wall -Wextra)
+
+add_library(vop-window-module MODULE ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_entry.cpp)
+get_filename_component(VOP_WINDOW_MODULE_BASE ${VOP_WINDOW_MODULE} NAME_WLE)
+set_target_properties(vop-window-module PROPERTIES PREFIX "" OUTPUT_NAME ${VOP_WINDOW_MODULE_BASE} SUFFIX .so
+                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(vop-window-module PRIVATE vop-window)
+# Its own definitions bind inside it; only what it lacks comes from the executable.
+target_link_options(vop-window-module PRIVATE -Wl,-Bsymbolic)
+target_compile_options(vop-window-module PRIVATE -Wall -Wextra)
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_module.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS VOP_WINDOW_MODULE="${VOP_WINDOW_MODULE}")
+add_dependencies(vop-quantum-desktop vop-window-module)
 
 if(VOP_BUILD_TESTS)
   # The window's own tests run with a display: CTest wraps them in xvfb-run, one at a time.
   add_executable(desktop-window-tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_test.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_main.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_page.cpp)
-  target_link_libraries(desktop-window-tests PRIVATE vop-desktop PkgConfig::WEBKIT GTest::gtest Threads::Threads)
+  target_link_libraries(desktop-window-tests PRIVATE vop-window vop-desktop GTest::gtest Threads::Threads)
   target_compile_options(desktop-window-tests PRIVATE -Wall -Wextra)
   find_program(VOP_XVFB_RUN xvfb-run)
   if(VOP_XVFB_RUN)
