@@ -68,6 +68,34 @@ TEST(WindowStart, BrokenKeyFileStopsTheWindowUnchanged) {
     EXPECT_EQ(testing::read_file(path), text);
 }
 
+TEST(WindowStart, AMissingWindowModuleIsNamed) {
+    TempFolder home;
+    TempFolder install;
+    const std::string exe = install.file("vop-quantum-desktop");
+    std::filesystem::copy_file(desktop_exe(), exe);
+    std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+    auto done = run_program({exe}, {{"HOME", home.path()}});
+    EXPECT_EQ(done.status, 101);
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(done.err, "vop-quantum-desktop: the window opens: the window module does not load (" +
+                            install.file("vop-quantum-desktop-window.so") +
+                            ": cannot open shared object file: No such file or directory): build or install "
+                            "vop-quantum-desktop-window.so beside the program\n");
+    // The other modes never need it.
+    auto worker = run_program({exe, "worker"}, {}, "{}");
+    EXPECT_EQ(worker.status, 0) << worker.err;
+}
+
+TEST(WindowStart, TheExecutableLoadsNoneOfTheWindowsLibraries) {
+    // The dynamic loader lists what it would load and stops.
+    auto done = run_program({desktop_exe()}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(done.out.find("libc.so"), std::string::npos) << done.out;
+    for (const char* toolkit : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libsoup", "libglib", "libgobject"}) {
+        EXPECT_EQ(done.out.find(toolkit), std::string::npos) << toolkit << " in\n" << done.out;
+    }
+}
+
 TEST(CheckMode, ABellPairRunsAndVerifies) {
     auto done = run_program({desktop_exe(), "check", "extra"}, {});
     EXPECT_EQ(done.status, 0) << done.err;
