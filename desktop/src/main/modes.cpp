@@ -54,7 +54,8 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
             } catch (const std::ios_base::failure& e) {
                 unreadable = "standard input could not be read: " + system_words(e.code());
             }
-            out << (unreadable.empty() ? worker_answer(input) : worker_read_failure(unreadable));
+            const std::string answer = unreadable.empty() ? worker_answer(input) : worker_read_failure(unreadable);
+            out.write(answer.data(), static_cast<std::streamsize>(answer.size()));
             out.flush();
             // An answer that reached no one is no answer: the parent must see a failed worker.
             if (!out) return failed(err, "worker", "the answer could not be written to standard output");

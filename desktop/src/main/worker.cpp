@@ -9,7 +9,28 @@ namespace {
 
 // A message that quotes bytes cut inside a character must still be written, not end the worker;
 // a large answer's keys are copied whole.
-std::string answer_text(const Json& answer) { return compact_json_text(answer) + "\n"; }
+std::string answer_text(const Json& answer) {
+    std::string text;
+    text.reserve(compact_json_length(answer) + 1);
+    append_compact_json(text, answer);
+    text += '\n';
+    return text;
+}
+
+// {"plan", "result"} written straight into one buffer sized beforehand: the result (counts of
+// megabytes) is neither copied into a wrapping document nor written twice.
+std::string answer_text(const Json& plan, const Json& result) {
+    static constexpr std::string_view open_plan = "{\"plan\":", open_result = ",\"result\":", close = "}\n";
+    std::string text;
+    text.reserve(open_plan.size() + compact_json_length(plan) + open_result.size() + compact_json_length(result) +
+                 close.size());
+    text += open_plan;
+    append_compact_json(text, plan);
+    text += open_result;
+    append_compact_json(text, result);
+    text += close;
+    return text;
+}
 
 std::string error_answer(std::string message) { return answer_text(Json{{"error", std::move(message)}}); }
 
@@ -38,10 +59,7 @@ Result<WorkerJob> read_worker_job(std::string_view input) {
 std::string answer_worker_job(const WorkerJob& job) {
     auto run = run_worker_job(job.request, job.job_bytes);
     if (!run) return error_answer(run.error());
-    Json answer = Json::object();
-    answer["plan"] = std::move(run->plan);
-    answer["result"] = std::move(run->result);
-    return answer_text(answer);
+    return answer_text(run->plan, run->result);
 }
 
 std::string worker_answer(std::string_view input) {

@@ -34,5 +34,31 @@ TEST(CompactJsonText, KeepsTheMembersInTheirOrder) {
     EXPECT_EQ(compact_json_text(answer), reference(answer));
 }
 
+TEST(CompactJsonText, FindsAnEscapeAnywhereInALongString) {
+    // The plain test runs in blocks of 64 bytes: a byte to escape in the first, at a block's
+    // edges and in the tail.
+    for (const std::size_t at : {0, 1, 63, 64, 65, 127, 128, 190, 199}) {
+        for (const char odd : {'"', '\\', '\n', '\x7f', '\xff'}) {
+            std::string text(200, '0');
+            text[at] = odd;
+            EXPECT_EQ(compact_json_text(Json(text)), reference(Json(text))) << at << " " << int(odd);
+        }
+    }
+}
+
+TEST(CompactJsonText, KnowsItsLengthBeforeWritingAndAppends) {
+    const Json cases[] = {
+        nullptr, true, false, 0, -7, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(),
+        "", std::string(1000, '1'), Json::object(), Json::array(),
+        Json{{"counts", {{"00", 500}, {"11", 500}}}, {"distinct_outcomes", 2}, {"list", Json::array({1, "x", nullptr})}},
+    };
+    for (const auto& value : cases) {
+        EXPECT_EQ(compact_json_length(value), reference(value).size()) << reference(value);
+        std::string out = "kept:";
+        append_compact_json(out, value);
+        EXPECT_EQ(out, "kept:" + reference(value));
+    }
+}
+
 }  // namespace
 }  // namespace vop
