@@ -7,34 +7,45 @@ namespace vop::desktop {
 
 namespace {
 
-// A message that quotes bytes cut inside a character must still be written, not end the worker;
-// a large answer's keys are copied whole.
-std::string answer_text(const Json& answer) {
-    std::string text;
-    text.reserve(compact_json_length(answer) + 1);
-    append_compact_json(text, answer);
+// A message that quotes bytes cut inside a character must still be written, not end the worker.
+std::string error_answer(std::string message) {
+    std::string text = compact_json_text(Json{{"error", std::move(message)}});
     text += '\n';
     return text;
 }
 
-// {"plan", "result"} written straight into one buffer sized beforehand: the result (counts of
-// megabytes) is neither copied into a wrapping document nor written twice.
-std::string answer_text(const Json& plan, const Json& result) {
-    static constexpr std::string_view open_plan = "{\"plan\":", open_result = ",\"result\":", close = "}\n";
-    std::string text;
-    text.reserve(open_plan.size() + compact_json_length(plan) + open_result.size() + compact_json_length(result) +
-                 close.size());
-    text += open_plan;
-    append_compact_json(text, plan);
-    text += open_result;
-    append_compact_json(text, result);
-    text += close;
-    return text;
+std::string not_arrived(std::string_view reason) { return "the job did not arrive: " + std::string(reason); }
+
+// The pieces a large answer goes out in: small enough that their buffer's pages stay few and in
+// cache, large enough that each write moves much.
+constexpr std::size_t answer_piece = std::size_t{256} << 10;
+
+// {"plan", "result"} written straight from the two documents, without a document around them.
+void write_answer(const Json& plan, const Json& result, const AnswerSink& sink) {
+    std::string buffer;
+    buffer.reserve(answer_piece + (std::size_t{64} << 10));
+    buffer += "{\"plan\":";
+    append_compact_json(buffer, plan);
+    buffer += ",\"result\":";
+    stream_compact_json(buffer, result, answer_piece, [&](std::string& full) {
+        sink(full);
+        full.clear();
+    });
+    buffer += "}\n";
+    sink(buffer);
 }
 
-std::string error_answer(std::string message) { return answer_text(Json{{"error", std::move(message)}}); }
+void write_job_answer(const WorkerJob& job, const AnswerSink& sink) {
+    auto run = run_worker_job(job.request, job.job_bytes);
+    if (!run) return sink(error_answer(run.error()));
+    write_answer(run->plan, run->result, sink);
+}
 
-std::string not_arrived(std::string_view reason) { return "the job did not arrive: " + std::string(reason); }
+std::string collected(const std::function<void(const AnswerSink&)>& write) {
+    std::string text;
+    write([&](std::string_view piece) { text += piece; });
+    return text;
+}
 
 }  // namespace
 
@@ -57,15 +68,17 @@ Result<WorkerJob> read_worker_job(std::string_view input) {
 }
 
 std::string answer_worker_job(const WorkerJob& job) {
-    auto run = run_worker_job(job.request, job.job_bytes);
-    if (!run) return error_answer(run.error());
-    return answer_text(run->plan, run->result);
+    return collected([&](const AnswerSink& sink) { write_job_answer(job, sink); });
 }
 
 std::string worker_answer(std::string_view input) {
+    return collected([&](const AnswerSink& sink) { write_worker_answer(input, sink); });
+}
+
+void write_worker_answer(std::string_view input, const AnswerSink& sink) {
     auto job = read_worker_job(input);
-    if (!job) return error_answer(job.error());
-    return answer_worker_job(*job);
+    if (!job) return sink(error_answer(job.error()));
+    write_job_answer(*job, sink);
 }
 
 }  // namespace vop::desktop

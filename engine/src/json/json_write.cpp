@@ -1,6 +1,7 @@
 #include "json/json_write.hpp"
 
 #include <charconv>
+#include <functional>
 #include <string_view>
 
 namespace vop {
@@ -50,7 +51,19 @@ std::string_view integer_text(char (&digits)[24], Integer value) {
     return {digits, static_cast<std::size_t>(end - digits)};
 }
 
-void append_value(std::string& out, const Json& value) {
+// The text goes to `out`; with a drain, `out` is emptied into it whenever it fills.
+struct Writer {
+    std::string& out;
+    std::size_t chunk = 0;
+    const std::function<void(std::string&)>* drain = nullptr;
+
+    void value(const Json& value);
+    void drain_when_full() {
+        if (drain != nullptr && out.size() >= chunk) (*drain)(out);
+    }
+};
+
+void Writer::value(const Json& value) {
     char digits[24];
     switch (value.type()) {
         case Json::value_t::object: {
@@ -61,7 +74,8 @@ void append_value(std::string& out, const Json& value) {
                 first = false;
                 append_string(out, key);
                 out += ':';
-                append_value(out, member);
+                this->value(member);
+                drain_when_full();
             }
             out += '}';
             return;
@@ -72,7 +86,8 @@ void append_value(std::string& out, const Json& value) {
             for (const auto& item : value) {
                 if (!first) out += ',';
                 first = false;
-                append_value(out, item);
+                this->value(item);
+                drain_when_full();
             }
             out += ']';
             return;
@@ -111,12 +126,17 @@ std::size_t compact_json_length(const Json& value) {
     }
 }
 
-void append_compact_json(std::string& out, const Json& value) { append_value(out, value); }
+void append_compact_json(std::string& out, const Json& value) { Writer{out}.value(value); }
+
+void stream_compact_json(std::string& buffer, const Json& value, std::size_t chunk,
+                         const std::function<void(std::string&)>& drain) {
+    Writer{buffer, chunk, &drain}.value(value);
+}
 
 std::string compact_json_text(const Json& value) {
     std::string out;
     out.reserve(compact_json_length(value));
-    append_value(out, value);
+    append_compact_json(out, value);
     return out;
 }
 
