@@ -60,5 +60,23 @@ TEST(CompactJsonText, KnowsItsLengthBeforeWritingAndAppends) {
     }
 }
 
+TEST(CompactJsonText, StreamsThroughASmallBufferInPieces) {
+    Json counts = Json::object();
+    for (int i = 0; i < 200; ++i) counts[std::string(100, i % 2 ? '1' : '0') + std::to_string(i)] = i;
+    const Json answer = {{"counts", counts}, {"list", Json::array({Json::array({1, 2}), "é\n"})}, {"distinct", 200}};
+    std::string buffer = "head:";
+    std::string drained;
+    int pieces = 0;
+    stream_compact_json(buffer, answer, 1000, [&](std::string& full) {
+        EXPECT_GE(full.size(), 1000u);
+        drained += full;
+        full.clear();
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 10);
+    EXPECT_LT(buffer.size(), 1000u);
+    EXPECT_EQ(drained + buffer, "head:" + reference(answer));
+}
+
 }  // namespace
 }  // namespace vop
