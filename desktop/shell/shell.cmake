@@ -111,12 +111,38 @@ set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_module.cpp APPEND P
              COMPILE_DEFINITIONS VOP_WINDOW_MODULE="${VOP_WINDOW_MODULE}")
 add_dependencies(vop-quantum-desktop vop-window-module)
 
+# The network's code (libcurl, cpp-httplib) alike: a library the tests link, and the module the
+# executable's forwarders (net_forward.cpp) load the first time a mode reaches the network.
+set(VOP_NET_MODULE vop-quantum-desktop-net.so)
+add_library(vop-net STATIC ${CMAKE_CURRENT_SOURCE_DIR}/shell/http_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/bridge.cpp)
+set_target_properties(vop-net PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                      VISIBILITY_INLINES_HIDDEN ON)
+target_include_directories(vop-net PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(vop-net PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
+target_link_libraries(vop-net PUBLIC PkgConfig::CPPHTTPLIB PkgConfig::CURL PkgConfig::SODIUM Threads::Threads)
+target_compile_options(vop-net PRIVATE -Wall -Wextra)
+
+add_library(vop-net-module MODULE ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_entry.cpp)
+get_filename_component(VOP_NET_MODULE_BASE ${VOP_NET_MODULE} NAME_WLE)
+set_target_properties(vop-net-module PROPERTIES PREFIX "" OUTPUT_NAME ${VOP_NET_MODULE_BASE} SUFFIX .so
+                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(vop-net-module PRIVATE vop-net)
+target_link_options(vop-net-module PRIVATE -Wl,-Bsymbolic)
+target_compile_options(vop-net-module PRIVATE -Wall -Wextra)
+
+add_library(vop-net-forward STATIC ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_forward.cpp)
+target_include_directories(vop-net-forward PRIVATE $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(vop-net-forward PRIVATE VOP_NET_MODULE="${VOP_NET_MODULE}"
+                           $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
+target_compile_options(vop-net-forward PRIVATE -Wall -Wextra)
+add_dependencies(vop-quantum-desktop vop-net-module)
+
 if(VOP_BUILD_TESTS)
   # The window's own tests run with a display: CTest wraps them in xvfb-run, one at a time.
   add_executable(desktop-window-tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_test.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_main.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_page.cpp)
-  target_link_libraries(desktop-window-tests PRIVATE vop-window vop-desktop GTest::gtest Threads::Threads)
+  target_link_libraries(desktop-window-tests PRIVATE vop-window vop-desktop vop-net GTest::gtest Threads::Threads)
   target_compile_options(desktop-window-tests PRIVATE -Wall -Wextra)
   find_program(VOP_XVFB_RUN xvfb-run)
   if(VOP_XVFB_RUN)
