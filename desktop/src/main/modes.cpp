@@ -58,7 +58,7 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
                 out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
             };
             if (unreadable.empty()) {
-                write_worker_answer(input, sink);
+                write_worker_answer(input, sink, AfterAnswer::LeaveToExit);
             } else {
                 sink(worker_read_failure(unreadable));
             }

@@ -1,5 +1,7 @@
 #include "main/worker.hpp"
 
+#include <optional>
+
 #include "core/utf8.hpp"
 #include "json/json_write.hpp"
 
@@ -35,10 +37,15 @@ void write_answer(const Json& plan, const Json& result, const AnswerSink& sink) 
     sink(buffer);
 }
 
-void write_job_answer(const WorkerJob& job, const AnswerSink& sink) {
+void write_job_answer(const WorkerJob& job, const AnswerSink& sink, AfterAnswer after = AfterAnswer::Free) {
     auto run = run_worker_job(job.request, job.job_bytes);
     if (!run) return sink(error_answer(run.error()));
     write_answer(run->plan, run->result, sink);
+    if (after == AfterAnswer::LeaveToExit) {
+        // Reachable to the end, so a leak checker does not count it.
+        static auto* kept = new std::optional<WorkerRun>;
+        *kept = std::move(*run);
+    }
 }
 
 std::string collected(const std::function<void(const AnswerSink&)>& write) {
@@ -75,10 +82,10 @@ std::string worker_answer(std::string_view input) {
     return collected([&](const AnswerSink& sink) { write_worker_answer(input, sink); });
 }
 
-void write_worker_answer(std::string_view input, const AnswerSink& sink) {
+void write_worker_answer(std::string_view input, const AnswerSink& sink, AfterAnswer after) {
     auto job = read_worker_job(input);
     if (!job) return sink(error_answer(job.error()));
-    write_job_answer(*job, sink);
+    write_job_answer(*job, sink, after);
 }
 
 }  // namespace vop::desktop
