@@ -85,57 +85,48 @@ add_custom_command(OUTPUT ${VOP_PACKED_SOURCE}
 target_sources(vop-desktop PRIVATE ${VOP_PACKED_SOURCE})
 target_link_libraries(vop-desktop PRIVATE PkgConfig::BROTLI_DEC ${CMAKE_DL_LIBS})
 
-# The window's code, the one part that needs GTK and WebKit: a library the window tests link
-# whole, and the module the executable loads from its own folder when it opens the window, so
-# that no other mode loads the toolkit's libraries. The module takes everything else from the
-# executable, which exports its symbols for it.
-set(VOP_WINDOW_MODULE vop-quantum-desktop-window.so)
-add_library(vop-window STATIC ${CMAKE_CURRENT_SOURCE_DIR}/shell/window.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/shell/app_scheme.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/script_bridge.cpp)
-set_target_properties(vop-window PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
-                      VISIBILITY_INLINES_HIDDEN ON)
-target_include_directories(vop-window PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_definitions(vop-window PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
-target_link_libraries(vop-window PUBLIC PkgConfig::WEBKIT)
-target_compile_options(vop-window PRIVATE -Wall -Wextra)
+# A part of the program built as a module beside the executable, so that the modes that do not
+# use it load none of its libraries: `library`, a static library of `sources` (linked whole by
+# the tests), and `module`, the shared object `file` of `entry` and that library, which takes
+# everything else from the executable (it exports its symbols for its modules) while its own
+# definitions bind inside it. Building the executable builds its modules.
+function(vop_add_desktop_module library module file entry)
+  add_library(${library} STATIC ${ARGN})
+  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${library} PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${library} PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
+  target_compile_options(${library} PRIVATE -Wall -Wextra)
+  add_library(${module} MODULE ${entry})
+  get_filename_component(base ${file} NAME_WLE)
+  set_target_properties(${module} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX .so
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${module} PRIVATE ${library})
+  target_link_options(${module} PRIVATE -Wl,-Bsymbolic)
+  target_compile_options(${module} PRIVATE -Wall -Wextra)
+  add_dependencies(vop-quantum-desktop ${module})
+endfunction()
 
-add_library(vop-window-module MODULE ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_entry.cpp)
-get_filename_component(VOP_WINDOW_MODULE_BASE ${VOP_WINDOW_MODULE} NAME_WLE)
-set_target_properties(vop-window-module PROPERTIES PREFIX "" OUTPUT_NAME ${VOP_WINDOW_MODULE_BASE} SUFFIX .so
-                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(vop-window-module PRIVATE vop-window)
-# Its own definitions bind inside it; only what it lacks comes from the executable.
-target_link_options(vop-window-module PRIVATE -Wl,-Bsymbolic)
-target_compile_options(vop-window-module PRIVATE -Wall -Wextra)
+# The window's code, the one part that needs GTK and WebKit, loaded when the window opens.
+set(VOP_WINDOW_MODULE vop-quantum-desktop-window.so)
+vop_add_desktop_module(vop-window vop-window-module ${VOP_WINDOW_MODULE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_entry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/window.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/app_scheme.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/script_bridge.cpp)
+target_link_libraries(vop-window PUBLIC PkgConfig::WEBKIT)
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_module.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS VOP_WINDOW_MODULE="${VOP_WINDOW_MODULE}")
-add_dependencies(vop-quantum-desktop vop-window-module)
 
-# The network's code (libcurl, cpp-httplib) alike: a library the tests link, and the module the
-# executable's forwarders (net_forward.cpp) load the first time a mode reaches the network.
+# The network's code (libcurl, cpp-httplib), loaded by the executable's forwarders
+# (net_forward.cpp, linked into the executable alone) the first time a mode reaches the network.
 set(VOP_NET_MODULE vop-quantum-desktop-net.so)
-add_library(vop-net STATIC ${CMAKE_CURRENT_SOURCE_DIR}/shell/http_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/bridge.cpp)
-set_target_properties(vop-net PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
-                      VISIBILITY_INLINES_HIDDEN ON)
-target_include_directories(vop-net PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_definitions(vop-net PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
+vop_add_desktop_module(vop-net vop-net-module ${VOP_NET_MODULE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_entry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/http_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/bridge.cpp)
 target_link_libraries(vop-net PUBLIC PkgConfig::CPPHTTPLIB PkgConfig::CURL PkgConfig::SODIUM Threads::Threads)
-target_compile_options(vop-net PRIVATE -Wall -Wextra)
-
-add_library(vop-net-module MODULE ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_entry.cpp)
-get_filename_component(VOP_NET_MODULE_BASE ${VOP_NET_MODULE} NAME_WLE)
-set_target_properties(vop-net-module PROPERTIES PREFIX "" OUTPUT_NAME ${VOP_NET_MODULE_BASE} SUFFIX .so
-                      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(vop-net-module PRIVATE vop-net)
-target_link_options(vop-net-module PRIVATE -Wl,-Bsymbolic)
-target_compile_options(vop-net-module PRIVATE -Wall -Wextra)
-
 add_library(vop-net-forward STATIC ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_forward.cpp)
 target_include_directories(vop-net-forward PRIVATE $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_definitions(vop-net-forward PRIVATE VOP_NET_MODULE="${VOP_NET_MODULE}"
                            $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
 target_compile_options(vop-net-forward PRIVATE -Wall -Wextra)
-add_dependencies(vop-quantum-desktop vop-net-module)
 
 if(VOP_BUILD_TESTS)
   # The window's own tests run with a display: CTest wraps them in xvfb-run, one at a time.
