@@ -153,10 +153,6 @@ std::optional<std::string> url_host(const std::string& text) {
     return url_part(url.get(), CURLUPART_HOST, 0);
 }
 
-bool loopback_host(std::string_view host) {
-    return host == "127.0.0.1" || host == "[::1]" || host == "localhost";
-}
-
 Result<HttpAnswer> http_exchange(const HttpRequest& request) {
     global_init();
     auto origin = origin_of(request.url);

@@ -83,14 +83,57 @@ add_custom_command(OUTPUT ${VOP_PACKED_SOURCE}
   COMMENT "Packing the page's five files from ${VOP_PAGE_DIR}"
   VERBATIM)
 target_sources(vop-desktop PRIVATE ${VOP_PACKED_SOURCE})
-target_link_libraries(vop-desktop PRIVATE PkgConfig::WEBKIT PkgConfig::BROTLI_DEC)
+target_link_libraries(vop-desktop PRIVATE PkgConfig::BROTLI_DEC ${CMAKE_DL_LIBS})
+
+# A part of the program built as a module beside the executable, so that the modes that do not
+# use it load none of its libraries: `library`, a static library of `sources` (linked whole by
+# the tests), and `module`, the shared object `file` of `entry` and that library, which takes
+# everything else from the executable (it exports its symbols for its modules) while its own
+# definitions bind inside it. Building the executable builds its modules.
+function(vop_add_desktop_module library module file entry)
+  add_library(${library} STATIC ${ARGN})
+  set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
+                        VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${library} PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${library} PUBLIC $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
+  target_compile_options(${library} PRIVATE -Wall -Wextra)
+  add_library(${module} MODULE ${entry})
+  get_filename_component(base ${file} NAME_WLE)
+  set_target_properties(${module} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX .so
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${module} PRIVATE ${library})
+  target_link_options(${module} PRIVATE -Wl,-Bsymbolic)
+  target_compile_options(${module} PRIVATE -Wall -Wextra)
+  add_dependencies(vop-quantum-desktop ${module})
+endfunction()
+
+# The window's code, the one part that needs GTK and WebKit, loaded when the window opens.
+set(VOP_WINDOW_MODULE vop-quantum-desktop-window.so)
+vop_add_desktop_module(vop-window vop-window-module ${VOP_WINDOW_MODULE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_entry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/window.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/app_scheme.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/script_bridge.cpp)
+target_link_libraries(vop-window PUBLIC PkgConfig::WEBKIT)
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_module.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS VOP_WINDOW_MODULE="${VOP_WINDOW_MODULE}")
+
+# The network's code (libcurl, cpp-httplib), loaded by the executable's forwarders
+# (net_forward.cpp, linked into the executable alone) the first time a mode reaches the network.
+set(VOP_NET_MODULE vop-quantum-desktop-net.so)
+vop_add_desktop_module(vop-net vop-net-module ${VOP_NET_MODULE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_entry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/http_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/bridge.cpp)
+target_link_libraries(vop-net PUBLIC PkgConfig::CPPHTTPLIB PkgConfig::CURL PkgConfig::SODIUM Threads::Threads)
+add_library(vop-net-forward STATIC ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_forward.cpp)
+target_include_directories(vop-net-forward PRIVATE $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_definitions(vop-net-forward PRIVATE VOP_NET_MODULE="${VOP_NET_MODULE}"
+                           $<TARGET_PROPERTY:vop-desktop,INTERFACE_COMPILE_DEFINITIONS>)
+target_compile_options(vop-net-forward PRIVATE -Wall -Wextra)
 
 if(VOP_BUILD_TESTS)
   # The window's own tests run with a display: CTest wraps them in xvfb-run, one at a time.
   add_executable(desktop-window-tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_test.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_main.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_page.cpp)
-  target_link_libraries(desktop-window-tests PRIVATE vop-desktop PkgConfig::WEBKIT GTest::gtest Threads::Threads)
+  target_link_libraries(desktop-window-tests PRIVATE vop-window vop-desktop vop-net GTest::gtest Threads::Threads)
   target_compile_options(desktop-window-tests PRIVATE -Wall -Wextra)
   find_program(VOP_XVFB_RUN xvfb-run)
   if(VOP_XVFB_RUN)

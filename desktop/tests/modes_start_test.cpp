@@ -68,6 +68,43 @@ TEST(WindowStart, BrokenKeyFileStopsTheWindowUnchanged) {
     EXPECT_EQ(testing::read_file(path), text);
 }
 
+TEST(WindowStart, MissingModulesAreNamed) {
+    TempFolder home;
+    TempFolder install;
+    const std::string exe = install.file("vop-quantum-desktop");
+    std::filesystem::copy_file(desktop_exe(), exe);
+    std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+    const auto missing = [&](const std::string& what, const std::string& file) {
+        return "the " + what + " module does not load (" + install.file(file) +
+               ": cannot open shared object file: No such file or directory): build or install " + file +
+               " beside the program\n";
+    };
+    auto window = run_program({exe}, {{"HOME", home.path()}});
+    EXPECT_EQ(window.status, 101);
+    EXPECT_EQ(window.out, "");
+    EXPECT_EQ(window.err, "vop-quantum-desktop: the window opens: " + missing("window", "vop-quantum-desktop-window.so"));
+    auto bridge = run_program({exe}, {{"HOME", home.path()}, {"VOP_DESKTOP_HEADLESS", "1"},
+                                      {"VOP_DESKTOP_BRIDGE", home.file("bridge.json")}});
+    EXPECT_EQ(bridge.status, 1);
+    EXPECT_EQ(bridge.err, "vop-quantum-desktop: the bridge does not open: " + missing("network", "vop-quantum-desktop-net.so"));
+    EXPECT_FALSE(std::filesystem::exists(home.file("bridge.json")));
+    // The worker never needs them.
+    auto worker = run_program({exe, "worker"}, {}, R"({"request": {"qasm": "OPENQASM 3.0; qubit q; bit c; c = measure q;", "shots": 3}})");
+    EXPECT_EQ(worker.status, 0) << worker.err;
+    EXPECT_NE(worker.out.find(R"("counts":{"0":3})"), std::string::npos) << worker.out;
+}
+
+TEST(WindowStart, TheExecutableLoadsNoneOfTheWindowsLibraries) {
+    // The dynamic loader lists what it would load and stops.
+    auto done = run_program({desktop_exe()}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_NE(done.out.find("libc.so"), std::string::npos) << done.out;
+    for (const char* library : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libsoup", "libglib", "libgobject",
+                                "libcurl", "libcpp-httplib", "libssl"}) {
+        EXPECT_EQ(done.out.find(library), std::string::npos) << library << " in\n" << done.out;
+    }
+}
+
 TEST(CheckMode, ABellPairRunsAndVerifies) {
     auto done = run_program({desktop_exe(), "check", "extra"}, {});
     EXPECT_EQ(done.status, 0) << done.err;

@@ -8,9 +8,10 @@
 // this process. The stabilizer rows run twice: in this process (no start-up, no job read), and as
 // the whole worker process, the built desktop program in `worker` mode reading the job from a
 // file and writing its answer to another; the limits are for the whole process. Beside them, the
-// parts of the whole that are not the run: the program's read, the answer's dump and the worker
-// started on an empty job. Pin to one core (taskset -c 0) for the one-thread figures: the worker
-// inherits the pinning. A state of 28 qubits takes 4 GiB.
+// parts of the whole that are not the run: the program's read, the answer's text (the worker's
+// writer, and nlohmann's dump beside it) and the worker started on an empty job. Pin to one core
+// (taskset -c 0) for the one-thread figures: the worker inherits the pinning. A state of 28
+// qubits takes 4 GiB.
 //
 //   worker_road_bench [--qubits=24,26] [--threads=1,8] [--circuit-qubits=26] [--circuit-threads=8]
 //                     [--widths=1,2,3,4,5] [--shots=100000] [--worker=PATH] [--keep]
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "core/splitmix.hpp"
+#include "json/json_write.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/forms/gate_matrices.hpp"
 #include "run/run.hpp"
@@ -256,6 +258,8 @@ vop::Json stabilizer_request(const std::string& text, std::uint64_t shots, bool 
 // One run of the worker process on the job file, its answer to `answer`: the wall time, or a
 // negative number when it could not start or (unless `any_exit`) did not end well.
 double worker_run_seconds(const std::string& worker, const std::string& job, const std::string& answer, bool any_exit) {
+    // The last answer goes before the clock starts: truncating its megabytes is not the worker's time.
+    (void)unlink(answer.c_str());
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) return -1;
@@ -341,7 +345,18 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
                       static_cast<unsigned long long>(shots));
         std::printf("%-46s %10.3f %10.2f %8llu %6.2f\n", (std::string(label) + ", in process").c_str(), seconds, limit,
                     static_cast<unsigned long long>(distinct), load_average());
-        // What the worker spends beside the run: its answer written as it writes it.
+        // What the worker spends beside the run: its answer's text as it writes it, in pieces
+        // through a small buffer (the pieces' writes left out), and the reference writer's one dump.
+        const double writer = best_of_three([&] {
+            std::string buffer;
+            std::size_t written = 0;
+            vop::stream_compact_json(buffer, result, std::size_t{256} << 10, [&](std::string& full) {
+                written += full.size();
+                full.clear();
+            });
+            if (written + buffer.size() == 0) std::printf("no answer text\n");
+        });
+        std::printf("%-46s %10.3f %10s %8s %6.2f\n", "  its answer's text (the worker's writer)", writer, "-", "", load_average());
         const vop::Json answer = {{"result", result}};
         const double dump = best_of_three([&] { (void)answer.dump(-1, ' ', false, vop::Json::error_handler_t::replace); });
         std::printf("%-46s %10.3f %10s %8s %6.2f\n", "  its answer written (one dump)", dump, "-", "", load_average());

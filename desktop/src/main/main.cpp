@@ -10,6 +10,7 @@
 
 #include "core/fault_report.hpp"
 #include "main/modes.hpp"
+#include "main/worker_heap.hpp"
 
 int main(int argc, char** argv) {
     pthread_setname_np(pthread_self(), "main");
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     try {
         std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+        if (vop::desktop::choose_mode(args) == vop::desktop::Mode::Worker) vop::desktop::prepare_worker_heap();
         return vop::desktop::run_desktop(args, std::cin, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "vop-quantum-desktop: " << e.what() << '\n';

@@ -54,7 +54,14 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
             } catch (const std::ios_base::failure& e) {
                 unreadable = "standard input could not be read: " + system_words(e.code());
             }
-            out << (unreadable.empty() ? worker_answer(input) : worker_read_failure(unreadable));
+            const AnswerSink sink = [&](std::string_view piece) {
+                out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            };
+            if (unreadable.empty()) {
+                write_worker_answer(input, sink, AfterAnswer::LeaveToExit);
+            } else {
+                sink(worker_read_failure(unreadable));
+            }
             out.flush();
             // An answer that reached no one is no answer: the parent must see a failed worker.
             if (!out) return failed(err, "worker", "the answer could not be written to standard output");

@@ -9,7 +9,7 @@
 #include "shell/bridge.hpp"
 #include "shell/child.hpp"
 #include "shell/headless.hpp"
-#include "shell/window.hpp"
+#include "shell/window_module.hpp"
 
 namespace vop::desktop {
 
@@ -45,7 +45,7 @@ int run_window_mode(std::ostream& err) {
         new std::shared_ptr<shell::Bridge>(std::move(*bridge));
     }
     if (headless) return shell::run_headless_loop();
-    return shell::run_window(handler);
+    return shell::run_window_module(handler);
 }
 
 }  // namespace vop::desktop

@@ -1,5 +1,7 @@
 #include "main/worker.hpp"
 
+#include <optional>
+
 #include "core/utf8.hpp"
 #include "json/json_write.hpp"
 
@@ -7,13 +9,50 @@ namespace vop::desktop {
 
 namespace {
 
-// A message that quotes bytes cut inside a character must still be written, not end the worker;
-// a large answer's keys are copied whole.
-std::string answer_text(const Json& answer) { return compact_json_text(answer) + "\n"; }
-
-std::string error_answer(std::string message) { return answer_text(Json{{"error", std::move(message)}}); }
+// A message that quotes bytes cut inside a character must still be written, not end the worker.
+std::string error_answer(std::string message) {
+    std::string text = compact_json_text(Json{{"error", std::move(message)}});
+    text += '\n';
+    return text;
+}
 
 std::string not_arrived(std::string_view reason) { return "the job did not arrive: " + std::string(reason); }
+
+// The pieces a large answer goes out in: small enough that their buffer's pages stay few and in
+// cache, large enough that each write moves much.
+constexpr std::size_t answer_piece = std::size_t{256} << 10;
+
+// {"plan", "result"} written straight from the two documents, without a document around them.
+void write_answer(const Json& plan, const Json& result, const AnswerSink& sink) {
+    std::string buffer;
+    buffer.reserve(answer_piece + (std::size_t{64} << 10));
+    buffer += "{\"plan\":";
+    append_compact_json(buffer, plan);
+    buffer += ",\"result\":";
+    stream_compact_json(buffer, result, answer_piece, [&](std::string& full) {
+        sink(full);
+        full.clear();
+    });
+    buffer += "}\n";
+    sink(buffer);
+}
+
+void write_job_answer(const WorkerJob& job, const AnswerSink& sink, AfterAnswer after = AfterAnswer::Free) {
+    auto run = run_worker_job(job.request, job.job_bytes);
+    if (!run) return sink(error_answer(run.error()));
+    write_answer(run->plan, run->result, sink);
+    if (after == AfterAnswer::LeaveToExit) {
+        // Reachable to the end, so a leak checker does not count it.
+        static auto* kept = new std::optional<WorkerRun>;
+        *kept = std::move(*run);
+    }
+}
+
+std::string collected(const std::function<void(const AnswerSink&)>& write) {
+    std::string text;
+    write([&](std::string_view piece) { text += piece; });
+    return text;
+}
 
 }  // namespace
 
@@ -36,18 +75,17 @@ Result<WorkerJob> read_worker_job(std::string_view input) {
 }
 
 std::string answer_worker_job(const WorkerJob& job) {
-    auto run = run_worker_job(job.request, job.job_bytes);
-    if (!run) return error_answer(run.error());
-    Json answer = Json::object();
-    answer["plan"] = std::move(run->plan);
-    answer["result"] = std::move(run->result);
-    return answer_text(answer);
+    return collected([&](const AnswerSink& sink) { write_job_answer(job, sink); });
 }
 
 std::string worker_answer(std::string_view input) {
+    return collected([&](const AnswerSink& sink) { write_worker_answer(input, sink); });
+}
+
+void write_worker_answer(std::string_view input, const AnswerSink& sink, AfterAnswer after) {
     auto job = read_worker_job(input);
-    if (!job) return error_answer(job.error());
-    return answer_worker_job(*job);
+    if (!job) return sink(error_answer(job.error()));
+    write_job_answer(*job, sink, after);
 }
 
 }  // namespace vop::desktop

@@ -3,6 +3,7 @@
 // document inside the answer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ std::string answer_worker_job(const WorkerJob& job);
 
 // The answer text (with its line feed) for the whole of standard input.
 std::string worker_answer(std::string_view input);
+// Where an answer goes: the pieces of its text in order (the same bytes as worker_answer's).
+using AnswerSink = std::function<void(std::string_view piece)>;
+// What becomes of a job's documents once answered: freed, or left to the end of the process
+// (the worker process, whose exit takes them back at once, where freeing a large answer's
+// strings one by one is a measurable part of its time; only the last job's are kept).
+enum class AfterAnswer { Free, LeaveToExit };
+// The answer for the whole of standard input, handed to `sink` a piece at a time: a large
+// answer (counts of megabytes) is never held whole.
+void write_worker_answer(std::string_view input, const AnswerSink& sink, AfterAnswer after = AfterAnswer::Free);
 // The failure answer of a job that did not arrive, for a reason of the system's.
 std::string worker_read_failure(std::string_view reason);
 

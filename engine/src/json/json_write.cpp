@@ -1,6 +1,8 @@
 #include "json/json_write.hpp"
 
 #include <charconv>
+#include <functional>
+#include <string_view>
 
 namespace vop {
 
@@ -13,11 +15,24 @@ void append_dumped(std::string& out, const Json& value) {
     out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-bool plain(const std::string& text) {
-    for (const unsigned char c : text) {
-        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+// Printable ASCII without a quote or a backslash, tested a block at a time without branches
+// inside it, so the compiler vectorises the test: a counts key is a thousand '0' and '1'.
+bool plain(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    const auto bad = [](unsigned char c) {
+        return static_cast<unsigned>(static_cast<unsigned char>(c - 0x20) > 0x5e) | (c == '"') | (c == '\\');
+    };
+    constexpr std::size_t block = 64;
+    std::size_t i = 0;
+    for (; i + block <= n; i += block) {
+        unsigned any = 0;
+        for (std::size_t k = 0; k < block; ++k) any |= bad(p[i + k]);
+        if (any != 0) return false;
     }
-    return true;
+    unsigned any = 0;
+    for (; i < n; ++i) any |= bad(p[i]);
+    return any == 0;
 }
 
 void append_string(std::string& out, const std::string& text) {
@@ -31,13 +46,25 @@ void append_string(std::string& out, const std::string& text) {
 }
 
 template <typename Integer>
-void append_integer(std::string& out, Integer value) {
-    char digits[24];
+std::string_view integer_text(char (&digits)[24], Integer value) {
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
+    return {digits, static_cast<std::size_t>(end - digits)};
 }
 
-void append_value(std::string& out, const Json& value) {
+// The text goes to `out`; with a drain, `out` is emptied into it whenever it fills.
+struct Writer {
+    std::string& out;
+    std::size_t chunk = 0;
+    const std::function<void(std::string&)>* drain = nullptr;
+
+    void value(const Json& value);
+    void drain_when_full() {
+        if (drain != nullptr && out.size() >= chunk) (*drain)(out);
+    }
+};
+
+void Writer::value(const Json& value) {
+    char digits[24];
     switch (value.type()) {
         case Json::value_t::object: {
             out += '{';
@@ -47,7 +74,8 @@ void append_value(std::string& out, const Json& value) {
                 first = false;
                 append_string(out, key);
                 out += ':';
-                append_value(out, member);
+                this->value(member);
+                drain_when_full();
             }
             out += '}';
             return;
@@ -58,23 +86,57 @@ void append_value(std::string& out, const Json& value) {
             for (const auto& item : value) {
                 if (!first) out += ',';
                 first = false;
-                append_value(out, item);
+                this->value(item);
+                drain_when_full();
             }
             out += ']';
             return;
         }
         case Json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
-        case Json::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); return;
-        case Json::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); return;
+        case Json::value_t::number_unsigned: out += integer_text(digits, value.get<std::uint64_t>()); return;
+        case Json::value_t::number_integer: out += integer_text(digits, value.get<std::int64_t>()); return;
         default: append_dumped(out, value); return;
     }
 }
 
+// A string's length as written when it needs no escapes.
+std::size_t string_length(const std::string& text) { return text.size() + 2; }
+
 }  // namespace
+
+std::size_t compact_json_length(const Json& value) {
+    char digits[24];
+    switch (value.type()) {
+        case Json::value_t::object: {
+            std::size_t length = 2 + (value.empty() ? 0 : value.size() - 1);
+            for (const auto& [key, member] : value.items()) length += string_length(key) + 1 + compact_json_length(member);
+            return length;
+        }
+        case Json::value_t::array: {
+            std::size_t length = 2 + (value.empty() ? 0 : value.size() - 1);
+            for (const auto& item : value) length += compact_json_length(item);
+            return length;
+        }
+        case Json::value_t::string: return string_length(value.get_ref<const std::string&>());
+        case Json::value_t::number_unsigned: return integer_text(digits, value.get<std::uint64_t>()).size();
+        case Json::value_t::number_integer: return integer_text(digits, value.get<std::int64_t>()).size();
+        case Json::value_t::boolean: return value.get<bool>() ? 4 : 5;
+        case Json::value_t::number_float: return 24;
+        default: return 4;
+    }
+}
+
+void append_compact_json(std::string& out, const Json& value) { Writer{out}.value(value); }
+
+void stream_compact_json(std::string& buffer, const Json& value, std::size_t chunk,
+                         const std::function<void(std::string&)>& drain) {
+    Writer{buffer, chunk, &drain}.value(value);
+}
 
 std::string compact_json_text(const Json& value) {
     std::string out;
-    append_value(out, value);
+    out.reserve(compact_json_length(value));
+    append_compact_json(out, value);
     return out;
 }
 

@@ -34,5 +34,49 @@ TEST(CompactJsonText, KeepsTheMembersInTheirOrder) {
     EXPECT_EQ(compact_json_text(answer), reference(answer));
 }
 
+TEST(CompactJsonText, FindsAnEscapeAnywhereInALongString) {
+    // The plain test runs in blocks of 64 bytes: a byte to escape in the first, at a block's
+    // edges and in the tail.
+    for (const std::size_t at : {0, 1, 63, 64, 65, 127, 128, 190, 199}) {
+        for (const char odd : {'"', '\\', '\n', '\x7f', '\xff'}) {
+            std::string text(200, '0');
+            text[at] = odd;
+            EXPECT_EQ(compact_json_text(Json(text)), reference(Json(text))) << at << " " << int(odd);
+        }
+    }
+}
+
+TEST(CompactJsonText, KnowsItsLengthBeforeWritingAndAppends) {
+    const Json cases[] = {
+        nullptr, true, false, 0, -7, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(),
+        "", std::string(1000, '1'), Json::object(), Json::array(),
+        Json{{"counts", {{"00", 500}, {"11", 500}}}, {"distinct_outcomes", 2}, {"list", Json::array({1, "x", nullptr})}},
+    };
+    for (const auto& value : cases) {
+        EXPECT_EQ(compact_json_length(value), reference(value).size()) << reference(value);
+        std::string out = "kept:";
+        append_compact_json(out, value);
+        EXPECT_EQ(out, "kept:" + reference(value));
+    }
+}
+
+TEST(CompactJsonText, StreamsThroughASmallBufferInPieces) {
+    Json counts = Json::object();
+    for (int i = 0; i < 200; ++i) counts[std::string(100, i % 2 ? '1' : '0') + std::to_string(i)] = i;
+    const Json answer = {{"counts", counts}, {"list", Json::array({Json::array({1, 2}), "é\n"})}, {"distinct", 200}};
+    std::string buffer = "head:";
+    std::string drained;
+    int pieces = 0;
+    stream_compact_json(buffer, answer, 1000, [&](std::string& full) {
+        EXPECT_GE(full.size(), 1000u);
+        drained += full;
+        full.clear();
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 10);
+    EXPECT_LT(buffer.size(), 1000u);
+    EXPECT_EQ(drained + buffer, "head:" + reference(answer));
+}
+
 }  // namespace
 }  // namespace vop

@@ -1,0 +1,49 @@
+#include "main/worker_heap.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace vop::desktop {
+
+namespace {
+
+// The heap's first part, reserved at once: room for a large job's strings and tables. Untouched
+// pages cost nothing; touched ones are backed two megabytes at a time where the system allows.
+constexpr std::size_t first_part = std::size_t{256} << 20;
+constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+
+}  // namespace
+
+void prepare_worker_heap() {
+#if defined(__GLIBC__)
+    // Blocks up to the largest the heap may serve come from it (larger ones, such as a state
+    // vector, are mapped apart and given back when freed); what is freed stays for reuse.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // The heap grown by its first part at once, marked for huge pages, and left free for the job.
+    mallopt(M_TOP_PAD, static_cast<int>(first_part));
+    void* block = std::malloc(std::size_t{1} << 20);
+    void* end = sbrk(0);
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const auto top = reinterpret_cast<std::uintptr_t>(end);
+    // Only when the block came from the part just grown (a heap that could not grow is mapped
+    // elsewhere, and is left as it is).
+    if (block != nullptr && end != reinterpret_cast<void*>(-1) && start < top && top - start <= first_part + (2u << 20)) {
+        const std::uintptr_t from = (start + huge_page - 1) & ~(huge_page - 1);
+        const std::uintptr_t to = top & ~(huge_page - 1);
+        // Only a hint: without huge pages the heap works as before.
+        if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    std::free(block);
+    mallopt(M_TOP_PAD, 128 << 10);
+#endif
+}
+
+}  // namespace vop::desktop
