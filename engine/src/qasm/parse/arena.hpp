@@ -253,6 +253,14 @@ public:
     void push_back(const T& item) { emplace_back(static_cast<Arena*>(nullptr), item); }
     void push_back(T&& item) { emplace_back(static_cast<Arena*>(nullptr), std::move(item)); }
     void pop_back() { data_[--size_].~T(); }
+    // Gives up the items without running their destructors: for items that own nothing
+    // outside an arena.
+    void abandon() {
+        if (data_ != nullptr && on_heap()) ::operator delete(data_, std::align_val_t(alignof(T)));
+        data_ = nullptr;
+        size_ = 0;
+        capacity_ = 0;
+    }
     void clear() {
         for (std::size_t i = size_; i > 0; --i) data_[i - 1].~T();
         size_ = 0;

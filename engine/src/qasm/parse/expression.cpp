@@ -60,7 +60,7 @@ Fail expect(Parser& parser, char symbol, std::uint32_t* end = nullptr) {
 }
 
 // The spelling and level of a binary operator token, or an empty spelling.
-std::string_view binary_operator(const Token& token, QasmVersion version, unsigned& level) {
+OpText binary_operator(const Token& token, QasmVersion version, unsigned& level) {
     if (token.kind != TokenKind::Symbol) return {};
     const std::string_view t = token.text;
     if (t.size() == 1) {
@@ -365,7 +365,7 @@ Fail binary_into(Parser& parser, unsigned level, Expression& out, std::uint64_t&
     std::uint64_t run_height = 0;
     while (const Token* token = token_at(parser)) {
         unsigned op_level = 0;
-        const std::string_view op = binary_operator(*token, parser.version, op_level);
+        const OpText op = binary_operator(*token, parser.version, op_level);
         if (op.empty() || op_level < level) break;
         ++parser.cursor;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
@@ -405,7 +405,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
 
     const bool star_power = at_symbol2(parser, '*', '*');
     if (star_power || (at_symbol1(parser, '^') && parser.version != QasmVersion::Three)) {
-        const std::string_view op = star_power ? std::string_view("**") : std::string_view("^");
+        const OpText op = star_power ? OpText("**") : OpText("^");
         ++parser.cursor;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
         Owned<Expression> exponent = qasm_box(parser, Expression{});
@@ -426,7 +426,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
 
     for (std::size_t i = prefixes_end; i-- > prefixes_begin;) {
         const Token& prefix = parser.tokens[i];
-        std::string_view op;
+        OpText op;
         switch (prefix.text[0]) {
         case '-': op = "-"; break;
         case '!': op = "!"; break;

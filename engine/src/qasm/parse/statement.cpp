@@ -227,9 +227,9 @@ QasmStatus by_kind_into(Parser& parser, const Token& first, Statement::Payload& 
 QasmStatus statement_detail::statement_into(Parser& parser, Statement& out) {
     while (const Token* token = peek(parser)) {
         if (token->kind != TokenKind::Annotation) break;
-        StatementAnnotation& annotation = out.annotations.emplace_back();
-        annotation.name = token->annotation_name();
-        annotation.text = token->annotation_text();
+        StatementAnnotation& annotation = out.annotations.emplace_back(parser.arena);
+        annotation.name = qasm_text(parser, token->annotation_name());
+        annotation.text = qasm_text(parser, token->annotation_text());
         set_place(annotation, *token);
         ++parser.cursor;
     }

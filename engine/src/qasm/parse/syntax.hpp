@@ -44,6 +44,33 @@ struct Span {
 // The span of one token.
 inline Span token_span(const Token& token) { return Span{token.line, token.column, token.start, token.end}; }
 
+// An operator's spelling: a view of static text (never of a token), held in one pointer, which
+// keeps operator nodes small. Reads as a std::string_view.
+class OpText {
+public:
+    OpText() = default;
+    // `text` is a literal or other text that lives as long as the program.
+    constexpr OpText(const char* text) : text_(text) {}
+
+    std::string_view view() const { return std::string_view(text_); }
+    operator std::string_view() const { return view(); }
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return text_[0] == '\0'; }
+    const char* data() const { return text_; }
+    char operator[](std::size_t i) const { return text_[i]; }
+
+    friend bool operator==(OpText a, OpText b) { return a.view() == b.view(); }
+    friend bool operator==(OpText a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(OpText a, const char* b) { return a.view() == std::string_view(b); }
+    friend std::string operator+(std::string left, OpText right) { return left.append(right.view()); }
+    friend std::string operator+(OpText left, std::string_view right) {
+        return std::string(left.view()).append(right);
+    }
+
+private:
+    const char* text_ = "";
+};
+
 // A name as written: the Identifier token's text and span.
 struct Identifier {
     Text text;
@@ -146,13 +173,13 @@ struct Expression {
             return std::span<Expression>(base_and_items.data(), base_and_items.size()).subspan(1);
         }
     };
-    // Operators are their spelling, held as views of static text (never of a token).
+    // Operators are their spelling.
     struct Unary {
-        std::string_view op;  // "-", "!" or "~"
+        OpText op;  // "-", "!" or "~"
         Owned<Expression> operand;
     };
     struct Binary {
-        std::string_view op;  // a level operator, or "**" / "^" for a power
+        OpText op;  // a level operator, or "**" / "^" for a power
         Owned<Expression> left;
         Owned<Expression> right;
     };
@@ -213,7 +240,7 @@ struct Expression {
 
 // One (operator, operand) pair of an OperatorChain.
 struct ChainPair {
-    std::string_view op;
+    OpText op;
     Expression operand;
 };
 
@@ -255,8 +282,8 @@ enum class StatementKind : std::uint8_t {
 
 // One annotation line before a statement, as its Annotation token holds it.
 struct StatementAnnotation {
-    std::string name;
-    std::string text;
+    Text name;
+    Text text;
     std::uint32_t line = 1;
     std::uint32_t column = 1;
     std::uint32_t start = 0;
@@ -278,13 +305,14 @@ public:
     const StatementAnnotation& operator[](std::size_t i) const { return (*list_)[i]; }
     const StatementAnnotation* begin() const { return list_ ? list_->data() : nullptr; }
     const StatementAnnotation* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
-    StatementAnnotation& emplace_back() {
-        if (!list_) list_ = Owned<std::vector<StatementAnnotation>>(std::vector<StatementAnnotation>());
-        return list_->emplace_back();
+    // A new last annotation, in `arena` (on the heap when it is null).
+    StatementAnnotation& emplace_back(Arena* arena = nullptr) {
+        if (!list_) list_ = Owned<List<StatementAnnotation>>::make_in(arena);
+        return list_->emplace_back(arena);
     }
 
 private:
-    Owned<std::vector<StatementAnnotation>> list_;
+    Owned<List<StatementAnnotation>> list_;
 };
 
 enum class Qualifier : std::uint8_t { None = 0, Const = 1, Input = 2, Output = 3 };
@@ -490,6 +518,11 @@ public:
     StatementList(std::vector<Statement>&& statements) : list_(std::move(statements)) {}
     StatementList(const StatementList& other) : list_(other.list_) {}
     StatementList(StatementList&&) noexcept = default;
+    // An arena list holds nothing but arena nodes (the parser builds nothing else there), so
+    // the arena goes without a walk over the tree.
+    ~StatementList() {
+        if (arena_) list_.abandon();
+    }
     StatementList& operator=(const StatementList& other) {
         if (this != &other) StatementList(other).swap(*this);
         return *this;
@@ -498,7 +531,6 @@ public:
         StatementList(std::move(other)).swap(*this);
         return *this;
     }
-    ~StatementList() = default;
 
     void swap(StatementList& other) noexcept {
         arena_.swap(other.arena_);
@@ -532,6 +564,7 @@ private:
     void detach() {
         if (!arena_) return;
         List<Statement> copy(list_);
+        list_.abandon();
         list_ = std::move(copy);
         arena_ = nullptr;
     }
