@@ -139,7 +139,9 @@ QasmStatus statement_detail::name_statement_into(Parser& parser, Statement::Payl
     }
 
     if (next != nullptr && token_is_symbol(*next, "[")) {
-        auto target = qasm_parse_index_groups(parser, name_expression(name), 1);
+        // The name stays for a gate call, so the target takes a copy in the arena.
+        Identifier copy{qasm_text(parser, name.text), name.span};
+        auto target = qasm_parse_index_groups(parser, name_expression(std::move(copy)), 1);
         if (!target) return std::move(target).take_diagnostic();
         if (const Token* op = peek(parser); op != nullptr && is_assignment_operator(*op)) {
             return assignment_into(parser, std::move(target->expression), out);
