@@ -21,7 +21,7 @@ using namespace vop::qasm;
 struct Prepared {
     std::string text;
     std::vector<Token> tokens;
-    std::vector<Statement> statements;
+    StatementList statements;
     ElabContext context;
     Expression expression;
 };

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "qasm/lex.hpp"
@@ -34,9 +35,18 @@ struct ParsedExpression {
 
 // The expressions of a separated list and the largest of their heights (0 when empty).
 struct ParsedExpressionList {
-    std::vector<Expression> items;
+    List<Expression> items;
     std::uint64_t height = 0;
 };
+
+// A node's box and text where the parser puts its nodes: the arena, or the heap without one.
+template <class T>
+Owned<std::remove_cvref_t<T>> qasm_box(const Parser& parser, T&& value) {
+    return Owned<std::remove_cvref_t<T>>::make_in(parser.arena, std::forward<T>(value));
+}
+inline Text qasm_text(const Parser& parser, std::string_view text) {
+    return parser.arena != nullptr ? Text(*parser.arena, text) : Text(text);
+}
 
 // Raises the parser's depth for one scope and restores it on every way out.
 class DeeperLevel {
@@ -97,7 +107,7 @@ QasmResult<ParsedExpression> qasm_parse_index_groups(Parser& parser, Expression 
 // One item of a bracket group: an expression or a Range.
 QasmResult<ParsedExpression> qasm_parse_index_item(Parser& parser);
 // `{`, statements (each by `qasm_parse_statement`, one level deeper), `}`.
-QasmResult<std::vector<Statement>> qasm_parse_block(Parser& parser);
+QasmResult<List<Statement>> qasm_parse_block(Parser& parser);
 // The Identifier under the cursor with its span, or Q004 "expected a name", nothing consumed.
 QasmResult<Identifier> qasm_expect_identifier(Parser& parser);
 
@@ -143,14 +153,14 @@ Diagnostic qasm_error_outside_switch(const Parser& parser, std::string_view word
 
 // With the cursor on the first name: an Assignment, a Call or a GateCall without modifiers.
 QasmResult<Statement::Payload> qasm_parse_name_statement(Parser& parser);
-QasmResult<std::vector<GateModifier>> qasm_parse_modifiers(Parser& parser);
+QasmResult<List<GateModifier>> qasm_parse_modifiers(Parser& parser);
 // With the cursor just after the gate's name.
-QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, std::vector<GateModifier> modifiers,
+QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, List<GateModifier> modifiers,
                                                      Identifier name);
 // With the cursor on `(`: the arguments up to the matching `)`, one level deeper.
-QasmResult<std::vector<Expression>> qasm_parse_call_arguments(Parser& parser);
+QasmResult<List<Expression>> qasm_parse_call_arguments(Parser& parser);
 // One or more operands (a Name under Index groups) separated by `,`.
-QasmResult<std::vector<Expression>> qasm_parse_operands(Parser& parser);
+QasmResult<List<Expression>> qasm_parse_operands(Parser& parser);
 // With the cursor on the operator token and the target already read.
 QasmResult<Statement::Assignment> qasm_parse_assignment(Parser& parser, Expression target);
 // With the cursor on `measure`, `reset`, `barrier` or `delay` (the word given).
@@ -164,7 +174,7 @@ QasmResult<Statement::Payload> qasm_parse_gate_definition(Parser& parser, bool i
 // `(` expression `)`: the expression alone.
 QasmResult<Expression> qasm_parse_condition(Parser& parser);
 // A `{ block }` or one statement (one level deeper).
-QasmResult<std::vector<Statement>> qasm_parse_body(Parser& parser);
+QasmResult<List<Statement>> qasm_parse_body(Parser& parser);
 QasmResult<Statement::If> qasm_parse_if(Parser& parser);
 QasmResult<Statement::While> qasm_parse_while(Parser& parser);
 QasmResult<Statement::Switch> qasm_parse_switch(Parser& parser);

@@ -225,7 +225,7 @@ ArmResult declare_variable(ElabContext& context, const Statement& statement,
 }
 
 // The root name of an assignment's target: a name, or the name an index is applied to.
-const std::string* target_name(const Expression& target) {
+const Text* target_name(const Expression& target) {
     if (const auto* name = std::get_if<Expression::Name>(&target.payload)) return &name->text;
     if (const auto* index = std::get_if<Expression::Index>(&target.payload)) {
         if (const auto* base = std::get_if<Expression::Name>(&index->base().payload)) return &base->text;
@@ -395,7 +395,7 @@ ArmResult qasm_elab_classical_declaration(ElabContext& context, const Statement&
 
 ArmResult qasm_elab_assignment(ElabContext& context, const Statement& statement,
                                const Statement::Assignment& assignment) {
-    const std::string* root = target_name(assignment.target);
+    const Text* root = target_name(assignment.target);
     if (root == nullptr) {
         return qasm_error(context, "Q110", assignment.target.span,
                           "an assignment's target is a variable or a register's bits");

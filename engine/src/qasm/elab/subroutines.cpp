@@ -17,7 +17,7 @@ namespace {
 
 // A `mutable` array argument, copied back to the caller's variable after the body.
 struct WriteBack {
-    const std::string* parameter;
+    const Text* parameter;
     const Expression* argument;
 };
 

@@ -15,6 +15,7 @@
 namespace vop::qasm {
 
 struct Token;
+class Arena;
 
 // Where a diagnostic points: 1-based line and column (in characters) and how many
 // characters it covers, never 0.
@@ -70,6 +71,8 @@ struct Parser {
     std::size_t cursor = 0;  // index of the next token to read
     std::size_t depth = 0;   // current nesting depth
     QasmVersion version = QasmVersion::Unstated;
+    // Where the nodes go: a program's arena, or the heap when null (as for steps called alone).
+    Arena* arena = nullptr;
 };
 
 // A token's line, column and byte span, as `diagnostic_position` takes them.

@@ -60,9 +60,9 @@ Fail expect(Parser& parser, char symbol, std::uint32_t* end = nullptr) {
 }
 
 // The spelling and level of a binary operator token, or an empty spelling.
-std::string_view binary_operator(const Token& token, QasmVersion version, unsigned& level) {
+OpText binary_operator(const Token& token, QasmVersion version, unsigned& level) {
     if (token.kind != TokenKind::Symbol) return {};
-    const std::string& t = token.text;
+    const std::string_view t = token.text;
     if (t.size() == 1) {
         switch (t[0]) {
         case '|': level = 2; return "|";
@@ -121,12 +121,13 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height);
 Fail index_groups_into(Parser& parser, Expression& node, std::uint64_t& height);
 Fail index_item_into(Parser& parser, Expression& out, std::uint64_t& height);
 
-Fail expression_list_into(Parser& parser, char closing, std::vector<Expression>& items, std::uint64_t& height) {
+Fail expression_list_into(Parser& parser, char closing, List<Expression>& items, std::uint64_t& height) {
     height = 0;
     if (qasm_accept_symbol(parser, closing)) return std::nullopt;
+    items.reserve(parser.arena, items.size() + statement_detail::likely_items(parser, closing));
     for (;;) {
         std::uint64_t item_height = 0;
-        if (Fail failed = binary_into(parser, 0, items.emplace_back(), item_height)) return failed;
+        if (Fail failed = binary_into(parser, 0, items.emplace_back(parser.arena), item_height)) return failed;
         height = std::max(height, item_height);
         if (qasm_accept_symbol(parser, closing)) return std::nullopt;
         if (Fail failed = expect(parser, ',')) return failed;
@@ -134,7 +135,7 @@ Fail expression_list_into(Parser& parser, char closing, std::vector<Expression>&
 }
 
 // A list one level deeper up to `closing`, for a node one higher than its tallest item.
-Fail nested_list_into(Parser& parser, char closing, std::vector<Expression>& items, std::uint64_t& node_height) {
+Fail nested_list_into(Parser& parser, char closing, List<Expression>& items, std::uint64_t& node_height) {
     if (parser.depth >= kLimit) return qasm_too_deep(parser);
     std::uint64_t items_height = 0;
     {
@@ -166,7 +167,7 @@ Fail literal_into(Parser& parser, Expression& out, std::uint64_t& height) {
     case TokenKind::Imaginary: return leaf_into(parser, out, height, Expression::ImaginaryLiteral{token->number});
     case TokenKind::Duration:
         return leaf_into(parser, out, height, Expression::DurationLiteral{token->number, token->unit});
-    case TokenKind::String: return leaf_into(parser, out, height, Expression::StringLiteral{token->text});
+    case TokenKind::String: return leaf_into(parser, out, height, Expression::StringLiteral{qasm_text(parser, token->text)});
     default:
         return diagnostic_at_cursor(parser, "expected a number, a name or `(`, not `" + qasm_token_text(*token) + "`",
                                     "Q004");
@@ -191,13 +192,13 @@ Fail word_into(Parser& parser, Expression& out, std::uint64_t& height) {
             if (name == nullptr || name->kind != TokenKind::Identifier) {
                 return diagnostic_at_cursor(parser, "expected a name", "Q004");
             }
-            operand.payload.emplace<Expression::Name>(Expression::Name{name->text});
+            operand.payload.emplace<Expression::Name>(Expression::Name{qasm_text(parser, name->text)});
             operand.span = token_span(*name);
             ++parser.cursor;
             if (Fail failed = index_groups_into(parser, operand, operand_height)) return failed;
         }
         if (Fail failed = check_height(parser, operand_height + 1)) return failed;
-        out.payload.emplace<Expression::Measure>(Expression::Measure{Owned<Expression>(std::move(operand))});
+        out.payload.emplace<Expression::Measure>(Expression::Measure{qasm_box(parser, std::move(operand))});
         out.span = span_to(word_span, previous_end(parser));
         height = operand_height + 1;
         return std::nullopt;
@@ -205,7 +206,7 @@ Fail word_into(Parser& parser, Expression& out, std::uint64_t& height) {
     // durationof
     if (Fail failed = expect(parser, '(')) return failed;
     if (parser.depth >= kLimit) return qasm_too_deep(parser);
-    QasmResult<std::vector<Statement>> body = [&] {
+    QasmResult<List<Statement>> body = [&] {
         DeeperLevel deeper(parser);
         return qasm_parse_block(parser);
     }();
@@ -234,8 +235,8 @@ Fail cast_into(Parser& parser, Expression& out, std::uint64_t& height) {
             parser.cursor = word_index;
             return diagnostic_at_cursor(parser, "expected `(` after the type `" + word.text + "` to cast", "Q004");
         }
-        cast.type = Owned<ClassicalType>(std::move(type).value());
-        cast.operand = Owned<Expression>(Expression());
+        cast.type = qasm_box(parser, std::move(type).value());
+        cast.operand = qasm_box(parser, Expression());
         if (Fail failed = binary_into(parser, 0, *cast.operand, operand_height)) return failed;
         if (Fail failed = expect(parser, ')', &close_end)) return failed;
     }
@@ -251,12 +252,12 @@ Fail name_or_call_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Token& name = parser.tokens[parser.cursor];
     const Span name_span = token_span(name);
     if (parser.cursor + 1 >= parser.tokens.size() || !is_symbol1(&parser.tokens[parser.cursor + 1], '(')) {
-        return leaf_into(parser, out, height, Expression::Name{name.text});
+        return leaf_into(parser, out, height, Expression::Name{qasm_text(parser, name.text)});
     }
     parser.cursor += 2;
     Expression::Call call;
     if (Fail failed = nested_list_into(parser, ')', call.arguments, height)) return failed;
-    call.name = Owned<Identifier>(Identifier{name.text, name_span});
+    call.name = qasm_box(parser, Identifier{qasm_text(parser, name.text), name_span});
     out.payload.emplace<Expression::Call>(std::move(call));
     out.span = span_to(name_span, previous_end(parser));
     return std::nullopt;
@@ -310,23 +311,43 @@ Fail primary_into(Parser& parser, Expression& out, std::uint64_t& height) {
     return literal_into(parser, out, height);
 }
 
+// The pairs of one level gathered by `binary_into`: a lone pair (the common case) is held
+// here, a longer run in the arena.
+struct Run {
+    ChainPair single;
+    List<ChainPair> pairs;  // the whole run once it has two pairs
+    std::size_t size = 0;
+
+    void add(Parser& parser, ChainPair&& pair) {
+        if (size == 0) {
+            single = std::move(pair);
+        } else {
+            if (size == 1) pairs.emplace_back(parser.arena, std::move(single));
+            pairs.emplace_back(parser.arena, std::move(pair));
+        }
+        ++size;
+    }
+};
+
 // Folds a gathered run into `out`, its first operand: one pair is a Binary, more an
 // OperatorChain. The node's span runs from the first operand to the last pair's operand.
-Fail qasm_fold_chain(const Parser& parser, Expression& out, std::uint64_t& height, std::vector<ChainPair>& run,
+Fail qasm_fold_chain(const Parser& parser, Expression& out, std::uint64_t& height, Run& run,
                      std::uint64_t run_height) {
-    if (run.empty()) return std::nullopt;
+    if (run.size == 0) return std::nullopt;
     const std::uint64_t folded_height = std::max(height, run_height) + 1;
     if (Fail failed = check_height(parser, folded_height)) return failed;
     Span span = out.span;
-    span.end = std::max(span.end, run.back().operand.span.end);
-    Owned<Expression> first(std::move(out));
-    if (run.size() == 1) {
+    span.end = std::max(span.end, (run.size == 1 ? run.single : run.pairs.back()).operand.span.end);
+    Owned<Expression> first = qasm_box(parser, std::move(out));
+    if (run.size == 1) {
         out.payload.emplace<Expression::Binary>(
-            Expression::Binary{run[0].op, std::move(first), Owned<Expression>(std::move(run[0].operand))});
+            Expression::Binary{run.single.op, std::move(first), qasm_box(parser, std::move(run.single.operand))});
     } else {
-        out.payload.emplace<Expression::OperatorChain>(Expression::OperatorChain{std::move(first), std::move(run)});
+        out.payload.emplace<Expression::OperatorChain>(
+            Expression::OperatorChain{std::move(first), std::move(run.pairs)});
+        run.pairs = List<ChainPair>();
     }
-    run.clear();
+    run.size = 0;
     out.span = span;
     height = folded_height;
     return std::nullopt;
@@ -339,12 +360,12 @@ Fail binary_into(Parser& parser, unsigned level, Expression& out, std::uint64_t&
     if (next == nullptr || binary_operator(*next, parser.version, first_level).empty() || first_level < level) {
         return std::nullopt;  // a lone operand, the common case
     }
-    std::vector<ChainPair> run;
+    Run run;
     unsigned run_level = 0;
     std::uint64_t run_height = 0;
     while (const Token* token = token_at(parser)) {
         unsigned op_level = 0;
-        const std::string_view op = binary_operator(*token, parser.version, op_level);
+        const OpText op = binary_operator(*token, parser.version, op_level);
         if (op.empty() || op_level < level) break;
         ++parser.cursor;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
@@ -354,13 +375,13 @@ Fail binary_into(Parser& parser, unsigned level, Expression& out, std::uint64_t&
             DeeperLevel deeper(parser);
             if (Fail failed = binary_into(parser, op_level + 1, pair.operand, right_height)) return failed;
         }
-        if (run.empty() || op_level != run_level) {
+        if (run.size == 0 || op_level != run_level) {
             if (Fail failed = qasm_fold_chain(parser, out, height, run, run_height)) return failed;
             run_level = op_level;
             run_height = 0;
         }
         run_height = std::max(run_height, right_height);
-        run.push_back(std::move(pair));
+        run.add(parser, std::move(pair));
     }
     return qasm_fold_chain(parser, out, height, run, run_height);
 }
@@ -384,10 +405,10 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
 
     const bool star_power = at_symbol2(parser, '*', '*');
     if (star_power || (at_symbol1(parser, '^') && parser.version != QasmVersion::Three)) {
-        const std::string_view op = star_power ? std::string_view("**") : std::string_view("^");
+        const OpText op = star_power ? OpText("**") : OpText("^");
         ++parser.cursor;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        Owned<Expression> exponent(Expression{});
+        Owned<Expression> exponent = qasm_box(parser, Expression{});
         std::uint64_t exponent_height = 0;
         {
             DeeperLevel deeper(parser);
@@ -397,7 +418,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         if (Fail failed = check_height(parser, larger + 1)) return failed;
         Span span = out.span;
         span.end = std::max(span.end, exponent->span.end);
-        Owned<Expression> base(std::move(out));
+        Owned<Expression> base = qasm_box(parser, std::move(out));
         out.payload.emplace<Expression::Binary>(Expression::Binary{op, std::move(base), std::move(exponent)});
         out.span = span;
         height = larger + 1;
@@ -405,7 +426,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
 
     for (std::size_t i = prefixes_end; i-- > prefixes_begin;) {
         const Token& prefix = parser.tokens[i];
-        std::string_view op;
+        OpText op;
         switch (prefix.text[0]) {
         case '-': op = "-"; break;
         case '!': op = "!"; break;
@@ -414,7 +435,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         }
         if (Fail failed = check_height(parser, height + 1)) return failed;
         const Span span{prefix.line, prefix.column, prefix.start, std::max(out.span.end, prefix.end)};
-        Owned<Expression> operand(std::move(out));
+        Owned<Expression> operand = qasm_box(parser, std::move(out));
         out.payload.emplace<Expression::Unary>(Expression::Unary{op, std::move(operand)});
         out.span = span;
         ++height;
@@ -427,16 +448,16 @@ Fail index_groups_into(Parser& parser, Expression& node, std::uint64_t& height) 
         ++parser.cursor;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
         const Span base_span = node.span;
-        std::vector<Expression> parts;
-        parts.reserve(2);
-        parts.push_back(std::move(node));
+        List<Expression> parts;
+        parts.reserve(parser.arena, at_symbol1(parser, '{') ? 2 : 1 + statement_detail::likely_items(parser, ']'));
+        parts.emplace_back(parser.arena, std::move(node));
         std::uint64_t items_height = 0;
         if (at_symbol1(parser, '{')) {
             // A braced set takes two levels: the group's and the set's.
             const Span open = token_span(parser.tokens[parser.cursor]);
             ++parser.cursor;
             if (parser.depth + 1 >= kLimit) return qasm_too_deep(parser);
-            Expression& set = parts.emplace_back();
+            Expression& set = parts.emplace_back(parser.arena);
             auto& items = set.payload.emplace<Expression::BracedList>().items;
             {
                 DeeperLevel deeper(parser, 2);
@@ -448,7 +469,7 @@ Fail index_groups_into(Parser& parser, Expression& node, std::uint64_t& height) 
             DeeperLevel deeper(parser);
             for (;;) {
                 std::uint64_t item_height = 0;
-                if (Fail failed = index_item_into(parser, parts.emplace_back(), item_height)) return failed;
+                if (Fail failed = index_item_into(parser, parts.emplace_back(parser.arena), item_height)) return failed;
                 items_height = std::max(items_height, item_height);
                 if (!qasm_accept_symbol(parser, ',')) break;
             }
@@ -474,11 +495,11 @@ Fail index_item_into(Parser& parser, Expression& out, std::uint64_t& height) {
         if (!at_symbol1(parser, ':')) return std::nullopt;
         span = out.span;
         parts_height = height;
-        start = Owned<Expression>(std::move(out));
+        start = qasm_box(parser, std::move(out));
     }
     ++parser.cursor;  // the first `:`
     auto part = [&](Owned<Expression>& into) -> Fail {
-        into = Owned<Expression>(Expression());
+        into = qasm_box(parser, Expression());
         std::uint64_t part_height = 0;
         if (Fail failed = binary_into(parser, 0, *into, part_height)) return failed;
         parts_height = std::max(parts_height, part_height);
@@ -528,7 +549,7 @@ QasmResult<Identifier> qasm_expect_identifier(Parser& parser) {
         return diagnostic_at_cursor(parser, "expected a name", "Q004");
     }
     ++parser.cursor;
-    return Identifier{token->text, token_span(*token)};
+    return Identifier{qasm_text(parser, token->text), token_span(*token)};
 }
 
 QasmResult<ParsedExpression> qasm_parse_binary(Parser& parser, unsigned level) {
@@ -566,19 +587,17 @@ QasmResult<ParsedExpression> qasm_parse_index_item(Parser& parser) {
     return read;
 }
 
-QasmResult<std::vector<Statement>> qasm_parse_block(Parser& parser) {
+QasmResult<List<Statement>> qasm_parse_block(Parser& parser) {
     if (Fail failed = expect(parser, '{')) return std::move(*failed);
-    std::vector<Statement> body;
+    List<Statement> body;
     for (;;) {
         if (parser.cursor >= parser.tokens.size()) return diagnostic_at_cursor(parser, "expected `}`", "Q003");
         if (qasm_accept_symbol(parser, '}')) return body;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        QasmResult<Statement> statement = [&] {
-            DeeperLevel deeper(parser);
-            return qasm_parse_statement(parser);
-        }();
-        if (!statement) return std::move(statement).take_diagnostic();
-        body.push_back(std::move(statement).value());
+        DeeperLevel deeper(parser);
+        if (auto read = statement_detail::statement_into(parser, body.emplace_back(parser.arena)); !read) {
+            return std::move(read).take_diagnostic();
+        }
     }
 }
 

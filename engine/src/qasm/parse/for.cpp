@@ -20,7 +20,7 @@ QasmResult<Statement::For> qasm_parse_for(Parser& parser) {
                                           is_type_word(word->text) && !next_is_identifier(parser, "in", 1)) {
         auto type = qasm_parse_type(parser);
         if (!type) return std::move(type).take_diagnostic();
-        statement.loop_type = Owned<ClassicalType>(std::move(type).value());
+        statement.loop_type = qasm_box(parser, std::move(type).value());
     }
 
     auto variable = qasm_expect_identifier(parser);

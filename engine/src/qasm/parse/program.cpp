@@ -1,6 +1,7 @@
 // The parser entry: the version the `OPENQASM` header declares, then every top-level
 // statement, each read one level deep.
 
+#include <memory>
 #include <utility>
 
 #include "qasm/huge_pages.hpp"
@@ -8,6 +9,15 @@
 #include "qasm/parse/statement.hpp"
 
 namespace vop::qasm {
+
+// The parser's side of a program's statement list: its arena and its items.
+struct StatementListBuilder {
+    static Arena& arena(StatementList& list) {
+        if (!list.arena_) list.arena_ = std::make_unique<Arena>();
+        return *list.arena_;
+    }
+    static List<Statement>& items(StatementList& list) { return list.list_; }
+};
 
 namespace {
 
@@ -116,8 +126,11 @@ QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t win
     TokenWindows windows(text, window_tokens);
     ReadProgram read;
     ParsedProgram& program = read.parsed;
-    program.statements.reserve(semicolon_estimate(text));
-    advise_huge_pages(program.statements.data(), program.statements.capacity() * sizeof(Statement));
+    Arena& arena = StatementListBuilder::arena(program.statements);
+    List<Statement>& statements = StatementListBuilder::items(program.statements);
+    const std::size_t estimate = semicolon_estimate(text);
+    statements.reserve(nullptr, estimate);
+    advise_huge_pages(statements.data(), estimate * sizeof(Statement));
     // The lexer's first diagnostic comes before any of the parser's.
     const auto parse_failure = [&windows](Diagnostic diagnostic) -> QasmResult<ReadProgram> {
         if (auto rest = windows.drain(); !rest) return std::move(rest).take_diagnostic();
@@ -138,11 +151,11 @@ QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t win
             program.version = declared_version(text, *window);
             first = false;
         }
-        Parser parser{text, *window, 0, 0, program.version};
+        Parser parser{text, *window, 0, 0, program.version, &arena};
         while (parser.cursor < window->size()) {
             if (parser.depth >= qasm_nesting_limit) return parse_failure(qasm_too_deep(parser));
             DeeperLevel deeper(parser);
-            if (auto step = statement_detail::statement_into(parser, program.statements.emplace_back()); !step) {
+            if (auto step = statement_detail::statement_into(parser, statements.emplace_back()); !step) {
                 return parse_failure(std::move(step).take_diagnostic());
             }
         }
@@ -151,15 +164,17 @@ QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t win
 }
 
 QasmResult<ParsedProgram> qasm_parse_program(std::string_view text, std::span<const Token> tokens) {
-    Parser parser{text, tokens, 0, 0, declared_version(text, tokens)};
     ParsedProgram program;
+    Parser parser{text, tokens, 0, 0, declared_version(text, tokens), &StatementListBuilder::arena(program.statements)};
     program.version = parser.version;
-    program.statements.reserve(top_level_estimate(tokens));
-    advise_huge_pages(program.statements.data(), program.statements.capacity() * sizeof(Statement));
+    List<Statement>& statements = StatementListBuilder::items(program.statements);
+    const std::size_t estimate = top_level_estimate(tokens);
+    statements.reserve(nullptr, estimate);
+    advise_huge_pages(statements.data(), estimate * sizeof(Statement));
     while (parser.cursor < tokens.size()) {
         if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
         DeeperLevel deeper(parser);
-        if (auto read = statement_detail::statement_into(parser, program.statements.emplace_back()); !read) {
+        if (auto read = statement_detail::statement_into(parser, statements.emplace_back()); !read) {
             return std::move(read).take_diagnostic();
         }
     }

@@ -203,11 +203,11 @@ QasmStatus by_kind_into(Parser& parser, const Token& first, Statement::Payload& 
     case TokenKind::Identifier: return by_word_into(parser, first, out);
     case TokenKind::CalBlock:
         ++parser.cursor;
-        out = Statement::Calibration{first.cal_kind, first.text};
+        out = Statement::Calibration{first.cal_kind, qasm_text(parser, first.text)};
         return {};
     case TokenKind::Pragma:
         ++parser.cursor;
-        out = Statement::Pragma{first.text};
+        out = Statement::Pragma{qasm_text(parser, first.text)};
         return {};
     case TokenKind::Symbol:
         if (first.text == "{") {
@@ -227,9 +227,9 @@ QasmStatus by_kind_into(Parser& parser, const Token& first, Statement::Payload& 
 QasmStatus statement_detail::statement_into(Parser& parser, Statement& out) {
     while (const Token* token = peek(parser)) {
         if (token->kind != TokenKind::Annotation) break;
-        StatementAnnotation& annotation = out.annotations.emplace_back();
-        annotation.name = token->annotation_name();
-        annotation.text = token->annotation_text();
+        StatementAnnotation& annotation = out.annotations.emplace_back(parser.arena);
+        annotation.name = qasm_text(parser, token->annotation_name());
+        annotation.text = qasm_text(parser, token->annotation_text());
         set_place(annotation, *token);
         ++parser.cursor;
     }
@@ -260,7 +260,7 @@ QasmResult<Statement::ClassicalDeclaration> qasm_parse_declaration(Parser& parse
     if (qasm_accept_symbol(parser, '=')) {
         auto value = qasm_parse_binary(parser, 0);
         if (!value) return std::move(value).take_diagnostic();
-        declaration.value = Owned<Expression>(std::move(value->expression));
+        declaration.value = qasm_box(parser, std::move(value->expression));
         if (declaration.type.kind == ClassicalTypeKind::Bit && !next_is_symbol(parser, ";")) {
             return qasm_error_here(parser, "Q319", "only a bit may be initialised, and only with `measure`");
         }
@@ -272,19 +272,21 @@ QasmResult<Statement::ClassicalDeclaration> qasm_parse_declaration(Parser& parse
 QasmResult<Statement::Header> qasm_parse_header(Parser& parser) {
     ++parser.cursor;
     Statement::Header header;
+    std::string text;
     while (const Token* token = peek(parser)) {
         if (token_is_symbol(*token, ";")) break;
         if (token->kind == TokenKind::Integer || token->kind == TokenKind::Float) {
             // The number as written: `3.0` stays `3.0`.
             const std::size_t start = std::min<std::size_t>(token->start, parser.text.size());
             const std::size_t end = std::clamp<std::size_t>(token->end, start, parser.text.size());
-            header.text.append(parser.text.substr(start, end - start));
+            text.append(parser.text.substr(start, end - start));
         } else {
-            header.text += qasm_token_text(*token);
+            text += qasm_token_text(*token);
         }
         ++parser.cursor;
     }
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
+    header.text = qasm_text(parser, text);
     return header;
 }
 
@@ -294,7 +296,7 @@ QasmResult<Statement::Include> qasm_parse_include(Parser& parser) {
     if (file == nullptr || file->kind != TokenKind::String) {
         return qasm_error_here(parser, "Q004", "expected a file name in quotes");
     }
-    Statement::Include include{file->text};
+    Statement::Include include{qasm_text(parser, file->text)};
     ++parser.cursor;
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
     return include;
@@ -329,13 +331,13 @@ QasmResult<Statement::Payload> qasm_parse_register(Parser& parser, bool is_creg)
         declaration.type.designator = std::move(size).value();
     } else {
         // `creg c;` is one bit.
-        declaration.type.designator = Owned<Expression>(Expression(Expression::IntegerLiteral{1}, name->span));
+        declaration.type.designator = qasm_box(parser, Expression(Expression::IntegerLiteral{1}, name->span));
     }
     declaration.name = std::move(name).value();
     if (qasm_accept_symbol(parser, '=')) {
         auto value = qasm_parse_binary(parser, 0);
         if (!value) return std::move(value).take_diagnostic();
-        declaration.value = Owned<Expression>(std::move(value->expression));
+        declaration.value = qasm_box(parser, std::move(value->expression));
     }
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
     return Statement::Payload(std::move(declaration));
@@ -358,8 +360,8 @@ QasmResult<Statement::Alias> qasm_parse_alias(Parser& parser) {
         if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
         Span span = value.expression.span;
         span.end = std::max(span.end, right->expression.span.end);
-        value.expression = Expression(Expression::Concatenation{Owned<Expression>(std::move(value.expression)),
-                                                                Owned<Expression>(std::move(right->expression))},
+        value.expression = Expression(Expression::Concatenation{qasm_box(parser, std::move(value.expression)),
+                                                                qasm_box(parser, std::move(right->expression))},
                                       span);
         value.height = height;
     }
@@ -397,7 +399,7 @@ QasmResult<Statement::Return> qasm_parse_return(Parser& parser) {
     if (!next_is_symbol(parser, ";")) {
         auto value = qasm_parse_binary(parser, 0);
         if (!value) return std::move(value).take_diagnostic();
-        statement.value = Owned<Expression>(std::move(value->expression));
+        statement.value = qasm_box(parser, std::move(value->expression));
     }
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
     return statement;

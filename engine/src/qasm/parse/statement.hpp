@@ -65,6 +65,27 @@ inline Expression name_expression(Identifier name) {
     return Expression(Expression::Name{std::move(name.text)}, span);
 }
 
+// How many items a list probably holds, with the cursor on its first item: one more than the
+// commas outside brackets before `closing` (also outside brackets), over a short stretch;
+// a statement's end stops the count. Sizing an arena list once wastes none of it.
+inline std::size_t likely_items(const Parser& parser, char closing) {
+    constexpr std::size_t kLookAhead = 48;
+    std::size_t count = 1;
+    std::size_t brackets = 0;
+    const std::size_t stop = std::min(parser.tokens.size(), parser.cursor + kLookAhead);
+    for (std::size_t i = parser.cursor; i < stop; ++i) {
+        const Token& token = parser.tokens[i];
+        if (token.kind != TokenKind::Symbol || token.text.size() != 1) continue;
+        const char c = token.text[0];
+        if (brackets == 0 && c == closing) break;
+        if (c == ';') break;
+        if (c == '[' || c == '(' || c == '{') ++brackets;
+        if ((c == ']' || c == ')' || c == '}') && brackets > 0) --brackets;
+        if (c == ',' && brackets == 0) ++count;
+    }
+    return count;
+}
+
 // The steps below fill a node in place, which keeps large payloads from being moved
 // through every layer of a statement; the public steps of qasm/parse.hpp wrap them.
 

@@ -20,7 +20,7 @@ QasmResult<Owned<Expression>> parameter_size(Parser& parser) {
     auto size = qasm_parse_binary(parser, 0);
     if (!size) return std::move(size).take_diagnostic();
     if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
-    return Owned<Expression>(std::move(size->expression));
+    return qasm_box(parser, std::move(size->expression));
 }
 
 QasmResult<SubroutineParameter> parse_parameter(Parser& parser) {
@@ -81,15 +81,15 @@ QasmResult<Expression> qasm_parse_condition(Parser& parser) {
     return std::move(condition->expression);
 }
 
-QasmResult<std::vector<Statement>> qasm_parse_body(Parser& parser) {
+QasmResult<List<Statement>> qasm_parse_body(Parser& parser) {
     if (peek(parser) == nullptr) return qasm_error_here(parser, "Q004", "expected a statement or a `{ block }`");
     if (next_is_symbol(parser, "{")) return qasm_parse_block(parser);
     if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
     DeeperLevel deeper(parser);
     auto statement = qasm_parse_statement(parser);
     if (!statement) return std::move(statement).take_diagnostic();
-    std::vector<Statement> body;
-    body.push_back(std::move(statement).value());
+    List<Statement> body;
+    body.emplace_back(parser.arena, std::move(statement).value());
     return body;
 }
 
@@ -102,7 +102,7 @@ QasmResult<Statement::If> qasm_parse_if(Parser& parser) {
         if (!condition) return std::move(condition).take_diagnostic();
         auto body = qasm_parse_body(parser);
         if (!body) return std::move(body).take_diagnostic();
-        statement.branches.push_back(IfBranch{std::move(condition).value(), std::move(body).value()});
+        statement.branches.emplace_back(parser.arena, IfBranch{std::move(condition).value(), std::move(body).value()});
 
         if (!next_is_identifier(parser, "else")) return statement;
         ++parser.cursor;
@@ -144,12 +144,12 @@ QasmResult<Statement::Switch> qasm_parse_switch(Parser& parser) {
             do {
                 auto value = qasm_parse_binary(parser, 0);
                 if (!value) return std::move(value).take_diagnostic();
-                entry.values.push_back(std::move(value->expression));
+                entry.values.emplace_back(parser.arena, std::move(value->expression));
             } while (qasm_accept_symbol(parser, ','));
             auto body = qasm_parse_block(parser);
             if (!body) return std::move(body).take_diagnostic();
             entry.body = std::move(body).value();
-            statement.cases.push_back(std::move(entry));
+            statement.cases.emplace_back(parser.arena, std::move(entry));
         } else if (token_is_identifier(*token, "default")) {
             if (statement.default_body) return qasm_error_here(parser, "Q005", "a `switch` with two `default`s");
             ++parser.cursor;
@@ -183,7 +183,7 @@ QasmResult<Statement::SubroutineDefinition> qasm_parse_def(Parser& parser) {
         for (;;) {
             auto parameter = parse_parameter(parser);
             if (!parameter) return std::move(parameter).take_diagnostic();
-            definition.parameters.push_back(std::move(parameter).value());
+            definition.parameters.emplace_back(parser.arena, std::move(parameter).value());
             if (next_is_symbol(parser, ")")) break;
             if (auto comma = qasm_expect_symbol(parser, ','); !comma) return std::move(comma).take_diagnostic();
         }
@@ -193,7 +193,7 @@ QasmResult<Statement::SubroutineDefinition> qasm_parse_def(Parser& parser) {
         ++parser.cursor;
         auto result_type = qasm_parse_type(parser);
         if (!result_type) return std::move(result_type).take_diagnostic();
-        definition.return_type = Owned<ClassicalType>(std::move(result_type).value());
+        definition.return_type = qasm_box(parser, std::move(result_type).value());
     }
     auto body = qasm_parse_block(parser);
     if (!body) return std::move(body).take_diagnostic();

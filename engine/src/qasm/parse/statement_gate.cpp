@@ -15,7 +15,7 @@ using namespace statement_detail;
 namespace {
 
 // The parameter list of a gate call, with the cursor just after its `(`: one level deeper.
-QasmStatus parenthesised_list_into(Parser& parser, std::vector<Expression>& out) {
+QasmStatus parenthesised_list_into(Parser& parser, List<Expression>& out) {
     if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
     DeeperLevel deeper(parser);
     auto list = qasm_parse_expression_list(parser, ')');
@@ -36,37 +36,17 @@ Expression* first_group(Expression& target) {
 }
 
 // One operand: a name and the bracket groups after it.
-QasmStatus operand_into(Parser& parser, std::vector<Expression>& operands) {
+QasmStatus operand_into(Parser& parser, List<Expression>& operands) {
     auto name = qasm_expect_identifier(parser);
     if (!name) return std::move(name).take_diagnostic();
-    Expression& operand = operands.emplace_back(name_expression(std::move(name).value()));
+    Expression& operand = operands.emplace_back(parser.arena, name_expression(std::move(name).value()));
     if (!next_is_symbol(parser, "[")) return {};
     return index_groups_in_place(parser, operand, 1);
 }
 
-// How many operands a list probably holds: one more than the commas outside brackets before
-// the next `;`, looked for over a short stretch only. Sizing the list once saves a move of
-// every operand in the common two-qubit call.
-std::size_t likely_operand_count(const Parser& parser) {
-    constexpr std::size_t kLookAhead = 48;
-    std::size_t count = 1;
-    std::size_t brackets = 0;
-    const std::size_t stop = std::min(parser.tokens.size(), parser.cursor + kLookAhead);
-    for (std::size_t i = parser.cursor; i < stop; ++i) {
-        const Token& token = parser.tokens[i];
-        if (token.kind != TokenKind::Symbol || token.text.size() != 1) continue;
-        const char c = token.text[0];
-        if (c == ';' || c == '{' || c == '}') break;
-        if (c == '[' || c == '(') ++brackets;
-        if ((c == ']' || c == ')') && brackets > 0) --brackets;
-        if (c == ',' && brackets == 0) ++count;
-    }
-    return count;
-}
-
 // Operands separated by `,`, at least one.
-QasmStatus operands_into(Parser& parser, std::vector<Expression>& operands) {
-    operands.reserve(operands.size() + likely_operand_count(parser));
+QasmStatus operands_into(Parser& parser, List<Expression>& operands) {
+    operands.reserve(parser.arena, operands.size() + likely_items(parser, ';'));
     do {
         if (auto read = operand_into(parser, operands); !read) return read;
     } while (qasm_accept_symbol(parser, ','));
@@ -74,7 +54,7 @@ QasmStatus operands_into(Parser& parser, std::vector<Expression>& operands) {
 }
 
 QasmResult<Expression> parse_operand(Parser& parser) {
-    std::vector<Expression> one;
+    List<Expression> one;
     if (auto read = operand_into(parser, one); !read) return std::move(read).take_diagnostic();
     return std::move(one.front());
 }
@@ -96,7 +76,7 @@ QasmStatus finish_gate_call(Parser& parser, Statement::GateCall& call) {
         auto designator = qasm_parse_binary(parser, 0);
         if (!designator) return std::move(designator).take_diagnostic();
         if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
-        call.designator = Owned<Expression>(std::move(designator->expression));
+        call.designator = qasm_box(parser, std::move(designator->expression));
     }
     return finish_operands(parser, call);
 }
@@ -109,12 +89,12 @@ QasmStatus assignment_into(Parser& parser, Expression target, Statement::Payload
 }
 
 // Names separated by `,`, at least one.
-QasmResult<std::vector<Identifier>> parse_name_list(Parser& parser) {
-    std::vector<Identifier> names;
+QasmResult<List<Identifier>> parse_name_list(Parser& parser) {
+    List<Identifier> names;
     do {
         auto name = qasm_expect_identifier(parser);
         if (!name) return std::move(name).take_diagnostic();
-        names.push_back(std::move(name).value());
+        names.emplace_back(parser.arena, std::move(name).value());
     } while (qasm_accept_symbol(parser, ','));
     return names;
 }
@@ -140,7 +120,7 @@ QasmStatus statement_detail::name_statement_into(Parser& parser, Statement::Payl
     }
 
     if (next != nullptr && token_is_symbol(*next, "(") && name.text != "gphase") {
-        std::vector<Expression> arguments;
+        List<Expression> arguments;
         ++parser.cursor;
         if (auto read = parenthesised_list_into(parser, arguments); !read) return read;
         if (const Token* semi = peek(parser); semi != nullptr && token_is_symbol(*semi, ";")) {
@@ -159,7 +139,9 @@ QasmStatus statement_detail::name_statement_into(Parser& parser, Statement::Payl
     }
 
     if (next != nullptr && token_is_symbol(*next, "[")) {
-        auto target = qasm_parse_index_groups(parser, name_expression(name), 1);
+        // The name stays for a gate call, so the target takes a copy in the arena.
+        Identifier copy{qasm_text(parser, name.text), name.span};
+        auto target = qasm_parse_index_groups(parser, name_expression(std::move(copy)), 1);
         if (!target) return std::move(target).take_diagnostic();
         if (const Token* op = peek(parser); op != nullptr && is_assignment_operator(*op)) {
             return assignment_into(parser, std::move(target->expression), out);
@@ -179,7 +161,7 @@ QasmStatus statement_detail::name_statement_into(Parser& parser, Statement::Payl
             parser.cursor = static_cast<std::size_t>(after - parser.tokens.begin());
             auto& call = out.emplace<Statement::GateCall>();
             call.name = std::move(name);
-            call.designator = Owned<Expression>(std::move(items[1]));
+            call.designator = qasm_box(parser, std::move(items[1]));
             return finish_operands(parser, call);
         }
         parser.cursor = return_point;
@@ -196,8 +178,8 @@ QasmResult<Statement::Payload> qasm_parse_name_statement(Parser& parser) {
     return payload;
 }
 
-QasmResult<std::vector<GateModifier>> qasm_parse_modifiers(Parser& parser) {
-    std::vector<GateModifier> modifiers;
+QasmResult<List<GateModifier>> qasm_parse_modifiers(Parser& parser) {
+    List<GateModifier> modifiers;
     for (;;) {
         const Token* word = peek(parser);
         if (word == nullptr || word->kind != TokenKind::Identifier) break;
@@ -216,7 +198,7 @@ QasmResult<std::vector<GateModifier>> qasm_parse_modifiers(Parser& parser) {
             auto exponent = qasm_parse_binary(parser, 0);
             if (!exponent) return std::move(exponent).take_diagnostic();
             if (auto close = qasm_expect_symbol(parser, ')'); !close) return std::move(close).take_diagnostic();
-            modifier.exponent = Owned<Expression>(std::move(exponent->expression));
+            modifier.exponent = qasm_box(parser, std::move(exponent->expression));
         } else {
             modifier.kind = GateModifierKind::Control;
             modifier.positive = text == "ctrl" ? 1 : 0;
@@ -224,16 +206,16 @@ QasmResult<std::vector<GateModifier>> qasm_parse_modifiers(Parser& parser) {
                 auto count = qasm_parse_binary(parser, 0);
                 if (!count) return std::move(count).take_diagnostic();
                 if (auto close = qasm_expect_symbol(parser, ')'); !close) return std::move(close).take_diagnostic();
-                modifier.count = Owned<Expression>(std::move(count->expression));
+                modifier.count = qasm_box(parser, std::move(count->expression));
             }
         }
         if (auto at = qasm_expect_symbol(parser, '@'); !at) return std::move(at).take_diagnostic();
-        modifiers.push_back(std::move(modifier));
+        modifiers.emplace_back(parser.arena, std::move(modifier));
     }
     return modifiers;
 }
 
-QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, std::vector<GateModifier> modifiers,
+QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, List<GateModifier> modifiers,
                                                      Identifier name) {
     Statement::GateCall call;
     call.modifiers = std::move(modifiers);
@@ -242,15 +224,15 @@ QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, std::vector
     return call;
 }
 
-QasmResult<std::vector<Expression>> qasm_parse_call_arguments(Parser& parser) {
+QasmResult<List<Expression>> qasm_parse_call_arguments(Parser& parser) {
     if (auto open = qasm_expect_symbol(parser, '('); !open) return std::move(open).take_diagnostic();
-    std::vector<Expression> arguments;
+    List<Expression> arguments;
     if (auto read = parenthesised_list_into(parser, arguments); !read) return std::move(read).take_diagnostic();
     return arguments;
 }
 
-QasmResult<std::vector<Expression>> qasm_parse_operands(Parser& parser) {
-    std::vector<Expression> operands;
+QasmResult<List<Expression>> qasm_parse_operands(Parser& parser) {
+    List<Expression> operands;
     if (auto read = operands_into(parser, operands); !read) return std::move(read).take_diagnostic();
     return operands;
 }
@@ -260,7 +242,7 @@ QasmResult<Statement::Assignment> qasm_parse_assignment(Parser& parser, Expressi
     if (op == nullptr || !is_assignment_operator(*op)) {
         return qasm_error_here(parser, "Q004", "expected `=`");
     }
-    std::string op_text = op->text;
+    Text op_text = qasm_text(parser, op->text);
     ++parser.cursor;
     auto value = qasm_parse_binary(parser, 0);
     if (!value) return std::move(value).take_diagnostic();
@@ -282,7 +264,7 @@ QasmResult<Statement::Payload> qasm_parse_qubit_operation(Parser& parser, std::s
             ++parser.cursor;
             auto target = parse_operand(parser);
             if (!target) return std::move(target).take_diagnostic();
-            measure.target = Owned<Expression>(std::move(target).value());
+            measure.target = qasm_box(parser, std::move(target).value());
         }
         if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
         return Statement::Payload(std::move(measure));
@@ -298,7 +280,7 @@ QasmResult<Statement::Payload> qasm_parse_qubit_operation(Parser& parser, std::s
         if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
         duration = std::move(value->expression);
     }
-    std::vector<Expression> operands;
+    List<Expression> operands;
     if (!next_is_symbol(parser, ";")) {
         if (auto read = operands_into(parser, operands); !read) return std::move(read).take_diagnostic();
     }
@@ -312,12 +294,12 @@ QasmResult<Statement::Payload> qasm_parse_gate_definition(Parser& parser, bool i
     auto name = qasm_expect_identifier(parser);
     if (!name) return std::move(name).take_diagnostic();
 
-    std::vector<Identifier> parameters;
+    List<Identifier> parameters;
     if (qasm_accept_symbol(parser, '(') && !qasm_accept_symbol(parser, ')')) {
         for (;;) {
             auto parameter = qasm_expect_identifier(parser);
             if (!parameter) return std::move(parameter).take_diagnostic();
-            parameters.push_back(std::move(parameter).value());
+            parameters.emplace_back(parser.arena, std::move(parameter).value());
             if (qasm_accept_symbol(parser, ')')) break;
             if (auto comma = qasm_expect_symbol(parser, ','); !comma) return std::move(comma).take_diagnostic();
         }

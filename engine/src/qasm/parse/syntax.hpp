@@ -2,6 +2,8 @@
 // was written and nothing more. Names stay text, widths and sizes stay expressions, numbers
 // are the lexer's values and operators their spelling. Only the parsers make nodes; every
 // node owns its children (no sharing, no parent links), copies deeply and is walked by kind.
+// The parser places a program's nodes in one arena (qasm/parse/arena.hpp) that the program's
+// StatementList owns; copies of nodes are always deep and on the heap.
 // The parsers bound the nesting at 64 levels, so a recursive walk has a fixed bound.
 //
 // Kinds are the index of each node's payload variant, in the fixed order readers rely on:
@@ -9,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "qasm/lex.hpp"
+#include "qasm/parse/arena.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/parse/owned.hpp"
 
@@ -40,9 +44,36 @@ struct Span {
 // The span of one token.
 inline Span token_span(const Token& token) { return Span{token.line, token.column, token.start, token.end}; }
 
+// An operator's spelling: a view of static text (never of a token), held in one pointer, which
+// keeps operator nodes small. Reads as a std::string_view.
+class OpText {
+public:
+    OpText() = default;
+    // `text` is a literal or other text that lives as long as the program.
+    constexpr OpText(const char* text) : text_(text) {}
+
+    std::string_view view() const { return std::string_view(text_); }
+    operator std::string_view() const { return view(); }
+    std::size_t size() const { return view().size(); }
+    bool empty() const { return text_[0] == '\0'; }
+    const char* data() const { return text_; }
+    char operator[](std::size_t i) const { return text_[i]; }
+
+    friend bool operator==(OpText a, OpText b) { return a.view() == b.view(); }
+    friend bool operator==(OpText a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(OpText a, const char* b) { return a.view() == std::string_view(b); }
+    friend std::string operator+(std::string left, OpText right) { return left.append(right.view()); }
+    friend std::string operator+(OpText left, std::string_view right) {
+        return std::string(left.view()).append(right);
+    }
+
+private:
+    const char* text_ = "";
+};
+
 // A name as written: the Identifier token's text and span.
 struct Identifier {
-    std::string text;
+    Text text;
     Span span;
 };
 
@@ -72,7 +103,7 @@ struct ClassicalType {
     // Array: the element type, always present.
     Owned<ClassicalType> element;
     // Array: the sizes after the element type, in order, at most 7.
-    std::vector<Expression> dimensions;
+    List<Expression> dimensions;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -122,42 +153,44 @@ struct Expression {
         DurationUnit unit;
     };
     struct StringLiteral {
-        std::string text;
+        Text text;
     };
     struct Name {
-        std::string text;
+        Text text;
     };
     // One bracket group: `base[i, j]`. The base is held as the first element of one list
     // with the items, which saves an allocation per indexed operand; read it through
     // `base()` and `items()`.
     struct Index {
-        std::vector<Expression> base_and_items;
+        List<Expression> base_and_items;
 
         const Expression& base() const { return base_and_items.front(); }
         Expression& base() { return base_and_items.front(); }
         std::span<const Expression> items() const {
-            return std::span<const Expression>(base_and_items).subspan(1);
+            return std::span<const Expression>(base_and_items.data(), base_and_items.size()).subspan(1);
         }
-        std::span<Expression> items() { return std::span<Expression>(base_and_items).subspan(1); }
+        std::span<Expression> items() {
+            return std::span<Expression>(base_and_items.data(), base_and_items.size()).subspan(1);
+        }
     };
-    // Operators are their spelling, held as views of static text (never of a token).
+    // Operators are their spelling.
     struct Unary {
-        std::string_view op;  // "-", "!" or "~"
+        OpText op;  // "-", "!" or "~"
         Owned<Expression> operand;
     };
     struct Binary {
-        std::string_view op;  // a level operator, or "**" / "^" for a power
+        OpText op;  // a level operator, or "**" / "^" for a power
         Owned<Expression> left;
         Owned<Expression> right;
     };
     // A run of two or more operators of one precedence level, applied left to right.
     struct OperatorChain {
         Owned<Expression> first;
-        std::vector<ChainPair> rest;
+        List<ChainPair> rest;
     };
     struct Call {
         Owned<Identifier> name;  // the name's text and the span of its token
-        std::vector<Expression> arguments;
+        List<Expression> arguments;
     };
     struct Cast {
         Owned<ClassicalType> type;
@@ -167,7 +200,7 @@ struct Expression {
         Owned<Expression> operand;  // a Name, possibly under Index nodes
     };
     struct BracedList {
-        std::vector<Expression> items;
+        List<Expression> items;
     };
     // Only as an index item or a `for` iterable; each part may be absent.
     struct Range {
@@ -176,7 +209,7 @@ struct Expression {
         Owned<Expression> end;
     };
     struct DurationOf {
-        std::vector<Statement> body;
+        List<Statement> body;
     };
     // `a ++ b` of an alias statement, left-nested.
     struct Concatenation {
@@ -207,7 +240,7 @@ struct Expression {
 
 // One (operator, operand) pair of an OperatorChain.
 struct ChainPair {
-    std::string_view op;
+    OpText op;
     Expression operand;
 };
 
@@ -249,8 +282,8 @@ enum class StatementKind : std::uint8_t {
 
 // One annotation line before a statement, as its Annotation token holds it.
 struct StatementAnnotation {
-    std::string name;
-    std::string text;
+    Text name;
+    Text text;
     std::uint32_t line = 1;
     std::uint32_t column = 1;
     std::uint32_t start = 0;
@@ -272,13 +305,14 @@ public:
     const StatementAnnotation& operator[](std::size_t i) const { return (*list_)[i]; }
     const StatementAnnotation* begin() const { return list_ ? list_->data() : nullptr; }
     const StatementAnnotation* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
-    StatementAnnotation& emplace_back() {
-        if (!list_) list_ = Owned<std::vector<StatementAnnotation>>(std::vector<StatementAnnotation>());
-        return list_->emplace_back();
+    // A new last annotation, in `arena` (on the heap when it is null).
+    StatementAnnotation& emplace_back(Arena* arena = nullptr) {
+        if (!list_) list_ = Owned<List<StatementAnnotation>>::make_in(arena);
+        return list_->emplace_back(arena);
     }
 
 private:
-    Owned<std::vector<StatementAnnotation>> list_;
+    Owned<List<StatementAnnotation>> list_;
 };
 
 enum class Qualifier : std::uint8_t { None = 0, Const = 1, Input = 2, Output = 3 };
@@ -310,12 +344,12 @@ struct SubroutineParameter {
 
 struct IfBranch {
     Expression condition;  // without the parentheses
-    std::vector<Statement> body;
+    List<Statement> body;
 };
 
 struct SwitchCase {
-    std::vector<Expression> values;  // one or more
-    std::vector<Statement> body;
+    List<Expression> values;  // one or more
+    List<Statement> body;
     std::uint32_t line = 1;  // the `case` word's position
     std::uint32_t column = 1;
     std::uint32_t start = 0;
@@ -326,17 +360,17 @@ struct Statement {
     // A required child expression is held by value, an optional one as an Owned that may
     // be empty. "Body" is a list of statements.
     struct Header {
-        std::string text;  // the version as written, e.g. "3.0"
+        Text text;  // the version as written, e.g. "3.0"
     };
     struct Include {
-        std::string file;
+        Text file;
     };
     struct Calibration {
         CalBlockKind kind = CalBlockKind::defcal;
-        std::string text;  // the block's whole source text
+        Text text;  // the block's whole source text
     };
     struct Pragma {
-        std::string text;
+        Text text;
     };
     // `qubit[n] q;`, `qreg q[n];`
     struct QubitDeclaration {
@@ -356,31 +390,31 @@ struct Statement {
     };
     struct GateDefinition {
         Identifier name;
-        std::vector<Identifier> parameters;
-        std::vector<Identifier> qubits;
-        std::vector<Statement> body;
+        List<Identifier> parameters;
+        List<Identifier> qubits;
+        List<Statement> body;
     };
     struct OpaqueDefinition {
         Identifier name;
-        std::vector<Identifier> parameters;
-        std::vector<Identifier> qubits;
+        List<Identifier> parameters;
+        List<Identifier> qubits;
     };
     struct SubroutineDefinition {
         Identifier name;
-        std::vector<SubroutineParameter> parameters;
+        List<SubroutineParameter> parameters;
         Owned<ClassicalType> return_type;
-        std::vector<Statement> body;
+        List<Statement> body;
     };
     // The parameter list and result type are read past and not kept.
     struct ExternDeclaration {
         Identifier name;
     };
     struct GateCall {
-        std::vector<GateModifier> modifiers;
+        List<GateModifier> modifiers;
         Identifier name;
-        std::vector<Expression> parameters;
+        List<Expression> parameters;
         Owned<Expression> designator;
-        std::vector<Expression> operands;
+        List<Expression> operands;
     };
     struct Measure {
         Expression operand;
@@ -390,44 +424,44 @@ struct Statement {
         Expression operand;
     };
     struct Barrier {
-        std::vector<Expression> operands;
+        List<Expression> operands;
     };
     struct Delay {
         Expression duration;
-        std::vector<Expression> operands;
+        List<Expression> operands;
     };
     struct Box {
         Owned<Expression> duration;
-        std::vector<Statement> body;
+        List<Statement> body;
     };
     struct Assignment {
         Expression target;
-        std::string op;  // "=" or a compound operator such as "+=" or "<<="
+        Text op;  // "=" or a compound operator such as "+=" or "<<="
         Expression value;
     };
     // A subroutine call standing as a statement; the name's span runs to the `;`.
     struct Call {
         Identifier name;
-        std::vector<Expression> arguments;
+        List<Expression> arguments;
     };
     struct If {
-        std::vector<IfBranch> branches;
-        std::optional<std::vector<Statement>> else_body;
+        List<IfBranch> branches;
+        std::optional<List<Statement>> else_body;
     };
     struct For {
         Owned<ClassicalType> loop_type;
         Identifier variable;
         Expression iterable;
-        std::vector<Statement> body;
+        List<Statement> body;
     };
     struct While {
         Expression condition;
-        std::vector<Statement> body;
+        List<Statement> body;
     };
     struct Switch {
         Expression subject;
-        std::vector<SwitchCase> cases;
-        std::optional<std::vector<Statement>> default_body;
+        List<SwitchCase> cases;
+        std::optional<List<Statement>> default_body;
     };
     struct Break {};
     struct Continue {};
@@ -436,7 +470,7 @@ struct Statement {
     };
     struct End {};
     struct Block {
-        std::vector<Statement> statements;
+        List<Statement> statements;
     };
 
     // In the order of StatementKind.
@@ -470,10 +504,80 @@ inline Expression::Expression(Expression&&) noexcept = default;
 inline Expression& Expression::operator=(Expression&&) noexcept = default;
 inline Expression::~Expression() = default;
 
+// The top-level statements of a program, read like a vector. The parser builds them in the
+// list's own arena. Reading gives const statements only, so nothing can move a node out of
+// the arena; `edit()` (and the other changing calls) first turns the list into a plain deep
+// copy on the heap and drops the arena, invalidating what pointed into it, as a vector's
+// growth does. Moving the list moves the arena with it; copying it copies deeply onto the heap.
+class StatementList {
+public:
+    using value_type = Statement;
+
+    StatementList() = default;
+    StatementList(List<Statement> statements) : list_(std::move(statements)) {}
+    StatementList(std::vector<Statement>&& statements) : list_(std::move(statements)) {}
+    StatementList(const StatementList& other) : list_(other.list_) {}
+    StatementList(StatementList&&) noexcept = default;
+    // An arena list holds nothing but arena nodes (the parser builds nothing else there), so
+    // the arena goes without a walk over the tree.
+    ~StatementList() {
+        if (arena_) list_.abandon();
+    }
+    StatementList& operator=(const StatementList& other) {
+        if (this != &other) StatementList(other).swap(*this);
+        return *this;
+    }
+    StatementList& operator=(StatementList&& other) noexcept {
+        StatementList(std::move(other)).swap(*this);
+        return *this;
+    }
+
+    void swap(StatementList& other) noexcept {
+        arena_.swap(other.arena_);
+        list_.swap(other.list_);
+    }
+
+    std::size_t size() const { return list_.size(); }
+    bool empty() const { return list_.empty(); }
+    const Statement* data() const { return list_.data(); }
+    const Statement* begin() const { return list_.begin(); }
+    const Statement* end() const { return list_.end(); }
+    const Statement& operator[](std::size_t i) const { return list_[i]; }
+    const Statement& front() const { return list_.front(); }
+    const Statement& back() const { return list_.back(); }
+    const Statement& at(std::size_t i) const { return list_.at(i); }
+
+    // Changing access: the heap copy first, when the statements are in the arena.
+    List<Statement>& edit() {
+        detach();
+        return list_;
+    }
+    void push_back(Statement statement) { edit().push_back(std::move(statement)); }
+    void clear() { edit().clear(); }
+
+    // Whether the statements are in an arena of their own (false once edited or copied).
+    bool in_arena() const { return static_cast<bool>(arena_); }
+
+private:
+    friend struct StatementListBuilder;
+
+    void detach() {
+        if (!arena_) return;
+        List<Statement> copy(list_);
+        list_.abandon();
+        list_ = std::move(copy);
+        arena_ = nullptr;
+    }
+
+    // Declared first, so that the statements go before their arena.
+    std::unique_ptr<Arena> arena_;
+    List<Statement> list_;
+};
+
 // What the parser entry gives: the top-level statements in source order and the version
 // the `OPENQASM` header declares.
 struct ParsedProgram {
-    std::vector<Statement> statements;
+    StatementList statements;
     QasmVersion version = QasmVersion::Unstated;
 };
 

@@ -42,7 +42,7 @@ QasmStatus read_array_rest(Parser& parser, ClassicalType& type) {
     if (auto open = qasm_expect_symbol(parser, '['); !open) return std::move(open).take_diagnostic();
     auto element = qasm_parse_type_guarded(parser);
     if (!element) return std::move(element).take_diagnostic();
-    type.element = Owned<ClassicalType>(std::move(element).value());
+    type.element = qasm_box(parser, std::move(element).value());
     while (qasm_accept_symbol(parser, ',')) {
         if (at_symbol1(parser, '#')) {
             // An array parameter's `#dim = n`: read, checked for form, not kept.
@@ -54,7 +54,7 @@ QasmStatus read_array_rest(Parser& parser, ClassicalType& type) {
         }
         auto dimension = qasm_parse_binary(parser, 0);
         if (!dimension) return std::move(dimension).take_diagnostic();
-        type.dimensions.push_back(std::move(dimension->expression));
+        type.dimensions.emplace_back(parser.arena, std::move(dimension->expression));
         if (type.dimensions.size() > kMaxArrayDimensions) {
             return qasm_too_deep_with(parser, "an array has at most " + std::to_string(kMaxArrayDimensions) +
                                                   " dimensions: each is a level of its value, read by what "
@@ -81,7 +81,7 @@ QasmResult<Owned<Expression>> qasm_parse_designator(Parser& parser) {
     auto expression = qasm_parse_binary(parser, 0);
     if (!expression) return std::move(expression).take_diagnostic();
     if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
-    return Owned<Expression>(std::move(expression->expression));
+    return qasm_box(parser, std::move(expression->expression));
 }
 
 QasmResult<ClassicalType> qasm_parse_type_guarded(Parser& parser) {
@@ -118,7 +118,7 @@ QasmResult<ClassicalType> qasm_parse_type(Parser& parser) {
         if (qasm_accept_symbol(parser, '[')) {
             auto inner = qasm_parse_type_guarded(parser);
             if (!inner) return std::move(inner).take_diagnostic();
-            type.inner = Owned<ClassicalType>(std::move(inner).value());
+            type.inner = qasm_box(parser, std::move(inner).value());
             if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
         }
         break;

@@ -82,7 +82,7 @@ inline std::string diagnostic_short(const Diagnostic& d) { return qasm_message({
 struct Evaluation {
     std::string text;
     std::vector<Token> tokens;
-    std::vector<Statement> prelude;
+    StatementList prelude;
     std::unique_ptr<ElabContext> context;
     std::optional<Expression> expression;
     std::string failure;  // a lex, parse or prelude refusal

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "qasm/parse.hpp"
 #include "qasm/parse/parser_over.hpp"
@@ -11,6 +13,7 @@ namespace {
 using namespace vop::qasm;
 using vop_test::expression_text;
 using vop_test::parse_text;
+using vop_test::statement_text;
 using vop_test::statements_text;
 
 TEST(SyntaxTree, CopiesAreDeepAndIndependent) {
@@ -24,10 +27,10 @@ TEST(SyntaxTree, CopiesAreDeepAndIndependent) {
     EXPECT_EQ(copy.version, QasmVersion::Three);
 
     // Change the copy deep inside: the original keeps its nodes.
-    auto& gate = std::get<Statement::GateDefinition>(copy.statements[1].payload);
+    auto& gate = std::get<Statement::GateDefinition>(copy.statements.edit()[1].payload);
     auto& call = std::get<Statement::GateCall>(gate.body[0].payload);
     std::get<Expression::Name>(std::get<Expression::Binary>(call.parameters[0].payload).left->payload).text = "u";
-    auto& loop = std::get<Statement::For>(copy.statements[3].payload);
+    auto& loop = std::get<Statement::For>(copy.statements.edit()[3].payload);
     loop.body.clear();
     EXPECT_NE(statements_text(copy.statements), before);
     EXPECT_EQ(statements_text(program->statements), before);
@@ -79,6 +82,68 @@ TEST(SyntaxTree, StatementsAndExpressionsShareOneNestingBound) {
 
     std::string fits = "x = durationof({ y = durationof({ }); });";
     EXPECT_TRUE(parse_text(fits));
+}
+
+// Nodes taken out of a program outlive it: copies are deep on the heap, a moved list takes
+// its arena along, and a statement can leave the list only after `edit()` made it a heap copy.
+// (Run under AddressSanitizer, a node left pointing into a freed arena fails here.)
+TEST(SyntaxTree, NodesTakenOutOfAProgramOutliveIt) {
+    const std::string source =
+        "OPENQASM 3;\ngate g(t) a { rz(t / 2) a; }\nqubit[2] q;\n"
+        "for int i in [0:1] { g(durationof({ x q[0]; })) q[i], q[1 + i * 2]; }\ncx q[0], q[1];\n";
+    std::string whole;
+    std::string gate_body;
+    std::string for_text;
+    std::optional<Statement> copied;
+    std::optional<Statement> moved;
+    std::optional<List<Statement>> body;
+    std::optional<Expression> operand;
+    std::optional<StatementList> list;
+    {
+        auto program = parse_text(source);
+        ASSERT_TRUE(program) << diagnostic_text(program.diagnostic());
+        EXPECT_TRUE(program->statements.in_arena());
+        whole = statements_text(program->statements);
+        const auto& gate = std::get<Statement::GateDefinition>(program->statements[1].payload);
+        gate_body = statements_text(gate.body);
+        body = gate.body;
+        copied = program->statements[3];
+        for_text = statement_text(program->statements[3]);
+        operand = std::get<Statement::GateCall>(program->statements[4].payload).operands[1];
+
+        ParsedProgram copy = *program;
+        EXPECT_FALSE(copy.statements.in_arena());
+        EXPECT_EQ(statements_text(copy.statements), whole);
+        moved = std::move(copy.statements.edit()[4]);
+
+        auto again = parse_text(source);
+        ASSERT_TRUE(again);
+        list = std::move(again->statements);
+        EXPECT_TRUE(list->in_arena());
+    }
+    EXPECT_EQ(statements_text(*body), gate_body);
+    EXPECT_EQ(statement_text(*copied), for_text);
+    EXPECT_EQ(statements_text(*list), whole);
+    EXPECT_EQ(statement_text(*moved), "cx q[0], q[1]");
+    EXPECT_EQ(expression_text(*operand), "q[1]");
+    EXPECT_EQ(statement_text(*copied), statement_text((*list)[3]));
+}
+
+// The streamed read gathers its windows into one arena; its result moves as one piece.
+TEST(SyntaxTree, StreamedReadsOwnTheirNodes) {
+    std::string source = "OPENQASM 3;\nqubit[4] q;\n";
+    for (int i = 0; i < 200; ++i) source += "cx q[" + std::to_string(i % 4) + "], q[" + std::to_string((i + 1) % 4) + "];\n";
+    std::optional<ReadProgram> kept;
+    std::string text;
+    {
+        auto read = qasm_read_program(source, 16);
+        ASSERT_TRUE(read) << diagnostic_text(read.diagnostic());
+        text = statements_text(read->parsed.statements);
+        kept = std::move(read).value();
+    }
+    EXPECT_EQ(kept->parsed.statements.size(), 202u);
+    EXPECT_EQ(statements_text(kept->parsed.statements), text);
+    EXPECT_EQ(statement_text(kept->parsed.statements.back()), "cx q[3], q[0]");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::string list_text(const auto& items, const char* separator = ", ") {
     return out;
 }
 
-std::string names_text(const std::vector<Identifier>& names) {
+std::string names_text(std::span<const Identifier> names) {
     std::string out;
     for (const auto& name : names) {
         if (!out.empty()) out += ", ";
@@ -44,7 +44,7 @@ std::string names_text(const std::vector<Identifier>& names) {
     return out;
 }
 
-std::string body_text(const std::vector<Statement>& body) {
+std::string body_text(std::span<const Statement> body) {
     return body.empty() ? "{ }" : "{ " + statements_text(body) + "; }";
 }
 
@@ -252,7 +252,7 @@ std::string statement_text(const Statement& statement) {
     return out + std::visit(StatementWriter{}, statement.payload);
 }
 
-std::string statements_text(const std::vector<Statement>& statements) {
+std::string statements_text(std::span<const Statement> statements) {
     std::string out;
     for (const auto& statement : statements) {
         if (!out.empty()) out += "; ";
@@ -265,7 +265,7 @@ namespace {
 
 // The top-level statements with their spans, which a reader of stretches of tokens could
 // shift if it cut a statement.
-std::string spans_text(const std::vector<Statement>& statements) {
+std::string spans_text(std::span<const Statement> statements) {
     std::string out;
     for (const Statement& statement : statements) {
         out += statement_text(statement) + " @" + std::to_string(statement.span.line) + ":" +

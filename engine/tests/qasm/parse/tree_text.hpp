@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ std::string expression_text(const vop::qasm::Expression& expression);
 std::string type_text(const vop::qasm::ClassicalType& type);
 std::string statement_text(const vop::qasm::Statement& statement);
 // Statements each followed by "; " and the last by nothing: "h q; x q".
-std::string statements_text(const std::vector<vop::qasm::Statement>& statements);
+std::string statements_text(std::span<const vop::qasm::Statement> statements);
 
 // Lexes and parses a whole program; a failed step gives the diagnostic.
 vop::qasm::QasmResult<vop::qasm::ParsedProgram> parse_text(const std::string& text);
