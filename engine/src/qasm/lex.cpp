@@ -115,6 +115,38 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
 
+// Bytes that continue an ASCII word: letters, digits, "_", "$".
+constexpr std::array<bool, 256> kWordByte = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t c = 0; c < 256; ++c) table[c] = kByteClass[c] == kWord || kByteClass[c] == kDigit;
+    return table;
+}();
+
+// Bytes after which a short decimal is not read on the fast path: more digits, a point, an
+// underscore, an exponent or a suffix (letters, a non-ASCII character).
+constexpr std::array<bool, 256> kNumberTail = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t c = 0; c < 256; ++c) {
+        table[c] = (kByteClass[c] == kWord && c != '$') || kByteClass[c] == kDigit || kByteClass[c] == kHigh ||
+                   c == '.';
+    }
+    return table;
+}();
+
+// 10^0 .. 10^22, each exactly a double.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Words a statement start captures whole: "pragma", "defcal", "cal", "defcalgrammar".
+inline bool capturing_word(const char* p, std::size_t length) {
+    switch (length) {
+    case 3: return std::memcmp(p, "cal", 3) == 0;
+    case 6: return std::memcmp(p, "pragma", 6) == 0 || std::memcmp(p, "defcal", 6) == 0;
+    case 13: return std::memcmp(p, "defcalgrammar", 13) == 0;
+    default: return false;
+    }
+}
+
 // About how many tokens the text holds, at least as many for usual text: one for each byte
 // that is neither white space nor a word or digit byte following another. It falls short
 // only where tokens touch without a symbol between them ("1x") or a non-ASCII space
@@ -148,25 +180,21 @@ namespace lex_detail {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : t_(text), n_(text.size()) {}
+    explicit Lexer(std::string_view text) : t_(text), n_(text.size()), high_(next_high(0)) {}
 
     QasmResult<std::vector<Token>> run() {
         std::vector<Token> tokens;
         // Room never touched costs no memory but is still held; a regrowth copies every token.
         tokens.reserve(token_estimate(t_));
         advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(Token));
-        tokens_ = &tokens;
-        while (pos_ < n_ && !error_) step();
-        tokens_ = nullptr;
+        lex(tokens, std::numeric_limits<std::size_t>::max());
         if (error_) return std::move(*error_);
         return tokens;
     }
 
     // Appends to `out` until it holds at least `count` tokens or the text ends.
     QasmStatus fill(std::vector<Token>& out, std::size_t count) {
-        tokens_ = &out;
-        while (pos_ < n_ && !error_ && out.size() < count) step();
-        tokens_ = nullptr;
+        lex(out, count);
         if (error_) return *error_;
         return {};
     }
@@ -178,8 +206,13 @@ private:
     std::size_t n_;
     std::size_t pos_ = 0;
     std::uint64_t line_ = 1;
-    // The column of the character at byte column_offset_; columns of later offsets on the
-    // same line are counted from it, so long lines are not counted again for every token.
+    std::size_t line_start_ = 0;  // the offset of the current line's first byte
+    // The first byte of 0x80 or more at or after line_start_ (or n_), once found: a column
+    // before it is its byte distance from the line start.
+    std::size_t high_ = 0;
+    // The column of the character at byte column_offset_, where the line holds non-ASCII
+    // characters; columns of later offsets on the same line are counted from it, so long
+    // lines are not counted again for every token.
     std::size_t column_offset_ = 0;
     std::uint64_t column_ = 1;
     bool statement_start_ = true;
@@ -188,7 +221,25 @@ private:
 
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
 
+    // The offset of the first byte of 0x80 or more at or after `from`, or n_.
+    std::size_t next_high(std::size_t from) const {
+        std::size_t i = from;
+        for (; n_ - i >= 8; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, t_.data() + i, 8);
+            if ((word & 0x8080808080808080ull) != 0) break;
+        }
+        while (i < n_ && byte(i) < 0x80) ++i;
+        return i;
+    }
+
     std::uint64_t column_at(std::size_t offset) {
+        if (high_ < line_start_) high_ = next_high(line_start_);
+        if (offset <= high_) return offset - line_start_ + 1;
+        if (column_offset_ < line_start_) {
+            column_offset_ = line_start_;
+            column_ = 1;
+        }
         for (std::size_t i = column_offset_; i < offset; ++i) column_ += (byte(i) & 0xC0) != 0x80;
         column_offset_ = offset;
         return column_;
@@ -197,8 +248,7 @@ private:
     // A line feed at `offset` has been consumed.
     void new_line(std::size_t offset) {
         ++line_;
-        column_ = 1;
-        column_offset_ = offset + 1;
+        line_start_ = offset + 1;
     }
 
     struct Place {
@@ -353,6 +403,120 @@ private:
         default: break;
         }
         lex_symbol();
+    }
+
+    static Token& emit(std::vector<Token>& out, TokenKind kind, std::uint64_t line, std::uint64_t column,
+                       std::size_t start, std::size_t end) {
+        Token& token = out.emplace_back();
+        token.line = static_cast<std::uint32_t>(line);
+        token.column = static_cast<std::uint32_t>(column);
+        token.start = static_cast<std::uint32_t>(start);
+        token.end = static_cast<std::uint32_t>(end);
+        token.kind = kind;
+        return token;
+    }
+
+    // Lexes into `out` until it holds `count` tokens, the text ends or a diagnostic stops it.
+    // The usual tokens (ASCII words, short decimals, operators) are read here with the cursor
+    // in locals; everything else goes through step(), with the cursor handed over.
+    void lex(std::vector<Token>& out, std::size_t count) {
+        tokens_ = &out;
+        const char* const s = t_.data();
+        const std::size_t n = n_;
+        std::size_t i = pos_;
+        std::uint64_t line = line_;
+        std::size_t line_start = line_start_;
+        bool start = statement_start_;
+        const auto column = [&](std::size_t at) -> std::uint64_t {
+            if (at <= high_ && high_ >= line_start) return at - line_start + 1;
+            line_start_ = line_start;
+            return column_at(at);
+        };
+        const auto at = [s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+        while (i < n && out.size() < count) {
+            const unsigned char b = at(i);
+            bool symbol = false;
+            switch (kByteClass[b]) {
+            case kSpace: ++i; continue;
+            case kFeed:
+                ++line;
+                line_start = ++i;
+                continue;
+            case kWord: {
+                std::size_t j = i + 1;
+                while (j < n && kWordByte[at(j)]) ++j;
+                if (j < n && at(j) >= 0x80) break;  // a non-ASCII word character may follow
+                if (start && capturing_word(s + i, j - i)) break;
+                Token& token = emit(out, TokenKind::Identifier, line, column(i), i, j);
+                token.text = std::string_view(s + i, j - i);
+                start = false;
+                i = j;
+                continue;
+            }
+            case kDigit: {
+                // Up to 19 digits, with or without a point: the value is exact in 64 bits,
+                // and a decimal of at most 2^53 over 10^k is the nearest double by one
+                // division, as from_chars rounds it.
+                std::uint64_t value = b - '0';
+                std::size_t j = i + 1;
+                for (const std::size_t limit = std::min(n, i + 19); j < limit && ascii_digit(at(j)); ++j) {
+                    value = value * 10 + (at(j) - '0');
+                }
+                if (j < n && at(j) == '.') {
+                    std::size_t k = j + 1;
+                    for (const std::size_t limit = std::min(n, i + 20); k < limit && ascii_digit(at(k)); ++k) {
+                        value = value * 10 + (at(k) - '0');
+                    }
+                    if ((k < n && kNumberTail[at(k)]) || value > (std::uint64_t{1} << 53)) break;
+                    Token& token = emit(out, TokenKind::Float, line, column(i), i, k);
+                    token.number = static_cast<double>(value) / kPow10[k - j - 1];
+                    start = false;
+                    i = k;
+                    continue;
+                }
+                if (j < n && kNumberTail[at(j)]) break;
+                Token& token = emit(out, TokenKind::Integer, line, column(i), i, j);
+                token.integer = value;
+                start = false;
+                i = j;
+                continue;
+            }
+            case kSlash:
+                if (i + 1 < n && s[i + 1] == '/') {
+                    i = line_end(i);
+                    continue;
+                }
+                symbol = i + 1 >= n || s[i + 1] != '*';
+                break;
+            case kAt: symbol = !start; break;
+            case kOther: symbol = true; break;
+            default: break;
+            }
+            if (symbol) {
+                if (const std::size_t length = symbol_length(s + i, n - i); length != 0) {
+                    Token& token = emit(out, TokenKind::Symbol, line, column(i), i, i + length);
+                    token.text = std::string_view(s + i, length);
+                    start = length == 1 && (b == ';' || b == '{' || b == '}');
+                    i += length;
+                    continue;
+                }
+            }
+            pos_ = i;
+            line_ = line;
+            line_start_ = line_start;
+            statement_start_ = start;
+            step();
+            i = pos_;
+            line = line_;
+            line_start = line_start_;
+            start = statement_start_;
+            if (error_) break;
+        }
+        pos_ = i;
+        line_ = line;
+        line_start_ = line_start;
+        statement_start_ = start;
+        tokens_ = nullptr;
     }
 
     // The offset of the closing quote of the string opening at `at`; Q003 when the line or
