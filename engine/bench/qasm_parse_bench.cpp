@@ -164,6 +164,36 @@ void BM_LexOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_LexOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The lexer alone as the streamed read drives it: windows of 4096 tokens into one reused
+// list, so no token lands on a fresh page. BM_LexOnly's list of every token is ~30 bytes
+// a source byte; faulting and zeroing those pages bounds it beside this figure.
+void BM_LexWindows(benchmark::State& state) {
+    const std::string& text = program();
+    std::vector<Token> window;
+    std::size_t tokens = 0;
+    for (auto _ : state) {
+        QasmTokenStream stream(text);
+        tokens = 0;
+        while (!stream.finished()) {
+            window.clear();
+            if (auto read = stream.fill(window, 4096); !read) {
+                state.SkipWithError(diagnostic_text(read.diagnostic()).c_str());
+                return;
+            }
+            tokens += window.size();
+        }
+        benchmark::DoNotOptimize(window.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.counters["ns_per_token"] = benchmark::Counter(static_cast<double>(tokens) * 1e-9,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+    state.counters["limit_MB_per_s"] = 200;
+    state.counters["load_1min"] = load_average_1min();
+}
+BENCHMARK(BM_LexWindows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text = program();
     auto tokens = qasm_lex(text);

@@ -55,7 +55,7 @@ inline char32_t decode(std::string_view t, std::size_t pos, std::size_t& length)
 // "&&", "||", "<<", ">>", "++", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "~="; and
 // ; , ( ) [ ] { } = + - * / % < > ^ @ : ! ~ & | #.
 // The length of the longest one at `p` (with `left` bytes left), or 0.
-std::size_t symbol_length(const char* p, std::size_t left) {
+inline std::size_t symbol_length(const char* p, std::size_t left) {
     const char c1 = left >= 2 ? p[1] : '\0';
     const char c2 = left >= 3 ? p[2] : '\0';
     switch (p[0]) {
@@ -83,6 +83,7 @@ std::size_t symbol_length(const char* p, std::size_t left) {
 // What the main loop does with an ASCII byte, looked up once per token.
 enum ByteClass : std::uint8_t {
     kOther,    // an operator, or nothing of the language
+    kPunct,    // ; , ( ) [ ] { } : always a symbol of one byte
     kSpace,    // ASCII white space other than the line feed
     kFeed,     // line feed
     kDigit,    // 0-9
@@ -109,6 +110,9 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
         else if (c == '.') k = kDot;
         else if (c == '@') k = kAt;
         else if (c == '#') k = kHash;
+        else if (c == ';' || c == ',' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' ||
+                 c == ':')
+            k = kPunct;
         else k = kOther;
     }
     return table;
@@ -217,6 +221,7 @@ private:
     std::uint64_t column_ = 1;
     bool statement_start_ = true;
     std::vector<Token>* tokens_ = nullptr;  // where tokens go while a read runs
+    std::array<Token, 128> batch_;          // tokens of the fast path before they join tokens_
     std::optional<Diagnostic> error_;
 
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
@@ -231,6 +236,13 @@ private:
         }
         while (i < n_ && byte(i) < 0x80) ++i;
         return i;
+    }
+
+    // column_at for the fast path, with the line start it holds in a local.
+    std::uint64_t column(std::size_t offset, std::size_t line_start) {
+        if (offset <= high_ && high_ >= line_start) [[likely]] return offset - line_start + 1;
+        line_start_ = line_start;
+        return column_at(offset);
     }
 
     std::uint64_t column_at(std::size_t offset) {
@@ -405,21 +417,12 @@ private:
         lex_symbol();
     }
 
-    static Token& emit(std::vector<Token>& out, TokenKind kind, std::uint64_t line, std::uint64_t column,
-                       std::size_t start, std::size_t end) {
-        Token& token = out.emplace_back();
-        token.line = static_cast<std::uint32_t>(line);
-        token.column = static_cast<std::uint32_t>(column);
-        token.start = static_cast<std::uint32_t>(start);
-        token.end = static_cast<std::uint32_t>(end);
-        token.kind = kind;
-        return token;
-    }
-
     // Lexes into `out` until it holds `count` tokens, the text ends or a diagnostic stops it.
     // The usual tokens (ASCII words, short decimals, operators) are read here with the cursor
-    // in locals; everything else goes through step(), with the cursor handed over.
+    // in locals and gathered in batch_, appended a batch at a time; everything else goes
+    // through step(), with the cursor handed over.
     void lex(std::vector<Token>& out, std::size_t count) {
+        if (out.size() >= count) return;
         tokens_ = &out;
         const char* const s = t_.data();
         const std::size_t n = n_;
@@ -427,16 +430,45 @@ private:
         std::uint64_t line = line_;
         std::size_t line_start = line_start_;
         bool start = statement_start_;
-        const auto column = [&](std::size_t at) -> std::uint64_t {
-            if (at <= high_ && high_ >= line_start) return at - line_start + 1;
-            line_start_ = line_start;
-            return column_at(at);
+        std::size_t room = count - out.size();  // tokens still wanted
+        std::size_t used = 0;                   // tokens in batch_
+        const auto flush = [this, &out](std::size_t tokens) {
+            out.insert(out.end(), batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(tokens));
         };
+        // A token of the fast path: every field set, as a default token with these.
+#define VOP_EMIT(token_kind, from, to)                                                \
+    [&]() __attribute__((always_inline)) -> Token& {                               \
+        if (used == batch_.size()) {                                                \
+            flush(used);                                                            \
+            used = 0;                                                               \
+        }                                                                           \
+        Token& token = batch_[used++];                                              \
+        token.text = TokenText();                                                   \
+        token.integer = 0;                                                          \
+        token.unit = DurationUnit::ns;                                              \
+        token.cal_kind = CalBlockKind::defcal;                                      \
+        token.name_length = 0;                                                      \
+        token.line = static_cast<std::uint32_t>(line);                              \
+        token.column = static_cast<std::uint32_t>(column(from, line_start));        \
+        token.start = static_cast<std::uint32_t>(from);                             \
+        token.end = static_cast<std::uint32_t>(to);                                 \
+        token.kind = token_kind;                                                    \
+        --room;                                                                     \
+        return token;                                                               \
+    }()
         const auto at = [s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-        while (i < n && out.size() < count) {
+        while (i < n && room != 0) {
+            // One space after a token is the commonest gap: skipped without a branch.
+            i += at(i) == ' ';
+            if (i >= n) break;
             const unsigned char b = at(i);
             bool symbol = false;
             switch (kByteClass[b]) {
+            case kPunct:
+                VOP_EMIT(TokenKind::Symbol, i, i + 1).text = std::string_view(s + i, 1);
+                start = b == ';' || b == '{' || b == '}';
+                ++i;
+                continue;
             case kSpace: ++i; continue;
             case kFeed:
                 ++line;
@@ -447,8 +479,7 @@ private:
                 while (j < n && kWordByte[at(j)]) ++j;
                 if (j < n && at(j) >= 0x80) break;  // a non-ASCII word character may follow
                 if (start && capturing_word(s + i, j - i)) break;
-                Token& token = emit(out, TokenKind::Identifier, line, column(i), i, j);
-                token.text = std::string_view(s + i, j - i);
+                VOP_EMIT(TokenKind::Identifier, i, j).text = std::string_view(s + i, j - i);
                 start = false;
                 i = j;
                 continue;
@@ -468,15 +499,13 @@ private:
                         value = value * 10 + (at(k) - '0');
                     }
                     if ((k < n && kNumberTail[at(k)]) || value > (std::uint64_t{1} << 53)) break;
-                    Token& token = emit(out, TokenKind::Float, line, column(i), i, k);
-                    token.number = static_cast<double>(value) / kPow10[k - j - 1];
+                    VOP_EMIT(TokenKind::Float, i, k).number = static_cast<double>(value) / kPow10[k - j - 1];
                     start = false;
                     i = k;
                     continue;
                 }
                 if (j < n && kNumberTail[at(j)]) break;
-                Token& token = emit(out, TokenKind::Integer, line, column(i), i, j);
-                token.integer = value;
+                VOP_EMIT(TokenKind::Integer, i, j).integer = value;
                 start = false;
                 i = j;
                 continue;
@@ -494,13 +523,14 @@ private:
             }
             if (symbol) {
                 if (const std::size_t length = symbol_length(s + i, n - i); length != 0) {
-                    Token& token = emit(out, TokenKind::Symbol, line, column(i), i, i + length);
-                    token.text = std::string_view(s + i, length);
+                    VOP_EMIT(TokenKind::Symbol, i, i + length).text = std::string_view(s + i, length);
                     start = length == 1 && (b == ';' || b == '{' || b == '}');
                     i += length;
                     continue;
                 }
             }
+            flush(used);
+            used = 0;
             pos_ = i;
             line_ = line;
             line_start_ = line_start;
@@ -510,8 +540,11 @@ private:
             line = line_;
             line_start = line_start_;
             start = statement_start_;
+            room = count > out.size() ? count - out.size() : 0;
             if (error_) break;
         }
+        flush(used);
+#undef VOP_EMIT
         pos_ = i;
         line_ = line;
         line_start_ = line_start;
