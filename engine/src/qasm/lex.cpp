@@ -142,13 +142,11 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Words a statement start captures whole: "pragma", "defcal", "cal", "defcalgrammar".
+// Tested length by length: a jump on the length would mispredict at every statement start.
 inline bool capturing_word(const char* p, std::size_t length) {
-    switch (length) {
-    case 3: return std::memcmp(p, "cal", 3) == 0;
-    case 6: return std::memcmp(p, "pragma", 6) == 0 || std::memcmp(p, "defcal", 6) == 0;
-    case 13: return std::memcmp(p, "defcalgrammar", 13) == 0;
-    default: return false;
-    }
+    if (length == 3) return std::memcmp(p, "cal", 3) == 0;
+    if (length == 6) return std::memcmp(p, "pragma", 6) == 0 || std::memcmp(p, "defcal", 6) == 0;
+    return length == 13 && std::memcmp(p, "defcalgrammar", 13) == 0;
 }
 
 // About how many tokens the text holds, at least as many for usual text: one for each byte
@@ -221,7 +219,6 @@ private:
     std::uint64_t column_ = 1;
     bool statement_start_ = true;
     std::vector<Token>* tokens_ = nullptr;  // where tokens go while a read runs
-    std::array<Token, 128> batch_;          // tokens of the fast path before they join tokens_
     std::optional<Diagnostic> error_;
 
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
@@ -238,11 +235,18 @@ private:
         return i;
     }
 
-    // column_at for the fast path, with the line start it holds in a local.
-    std::uint64_t column(std::size_t offset, std::size_t line_start) {
-        if (offset <= high_ && high_ >= line_start) [[likely]] return offset - line_start + 1;
+    // column_at for the fast path, which holds the line start and high_ in locals: `high`
+    // is at or after `line_start`.
+    std::uint64_t column(std::size_t offset, std::size_t line_start, std::size_t high) {
+        if (offset <= high) [[likely]] return offset - line_start + 1;
         line_start_ = line_start;
         return column_at(offset);
+    }
+
+    // high_ for a line starting at `line_start`.
+    std::size_t high_from(std::size_t line_start) {
+        if (high_ < line_start) high_ = next_high(line_start);
+        return high_;
     }
 
     std::uint64_t column_at(std::size_t offset) {
@@ -417,10 +421,48 @@ private:
         lex_symbol();
     }
 
+    // Default tokens at the end of the list, appended ahead of the fast path that fills them
+    // in; [next, end) are not written yet.
+    struct Slots {
+        Token* next = nullptr;
+        Token* end = nullptr;
+    };
+
+    // Fresh slots once the last are full: up to 128 default tokens, never past the list's
+    // capacity while it has room, so a list sized ahead is not regrown.
+    static Slots widen(std::vector<Token>& out) {
+        const std::size_t size = out.size();
+        const std::size_t room = out.capacity() - size;
+        const std::size_t more = room == 0 ? 128 : std::min<std::size_t>(room, 128);
+        out.resize(size + more);
+        return Slots{out.data() + size, out.data() + size + more};
+    }
+
+    // Drops the slots not written.
+    static void trim(std::vector<Token>& out, Slots& slots) {
+        if (slots.next != nullptr) out.resize(static_cast<std::size_t>(slots.next - out.data()));
+        slots = Slots{};
+    }
+
+    // A token of the fast path in the next slot: a default token with these fields.
+    // Inlined by force: called, it would leave the cursor in memory.
+    [[gnu::always_inline]] static Token& emit(std::vector<Token>& out, Slots& slots, TokenKind kind,
+                                              std::uint64_t line, std::uint64_t column, std::size_t from,
+                                              std::size_t to) {
+        if (slots.next == slots.end) [[unlikely]] slots = widen(out);
+        Token& token = *slots.next++;
+        token.line = static_cast<std::uint32_t>(line);
+        token.column = static_cast<std::uint32_t>(column);
+        token.start = static_cast<std::uint32_t>(from);
+        token.end = static_cast<std::uint32_t>(to);
+        token.kind = kind;
+        return token;
+    }
+
     // Lexes into `out` until it holds `count` tokens, the text ends or a diagnostic stops it.
     // The usual tokens (ASCII words, short decimals, operators) are read here with the cursor
-    // in locals and gathered in batch_, appended a batch at a time; everything else goes
-    // through step(), with the cursor handed over.
+    // in locals, written into slots appended ahead; everything else goes through step(), with
+    // the cursor handed over.
     void lex(std::vector<Token>& out, std::size_t count) {
         if (out.size() >= count) return;
         tokens_ = &out;
@@ -429,43 +471,21 @@ private:
         std::size_t i = pos_;
         std::uint64_t line = line_;
         std::size_t line_start = line_start_;
+        std::size_t high = high_from(line_start);
         bool start = statement_start_;
         std::size_t room = count - out.size();  // tokens still wanted
-        std::size_t used = 0;                   // tokens in batch_
-        const auto flush = [this, &out](std::size_t tokens) {
-            out.insert(out.end(), batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(tokens));
-        };
-        // A token of the fast path: every field set, as a default token with these.
-#define VOP_EMIT(token_kind, from, to)                                                \
-    [&]() __attribute__((always_inline)) -> Token& {                               \
-        if (used == batch_.size()) {                                                \
-            flush(used);                                                            \
-            used = 0;                                                               \
-        }                                                                           \
-        Token& token = batch_[used++];                                              \
-        token.text = TokenText();                                                   \
-        token.integer = 0;                                                          \
-        token.unit = DurationUnit::ns;                                              \
-        token.cal_kind = CalBlockKind::defcal;                                      \
-        token.name_length = 0;                                                      \
-        token.line = static_cast<std::uint32_t>(line);                              \
-        token.column = static_cast<std::uint32_t>(column(from, line_start));        \
-        token.start = static_cast<std::uint32_t>(from);                             \
-        token.end = static_cast<std::uint32_t>(to);                                 \
-        token.kind = token_kind;                                                    \
-        --room;                                                                     \
-        return token;                                                               \
-    }()
+        Slots slots;
         const auto at = [s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+#define VOP_TOKEN(kind, from, to) (--room, emit(out, slots, TokenKind::kind, line, column(from, line_start, high), from, to))
         while (i < n && room != 0) {
             // One space after a token is the commonest gap: skipped without a branch.
             i += at(i) == ' ';
             if (i >= n) break;
             const unsigned char b = at(i);
-            bool symbol = false;
+            std::size_t symbol = 0;  // the length of the operator at i
             switch (kByteClass[b]) {
             case kPunct:
-                VOP_EMIT(TokenKind::Symbol, i, i + 1).text = std::string_view(s + i, 1);
+                VOP_TOKEN(Symbol, i, i + 1).text = std::string_view(s + i, 1);
                 start = b == ';' || b == '{' || b == '}';
                 ++i;
                 continue;
@@ -473,13 +493,14 @@ private:
             case kFeed:
                 ++line;
                 line_start = ++i;
+                if (high < line_start) [[unlikely]] high = high_from(line_start);
                 continue;
             case kWord: {
                 std::size_t j = i + 1;
                 while (j < n && kWordByte[at(j)]) ++j;
                 if (j < n && at(j) >= 0x80) break;  // a non-ASCII word character may follow
                 if (start && capturing_word(s + i, j - i)) break;
-                VOP_EMIT(TokenKind::Identifier, i, j).text = std::string_view(s + i, j - i);
+                VOP_TOKEN(Identifier, i, j).text = std::string_view(s + i, j - i);
                 start = false;
                 i = j;
                 continue;
@@ -499,13 +520,13 @@ private:
                         value = value * 10 + (at(k) - '0');
                     }
                     if ((k < n && kNumberTail[at(k)]) || value > (std::uint64_t{1} << 53)) break;
-                    VOP_EMIT(TokenKind::Float, i, k).number = static_cast<double>(value) / kPow10[k - j - 1];
+                    VOP_TOKEN(Float, i, k).number = static_cast<double>(value) / kPow10[k - j - 1];
                     start = false;
                     i = k;
                     continue;
                 }
                 if (j < n && kNumberTail[at(j)]) break;
-                VOP_EMIT(TokenKind::Integer, i, j).integer = value;
+                VOP_TOKEN(Integer, i, j).integer = value;
                 start = false;
                 i = j;
                 continue;
@@ -515,22 +536,22 @@ private:
                     i = line_end(i);
                     continue;
                 }
-                symbol = i + 1 >= n || s[i + 1] != '*';
+                if (i + 1 >= n || s[i + 1] != '*') symbol = symbol_length(s + i, n - i);
                 break;
-            case kAt: symbol = !start; break;
-            case kOther: symbol = true; break;
+            case kAt:
+                if (!start) symbol = 1;
+                break;
+            case kOther: symbol = symbol_length(s + i, n - i); break;
             default: break;
             }
-            if (symbol) {
-                if (const std::size_t length = symbol_length(s + i, n - i); length != 0) {
-                    VOP_EMIT(TokenKind::Symbol, i, i + length).text = std::string_view(s + i, length);
-                    start = length == 1 && (b == ';' || b == '{' || b == '}');
-                    i += length;
-                    continue;
-                }
+            if (symbol != 0) {
+                // Not ";", "{" or "}": those are kPunct.
+                VOP_TOKEN(Symbol, i, i + symbol).text = std::string_view(s + i, symbol);
+                start = false;
+                i += symbol;
+                continue;
             }
-            flush(used);
-            used = 0;
+            trim(out, slots);
             pos_ = i;
             line_ = line;
             line_start_ = line_start;
@@ -539,12 +560,13 @@ private:
             i = pos_;
             line = line_;
             line_start = line_start_;
+            high = high_from(line_start);
             start = statement_start_;
             room = count > out.size() ? count - out.size() : 0;
             if (error_) break;
         }
-        flush(used);
-#undef VOP_EMIT
+#undef VOP_TOKEN
+        trim(out, slots);
         pos_ = i;
         line_ = line;
         line_start_ = line_start;
