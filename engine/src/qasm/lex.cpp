@@ -1,6 +1,7 @@
 #include "qasm/lex.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,10 @@
 #include "core/quoted_character.hpp"
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vop::qasm {
 
@@ -140,6 +145,42 @@ constexpr std::array<bool, 256> kNumberTail = [] {
 // 10^0 .. 10^22, each exactly a double.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Bit k set where byte k of the 16 at `p` is an ASCII digit.
+inline unsigned digit_bytes16(const char* p) {
+#if defined(__SSE2__)
+    // b - '0' is at most 9 (unsigned) exactly when min(b - '0', 9) equals it.
+    const __m128i offset = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset)));
+#else
+    unsigned mask = 0;
+    for (unsigned k = 0; k < 16; ++k) mask |= unsigned{ascii_digit(static_cast<unsigned char>(p[k]))} << k;
+    return mask;
+#endif
+}
+
+// The value of the `digits` (1 to 8) ASCII digits at `p`, of which 8 bytes are readable.
+inline std::uint64_t digits_value(const char* p, unsigned digits) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The digits moved to the top bytes, zeros before them, then pairs, fours and the
+        // eight combined by multiplication.
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        v -= 0x3030303030303030ull;  // the digits' bytes borrow nothing; the rest shift out
+        v <<= 8 * (8 - digits);
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+             (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+            32;
+        return v;
+    } else {
+        std::uint64_t v = 0;
+        for (unsigned k = 0; k < digits; ++k) v = v * 10 + static_cast<std::uint64_t>(p[k] - '0');
+        return v;
+    }
+}
+
+constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // Words a statement start captures whole: "pragma", "defcal", "cal", "defcalgrammar".
 // Tested length by length: a jump on the length would mispredict at every statement start.
@@ -506,6 +547,33 @@ private:
                 continue;
             }
             case kDigit: {
+                if (n - i >= 32) {
+                    // Up to 8 digits and up to 8 after a point, within 16 bytes, read
+                    // without a loop; the value as below.
+                    const unsigned digits = digit_bytes16(s + i);
+                    const unsigned whole = static_cast<unsigned>(std::countr_zero(~digits));
+                    if (whole <= 8) {
+                        std::uint64_t value = digits_value(s + i, whole);
+                        std::size_t j = i + whole;
+                        if (at(j) != '.') {
+                            if (kNumberTail[at(j)]) break;
+                            VOP_TOKEN(Integer, i, j).integer = value;
+                            start = false;
+                            i = j;
+                            continue;
+                        }
+                        const unsigned fraction = static_cast<unsigned>(std::countr_zero(~(digits >> (whole + 1))));
+                        const std::size_t k = j + 1 + fraction;
+                        if (fraction <= 8 && k < i + 16) {
+                            if (fraction != 0) value = value * kPow10Int[fraction] + digits_value(s + j + 1, fraction);
+                            if (kNumberTail[at(k)] || value > (std::uint64_t{1} << 53)) break;
+                            VOP_TOKEN(Float, i, k).number = static_cast<double>(value) / kPow10[fraction];
+                            start = false;
+                            i = k;
+                            continue;
+                        }
+                    }
+                }
                 // Up to 19 digits, with or without a point: the value is exact in 64 bits,
                 // and a decimal of at most 2^53 over 10^k is the nearest double by one
                 // division, as from_chars rounds it.
