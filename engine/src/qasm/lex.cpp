@@ -207,8 +207,30 @@ std::size_t token_estimate(std::string_view text) {
     }();
     std::size_t count = 0;
     unsigned after_word = 0;
-    for (const char c : text) {
-        const unsigned f = kFlags[static_cast<unsigned char>(c)];
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // The same count 16 bytes at a time: the bytes that are not white space, less the word
+    // bytes that follow one.
+    const auto in_range = [](__m128i v, char low, char high) {
+        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), offset);
+    };
+    for (; text.size() - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), in_range(v, '\t', '\r'));
+        const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+        const __m128i mark = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));
+        const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+        const __m128i word = _mm_or_si128(_mm_or_si128(letter, mark), _mm_or_si128(high, in_range(v, '0', '9')));
+        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
+        const auto words = static_cast<unsigned>(_mm_movemask_epi8(word));
+        count += 16 - static_cast<unsigned>(std::popcount(spaces)) -
+                 static_cast<unsigned>(std::popcount(words & ((words << 1) | after_word)));
+        after_word = words >> 15;
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const unsigned f = kFlags[static_cast<unsigned char>(text[i])];
         count += (f >> 1) & ~(f & after_word);
         after_word = f & 1;
     }
