@@ -551,6 +551,12 @@ private:
                 VOP_TOKEN(Symbol, i, i + 1).text = std::string_view(s + i, 1);
                 start = b == ';' || b == '{' || b == '}';
                 ++i;
+                // A statement's usual end: ";" and the line feed.
+                if (i < n && at(i) == '\n') {
+                    ++line;
+                    line_start = ++i;
+                    if (high < line_start) [[unlikely]] high = high_from(line_start);
+                }
                 continue;
             case kSpace: ++i; continue;
             case kFeed:
