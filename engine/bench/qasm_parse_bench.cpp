@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "qasm/huge_pages.hpp"
 #include "qasm/parse.hpp"
 
 namespace {
@@ -161,12 +162,13 @@ void BM_LexOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(tokens.ok());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["limit_MB_per_s"] = 200;
+    state.counters["load_1min"] = load_average_1min();
 }
 BENCHMARK(BM_LexOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The lexer alone as the streamed read drives it: windows of 4096 tokens into one reused
-// list, so no token lands on a fresh page. BM_LexOnly's list of every token is ~30 bytes
-// a source byte; faulting and zeroing those pages bounds it beside this figure.
+// list, so no token lands on a fresh page.
 void BM_LexWindows(benchmark::State& state) {
     const std::string& text = program();
     std::vector<Token> window;
@@ -186,13 +188,35 @@ void BM_LexWindows(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["tokens"] = static_cast<double>(tokens);
-    state.counters["ns_per_token"] = benchmark::Counter(static_cast<double>(tokens) * 1e-9,
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
     state.counters["limit_MB_per_s"] = 200;
     state.counters["load_1min"] = load_average_1min();
 }
 BENCHMARK(BM_LexWindows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What bounds BM_LexOnly: its list of every token (about 30 bytes a source byte) on fresh
+// pages, sized and advised as qasm_lex does; here only faulted in, a byte a page, with no
+// token written and no byte lexed.
+void BM_TokenListFloor(benchmark::State& state) {
+    const std::string& text = program();
+    const auto lexed = qasm_lex(text);
+    if (!lexed) {
+        state.SkipWithError("the generated program does not lex");
+        return;
+    }
+    const std::size_t bytes = (lexed->size() + 16) * sizeof(Token);
+    for (auto _ : state) {
+        std::vector<Token> tokens;
+        tokens.reserve(bytes / sizeof(Token));
+        advise_huge_pages(tokens.data(), bytes);
+        auto* first = reinterpret_cast<volatile unsigned char*>(tokens.data());
+        for (std::size_t offset = 0; offset < bytes; offset += 4096) first[offset] = 1;
+        benchmark::DoNotOptimize(tokens.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["list_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["load_1min"] = load_average_1min();
+}
+BENCHMARK(BM_TokenListFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text = program();

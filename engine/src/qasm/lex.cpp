@@ -484,36 +484,11 @@ private:
         lex_symbol();
     }
 
-    // Default tokens at the end of the list, appended ahead of the fast path that fills them
-    // in; [next, end) are not written yet.
-    struct Slots {
-        Token* next = nullptr;
-        Token* end = nullptr;
-    };
-
-    // Fresh slots once the last are full: up to 128 default tokens, never past the list's
-    // capacity while it has room, so a list sized ahead is not regrown.
-    static Slots widen(std::vector<Token>& out) {
-        const std::size_t size = out.size();
-        const std::size_t room = out.capacity() - size;
-        const std::size_t more = room == 0 ? 128 : std::min<std::size_t>(room, 128);
-        out.resize(size + more);
-        return Slots{out.data() + size, out.data() + size + more};
-    }
-
-    // Drops the slots not written.
-    static void trim(std::vector<Token>& out, Slots& slots) {
-        if (slots.next != nullptr) out.resize(static_cast<std::size_t>(slots.next - out.data()));
-        slots = Slots{};
-    }
-
-    // A token of the fast path in the next slot: a default token with these fields.
+    // A token of the fast path at the end of `out`: a default token with these fields.
     // Inlined by force: called, it would leave the cursor in memory.
-    [[gnu::always_inline]] static Token& emit(std::vector<Token>& out, Slots& slots, TokenKind kind,
-                                              std::uint64_t line, std::uint64_t column, std::size_t from,
-                                              std::size_t to) {
-        if (slots.next == slots.end) [[unlikely]] slots = widen(out);
-        Token& token = *slots.next++;
+    [[gnu::always_inline]] static Token& emit(std::vector<Token>& out, TokenKind kind, std::uint64_t line,
+                                              std::uint64_t column, std::size_t from, std::size_t to) {
+        Token& token = out.emplace_back();
         token.line = static_cast<std::uint32_t>(line);
         token.column = static_cast<std::uint32_t>(column);
         token.start = static_cast<std::uint32_t>(from);
@@ -524,8 +499,7 @@ private:
 
     // Lexes into `out` until it holds `count` tokens, the text ends or a diagnostic stops it.
     // The usual tokens (ASCII words, short decimals, operators) are read here with the cursor
-    // in locals, written into slots appended ahead; everything else goes through step(), with
-    // the cursor handed over.
+    // in locals; everything else goes through step(), with the cursor handed over.
     void lex(std::vector<Token>& out, std::size_t count) {
         if (out.size() >= count) return;
         tokens_ = &out;
@@ -537,9 +511,8 @@ private:
         std::size_t high = high_from(line_start);
         bool start = statement_start_;
         std::size_t room = count - out.size();  // tokens still wanted
-        Slots slots;
         const auto at = [s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-#define VOP_TOKEN(kind, from, to) (--room, emit(out, slots, TokenKind::kind, line, column(from, line_start, high), from, to))
+#define VOP_TOKEN(kind, from, to) (--room, emit(out, TokenKind::kind, line, column(from, line_start, high), from, to))
         while (i < n && room != 0) {
             // One space after a token is the commonest gap: skipped without a branch.
             i += at(i) == ' ';
@@ -647,7 +620,6 @@ private:
                 i += symbol;
                 continue;
             }
-            trim(out, slots);
             pos_ = i;
             line_ = line;
             line_start_ = line_start;
@@ -662,7 +634,6 @@ private:
             if (error_) break;
         }
 #undef VOP_TOKEN
-        trim(out, slots);
         pos_ = i;
         line_ = line;
         line_start_ = line_start;
