@@ -182,6 +182,27 @@ inline std::uint64_t digits_value(const char* p, unsigned digits) {
 
 constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
+// The offset of the first byte of 0x80 or more at or after `from`, or the text's size.
+inline std::size_t first_high(std::string_view text, std::size_t from) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    for (; n - i >= 64; i += 64) {
+        const auto load = [p, i](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k)); };
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+#endif
+    for (; n - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
 // Words a statement start captures whole: "pragma", "defcal", "cal", "defcalgrammar".
 // Tested length by length: a jump on the length would mispredict at every statement start.
 inline bool capturing_word(const char* p, std::size_t length) {
@@ -245,7 +266,8 @@ namespace lex_detail {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : t_(text), n_(text.size()), high_(next_high(0)) {}
+    // `high`: the offset of the text's first byte of 0x80 or more, or its size.
+    Lexer(std::string_view text, std::size_t high) : t_(text), n_(text.size()), high_(high) {}
 
     QasmResult<std::vector<Token>> run() {
         std::vector<Token> tokens;
@@ -286,17 +308,7 @@ private:
 
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
 
-    // The offset of the first byte of 0x80 or more at or after `from`, or n_.
-    std::size_t next_high(std::size_t from) const {
-        std::size_t i = from;
-        for (; n_ - i >= 8; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, t_.data() + i, 8);
-            if ((word & 0x8080808080808080ull) != 0) break;
-        }
-        while (i < n_ && byte(i) < 0x80) ++i;
-        return i;
-    }
+    std::size_t next_high(std::size_t from) const { return first_high(t_, from); }
 
     // column_at for the fast path, which holds the line start and high_ in locals: `high`
     // is at or after `line_start`.
@@ -960,26 +972,32 @@ Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
     return Diagnostic{std::move(message), diagnostic_position(text, line, column, offset, offset), "Q001"};
 }
 
-// What refuses a text before its first token, if anything.
-std::optional<Diagnostic> whole_text_fault(std::string_view text) {
+// What refuses a text before its first token, if anything; else `high` is the offset of its
+// first byte of 0x80 or more (or its size), from the one scan that validates it.
+std::optional<Diagnostic> whole_text_fault(std::string_view text, std::size_t& high) {
     // Token positions are 32-bit; the refusal concerns the whole text, so it has no position.
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         return Diagnostic{"a program text of 4 GiB or more is too large to read; split it into smaller programs",
                           std::nullopt, "Q001"};
     }
-    if (auto bad = utf8_first_invalid(text)) return invalid_utf8(text, *bad);
+    // What comes before the first non-ASCII byte is valid.
+    high = first_high(text, 0);
+    if (auto bad = utf8_first_invalid(text.substr(high))) return invalid_utf8(text, high + *bad);
     return std::nullopt;
 }
 
 }  // namespace
 
 QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {
-    if (auto fault = whole_text_fault(text)) return std::move(*fault);
-    return lex_detail::Lexer(text).run();
+    std::size_t high = 0;
+    if (auto fault = whole_text_fault(text, high)) return std::move(*fault);
+    return lex_detail::Lexer(text, high).run();
 }
 
-QasmTokenStream::QasmTokenStream(std::string_view text) : fault_(whole_text_fault(text)) {
-    if (!fault_) lexer_ = std::make_unique<lex_detail::Lexer>(text);
+QasmTokenStream::QasmTokenStream(std::string_view text) {
+    std::size_t high = 0;
+    fault_ = whole_text_fault(text, high);
+    if (!fault_) lexer_ = std::make_unique<lex_detail::Lexer>(text, high);
 }
 
 QasmTokenStream::~QasmTokenStream() = default;
