@@ -145,13 +145,23 @@ constexpr std::array<bool, 256> kNumberTail = [] {
 // 10^0 .. 10^22, each exactly a double.
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+#if defined(__SSE2__)
+inline __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// 0xFF for each byte of `v` in [low, high]: v - low is at most high - low (unsigned) exactly
+// when min(v - low, high - low) equals it.
+inline __m128i bytes_in(__m128i v, char low, char high) {
+    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(low));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), offset);
+}
+#endif
 
 // Bit k set where byte k of the 16 at `p` is an ASCII digit.
 inline unsigned digit_bytes16(const char* p) {
 #if defined(__SSE2__)
-    // b - '0' is at most 9 (unsigned) exactly when min(b - '0', 9) equals it.
-    const __m128i offset = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset)));
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes_in(load16(p), '0', '9')));
 #else
     unsigned mask = 0;
     for (unsigned k = 0; k < 16; ++k) mask |= unsigned{ascii_digit(static_cast<unsigned char>(p[k]))} << k;
@@ -180,8 +190,6 @@ inline std::uint64_t digits_value(const char* p, unsigned digits) {
     }
 }
 
-constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 // The offset of the first byte of 0x80 or more at or after `from`, or the text's size.
 inline std::size_t first_high(std::string_view text, std::size_t from) {
     const char* p = text.data();
@@ -189,8 +197,8 @@ inline std::size_t first_high(std::string_view text, std::size_t from) {
     std::size_t i = from;
 #if defined(__SSE2__)
     for (; n - i >= 64; i += 64) {
-        const auto load = [p, i](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k)); };
-        const __m128i any = _mm_or_si128(_mm_or_si128(load(0), load(16)), _mm_or_si128(load(32), load(48)));
+        const __m128i any = _mm_or_si128(_mm_or_si128(load16(p + i), load16(p + i + 16)),
+                                         _mm_or_si128(load16(p + i + 32), load16(p + i + 48)));
         if (_mm_movemask_epi8(any) != 0) break;
     }
 #endif
@@ -232,17 +240,13 @@ std::size_t token_estimate(std::string_view text) {
 #if defined(__SSE2__)
     // The same count 16 bytes at a time: the bytes that are not white space, less the word
     // bytes that follow one.
-    const auto in_range = [](__m128i v, char low, char high) {
-        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(low));
-        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), offset);
-    };
     for (; text.size() - i >= 16; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), in_range(v, '\t', '\r'));
-        const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+        const __m128i v = load16(text.data() + i);
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), bytes_in(v, '\t', '\r'));
+        const __m128i letter = bytes_in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
         const __m128i mark = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));
         const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
-        const __m128i word = _mm_or_si128(_mm_or_si128(letter, mark), _mm_or_si128(high, in_range(v, '0', '9')));
+        const __m128i word = _mm_or_si128(_mm_or_si128(letter, mark), _mm_or_si128(high, bytes_in(v, '0', '9')));
         const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
         const auto words = static_cast<unsigned>(_mm_movemask_epi8(word));
         count += 16 - static_cast<unsigned>(std::popcount(spaces)) -
