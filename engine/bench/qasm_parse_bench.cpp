@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <string>
@@ -194,8 +195,7 @@ void BM_LexWindows(benchmark::State& state) {
 BENCHMARK(BM_LexWindows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // What bounds BM_LexOnly: its list of every token (about 30 bytes a source byte) on fresh
-// pages, sized and advised as qasm_lex does; here only faulted in, a byte a page, with no
-// token written and no byte lexed.
+// pages, sized and advised as qasm_lex does, and written once by memset, with no byte lexed.
 void BM_TokenListFloor(benchmark::State& state) {
     const std::string& text = program();
     const auto lexed = qasm_lex(text);
@@ -208,8 +208,7 @@ void BM_TokenListFloor(benchmark::State& state) {
         std::vector<Token> tokens;
         tokens.reserve(bytes / sizeof(Token));
         advise_huge_pages(tokens.data(), bytes);
-        auto* first = reinterpret_cast<volatile unsigned char*>(tokens.data());
-        for (std::size_t offset = 0; offset < bytes; offset += 4096) first[offset] = 1;
+        std::memset(static_cast<void*>(tokens.data()), 0, bytes);
         benchmark::DoNotOptimize(tokens.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
