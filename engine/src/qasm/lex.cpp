@@ -517,7 +517,7 @@ private:
     // The usual tokens (ASCII words, short decimals, operators) are read here with the cursor
     // in locals; everything else goes through step(), with the cursor handed over.
     void lex(std::vector<Token>& out, std::size_t count) {
-        if (out.size() >= count) return;
+        if (error_ || out.size() >= count) return;
         tokens_ = &out;
         const char* const s = t_.data();
         const std::size_t n = n_;

@@ -425,6 +425,12 @@ TEST(QasmLex, StreamFillsSplitAnywhere) {
             ASSERT_EQ(failure.has_value(), !whole.ok()) << "step " << step;
             if (failure) {
                 EXPECT_EQ(*failure, whole.diagnostic()) << "step " << step;
+                // The diagnostic ends the stream: a later fill gives it again and no token.
+                const std::size_t held = tokens.size();
+                auto again = stream.fill(tokens, held + step);
+                ASSERT_FALSE(again.ok());
+                EXPECT_EQ(again.diagnostic(), whole.diagnostic());
+                EXPECT_EQ(tokens.size(), held);
                 continue;
             }
             ASSERT_EQ(tokens.size(), whole->size()) << "step " << step;
