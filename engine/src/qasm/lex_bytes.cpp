@@ -37,21 +37,36 @@ std::size_t token_estimate(std::string_view text) {
     unsigned after_word = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // The same count 16 bytes at a time: the bytes that are not white space, less the word
-    // bytes that follow one.
+    // The same count 16 bytes at a time: a byte counts unless it is white space or a word
+    // byte after one. Counts gather in byte lanes, summed before a lane can overflow.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_cmpeq_epi8(zero, zero);
+    __m128i lanes = zero;
+    __m128i previous = zero;  // the word bytes of the block before
+    unsigned blocks = 0;
+    const auto sum_lanes = [&count, &lanes, zero] {
+        std::uint64_t halves[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), _mm_sad_epu8(lanes, zero));
+        count += halves[0] + halves[1];
+        lanes = zero;
+    };
     for (; text.size() - i >= 16; i += 16) {
         const __m128i v = load16(text.data() + i);
         const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), bytes_in(v, '\t', '\r'));
         const __m128i letter = bytes_in(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
         const __m128i mark = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));
-        const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+        const __m128i high = _mm_cmplt_epi8(v, zero);
         const __m128i word = _mm_or_si128(_mm_or_si128(letter, mark), _mm_or_si128(high, bytes_in(v, '0', '9')));
-        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
-        const auto words = static_cast<unsigned>(_mm_movemask_epi8(word));
-        count += 16 - static_cast<unsigned>(std::popcount(spaces)) -
-                 static_cast<unsigned>(std::popcount(words & ((words << 1) | after_word)));
-        after_word = words >> 15;
+        const __m128i after = _mm_or_si128(_mm_slli_si128(word, 1), _mm_srli_si128(previous, 15));
+        lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(_mm_or_si128(space, _mm_and_si128(word, after)), ones));
+        previous = word;
+        if (++blocks == 255) {
+            sum_lanes();
+            blocks = 0;
+        }
     }
+    sum_lanes();
+    after_word = static_cast<unsigned>(_mm_movemask_epi8(previous)) >> 15;
 #endif
     for (; i < text.size(); ++i) {
         const unsigned f = kFlags[static_cast<unsigned char>(text[i])];
