@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "qasm/huge_pages.hpp"
 #include "qasm/parse.hpp"
 
 namespace {
@@ -161,8 +163,59 @@ void BM_LexOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(tokens.ok());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["limit_MB_per_s"] = 200;
+    state.counters["load_1min"] = load_average_1min();
 }
 BENCHMARK(BM_LexOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The lexer alone as the streamed read drives it: windows of 4096 tokens into one reused
+// list, so no token lands on a fresh page.
+void BM_LexWindows(benchmark::State& state) {
+    const std::string& text = program();
+    std::vector<Token> window;
+    std::size_t tokens = 0;
+    for (auto _ : state) {
+        QasmTokenStream stream(text);
+        tokens = 0;
+        while (!stream.finished()) {
+            window.clear();
+            if (auto read = stream.fill(window, 4096); !read) {
+                state.SkipWithError(diagnostic_text(read.diagnostic()).c_str());
+                return;
+            }
+            tokens += window.size();
+        }
+        benchmark::DoNotOptimize(window.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["tokens"] = static_cast<double>(tokens);
+    state.counters["limit_MB_per_s"] = 200;
+    state.counters["load_1min"] = load_average_1min();
+}
+BENCHMARK(BM_LexWindows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What bounds BM_LexOnly: its list of every token (about 30 bytes a source byte) on fresh
+// pages, sized and advised as qasm_lex does, and written once by memset, with no byte lexed.
+void BM_TokenListFloor(benchmark::State& state) {
+    const std::string& text = program();
+    const auto lexed = qasm_lex(text);
+    if (!lexed) {
+        state.SkipWithError("the generated program does not lex");
+        return;
+    }
+    const std::size_t bytes = (lexed->size() + 16) * sizeof(Token);
+    for (auto _ : state) {
+        std::vector<Token> tokens;
+        tokens.reserve(bytes / sizeof(Token));
+        advise_huge_pages(tokens.data(), bytes);
+        std::memset(static_cast<void*>(tokens.data()), 0, bytes);
+        benchmark::DoNotOptimize(tokens.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["list_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["load_1min"] = load_average_1min();
+}
+BENCHMARK(BM_TokenListFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ParseOnly(benchmark::State& state) {
     const std::string& text = program();

@@ -1,6 +1,7 @@
 #include "qasm/lex.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "qasm/huge_pages.hpp"
+#include "qasm/lex_bytes.hpp"
 #include "core/quoted_character.hpp"
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
@@ -25,148 +27,26 @@ std::string_view duration_unit_name(DurationUnit unit) {
     return "ns";
 }
 
-namespace {
-
-// ---- characters ----------------------------------------------------------------------
-
-inline bool ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool ascii_alnum(unsigned char c) { return ascii_digit(c) || ascii_letter(c); }
-inline bool ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
-inline bool unicode_space(char32_t c) { return unicode_white_space(c); }
-
-// The character at `pos` of text already checked to be UTF-8, and its byte length.
-inline char32_t decode(std::string_view t, std::size_t pos, std::size_t& length) {
-    const auto b0 = static_cast<unsigned char>(t[pos]);
-    if (b0 < 0x80) {
-        length = 1;
-        return b0;
-    }
-    char32_t c = 0;
-    length = utf8_decode(t, pos, c);
-    if (length == 0) length = 1;  // never after the check; keeps every scan moving
-    return c;
-}
-
-// ---- operators -----------------------------------------------------------------------
-
-// The operators, longest first: "**=", "<<=", ">>="; "->", "**", "==", "!=", "<=", ">=",
-// "&&", "||", "<<", ">>", "++", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "~="; and
-// ; , ( ) [ ] { } = + - * / % < > ^ @ : ! ~ & | #.
-// The length of the longest one at `p` (with `left` bytes left), or 0.
-std::size_t symbol_length(const char* p, std::size_t left) {
-    const char c1 = left >= 2 ? p[1] : '\0';
-    const char c2 = left >= 3 ? p[2] : '\0';
-    switch (p[0]) {
-    case ';': case ',': case '(': case ')': case '[': case ']': case '{': case '}':
-    case '@': case ':': case '#':
-        return 1;
-    case '*':
-        if (c1 == '*') return c2 == '=' ? 3 : 2;
-        return c1 == '=' ? 2 : 1;
-    case '<':
-        if (c1 == '<') return c2 == '=' ? 3 : 2;
-        return c1 == '=' ? 2 : 1;
-    case '>':
-        if (c1 == '>') return c2 == '=' ? 3 : 2;
-        return c1 == '=' ? 2 : 1;
-    case '-': return c1 == '>' || c1 == '=' ? 2 : 1;
-    case '&': return c1 == '&' || c1 == '=' ? 2 : 1;
-    case '|': return c1 == '|' || c1 == '=' ? 2 : 1;
-    case '+': return c1 == '+' || c1 == '=' ? 2 : 1;
-    case '=': case '!': case '/': case '%': case '^': case '~': return c1 == '=' ? 2 : 1;
-    default: return 0;
-    }
-}
-
-// What the main loop does with an ASCII byte, looked up once per token.
-enum ByteClass : std::uint8_t {
-    kOther,    // an operator, or nothing of the language
-    kSpace,    // ASCII white space other than the line feed
-    kFeed,     // line feed
-    kDigit,    // 0-9
-    kWord,     // ASCII letter, "_", "$"
-    kQuote,    // " or '
-    kSlash,    // "/": a comment or an operator
-    kDot,      // ".": a number when a digit follows
-    kAt,       // "@": an annotation at a statement start
-    kHash,     // "#": "#pragma" or an operator
-    kHigh,     // the lead byte of a non-ASCII character
-};
-
-constexpr std::array<std::uint8_t, 256> make_byte_classes() {
-    std::array<std::uint8_t, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        auto& k = table[static_cast<std::size_t>(c)];
-        if (c >= 0x80) k = kHigh;
-        else if (c == '\n') k = kFeed;
-        else if (c == ' ' || (c >= 0x09 && c <= 0x0D)) k = kSpace;
-        else if (c >= '0' && c <= '9') k = kDigit;
-        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') k = kWord;
-        else if (c == '"' || c == '\'') k = kQuote;
-        else if (c == '/') k = kSlash;
-        else if (c == '.') k = kDot;
-        else if (c == '@') k = kAt;
-        else if (c == '#') k = kHash;
-        else k = kOther;
-    }
-    return table;
-}
-constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
-
-// About how many tokens the text holds, at least as many for usual text: one for each byte
-// that is neither white space nor a word or digit byte following another. It falls short
-// only where tokens touch without a symbol between them ("1x") or a non-ASCII space
-// separates words, and then the list grows as usual.
-std::size_t token_estimate(std::string_view text) {
-    // Per byte: 1 for a word or digit byte, 2 for a byte that is not white space.
-    static constexpr std::array<std::uint8_t, 256> kFlags = [] {
-        std::array<std::uint8_t, 256> flags{};
-        for (std::size_t c = 0; c < 256; ++c) {
-            const std::uint8_t k = kByteClass[c];
-            flags[c] = static_cast<std::uint8_t>((k == kWord || k == kDigit || k == kHigh ? 1 : 0) |
-                                                 (k != kSpace && k != kFeed ? 2 : 0));
-        }
-        return flags;
-    }();
-    std::size_t count = 0;
-    unsigned after_word = 0;
-    for (const char c : text) {
-        const unsigned f = kFlags[static_cast<unsigned char>(c)];
-        count += (f >> 1) & ~(f & after_word);
-        after_word = f & 1;
-    }
-    return count + 16;
-}
-
-// ---- the lexer -----------------------------------------------------------------------
-
-}  // namespace
-
 namespace lex_detail {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : t_(text), n_(text.size()) {}
+    // `high`: the offset of the text's first byte of 0x80 or more, or its size.
+    Lexer(std::string_view text, std::size_t high) : t_(text), n_(text.size()), high_(high) {}
 
     QasmResult<std::vector<Token>> run() {
         std::vector<Token> tokens;
         // Room never touched costs no memory but is still held; a regrowth copies every token.
         tokens.reserve(token_estimate(t_));
         advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(Token));
-        tokens_ = &tokens;
-        while (pos_ < n_ && !error_) step();
-        tokens_ = nullptr;
+        lex(tokens, std::numeric_limits<std::size_t>::max());
         if (error_) return std::move(*error_);
         return tokens;
     }
 
     // Appends to `out` until it holds at least `count` tokens or the text ends.
     QasmStatus fill(std::vector<Token>& out, std::size_t count) {
-        tokens_ = &out;
-        while (pos_ < n_ && !error_ && out.size() < count) step();
-        tokens_ = nullptr;
+        lex(out, count);
         if (error_) return *error_;
         return {};
     }
@@ -178,8 +58,13 @@ private:
     std::size_t n_;
     std::size_t pos_ = 0;
     std::uint64_t line_ = 1;
-    // The column of the character at byte column_offset_; columns of later offsets on the
-    // same line are counted from it, so long lines are not counted again for every token.
+    std::size_t line_start_ = 0;  // the offset of the current line's first byte
+    // The first byte of 0x80 or more at or after line_start_ (or n_), once found: a column
+    // before it is its byte distance from the line start.
+    std::size_t high_ = 0;
+    // The column of the character at byte column_offset_, where the line holds non-ASCII
+    // characters; columns of later offsets on the same line are counted from it, so long
+    // lines are not counted again for every token.
     std::size_t column_offset_ = 0;
     std::uint64_t column_ = 1;
     bool statement_start_ = true;
@@ -188,7 +73,29 @@ private:
 
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
 
+    std::size_t next_high(std::size_t from) const { return first_high(t_, from); }
+
+    // column_at for the fast path, which holds the line start and high_ in locals: `high`
+    // is at or after `line_start`.
+    std::uint64_t column(std::size_t offset, std::size_t line_start, std::size_t high) {
+        if (offset <= high) [[likely]] return offset - line_start + 1;
+        line_start_ = line_start;
+        return column_at(offset);
+    }
+
+    // high_ for a line starting at `line_start`.
+    std::size_t high_from(std::size_t line_start) {
+        if (high_ < line_start) high_ = next_high(line_start);
+        return high_;
+    }
+
     std::uint64_t column_at(std::size_t offset) {
+        if (high_ < line_start_) high_ = next_high(line_start_);
+        if (offset <= high_) return offset - line_start_ + 1;
+        if (column_offset_ < line_start_) {
+            column_offset_ = line_start_;
+            column_ = 1;
+        }
         for (std::size_t i = column_offset_; i < offset; ++i) column_ += (byte(i) & 0xC0) != 0x80;
         column_offset_ = offset;
         return column_;
@@ -197,8 +104,7 @@ private:
     // A line feed at `offset` has been consumed.
     void new_line(std::size_t offset) {
         ++line_;
-        column_ = 1;
-        column_offset_ = offset + 1;
+        line_start_ = offset + 1;
     }
 
     struct Place {
@@ -353,6 +259,163 @@ private:
         default: break;
         }
         lex_symbol();
+    }
+
+    // A token of the fast path at the end of `out`: a default token with these fields.
+    // Inlined by force: called, it would leave the cursor in memory.
+    [[gnu::always_inline]] static Token& emit(std::vector<Token>& out, TokenKind kind, std::uint64_t line,
+                                              std::uint64_t column, std::size_t from, std::size_t to) {
+        Token& token = out.emplace_back();
+        token.line = static_cast<std::uint32_t>(line);
+        token.column = static_cast<std::uint32_t>(column);
+        token.start = static_cast<std::uint32_t>(from);
+        token.end = static_cast<std::uint32_t>(to);
+        token.kind = kind;
+        return token;
+    }
+
+    // Lexes into `out` until it holds `count` tokens, the text ends or a diagnostic stops it.
+    // The usual tokens (ASCII words, short decimals, operators) are read here with the cursor
+    // in locals; everything else goes through step(), with the cursor handed over.
+    void lex(std::vector<Token>& out, std::size_t count) {
+        if (error_ || out.size() >= count) return;
+        tokens_ = &out;
+        const char* const s = t_.data();
+        const std::size_t n = n_;
+        std::size_t i = pos_;
+        std::uint64_t line = line_;
+        std::size_t line_start = line_start_;
+        std::size_t high = high_from(line_start);
+        bool start = statement_start_;
+        std::size_t room = count - out.size();  // tokens still wanted
+        const auto at = [s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+#define VOP_TOKEN(kind, from, to) (--room, emit(out, TokenKind::kind, line, column(from, line_start, high), from, to))
+        while (i < n && room != 0) {
+            // One space after a token is the commonest gap: skipped without a branch.
+            i += at(i) == ' ';
+            if (i >= n) break;
+            const unsigned char b = at(i);
+            std::size_t symbol = 0;  // the length of the operator at i
+            switch (kByteClass[b]) {
+            case kPunct:
+                VOP_TOKEN(Symbol, i, i + 1).text = std::string_view(s + i, 1);
+                start = b == ';' || b == '{' || b == '}';
+                ++i;
+                // A statement's usual end: ";" and the line feed.
+                if (i < n && at(i) == '\n') {
+                    ++line;
+                    line_start = ++i;
+                    if (high < line_start) [[unlikely]] high = high_from(line_start);
+                }
+                continue;
+            case kSpace: ++i; continue;
+            case kFeed:
+                ++line;
+                line_start = ++i;
+                if (high < line_start) [[unlikely]] high = high_from(line_start);
+                continue;
+            case kWord: {
+                std::size_t j = i + 1;
+                while (j < n && kWordByte[at(j)]) ++j;
+                if (j < n && at(j) >= 0x80) break;  // a non-ASCII word character may follow
+                if (start && capturing_word(s + i, j - i)) break;
+                VOP_TOKEN(Identifier, i, j).text = std::string_view(s + i, j - i);
+                start = false;
+                i = j;
+                continue;
+            }
+            case kDigit: {
+                if (n - i >= 32) {
+                    // Up to 8 digits and up to 8 after a point, within 16 bytes, read
+                    // without a loop; the value as below.
+                    const unsigned digits = digit_bytes16(s + i);
+                    const unsigned whole = static_cast<unsigned>(std::countr_zero(~digits));
+                    if (whole <= 8) {
+                        std::uint64_t value = digits_value(s + i, whole);
+                        std::size_t j = i + whole;
+                        if (at(j) != '.') {
+                            if (kNumberTail[at(j)]) break;
+                            VOP_TOKEN(Integer, i, j).integer = value;
+                            start = false;
+                            i = j;
+                            continue;
+                        }
+                        const unsigned fraction = static_cast<unsigned>(std::countr_zero(~(digits >> (whole + 1))));
+                        const std::size_t k = j + 1 + fraction;
+                        if (fraction <= 8 && k < i + 16) {
+                            if (fraction != 0) value = value * kPow10Int[fraction] + digits_value(s + j + 1, fraction);
+                            if (kNumberTail[at(k)] || value > (std::uint64_t{1} << 53)) break;
+                            VOP_TOKEN(Float, i, k).number = static_cast<double>(value) / kPow10[fraction];
+                            start = false;
+                            i = k;
+                            continue;
+                        }
+                    }
+                }
+                // Up to 19 digits, with or without a point: the value is exact in 64 bits,
+                // and a decimal of at most 2^53 over 10^k is the nearest double by one
+                // division, as from_chars rounds it.
+                std::uint64_t value = b - '0';
+                std::size_t j = i + 1;
+                for (const std::size_t limit = std::min(n, i + 19); j < limit && ascii_digit(at(j)); ++j) {
+                    value = value * 10 + (at(j) - '0');
+                }
+                if (j < n && at(j) == '.') {
+                    std::size_t k = j + 1;
+                    for (const std::size_t limit = std::min(n, i + 20); k < limit && ascii_digit(at(k)); ++k) {
+                        value = value * 10 + (at(k) - '0');
+                    }
+                    if ((k < n && kNumberTail[at(k)]) || value > (std::uint64_t{1} << 53)) break;
+                    VOP_TOKEN(Float, i, k).number = static_cast<double>(value) / kPow10[k - j - 1];
+                    start = false;
+                    i = k;
+                    continue;
+                }
+                if (j < n && kNumberTail[at(j)]) break;
+                VOP_TOKEN(Integer, i, j).integer = value;
+                start = false;
+                i = j;
+                continue;
+            }
+            case kSlash:
+                if (i + 1 < n && s[i + 1] == '/') {
+                    i = line_end(i);
+                    continue;
+                }
+                if (i + 1 >= n || s[i + 1] != '*') symbol = symbol_length(s + i, n - i);
+                break;
+            case kAt:
+                if (!start) symbol = 1;
+                break;
+            case kOther: symbol = symbol_length(s + i, n - i); break;
+            default: break;
+            }
+            if (symbol != 0) {
+                // Not ";", "{" or "}": those are kPunct.
+                VOP_TOKEN(Symbol, i, i + symbol).text = std::string_view(s + i, symbol);
+                start = false;
+                i += symbol;
+                continue;
+            }
+            pos_ = i;
+            line_ = line;
+            line_start_ = line_start;
+            statement_start_ = start;
+            step();
+            i = pos_;
+            line = line_;
+            line_start = line_start_;
+            high = high_from(line_start);
+            start = statement_start_;
+            room = count > out.size() ? count - out.size() : 0;
+            if (error_) break;
+        }
+#undef VOP_TOKEN
+        pos_ = i;
+        line_ = line;
+        line_start_ = line_start;
+        statement_start_ = start;
+        tokens_ = nullptr;
     }
 
     // The offset of the closing quote of the string opening at `at`; Q003 when the line or
@@ -674,26 +737,32 @@ Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
     return Diagnostic{std::move(message), diagnostic_position(text, line, column, offset, offset), "Q001"};
 }
 
-// What refuses a text before its first token, if anything.
-std::optional<Diagnostic> whole_text_fault(std::string_view text) {
+// What refuses a text before its first token, if anything; else `high` is the offset of its
+// first byte of 0x80 or more (or its size), from the one scan that validates it.
+std::optional<Diagnostic> whole_text_fault(std::string_view text, std::size_t& high) {
     // Token positions are 32-bit; the refusal concerns the whole text, so it has no position.
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         return Diagnostic{"a program text of 4 GiB or more is too large to read; split it into smaller programs",
                           std::nullopt, "Q001"};
     }
-    if (auto bad = utf8_first_invalid(text)) return invalid_utf8(text, *bad);
+    // What comes before the first non-ASCII byte is valid.
+    high = lex_detail::first_high(text, 0);
+    if (auto bad = utf8_first_invalid(text.substr(high))) return invalid_utf8(text, high + *bad);
     return std::nullopt;
 }
 
 }  // namespace
 
 QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {
-    if (auto fault = whole_text_fault(text)) return std::move(*fault);
-    return lex_detail::Lexer(text).run();
+    std::size_t high = 0;
+    if (auto fault = whole_text_fault(text, high)) return std::move(*fault);
+    return lex_detail::Lexer(text, high).run();
 }
 
-QasmTokenStream::QasmTokenStream(std::string_view text) : fault_(whole_text_fault(text)) {
-    if (!fault_) lexer_ = std::make_unique<lex_detail::Lexer>(text);
+QasmTokenStream::QasmTokenStream(std::string_view text) {
+    std::size_t high = 0;
+    fault_ = whole_text_fault(text, high);
+    if (!fault_) lexer_ = std::make_unique<lex_detail::Lexer>(text, high);
 }
 
 QasmTokenStream::~QasmTokenStream() = default;

@@ -4,7 +4,10 @@
 #include <sys/mman.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@ namespace {
 using vop::qasm::CalBlockKind;
 using vop::qasm::DurationUnit;
 using vop::qasm::qasm_lex;
+using vop::qasm::QasmTokenStream;
 using vop::qasm::Token;
 using vop::qasm::TokenKind;
 using vop::qasm::UInt128;
@@ -301,6 +305,140 @@ TEST(QasmLex, InvalidUtf8IsADiagnostic) {
         EXPECT_EQ(*lexed.diagnostic().position, (vop::qasm::SourcePosition{c.line, c.column, c.length}));
     }
     EXPECT_TRUE(qasm_lex("// \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF").ok());
+}
+
+// The lexer reads short decimals one way when 32 bytes or more follow them and another near
+// the text's end: each case is read both ways, alone and before a long tail.
+TEST(QasmLex, NumbersReadAlikeMidTextAndAtItsEnd) {
+    const std::vector<LexCase> cases = {
+        {"7", {"int:7"}},
+        {"12345678", {"int:12345678"}},
+        {"123456789", {"int:123456789"}},
+        {"00000001", {"int:1"}},
+        {"1234567890123456789", {"int:1234567890123456789"}},
+        {"18446744073709551615", {"int:18446744073709551615"}},  // 2^64 - 1
+        {"18446744073709551616", {"int:18446744073709551616"}},  // 2^64
+        {"99999999999999999999", {"int:99999999999999999999"}},
+        {"340282366920938463463374607431768211455", {"int:340282366920938463463374607431768211455"}},
+        {"340282366920938463463374607431768211456",
+         {"error: line 1: a number that does not read: 340282366920938463463374607431768211456 [Q002]"}},
+        {"q[1023];", {"id:q", "sym:[", "int:1023", "sym:]", "sym:;"}},
+        {"12ns", {"dur:12.000000ns"}},
+        {"12$", {"int:12", "id:$"}},
+        {"12.5.", {"error: line 1: a number that does not read: 12.5. [Q002]"}},
+        {"0x1f", {"int:31"}},
+        {"1_2", {"int:12"}},
+        {"3im", {"im:3.000000"}},
+        {"1.5e3", {"float:1500.000000"}},
+        {"5.", {"float:5.000000"}},
+        {"5.)", {"float:5.000000", "sym:)"}},
+    };
+    const std::string tail(40, ' ');
+    for (const auto& c : cases) {
+        EXPECT_EQ(sketches(c.text), c.tokens) << "text: " << c.text;
+        std::vector<std::string> with_tail = c.tokens;
+        if (with_tail.empty() || with_tail[0].rfind("error", 0) != 0) with_tail.push_back("id:end");
+        EXPECT_EQ(sketches(c.text + tail + "end"), with_tail) << "text: " << c.text << " before a tail";
+    }
+}
+
+// Decimals read to the nearest double, as strtod rounds them, near the end and mid-text.
+TEST(QasmLex, DecimalsReadToTheNearestDouble) {
+    const std::vector<std::string> decimals = {
+        "0.1", "3.125", "0.0", "0.", "12345678.12345678", "0.12345678", "0.123456789", "1.000000001",
+        "90071992.54740992",    // 2^53 digits over 10^8
+        "90071992.54740993",    // one more: not exact in a double
+        "9007199254740993.0",   // the same past 16 digits
+        "123456789012345678.9", "0.0000000000000000001", "00000000.00000001",
+    };
+    const std::string tail(40, ' ');
+    for (const auto& decimal : decimals) {
+        for (const std::string& text : {decimal, decimal + tail + "x"}) {
+            auto lexed = qasm_lex(text);
+            ASSERT_TRUE(lexed.ok()) << text;
+            ASSERT_EQ((*lexed)[0].kind, TokenKind::Float) << text;
+            EXPECT_EQ((*lexed)[0].number, std::strtod(decimal.c_str(), nullptr)) << text;
+            EXPECT_EQ((*lexed)[0].end, decimal.size()) << text;
+        }
+    }
+}
+
+struct PlaceCase {
+    std::string text;
+    std::size_t token;
+    std::uint32_t line, column, start, end;
+};
+
+// Columns count characters: bytes past a non-ASCII character on its line count less.
+TEST(QasmLex, ColumnsAroundNonAsciiTabsAndLineEnds) {
+    const std::vector<PlaceCase> cases = {
+        {"\u00E9 \u03C0 x", 2, 1, 5, 6, 7},
+        {"\u00E9 \u03C0 x 12 [", 4, 1, 10, 11, 12},
+        {"x = 1; // \u00E9", 3, 1, 6, 5, 6},      // a non-ASCII character after the tokens
+        {"\u00E9;\nab", 2, 2, 1, 4, 6},           // and on the line before
+        {"/* \u00E9\n */ y", 0, 2, 5, 10, 11},
+        {"'\u00E9' z", 1, 1, 5, 5, 6},
+        {"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9 q[1];", 3, 1, 14, 23, 24},
+        {"a\r\nb", 1, 2, 1, 3, 4},
+        {"a\r\n\r\nb", 1, 3, 1, 5, 6},
+        {"\tx\t=\t1", 2, 1, 6, 5, 6},
+        {"x // to the end", 0, 1, 1, 0, 1},
+        {"x //", 0, 1, 1, 0, 1},
+        {"x;\n\n\n  y", 2, 4, 3, 7, 8},
+        {"q[1", 2, 1, 3, 2, 3},
+    };
+    for (const auto& c : cases) {
+        auto lexed = qasm_lex(c.text);
+        ASSERT_TRUE(lexed.ok()) << c.text;
+        ASSERT_LT(c.token, lexed->size()) << c.text;
+        const Token& t = (*lexed)[c.token];
+        EXPECT_EQ(t.line, c.line) << c.text;
+        EXPECT_EQ(t.column, c.column) << c.text;
+        EXPECT_EQ(t.start, c.start) << c.text;
+        EXPECT_EQ(t.end, c.end) << c.text;
+    }
+}
+
+bool same_token(const Token& a, const Token& b) {
+    return a.kind == b.kind && a.text.data() == b.text.data() && a.text.size() == b.text.size() &&
+           a.line == b.line && a.column == b.column && a.start == b.start && a.end == b.end &&
+           std::memcmp(&a.integer, &b.integer, sizeof a.integer) == 0 && a.unit == b.unit &&
+           a.cal_kind == b.cal_kind && a.name_length == b.name_length;
+}
+
+// The stream gives the whole list's tokens and diagnostic however its fills split the text.
+TEST(QasmLex, StreamFillsSplitAnywhere) {
+    std::string mixed =
+        "OPENQASM 3.0;\n#pragma keep \u00E9\n@bind x  \r\ncal { \"}\" }\ndefcal x $0 { play(d); }\n"
+        "\u03C0 = 1_000 + 0x_ff * 2.5ns - 3im; // \u00E9\n/* a\n b */ h q[7];\r\n\tcx q[1], q[2];\n";
+    for (int k = 0; k < 12; ++k) mixed += "rz(0.125) q[" + std::to_string(k * 97) + "]; x = 'a' ** 2 <<= 1;\n";
+    const std::vector<std::string> texts = {mixed, mixed + "y = 1.2.3;", mixed + "z ?", ""};
+    for (const auto& text : texts) {
+        const auto whole = qasm_lex(text);
+        for (std::size_t step : {1u, 2u, 3u, 5u, 64u, 129u, 4096u}) {
+            QasmTokenStream stream(text);
+            std::vector<Token> tokens;
+            std::optional<vop::qasm::Diagnostic> failure;
+            do {
+                if (auto read = stream.fill(tokens, tokens.size() + step); !read) failure = read.diagnostic();
+            } while (!failure && !stream.finished());
+            ASSERT_EQ(failure.has_value(), !whole.ok()) << "step " << step;
+            if (failure) {
+                EXPECT_EQ(*failure, whole.diagnostic()) << "step " << step;
+                // The diagnostic ends the stream: a later fill gives it again and no token.
+                const std::size_t held = tokens.size();
+                auto again = stream.fill(tokens, held + step);
+                ASSERT_FALSE(again.ok());
+                EXPECT_EQ(again.diagnostic(), whole.diagnostic());
+                EXPECT_EQ(tokens.size(), held);
+                continue;
+            }
+            ASSERT_EQ(tokens.size(), whole->size()) << "step " << step;
+            for (std::size_t i = 0; i < tokens.size(); ++i) {
+                EXPECT_TRUE(same_token(tokens[i], (*whole)[i])) << "step " << step << ", token " << i;
+            }
+        }
+    }
 }
 
 TEST(QasmLex, IntegerInputs) {
