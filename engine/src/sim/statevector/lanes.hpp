@@ -274,6 +274,8 @@ struct Masked {
 // staged, a block of the first in a small buffer before the second is walked, so each stream is
 // read in long stretches. (Streams in lockstep whose addresses lie a large power of two apart
 // ran at half the speed of memory or worse where measured; nearer ones ran faster unstaged.)
+// The buffer sits half a page off the walked stream, so its loads never wait on the stream's
+// stores to the same page offset, and both streams are prefetched a few lines ahead.
 inline constexpr u64 exchange_block = 512;                    // vectors
 inline constexpr std::ptrdiff_t staged_from = std::ptrdiff_t{1} << 25;  // amplitudes apart
 
@@ -291,9 +293,16 @@ inline void exchange_block_of(double* a0, double* a1, u64 b, u64 c, typename Mas
         }
         return;
     }
-    double tmp[exchange_block * N];
-    for (u64 j = 0; j < c; ++j) L::store(tmp + j * N, L::load(lo + j * N));
+    alignas(64) double buffer[exchange_block * N + 512];
+    const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
+    double* tmp = buffer + ((phase(hi) + 256 - phase(buffer)) & 511);
+    constexpr u64 ahead = 1024;  // doubles
     for (u64 j = 0; j < c; ++j) {
+        if ((j * N) % 8 == 0) __builtin_prefetch(lo + j * N + ahead, 0, 0);
+        L::store(tmp + j * N, L::load(lo + j * N));
+    }
+    for (u64 j = 0; j < c; ++j) {
+        if ((j * N) % 8 == 0) __builtin_prefetch(hi + j * N + ahead, 1, 0);
         const V x = L::load(tmp + j * N), y = L::load(hi + j * N);
         L::store(hi + j * N, sel ? x : y);
         L::store(tmp + j * N, sel ? y : x);
