@@ -98,6 +98,17 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
 // Whether the job may run its program with gates held whole.
 bool reads_gates_whole(const Json& request);
 
+// Whether check_job_request reads the program with gates held whole for a caller whose method
+// holds them whole (`whole_gates`): the job's one key besides the request itself.
+bool job_reads_whole(const Json& request, bool whole_gates);
+
+// A job checked once, carried from its plan to its run so the program is read once: the same
+// request checked again with the same `whole` gives the same job.
+struct CheckedJob {
+    CircuitJob job;
+    bool whole = false;  // job_reads_whole of the check
+};
+
 // Standard gates the operations make once lowered, saturating.
 unsigned __int128 lowered_gate_count(std::span<const qasm::Op> ops);
 

@@ -119,6 +119,8 @@ bool reads_gates_whole(const Json& request) {
     return !(controls != nullptr && controls->is_string() && controls->get<std::string>() == "standard");
 }
 
+bool job_reads_whole(const Json& request, bool whole_gates) { return whole_gates && reads_gates_whole(request); }
+
 const JobServices& builtin_job_services() {
     static const JobServices services = [] {
         JobServices s;
@@ -176,7 +178,7 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
         job.repair = std::move(record);
     }
     // 7. Reading.
-    auto program = read_program(*text, whole_gates && reads_gates_whole(request));
+    auto program = read_program(*text, job_reads_whole(request, whole_gates));
     if (!program) return std::move(program).take_error();
     const Json* intent = present(request, "intent");
     // 8. Whole gates under an intent are read again in standard gates.

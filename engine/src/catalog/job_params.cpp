@@ -25,6 +25,8 @@ Result<std::string> bind_params(std::string_view text, const nlohmann::ordered_j
     if (!params->is_object()) {
         return refused("\"params\" is an object: each parameter's name and its value, as {\"theta\": 0.3}");
     }
+    // No parameters and no input declared: the text stands as written, whatever its tokens.
+    if (params->empty() && text.find("input") == std::string_view::npos) return std::string(text);
     auto declarations = qasm::qasm_input_declarations(text);
     if (!declarations) return std::string(text);
     if (declarations->empty() && params->empty()) return std::string(text);
