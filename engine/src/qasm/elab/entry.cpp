@@ -1,9 +1,11 @@
 // The elaborator's entry: set up the context, scan physical qubits and register names, walk
 // the top-level statements, then the checks and the work after the walk (inputs, bits left
 // at 1, `end` jumps, the implicit final measurement, local bits, outputs) and the hand-over.
+#include <algorithm>
 #include <string>
 
 #include "qasm/elab.hpp"
+#include "qasm/elab/gate_calls.hpp"
 #include "qasm/parse.hpp"
 
 namespace vop::qasm {
@@ -15,7 +17,8 @@ QasmStatus scan_physical_qubits(ElabContext& context) {
     const Token* first_largest = nullptr;
     std::uint32_t largest = 0;
     for (const Token& token : context.tokens) {
-        if (token.kind != TokenKind::Identifier) continue;
+        // Only `$n` names a physical qubit: the first byte rules out nearly every token.
+        if (token.kind != TokenKind::Identifier || token.text.empty() || token.text.front() != '$') continue;
         const std::optional<std::uint32_t> n = qasm_physical_qubit(token.text);
         if (!n) continue;
         if (first_largest == nullptr || *n > largest) {
@@ -33,6 +36,25 @@ QasmStatus scan_physical_qubits(ElabContext& context) {
     context.physical_qubits = true;
     qasm_set_qubit_count(context, largest + 1);
     return {};
+}
+
+// Room for the gates and steps the top-level statements write at least once each, so the
+// lists of a long program are not grown by doubling (each growth copies and touches anew).
+// Steps get an eighth more for measurements of whole registers: room not written is never
+// touched.
+void reserve_for_statements(ElabContext& context, std::span<const Statement> statements) {
+    std::size_t gates = 0;
+    std::size_t others = 0;
+    for (const Statement& statement : statements) {
+        const StatementKind kind = statement.kind();
+        gates += kind == StatementKind::GateCall;
+        others += kind == StatementKind::Measure || kind == StatementKind::Reset || kind == StatementKind::Assignment;
+    }
+    gates = std::min(gates, qasm_gate_limit);
+    others = std::min(others, qasm_gate_limit);
+    context.ops.reserve(gates);
+    context.op_lines.reserve(gates);
+    context.steps.reserve(gates + others + (gates + others) / 8);
 }
 
 void note_register_and_gate_names(ElabContext& context, std::span<const Statement> statements) {
@@ -120,6 +142,7 @@ QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token>
 
     if (auto scanned = scan_physical_qubits(context); !scanned) return std::move(scanned).take_diagnostic();
     note_register_and_gate_names(context, statements);
+    reserve_for_statements(context, statements);
 
     for (const Statement& statement : statements) {
         QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
