@@ -6,6 +6,7 @@
 
 #include "qasm/elab.hpp"
 #include "qasm/elab/gate_calls.hpp"
+#include "qasm/huge_pages.hpp"
 #include "qasm/parse.hpp"
 
 namespace vop::qasm {
@@ -55,6 +56,9 @@ void reserve_for_statements(ElabContext& context, std::span<const Statement> sta
     context.ops.reserve(gates);
     context.op_lines.reserve(gates);
     context.steps.reserve(gates + others + (gates + others) / 8);
+    advise_huge_pages(context.ops.data(), context.ops.capacity() * sizeof(Op));
+    advise_huge_pages(context.op_lines.data(), context.op_lines.capacity() * sizeof(std::uint64_t));
+    advise_huge_pages(context.steps.data(), context.steps.capacity() * sizeof(Step));
 }
 
 void note_register_and_gate_names(ElabContext& context, std::span<const Statement> statements) {
