@@ -98,16 +98,19 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
 // Whether the job may run its program with gates held whole.
 bool reads_gates_whole(const Json& request);
 
-// Whether check_job_request reads the program with gates held whole for a caller whose method
-// holds them whole (`whole_gates`): the job's one key besides the request itself.
-bool job_reads_whole(const Json& request, bool whole_gates);
-
-// A job checked once, carried from its plan to its run so the program is read once: the same
-// request checked again with the same `whole` gives the same job.
+// A job checked once, carried from its plan to its run so that its program is read once.
 struct CheckedJob {
     CircuitJob job;
-    bool whole = false;  // job_reads_whole of the check
+    bool whole = false;              // its program was read with gates held whole
+    bool same_in_standard = true;    // reading it in standard gates gives the same job
 };
+
+// check_job_request, the job kept with how its program was read.
+Result<CheckedJob> check_job_once(const Json& request, const JobServices& services, bool whole_gates);
+
+// Whether check_job_request(request, services, whole_gates) would give the checked job: the
+// same request, read the same way or in a way that made no difference.
+bool checked_job_serves(const CheckedJob& checked, const Json& request, bool whole_gates);
 
 // Standard gates the operations make once lowered, saturating.
 unsigned __int128 lowered_gate_count(std::span<const qasm::Op> ops);

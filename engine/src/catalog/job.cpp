@@ -30,8 +30,8 @@ const Json* controls_member(const Json& request) {
 
 Error coded(std::string message, std::string_view code) { return fail(qasm::with_code(code, std::move(message))); }
 
-Result<qasm::Program> read_program(const std::string& text, bool whole) {
-    auto program = qasm::qasm_front_end(text, {}, whole);
+Result<qasm::Program> read_program(const std::string& text, bool whole, bool* controls_form_used = nullptr) {
+    auto program = qasm::qasm_front_end(text, {}, whole, controls_form_used);
     if (!program) return fail(qasm::diagnostic_text(program.diagnostic()));
     return std::move(program).value();
 }
@@ -119,8 +119,6 @@ bool reads_gates_whole(const Json& request) {
     return !(controls != nullptr && controls->is_string() && controls->get<std::string>() == "standard");
 }
 
-bool job_reads_whole(const Json& request, bool whole_gates) { return whole_gates && reads_gates_whole(request); }
-
 const JobServices& builtin_job_services() {
     static const JobServices services = [] {
         JobServices s;
@@ -131,7 +129,16 @@ const JobServices& builtin_job_services() {
     return services;
 }
 
-Result<CircuitJob> check_job_request(const Json& request, const JobServices& services, bool whole_gates) {
+namespace {
+
+// Whether the check reads the program with gates held whole for a caller whose method holds
+// them whole.
+bool job_reads_whole(const Json& request, bool whole_gates) { return whole_gates && reads_gates_whole(request); }
+
+// The check; `same_in_standard`, when given, says whether the program reads the same in
+// standard gates.
+Result<CircuitJob> check_job(const Json& request, const JobServices& services, bool whole_gates,
+                             bool* same_in_standard) {
     // 1. Sets.
     if (present(request, "programs") != nullptr || present(request, "sweep") != nullptr) {
         return coded("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
@@ -178,13 +185,17 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
         job.repair = std::move(record);
     }
     // 7. Reading.
-    auto program = read_program(*text, job_reads_whole(request, whole_gates));
+    const bool read_whole = job_reads_whole(request, whole_gates);
+    bool controls_form_used = false;
+    auto program = read_program(*text, read_whole, &controls_form_used);
     if (!program) return std::move(program).take_error();
+    if (same_in_standard != nullptr) *same_in_standard = !read_whole || !controls_form_used;
     const Json* intent = present(request, "intent");
     // 8. Whole gates under an intent are read again in standard gates.
     if (intent != nullptr && holds_gate_whole(*program)) {
         program = read_program(*text, false);
         if (!program) return std::move(program).take_error();
+        if (same_in_standard != nullptr) *same_in_standard = true;
     }
     job.program = std::move(program).value();
     job.warnings = job.program.warnings;
@@ -288,6 +299,26 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
     job.named_method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
     if (const Json* options = present(request, "options")) job.options = *options;
     return job;
+}
+
+}  // namespace
+
+Result<CircuitJob> check_job_request(const Json& request, const JobServices& services, bool whole_gates) {
+    return check_job(request, services, whole_gates, nullptr);
+}
+
+Result<CheckedJob> check_job_once(const Json& request, const JobServices& services, bool whole_gates) {
+    CheckedJob checked;
+    auto job = check_job(request, services, whole_gates, &checked.same_in_standard);
+    if (!job) return std::move(job).take_error();
+    checked.job = std::move(job).value();
+    checked.whole = job_reads_whole(request, whole_gates);
+    return checked;
+}
+
+bool checked_job_serves(const CheckedJob& checked, const Json& request, bool whole_gates) {
+    const bool whole = job_reads_whole(request, whole_gates);
+    return checked.whole == whole || (!whole && checked.same_in_standard);
 }
 
 }  // namespace vop::run

@@ -120,10 +120,10 @@ Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& r
         const Json::json_pointer controls("/options/controls");
         whole = request.contains(controls) && request.at(controls) == "whole";
     }
-    auto checked = run::check_job_request(request, run::builtin_job_services(), whole);
+    auto checked = run::check_job_once(request, run::builtin_job_services(), whole);
     if (!checked) return std::move(checked).take_error();
-    auto plan = plan_checked(registry, request, job_bytes, *checked);
-    if (plan && keep != nullptr) keep->emplace(run::CheckedJob{std::move(checked).value(), run::job_reads_whole(request, whole)});
+    auto plan = plan_checked(registry, request, job_bytes, checked->job);
+    if (plan && keep != nullptr) keep->emplace(std::move(checked).value());
     return plan;
 }
 

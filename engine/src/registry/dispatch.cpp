@@ -163,7 +163,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
     const bool whole = plan.method == "statevector" ||
                        (plan.method == "exact" && string_at(request, "/options/controls") == "whole");
     std::optional<Result<run::CircuitJob>> again;
-    if (checked == nullptr || checked->whole != run::job_reads_whole(request, whole)) {
+    if (checked == nullptr || !run::checked_job_serves(*checked, request, whole)) {
         again.emplace(run::check_job_request(request, run::builtin_job_services(), whole));
         if (!*again) return std::move(*again).take_error();
     }

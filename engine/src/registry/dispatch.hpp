@@ -13,8 +13,8 @@
 namespace vop::registry {
 
 // The built-in registry must be built before the first call (builtin_registry does it).
-// `checked`: the job its plan checked, taken when read as this run would read it, else the
-// request is checked again.
+// `checked`: the job its plan checked, taken when it serves this run (checked_job_serves),
+// else the request is checked again.
 Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked = nullptr);
 
 // The methods that rank for the kind, best rank first, ties in registry order.

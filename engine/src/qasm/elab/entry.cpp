@@ -131,12 +131,9 @@ QasmResult<std::vector<OutputEntry>> build_outputs(const ElabContext& context) {
     return outputs;
 }
 
-}  // namespace
-
-QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
-                                   std::span<const Statement> statements, QasmVersion openqasm_version,
-                                   const ProgramInputs& inputs, bool controls_whole) {
-    ElabContext context;
+QasmResult<Program> elaborate_in(ElabContext& context, std::string_view text, std::span<const Token> tokens,
+                                 std::span<const Statement> statements, QasmVersion openqasm_version,
+                                 const ProgramInputs& inputs, bool controls_whole) {
     context.scopes.emplace_back();
     context.openqasm_version = openqasm_version;
     context.inputs = inputs;
@@ -185,6 +182,23 @@ QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token>
     program.num_bits = bit_count;
     program.op_lines = std::move(context.op_lines);
     program.warnings = std::move(context.warnings);
+    return program;
+}
+
+}  // namespace
+
+QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
+                                   std::span<const Statement> statements, QasmVersion openqasm_version,
+                                   const ProgramInputs& inputs, bool controls_whole) {
+    return qasm_elaborate(text, tokens, statements, openqasm_version, inputs, controls_whole, nullptr);
+}
+
+QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
+                                   std::span<const Statement> statements, QasmVersion openqasm_version,
+                                   const ProgramInputs& inputs, bool controls_whole, bool* controls_form_used) {
+    ElabContext context;
+    auto program = elaborate_in(context, text, tokens, statements, openqasm_version, inputs, controls_whole);
+    if (controls_form_used != nullptr) *controls_form_used = context.controls_form_used;
     return program;
 }
 

@@ -88,6 +88,7 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
     Int128 total = 0;
     for (const GateModifier& modifier : modifiers) {
         if (modifier.kind != GateModifierKind::Control) continue;
+        context.controls_form_used = true;
         Int128 count = 1;
         if (modifier.count) {
             auto written = qasm_eval_int(context, *modifier.count);

@@ -55,6 +55,32 @@ TEST(GateCallStatements, Refusals) {
     });
 }
 
+// A standard gate on qubits named one by one is read straight from the register's binding;
+// every other operand form goes through the evaluator. Both give the same gates and refusals.
+TEST(GateCallStatements, QubitsNamedOneByOneReadAsThroughTheEvaluator) {
+    struct Pair {
+        const char* direct;
+        const char* evaluated;
+    };
+    const Pair pairs[] = {
+        {"qubit[3] q; cx q[0], q[2]; rz(0.5) q[1];", "qubit[3] q; cx q[0:0], q[2:2]; rz(0.5) q[1:1];"},
+        {"qubit[2] q; cx q[1], q[1];", "qubit[2] q; cx q[1:1], q[1:1];"},
+        {"qubit[2] q; h q[0], q[1];", "qubit[2] q; h q[0:0], q[1:1];"},
+        {"qubit q; rx(1e308 * 10.0) q[0];", "qubit q; rx(1e308 * 10.0) q[0:0];"},
+        {"qubit[2] q; rx(nope) q[0];", "qubit[2] q; rx(nope) q[0:0];"},
+        {"qubit[2] q; u2(1) q[0];", "qubit[2] q; u2(1) q[0:0];"},
+        {"qubit r; qubit[2] q; cx r, q[1];", "qubit r; qubit[2] q; cx r[0:0], q[1:1];"},
+        {"qubit[2] q; let a = q; cy a[1], q[0];", "qubit[2] q; let a = q; cy a[1:1], q[0:0];"},
+    };
+    for (const Pair& pair : pairs) EXPECT_EQ(outcome(pair.direct), outcome(pair.evaluated)) << pair.direct;
+    // A position past the register, or an operand that is no qubit, answers as before.
+    expect_outcomes({
+        {"qubit[2] q; x q[2];", outcome("qubit[2] q; x q[2:2];").c_str()},
+        {"qubit[2] q; bit c; cx q[0], c;", "[Q110] `c` is a bit register, not qubits"},
+        {"qubit[2] q; cx q[0], p[0];", "[Q102] no qubit register named p; declare it first, e.g. `qubit[2] p;`"},
+    });
+}
+
 TEST(GateCallStatements, ControlModifiers) {
     expect_outcomes({
         {"qubit q; ctrl(0) @ x q;", "[Q207] a control modifier adds at least one control"},
