@@ -55,13 +55,14 @@ QasmResult<PreparedGateCall> qasm_prepare_call_operands(ElabContext& context, Ga
 
 // One application of a standard gate written without modifiers: its qubits distinct (Q109),
 // the depth bound, its shape and parameters (Q104, Q117), then the op.
-QasmStatus write_standard_gate(ElabContext& context, std::string_view name, GateName standard,
-                               std::span<const double> params, std::vector<std::uint32_t> qubits, const Span& span) {
+template <typename Params>
+QasmStatus write_standard_gate(ElabContext& context, std::string_view name, GateName standard, Params&& params,
+                               std::vector<std::uint32_t> qubits, const Span& span) {
     if (const auto repeat = repeated_gate_qubit(qubits)) {
         return qasm_error(context, "Q109", span, "qubit " + std::to_string(*repeat) + " named twice in one gate");
     }
     if (context.nesting_depth >= qasm_depth_limit) return qasm_too_deep_here(context, span);
-    auto gate = standard_gate(context, name, standard, params, std::move(qubits), span);
+    auto gate = standard_gate(context, name, standard, std::forward<Params>(params), std::move(qubits), span);
     if (!gate) return std::move(gate).take_diagnostic();
     Op& op = gate->op;
     return qasm_emit_gate(context, op.kind, std::move(op.params), std::move(op.qubits), span);
@@ -228,8 +229,8 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
             qubits.push_back(*qubit);
         }
         if (qubits.size() == call.operands.size()) {
-            if (auto done = write_standard_gate(context, call.name.text, *standard, arguments->params, std::move(qubits),
-                                                statement.span);
+            if (auto done = write_standard_gate(context, call.name.text, *standard, std::move(arguments->params),
+                                                std::move(qubits), statement.span);
                 !done) {
                 return std::move(done).take_diagnostic();
             }
@@ -251,8 +252,8 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
     for (std::size_t i = 0; i < prepared->applications; ++i) {
         std::vector<std::uint32_t> qubits = broadcast_qubits(operands, i);
         if (standard) {
-            if (auto done = write_standard_gate(context, call.name.text, *standard, params, std::move(qubits),
-                                                statement.span);
+            if (auto done = write_standard_gate(context, call.name.text, *standard, std::span<const double>(params),
+                                                std::move(qubits), statement.span);
                 !done) {
                 return std::move(done).take_diagnostic();
             }
