@@ -103,6 +103,7 @@ struct CheckedJob {
     CircuitJob job;
     bool whole = false;              // its program was read with gates held whole
     bool same_in_standard = true;    // reading it in standard gates gives the same job
+    OnceValue clifford_check;        // the Clifford check of its plan, for its run
 };
 
 // check_job_request, the job kept with how its program was read.

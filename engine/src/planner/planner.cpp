@@ -55,8 +55,9 @@ Result<run::Plan> named_refusal(Result<run::Plan> plan) {
 
 // Plans the checked job: a named method, or the first of the auto candidates that takes it.
 Result<run::Plan> plan_checked(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
-                               const run::CircuitJob& job) {
+                               const run::CircuitJob& job, run::OnceValue& clifford_check) {
     run::RunInput input;
+    input.clifford_check = clifford_check;
     input.noise_channel_uses = job.noise_channel_uses;
     input.request = &request;
     input.registry = &registry;
@@ -122,7 +123,7 @@ Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& r
     }
     auto checked = run::check_job_once(request, run::builtin_job_services(), whole);
     if (!checked) return std::move(checked).take_error();
-    auto plan = plan_checked(registry, request, job_bytes, checked->job);
+    auto plan = plan_checked(registry, request, job_bytes, checked->job, checked->clifford_check);
     if (plan && keep != nullptr) keep->emplace(std::move(checked).value());
     return plan;
 }

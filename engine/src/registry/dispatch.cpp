@@ -191,6 +191,8 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
     input.registry = &registry;
     input.memory = plan.memory_bytes;
     input.job = &job;
+    // The Clifford check made while planning is of this same program.
+    if (!again) input.clifford_check = checked->clifford_check;
 
     const Component* named = find_component(registry, ComponentKind::Method, method.name());
     std::optional<Json> before;
