@@ -81,6 +81,24 @@ TEST(GateCallStatements, QubitsNamedOneByOneReadAsThroughTheEvaluator) {
     });
 }
 
+// A written real number is read as the evaluator reads it, in a body as at the top.
+TEST(GateCallStatements, WrittenRealNumbersReadAsThroughTheEvaluator) {
+    for (const char* literal : {"0.25", "1e-320", "1e400", "6.283185307179586", "0.1e1"}) {
+        std::string direct = "qubit q; rz(";
+        direct.append(literal).append(") q;");
+        std::string evaluated = "qubit q; rz(";
+        evaluated.append(literal).append(" * 1.0) q;");
+        EXPECT_EQ(outcome(direct), outcome(evaluated)) << literal;
+    }
+    std::string deep = "gate g0 a { rz(0.5) a; }\n";
+    for (int level = 1; level < 30; ++level) {
+        deep.append("gate g").append(std::to_string(level)).append(" a { g").append(std::to_string(level - 1));
+        deep.append(" a; }\n");
+    }
+    deep += "qubit q; g29 q;";
+    EXPECT_EQ(outcome(deep), outcome(std::string(deep).replace(deep.find("rz(0.5)"), 7, "rz(0.5 * 1.0)")));
+}
+
 TEST(GateCallStatements, ControlModifiers) {
     expect_outcomes({
         {"qubit q; ctrl(0) @ x q;", "[Q207] a control modifier adds at least one control"},
