@@ -159,9 +159,15 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
     if (qasm_member == nullptr || !qasm_member->is_string()) {
         return coded("a job needs \"qasm\": an OpenQASM 3 program", "J001");
     }
-    // 5. Parameters.
-    auto text = bind_params(qasm_member->get_ref<const std::string&>(), present(request, "params"));
-    if (!text) return std::move(text).take_error();
+    // 5. Parameters. A text that binds nothing is read where it stands, not copied.
+    const std::string& written = qasm_member->get_ref<const std::string&>();
+    std::optional<std::string> changed;  // the text bound or repaired
+    if (const Json* params = present(request, "params"); !binds_nothing(written, params)) {
+        auto bound = bind_params(written, params);
+        if (!bound) return std::move(bound).take_error();
+        changed = std::move(bound).value();
+    }
+    const std::string* text = changed ? &*changed : &written;
     CircuitJob job;
     // 6. Repair.
     const Json* repair = present(request, "repair");
@@ -175,7 +181,8 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
         auto answer = services.repair_program(*text, *repair);
         if (!answer) return std::move(answer).take_error();
         if (answer->is_object() && answer->contains("qasm") && (*answer)["qasm"].is_string()) {
-            *text = (*answer)["qasm"].get<std::string>();
+            changed = (*answer)["qasm"].get<std::string>();
+            text = &*changed;
         }
         Json record = Json::object();
         record["qasm"] = *text;
