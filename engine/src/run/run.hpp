@@ -133,6 +133,11 @@ private:
 // What plan and run receive. The caller owns it; the two once-computed analyses fill in on
 // first use so that plan and run see the same verdict.
 struct RunInput {
+    RunInput() = default;
+    // Not copied: a copy would share the analyses below, which belong to one job.
+    RunInput(const RunInput&) = delete;
+    RunInput& operator=(const RunInput&) = delete;
+
     std::vector<NoiseChannelUse> noise_channel_uses;
     const registry::Registry* registry = nullptr;
     const Json* request = nullptr;
