@@ -86,19 +86,20 @@ void BM_ReadAndElaborate(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndElaborate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The elaborator alone, on tokens and statements read once.
+// The elaborator alone, on the statements and tokens read once, as the front-end driver hands
+// them over (the tokens that may name a physical qubit).
 void BM_ElaborateOnly(benchmark::State& state) {
     const std::string& text = program();
-    auto tokens = qasm_lex(text);
-    auto parsed = tokens ? qasm_parse_program(text, *tokens) : QasmResult<ParsedProgram>(tokens.diagnostic());
-    if (!parsed) {
-        state.SkipWithError(diagnostic_text(parsed.diagnostic()).c_str());
+    auto read = qasm_read_program(text);
+    if (!read) {
+        state.SkipWithError(diagnostic_text(read.diagnostic()).c_str());
         return;
     }
+    const ParsedProgram& parsed = read->parsed;
     double held = 0;
     for (auto _ : state) {
         const std::size_t before = heap_in_use();
-        auto elaborated = qasm_elaborate(text, *tokens, parsed->statements, parsed->version, {}, false);
+        auto elaborated = qasm_elaborate(text, read->physical_qubit_tokens, parsed.statements, parsed.version, {}, false);
         if (!elaborated) {
             state.SkipWithError(diagnostic_text(elaborated.diagnostic()).c_str());
             break;

@@ -98,6 +98,21 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
 // Whether the job may run its program with gates held whole.
 bool reads_gates_whole(const Json& request);
 
+// A job checked once, carried from its plan to its run so that its program is read once.
+struct CheckedJob {
+    CircuitJob job;
+    bool whole = false;              // its program was read with gates held whole
+    bool same_in_standard = true;    // reading it in standard gates gives the same job
+    OnceValue clifford_check;        // the Clifford check of its plan, for its run
+};
+
+// check_job_request, the job kept with how its program was read.
+Result<CheckedJob> check_job_once(const Json& request, const JobServices& services, bool whole_gates);
+
+// Whether check_job_request(request, services, whole_gates) would give the checked job: the
+// same request, read the same way or in a way that made no difference.
+bool checked_job_serves(const CheckedJob& checked, const Json& request, bool whole_gates);
+
 // Standard gates the operations make once lowered, saturating.
 unsigned __int128 lowered_gate_count(std::span<const qasm::Op> ops);
 

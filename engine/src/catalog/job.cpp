@@ -30,8 +30,8 @@ const Json* controls_member(const Json& request) {
 
 Error coded(std::string message, std::string_view code) { return fail(qasm::with_code(code, std::move(message))); }
 
-Result<qasm::Program> read_program(const std::string& text, bool whole) {
-    auto program = qasm::qasm_front_end(text, {}, whole);
+Result<qasm::Program> read_program(const std::string& text, bool whole, bool* controls_form_used = nullptr) {
+    auto program = qasm::qasm_front_end(text, {}, whole, controls_form_used);
     if (!program) return fail(qasm::diagnostic_text(program.diagnostic()));
     return std::move(program).value();
 }
@@ -129,7 +129,16 @@ const JobServices& builtin_job_services() {
     return services;
 }
 
-Result<CircuitJob> check_job_request(const Json& request, const JobServices& services, bool whole_gates) {
+namespace {
+
+// Whether the check reads the program with gates held whole for a caller whose method holds
+// them whole.
+bool job_reads_whole(const Json& request, bool whole_gates) { return whole_gates && reads_gates_whole(request); }
+
+// The check; `same_in_standard`, when given, says whether the program reads the same in
+// standard gates.
+Result<CircuitJob> check_job(const Json& request, const JobServices& services, bool whole_gates,
+                             bool* same_in_standard) {
     // 1. Sets.
     if (present(request, "programs") != nullptr || present(request, "sweep") != nullptr) {
         return coded("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
@@ -150,9 +159,15 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
     if (qasm_member == nullptr || !qasm_member->is_string()) {
         return coded("a job needs \"qasm\": an OpenQASM 3 program", "J001");
     }
-    // 5. Parameters.
-    auto text = bind_params(qasm_member->get_ref<const std::string&>(), present(request, "params"));
-    if (!text) return std::move(text).take_error();
+    // 5. Parameters. A text that binds nothing is read where it stands, not copied.
+    const std::string& written = qasm_member->get_ref<const std::string&>();
+    std::optional<std::string> changed;  // the text bound or repaired
+    if (const Json* params = present(request, "params"); !binds_nothing(written, params)) {
+        auto bound = bind_params(written, params);
+        if (!bound) return std::move(bound).take_error();
+        changed = std::move(bound).value();
+    }
+    const std::string* text = changed ? &*changed : &written;
     CircuitJob job;
     // 6. Repair.
     const Json* repair = present(request, "repair");
@@ -166,7 +181,8 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
         auto answer = services.repair_program(*text, *repair);
         if (!answer) return std::move(answer).take_error();
         if (answer->is_object() && answer->contains("qasm") && (*answer)["qasm"].is_string()) {
-            *text = (*answer)["qasm"].get<std::string>();
+            changed = (*answer)["qasm"].get<std::string>();
+            text = &*changed;
         }
         Json record = Json::object();
         record["qasm"] = *text;
@@ -176,13 +192,17 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
         job.repair = std::move(record);
     }
     // 7. Reading.
-    auto program = read_program(*text, whole_gates && reads_gates_whole(request));
+    const bool read_whole = job_reads_whole(request, whole_gates);
+    bool controls_form_used = false;
+    auto program = read_program(*text, read_whole, &controls_form_used);
     if (!program) return std::move(program).take_error();
+    if (same_in_standard != nullptr) *same_in_standard = !read_whole || !controls_form_used;
     const Json* intent = present(request, "intent");
     // 8. Whole gates under an intent are read again in standard gates.
     if (intent != nullptr && holds_gate_whole(*program)) {
         program = read_program(*text, false);
         if (!program) return std::move(program).take_error();
+        if (same_in_standard != nullptr) *same_in_standard = true;
     }
     job.program = std::move(program).value();
     job.warnings = job.program.warnings;
@@ -286,6 +306,26 @@ Result<CircuitJob> check_job_request(const Json& request, const JobServices& ser
     job.named_method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
     if (const Json* options = present(request, "options")) job.options = *options;
     return job;
+}
+
+}  // namespace
+
+Result<CircuitJob> check_job_request(const Json& request, const JobServices& services, bool whole_gates) {
+    return check_job(request, services, whole_gates, nullptr);
+}
+
+Result<CheckedJob> check_job_once(const Json& request, const JobServices& services, bool whole_gates) {
+    CheckedJob checked;
+    auto job = check_job(request, services, whole_gates, &checked.same_in_standard);
+    if (!job) return std::move(job).take_error();
+    checked.job = std::move(job).value();
+    checked.whole = job_reads_whole(request, whole_gates);
+    return checked;
+}
+
+bool checked_job_serves(const CheckedJob& checked, const Json& request, bool whole_gates) {
+    const bool whole = job_reads_whole(request, whole_gates);
+    return checked.whole == whole || (!whole && checked.same_in_standard);
 }
 
 }  // namespace vop::run

@@ -19,12 +19,19 @@ bool finite_number(const nlohmann::ordered_json& value) {
 
 }  // namespace
 
+bool binds_nothing(std::string_view text, const nlohmann::ordered_json* params) {
+    const bool none = params == nullptr || params->is_null() || (params->is_object() && params->empty());
+    return none && text.find("input") == std::string_view::npos;
+}
+
 Result<std::string> bind_params(std::string_view text, const nlohmann::ordered_json* params) {
     static const nlohmann::ordered_json empty = nlohmann::ordered_json::object();
     if (params == nullptr || params->is_null()) params = &empty;
     if (!params->is_object()) {
         return refused("\"params\" is an object: each parameter's name and its value, as {\"theta\": 0.3}");
     }
+    // No parameters and no input declared: the text stands as written, whatever its tokens.
+    if (binds_nothing(text, params)) return std::string(text);
     auto declarations = qasm::qasm_input_declarations(text);
     if (!declarations) return std::string(text);
     if (declarations->empty() && params->empty()) return std::string(text);

@@ -16,4 +16,8 @@ namespace vop {
 // that needs nothing is returned unchanged.
 Result<std::string> bind_params(std::string_view text, const nlohmann::ordered_json* params);
 
+// Whether bind_params would return the text unchanged without looking at it further: no
+// parameters given and no `input` written.
+bool binds_nothing(std::string_view text, const nlohmann::ordered_json* params);
+
 }  // namespace vop

@@ -1,6 +1,7 @@
 #include "planner/planner.hpp"
 
 #include "compile/stamp.hpp"
+#include "catalog/catalog.hpp"
 #include "planner/method_routes.hpp"
 #include "registry/dispatch.hpp"
 #include "run/arms.hpp"
@@ -52,42 +53,11 @@ Result<run::Plan> named_refusal(Result<run::Plan> plan) {
     return fail(qasm::with_code("J011", plan.error()));
 }
 
-}  // namespace
-
-Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
-    const Json* method_member = request.is_object() && request.contains("method") ? &request["method"] : nullptr;
-    const std::string named = method_member != nullptr && method_member->is_string() ? method_member->get<std::string>() : "";
-
-    // A method that reads its own program plans from its own source.
-    if (!named.empty()) {
-        const registry::Component* own = find_component(registry, registry::ComponentKind::Method, named);
-        if (own != nullptr && own->method != nullptr && own->method->reads_own_program()) {
-            run::RunInput input;
-            input.request = &request;
-            input.registry = &registry;
-            input.memory = job_bytes;
-            auto answer = own->method->plan_source(input);
-            if (auto* error = std::get_if<Error>(&answer)) return *error;
-            auto* source = std::get_if<run::SourcePlan>(&answer);
-            return named_refusal(within_budget(source != nullptr ? source->plan : std::get<run::Plan>(answer), job_bytes));
-        }
-    }
-
-    if (present(request, "target") != nullptr) {
-        return fail(missing("a run on a device target", "the device targets and their noisy runs"));
-    }
-
-    // Controlled gates may be held whole by the methods that take them so.
-    bool whole = method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
-    if (named == "exact") {
-        const Json::json_pointer controls("/options/controls");
-        whole = request.contains(controls) && request.at(controls) == "whole";
-    }
-    auto checked = run::check_job_request(request, run::builtin_job_services(), whole);
-    if (!checked) return std::move(checked).take_error();
-    const run::CircuitJob& job = *checked;
-
+// Plans the checked job: a named method, or the first of the auto candidates that takes it.
+Result<run::Plan> plan_checked(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
+                               const run::CircuitJob& job, run::OnceValue& clifford_check) {
     run::RunInput input;
+    input.clifford_check = clifford_check;
     input.noise_channel_uses = job.noise_channel_uses;
     input.request = &request;
     input.registry = &registry;
@@ -119,19 +89,71 @@ Result<run::Plan> read_plan_request(const registry::Registry& registry, const Js
     return named_refusal(within_budget(plan_with_method(*entry->method, input), job_bytes));
 }
 
-Result<run::Plan> plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
+// The plan of a request without a contract; a checked job is moved into `keep`, when given,
+// for the run to take.
+Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
+                               std::optional<run::CheckedJob>* keep) {
+    const Json* method_member = request.is_object() && request.contains("method") ? &request["method"] : nullptr;
+    const std::string named = method_member != nullptr && method_member->is_string() ? method_member->get<std::string>() : "";
+
+    // A method that reads its own program plans from its own source.
+    if (!named.empty()) {
+        const registry::Component* own = find_component(registry, registry::ComponentKind::Method, named);
+        if (own != nullptr && own->method != nullptr && own->method->reads_own_program()) {
+            run::RunInput input;
+            input.request = &request;
+            input.registry = &registry;
+            input.memory = job_bytes;
+            auto answer = own->method->plan_source(input);
+            if (auto* error = std::get_if<Error>(&answer)) return *error;
+            auto* source = std::get_if<run::SourcePlan>(&answer);
+            return named_refusal(within_budget(source != nullptr ? source->plan : std::get<run::Plan>(answer), job_bytes));
+        }
+    }
+
+    if (present(request, "target") != nullptr) {
+        return fail(missing("a run on a device target", "the device targets and their noisy runs"));
+    }
+
+    // Controlled gates may be held whole by the methods that take them so.
+    bool whole = method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
+    if (named == "exact") {
+        const Json::json_pointer controls("/options/controls");
+        whole = request.contains(controls) && request.at(controls) == "whole";
+    }
+    auto checked = run::check_job_once(request, run::builtin_job_services(), whole);
+    if (!checked) return std::move(checked).take_error();
+    auto plan = plan_checked(registry, request, job_bytes, checked->job, checked->clifford_check);
+    if (plan && keep != nullptr) keep->emplace(std::move(checked).value());
+    return plan;
+}
+
+Result<run::Plan> plan_request_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
+                                       std::optional<run::CheckedJob>* keep) {
     if (present(request, "contract") != nullptr) {
         return fail(missing("a job with a contract", "the job planner's contracts"));
     }
-    return read_plan_request(registry, request, job_bytes);
+    return plan_keeping(registry, request, job_bytes, keep);
+}
+
+}  // namespace
+
+Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
+    return plan_keeping(registry, request, job_bytes, nullptr);
+}
+
+Result<run::Plan> plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
+    return plan_request_keeping(registry, request, job_bytes, nullptr);
 }
 
 Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes) {
     if (auto numbers = check_receipt_numbers(request); !numbers) return std::move(numbers).take_error();
     const registry::Registry& registry = registry::builtin_registry();
-    auto plan = plan_request(registry, request, job_bytes);
+    // The job checked for the plan is the one the run takes: its program is read once.
+    std::optional<run::CheckedJob> checked;
+    auto plan = plan_request_keeping(registry, request, job_bytes, &checked);
     if (!plan) return std::move(plan).take_error();
-    auto result = registry::run_job_request(request, *plan);
+    auto result = registry::run_job_request(request, *plan, checked ? &*checked : nullptr);
     if (!result) return std::move(result).take_error();
     return PlannedRun{std::move(*plan), std::move(*result)};
 }

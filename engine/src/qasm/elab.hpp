@@ -23,10 +23,16 @@ QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token>
                                    std::span<const Statement> statements, QasmVersion openqasm_version,
                                    const ProgramInputs& inputs, bool controls_whole);
 
+// The same, saying in `controls_form_used` whether `controls_whole` was consulted: when it was
+// not, reading with the other `controls_whole` gives the same program and diagnostics.
+QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
+                                   std::span<const Statement> statements, QasmVersion openqasm_version,
+                                   const ProgramInputs& inputs, bool controls_whole, bool* controls_form_used);
+
 // Lexes, parses and elaborates one program text; the first diagnostic of any stage is the
-// answer.
+// answer. `controls_form_used`, when given, as qasm_elaborate says it.
 QasmResult<Program> qasm_front_end(std::string_view text, const ProgramInputs& inputs,
-                                   bool controls_whole = false);
+                                   bool controls_whole = false, bool* controls_form_used = nullptr);
 
 // As `qasm_front_end`, the warnings dropped and a failure given as the diagnostic's text
 // ("line 2: expected `;` [Q004]").

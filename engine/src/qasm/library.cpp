@@ -149,10 +149,22 @@ std::string_view gate_kind_name(GateKind kind) { return kind_names[gate_kind_cod
 
 std::string_view gate_kind_qasm_name(GateKind kind) { return kind_names[gate_kind_code(kind)].qasm; }
 
+namespace {
+
+// A name of up to 8 bytes as one word of its bytes.
+constexpr std::uint64_t name_word(std::string_view text) {
+    std::uint64_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) out |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    return out;
+}
+
+}  // namespace
+
 std::optional<GateName> gate_kind_from_name(std::string_view name) {
     using K = GateKind;
     struct Row {
-        std::string_view name;
+        constexpr Row(std::string_view name, GateName gate) : key(name_word(name)), gate(gate) {}
+        std::uint64_t key;
         GateName gate;
     };
     // Grouped by length, so a lookup compares only names of the length asked.
@@ -184,9 +196,10 @@ std::optional<GateName> gate_kind_from_name(std::string_view name) {
         case 7: rows = seven; break;
         default: return std::nullopt;
     }
-    // Names of one length differ early, so the first byte settles most comparisons.
+    // Names of one length are compared as one word of their bytes: every gate call asks.
+    const std::uint64_t asked = name_word(name);
     for (const auto& row : rows) {
-        if (row.name[0] == name[0] && row.name == name) return row.gate;
+        if (row.key == asked) return row.gate;
     }
     return std::nullopt;
 }

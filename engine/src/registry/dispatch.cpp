@@ -133,7 +133,7 @@ Status check_registered_result(const run::RunMethod& method, const Json& before,
     return {};
 }
 
-Result<Json> run_job_request(const Json& request, const run::Plan& plan) {
+Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked) {
     const Registry& registry = builtin_registry();
 
     // A method that reads its own program.
@@ -162,9 +162,12 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan) {
     // Every other job.
     const bool whole = plan.method == "statevector" ||
                        (plan.method == "exact" && string_at(request, "/options/controls") == "whole");
-    auto checked = run::check_job_request(request, run::builtin_job_services(), whole);
-    if (!checked) return std::move(checked).take_error();
-    const run::CircuitJob& job = *checked;
+    std::optional<Result<run::CircuitJob>> again;
+    if (checked == nullptr || !run::checked_job_serves(*checked, request, whole)) {
+        again.emplace(run::check_job_request(request, run::builtin_job_services(), whole));
+        if (!*again) return std::move(*again).take_error();
+    }
+    const run::CircuitJob& job = again ? again->value() : checked->job;
     const auto start = std::chrono::steady_clock::now();
 
     Json result = Json::object();
@@ -188,6 +191,8 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan) {
     input.registry = &registry;
     input.memory = plan.memory_bytes;
     input.job = &job;
+    // The Clifford check made while planning is of this same program.
+    if (!again) input.clifford_check = checked->clifford_check;
 
     const Component* named = find_component(registry, ComponentKind::Method, method.name());
     std::optional<Json> before;

@@ -13,7 +13,9 @@
 namespace vop::registry {
 
 // The built-in registry must be built before the first call (builtin_registry does it).
-Result<Json> run_job_request(const Json& request, const run::Plan& plan);
+// `checked`: the job its plan checked, taken when it serves this run (checked_job_serves),
+// else the request is checked again.
+Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked = nullptr);
 
 // The methods that rank for the kind, best rank first, ties in registry order.
 std::vector<const run::RunMethod*> auto_method_candidates(const std::vector<Component>& methods, run::JobKind kind);

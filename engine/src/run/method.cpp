@@ -107,8 +107,8 @@ PlanSourceAnswer CircuitMethod::plan_source(const RunInput& input) const {
 // ---- shared pieces of plans and runs ----
 
 const std::any& OnceValue::get(const std::function<std::any()>& make) const {
-    std::call_once(flag_, [&] { value_ = make(); });
-    return value_;
+    std::call_once(held_->flag, [&] { held_->value = make(); });
+    return held_->value;
 }
 
 const Result<CircuitJob>& PreparedJob::get() const {

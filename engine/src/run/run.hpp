@@ -104,14 +104,18 @@ struct CircuitJob {
     std::vector<NoiseChannelUse> noise_channel_uses;
 };
 
-// A value computed once, on first use, then shared; concurrent first users wait for it.
+// A value computed once, on first use, then shared; concurrent first users wait for it. A
+// copy shares the one value: what either computes, both hold.
 class OnceValue {
 public:
     const std::any& get(const std::function<std::any()>& make) const;
 
 private:
-    mutable std::once_flag flag_;
-    mutable std::any value_;
+    struct Held {
+        std::once_flag flag;
+        std::any value;
+    };
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
 };
 
 // A job whose preparation is deferred to its first use.
@@ -129,6 +133,11 @@ private:
 // What plan and run receive. The caller owns it; the two once-computed analyses fill in on
 // first use so that plan and run see the same verdict.
 struct RunInput {
+    RunInput() = default;
+    // Not copied: a copy would share the analyses below, which belong to one job.
+    RunInput(const RunInput&) = delete;
+    RunInput& operator=(const RunInput&) = delete;
+
     std::vector<NoiseChannelUse> noise_channel_uses;
     const registry::Registry* registry = nullptr;
     const Json* request = nullptr;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -117,10 +118,14 @@ unsigned frame_threads() {
     return static_cast<unsigned>(std::clamp<std::uint64_t>(logical_processor_count(), 1, most_threads));
 }
 
-Status run_noiseless(const CircuitJob& job, Json& result) {
+Status run_noiseless(const RunInput& input, const CircuitJob& job, Json& result) {
     const qasm::Program& program = job.program;
-    auto ops = qasm::clifford_ops(program.ops);
-    if (!ops) return std::move(ops).take_error();
+    // The check planning made when it is of this job, else one made here.
+    std::optional<Result<qasm::CliffordList>> own;
+    const auto chosen = circuit_job_of(input);
+    if (!chosen || *chosen != &job) own.emplace(qasm::clifford_ops(program.ops));
+    const Result<qasm::CliffordList>& ops = own ? *own : clifford_check_of(input);
+    if (!ops) return fail(ops.error());
     auto tableau = tableau_of_gates(program.num_qubits, ops->gates);
     if (!tableau) return tableau_failure(tableau.error());
     set_member(result, "accuracy", Json{{"class", "exact"}});
@@ -203,9 +208,9 @@ std::vector<NoisyStep> noisy_steps_of(std::span<const qasm::CliffordGateOps> per
     return steps;
 }
 
-Status run_stabilizer(const RunInput&, const CircuitJob& job, const Plan&, Json& result) {
+Status run_stabilizer(const RunInput& input, const CircuitJob& job, const Plan&, Json& result) {
     if (job.noise) return run_noisy(job, *job.noise, result);
-    return run_noiseless(job, result);
+    return run_noiseless(input, job, result);
 }
 
 }  // namespace vop::run

@@ -110,6 +110,41 @@ TEST(CheckJobRequest, GatesHeldWhole) {
     EXPECT_TRUE(accepted(request_with(R"({"method": "exact", "options": {"controls": "whole"}})")).options.contains("controls"));
 }
 
+// The job checked for a plan stands for the run's own check when that reads the program the
+// same way, or in standard gates where holding controls whole made no difference.
+TEST(CheckJobRequest, ACheckedJobServesTheReadsItEquals) {
+    struct Case {
+        const char* request;
+        bool whole_gates;
+        bool whole;
+        bool same_in_standard;
+    } cases[] = {
+        {R"({})", true, true, true},
+        {R"({"method": "stabilizer"})", false, false, true},
+        {R"({"qasm": "qubit[3] q; ctrl @ ctrl @ h q[0], q[1], q[2];"})", true, true, false},
+        {R"({"qasm": "qubit[3] q; ctrl @ ctrl @ h q[0], q[1], q[2];"})", false, false, true},
+        {R"({"qasm": "qubit[2] q; ctrl @ x q[0], q[1];", "noise": {}})", true, false, true},
+    };
+    for (const Case& c : cases) {
+        const Json request = request_with(c.request);
+        auto checked = check_job_once(request, builtin_job_services(), c.whole_gates);
+        ASSERT_TRUE(checked.ok()) << c.request << ": " << checked.error();
+        EXPECT_EQ(checked->whole, c.whole) << c.request;
+        EXPECT_EQ(checked->same_in_standard, c.same_in_standard) << c.request;
+        EXPECT_TRUE(checked_job_serves(*checked, request, c.whole_gates)) << c.request;
+        for (const bool other : {false, true}) {
+            if (!checked_job_serves(*checked, request, other)) continue;
+            EXPECT_EQ(checked->job.program, accepted(request, other).program) << c.request << " read as " << other;
+        }
+    }
+    const Json held = request_with(R"({"qasm": "qubit[3] q; ctrl @ ctrl @ h q[0], q[1], q[2];"})");
+    auto checked = check_job_once(held, builtin_job_services(), true);
+    ASSERT_TRUE(checked.ok());
+    EXPECT_FALSE(checked_job_serves(*checked, held, false));
+    EXPECT_EQ(check_job_once(request_with(R"({"shots": 0})"), builtin_job_services(), true).error(),
+              refusal(request_with(R"({"shots": 0})")));
+}
+
 TEST(CheckJobRequest, ServicesAreCalled) {
     JobServices services = builtin_job_services();
     services.repair_program = [](std::string_view, const Json&) -> vop::Result<Json> {

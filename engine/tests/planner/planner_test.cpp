@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "registry/dispatch.hpp"
 #include "run/arms.hpp"
 
 namespace {
@@ -31,6 +32,37 @@ std::string refusal(const Json& request, std::uint64_t job_bytes) {
     auto plan = planner::plan_job_request(request, job_bytes);
     EXPECT_FALSE(plan) << request.dump();
     return plan ? std::string() : plan.error();
+}
+
+// The worker's planned run checks the program once; its answer is the plan's and the run's as
+// when the run checks the request again.
+TEST(PlannedJob, TheRunTakesTheJobItsPlanChecked) {
+    const char* programs[] = {
+        bell,
+        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; bit[3] c; h q[0]; ctrl @ ctrl @ x q[0], q[1], q[2]; "
+        "c = measure q;",
+        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[4] q; bit[4] c; h q; ctrl(3) @ z q[0], q[1], q[2], q[3]; "
+        "c = measure q;",
+    };
+    for (const char* program : programs) {
+        for (const char* method : {"auto", "stabilizer", "statevector", "exact"}) {
+            const Json request{{"qasm", program}, {"shots", 50}, {"seed", 11}, {"method", method}};
+            auto plan = planner::plan_job_request(request, gib);
+            auto run = planner::run_planned_job(request, gib);
+            ASSERT_EQ(plan.ok(), run.ok()) << method << ": " << program;
+            if (!plan) {
+                EXPECT_EQ(run.error(), plan.error());
+                continue;
+            }
+            auto again = registry::run_job_request(request, *plan);
+            ASSERT_TRUE(again) << again.error();
+            Json ran = run->result;
+            ran.erase("elapsed_ms");
+            again->erase("elapsed_ms");
+            EXPECT_EQ(ran, *again) << method << ": " << program;
+            EXPECT_EQ(run->plan.why, plan->why);
+        }
+    }
 }
 
 TEST(PlannedJob, NoiseOnAMethodThatModelsNoneIsRefused) {

@@ -123,6 +123,19 @@ TEST(CircuitRun, MidCircuitMeasurementTakesTheBranchingPath) {
               "exact does not run programs that measure in the middle");
 }
 
+// A plan's analyses reach its run through a copy: the value is made once, by the first asker.
+TEST(CircuitRun, ACopiedOnceValueSharesItsValue) {
+    OnceValue first;
+    int made = 0;
+    const auto make = [&]() -> std::any { return ++made; };
+    OnceValue copy = first;
+    EXPECT_EQ(std::any_cast<int>(copy.get(make)), 1);
+    EXPECT_EQ(std::any_cast<int>(first.get(make)), 1);
+    OnceValue apart;
+    EXPECT_EQ(std::any_cast<int>(apart.get(make)), 2);
+    EXPECT_EQ(made, 2);
+}
+
 TEST(ResultMembers, OptionsReadOnlyAsTheirKind) {
     const auto options = vop::Json::parse(R"({"a": 3, "b": -1, "c": 2.5, "d": "3", "e": 100.0, "f": 0.25})");
     EXPECT_EQ(integer_option(options, "a"), 3u);

@@ -220,6 +220,9 @@ struct ElabContext {
     bool physical_qubits = false;
     bool inexact_division = false;
     bool controls_whole = false;
+    // Set once `controls_whole` was consulted (a control modifier, or a step under controls):
+    // while clear, the reading in standard gates is the same, answer and diagnostics alike.
+    bool controls_form_used = false;
     QasmVersion openqasm_version = QasmVersion::Unstated;
     // Derivative rows: the inputs whose derivatives are followed (none in every reading the
     // system starts itself), the rows of the gate call being elaborated, and how many gate

@@ -72,6 +72,7 @@ QasmStatus flip(ElabContext& context, const std::vector<std::uint32_t>& qubits, 
 
 QasmStatus emit_controlled_step(ElabContext& context, const BodyStep& step, const Span& span) {
     if (std::holds_alternative<BarrierStep>(step.action)) return {};
+    context.controls_form_used = true;
     std::vector<std::uint32_t> negated;
     std::vector<std::uint32_t> controls;
     for (const ControlPair& pair : step.controls) {

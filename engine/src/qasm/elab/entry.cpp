@@ -1,9 +1,12 @@
 // The elaborator's entry: set up the context, scan physical qubits and register names, walk
 // the top-level statements, then the checks and the work after the walk (inputs, bits left
 // at 1, `end` jumps, the implicit final measurement, local bits, outputs) and the hand-over.
+#include <algorithm>
 #include <string>
 
 #include "qasm/elab.hpp"
+#include "qasm/elab/gate_calls.hpp"
+#include "qasm/huge_pages.hpp"
 #include "qasm/parse.hpp"
 
 namespace vop::qasm {
@@ -15,7 +18,8 @@ QasmStatus scan_physical_qubits(ElabContext& context) {
     const Token* first_largest = nullptr;
     std::uint32_t largest = 0;
     for (const Token& token : context.tokens) {
-        if (token.kind != TokenKind::Identifier) continue;
+        // Only `$n` names a physical qubit: the first byte rules out nearly every token.
+        if (token.kind != TokenKind::Identifier || token.text.empty() || token.text.front() != '$') continue;
         const std::optional<std::uint32_t> n = qasm_physical_qubit(token.text);
         if (!n) continue;
         if (first_largest == nullptr || *n > largest) {
@@ -33,6 +37,28 @@ QasmStatus scan_physical_qubits(ElabContext& context) {
     context.physical_qubits = true;
     qasm_set_qubit_count(context, largest + 1);
     return {};
+}
+
+// Room for the gates and steps the top-level statements write at least once each, so the
+// lists of a long program are not grown by doubling (each growth copies and touches anew).
+// Steps get an eighth more for measurements of whole registers: room not written is never
+// touched.
+void reserve_for_statements(ElabContext& context, std::span<const Statement> statements) {
+    std::size_t gates = 0;
+    std::size_t others = 0;
+    for (const Statement& statement : statements) {
+        const StatementKind kind = statement.kind();
+        gates += kind == StatementKind::GateCall;
+        others += kind == StatementKind::Measure || kind == StatementKind::Reset || kind == StatementKind::Assignment;
+    }
+    gates = std::min(gates, qasm_gate_limit);
+    others = std::min(others, qasm_gate_limit);
+    context.ops.reserve(gates);
+    context.op_lines.reserve(gates);
+    context.steps.reserve(gates + others + (gates + others) / 8);
+    advise_huge_pages(context.ops.data(), context.ops.capacity() * sizeof(Op));
+    advise_huge_pages(context.op_lines.data(), context.op_lines.capacity() * sizeof(std::uint64_t));
+    advise_huge_pages(context.steps.data(), context.steps.capacity() * sizeof(Step));
 }
 
 void note_register_and_gate_names(ElabContext& context, std::span<const Statement> statements) {
@@ -105,12 +131,9 @@ QasmResult<std::vector<OutputEntry>> build_outputs(const ElabContext& context) {
     return outputs;
 }
 
-}  // namespace
-
-QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
-                                   std::span<const Statement> statements, QasmVersion openqasm_version,
-                                   const ProgramInputs& inputs, bool controls_whole) {
-    ElabContext context;
+QasmResult<Program> elaborate_in(ElabContext& context, std::string_view text, std::span<const Token> tokens,
+                                 std::span<const Statement> statements, QasmVersion openqasm_version,
+                                 const ProgramInputs& inputs, bool controls_whole) {
     context.scopes.emplace_back();
     context.openqasm_version = openqasm_version;
     context.inputs = inputs;
@@ -120,6 +143,7 @@ QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token>
 
     if (auto scanned = scan_physical_qubits(context); !scanned) return std::move(scanned).take_diagnostic();
     note_register_and_gate_names(context, statements);
+    reserve_for_statements(context, statements);
 
     for (const Statement& statement : statements) {
         QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
@@ -158,6 +182,23 @@ QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token>
     program.num_bits = bit_count;
     program.op_lines = std::move(context.op_lines);
     program.warnings = std::move(context.warnings);
+    return program;
+}
+
+}  // namespace
+
+QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
+                                   std::span<const Statement> statements, QasmVersion openqasm_version,
+                                   const ProgramInputs& inputs, bool controls_whole) {
+    return qasm_elaborate(text, tokens, statements, openqasm_version, inputs, controls_whole, nullptr);
+}
+
+QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
+                                   std::span<const Statement> statements, QasmVersion openqasm_version,
+                                   const ProgramInputs& inputs, bool controls_whole, bool* controls_form_used) {
+    ElabContext context;
+    auto program = elaborate_in(context, text, tokens, statements, openqasm_version, inputs, controls_whole);
+    if (controls_form_used != nullptr) *controls_form_used = context.controls_form_used;
     return program;
 }
 

@@ -42,6 +42,32 @@ Diagnostic too_many_controls(const ElabContext& context, const GateModifier& mod
     return qasm_error(context, "Q208", modifier_span(modifier), std::move(message));
 }
 
+// The second half of qasm_prepare_gate_call, its arguments evaluated.
+QasmResult<PreparedGateCall> qasm_prepare_call_operands(ElabContext& context, GateArguments arguments,
+                                                        const Statement::GateCall& call, const Span& span) {
+    auto operands = qasm_resolve_call_operands(context, call.operands);
+    if (!operands) return std::move(operands).take_diagnostic();
+    auto applications = qasm_broadcast_length(context, *operands, span);
+    if (!applications) return std::move(applications).take_diagnostic();
+    return PreparedGateCall{std::move(arguments.params), std::move(arguments.rows), std::move(*operands),
+                            *applications};
+}
+
+// One application of a standard gate written without modifiers: its qubits distinct (Q109),
+// the depth bound, its shape and parameters (Q104, Q117), then the op.
+template <typename Params>
+QasmStatus write_standard_gate(ElabContext& context, std::string_view name, GateName standard, Params&& params,
+                               std::vector<std::uint32_t> qubits, const Span& span) {
+    if (const auto repeat = repeated_gate_qubit(qubits)) {
+        return qasm_error(context, "Q109", span, "qubit " + std::to_string(*repeat) + " named twice in one gate");
+    }
+    if (context.nesting_depth >= qasm_depth_limit) return qasm_too_deep_here(context, span);
+    auto gate = standard_gate(context, name, standard, std::forward<Params>(params), std::move(qubits), span);
+    if (!gate) return std::move(gate).take_diagnostic();
+    Op& op = gate->op;
+    return qasm_emit_gate(context, op.kind, std::move(op.params), std::move(op.qubits), span);
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> repeated_gate_qubit(std::span<const std::uint32_t> qubits) {
@@ -63,6 +89,7 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
     Int128 total = 0;
     for (const GateModifier& modifier : modifiers) {
         if (modifier.kind != GateModifierKind::Control) continue;
+        context.controls_form_used = true;
         Int128 count = 1;
         if (modifier.count) {
             auto written = qasm_eval_int(context, *modifier.count);
@@ -171,12 +198,7 @@ QasmResult<PreparedGateCall> qasm_prepare_gate_call(ElabContext& context, const 
                                                     const Span& span) {
     auto arguments = qasm_gate_arguments_with_rows(context, call.parameters);
     if (!arguments) return std::move(arguments).take_diagnostic();
-    auto operands = qasm_resolve_call_operands(context, call.operands);
-    if (!operands) return std::move(operands).take_diagnostic();
-    auto applications = qasm_broadcast_length(context, *operands, span);
-    if (!applications) return std::move(applications).take_diagnostic();
-    return PreparedGateCall{std::move(arguments->params), std::move(arguments->rows), std::move(*operands),
-                            *applications};
+    return qasm_prepare_call_operands(context, std::move(*arguments), call, span);
 }
 
 QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const Statement& statement,
@@ -187,7 +209,35 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
         if (!returned) return std::move(returned).take_diagnostic();
         return FlowSignal::Normal;
     }
-    auto prepared = qasm_prepare_gate_call(context, call, statement.span);
+    // Without modifiers, a standard name that the program does not define is written straight
+    // through: the checks of the general path in the same order, without building its steps (a
+    // global phase of the written form, the only other step, is dropped at this level anyway).
+    const std::optional<GateName> standard =
+        call.modifiers.empty() && context.gate_definitions.count(call.name.text) == 0
+            ? gate_kind_from_name(call.name.text)
+            : std::nullopt;
+    auto arguments = qasm_gate_arguments_with_rows(context, call.parameters);
+    if (!arguments) return std::move(arguments).take_diagnostic();
+    if (standard && !call.designator && !call.operands.empty()) {
+        // One application on single qubits named directly (`cx q[0], q[1];`): the qubits read
+        // straight into the op's list; any other operand takes the general path below.
+        std::vector<std::uint32_t> qubits;
+        qubits.reserve(call.operands.size());
+        for (const Expression& operand : call.operands) {
+            const std::optional<std::uint32_t> qubit = qasm_direct_qubit(context, operand);
+            if (!qubit) break;
+            qubits.push_back(*qubit);
+        }
+        if (qubits.size() == call.operands.size()) {
+            if (auto done = write_standard_gate(context, call.name.text, *standard, std::move(arguments->params),
+                                                std::move(qubits), statement.span);
+                !done) {
+                return std::move(done).take_diagnostic();
+            }
+            return FlowSignal::Normal;
+        }
+    }
+    auto prepared = qasm_prepare_call_operands(context, std::move(*arguments), call, statement.span);
     if (!prepared) return std::move(prepared).take_diagnostic();
     const std::vector<double>& params = prepared->params;
     const std::vector<std::vector<std::uint32_t>>& operands = prepared->operands;
@@ -199,25 +249,11 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
         context.timing.push_back(TimingEntry{TimingKind::GateDuration, std::move(all),
                                              qasm_timing_duration(*duration), context.ops.size()});
     }
-    // Without modifiers, a standard name that the program does not define is written straight
-    // through: the checks of the general path in the same order, without building its steps (a
-    // global phase of the written form, the only other step, is dropped at this level anyway).
-    const std::optional<GateName> standard =
-        call.modifiers.empty() && context.gate_definitions.count(call.name.text) == 0
-            ? gate_kind_from_name(call.name.text)
-            : std::nullopt;
     for (std::size_t i = 0; i < prepared->applications; ++i) {
         std::vector<std::uint32_t> qubits = broadcast_qubits(operands, i);
         if (standard) {
-            if (const auto repeat = repeated_gate_qubit(qubits)) {
-                return qasm_error(context, "Q109", statement.span,
-                                  "qubit " + std::to_string(*repeat) + " named twice in one gate");
-            }
-            if (context.nesting_depth >= qasm_depth_limit) return qasm_too_deep_here(context, statement.span);
-            auto gate = standard_gate(context, call.name.text, *standard, params, std::move(qubits), statement.span);
-            if (!gate) return std::move(gate).take_diagnostic();
-            Op& op = gate->op;
-            if (auto done = qasm_emit_gate(context, op.kind, std::move(op.params), std::move(op.qubits), statement.span);
+            if (auto done = write_standard_gate(context, call.name.text, *standard, std::span<const double>(params),
+                                                std::move(qubits), statement.span);
                 !done) {
                 return std::move(done).take_diagnostic();
             }

@@ -42,10 +42,15 @@ std::optional<std::string_view> undeclared_root(const ElabContext& context, cons
     return root;
 }
 
-// The two operands nearly every gate call writes, `q` and `q[3]` on a qubit register in scope,
-// read straight from the binding. Anything else, and every case that would fail, goes through
-// the evaluator, which gives the same qubits and the diagnostics.
-std::optional<std::vector<std::uint32_t>> direct_qubits(const ElabContext& context, const Expression& operand) {
+// The two operands nearly every gate call writes, `q` and `q[3]` on a qubit register in scope:
+// the binding's list and the written position (none for `q`). Anything else, and every case
+// that would fail, goes through the evaluator, which gives the same qubits and the diagnostics.
+struct DirectOperand {
+    const std::vector<std::uint32_t>* entries = nullptr;
+    const Expression::IntegerLiteral* position = nullptr;
+};
+
+std::optional<DirectOperand> direct_operand(const ElabContext& context, const Expression& operand) {
     // The evaluator enters up to three levels for these forms; near the bound it decides.
     if (context.nesting_depth + 3 >= qasm_depth_limit) return std::nullopt;
     const Expression* base = &operand;
@@ -61,9 +66,15 @@ std::optional<std::vector<std::uint32_t>> direct_qubits(const ElabContext& conte
     const Binding* binding = scope_lookup(context, name->text);
     if (binding == nullptr || !binding->is_qubits() || !binding->as_qubits().qubits) return std::nullopt;
     const std::vector<std::uint32_t>& entries = *binding->as_qubits().qubits;
-    if (position == nullptr) return entries;
-    if (position->value >= entries.size()) return std::nullopt;
-    return std::vector<std::uint32_t>{entries[static_cast<std::size_t>(position->value)]};
+    if (position != nullptr && position->value >= entries.size()) return std::nullopt;
+    return DirectOperand{&entries, position};
+}
+
+std::optional<std::vector<std::uint32_t>> direct_qubits(const ElabContext& context, const Expression& operand) {
+    const auto direct = direct_operand(context, operand);
+    if (!direct) return std::nullopt;
+    if (direct->position == nullptr) return *direct->entries;
+    return std::vector<std::uint32_t>{(*direct->entries)[static_cast<std::size_t>(direct->position->value)]};
 }
 
 }  // namespace
@@ -101,6 +112,17 @@ QasmResult<std::vector<std::uint32_t>> qasm_resolve_operand(ElabContext& context
                           "qubit " + std::to_string(*repeat) + " named twice in one reference");
     }
     return qubits;
+}
+
+std::optional<std::uint32_t> qasm_direct_qubit(const ElabContext& context, const Expression& operand) {
+    const auto direct = direct_operand(context, operand);
+    if (!direct) return std::nullopt;
+    const std::vector<std::uint32_t>& entries = *direct->entries;
+    if (direct->position == nullptr) {
+        if (entries.size() != 1) return std::nullopt;
+        return entries.front();
+    }
+    return entries[static_cast<std::size_t>(direct->position->value)];
 }
 
 QasmResult<std::vector<std::uint32_t>> qasm_resolve_gate_operands(ElabContext& context,

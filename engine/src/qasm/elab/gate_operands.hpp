@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace vop::qasm {
 // slice of either, a physical qubit, or a concatenation. Q102 for an undeclared name, Q110 for
 // bits or anything else that is not qubits, Q109 for a qubit named twice in the operand.
 QasmResult<std::vector<std::uint32_t>> qasm_resolve_operand(ElabContext& context, const Expression& operand);
+
+// The one qubit of an operand `q[3]` or `q` (a register of one qubit) on a qubit register in
+// scope, exactly as qasm_resolve_operand gives it; nothing for any other form or any operand
+// that would fail there.
+std::optional<std::uint32_t> qasm_direct_qubit(const ElabContext& context, const Expression& operand);
 
 // The qubits of a `barrier` or `delay`: every qubit of the program when there is no operand,
 // else the operands' qubits in order, a qubit named again dropped.

@@ -34,6 +34,10 @@ QasmResult<double> qasm_gate_parameter(std::string_view text, const ClassicalVal
 }
 
 QasmResult<double> qasm_known_gate_parameter(ElabContext& context, const Expression& expression) {
+    // A written real number is its own value: what the evaluator gives it, without the trip.
+    if (expression.kind() == ExpressionKind::FloatLiteral && context.nesting_depth < qasm_depth_limit) {
+        return std::get<Expression::FloatLiteral>(expression.payload).value;
+    }
     const bool saved = context.inexact_division;
     context.inexact_division = false;
     QasmResult<ClassicalValue> value = qasm_eval_known(context, expression);

@@ -62,11 +62,14 @@ Diagnostic gate_arity_diagnostic(const ElabContext& context, std::string_view na
                           std::to_string(qubits) + " qubits");
 }
 
-QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_view name, GateName expected,
-                                       std::span<const double> params, std::vector<std::uint32_t> qubits,
-                                       const Span& span) {
+namespace {
+
+// Q104 for a parameter or qubit count other than the name's, then Q117 for a parameter that
+// is not finite.
+QasmStatus check_standard_call(const ElabContext& context, std::string_view name, GateName expected,
+                               std::span<const double> params, std::size_t qubits, const Span& span) {
     const std::uint32_t arity = gate_arity(expected.kind);
-    if (params.size() != expected.params || qubits.size() != arity) {
+    if (params.size() != expected.params || qubits != arity) {
         return gate_arity_diagnostic(context, name, expected.params, arity, span);
     }
     for (const double p : params) {
@@ -74,20 +77,50 @@ QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_v
             return qasm_error(context, "Q117", span, std::string(name) + " has a parameter that is not finite");
         }
     }
+    return {};
+}
+
+// The kind's matrix has no phase of its own; the convention of the written form is a step.
+// Only names of `U` carry one.
+double written_phase(const ElabContext& context, std::string_view name, GateName expected,
+                     const std::vector<double>& widened) {
+    if (expected.kind != GateKind::U) return 0.0;
+    const bool openqasm2 = context.openqasm_version == QasmVersion::Two;
+    if (name == "u2" || name == "u3" || (name == "U" && openqasm2)) return (widened[1] + widened[2]) * (-0.5);
+    if (name == "U") return widened[0] * 0.5;
+    return 0.0;
+}
+
+}  // namespace
+
+QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_view name, GateName expected,
+                                       std::span<const double> params, std::vector<std::uint32_t> qubits,
+                                       const Span& span) {
+    if (auto checked = check_standard_call(context, name, expected, params, qubits.size(), span); !checked) {
+        return std::move(checked).take_diagnostic();
+    }
     StandardGate gate{Op{expected.kind, std::move(qubits), {}}, 0.0};
     std::vector<double>& widened = gate.op.params;
     widened.reserve(gate_param_count(expected.kind));
     if (expected.kind == GateKind::U && params.size() == 2) widened.push_back(half_pi);
     widened.insert(widened.end(), params.begin(), params.end());
     if (expected.kind == GateKind::Cu && params.size() == 3) widened.push_back(0.0);
+    gate.phase = written_phase(context, name, expected, widened);
+    return gate;
+}
 
-    // The kind's matrix has no phase of its own; the convention of the written form is a step.
-    const bool openqasm2 = context.openqasm_version == QasmVersion::Two;
-    if (name == "u2" || name == "u3" || (name == "U" && openqasm2)) {
-        gate.phase = (widened[1] + widened[2]) * (-0.5);
-    } else if (name == "U") {
-        gate.phase = widened[0] * 0.5;
+QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_view name, GateName expected,
+                                       std::vector<double>&& params, std::vector<std::uint32_t> qubits,
+                                       const Span& span) {
+    // A list that needs widening is copied as above; any other becomes the op's own.
+    if (params.size() != gate_param_count(expected.kind)) {
+        return standard_gate(context, name, expected, std::span<const double>(params), std::move(qubits), span);
     }
+    if (auto checked = check_standard_call(context, name, expected, params, qubits.size(), span); !checked) {
+        return std::move(checked).take_diagnostic();
+    }
+    StandardGate gate{Op{expected.kind, std::move(qubits), std::move(params)}, 0.0};
+    gate.phase = written_phase(context, name, expected, gate.op.params);
     return gate;
 }
 

@@ -23,6 +23,10 @@ struct StandardGate {
 QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_view name, GateName expected,
                                        std::span<const double> params, std::vector<std::uint32_t> qubits,
                                        const Span& span);
+// The same, the parameters taken as the op's own when they need no widening.
+QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_view name, GateName expected,
+                                       std::vector<double>&& params, std::vector<std::uint32_t> qubits,
+                                       const Span& span);
 
 // One call of a standard gate: Q104 when the parameter or qubit count differs from the name's
 // (`expected` from `gate_kind_from_name`), then Q117 for a parameter that is not finite; else

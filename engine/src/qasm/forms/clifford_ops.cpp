@@ -229,16 +229,30 @@ std::string gate_call_text(GateKind kind, std::span<const double> params) {
 }
 
 Result<CliffordList> clifford_ops(std::span<const Op> ops) {
-    if (holds_whole_gates(ops)) {
+    // The lowering's limits on gates held whole come before any gate's refusal; they are
+    // checked at the first such gate, or at a refusal when one follows it, so a list without
+    // them is read once.
+    const auto over_limits = [&]() -> std::optional<std::string> {
         auto limits = lowering_limits(ops);
-        if (!limits) return fail(diagnostic_text(limits.diagnostic()));
-    }
+        if (!limits) return diagnostic_text(limits.diagnostic());
+        return std::nullopt;
+    };
     CliffordList list;
     list.ends.reserve(ops.size());
-    for (const Op& op : ops) {
+    list.gates.reserve(ops.size());
+    bool limits_checked = false;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const Op& op = ops[i];
         if (is_whole_gate(op)) {
+            if (!limits_checked) {
+                if (auto over = over_limits()) return fail(std::move(*over));
+                limits_checked = true;
+            }
             if (auto refused = convert_whole(op, list.gates)) return fail(std::move(*refused));
         } else if (!convert_standard(op, list.gates)) {
+            if (!limits_checked && holds_whole_gates(ops.subspan(i + 1))) {
+                if (auto over = over_limits()) return fail(std::move(*over));
+            }
             return fail(refusal(op));
         }
         list.ends.push_back(list.gates.size());

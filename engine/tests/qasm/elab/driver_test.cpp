@@ -33,6 +33,39 @@ TEST(QasmElabDriver, ReadWithInputsDropsTheWarnings) {
     EXPECT_EQ(gate_test::ops_text(*program), "Rx[0](3)");
 }
 
+// A program in which holding controlled gates whole was never consulted reads the same either
+// way; any control, written or of a library gate, says it was.
+TEST(QasmElabDriver, SaysWhetherHoldingControlsWholeWasConsulted) {
+    struct Case {
+        const char* program;
+        bool consulted;
+    };
+    const Case cases[] = {
+        {"qubit[3] q; h q; cx q[0], q[1]; rz(0.25) q[2]; bit[3] c = measure q;", false},
+        {"gate g a, b { cz a, b; } qubit[2] q; g q[0], q[1];", false},
+        {"qubit[2] q; ctrl @ x q[0], q[1];", true},
+        {"qubit[3] q; negctrl @ ctrl @ h q[0], q[1], q[2];", true},
+        {"qubit[4] q; c3x q[0], q[1], q[2], q[3];", true},
+        {"gate g a, b { ctrl @ z a, b; } qubit[2] q; g q[0], q[1];", true},
+        {"qubit[18] q; ctrl(17) @ x q;", true},
+    };
+    for (const Case& c : cases) {
+        bool whole_used = !c.consulted;
+        bool standard_used = !c.consulted;
+        auto whole = qasm_front_end(c.program, {}, true, &whole_used);
+        auto standard = qasm_front_end(c.program, {}, false, &standard_used);
+        EXPECT_EQ(whole_used, c.consulted) << c.program;
+        EXPECT_EQ(standard_used, c.consulted) << c.program;
+        if (!c.consulted) {
+            ASSERT_TRUE(whole && standard) << c.program;
+            EXPECT_EQ(*whole, *standard) << c.program;
+        }
+    }
+    bool used = true;
+    EXPECT_FALSE(qasm_front_end("qubit q\nx q;", {}, true, &used));
+    EXPECT_FALSE(used);
+}
+
 TEST(QasmElabDriver, VersionlessPowerIsReadAsOpenQasm2ReadsIt) {
     auto program = gate_test::read("qubit q; rx(2.0 ^ 3) q;");
     ASSERT_TRUE(program) << program.diagnostic().message;

@@ -55,6 +55,50 @@ TEST(GateCallStatements, Refusals) {
     });
 }
 
+// A standard gate on qubits named one by one is read straight from the register's binding;
+// every other operand form goes through the evaluator. Both give the same gates and refusals.
+TEST(GateCallStatements, QubitsNamedOneByOneReadAsThroughTheEvaluator) {
+    struct Pair {
+        const char* direct;
+        const char* evaluated;
+    };
+    const Pair pairs[] = {
+        {"qubit[3] q; cx q[0], q[2]; rz(0.5) q[1];", "qubit[3] q; cx q[0:0], q[2:2]; rz(0.5) q[1:1];"},
+        {"qubit[2] q; cx q[1], q[1];", "qubit[2] q; cx q[1:1], q[1:1];"},
+        {"qubit[2] q; h q[0], q[1];", "qubit[2] q; h q[0:0], q[1:1];"},
+        {"qubit q; rx(1e308 * 10.0) q[0];", "qubit q; rx(1e308 * 10.0) q[0:0];"},
+        {"qubit[2] q; rx(nope) q[0];", "qubit[2] q; rx(nope) q[0:0];"},
+        {"qubit[2] q; u2(1) q[0];", "qubit[2] q; u2(1) q[0:0];"},
+        {"qubit r; qubit[2] q; cx r, q[1];", "qubit r; qubit[2] q; cx r[0:0], q[1:1];"},
+        {"qubit[2] q; let a = q; cy a[1], q[0];", "qubit[2] q; let a = q; cy a[1:1], q[0:0];"},
+    };
+    for (const Pair& pair : pairs) EXPECT_EQ(outcome(pair.direct), outcome(pair.evaluated)) << pair.direct;
+    // A position past the register, or an operand that is no qubit, answers as before.
+    expect_outcomes({
+        {"qubit[2] q; x q[2];", outcome("qubit[2] q; x q[2:2];").c_str()},
+        {"qubit[2] q; bit c; cx q[0], c;", "[Q110] `c` is a bit register, not qubits"},
+        {"qubit[2] q; cx q[0], p[0];", "[Q102] no qubit register named p; declare it first, e.g. `qubit[2] p;`"},
+    });
+}
+
+// A written real number is read as the evaluator reads it, in a body as at the top.
+TEST(GateCallStatements, WrittenRealNumbersReadAsThroughTheEvaluator) {
+    for (const char* literal : {"0.25", "1e-320", "1e400", "6.283185307179586", "0.1e1"}) {
+        std::string direct = "qubit q; rz(";
+        direct.append(literal).append(") q;");
+        std::string evaluated = "qubit q; rz(";
+        evaluated.append(literal).append(" * 1.0) q;");
+        EXPECT_EQ(outcome(direct), outcome(evaluated)) << literal;
+    }
+    std::string deep = "gate g0 a { rz(0.5) a; }\n";
+    for (int level = 1; level < 30; ++level) {
+        deep.append("gate g").append(std::to_string(level)).append(" a { g").append(std::to_string(level - 1));
+        deep.append(" a; }\n");
+    }
+    deep += "qubit q; g29 q;";
+    EXPECT_EQ(outcome(deep), outcome(std::string(deep).replace(deep.find("rz(0.5)"), 7, "rz(0.5 * 1.0)")));
+}
+
 TEST(GateCallStatements, ControlModifiers) {
     expect_outcomes({
         {"qubit q; ctrl(0) @ x q;", "[Q207] a control modifier adds at least one control"},

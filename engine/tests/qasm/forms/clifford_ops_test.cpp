@@ -104,6 +104,13 @@ TEST(CliffordOps, WholeGatesUnderControlsGoThroughTheirLowering) {
     auto list = clifford_ops(ops);
     ASSERT_TRUE(list.ok());
     EXPECT_EQ(list->ends, (std::vector<std::uint64_t>{0, 1}));
+    // The lowering's limits outrank a refusal before or after the gate over them.
+    const std::string over = convert(Op{GateKind::X, eighteen, {}});
+    const Op t{GateKind::T, {0}, {}};
+    const Op x18{GateKind::X, eighteen, {}};
+    EXPECT_EQ(list_text(clifford_ops(std::vector<Op>{t, x18})), over);
+    EXPECT_EQ(list_text(clifford_ops(std::vector<Op>{x18, t})), over);
+    EXPECT_EQ(list_text(clifford_ops(std::vector<Op>{t, Op{GateKind::Y, {0, 1}, {}}})), "T is not a Clifford gate");
 }
 
 // Every accepted gate equals its Clifford operations up to global phase.
