@@ -3,15 +3,15 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <system_error>
+
+#include "shell/child.hpp"
 
 namespace vop::shell {
 
 Result<void*> module_entry(const std::string& what, const char* file, const char* entry) {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return fail("the program's own path does not read: " + error.message());
-    const std::string path = (self.parent_path() / file).string();
+    auto self = own_executable();
+    if (!self) return fail("the program's own path does not read: " + self.error());
+    const std::string path = (std::filesystem::path(*self).parent_path() / file).string();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();
