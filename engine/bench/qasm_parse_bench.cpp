@@ -1,6 +1,7 @@
 // Reading a large program: one million gate statements (about 18 MB) lexed and parsed.
 // Reports bytes per second and the heap per source byte: held at the end of the read, and
-// the peak while it runs (counted by this program's own operator new), beside the limits of
+// the peak while it runs (counted by this program's own operator new, aligned or not, and
+// the arenas' own mapped blocks), beside the limits of
 // 50 MB/s and 16 heap bytes per source byte on one core, with the load average of the run
 // (pin it: taskset -c 7).
 
@@ -49,6 +50,26 @@ void operator delete(void* p) noexcept { counted_delete(p); }
 void operator delete[](void* p) noexcept { counted_delete(p); }
 void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
+
+namespace {
+
+void* counted_aligned_new(std::size_t bytes, std::align_val_t align) {
+    void* p = std::aligned_alloc(static_cast<std::size_t>(align),
+                                 (bytes + static_cast<std::size_t>(align) - 1) & ~(static_cast<std::size_t>(align) - 1));
+    if (p == nullptr) throw std::bad_alloc();
+    g_live += malloc_usable_size(p);
+    if (g_live > g_peak) g_peak = g_live;
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t bytes, std::align_val_t align) { return counted_aligned_new(bytes, align); }
+void* operator new[](std::size_t bytes, std::align_val_t align) { return counted_aligned_new(bytes, align); }
+void operator delete(void* p, std::align_val_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { counted_delete(p); }
 
 namespace {
 
@@ -111,7 +132,7 @@ const std::string& program() {
 
 std::size_t heap_in_use() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd + arena_mapped_bytes();
 }
 
 // Runs `read` (the text to what it reads, or a diagnostic) once an iteration and reports the
@@ -125,13 +146,16 @@ void measure_read(benchmark::State& state, Read read) {
         const std::size_t before = heap_in_use();
         g_peak = g_live;
         const std::size_t counted_before = g_live;
+        const std::size_t mapped_before = arena_mapped_bytes();
         auto tree = read(text);
         if (!tree) {
             state.SkipWithError(diagnostic_text(tree.diagnostic()).c_str());
             break;
         }
         held = static_cast<double>(heap_in_use() - before);
-        peak = static_cast<double>(g_peak - counted_before);
+        // Arena blocks are mapped apart and only grow during a read: their bytes at its end
+        // stand beside the counted peak.
+        peak = static_cast<double>(g_peak - counted_before + arena_mapped_bytes() - mapped_before);
         benchmark::DoNotOptimize(&tree.value());
     }
     report_limits(state, text.size(), held, peak);

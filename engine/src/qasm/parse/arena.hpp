@@ -59,6 +59,9 @@ private:
     std::size_t reserved_ = 0;
 };
 
+// Bytes of the arenas' blocks of 2 MiB and more, mapped apart from the heap, in this process.
+std::size_t arena_mapped_bytes();
+
 // Text that the tree owns: a name, a string literal. Reads as a std::string_view.
 class Text {
 public:

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "qasm/parse.hpp"
+#include "qasm/parse/parser_over.hpp"
 #include "qasm/parse/tree_text.hpp"
 
 namespace {
@@ -191,4 +194,43 @@ TEST(QasmGateStatement, ParameterListsCountTowardsTheNestingLimit) {
     EXPECT_EQ(failed.diagnostic().code, "Q006");
 }
 
+// Kinds, spans, names and integer values of two operand trees, item by item.
+void expect_same_operand(const Expression& a, const Expression& b, const std::string& where) {
+    ASSERT_EQ(a.kind(), b.kind()) << where;
+    EXPECT_EQ(a.span, b.span) << where;
+    if (const auto* name = std::get_if<Expression::Name>(&a.payload)) {
+        EXPECT_EQ(name->text, std::get<Expression::Name>(b.payload).text) << where;
+    } else if (const auto* literal = std::get_if<Expression::IntegerLiteral>(&a.payload)) {
+        EXPECT_TRUE(literal->value == std::get<Expression::IntegerLiteral>(b.payload).value) << where;
+    } else if (const auto* index = std::get_if<Expression::Index>(&a.payload)) {
+        const auto& other = std::get<Expression::Index>(b.payload);
+        ASSERT_EQ(index->base_and_items.size(), other.base_and_items.size()) << where;
+        for (std::size_t i = 0; i < index->base_and_items.size(); ++i) {
+            expect_same_operand(index->base_and_items[i], other.base_and_items[i], where);
+        }
+    }
+}
+
+TEST(QasmGateStatement, PlainOperandsReadAsTheGeneralStepsReadThem) {
+    // Operands of the shapes `q` and `q[7]` are built straight from their tokens; near the
+    // nesting limit the general steps read them. Both must give the same nodes.
+    const char* const cases[] = {
+        "q;",       "q[0];",         "q[7], r;",      "a[1], b[22], c[333];", "q [ 5 ] ,\n  r[6] ;",
+        "θ[1], φ;", "q[0], r[1:2];", "q[0], r[1][2];", "q[0x10];",
+    };
+    for (const char* source : cases) {
+        vop_test::ParserOver fast(source, QasmVersion::Three, 1);
+        vop_test::ParserOver general(source, QasmVersion::Three, 61);
+        Arena arena;
+        fast.parser.arena = &arena;
+        auto a = qasm_parse_operands(fast.parser);
+        auto b = qasm_parse_operands(general.parser);
+        ASSERT_TRUE(a.ok() && b.ok()) << source;
+        EXPECT_EQ(fast.parser.cursor, general.parser.cursor) << source;
+        ASSERT_EQ(a->size(), b->size()) << source;
+        for (std::size_t i = 0; i < a->size(); ++i) expect_same_operand((*a)[i], (*b)[i], source);
+    }
+}
+
 }  // namespace
+
