@@ -46,8 +46,9 @@ std::size_t depth_of(const Expression& e) {
                 return depth_of_all(p.base_and_items);
             } else if constexpr (std::is_same_v<P, Expression::Unary> || std::is_same_v<P, Expression::Measure>) {
                 return depth_of(p.operand);
-            } else if constexpr (std::is_same_v<P, Expression::Binary> ||
-                                 std::is_same_v<P, Expression::Concatenation>) {
+            } else if constexpr (std::is_same_v<P, Expression::Binary>) {
+                return deepest(depth_of(p.left()), depth_of(p.right()));
+            } else if constexpr (std::is_same_v<P, Expression::Concatenation>) {
                 return deepest(depth_of(p.left), depth_of(p.right));
             } else if constexpr (std::is_same_v<P, Expression::OperatorChain>) {
                 std::size_t d = depth_of(p.first);
@@ -60,7 +61,7 @@ std::size_t depth_of(const Expression& e) {
             } else if constexpr (std::is_same_v<P, Expression::BracedList>) {
                 return depth_of_all(p.items);
             } else if constexpr (std::is_same_v<P, Expression::Range>) {
-                return deepest(depth_of(p.start), deepest(depth_of(p.step), depth_of(p.end)));
+                return deepest(depth_of(p.start()), deepest(depth_of(p.step()), depth_of(p.end())));
             } else if constexpr (std::is_same_v<P, Expression::DurationOf>) {
                 return depth_of_all(p.body);
             } else {

@@ -94,10 +94,10 @@ std::optional<std::uint32_t> declared_uint_width(const ElabContext& context, con
     }
     case ExpressionKind::Binary: {
         const auto& binary = std::get<Expression::Binary>(expression.payload);
-        if (binary.op == "<<" || binary.op == ">>") return declared_uint_width(context, *binary.left);
+        if (binary.op == "<<" || binary.op == ">>") return declared_uint_width(context, binary.left());
         if (binary.op == "&" || binary.op == "|" || binary.op == "^") {
-            const std::optional<std::uint32_t> l = declared_uint_width(context, *binary.left);
-            const std::optional<std::uint32_t> r = declared_uint_width(context, *binary.right);
+            const std::optional<std::uint32_t> l = declared_uint_width(context, binary.left());
+            const std::optional<std::uint32_t> r = declared_uint_width(context, binary.right());
             if (l && r && *l == *r) return l;
         }
         return std::nullopt;

@@ -182,13 +182,13 @@ QasmResult<Condition> qasm_condition(ElabContext& context, const Expression& exp
     }
     if (const auto* binary = std::get_if<Expression::Binary>(&expression.payload)) {
         if (binary->op == "&&" || binary->op == "||") {
-            QasmResult<Condition> left = qasm_guarded_condition(context, *binary->left);
+            QasmResult<Condition> left = qasm_guarded_condition(context, binary->left());
             if (!left) return left;
-            return qasm_condition_logical(context, binary->op, std::move(*left), *binary->right);
+            return qasm_condition_logical(context, binary->op, std::move(*left), binary->right());
         }
         if (is_comparison(binary->op)) {
             if (binary->op == "==" || binary->op == "!=") {
-                const auto* negation = std::get_if<Expression::Unary>(&binary->left->payload);
+                const auto* negation = std::get_if<Expression::Unary>(&binary->left().payload);
                 if (negation != nullptr && negation->op == "!") {
                     if (std::optional<std::string> name = qasm_negated_bits_name(context, *negation->operand)) {
                         return qasm_error(context, "Q305", expression.span,
@@ -196,7 +196,7 @@ QasmResult<Condition> qasm_condition(ElabContext& context, const Expression& exp
                     }
                 }
             }
-            return comparison(context, binary->op, *binary->left, *binary->right, expression.span);
+            return comparison(context, binary->op, binary->left(), binary->right(), expression.span);
         }
     }
     if (const auto* run = std::get_if<Expression::OperatorChain>(&expression.payload);

@@ -276,7 +276,7 @@ bool index_reads_other_names(std::span<const Expression> items, std::string_view
             break;
         case ExpressionKind::Range: {
             const auto& range = std::get<Expression::Range>(item.payload);
-            for (const Owned<Expression>* part : {&range.start, &range.step, &range.end}) {
+            for (const Owned<Expression>* part : {&range.start(), &range.step(), &range.end()}) {
                 if (*part && !index_reads_other_names(std::span<const Expression>(&**part, 1), name)) return false;
             }
             break;

@@ -66,8 +66,8 @@ QasmResult<DerivativeRow> row_of(ElabContext& context, const Expression& e);
 
 QasmResult<DerivativeRow> binary_row(ElabContext& context, const Expression& e, const Expression::Binary& binary) {
     const std::string_view op = binary.op;
-    const Expression& left = *binary.left;
-    const Expression& right = *binary.right;
+    const Expression& left = binary.left();
+    const Expression& right = binary.right();
     if (op == "+" || op == "-") {
         auto ra = qasm_derivative_row(context, left);
         if (!ra) return ra;
@@ -244,8 +244,8 @@ void expr_walk(const Expression& e, const std::function<void(const Expression&)>
         case ExpressionKind::Unary: each(std::get<Expression::Unary>(e.payload).operand.get()); break;
         case ExpressionKind::Binary: {
             const auto& binary = std::get<Expression::Binary>(e.payload);
-            each(binary.left.get());
-            each(binary.right.get());
+            each(&binary.left());
+            each(&binary.right());
             break;
         }
         case ExpressionKind::OperatorChain: {
@@ -264,9 +264,9 @@ void expr_walk(const Expression& e, const std::function<void(const Expression&)>
             break;
         case ExpressionKind::Range: {
             const auto& range = std::get<Expression::Range>(e.payload);
-            each(range.start.get());
-            each(range.step.get());
-            each(range.end.get());
+            each(range.start().get());
+            each(range.step().get());
+            each(range.end().get());
             break;
         }
         case ExpressionKind::Concatenation: {

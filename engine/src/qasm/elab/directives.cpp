@@ -103,7 +103,7 @@ bool qasm_mentions_stretch(const ElabContext& context, const Expression& express
         return qasm_mentions_stretch(context, *std::get<Expression::Unary>(expression.payload).operand);
     case ExpressionKind::Binary: {
         const auto& binary = std::get<Expression::Binary>(expression.payload);
-        return qasm_mentions_stretch(context, *binary.left) || qasm_mentions_stretch(context, *binary.right);
+        return qasm_mentions_stretch(context, binary.left()) || qasm_mentions_stretch(context, binary.right());
     }
     case ExpressionKind::OperatorChain: {
         const auto& run = std::get<Expression::OperatorChain>(expression.payload);

@@ -169,8 +169,8 @@ QasmResult<ExprResult> eval_node(ElabContext& context, const Expression& express
     case ExpressionKind::Binary: {
         const auto& binary = std::get<Expression::Binary>(expression.payload);
         if (binary.op == "&&" || binary.op == "||")
-            return qasm_eval_logical(context, binary.op, *binary.left, *binary.right);
-        return qasm_eval_binary(context, binary.op, *binary.left, *binary.right, expression.span);
+            return qasm_eval_logical(context, binary.op, binary.left(), binary.right());
+        return qasm_eval_binary(context, binary.op, binary.left(), binary.right(), expression.span);
     }
     case ExpressionKind::OperatorChain:
         return qasm_eval_operator_run(context, std::get<Expression::OperatorChain>(expression.payload), expression);

@@ -23,21 +23,21 @@ QasmStatus range_positions(ElabContext& context, std::string_view name, std::uin
                            const Expression& item, std::vector<std::uint64_t>& out) {
     const auto& range = std::get<Expression::Range>(item.payload);
     Int128 start = 0;
-    if (range.start) {
-        QasmResult<std::uint64_t> s = resolved(context, name, length, *range.start);
+    if (range.start()) {
+        QasmResult<std::uint64_t> s = resolved(context, name, length, *range.start());
         if (!s) return std::move(s).take_diagnostic();
         start = static_cast<Int128>(*s);
     }
     Int128 step = 1;
-    if (range.step) {
-        QasmResult<Int128> s = qasm_eval_int(context, *range.step);
+    if (range.step()) {
+        QasmResult<Int128> s = qasm_eval_int(context, *range.step());
         if (!s) return std::move(s).take_diagnostic();
         step = *s;
         if (step == 0) return qasm_range_step_zero(context.text, item.span);
     }
     Int128 end = 0;
-    if (range.end) {
-        QasmResult<std::uint64_t> e = resolved(context, name, length, *range.end);
+    if (range.end()) {
+        QasmResult<std::uint64_t> e = resolved(context, name, length, *range.end());
         if (!e) return std::move(e).take_diagnostic();
         end = static_cast<Int128>(*e);
     } else {

@@ -6,18 +6,18 @@ namespace vop::qasm {
 
 QasmResult<LoopValues> qasm_loop_values(ElabContext& context, const Expression& iterable) {
     if (const auto* range = std::get_if<Expression::Range>(&iterable.payload)) {
-        if (!range->start || !range->end) {
+        if (!range->start() || !range->end()) {
             return qasm_error(context, "Q313", iterable.span, "a loop's range gives its start and its end");
         }
-        QasmResult<Int128> start = qasm_eval_int(context, *range->start);
+        QasmResult<Int128> start = qasm_eval_int(context, *range->start());
         if (!start) return std::move(start).take_diagnostic();
         Int128 step = 1;
-        if (range->step) {
-            QasmResult<Int128> written = qasm_eval_int(context, *range->step);
+        if (range->step()) {
+            QasmResult<Int128> written = qasm_eval_int(context, *range->step());
             if (!written) return std::move(written).take_diagnostic();
             step = *written;
         }
-        QasmResult<Int128> end = qasm_eval_int(context, *range->end);
+        QasmResult<Int128> end = qasm_eval_int(context, *range->end());
         if (!end) return std::move(end).take_diagnostic();
         if (step == 0) return qasm_range_step_zero(context.text, iterable.span);
         Int128 count = 0;

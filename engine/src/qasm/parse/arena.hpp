@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "qasm/parse/owned.hpp"
+
 namespace vop::qasm {
 
 // Hands out memory from large blocks and frees them all at once. Not thread-safe.
@@ -303,4 +305,73 @@ private:
     std::uint32_t capacity_ = 0;  // the top bit set when the items are in an arena
 };
 
+// A list read like a List, held behind one pointer that stays null while the list is empty:
+// for lists that most nodes leave empty or that belong to rare nodes, which keeps the nodes
+// that hold them small. Copies are deep and on the heap, as a List's are.
+template <class T>
+class BoxedList {
+public:
+    BoxedList() = default;
+    BoxedList(List<T>&& items) {
+        if (!items.empty()) list_ = Owned<List<T>>(std::move(items));
+    }
+    BoxedList(const List<T>& items) {
+        if (!items.empty()) list_ = Owned<List<T>>(items);
+    }
+    BoxedList(std::initializer_list<T> items) : BoxedList(List<T>(items)) {}
+    BoxedList(const BoxedList& other) : list_(other.list_) {}
+    BoxedList(BoxedList&&) noexcept = default;
+    BoxedList& operator=(const BoxedList& other) = default;
+    BoxedList& operator=(BoxedList&&) noexcept = default;
+    // `items` boxed in `arena` (on the heap when it is null); nothing is boxed when empty.
+    static BoxedList make_in(Arena* arena, List<T>&& items) {
+        BoxedList boxed;
+        if (!items.empty()) boxed.list_ = Owned<List<T>>::make_in(arena, std::move(items));
+        return boxed;
+    }
+
+    std::size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const T* data() const { return list_ ? list_->data() : nullptr; }
+    T* data() { return list_ ? list_->data() : nullptr; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size(); }
+    T* begin() { return data(); }
+    T* end() { return data() + size(); }
+    const T& operator[](std::size_t i) const { return (*list_)[i]; }
+    T& operator[](std::size_t i) { return (*list_)[i]; }
+    const T& at(std::size_t i) const {
+        if (i >= size()) throw std::out_of_range("a list item past its end");
+        return (*list_)[i];
+    }
+    std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(end()); }
+    std::reverse_iterator<const T*> rend() const { return std::reverse_iterator<const T*>(begin()); }
+    const T& front() const { return list_->front(); }
+    T& front() { return list_->front(); }
+    const T& back() const { return list_->back(); }
+    T& back() { return list_->back(); }
+
+    // The list itself, boxed in `arena` (on the heap when it is null) when it is not yet.
+    List<T>& items(Arena* arena = nullptr) {
+        if (!list_) list_ = Owned<List<T>>::make_in(arena);
+        return *list_;
+    }
+    void reserve(Arena* arena, std::size_t count) { items(arena).reserve(arena, count); }
+    template <class... Args>
+    T& emplace_back(Arena* arena, Args&&... args) {
+        return items(arena).emplace_back(arena, std::forward<Args>(args)...);
+    }
+    T& emplace_back() { return items(nullptr).emplace_back(); }
+    void push_back(const T& item) { items(nullptr).push_back(item); }
+    void push_back(T&& item) { items(nullptr).push_back(std::move(item)); }
+
+    friend bool operator==(const BoxedList& a, const BoxedList& b) {
+        return std::ranges::equal(a, b);
+    }
+
+private:
+    Owned<List<T>> list_;
+};
+
 }  // namespace vop::qasm
+

@@ -256,7 +256,9 @@ Fail name_or_call_into(Parser& parser, Expression& out, std::uint64_t& height) {
     }
     parser.cursor += 2;
     Expression::Call call;
-    if (Fail failed = nested_list_into(parser, ')', call.arguments, height)) return failed;
+    List<Expression> arguments;
+    if (Fail failed = nested_list_into(parser, ')', arguments, height)) return failed;
+    call.arguments = BoxedList<Expression>::make_in(parser.arena, std::move(arguments));
     call.name = qasm_box(parser, Identifier{qasm_text(parser, name.text), name_span});
     out.payload.emplace<Expression::Call>(std::move(call));
     out.span = span_to(name_span, previous_end(parser));
@@ -338,13 +340,14 @@ Fail qasm_fold_chain(const Parser& parser, Expression& out, std::uint64_t& heigh
     if (Fail failed = check_height(parser, folded_height)) return failed;
     Span span = out.span;
     span.end = std::max(span.end, (run.size == 1 ? run.single : run.pairs.back()).operand.span.end);
-    Owned<Expression> first = qasm_box(parser, std::move(out));
     if (run.size == 1) {
-        out.payload.emplace<Expression::Binary>(
-            Expression::Binary{run.single.op, std::move(first), qasm_box(parser, std::move(run.single.operand))});
+        Owned<ExpressionPair> operands =
+            qasm_box(parser, ExpressionPair{std::move(out), std::move(run.single.operand)});
+        out.payload.emplace<Expression::Binary>(Expression::Binary{run.single.op, std::move(operands)});
     } else {
-        out.payload.emplace<Expression::OperatorChain>(
-            Expression::OperatorChain{std::move(first), std::move(run.pairs)});
+        Owned<Expression> first = qasm_box(parser, std::move(out));
+        out.payload.emplace<Expression::OperatorChain>(Expression::OperatorChain{
+            std::move(first), BoxedList<ChainPair>::make_in(parser.arena, std::move(run.pairs))});
         run.pairs = List<ChainPair>();
     }
     run.size = 0;
@@ -408,18 +411,18 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         const OpText op = star_power ? OpText("**") : OpText("^");
         ++parser.cursor;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        Owned<Expression> exponent = qasm_box(parser, Expression{});
+        Owned<ExpressionPair> operands = qasm_box(parser, ExpressionPair{});
         std::uint64_t exponent_height = 0;
         {
             DeeperLevel deeper(parser);
-            if (Fail failed = unary_into(parser, *exponent, exponent_height)) return failed;
+            if (Fail failed = unary_into(parser, operands->right, exponent_height)) return failed;
         }
         const std::uint64_t larger = std::max(height, exponent_height);
         if (Fail failed = check_height(parser, larger + 1)) return failed;
         Span span = out.span;
-        span.end = std::max(span.end, exponent->span.end);
-        Owned<Expression> base = qasm_box(parser, std::move(out));
-        out.payload.emplace<Expression::Binary>(Expression::Binary{op, std::move(base), std::move(exponent)});
+        span.end = std::max(span.end, operands->right.span.end);
+        operands->left = std::move(out);
+        out.payload.emplace<Expression::Binary>(Expression::Binary{op, std::move(operands)});
         out.span = span;
         height = larger + 1;
     }
@@ -509,18 +512,20 @@ Fail index_item_into(Parser& parser, Expression& out, std::uint64_t& height) {
     if (!at_symbol1(parser, ',') && !at_symbol1(parser, ':') && !at_symbol1(parser, ']')) {
         if (Fail failed = part(second)) return failed;
     }
-    Expression::Range range;
-    range.start = std::move(start);
+    RangeBounds bounds;
+    bounds.start = std::move(start);
     if (qasm_accept_symbol(parser, ':')) {
-        range.step = std::move(second);
+        bounds.step = std::move(second);
         if (!at_symbol1(parser, ',') && !at_symbol1(parser, ']')) {
-            if (Fail failed = part(range.end)) return failed;
+            if (Fail failed = part(bounds.end)) return failed;
         }
     } else {
-        range.end = std::move(second);
+        bounds.end = std::move(second);
     }
     height = parts_height + 1;
     if (Fail failed = check_height(parser, height)) return failed;
+    Expression::Range range;
+    if (bounds.start || bounds.step || bounds.end) range.bounds = qasm_box(parser, std::move(bounds));
     out.payload.emplace<Expression::Range>(std::move(range));
     out.span = span_to(span, previous_end(parser));
     return std::nullopt;

@@ -131,7 +131,11 @@ enum class ExpressionKind : std::uint8_t {
 };
 
 struct ChainPair;
+struct ExpressionPair;
+struct RangeBounds;
 
+// Every payload of an expression takes at most 16 bytes, so that with its kind and span a
+// node takes 40: the tree of a large program is mostly expressions.
 struct Expression {
     // Literal payloads carry no member initialisers so that the variant can default to
     // the first one inside this still incomplete class; `{}` zeroes them.
@@ -178,19 +182,24 @@ struct Expression {
         OpText op;  // "-", "!" or "~"
         Owned<Expression> operand;
     };
+    // Both operands in one box, always present.
     struct Binary {
         OpText op;  // a level operator, or "**" / "^" for a power
-        Owned<Expression> left;
-        Owned<Expression> right;
+        Owned<ExpressionPair> operands;
+
+        const Expression& left() const;
+        Expression& left();
+        const Expression& right() const;
+        Expression& right();
     };
     // A run of two or more operators of one precedence level, applied left to right.
     struct OperatorChain {
         Owned<Expression> first;
-        List<ChainPair> rest;
+        BoxedList<ChainPair> rest;
     };
     struct Call {
         Owned<Identifier> name;  // the name's text and the span of its token
-        List<Expression> arguments;
+        BoxedList<Expression> arguments;
     };
     struct Cast {
         Owned<ClassicalType> type;
@@ -202,11 +211,14 @@ struct Expression {
     struct BracedList {
         List<Expression> items;
     };
-    // Only as an index item or a `for` iterable; each part may be absent.
+    // Only as an index item or a `for` iterable; each part may be absent. The parts are in
+    // one box, which an empty `:` leaves out.
     struct Range {
-        Owned<Expression> start;
-        Owned<Expression> step;
-        Owned<Expression> end;
+        Owned<RangeBounds> bounds;
+
+        const Owned<Expression>& start() const;
+        const Owned<Expression>& step() const;
+        const Owned<Expression>& end() const;
     };
     struct DurationOf {
         List<Statement> body;
@@ -244,7 +256,43 @@ struct ChainPair {
     Expression operand;
 };
 
+// The two operands of a Binary.
+struct ExpressionPair {
+    Expression left;
+    Expression right;
+};
+
+// The parts of a Range.
+struct RangeBounds {
+    Owned<Expression> start;
+    Owned<Expression> step;
+    Owned<Expression> end;
+};
+
+inline const Expression& Expression::Binary::left() const { return operands->left; }
+inline Expression& Expression::Binary::left() { return operands->left; }
+inline const Expression& Expression::Binary::right() const { return operands->right; }
+inline Expression& Expression::Binary::right() { return operands->right; }
+
+namespace syntax_detail {
+inline const Owned<Expression>& no_part() {
+    static const Owned<Expression> none;
+    return none;
+}
+}  // namespace syntax_detail
+
+inline const Owned<Expression>& Expression::Range::start() const {
+    return bounds ? bounds->start : syntax_detail::no_part();
+}
+inline const Owned<Expression>& Expression::Range::step() const {
+    return bounds ? bounds->step : syntax_detail::no_part();
+}
+inline const Owned<Expression>& Expression::Range::end() const {
+    return bounds ? bounds->end : syntax_detail::no_part();
+}
+
 static_assert(std::variant_size_v<Expression::Payload> == 18);
+static_assert(sizeof(void*) != 8 || sizeof(Expression) == 40, "an expression node takes 40 bytes");
 
 // ---------------------------------------------------------------------------------------
 // Statements and the records they hold.
@@ -290,30 +338,8 @@ struct StatementAnnotation {
     std::uint32_t end = 0;
 };
 
-// The annotations of one statement: a list read like a vector, held behind one pointer that
-// stays null for the many statements without any, which keeps every statement small.
-class AnnotationList {
-public:
-    AnnotationList() = default;
-    AnnotationList(const AnnotationList& other) : list_(other.list_) {}
-    AnnotationList(AnnotationList&&) noexcept = default;
-    AnnotationList& operator=(const AnnotationList& other) = default;
-    AnnotationList& operator=(AnnotationList&&) noexcept = default;
-
-    bool empty() const { return !list_ || list_->empty(); }
-    std::size_t size() const { return list_ ? list_->size() : 0; }
-    const StatementAnnotation& operator[](std::size_t i) const { return (*list_)[i]; }
-    const StatementAnnotation* begin() const { return list_ ? list_->data() : nullptr; }
-    const StatementAnnotation* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
-    // A new last annotation, in `arena` (on the heap when it is null).
-    StatementAnnotation& emplace_back(Arena* arena = nullptr) {
-        if (!list_) list_ = Owned<List<StatementAnnotation>>::make_in(arena);
-        return list_->emplace_back(arena);
-    }
-
-private:
-    Owned<List<StatementAnnotation>> list_;
-};
+// The annotations of one statement: null for the many statements without any.
+using AnnotationList = BoxedList<StatementAnnotation>;
 
 enum class Qualifier : std::uint8_t { None = 0, Const = 1, Input = 2, Output = 3 };
 

@@ -183,9 +183,9 @@ TEST(ExpressionParser, SpansRunFromTheFirstToTheLastToken) {
         ASSERT_TRUE(read);
         EXPECT_EQ(read->expression.span, (Span{1, 2, 1, 10}));
         const auto& product = std::get<Expression::Binary>(read->expression.payload);
-        EXPECT_EQ(product.left->span, (Span{1, 2, 1, 3}));
-        const auto& call = std::get<Expression::Call>(product.right->payload);
-        EXPECT_EQ(product.right->span, (Span{1, 7, 6, 10}));
+        EXPECT_EQ(product.left().span, (Span{1, 2, 1, 3}));
+        const auto& call = std::get<Expression::Call>(product.right().payload);
+        EXPECT_EQ(product.right().span, (Span{1, 7, 6, 10}));
         EXPECT_EQ(call.name->span, (Span{1, 7, 6, 7}));
     }
     {
@@ -208,7 +208,7 @@ TEST(ExpressionParser, SpansRunFromTheFirstToTheLastToken) {
         ParserOver over("measure q[0] + 1");
         auto read = qasm_parse_binary(over.parser, 0);
         ASSERT_TRUE(read);
-        EXPECT_EQ(std::get<Expression::Binary>(read->expression.payload).left->span, (Span{1, 1, 0, 12}));
+        EXPECT_EQ(std::get<Expression::Binary>(read->expression.payload).left().span, (Span{1, 1, 0, 12}));
     }
 }
 

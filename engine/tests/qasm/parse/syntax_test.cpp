@@ -29,7 +29,7 @@ TEST(SyntaxTree, CopiesAreDeepAndIndependent) {
     // Change the copy deep inside: the original keeps its nodes.
     auto& gate = std::get<Statement::GateDefinition>(copy.statements.edit()[1].payload);
     auto& call = std::get<Statement::GateCall>(gate.body[0].payload);
-    std::get<Expression::Name>(std::get<Expression::Binary>(call.parameters[0].payload).left->payload).text = "u";
+    std::get<Expression::Name>(std::get<Expression::Binary>(call.parameters[0].payload).left().payload).text = "u";
     auto& loop = std::get<Statement::For>(copy.statements.edit()[3].payload);
     loop.body.clear();
     EXPECT_NE(statements_text(copy.statements), before);

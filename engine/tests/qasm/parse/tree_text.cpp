@@ -101,7 +101,7 @@ struct ExpressionWriter {
         return "(" + std::string(e.op) + " " + expression_text(*e.operand) + ")";
     }
     std::string operator()(const Expression::Binary& e) const {
-        return "(" + std::string(e.op) + " " + expression_text(*e.left) + " " + expression_text(*e.right) + ")";
+        return "(" + std::string(e.op) + " " + expression_text(e.left()) + " " + expression_text(e.right()) + ")";
     }
     std::string operator()(const Expression::OperatorChain& e) const {
         std::string out = "(chain " + expression_text(*e.first);
@@ -119,10 +119,10 @@ struct ExpressionWriter {
     }
     std::string operator()(const Expression::BracedList& e) const { return "{" + list_text(e.items) + "}"; }
     std::string operator()(const Expression::Range& e) const {
-        std::string out = e.start ? expression_text(*e.start) : "";
+        std::string out = e.start() ? expression_text(*e.start()) : "";
         out += ":";
-        if (e.step) out += expression_text(*e.step) + ":";
-        if (e.end) out += expression_text(*e.end);
+        if (e.step()) out += expression_text(*e.step()) + ":";
+        if (e.end()) out += expression_text(*e.end());
         return out;
     }
     std::string operator()(const Expression::DurationOf& e) const { return "durationof" + body_text(e.body); }
