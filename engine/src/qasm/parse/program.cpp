@@ -128,9 +128,9 @@ QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t win
     ParsedProgram& program = read.parsed;
     Arena& arena = StatementListBuilder::arena(program.statements);
     List<Statement>& statements = StatementListBuilder::items(program.statements);
-    const std::size_t estimate = semicolon_estimate(text);
-    statements.reserve(nullptr, estimate);
-    advise_huge_pages(statements.data(), estimate * sizeof(Statement));
+    // Sized once in the arena, which maps a list this large on huge pages of its own; should
+    // the estimate fall short, the list grows on the heap.
+    statements.reserve(&arena, semicolon_estimate(text));
     // The lexer's first diagnostic comes before any of the parser's.
     const auto parse_failure = [&windows](Diagnostic diagnostic) -> QasmResult<ReadProgram> {
         if (auto rest = windows.drain(); !rest) return std::move(rest).take_diagnostic();

@@ -222,9 +222,39 @@ QasmStatus by_kind_into(Parser& parser, const Token& first, Statement::Payload& 
     return qasm_error_here(parser, "Q004", "expected a statement");
 }
 
+// The most common statement, `g q[0], q[1];`, a gate call without modifiers or parameters
+// whose operands are all plain, read straight into `out` as the general steps would read it.
+// False, with nothing read, when the tokens at the cursor are not that.
+bool plain_gate_call_into(Parser& parser, Statement& out) {
+    const std::span<const Token> t = parser.tokens;
+    const std::size_t at = parser.cursor;
+    if (at + 1 >= t.size() || t[at].kind != TokenKind::Identifier || t[at + 1].kind != TokenKind::Identifier ||
+        parser.depth + 3 >= qasm_nesting_limit || lead_of(t[at].text) != Lead::Name) {
+        return false;
+    }
+    parser.cursor = at + 1;
+    const std::size_t plain = plain_operands_ahead(parser);
+    if (plain == 0) {
+        parser.cursor = at;
+        return false;
+    }
+    auto& call = out.payload.emplace<Statement::GateCall>();
+    call.name = Identifier{qasm_text(parser, t[at].text), token_span(t[at])};
+    call.operands.reserve(parser.arena, plain);
+    for (std::size_t i = 0; i < plain; ++i) {
+        if (i > 0) ++parser.cursor;  // the `,`
+        plain_operand_into(parser, call.operands);
+    }
+    ++parser.cursor;  // the `;`
+    out.span = token_span(t[at]);
+    out.span.end = std::max(out.span.end, t[parser.cursor - 1].end);
+    return true;
+}
+
 }  // namespace
 
 QasmStatus statement_detail::statement_into(Parser& parser, Statement& out) {
+    if (plain_gate_call_into(parser, out)) return {};
     while (const Token* token = peek(parser)) {
         if (token->kind != TokenKind::Annotation) break;
         StatementAnnotation& annotation = out.annotations.emplace_back(parser.arena);

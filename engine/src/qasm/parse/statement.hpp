@@ -86,6 +86,19 @@ inline std::size_t likely_items(const Parser& parser, char closing) {
     return count;
 }
 
+inline bool is_symbol_char(const Token& token, char symbol) {
+    return token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == symbol;
+}
+
+// When every operand from the cursor to the statement's `;` has the common shape `q` or
+// `q[7]`: how many there are; else 0.
+std::size_t plain_operands_ahead(const Parser& parser);
+// One operand of that shape at the cursor, built as the general steps build it (a Name, under
+// one Index whose items are the base and one IntegerLiteral), the cursor moved past it. Each
+// takes two levels (its group and the group's item): the caller keeps the depth 3 short of
+// the limit, so none of them is refused.
+void plain_operand_into(Parser& parser, List<Expression>& operands);
+
 // The steps below fill a node in place, which keeps large payloads from being moved
 // through every layer of a statement; the public steps of qasm/parse.hpp wrap them.
 

@@ -35,52 +35,6 @@ Expression* first_group(Expression& target) {
     return group;
 }
 
-bool is_symbol_char(const Token& token, char symbol) {
-    return token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == symbol;
-}
-
-// When every operand from the cursor to the statement's `;` has the common shape `q` or
-// `q[7]`: how many there are; else 0.
-std::size_t plain_operands_ahead(const Parser& parser) {
-    const std::span<const Token> t = parser.tokens;
-    std::size_t count = 0;
-    for (std::size_t at = parser.cursor; at < t.size() && t[at].kind == TokenKind::Identifier;) {
-        std::size_t next = at + 1;
-        if (next + 2 < t.size() && is_symbol_char(t[next], '[') && t[next + 1].kind == TokenKind::Integer &&
-            is_symbol_char(t[next + 2], ']')) {
-            next += 3;
-        }
-        if (next >= t.size()) return 0;
-        ++count;
-        if (is_symbol_char(t[next], ';')) return count;
-        if (!is_symbol_char(t[next], ',')) return 0;
-        at = next + 1;
-    }
-    return 0;
-}
-
-// One operand of that shape, built as the general steps below would build it: a Name, under
-// one Index whose items are the base and one IntegerLiteral.
-void plain_operand_into(Parser& parser, List<Expression>& operands) {
-    const Token& name = parser.tokens[parser.cursor];
-    Expression& operand = operands.emplace_back(parser.arena);
-    operand.span = token_span(name);
-    ++parser.cursor;
-    if (!is_symbol_char(parser.tokens[parser.cursor], '[')) {
-        operand.payload.emplace<Expression::Name>(Expression::Name{qasm_text(parser, name.text)});
-        return;
-    }
-    const Token& index = parser.tokens[parser.cursor + 1];
-    const Token& close = parser.tokens[parser.cursor + 2];
-    parser.cursor += 3;
-    List<Expression> parts;
-    parts.reserve(parser.arena, 2);
-    parts.emplace_back(parser.arena, Expression::Name{qasm_text(parser, name.text)}, token_span(name));
-    parts.emplace_back(parser.arena, Expression::IntegerLiteral{index.integer}, token_span(index));
-    operand.payload.emplace<Expression::Index>(Expression::Index{std::move(parts)});
-    operand.span.end = std::max(operand.span.end, close.end);
-}
-
 // One operand: a name and the bracket groups after it.
 QasmStatus operand_into(Parser& parser, List<Expression>& operands) {
     auto name = qasm_expect_identifier(parser);
@@ -158,6 +112,44 @@ QasmResult<List<Identifier>> parse_name_list(Parser& parser) {
 }
 
 }  // namespace
+
+std::size_t statement_detail::plain_operands_ahead(const Parser& parser) {
+    const std::span<const Token> t = parser.tokens;
+    std::size_t count = 0;
+    for (std::size_t at = parser.cursor; at < t.size() && t[at].kind == TokenKind::Identifier;) {
+        std::size_t next = at + 1;
+        if (next + 2 < t.size() && is_symbol_char(t[next], '[') && t[next + 1].kind == TokenKind::Integer &&
+            is_symbol_char(t[next + 2], ']')) {
+            next += 3;
+        }
+        if (next >= t.size()) return 0;
+        ++count;
+        if (is_symbol_char(t[next], ';')) return count;
+        if (!is_symbol_char(t[next], ',')) return 0;
+        at = next + 1;
+    }
+    return 0;
+}
+
+void statement_detail::plain_operand_into(Parser& parser, List<Expression>& operands) {
+    const Token& name = parser.tokens[parser.cursor];
+    Expression& operand = operands.emplace_back(parser.arena);
+    operand.span = token_span(name);
+    ++parser.cursor;
+    if (!is_symbol_char(parser.tokens[parser.cursor], '[')) {
+        operand.payload.emplace<Expression::Name>(Expression::Name{qasm_text(parser, name.text)});
+        return;
+    }
+    const Token& index = parser.tokens[parser.cursor + 1];
+    const Token& close = parser.tokens[parser.cursor + 2];
+    parser.cursor += 3;
+    List<Expression> parts;
+    parts.reserve(parser.arena, 2);
+    parts.emplace_back(parser.arena, Expression::Name{qasm_text(parser, name.text)}, token_span(name));
+    parts.emplace_back(parser.arena, Expression::IntegerLiteral{index.integer}, token_span(index));
+    operand.payload.emplace<Expression::Index>(Expression::Index{std::move(parts)});
+    operand.span.end = std::max(operand.span.end, close.end);
+}
 
 QasmStatus statement_detail::gate_call_into(Parser& parser, Statement::GateCall& call) {
     if (qasm_accept_symbol(parser, '(')) {
