@@ -44,6 +44,13 @@ public:
     T* allocate_array(std::size_t count) {
         return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
     }
+    // Bytes without alignment, taken from the block's far end: the short names of a program
+    // then pad none of the nodes that grow from the near end.
+    char* allocate_bytes(std::size_t bytes) {
+        if (limit_ - cursor_ < bytes) return static_cast<char*>(allocate_slow(bytes, 1));
+        limit_ -= bytes;
+        return reinterpret_cast<char*>(limit_);
+    }
 
     // Bytes of the blocks taken so far.
     std::size_t reserved_bytes() const { return reserved_; }
@@ -73,7 +80,7 @@ public:
     Text(const std::string& text) : Text(std::string_view(text)) {}
     Text(Arena& arena, std::string_view text) {
         if (text.empty()) return;
-        char* at = arena.allocate_array<char>(text.size());
+        char* at = arena.allocate_bytes(text.size());
         std::memcpy(at, text.data(), text.size());
         data_ = at;
         size_ = static_cast<std::uint32_t>(text.size());

@@ -136,14 +136,18 @@ QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t win
         if (auto rest = windows.drain(); !rest) return std::move(rest).take_diagnostic();
         return diagnostic;
     };
+    // Only a text with a `$` somewhere can name a physical qubit; most have none.
+    const bool may_name_physical = text.find('$') != std::string_view::npos;
     bool first = true;
     for (;;) {
         auto window = windows.next();
         if (!window) return std::move(window).take_diagnostic();
         if (window->empty()) break;
-        for (const Token& token : *window) {
-            if (token.kind == TokenKind::Identifier && token.text.starts_with('$')) {
-                read.physical_qubit_tokens.push_back(token);
+        if (may_name_physical) {
+            for (const Token& token : *window) {
+                if (token.kind == TokenKind::Identifier && token.text.starts_with('$')) {
+                    read.physical_qubit_tokens.push_back(token);
+                }
             }
         }
         if (first) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "qasm/parse.hpp"
 #include "qasm/parse/parser_over.hpp"
@@ -146,4 +149,45 @@ TEST(SyntaxTree, StreamedReadsOwnTheirNodes) {
     EXPECT_EQ(statement_text(kept->parsed.statements.back()), "cx q[3], q[0]");
 }
 
+TEST(SyntaxTree, ArenaTextsAndNodesNeverOverlap) {
+    // Texts come from each block's far end and nodes from its near end; across small blocks
+    // and a mapped one larger than a huge page, every piece keeps what was written in it.
+    Arena arena;
+    std::vector<std::pair<char*, std::size_t>> texts;
+    std::vector<std::uint64_t*> words;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        const std::size_t bytes = 1 + i % 13;
+        char* text = arena.allocate_bytes(bytes);
+        std::memset(text, static_cast<int>('a' + i % 26), bytes);
+        texts.emplace_back(text, bytes);
+        auto* word = arena.allocate_array<std::uint64_t>(i == 7000 ? (std::size_t{3} << 20) / 8 : 1);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(word) % alignof(std::uint64_t), 0u);
+        *word = i;
+        words.push_back(word);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(std::string(texts[i].first, texts[i].second), std::string(texts[i].second, static_cast<char>('a' + i % 26)));
+        EXPECT_EQ(*words[i], i);
+    }
+    EXPECT_GT(arena_mapped_bytes(), std::size_t{3} << 20);
+}
+
+TEST(SyntaxTree, BoxedListsBoxNothingWhileEmptyAndCopyDeeply) {
+    BoxedList<Expression> empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.begin(), empty.end());
+    EXPECT_EQ(BoxedList<Expression>::make_in(nullptr, List<Expression>()).data(), nullptr);
+
+    Arena arena;
+    List<Expression> items;
+    items.emplace_back(&arena, Expression::Name{Text(arena, "a")}, Span{1, 1, 0, 1});
+    BoxedList<Expression> boxed = BoxedList<Expression>::make_in(&arena, std::move(items));
+    BoxedList<Expression> copy = boxed;
+    std::get<Expression::Name>(copy[0].payload).text = "b";
+    EXPECT_EQ(std::get<Expression::Name>(boxed[0].payload).text, "a");
+    EXPECT_EQ(copy.size(), 1u);
+    EXPECT_NE(copy.data(), boxed.data());
+}
+
 }  // namespace
+
