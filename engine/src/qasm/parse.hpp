@@ -78,7 +78,7 @@ struct ReadProgram {
 // `qasm_lex` then `qasm_parse_program` in one pass that holds a stretch of tokens at a time
 // instead of all of them: the same tree, or the same first diagnostic. A stretch holds
 // whole top-level statements, at least `window_tokens` tokens unless the text ends first.
-QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t window_tokens = 1 << 14);
+QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t window_tokens = 1 << 11);
 
 // ---------------------------------------------------------------------------------------
 // Nesting diagnostics (Q006).

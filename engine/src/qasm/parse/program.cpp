@@ -110,7 +110,7 @@ public:
     QasmStatus drain() { return stream_.drain(); }
 
 private:
-    static constexpr std::size_t kStep = 1 << 12;  // tokens lexed at a time
+    static constexpr std::size_t kStep = 1 << 9;  // tokens lexed at a time
 
     QasmTokenStream stream_;
     std::size_t least_;          // tokens a window holds at least, unless the text ends

@@ -133,22 +133,24 @@ std::size_t statement_detail::plain_operands_ahead(const Parser& parser) {
 
 void statement_detail::plain_operand_into(Parser& parser, List<Expression>& operands) {
     const Token& name = parser.tokens[parser.cursor];
-    Expression& operand = operands.emplace_back(parser.arena);
-    operand.span = token_span(name);
     ++parser.cursor;
     if (!is_symbol_char(parser.tokens[parser.cursor], '[')) {
-        operand.payload.emplace<Expression::Name>(Expression::Name{qasm_text(parser, name.text)});
+        operands.emplace_back(parser.arena, std::in_place_type<Expression::Name>, token_span(name),
+                              Expression::Name{qasm_text(parser, name.text)});
         return;
     }
     const Token& index = parser.tokens[parser.cursor + 1];
     const Token& close = parser.tokens[parser.cursor + 2];
     parser.cursor += 3;
-    List<Expression> parts;
+    Span span = token_span(name);
+    span.end = std::max(span.end, close.end);
+    Expression& operand = operands.emplace_back(parser.arena, std::in_place_type<Expression::Index>, span);
+    List<Expression>& parts = std::get<Expression::Index>(operand.payload).base_and_items;
     parts.reserve(parser.arena, 2);
-    parts.emplace_back(parser.arena, Expression::Name{qasm_text(parser, name.text)}, token_span(name));
-    parts.emplace_back(parser.arena, Expression::IntegerLiteral{index.integer}, token_span(index));
-    operand.payload.emplace<Expression::Index>(Expression::Index{std::move(parts)});
-    operand.span.end = std::max(operand.span.end, close.end);
+    parts.emplace_back(parser.arena, std::in_place_type<Expression::Name>, token_span(name),
+                       Expression::Name{qasm_text(parser, name.text)});
+    parts.emplace_back(parser.arena, std::in_place_type<Expression::IntegerLiteral>, token_span(index),
+                       Expression::IntegerLiteral{index.integer});
 }
 
 QasmStatus statement_detail::gate_call_into(Parser& parser, Statement::GateCall& call) {

@@ -241,6 +241,10 @@ struct Expression {
     // Defined after Statement, once every type the payload holds is complete.
     Expression();
     Expression(Payload payload_, Span span_);
+    // The payload made in place, sparing the move through the variant's tables.
+    template <class P, class... Args>
+    Expression(std::in_place_type_t<P> kind, Span span_, Args&&... args)
+        : payload(kind, std::forward<Args>(args)...), span(span_) {}
     Expression(const Expression& other);
     Expression(Expression&&) noexcept;
     Expression& operator=(const Expression& other);
