@@ -221,7 +221,7 @@ ArmResult qasm_elab_if(ElabContext& context, const Statement::If& statement) {
 }
 
 ArmResult qasm_elab_for(ElabContext& context, const Statement& statement, const Statement::For& loop) {
-    auto values = qasm_loop_values(context, loop.iterable);
+    auto values = qasm_loop_values(context, *loop.iterable);
     if (!values) return std::move(values).take_diagnostic();
     std::optional<ValueType> declared;
     if (loop.loop_type) {

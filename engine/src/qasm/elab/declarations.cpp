@@ -98,7 +98,7 @@ ArmResult declare_bit_register(ElabContext& context, const Statement& statement,
     if (declaration.qualifier == Qualifier::Input) {
         return qasm_error(context, "Q115", statement.span, "only `int` and `uint` are read here, not `bit`");
     }
-    auto type = qasm_resolve_type(context, declaration.type);
+    auto type = qasm_resolve_type(context, *declaration.type);
     if (!type) return std::move(type).take_diagnostic();
     const std::uint32_t width = type->width.value_or(1);
     if (auto charged = qasm_charge_value_memory(context, true, 4 * std::uint64_t{width} + 32, statement.span);
@@ -143,7 +143,7 @@ ArmResult declare_bit_register(ElabContext& context, const Statement& statement,
 
 ArmResult declare_variable(ElabContext& context, const Statement& statement,
                            const Statement::ClassicalDeclaration& declaration) {
-    auto type = qasm_resolve_type(context, declaration.type);
+    auto type = qasm_resolve_type(context, *declaration.type);
     if (!type) return std::move(type).take_diagnostic();
     const Identifier& name = declaration.name;
     const bool integer = type->kind == ValueTypeKind::Int || type->kind == ValueTypeKind::Uint;
@@ -199,7 +199,7 @@ ArmResult declare_variable(ElabContext& context, const Statement& statement,
     }
     case Qualifier::Input: {
         role = VariableRole::Input;
-        const std::string keyword(qasm_type_keyword(declaration.type.kind));
+        const std::string keyword(qasm_type_keyword(declaration.type->kind));
         if (!integer) {
             return qasm_error(context, "Q115", statement.span, "only `int` and `uint` are read here, not `" + keyword + "`");
         }
@@ -241,7 +241,7 @@ ArmResult assign_bits(ElabContext& context, const Statement& statement, const St
     }
     auto bits = qasm_resolve_bit_target(context, assignment.target);
     if (!bits) return std::move(bits).take_diagnostic();
-    const Expression& value = assignment.value;
+    const Expression& value = *assignment.value;
     const bool plain = assignment.op == "=";
     if (plain) {
         if (std::optional<QasmStatus> called = call_into_bits(context, statement, name, *bits, value)) {
@@ -293,7 +293,7 @@ bool index_reads_other_names(std::span<const Expression> items, std::string_view
 ArmResult assign_variable(ElabContext& context, const Statement& statement, const Statement::Assignment& assignment,
                           const std::string& name) {
     const Expression& target = assignment.target;
-    const Expression& value_expression = assignment.value;
+    const Expression& value_expression = *assignment.value;
     const auto* index = std::get_if<Expression::Index>(&target.payload);
 
     QasmResult<ExprResult> result = ExprResult::not_known("");
@@ -387,7 +387,7 @@ ArmResult assign_variable(ElabContext& context, const Statement& statement, cons
 
 ArmResult qasm_elab_classical_declaration(ElabContext& context, const Statement& statement,
                                           const Statement::ClassicalDeclaration& declaration) {
-    if (declaration.type.kind == ClassicalTypeKind::Bit && declaration.qualifier != Qualifier::Const) {
+    if (declaration.type->kind == ClassicalTypeKind::Bit && declaration.qualifier != Qualifier::Const) {
         return declare_bit_register(context, statement, declaration);
     }
     return declare_variable(context, statement, declaration);
@@ -402,12 +402,12 @@ ArmResult qasm_elab_assignment(ElabContext& context, const Statement& statement,
     }
     const std::string name = *root;
     const Binding* binding = scope_lookup(context, name);
-    const bool measured_value = assignment.value.kind() == ExpressionKind::Measure;
+    const bool measured_value = assignment.value->kind() == ExpressionKind::Measure;
     if ((binding != nullptr && binding->is_bits()) || (binding == nullptr && measured_value)) {
         return assign_bits(context, statement, assignment, name, binding);
     }
     if (measured_value) {
-        return qasm_error(context, "Q128", assignment.value.span,
+        return qasm_error(context, "Q128", assignment.value->span,
                           "`" + name + "` is not a bit: a measurement gives bits");
     }
     if (binding == nullptr) return qasm_error(context, "Q102", assignment.target.span, "unknown name " + name);
@@ -439,7 +439,7 @@ ArmResult qasm_elab_call_statement(ElabContext& context, const Statement& statem
         if (!returned) return std::move(returned).take_diagnostic();
         return FlowSignal::Normal;
     }
-    Expression node(Expression::Call{Owned<Identifier>(call.name), call.arguments}, statement.span);
+    Expression node(Expression::Call{Owned<Identifier>(call.name), BoxedList<Expression>(call.arguments)}, statement.span);
     auto result = qasm_eval_expr(context, node);
     if (!result) return std::move(result).take_diagnostic();
     return FlowSignal::Normal;

@@ -66,7 +66,7 @@ void note_register_and_gate_names(ElabContext& context, std::span<const Statemen
         if (const auto* qubits = std::get_if<Statement::QubitDeclaration>(&statement.payload)) {
             context.name_kinds[qubits->name.text] = "a register";
         } else if (const auto* classical = std::get_if<Statement::ClassicalDeclaration>(&statement.payload)) {
-            if (classical->type.kind == ClassicalTypeKind::Bit && classical->qualifier != Qualifier::Const) {
+            if (classical->type->kind == ClassicalTypeKind::Bit && classical->qualifier != Qualifier::Const) {
                 context.name_kinds[classical->name.text] = "a register";
             }
         } else if (const auto* gate = std::get_if<Statement::GateDefinition>(&statement.payload)) {

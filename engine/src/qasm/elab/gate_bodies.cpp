@@ -146,7 +146,7 @@ ClassicalValue loop_value_at(const LoopValues& values, std::uint64_t k) {
 
 QasmStatus body_for(ElabContext& context, const Statement& statement, const Statement::For& loop,
                     std::vector<BodyStep>& steps, std::uint32_t gate_depth) {
-    auto values = qasm_loop_values(context, loop.iterable);
+    auto values = qasm_loop_values(context, *loop.iterable);
     if (!values) return std::move(values).take_diagnostic();
     std::optional<ValueType> declared;
     if (loop.loop_type) {

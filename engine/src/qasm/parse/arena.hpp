@@ -319,10 +319,12 @@ template <class T>
 class BoxedList {
 public:
     BoxedList() = default;
-    BoxedList(List<T>&& items) {
+    // On the heap: explicit, so that the parser, which must box in its arena, cannot slip
+    // into these.
+    explicit BoxedList(List<T>&& items) {
         if (!items.empty()) list_ = Owned<List<T>>(std::move(items));
     }
-    BoxedList(const List<T>& items) {
+    explicit BoxedList(const List<T>& items) {
         if (!items.empty()) list_ = Owned<List<T>>(items);
     }
     BoxedList(std::initializer_list<T> items) : BoxedList(List<T>(items)) {}

@@ -41,11 +41,11 @@ QasmResult<Statement::For> qasm_parse_for(Parser& parser) {
         if (item->expression.kind() != ExpressionKind::Range) {
             return diagnostic_at(parser, bracket, "a range is `[start:end]` or `[start:step:end]`", "Q313");
         }
-        statement.iterable = std::move(item->expression);
+        statement.iterable = qasm_box(parser, std::move(item->expression));
     } else {
         auto iterable = qasm_parse_binary(parser, 0);
         if (!iterable) return std::move(iterable).take_diagnostic();
-        statement.iterable = std::move(iterable->expression);
+        statement.iterable = qasm_box(parser, std::move(iterable->expression));
     }
 
     auto body = qasm_parse_body(parser);

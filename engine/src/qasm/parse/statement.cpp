@@ -154,7 +154,7 @@ QasmStatus modified_gate_call_into(Parser& parser, Statement::Payload& out) {
     auto name = qasm_expect_identifier(parser);
     if (!name) return std::move(name).take_diagnostic();
     auto& call = out.emplace<Statement::GateCall>();
-    call.modifiers = std::move(modifiers).value();
+    call.modifiers = BoxedList<GateModifier>::make_in(parser.arena, std::move(modifiers).value());
     call.name = std::move(name).value();
     return gate_call_into(parser, call);
 }
@@ -286,12 +286,13 @@ QasmResult<Statement::ClassicalDeclaration> qasm_parse_declaration(Parser& parse
     auto name = qasm_expect_identifier(parser);
     if (!name) return std::move(name).take_diagnostic();
 
-    Statement::ClassicalDeclaration declaration{qualifier, std::move(type).value(), std::move(name).value(), {}};
+    Statement::ClassicalDeclaration declaration{qualifier, qasm_box(parser, std::move(type).value()),
+                                                std::move(name).value(), {}};
     if (qasm_accept_symbol(parser, '=')) {
         auto value = qasm_parse_binary(parser, 0);
         if (!value) return std::move(value).take_diagnostic();
         declaration.value = qasm_box(parser, std::move(value->expression));
-        if (declaration.type.kind == ClassicalTypeKind::Bit && !next_is_symbol(parser, ";")) {
+        if (declaration.type->kind == ClassicalTypeKind::Bit && !next_is_symbol(parser, ";")) {
             return qasm_error_here(parser, "Q319", "only a bit may be initialised, and only with `measure`");
         }
     }
@@ -356,13 +357,15 @@ QasmResult<Statement::Payload> qasm_parse_register(Parser& parser, bool is_creg)
     }
 
     Statement::ClassicalDeclaration declaration;
-    declaration.type.kind = ClassicalTypeKind::Bit;
+    ClassicalType type;
+    type.kind = ClassicalTypeKind::Bit;
     if (size->has_value()) {
-        declaration.type.designator = std::move(size).value();
+        type.designator = std::move(size).value();
     } else {
         // `creg c;` is one bit.
-        declaration.type.designator = qasm_box(parser, Expression(Expression::IntegerLiteral{1}, name->span));
+        type.designator = qasm_box(parser, Expression(Expression::IntegerLiteral{1}, name->span));
     }
+    declaration.type = qasm_box(parser, std::move(type));
     declaration.name = std::move(name).value();
     if (qasm_accept_symbol(parser, '=')) {
         auto value = qasm_parse_binary(parser, 0);

@@ -129,7 +129,7 @@ QasmResult<Statement::Switch> qasm_parse_switch(Parser& parser) {
     if (!subject) return std::move(subject).take_diagnostic();
     if (auto open = qasm_expect_symbol(parser, '{'); !open) return std::move(open).take_diagnostic();
 
-    Statement::Switch statement{std::move(subject).value(), {}, std::nullopt};
+    Statement::Switch statement{std::move(subject).value(), {}, {}};
     for (;;) {
         const Token* token = peek(parser);
         if (token == nullptr) return qasm_error_here(parser, "Q003", "expected `}`");
@@ -155,7 +155,7 @@ QasmResult<Statement::Switch> qasm_parse_switch(Parser& parser) {
             ++parser.cursor;
             auto body = qasm_parse_block(parser);
             if (!body) return std::move(body).take_diagnostic();
-            statement.default_body = std::move(body).value();
+            statement.default_body = qasm_box(parser, std::move(body).value());
         } else {
             return qasm_error_here(parser, "Q004", "expected `case` or `default`");
         }

@@ -155,7 +155,9 @@ void statement_detail::plain_operand_into(Parser& parser, List<Expression>& oper
 
 QasmStatus statement_detail::gate_call_into(Parser& parser, Statement::GateCall& call) {
     if (qasm_accept_symbol(parser, '(')) {
-        if (auto read = parenthesised_list_into(parser, call.parameters); !read) return read;
+        List<Expression> parameters;
+        if (auto read = parenthesised_list_into(parser, parameters); !read) return read;
+        call.parameters = BoxedList<Expression>::make_in(parser.arena, std::move(parameters));
     }
     return finish_gate_call(parser, call);
 }
@@ -186,7 +188,7 @@ QasmStatus statement_detail::name_statement_into(Parser& parser, Statement::Payl
         // twice per level).
         auto& call = out.emplace<Statement::GateCall>();
         call.name = std::move(name);
-        call.parameters = std::move(arguments);
+        call.parameters = BoxedList<Expression>::make_in(parser.arena, std::move(arguments));
         return finish_gate_call(parser, call);
     }
 
@@ -272,7 +274,7 @@ QasmResult<List<GateModifier>> qasm_parse_modifiers(Parser& parser) {
 QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, List<GateModifier> modifiers,
                                                      Identifier name) {
     Statement::GateCall call;
-    call.modifiers = std::move(modifiers);
+    call.modifiers = BoxedList<GateModifier>::make_in(parser.arena, std::move(modifiers));
     call.name = std::move(name);
     if (auto read = gate_call_into(parser, call); !read) return std::move(read).take_diagnostic();
     return call;
@@ -301,7 +303,7 @@ QasmResult<Statement::Assignment> qasm_parse_assignment(Parser& parser, Expressi
     auto value = qasm_parse_binary(parser, 0);
     if (!value) return std::move(value).take_diagnostic();
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
-    return Statement::Assignment{std::move(target), std::move(op_text), std::move(value->expression)};
+    return Statement::Assignment{std::move(target), std::move(op_text), qasm_box(parser, std::move(value->expression))};
 }
 
 QasmResult<Statement::Payload> qasm_parse_qubit_operation(Parser& parser, std::string_view word) {
@@ -368,7 +370,7 @@ QasmResult<Statement::Payload> qasm_parse_gate_definition(Parser& parser, bool i
     }
     auto body = qasm_parse_block(parser);
     if (!body) return std::move(body).take_diagnostic();
-    return Statement::Payload(Statement::GateDefinition{std::move(name).value(), std::move(parameters),
+    return Statement::Payload(Statement::GateDefinition{std::move(name).value(), BoxedList<Identifier>::make_in(parser.arena, std::move(parameters)),
                                                         std::move(qubits).value(), std::move(body).value()});
 }
 

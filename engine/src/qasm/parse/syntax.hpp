@@ -410,7 +410,7 @@ struct Statement {
     // Also `creg c[n];` (type `bit[n]`, `bit[1]` without a size).
     struct ClassicalDeclaration {
         Qualifier qualifier = Qualifier::None;
-        ClassicalType type;
+        Owned<ClassicalType> type;  // always present
         Identifier name;
         Owned<Expression> value;
     };
@@ -420,7 +420,7 @@ struct Statement {
     };
     struct GateDefinition {
         Identifier name;
-        List<Identifier> parameters;
+        BoxedList<Identifier> parameters;
         List<Identifier> qubits;
         List<Statement> body;
     };
@@ -440,9 +440,9 @@ struct Statement {
         Identifier name;
     };
     struct GateCall {
-        List<GateModifier> modifiers;
+        BoxedList<GateModifier> modifiers;
         Identifier name;
-        List<Expression> parameters;
+        BoxedList<Expression> parameters;
         Owned<Expression> designator;
         List<Expression> operands;
     };
@@ -467,7 +467,7 @@ struct Statement {
     struct Assignment {
         Expression target;
         Text op;  // "=" or a compound operator such as "+=" or "<<="
-        Expression value;
+        Owned<Expression> value;  // always present
     };
     // A subroutine call standing as a statement; the name's span runs to the `;`.
     struct Call {
@@ -481,7 +481,7 @@ struct Statement {
     struct For {
         Owned<ClassicalType> loop_type;
         Identifier variable;
-        Expression iterable;
+        Owned<Expression> iterable;  // always present
         List<Statement> body;
     };
     struct While {
@@ -491,7 +491,7 @@ struct Statement {
     struct Switch {
         Expression subject;
         List<SwitchCase> cases;
-        std::optional<List<Statement>> default_body;
+        Owned<List<Statement>> default_body;  // empty when no `default` was written
     };
     struct Break {};
     struct Continue {};
@@ -527,6 +527,8 @@ struct Statement {
 };
 
 static_assert(std::variant_size_v<Statement::Payload> == 28);
+// Large and rare parts are boxed so that no payload takes more than a gate call's 72 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(Statement) == 104, "a statement node takes 104 bytes");
 
 inline Expression::Expression() = default;
 inline Expression::Expression(Payload payload_, Span span_) : payload(std::move(payload_)), span(span_) {}

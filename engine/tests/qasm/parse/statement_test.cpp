@@ -109,7 +109,7 @@ TEST(QasmStatement, SpansRunFromTheFirstTokenToTheLastOneRead) {
     ASSERT_TRUE(creg.ok());
     const auto& declaration = std::get<Statement::ClassicalDeclaration>(creg->statements[0].payload);
     EXPECT_EQ(declaration.qualifier, Qualifier::None);
-    EXPECT_EQ(declaration.type.designator->span, (Span{1, 7, 6, 8}));
+    EXPECT_EQ(declaration.type->designator->span, (Span{1, 7, 6, 8}));
     EXPECT_EQ(declaration.name.span, (Span{1, 7, 6, 8}));
 }
 

@@ -142,7 +142,7 @@ struct StatementWriter {
         return "qubit" + (s.size ? "[" + expression_text(*s.size) + "]" : "") + " " + s.name.text;
     }
     std::string operator()(const Statement::ClassicalDeclaration& s) const {
-        std::string out = qualifier_text(s.qualifier) + type_text(s.type) + " " + s.name.text;
+        std::string out = qualifier_text(s.qualifier) + type_text(*s.type) + " " + s.name.text;
         if (s.value) out += " = " + expression_text(*s.value);
         return out;
     }
@@ -190,7 +190,7 @@ struct StatementWriter {
         return "box" + (s.duration ? "[" + expression_text(*s.duration) + "]" : "") + " " + body_text(s.body);
     }
     std::string operator()(const Statement::Assignment& s) const {
-        return expression_text(s.target) + " " + s.op + " " + expression_text(s.value);
+        return expression_text(s.target) + " " + s.op + " " + expression_text(*s.value);
     }
     std::string operator()(const Statement::Call& s) const {
         return "call " + s.name.text + "(" + list_text(s.arguments) + ")";
@@ -206,7 +206,7 @@ struct StatementWriter {
     }
     std::string operator()(const Statement::For& s) const {
         return "for " + (s.loop_type ? type_text(*s.loop_type) + " " : "") + s.variable.text + " in " +
-               expression_text(s.iterable) + " " + body_text(s.body);
+               expression_text(*s.iterable) + " " + body_text(s.body);
     }
     std::string operator()(const Statement::While& s) const {
         return "while (" + expression_text(s.condition) + ") " + body_text(s.body);
