@@ -127,6 +127,25 @@ Fail expression_list_into(Parser& parser, char closing, List<Expression>& items,
     items.reserve(parser.arena, items.size() + statement_detail::likely_items(parser, closing));
     for (;;) {
         std::uint64_t item_height = 0;
+        // A lone number, as most gate parameters are, is its leaf: nothing after it can
+        // extend it when `,` or the closing symbol follows.
+        if (const Token* token = token_at(parser);
+            token != nullptr && (token->kind == TokenKind::Float || token->kind == TokenKind::Integer) &&
+            parser.depth < kLimit && parser.cursor + 1 < parser.tokens.size() &&
+            (is_symbol1(&parser.tokens[parser.cursor + 1], ',') || is_symbol1(&parser.tokens[parser.cursor + 1], closing))) {
+            if (token->kind == TokenKind::Float) {
+                items.emplace_back(parser.arena, std::in_place_type<Expression::FloatLiteral>, token_span(*token),
+                                   Expression::FloatLiteral{token->number});
+            } else {
+                items.emplace_back(parser.arena, std::in_place_type<Expression::IntegerLiteral>, token_span(*token),
+                                   Expression::IntegerLiteral{token->integer});
+            }
+            ++parser.cursor;
+            height = std::max<std::uint64_t>(height, 1);
+            if (qasm_accept_symbol(parser, closing)) return std::nullopt;
+            if (Fail failed = expect(parser, ',')) return failed;
+            continue;
+        }
         if (Fail failed = binary_into(parser, 0, items.emplace_back(parser.arena), item_height)) return failed;
         height = std::max(height, item_height);
         if (qasm_accept_symbol(parser, closing)) return std::nullopt;
