@@ -13,8 +13,11 @@
 // (taskset -c 0) for the one-thread figures: the worker inherits the pinning. A state of 28
 // qubits takes 4 GiB.
 //
-//   worker_road_bench [--qubits=24,26] [--threads=1,8] [--circuit-qubits=26] [--circuit-threads=8]
-//                     [--widths=1,2,3,4,5] [--shots=100000] [--worker=PATH] [--keep]
+//   worker_road_bench [--qubits=24,26] [--threads=1,8] [--floor-qubits=24,26] [--circuit-qubits=26]
+//                     [--circuit-threads=8] [--widths=1,2,3,4,5] [--shots=100000] [--worker=PATH] [--keep]
+//
+// Beside the CX rows, for each of --floor-qubits (default: those of --qubits), the two-stream
+// floor on one thread: the CX's pairs read and written with no arithmetic, in several walks.
 //
 // PATH defaults to the desktop program beside this build's engine folder; --keep leaves the two
 // job files in the temporary folder (for a profiler) and prints their paths.
@@ -30,6 +33,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/splitmix.hpp"
 #include "json/json_write.hpp"
@@ -108,7 +114,238 @@ std::pair<double, double> best_in_turn(vop::StateVector& s, const vop::SvOp& gat
     return {g, p};
 }
 
-void cx_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads) {
+// ---- the floor of a CX whose members lie `stride` apart, on one thread ----
+//
+// Each variant reads and writes every amplitude once, members i and i + stride of every pair,
+// in the state's own arrays, with no arithmetic: the least work any such CX can do, in a few
+// shapes of walk, each timed in turn with the in-place pass. They leave the state's values
+// changed, so they run after the CX rows of their size.
+
+using PairWalk = void (*)(double* lo, double* hi, std::uint64_t len);
+
+// Stores that bypass the caches, 16 bytes at a time, for the lines wholly inside [to, to + len)
+// (the arrays are 16-byte aligned); the partial lines at the ends through the caches.
+inline void stream_copy(double* to, const double* from, std::uint64_t len) {
+#if defined(__SSE2__)
+    const auto at = reinterpret_cast<std::uintptr_t>(to);
+    if ((at & 15) == 0 && len >= 16) {
+        const std::uint64_t head = ((64 - (at & 63)) & 63) / 8;
+        const std::uint64_t body = (len - head) / 8 * 8;
+        std::memcpy(to, from, head * sizeof(double));
+        for (std::uint64_t j = head; j < head + body; j += 2) _mm_stream_pd(to + j, _mm_loadu_pd(from + j));
+        std::memcpy(to + head + body, from + head + body, (len - head - body) * sizeof(double));
+        return;
+    }
+#endif
+    std::memcpy(to, from, len * sizeof(double));
+}
+
+// hi and the buffer exchanged, hi's new values stored past the caches.
+inline void stream_swap(double* hi, double* buffer, std::uint64_t len) {
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(hi) & 15) == 0) {
+        std::uint64_t j = 0;
+        for (; j + 2 <= len; j += 2) {
+            const __m128d x = _mm_loadu_pd(buffer + j), y = _mm_loadu_pd(hi + j);
+            _mm_stream_pd(hi + j, x);
+            _mm_storeu_pd(buffer + j, y);
+        }
+        for (; j < len; ++j) std::swap(hi[j], buffer[j]);
+        return;
+    }
+#endif
+    for (std::uint64_t j = 0; j < len; ++j) std::swap(hi[j], buffer[j]);
+}
+
+// Both blocks copied out whole, then each written back from the other's copy past the caches.
+template <std::uint64_t Block>
+void swap_two_buffers(double* lo, double* hi, std::uint64_t len) {
+    static thread_local std::vector<double> a(Block), b(Block);
+    for (std::uint64_t at = 0; at < len; at += Block) {
+        const std::uint64_t c = std::min(Block, len - at);
+        std::memcpy(a.data(), lo + at, c * sizeof(double));
+        std::memcpy(b.data(), hi + at, c * sizeof(double));
+        stream_copy(lo + at, b.data(), c);
+        stream_copy(hi + at, a.data(), c);
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+void swap_lockstep(double* lo, double* hi, std::uint64_t len) {
+    for (std::uint64_t j = 0; j < len; ++j) std::swap(lo[j], hi[j]);
+}
+
+void negate_lockstep(double* lo, double* hi, std::uint64_t len) {
+    for (std::uint64_t j = 0; j < len; ++j) {
+        lo[j] = -lo[j];
+        hi[j] = -hi[j];
+    }
+}
+
+// A block of one stream, then the same block of the other, each read and written in place.
+template <std::uint64_t Block>
+void negate_alternating(double* lo, double* hi, std::uint64_t len) {
+    for (std::uint64_t at = 0; at < len; at += Block) {
+        const std::uint64_t c = std::min(Block, len - at);
+        for (double* a : {lo + at, hi + at}) {
+            for (std::uint64_t j = 0; j < c; ++j) a[j] = -a[j];
+        }
+    }
+}
+
+// A block of lo copied out, the same block of hi exchanged with the copy, the copy written to lo.
+template <std::uint64_t Block, bool Streaming>
+void swap_staged(double* lo, double* hi, std::uint64_t len) {
+    static thread_local std::vector<double> buffer(Block);
+    for (std::uint64_t at = 0; at < len; at += Block) {
+        const std::uint64_t c = std::min(Block, len - at);
+        std::memcpy(buffer.data(), lo + at, c * sizeof(double));
+        if (Streaming) {
+            stream_swap(hi + at, buffer.data(), c);
+            stream_copy(lo + at, buffer.data(), c);
+        } else {
+            for (std::uint64_t j = 0; j < c; ++j) std::swap(hi[at + j], buffer[j]);
+            std::memcpy(lo + at, buffer.data(), c * sizeof(double));
+        }
+    }
+#if defined(__SSE2__)
+    if (Streaming) _mm_sfence();
+#endif
+}
+
+// A block of lo read into the caches first (a load or a prefetch a line), then lo and hi
+// exchanged in lockstep: memory then sees one stream at a time, in blocks. Where this is as slow
+// as the plain lockstep, the cost is in the core's caches, not in memory.
+volatile double touched_sum;  // keeps the reading loads
+
+template <std::uint64_t Block, bool Prefetch>
+void swap_touched(double* lo, double* hi, std::uint64_t len) {
+    for (std::uint64_t at = 0; at < len; at += Block) {
+        const std::uint64_t c = std::min(Block, len - at);
+        if (Prefetch) {
+            for (std::uint64_t j = 0; j < c; j += 8) __builtin_prefetch(lo + at + j, 1, 3);
+        } else {
+            double sum = 0.0;
+            for (std::uint64_t j = 0; j < c; j += 8) sum += lo[at + j];
+            touched_sum = sum;
+        }
+        for (std::uint64_t j = 0; j < c; ++j) std::swap(lo[at + j], hi[at + j]);
+    }
+}
+
+// One pass per block: hi's block exchanged with the copy of lo's, lo's next block copied out and
+// lo's last one written back from its copy in the same loop, so both streams are read all along
+// and no two members of a pair are touched in the same loop.
+template <std::uint64_t Block>
+void swap_pipelined(double* lo, double* hi, std::uint64_t len) {
+    static thread_local std::vector<double> store(3 * (Block + 512));
+    double* bufs[3];
+    for (int b = 0; b < 3; ++b) {
+        double* base = store.data() + b * (Block + 512);
+        const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
+        bufs[b] = base + ((phase(lo) + 128 * (b + 1) - phase(base)) & 511);
+    }
+    double* prev = bufs[0];
+    double* cur = bufs[1];
+    double* next = bufs[2];
+    const std::uint64_t blocks = (len + Block - 1) / Block;
+    const auto size = [&](std::uint64_t k) { return k < blocks ? std::min(Block, len - k * Block) : 0; };
+    std::memcpy(cur, lo, size(0) * sizeof(double));
+    for (std::uint64_t k = 0; k < blocks; ++k) {
+        const std::uint64_t c = size(k), cn = size(k + 1), cp = k == 0 ? 0 : size(k - 1);
+        double* h = hi + k * Block;
+        double* lp = k == 0 ? lo : lo + (k - 1) * Block;
+        const double* ln = cn == 0 ? lo : lo + (k + 1) * Block;
+        const std::uint64_t common = std::min({c, cn, cp});
+        for (std::uint64_t j = 0; j < common; ++j) {
+            const double y = h[j];
+            h[j] = cur[j];
+            cur[j] = y;
+            lp[j] = prev[j];
+            next[j] = ln[j];
+        }
+        for (std::uint64_t j = common; j < c; ++j) std::swap(h[j], cur[j]);
+        for (std::uint64_t j = common; j < cp; ++j) lp[j] = prev[j];
+        for (std::uint64_t j = common; j < cn; ++j) next[j] = ln[j];
+        double* old = prev;
+        prev = cur;
+        cur = next;
+        next = old;
+    }
+    std::memcpy(lo + (blocks - 1) * Block, prev, size(blocks - 1) * sizeof(double));
+}
+
+// One stream read and written back through the caches' side door: the single-stream ceiling.
+void pass_streaming(double* a, std::uint64_t len) {
+#if defined(__SSE2__)
+    std::uint64_t j = 0;
+    if ((reinterpret_cast<std::uintptr_t>(a) & 15) == 0) {
+        for (; j + 2 <= len; j += 2) _mm_stream_pd(a + j, _mm_xor_pd(_mm_load_pd(a + j), _mm_set1_pd(-0.0)));
+    }
+    for (; j < len; ++j) a[j] = -a[j];
+    _mm_sfence();
+#else
+    for (std::uint64_t j = 0; j < len; ++j) a[j] = -a[j];
+#endif
+}
+
+void each_pair_run(vop::StateVector& s, std::uint64_t stride, PairWalk walk) {
+    const std::uint64_t len = s.re.size();
+    for (double* a : {s.re.data(), s.im.data()}) {
+        for (std::uint64_t base = 0; base < len; base += 2 * stride) walk(a + base, a + base + stride, stride);
+    }
+}
+
+void floor_rows(vop::StateVector& s, std::uint64_t stride) {
+    struct Row {
+        const char* label;
+        PairWalk walk;
+    };
+    const Row rows[] = {
+        {"  swap, lockstep", &swap_lockstep},
+        {"  swap, 1 MiB read, lockstep", &swap_touched<131072, false>},
+        {"  swap, 1 MiB prefetched, lockstep", &swap_touched<131072, true>},
+        {"  negate both, lockstep", &negate_lockstep},
+        {"  negate both, 16 KiB in turn", &negate_alternating<2048>},
+        {"  negate both, 1 MiB in turn", &negate_alternating<131072>},
+        {"  swap, staged 16 KiB", &swap_staged<2048, false>},
+        {"  swap, staged 16 KiB, nt stores", &swap_staged<2048, true>},
+        {"  swap, two 64 KiB copies, nt", &swap_two_buffers<8192>},
+        {"  swap, pipelined 16 KiB", &swap_pipelined<2048>},
+        {"  swap, pipelined 64 KiB", &swap_pipelined<8192>},
+    };
+    std::printf("\n%-34s %10s %10s %8s %6s %6s\n", "two-stream floor, 1 thread", "floor_ms", "pass_ms", "ratio", "",
+                "load");
+    for (const Row& row : rows) {
+        double f = 1e300, p = 1e300;
+        for (int i = 0; i < 7; ++i) {
+            auto t0 = Clock::now();
+            each_pair_run(s, stride, row.walk);
+            f = std::min(f, seconds_since(t0));
+            t0 = Clock::now();
+            negate_pass(s, 1);
+            p = std::min(p, seconds_since(t0));
+        }
+        std::printf("%-34s %10.2f %10.2f %8.3f %6s %6.2f\n", row.label, f * 1e3, p * 1e3, f / p, "", load_average());
+    }
+    double f = 1e300, p = 1e300;
+    for (int i = 0; i < 7; ++i) {
+        auto t0 = Clock::now();
+        pass_streaming(s.re.data(), s.re.size());
+        pass_streaming(s.im.data(), s.im.size());
+        f = std::min(f, seconds_since(t0));
+        t0 = Clock::now();
+        negate_pass(s, 1);
+        p = std::min(p, seconds_since(t0));
+    }
+    std::printf("%-34s %10.2f %10.2f %8.3f %6s %6.2f\n", "  one stream, nt stores (no pair)", f * 1e3, p * 1e3, f / p, "",
+                load_average());
+}
+
+void cx_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads,
+             const std::vector<std::uint64_t>& floor_qubits) {
     std::printf("lane kernels: %s\n\n", vop::sv_lanes().name);
     std::printf("%-34s %10s %10s %8s %6s %6s\n", "cx / in-place pass", "cx_ms", "pass_ms", "ratio", "limit", "load");
     for (std::uint64_t n64 : qubits) {
@@ -138,6 +375,11 @@ void cx_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::ui
                 std::printf("%-34s %10.2f %10.2f %8.3f %6.2f %6.2f\n", label, g * 1e3, pass * 1e3, g / pass, 1.0,
                             load_average());
             }
+        }
+        // The worst case's members lie 2^(n-2) apart.
+        if (n >= 2 && std::find(floor_qubits.begin(), floor_qubits.end(), n64) != floor_qubits.end()) {
+            vop::SvProcessorOverride one(1);
+            floor_rows(s, std::uint64_t{1} << (n - 2));
         }
     }
 }
@@ -412,7 +654,13 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> widths = {1, 2, 3, 4, 5};
     std::string worker = default_worker();
     bool keep = false;
+    bool floor_given = false;
+    std::vector<std::uint64_t> floor_qubits;
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--floor-qubits=", 15) == 0) {
+            floor_given = true;
+            floor_qubits = read_list(argv[i], "--floor-qubits", {});
+        }
         keep = keep || std::strcmp(argv[i], "--keep") == 0;
         if (std::strncmp(argv[i], "--worker=", 9) == 0) worker = argv[i] + 9;
         qubits = read_list(argv[i], "--qubits", qubits);
@@ -422,7 +670,8 @@ int main(int argc, char** argv) {
         circuit_threads = read_list(argv[i], "--circuit-threads", circuit_threads);
         widths = read_list(argv[i], "--widths", widths);
     }
-    cx_rows(qubits, threads);
+    if (!floor_given) floor_qubits = qubits;
+    cx_rows(qubits, threads, floor_qubits);
     circuit_rows(circuit_qubits, circuit_threads, widths);
     if (!shots.empty()) stabilizer_rows(shots.front(), worker, keep);
     return 0;

@@ -269,55 +269,100 @@ struct Masked {
     }
 };
 
-// An exchange moves the real parts and the imaginary parts apart, a block of each in turn, so two
-// streams run at a time instead of four; members a quarter of a gibibyte apart or more are also
-// staged, a block of the first in a small buffer before the second is walked, so each stream is
-// read in long stretches. (Streams in lockstep whose addresses lie a large power of two apart
-// ran at half the speed of memory or worse where measured; nearer ones ran faster unstaged.)
-// The buffer sits half a page off the walked stream, so its loads never wait on the stream's
-// stores to the same page offset, and both streams are prefetched a few lines ahead.
+// An exchange moves the real parts and the imaginary parts apart, so two streams run at a time
+// instead of four. Members a quarter of a gibibyte apart or more are never touched in the same
+// loop: lines that far apart differ only in address bits above those the first-level cache hashes
+// to pick a way, so they evict each other, and a walk in lockstep ran at a fifth of the speed of
+// memory where measured (even with one stream already in the caches). For those, block k of the
+// second stream is exchanged with a copy of block k of the first, while in the same loop block
+// k + 1 of the first is copied out and block k - 1 written back from its copy: both streams are
+// read all along, and the copies stay in the caches. Each copy sits a different part of a page
+// off the first stream, so its loads never wait on stores to the same page offset.
 inline constexpr u64 exchange_block = 512;                    // vectors
 inline constexpr std::ptrdiff_t staged_from = std::ptrdiff_t{1} << 25;  // amplitudes apart
 
 template <int N>
-inline void exchange_block_of(double* a0, double* a1, u64 b, u64 c, typename Masked<N>::S sel) {
+inline void exchange_block_of(double* lo, double* hi, u64 c, typename Masked<N>::S sel) {
     using L = Lanes<N>;
     using V = typename L::V;
-    double* lo = a0 + b;
-    double* hi = a1 + b;
-    if (hi - lo < staged_from && lo - hi < staged_from) {
-        for (u64 j = 0; j < c; ++j) {
-            const V x = L::load(lo + j * N), y = L::load(hi + j * N);
-            L::store(lo + j * N, sel ? y : x);
-            L::store(hi + j * N, sel ? x : y);
-        }
-        return;
-    }
-    alignas(64) double buffer[exchange_block * N + 512];
-    const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
-    double* tmp = buffer + ((phase(hi) + 256 - phase(buffer)) & 511);
-    constexpr u64 ahead = 1024;  // doubles
     for (u64 j = 0; j < c; ++j) {
-        if ((j * N) % 8 == 0) __builtin_prefetch(lo + j * N + ahead, 0, 0);
-        L::store(tmp + j * N, L::load(lo + j * N));
-    }
-    for (u64 j = 0; j < c; ++j) {
-        if ((j * N) % 8 == 0) __builtin_prefetch(hi + j * N + ahead, 1, 0);
-        const V x = L::load(tmp + j * N), y = L::load(hi + j * N);
+        const V x = L::load(lo + j * N), y = L::load(hi + j * N);
+        L::store(lo + j * N, sel ? y : x);
         L::store(hi + j * N, sel ? x : y);
-        L::store(tmp + j * N, sel ? y : x);
     }
-    for (u64 j = 0; j < c; ++j) L::store(lo + j * N, L::load(tmp + j * N));
+}
+
+template <int N>
+inline void copy_vectors(double* to, const double* from, u64 c) {
+    for (u64 j = 0; j < c; ++j) Lanes<N>::store(to + j * N, Lanes<N>::load(from + j * N));
+}
+
+// One part of `vectors` consecutive vectors, members lo and hi far apart.
+template <int N>
+inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>::S sel) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    if (vectors == 0) return;
+    constexpr u64 step = exchange_block * N;  // doubles
+    alignas(64) double space[3][step + 512];
+    double* copy[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
+        copy[i] = space[i] + ((phase(lo) + 128 * static_cast<u64>(i + 1) - phase(space[i])) & 511);
+    }
+    double* done = copy[0];  // block k - 1 of lo, exchanged
+    double* now = copy[1];   // block k of lo
+    double* next = copy[2];  // block k + 1 of lo
+    const u64 blocks = (vectors + exchange_block - 1) / exchange_block;
+    const auto size = [&](u64 k) -> u64 {
+        if (k >= blocks) return 0;
+        const u64 left = vectors - k * exchange_block;
+        return left < exchange_block ? left : exchange_block;
+    };
+    copy_vectors<N>(now, lo, size(0));
+    for (u64 k = 0; k < blocks; ++k) {
+        const u64 c = size(k);
+        const u64 ahead = size(k + 1);
+        const u64 behind = k == 0 ? 0 : size(k - 1);
+        double* h = hi + k * step;
+        u64 j = 0;
+        if (ahead == c && behind == c) {
+            double* l_done = lo + (k - 1) * step;
+            const double* l_next = lo + (k + 1) * step;
+            for (; j < c; ++j) {
+                const V x = L::load(now + j * N), y = L::load(h + j * N);
+                L::store(h + j * N, sel ? x : y);
+                L::store(now + j * N, sel ? y : x);
+                L::store(l_done + j * N, L::load(done + j * N));
+                L::store(next + j * N, L::load(l_next + j * N));
+            }
+        } else {
+            exchange_block_of<N>(now, h, c, sel);
+            if (behind != 0) copy_vectors<N>(lo + (k - 1) * step, done, behind);
+            copy_vectors<N>(next, lo + (k + 1) * step, ahead);
+        }
+        double* const spare = done;
+        done = now;
+        now = next;
+        next = spare;
+    }
+    copy_vectors<N>(lo + (blocks - 1) * step, done, size(blocks - 1));
 }
 
 // `vectors` consecutive vectors from b, both parts.
 template <int N>
 inline void exchange_run(double* r0, double* i0, double* r1, double* i1, u64 b, u64 vectors,
                          typename Masked<N>::S sel) {
+    const std::ptrdiff_t apart = r1 - r0;
+    if (apart >= staged_from || -apart >= staged_from) {
+        exchange_far<N>(r0 + b, r1 + b, vectors, sel);
+        exchange_far<N>(i0 + b, i1 + b, vectors, sel);
+        return;
+    }
     for (u64 v = 0; v < vectors; v += exchange_block) {
         const u64 c = vectors - v < exchange_block ? vectors - v : exchange_block;
-        exchange_block_of<N>(r0, r1, b + v * N, c, sel);
-        exchange_block_of<N>(i0, i1, b + v * N, c, sel);
+        exchange_block_of<N>(r0 + b + v * N, r1 + b + v * N, c, sel);
+        exchange_block_of<N>(i0 + b + v * N, i1 + b + v * N, c, sel);
     }
 }
 

@@ -1,9 +1,13 @@
 // The lane kernels of every instruction set this processor has give the bits of the scalar
 // kernels: one circuit of dense, diagonal and controlled gates on every bit position (lanes
 // gathered below the vector width, contiguous above), through single operations, the quarter and
-// halves paths and grouped runs, on one and eight processors.
+// halves paths and grouped runs, on one and eight processors. Exchanges of members far apart
+// (walked in copied blocks) are checked against a plain swap on sparse memory.
+#include <sys/mman.h>
+
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "sim/statevector/sv_test_support.hpp"
@@ -132,6 +136,87 @@ TEST_P(SvLanes, ExchangesKeepNaNPayloadsAndUntouchedAmplitudes) {
         }
         EXPECT_TRUE(sv_apply_controlled(s, {{control}, {zero, one, one, zero}, 1}));
         expect_same_bits(s, expected);
+    }
+}
+
+// Two streams a quarter of a gibibyte and a bit apart in one reserved mapping, only their first
+// `len` amplitudes touched: the far exchange without a state of 27 qubits.
+struct FarStreams {
+    static constexpr std::uint64_t apart = (std::uint64_t{1} << 25) + 64;  // amplitudes
+    static constexpr std::uint64_t len = std::uint64_t{1} << 15;
+    void* mapping = MAP_FAILED;
+    std::uint64_t bytes = (apart + len) * sizeof(double);
+    FarStreams() { mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0); }
+    ~FarStreams() {
+        if (mapping != MAP_FAILED) munmap(mapping, bytes);
+    }
+    double* lo() const { return static_cast<double*>(mapping); }
+    double* hi() const { return lo() + apart; }
+};
+
+std::uint64_t with_zeros_at(std::uint64_t g, std::uint64_t mask) {
+    for (std::uint64_t bit = 1; bit != 0 && bit <= mask; bit <<= 1) {
+        if (mask & bit) g = (g & (bit - 1)) | ((g & ~(bit - 1)) << 1);
+    }
+    return g;
+}
+
+TEST_P(SvLanes, FarApartExchangesMatchAPlainSwap) {
+    const SvIsa isa = GetParam();
+    if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
+    ASSERT_TRUE(sv_force_isa(isa));
+    const SvLaneKernels& lanes = sv_lanes();
+    const auto n = static_cast<std::uint64_t>(lanes.lanes);
+    FarStreams re, im;
+    ASSERT_NE(re.mapping, MAP_FAILED);
+    ASSERT_NE(im.mapping, MAP_FAILED);
+    const std::uint64_t len = FarStreams::len;
+    // Whole vectors (the lanes holding all bits of `on`; 3 means the last lane alone) or single
+    // groups; one run with a ragged last block, or runs of 2^12 amplitudes (a few blocks each, the
+    // last cut short) starting part way in.
+    struct Case {
+        bool masked;
+        std::uint64_t on, mask, first, count;
+    };
+    const Case cases[] = {
+        {true, 1, 0, 0, len / n - 3},
+        {true, 0, 0, 1, len / n - 1},
+        {true, 3, std::uint64_t{1} << 12, 3, len / n / 2 - 40},
+        {false, 0, 0, 5, len - 5},
+        {false, 0, std::uint64_t{1} << 12, 700, len / 2 - 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.masked ? "whole vectors" : "groups") + ", mask " + std::to_string(c.mask) +
+                     ", first " + std::to_string(c.first));
+        Lcg g(c.first + c.mask);
+        for (double* p : {re.lo(), re.hi(), im.lo(), im.hi()}) {
+            for (std::uint64_t i = 0; i < len; ++i) p[i] = g.uniform();
+        }
+        re.lo()[5] = std::bit_cast<double>(std::uint64_t{0xfff4000000000123});
+        im.hi()[9] = -0.0;
+        std::vector<double> expected[4];
+        const double* const streams[4] = {re.lo(), re.hi(), im.lo(), im.hi()};
+        for (int k = 0; k < 4; ++k) expected[k].assign(streams[k], streams[k] + len);
+        const auto swap_at = [&](std::uint64_t b) {
+            std::swap(expected[0][b], expected[1][b]);
+            std::swap(expected[2][b], expected[3][b]);
+        };
+        if (c.masked) {
+            const std::uint64_t on = c.on == 3 ? n - 1 : c.on;
+            for (std::uint64_t v = c.first; v < c.first + c.count; ++v) {
+                const std::uint64_t b = with_zeros_at(v * n, c.mask);
+                for (std::uint64_t l = 0; l < n; ++l) {
+                    if ((l & on) == on) swap_at(b + l);
+                }
+            }
+            lanes.masked_swap(re.lo(), im.lo(), re.hi(), im.hi(), c.first, c.count, c.mask, on);
+        } else {
+            for (std::uint64_t v = c.first; v < c.first + c.count; ++v) swap_at(with_zeros_at(v, c.mask));
+            lanes.swap(re.lo(), im.lo(), re.hi(), im.hi(), c.first, c.count, c.mask);
+        }
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(std::memcmp(expected[k].data(), streams[k], len * sizeof(double)), 0) << "stream " << k;
+        }
     }
 }
 
