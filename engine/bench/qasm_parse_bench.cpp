@@ -3,7 +3,7 @@
 // the peak while it runs (counted by this program's own operator new, aligned or not, and
 // the arenas' own mapped blocks), beside the limits of
 // 50 MB/s and 16 heap bytes per source byte on one core, with the load average of the run
-// (pin it: taskset -c 7).
+// (pin it: taskset -c 7), and a census of the tree's nodes and their share of those bytes.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -14,9 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <span>
+#include <type_traits>
 #include <new>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "qasm/huge_pages.hpp"
@@ -179,6 +182,80 @@ void BM_StreamedRead(benchmark::State& state) {
     measure_read(state, [](const std::string& text) { return qasm_read_program(text); });
 }
 BENCHMARK(BM_StreamedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the read tree holds: its nodes by kind and their bytes, each per source byte, beside
+// the arena's whole. Every expression node carries a kind, a span of four 32-bit positions and
+// a payload of at most 16 bytes, so the nodes alone bound the tree from below.
+struct Census {
+    std::size_t statements = 0;
+    std::size_t expressions = 0;
+};
+
+void count(const Expression& e, Census& census);
+
+void count_all(std::span<const Expression> items, Census& census) {
+    for (const Expression& item : items) count(item, census);
+}
+
+void count(const Expression& e, Census& census) {
+    ++census.expressions;
+    std::visit(
+        [&census](const auto& p) {
+            using P = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<P, Expression::Index>) {
+                count_all(p.base_and_items, census);
+            } else if constexpr (std::is_same_v<P, Expression::Binary>) {
+                count(p.left(), census);
+                count(p.right(), census);
+            } else if constexpr (std::is_same_v<P, Expression::Unary>) {
+                count(*p.operand, census);
+            } else if constexpr (std::is_same_v<P, Expression::Call>) {
+                count_all(p.arguments, census);
+            } else if constexpr (std::is_same_v<P, Expression::OperatorChain>) {
+                count(*p.first, census);
+                for (const ChainPair& pair : p.rest) count(pair.operand, census);
+            }
+        },
+        e.payload);
+}
+
+void BM_TreeCensus(benchmark::State& state) {
+    const std::string& text = program();
+    Census census;
+    std::size_t arena_bytes = 0;
+    for (auto _ : state) {
+        const std::size_t mapped_before = arena_mapped_bytes();
+        auto read = qasm_read_program(text);
+        if (!read) {
+            state.SkipWithError(diagnostic_text(read.diagnostic()).c_str());
+            return;
+        }
+        arena_bytes = arena_mapped_bytes() - mapped_before;
+        census = Census{};
+        for (const Statement& statement : read->parsed.statements) {
+            ++census.statements;
+            if (const auto* call = std::get_if<Statement::GateCall>(&statement.payload)) {
+                count_all(call->parameters, census);
+                count_all(call->operands, census);
+                for (const GateModifier& modifier : call->modifiers) {
+                    if (modifier.count) count(*modifier.count, census);
+                    if (modifier.exponent) count(*modifier.exponent, census);
+                }
+                if (call->designator) count(*call->designator, census);
+            }
+        }
+    }
+    const double bytes = static_cast<double>(text.size());
+    state.counters["expressions_per_statement"] =
+        static_cast<double>(census.expressions) / static_cast<double>(census.statements);
+    state.counters["expression_bytes_per_source_byte"] =
+        static_cast<double>(census.expressions * sizeof(Expression)) / bytes;
+    state.counters["statement_bytes_per_source_byte"] =
+        static_cast<double>(census.statements * sizeof(Statement)) / bytes;
+    state.counters["arena_bytes_per_source_byte"] = static_cast<double>(arena_bytes) / bytes;
+    state.counters["limit_per_byte"] = 16;
+}
+BENCHMARK(BM_TreeCensus)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LexOnly(benchmark::State& state) {
     const std::string& text = program();
