@@ -232,5 +232,39 @@ TEST(QasmGateStatement, PlainOperandsReadAsTheGeneralStepsReadThem) {
     }
 }
 
+TEST(QasmGateStatement, PlainGateCallsReadAsTheGeneralStepsReadThem) {
+    // `g q[0], r;` is read straight into its statement; near the nesting limit the general
+    // steps read it, and both give the same statement. The rest fall to the general steps.
+    const char* const cases[] = {
+        "h q;", "cx q[0], q[1];", "ccx a[1], b[22], c;", "gphase q;", "θ φ[2] ;", "g q[0]\n, r;",
+        "rz(0.5) q[0];", "g q[1:2];", "g q, 3;", "inv q;",
+    };
+    for (const char* source : cases) {
+        vop_test::ParserOver fast(source, QasmVersion::Three, 1);
+        vop_test::ParserOver general(source, QasmVersion::Three, 61);
+        Arena arena;
+        fast.parser.arena = &arena;
+        auto a = qasm_parse_statement(fast.parser);
+        auto b = qasm_parse_statement(general.parser);
+        ASSERT_EQ(a.ok(), b.ok()) << source;
+        EXPECT_EQ(fast.parser.cursor, general.parser.cursor) << source;
+        if (!a.ok()) {
+            EXPECT_EQ(a.diagnostic(), b.diagnostic()) << source;
+            continue;
+        }
+        ASSERT_EQ(a->kind(), b->kind()) << source;
+        EXPECT_EQ(a->span, b->span) << source;
+        const auto* x = std::get_if<Statement::GateCall>(&a->payload);
+        const auto* y = std::get_if<Statement::GateCall>(&b->payload);
+        ASSERT_TRUE(x != nullptr && y != nullptr) << source;
+        EXPECT_EQ(x->name.text, y->name.text) << source;
+        EXPECT_EQ(x->name.span, y->name.span) << source;
+        EXPECT_EQ(x->parameters.size(), y->parameters.size()) << source;
+        EXPECT_EQ(x->modifiers.size(), y->modifiers.size()) << source;
+        ASSERT_EQ(x->operands.size(), y->operands.size()) << source;
+        for (std::size_t i = 0; i < x->operands.size(); ++i) expect_same_operand(x->operands[i], y->operands[i], source);
+    }
+}
+
 }  // namespace
 
