@@ -28,8 +28,7 @@ const Token* token_at(const Parser& parser) {
 }
 
 bool is_symbol1(const Token* token, char symbol) {
-    return token != nullptr && token->kind == TokenKind::Symbol && token->text.size() == 1 &&
-           token->text[0] == symbol;
+    return token != nullptr && statement_detail::is_symbol_char(*token, symbol);
 }
 
 bool at_symbol1(const Parser& parser, char symbol) { return is_symbol1(token_at(parser), symbol); }
