@@ -1,6 +1,5 @@
 #include "main/worker_heap.hpp"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <malloc.h>
 #endif
 
+#include "qasm/huge_pages.hpp"
+
 namespace vop::desktop {
 
 namespace {
@@ -17,7 +18,6 @@ namespace {
 // The heap's first part, reserved at once: room for a large job's strings and tables. Untouched
 // pages cost nothing; touched ones are backed two megabytes at a time where the system allows.
 constexpr std::size_t first_part = std::size_t{256} << 20;
-constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
 
 }  // namespace
 
@@ -36,10 +36,8 @@ void prepare_worker_heap() {
     // Only when the block came from the part just grown (a heap that could not grow is mapped
     // elsewhere, and is left as it is).
     if (block != nullptr && end != reinterpret_cast<void*>(-1) && start < top && top - start <= first_part + (2u << 20)) {
-        const std::uintptr_t from = (start + huge_page - 1) & ~(huge_page - 1);
-        const std::uintptr_t to = top & ~(huge_page - 1);
         // Only a hint: without huge pages the heap works as before.
-        if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        qasm::advise_huge_pages(block, top - start);
     }
     std::free(block);
     mallopt(M_TOP_PAD, 128 << 10);

@@ -194,6 +194,19 @@ TEST(QasmGateStatement, ParameterListsCountTowardsTheNestingLimit) {
     EXPECT_EQ(failed.diagnostic().code, "Q006");
 }
 
+// One text read twice: at the top level, where the plain shapes are built straight from their
+// tokens, and near the nesting limit, where the general steps read them.
+struct FastAndGeneral {
+    vop_test::ParserOver fast;
+    vop_test::ParserOver general;
+    Arena arena;
+
+    explicit FastAndGeneral(const char* source)
+        : fast(source, QasmVersion::Three, 1), general(source, QasmVersion::Three, 61) {
+        fast.parser.arena = &arena;
+    }
+};
+
 // Kinds, spans, names and integer values of two operand trees, item by item.
 void expect_same_operand(const Expression& a, const Expression& b, const std::string& where) {
     ASSERT_EQ(a.kind(), b.kind()) << where;
@@ -219,14 +232,11 @@ TEST(QasmGateStatement, PlainOperandsReadAsTheGeneralStepsReadThem) {
         "θ[1], φ;", "q[0], r[1:2];", "q[0], r[1][2];", "q[0x10];",
     };
     for (const char* source : cases) {
-        vop_test::ParserOver fast(source, QasmVersion::Three, 1);
-        vop_test::ParserOver general(source, QasmVersion::Three, 61);
-        Arena arena;
-        fast.parser.arena = &arena;
-        auto a = qasm_parse_operands(fast.parser);
-        auto b = qasm_parse_operands(general.parser);
+        FastAndGeneral read(source);
+        auto a = qasm_parse_operands(read.fast.parser);
+        auto b = qasm_parse_operands(read.general.parser);
         ASSERT_TRUE(a.ok() && b.ok()) << source;
-        EXPECT_EQ(fast.parser.cursor, general.parser.cursor) << source;
+        EXPECT_EQ(read.fast.parser.cursor, read.general.parser.cursor) << source;
         ASSERT_EQ(a->size(), b->size()) << source;
         for (std::size_t i = 0; i < a->size(); ++i) expect_same_operand((*a)[i], (*b)[i], source);
     }
@@ -240,14 +250,11 @@ TEST(QasmGateStatement, PlainGateCallsReadAsTheGeneralStepsReadThem) {
         "rz(0.5) q[0];", "g q[1:2];", "g q, 3;", "inv q;",
     };
     for (const char* source : cases) {
-        vop_test::ParserOver fast(source, QasmVersion::Three, 1);
-        vop_test::ParserOver general(source, QasmVersion::Three, 61);
-        Arena arena;
-        fast.parser.arena = &arena;
-        auto a = qasm_parse_statement(fast.parser);
-        auto b = qasm_parse_statement(general.parser);
+        FastAndGeneral read(source);
+        auto a = qasm_parse_statement(read.fast.parser);
+        auto b = qasm_parse_statement(read.general.parser);
         ASSERT_EQ(a.ok(), b.ok()) << source;
-        EXPECT_EQ(fast.parser.cursor, general.parser.cursor) << source;
+        EXPECT_EQ(read.fast.parser.cursor, read.general.parser.cursor) << source;
         if (!a.ok()) {
             EXPECT_EQ(a.diagnostic(), b.diagnostic()) << source;
             continue;
