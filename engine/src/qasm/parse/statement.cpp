@@ -240,11 +240,7 @@ bool plain_gate_call_into(Parser& parser, Statement& out) {
     }
     auto& call = out.payload.emplace<Statement::GateCall>();
     call.name = Identifier{qasm_text(parser, t[at].text), token_span(t[at])};
-    call.operands.reserve(parser.arena, plain);
-    for (std::size_t i = 0; i < plain; ++i) {
-        if (i > 0) ++parser.cursor;  // the `,`
-        plain_operand_into(parser, call.operands);
-    }
+    plain_operands_into(parser, call.operands, plain);
     ++parser.cursor;  // the `;`
     out.span = token_span(t[at]);
     out.span.end = std::max(out.span.end, t[parser.cursor - 1].end);

@@ -98,6 +98,8 @@ std::size_t plain_operands_ahead(const Parser& parser);
 // takes two levels (its group and the group's item): the caller keeps the depth 3 short of
 // the limit, so none of them is refused.
 void plain_operand_into(Parser& parser, List<Expression>& operands);
+// `count` such operands separated by `,`, the cursor left on the `;` after them.
+void plain_operands_into(Parser& parser, List<Expression>& operands, std::size_t count);
 
 // The steps below fill a node in place, which keeps large payloads from being moved
 // through every layer of a statement; the public steps of qasm/parse.hpp wrap them.

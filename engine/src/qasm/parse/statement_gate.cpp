@@ -50,11 +50,7 @@ QasmStatus operands_into(Parser& parser, List<Expression>& operands) {
     // depth short of the limit's last levels refuses.
     if (parser.depth + 3 < qasm_nesting_limit) {
         if (const std::size_t plain = plain_operands_ahead(parser); plain > 0) {
-            operands.reserve(parser.arena, operands.size() + plain);
-            for (std::size_t i = 0; i < plain; ++i) {
-                if (i > 0) ++parser.cursor;  // the `,`
-                plain_operand_into(parser, operands);
-            }
+            plain_operands_into(parser, operands, plain);
             return {};
         }
     }
@@ -129,6 +125,14 @@ std::size_t statement_detail::plain_operands_ahead(const Parser& parser) {
         at = next + 1;
     }
     return 0;
+}
+
+void statement_detail::plain_operands_into(Parser& parser, List<Expression>& operands, std::size_t count) {
+    operands.reserve(parser.arena, operands.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) ++parser.cursor;  // the `,`
+        plain_operand_into(parser, operands);
+    }
 }
 
 void statement_detail::plain_operand_into(Parser& parser, List<Expression>& operands) {
