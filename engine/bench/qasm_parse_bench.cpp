@@ -208,12 +208,12 @@ void count(const Expression& e, Census& census) {
                 count(p.left(), census);
                 count(p.right(), census);
             } else if constexpr (std::is_same_v<P, Expression::Unary>) {
-                count(*p.operand, census);
+                count(p.operand(), census);
             } else if constexpr (std::is_same_v<P, Expression::Call>) {
-                count_all(p.arguments, census);
+                count_all(p.arguments(), census);
             } else if constexpr (std::is_same_v<P, Expression::OperatorChain>) {
-                count(*p.first, census);
-                for (const ChainPair& pair : p.rest) count(pair.operand, census);
+                count(p.first(), census);
+                for (const ChainPair& pair : p.rest()) count(pair.operand, census);
             }
         },
         e.payload);
@@ -237,11 +237,11 @@ void BM_TreeCensus(benchmark::State& state) {
             if (const auto* call = std::get_if<Statement::GateCall>(&statement.payload)) {
                 count_all(call->parameters, census);
                 count_all(call->operands, census);
-                for (const GateModifier& modifier : call->modifiers) {
-                    if (modifier.count) count(*modifier.count, census);
-                    if (modifier.exponent) count(*modifier.exponent, census);
+                for (const GateModifier& modifier : call->modifiers()) {
+                    if (modifier.count()) count(*modifier.count(), census);
+                    if (modifier.exponent()) count(*modifier.exponent(), census);
                 }
-                if (call->designator) count(*call->designator, census);
+                if (call->designator()) count(*call->designator(), census);
             }
         }
     }

@@ -44,20 +44,22 @@ std::size_t depth_of(const Expression& e) {
             using P = std::decay_t<decltype(p)>;
             if constexpr (std::is_same_v<P, Expression::Index>) {
                 return depth_of_all(p.base_and_items);
-            } else if constexpr (std::is_same_v<P, Expression::Unary> || std::is_same_v<P, Expression::Measure>) {
+            } else if constexpr (std::is_same_v<P, Expression::Unary>) {
+                return depth_of(p.operand());
+            } else if constexpr (std::is_same_v<P, Expression::Measure>) {
                 return depth_of(p.operand);
             } else if constexpr (std::is_same_v<P, Expression::Binary>) {
                 return deepest(depth_of(p.left()), depth_of(p.right()));
             } else if constexpr (std::is_same_v<P, Expression::Concatenation>) {
-                return deepest(depth_of(p.left), depth_of(p.right));
+                return deepest(depth_of(p.left()), depth_of(p.right()));
             } else if constexpr (std::is_same_v<P, Expression::OperatorChain>) {
-                std::size_t d = depth_of(p.first);
-                for (const auto& pair : p.rest) d = deepest(d, depth_of(pair.operand));
+                std::size_t d = depth_of(p.first());
+                for (const auto& pair : p.rest()) d = deepest(d, depth_of(pair.operand));
                 return d;
             } else if constexpr (std::is_same_v<P, Expression::Call>) {
-                return depth_of_all(p.arguments);
+                return depth_of_all(p.arguments());
             } else if constexpr (std::is_same_v<P, Expression::Cast>) {
-                return deepest(depth_of(p.type), depth_of(p.operand));
+                return deepest(depth_of(p.type()), depth_of(p.operand()));
             } else if constexpr (std::is_same_v<P, Expression::BracedList>) {
                 return depth_of_all(p.items);
             } else if constexpr (std::is_same_v<P, Expression::Range>) {
@@ -94,9 +96,9 @@ std::size_t depth_of(const Statement& s) {
                 return d;
             } else if constexpr (std::is_same_v<P, Statement::GateCall>) {
                 std::size_t d = deepest(depth_of_all(p.parameters), depth_of_all(p.operands));
-                d = deepest(d, depth_of(p.designator));
-                for (const auto& modifier : p.modifiers) {
-                    d = deepest(d, deepest(depth_of(modifier.count), depth_of(modifier.exponent)));
+                d = deepest(d, depth_of(p.designator()));
+                for (const auto& modifier : p.modifiers()) {
+                    d = deepest(d, deepest(depth_of(modifier.count()), depth_of(modifier.exponent())));
                 }
                 return d;
             } else if constexpr (std::is_same_v<P, Statement::Measure>) {

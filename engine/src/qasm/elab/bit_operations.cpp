@@ -90,12 +90,12 @@ std::optional<std::uint32_t> declared_uint_width(const ElabContext& context, con
     case ExpressionKind::Index: return indexed_element_width(context, expression);
     case ExpressionKind::Unary: {
         const auto& unary = std::get<Expression::Unary>(expression.payload);
-        return unary.op == "~" ? declared_uint_width(context, *unary.operand) : std::nullopt;
+        return unary.op() == "~" ? declared_uint_width(context, unary.operand()) : std::nullopt;
     }
     case ExpressionKind::Binary: {
         const auto& binary = std::get<Expression::Binary>(expression.payload);
-        if (binary.op == "<<" || binary.op == ">>") return declared_uint_width(context, binary.left());
-        if (binary.op == "&" || binary.op == "|" || binary.op == "^") {
+        if (binary.op() == "<<" || binary.op() == ">>") return declared_uint_width(context, binary.left());
+        if (binary.op() == "&" || binary.op() == "|" || binary.op() == "^") {
             const std::optional<std::uint32_t> l = declared_uint_width(context, binary.left());
             const std::optional<std::uint32_t> r = declared_uint_width(context, binary.right());
             if (l && r && *l == *r) return l;
@@ -104,16 +104,16 @@ std::optional<std::uint32_t> declared_uint_width(const ElabContext& context, con
     }
     case ExpressionKind::OperatorChain: {
         const auto& run = std::get<Expression::OperatorChain>(expression.payload);
-        for (const ChainPair& pair : run.rest)
+        for (const ChainPair& pair : run.rest())
             if (pair.op != "<<" && pair.op != ">>") return std::nullopt;
-        return declared_uint_width(context, *run.first);
+        return declared_uint_width(context, run.first());
     }
     case ExpressionKind::Cast: {
         const auto& cast = std::get<Expression::Cast>(expression.payload);
-        if (cast.type->kind != ClassicalTypeKind::Uint || !cast.type->designator) return std::nullopt;
-        const Expression& width = *cast.type->designator;
+        if (cast.type().kind != ClassicalTypeKind::Uint || !cast.type().designator) return std::nullopt;
+        const Expression& width = *cast.type().designator;
         if (width.kind() != ExpressionKind::IntegerLiteral) return std::nullopt;
-        const UInt128 n = std::get<Expression::IntegerLiteral>(width.payload).value;
+        const UInt128 n = std::get<Expression::IntegerLiteral>(width.payload).value();
         if (n >= 1 && n <= 64) return static_cast<std::uint32_t>(n);
         return std::nullopt;
     }

@@ -17,9 +17,9 @@ QasmResult<ExprResult> concat_operand(ElabContext& context, const Expression& op
 
 QasmResult<ExprResult> qasm_eval_concat(ElabContext& context, const Expression& expression) {
     const auto& concat = std::get<Expression::Concatenation>(expression.payload);
-    QasmResult<ExprResult> left = concat_operand(context, *concat.left);
+    QasmResult<ExprResult> left = concat_operand(context, concat.left());
     if (!left) return left;
-    QasmResult<ExprResult> right = concat_operand(context, *concat.right);
+    QasmResult<ExprResult> right = concat_operand(context, concat.right());
     if (!right) return right;
     // Registers stay registers here, measured or not.
     const ExprResultKind kind = left->kind();

@@ -175,35 +175,35 @@ QasmResult<ExprResult> qasm_condition_operand(ElabContext& context, const Expres
 }
 
 QasmResult<Condition> qasm_condition(ElabContext& context, const Expression& expression) {
-    if (const auto* unary = std::get_if<Expression::Unary>(&expression.payload); unary != nullptr && unary->op == "!") {
-        QasmResult<Condition> inner = qasm_guarded_condition(context, *unary->operand);
+    if (const auto* unary = std::get_if<Expression::Unary>(&expression.payload); unary != nullptr && unary->op() == "!") {
+        QasmResult<Condition> inner = qasm_guarded_condition(context, unary->operand());
         if (!inner) return inner;
         return negated(std::move(*inner));
     }
     if (const auto* binary = std::get_if<Expression::Binary>(&expression.payload)) {
-        if (binary->op == "&&" || binary->op == "||") {
+        if (binary->op() == "&&" || binary->op() == "||") {
             QasmResult<Condition> left = qasm_guarded_condition(context, binary->left());
             if (!left) return left;
-            return qasm_condition_logical(context, binary->op, std::move(*left), binary->right());
+            return qasm_condition_logical(context, binary->op(), std::move(*left), binary->right());
         }
-        if (is_comparison(binary->op)) {
-            if (binary->op == "==" || binary->op == "!=") {
+        if (is_comparison(binary->op())) {
+            if (binary->op() == "==" || binary->op() == "!=") {
                 const auto* negation = std::get_if<Expression::Unary>(&binary->left().payload);
-                if (negation != nullptr && negation->op == "!") {
-                    if (std::optional<std::string> name = qasm_negated_bits_name(context, *negation->operand)) {
+                if (negation != nullptr && negation->op() == "!") {
+                    if (std::optional<std::string> name = qasm_negated_bits_name(context, negation->operand())) {
                         return qasm_error(context, "Q305", expression.span,
                                           qasm_message({"write `", *name, " != v` rather than negating a comparison"}));
                     }
                 }
             }
-            return comparison(context, binary->op, binary->left(), binary->right(), expression.span);
+            return comparison(context, binary->op(), binary->left(), binary->right(), expression.span);
         }
     }
     if (const auto* run = std::get_if<Expression::OperatorChain>(&expression.payload);
-        run != nullptr && !run->rest.empty() && (run->rest.front().op == "&&" || run->rest.front().op == "||")) {
-        QasmResult<Condition> result = qasm_guarded_condition(context, *run->first);
+        run != nullptr && !run->rest().empty() && (run->rest().front().op == "&&" || run->rest().front().op == "||")) {
+        QasmResult<Condition> result = qasm_guarded_condition(context, run->first());
         if (!result) return result;
-        for (const ChainPair& pair : run->rest) {
+        for (const ChainPair& pair : run->rest()) {
             if (auto charged = qasm_charge_statement(context, pair.operand.span); !charged) {
                 return std::move(charged).take_diagnostic();
             }

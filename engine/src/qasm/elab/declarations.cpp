@@ -58,9 +58,9 @@ std::optional<QasmStatus> call_into_bits(ElabContext& context, const Statement& 
                                          const RegisterList& bits, const Expression& value) {
     const Expression::Call* call = as_call(value);
     if (call == nullptr) return std::nullopt;
-    const std::string& callee = call->name->text;
+    const std::string& callee = call->name().text;
     if (context.subroutines.count(callee) != 0) {
-        auto returned = qasm_inline_subroutine(context, callee, call->arguments, value.span, bits);
+        auto returned = qasm_inline_subroutine(context, callee, call->arguments(), value.span, bits);
         if (!returned) return QasmStatus(std::move(returned).take_diagnostic());
         if (!*returned) return QasmStatus(no_value_returned(context, value.span, callee));
         if (!(*returned)->is_value()) return QasmStatus();
@@ -298,12 +298,12 @@ ArmResult assign_variable(ElabContext& context, const Statement& statement, cons
 
     QasmResult<ExprResult> result = ExprResult::not_known("");
     if (const Expression::Call* call = as_call(value_expression);
-        call != nullptr && context.subroutines.count(call->name->text) != 0) {
-        auto returned = qasm_inline_subroutine(context, call->name->text, call->arguments, value_expression.span);
+        call != nullptr && context.subroutines.count(call->name().text) != 0) {
+        auto returned = qasm_inline_subroutine(context, call->name().text, call->arguments(), value_expression.span);
         if (!returned) return std::move(returned).take_diagnostic();
-        if (!*returned) return no_value_returned(context, value_expression.span, call->name->text);
+        if (!*returned) return no_value_returned(context, value_expression.span, call->name().text);
         if (!(*returned)->is_value()) {
-            return qasm_measured_bits_error(context, call->name->text, value_expression.span);
+            return qasm_measured_bits_error(context, call->name().text, value_expression.span);
         }
         result = std::move(**returned);
     } else {
@@ -439,7 +439,7 @@ ArmResult qasm_elab_call_statement(ElabContext& context, const Statement& statem
         if (!returned) return std::move(returned).take_diagnostic();
         return FlowSignal::Normal;
     }
-    Expression node(Expression::Call{Owned<Identifier>(call.name), BoxedList<Expression>(call.arguments)}, statement.span);
+    Expression node(Expression::Call{Owned<CallParts>(CallParts{call.name, call.arguments})}, statement.span);
     auto result = qasm_eval_expr(context, node);
     if (!result) return std::move(result).take_diagnostic();
     return FlowSignal::Normal;

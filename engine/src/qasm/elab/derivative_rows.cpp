@@ -65,7 +65,7 @@ std::optional<double> function_slope(std::string_view name, double x) {
 QasmResult<DerivativeRow> row_of(ElabContext& context, const Expression& e);
 
 QasmResult<DerivativeRow> binary_row(ElabContext& context, const Expression& e, const Expression::Binary& binary) {
-    const std::string_view op = binary.op;
+    const std::string_view op = binary.op();
     const Expression& left = binary.left();
     const Expression& right = binary.right();
     if (op == "+" || op == "-") {
@@ -116,15 +116,15 @@ QasmResult<ClassicalValue> known_value(ElabContext& context, const Expression& e
 QasmResult<DerivativeRow> chain_row(ElabContext& context, const Expression& e, const Expression::OperatorChain& chain) {
     bool additive = true;
     bool multiplicative = true;
-    for (const ChainPair& pair : chain.rest) {
+    for (const ChainPair& pair : chain.rest()) {
         additive = additive && (pair.op == "+" || pair.op == "-");
         multiplicative = multiplicative && (pair.op == "*" || pair.op == "/");
     }
     if (additive) {
-        auto r = qasm_derivative_row(context, *chain.first);
+        auto r = qasm_derivative_row(context, chain.first());
         if (!r) return r;
         DerivativeRow row = std::move(*r);
-        for (const ChainPair& pair : chain.rest) {
+        for (const ChainPair& pair : chain.rest()) {
             if (auto charged = qasm_charge_statement(context, pair.operand.span); !charged) {
                 return std::move(charged).take_diagnostic();
             }
@@ -136,17 +136,17 @@ QasmResult<DerivativeRow> chain_row(ElabContext& context, const Expression& e, c
     }
     if (multiplicative) {
         bool raised = false;
-        auto v = known_value(context, *chain.first, raised);
+        auto v = known_value(context, chain.first(), raised);
         if (!v) return std::move(v).take_diagnostic();
         ClassicalValue value = std::move(*v);
-        auto r = qasm_derivative_row(context, *chain.first);
+        auto r = qasm_derivative_row(context, chain.first());
         if (!r) return r;
         DerivativeRow row = std::move(*r);
-        for (const ChainPair& pair : chain.rest) {
+        for (const ChainPair& pair : chain.rest()) {
             if (auto charged = qasm_charge_statement(context, pair.operand.span); !charged) {
                 return std::move(charged).take_diagnostic();
             }
-            auto h = qasm_gate_parameter(context.text, value, raised, chain.first->span);
+            auto h = qasm_gate_parameter(context.text, value, raised, chain.first().span);
             if (!h) return std::move(h).take_diagnostic();
             auto o = qasm_known_gate_parameter(context, pair.operand);
             if (!o) return std::move(o).take_diagnostic();
@@ -167,7 +167,7 @@ QasmResult<DerivativeRow> chain_row(ElabContext& context, const Expression& e, c
         return row;
     }
     std::string_view last;
-    for (auto pair = chain.rest.rbegin(); pair != chain.rest.rend(); ++pair) {
+    for (auto pair = chain.rest().rbegin(); pair != chain.rest().rend(); ++pair) {
         if (pair->op != "*" && pair->op != "/") {
             last = pair->op;
             break;
@@ -177,9 +177,9 @@ QasmResult<DerivativeRow> chain_row(ElabContext& context, const Expression& e, c
 }
 
 QasmResult<DerivativeRow> call_row(ElabContext& context, const Expression& e, const Expression::Call& call) {
-    const std::string& name = call.name->text;
-    if (call.arguments.size() != 1) return not_followed(context, e.span, backticked(name));
-    const Expression& argument = call.arguments[0];
+    const std::string& name = call.name().text;
+    if (call.arguments().size() != 1) return not_followed(context, e.span, backticked(name));
+    const Expression& argument = call.arguments()[0];
     auto x = qasm_known_gate_parameter(context, argument);
     if (!x) return std::move(x).take_diagnostic();
     auto rx = qasm_derivative_row(context, argument);
@@ -191,17 +191,17 @@ QasmResult<DerivativeRow> call_row(ElabContext& context, const Expression& e, co
 
 bool is_literal_64(const Expression& designator) {
     const auto* literal = std::get_if<Expression::IntegerLiteral>(&designator.payload);
-    return literal != nullptr && literal->value == 64;
+    return literal != nullptr && literal->value() == 64;
 }
 
 QasmResult<DerivativeRow> cast_row(ElabContext& context, const Expression& e, const Expression::Cast& cast) {
-    const ClassicalType& type = *cast.type;
+    const ClassicalType& type = cast.type();
     if (type.kind == ClassicalTypeKind::Float) {
-        if (!type.designator || is_literal_64(*type.designator)) return qasm_derivative_row(context, *cast.operand);
+        if (!type.designator || is_literal_64(*type.designator)) return qasm_derivative_row(context, cast.operand());
         return not_followed(context, e.span, "a cast to `float` that rounds it");
     }
     if (type.kind == ClassicalTypeKind::Angle) {
-        if (!type.designator) return qasm_derivative_row(context, *cast.operand);
+        if (!type.designator) return qasm_derivative_row(context, cast.operand());
         return not_followed(context, e.span, "a cast to `angle` that rounds it");
     }
     return not_followed(context, e.span, qasm_message({"a cast to `", qasm_type_keyword(type.kind), "` that rounds it"}));
@@ -216,8 +216,8 @@ QasmResult<DerivativeRow> row_of(ElabContext& context, const Expression& e) {
         }
         case ExpressionKind::Unary: {
             const auto& unary = std::get<Expression::Unary>(e.payload);
-            if (unary.op != "-") return not_followed(context, e.span, backticked(unary.op));
-            auto row = qasm_derivative_row(context, *unary.operand);
+            if (unary.op() != "-") return not_followed(context, e.span, backticked(unary.op()));
+            auto row = qasm_derivative_row(context, unary.operand());
             if (!row) return row;
             for (double& entry : *row) entry = -entry;
             return row;
@@ -241,7 +241,7 @@ void expr_walk(const Expression& e, const std::function<void(const Expression&)>
         case ExpressionKind::Index:
             for (const Expression& child : std::get<Expression::Index>(e.payload).base_and_items) each(&child);
             break;
-        case ExpressionKind::Unary: each(std::get<Expression::Unary>(e.payload).operand.get()); break;
+        case ExpressionKind::Unary: each(&std::get<Expression::Unary>(e.payload).operand()); break;
         case ExpressionKind::Binary: {
             const auto& binary = std::get<Expression::Binary>(e.payload);
             each(&binary.left());
@@ -250,14 +250,14 @@ void expr_walk(const Expression& e, const std::function<void(const Expression&)>
         }
         case ExpressionKind::OperatorChain: {
             const auto& chain = std::get<Expression::OperatorChain>(e.payload);
-            each(chain.first.get());
-            for (const ChainPair& pair : chain.rest) each(&pair.operand);
+            each(&chain.first());
+            for (const ChainPair& pair : chain.rest()) each(&pair.operand);
             break;
         }
         case ExpressionKind::Call:
-            for (const Expression& child : std::get<Expression::Call>(e.payload).arguments) each(&child);
+            for (const Expression& child : std::get<Expression::Call>(e.payload).arguments()) each(&child);
             break;
-        case ExpressionKind::Cast: each(std::get<Expression::Cast>(e.payload).operand.get()); break;
+        case ExpressionKind::Cast: each(&std::get<Expression::Cast>(e.payload).operand()); break;
         case ExpressionKind::Measure: each(std::get<Expression::Measure>(e.payload).operand.get()); break;
         case ExpressionKind::BracedList:
             for (const Expression& child : std::get<Expression::BracedList>(e.payload).items) each(&child);
@@ -271,8 +271,8 @@ void expr_walk(const Expression& e, const std::function<void(const Expression&)>
         }
         case ExpressionKind::Concatenation: {
             const auto& concatenation = std::get<Expression::Concatenation>(e.payload);
-            each(concatenation.left.get());
-            each(concatenation.right.get());
+            each(&concatenation.left());
+            each(&concatenation.right());
             break;
         }
         default: break;
@@ -293,7 +293,7 @@ bool calls_subroutine(const ElabContext& context, const Expression& expression) 
     bool found = false;
     expr_walk(expression, [&](const Expression& node) {
         if (const auto* call = std::get_if<Expression::Call>(&node.payload)) {
-            found = found || context.subroutines.count(call->name->text) != 0;
+            found = found || context.subroutines.count(call->name().text) != 0;
         }
     });
     return found;

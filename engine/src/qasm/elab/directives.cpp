@@ -100,26 +100,26 @@ bool qasm_mentions_stretch(const ElabContext& context, const Expression& express
         return binding != nullptr && binding->is_variable() && binding->as_variable().type.kind == ValueTypeKind::Stretch;
     }
     case ExpressionKind::Unary:
-        return qasm_mentions_stretch(context, *std::get<Expression::Unary>(expression.payload).operand);
+        return qasm_mentions_stretch(context, std::get<Expression::Unary>(expression.payload).operand());
     case ExpressionKind::Binary: {
         const auto& binary = std::get<Expression::Binary>(expression.payload);
         return qasm_mentions_stretch(context, binary.left()) || qasm_mentions_stretch(context, binary.right());
     }
     case ExpressionKind::OperatorChain: {
         const auto& run = std::get<Expression::OperatorChain>(expression.payload);
-        if (qasm_mentions_stretch(context, *run.first)) return true;
-        for (const ChainPair& pair : run.rest) {
+        if (qasm_mentions_stretch(context, run.first())) return true;
+        for (const ChainPair& pair : run.rest()) {
             if (qasm_mentions_stretch(context, pair.operand)) return true;
         }
         return false;
     }
     case ExpressionKind::Call:
-        for (const Expression& argument : std::get<Expression::Call>(expression.payload).arguments) {
+        for (const Expression& argument : std::get<Expression::Call>(expression.payload).arguments()) {
             if (qasm_mentions_stretch(context, argument)) return true;
         }
         return false;
     case ExpressionKind::Cast:
-        return qasm_mentions_stretch(context, *std::get<Expression::Cast>(expression.payload).operand);
+        return qasm_mentions_stretch(context, std::get<Expression::Cast>(expression.payload).operand());
     default: return false;
     }
 }

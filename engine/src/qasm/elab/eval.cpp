@@ -128,9 +128,9 @@ QasmResult<ExprResult> eval_index(ElabContext& context, const Expression& expres
 
 QasmResult<ExprResult> eval_call(ElabContext& context, const Expression& expression) {
     const auto& call = std::get<Expression::Call>(expression.payload);
-    const std::string& name = call.name->text;
+    const std::string& name = call.name().text;
     if (context.subroutines.count(name) != 0) {
-        auto returned = qasm_inline_subroutine(context, name, call.arguments, expression.span);
+        auto returned = qasm_inline_subroutine(context, name, call.arguments(), expression.span);
         if (!returned) return std::move(returned).take_diagnostic();
         if (!*returned) return qasm_error(context, "Q110", expression.span, qasm_message({name, " returns no value"}));
         return std::move(**returned);
@@ -138,11 +138,11 @@ QasmResult<ExprResult> eval_call(ElabContext& context, const Expression& express
     if (context.extern_names.count(name) != 0)
         return qasm_error(context, "Q125", expression.span,
                           qasm_message({name, " is an `extern`: its body is outside the program, so the reader cannot run it"}));
-    if (qasm_is_builtin_function(name)) return qasm_eval_builtin(context, name, call.arguments, expression);
+    if (qasm_is_builtin_function(name)) return qasm_eval_builtin(context, name, call.arguments(), expression);
     if (context.gate_definitions.count(name) != 0 || gate_kind_from_name(name))
         return qasm_error(context, "Q110", expression.span,
                           qasm_message({name, " is a gate: apply it to qubits, as `", name, "(…) q;`"}));
-    return qasm_error(context, "Q102", call.name->span, qasm_message({"unknown function ", name}));
+    return qasm_error(context, "Q102", call.name().span, qasm_message({"unknown function ", name}));
 }
 
 QasmResult<ExprResult> eval_node(ElabContext& context, const Expression& expression) {
@@ -164,20 +164,20 @@ QasmResult<ExprResult> eval_node(ElabContext& context, const Expression& express
     case ExpressionKind::Index: return eval_index(context, expression);
     case ExpressionKind::Unary: {
         const auto& unary = std::get<Expression::Unary>(expression.payload);
-        return qasm_unary_op(context, unary.op, *unary.operand, expression.span);
+        return qasm_unary_op(context, unary.op(), unary.operand(), expression.span);
     }
     case ExpressionKind::Binary: {
         const auto& binary = std::get<Expression::Binary>(expression.payload);
-        if (binary.op == "&&" || binary.op == "||")
-            return qasm_eval_logical(context, binary.op, binary.left(), binary.right());
-        return qasm_eval_binary(context, binary.op, binary.left(), binary.right(), expression.span);
+        if (binary.op() == "&&" || binary.op() == "||")
+            return qasm_eval_logical(context, binary.op(), binary.left(), binary.right());
+        return qasm_eval_binary(context, binary.op(), binary.left(), binary.right(), expression.span);
     }
     case ExpressionKind::OperatorChain:
         return qasm_eval_operator_run(context, std::get<Expression::OperatorChain>(expression.payload), expression);
     case ExpressionKind::Call: return eval_call(context, expression);
     case ExpressionKind::Cast: {
         const auto& cast = std::get<Expression::Cast>(expression.payload);
-        return qasm_eval_cast(context, *cast.type, *cast.operand, expression.span);
+        return qasm_eval_cast(context, cast.type(), cast.operand(), expression.span);
     }
     case ExpressionKind::BracedList:
         return qasm_eval_array_literal(context, std::get<Expression::BracedList>(expression.payload).items,

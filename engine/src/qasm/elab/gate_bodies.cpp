@@ -65,7 +65,7 @@ QasmStatus body_gate_call(ElabContext& context, const Statement& statement, cons
     for (std::size_t i = 0; i < prepared->applications; ++i) {
         const std::vector<std::uint32_t> qubits = broadcast_qubits(prepared->operands, i);
         if (context.followed_inputs) context.call_rows = prepared->rows;
-        auto expanded = qasm_elab_gate_call(context, call.modifiers, call.name.text, prepared->params, qubits,
+        auto expanded = qasm_elab_gate_call(context, call.modifiers(), call.name.text, prepared->params, qubits,
                                             statement.span, gate_depth + 1);
         if (!expanded) return std::move(expanded).take_diagnostic();
         for (BodyStep& step : *expanded) steps.push_back(std::move(step));

@@ -91,8 +91,8 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
         if (modifier.kind != GateModifierKind::Control) continue;
         context.controls_form_used = true;
         Int128 count = 1;
-        if (modifier.count) {
-            auto written = qasm_eval_int(context, *modifier.count);
+        if (modifier.count()) {
+            auto written = qasm_eval_int(context, *modifier.count());
             if (!written) return std::move(written).take_diagnostic();
             count = *written;
         }
@@ -129,7 +129,7 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
         if (modifier->kind == GateModifierKind::Inverse) {
             steps = qasm_gate_inverse(std::move(steps));
         } else if (modifier->kind == GateModifierKind::Power) {
-            auto exponent = qasm_known_gate_parameter(context, *modifier->exponent);
+            auto exponent = qasm_known_gate_parameter(context, *modifier->exponent());
             if (!exponent) return std::move(exponent).take_diagnostic();
             auto powered = qasm_gate_power(context.text, std::move(steps), *exponent, modifier_span(*modifier));
             if (!powered) return std::move(powered).take_diagnostic();
@@ -203,7 +203,7 @@ QasmResult<PreparedGateCall> qasm_prepare_gate_call(ElabContext& context, const 
 
 QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const Statement& statement,
                                                      const Statement::GateCall& call) {
-    if (call.modifiers.empty() && context.subroutines.count(call.name.text) != 0) {
+    if (call.modifiers().empty() && context.subroutines.count(call.name.text) != 0) {
         const std::vector<Expression> arguments = join_call_arguments(call.parameters, call.operands);
         auto returned = qasm_inline_subroutine(context, call.name.text, arguments, statement.span);
         if (!returned) return std::move(returned).take_diagnostic();
@@ -213,12 +213,12 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
     // through: the checks of the general path in the same order, without building its steps (a
     // global phase of the written form, the only other step, is dropped at this level anyway).
     const std::optional<GateName> standard =
-        call.modifiers.empty() && context.gate_definitions.count(call.name.text) == 0
+        call.modifiers().empty() && context.gate_definitions.count(call.name.text) == 0
             ? gate_kind_from_name(call.name.text)
             : std::nullopt;
     auto arguments = qasm_gate_arguments_with_rows(context, call.parameters);
     if (!arguments) return std::move(arguments).take_diagnostic();
-    if (standard && !call.designator && !call.operands.empty()) {
+    if (standard && !call.designator() && !call.operands.empty()) {
         // One application on single qubits named directly (`cx q[0], q[1];`): the qubits read
         // straight into the op's list; any other operand takes the general path below.
         std::vector<std::uint32_t> qubits;
@@ -241,8 +241,8 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
     if (!prepared) return std::move(prepared).take_diagnostic();
     const std::vector<double>& params = prepared->params;
     const std::vector<std::vector<std::uint32_t>>& operands = prepared->operands;
-    if (call.designator) {
-        auto duration = qasm_duration(context, *call.designator);
+    if (call.designator()) {
+        auto duration = qasm_duration(context, *call.designator());
         if (!duration) return std::move(duration).take_diagnostic();
         std::vector<std::uint32_t> all;
         for (const auto& qubits : operands) all.insert(all.end(), qubits.begin(), qubits.end());
@@ -260,7 +260,7 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
             continue;
         }
         if (context.followed_inputs) context.call_rows = prepared->rows;
-        auto steps = qasm_elab_gate_call(context, call.modifiers, call.name.text, params, qubits, statement.span, 0);
+        auto steps = qasm_elab_gate_call(context, call.modifiers(), call.name.text, params, qubits, statement.span, 0);
         if (!steps) return std::move(steps).take_diagnostic();
         if (auto written = qasm_write_gate_steps(context, std::move(*steps), statement.span); !written) {
             return std::move(written).take_diagnostic();

@@ -66,7 +66,7 @@ std::optional<DirectOperand> direct_operand(const ElabContext& context, const Ex
     const Binding* binding = scope_lookup(context, name->text);
     if (binding == nullptr || !binding->is_qubits() || !binding->as_qubits().qubits) return std::nullopt;
     const std::vector<std::uint32_t>& entries = *binding->as_qubits().qubits;
-    if (position != nullptr && position->value >= entries.size()) return std::nullopt;
+    if (position != nullptr && position->value() >= entries.size()) return std::nullopt;
     return DirectOperand{&entries, position};
 }
 
@@ -74,7 +74,7 @@ std::optional<std::vector<std::uint32_t>> direct_qubits(const ElabContext& conte
     const auto direct = direct_operand(context, operand);
     if (!direct) return std::nullopt;
     if (direct->position == nullptr) return *direct->entries;
-    return std::vector<std::uint32_t>{(*direct->entries)[static_cast<std::size_t>(direct->position->value)]};
+    return std::vector<std::uint32_t>{(*direct->entries)[static_cast<std::size_t>(direct->position->value())]};
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ std::optional<std::uint32_t> qasm_direct_qubit(const ElabContext& context, const
         if (entries.size() != 1) return std::nullopt;
         return entries.front();
     }
-    return entries[static_cast<std::size_t>(direct->position->value)];
+    return entries[static_cast<std::size_t>(direct->position->value())];
 }
 
 QasmResult<std::vector<std::uint32_t>> qasm_resolve_gate_operands(ElabContext& context,

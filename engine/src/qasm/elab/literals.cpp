@@ -30,7 +30,7 @@ QasmResult<ClassicalValue> qasm_eval_literal(ElabContext& context, const Express
     const Span& span = expression.span;
     switch (expression.kind()) {
     case ExpressionKind::IntegerLiteral: {
-        const UInt128 v = std::get<Expression::IntegerLiteral>(expression.payload).value;
+        const UInt128 v = std::get<Expression::IntegerLiteral>(expression.payload).value();
         // OpenQASM 2 has real numbers only.
         if (context.openqasm_version == QasmVersion::Two) return ClassicalValue::real(static_cast<double>(v));
         if (v >= integer_literal_limit)
@@ -46,8 +46,8 @@ QasmResult<ClassicalValue> qasm_eval_literal(ElabContext& context, const Express
     case ExpressionKind::DurationLiteral: {
         const auto& literal = std::get<Expression::DurationLiteral>(expression.payload);
         DurationValue d;
-        d.form = literal.unit == DurationUnit::dt ? DurationForm::Dt : DurationForm::Nanoseconds;
-        d.amount = literal.value * duration_scale(literal.unit);
+        d.form = literal.unit() == DurationUnit::dt ? DurationForm::Dt : DurationForm::Nanoseconds;
+        d.amount = literal.value() * duration_scale(literal.unit());
         return ClassicalValue::duration(std::move(d));
     }
     case ExpressionKind::StringLiteral: {

@@ -28,15 +28,15 @@ QasmResult<ExprResult> qasm_eval_value_operand(ElabContext& context, const Expre
 QasmResult<ExprResult> qasm_eval_operator_run(ElabContext& context, const Expression::OperatorChain& run,
                                               const Expression& node) {
     (void)node;
-    const Expression& first = *run.first;
-    const bool logical = !run.rest.empty() && (run.rest.front().op == "&&" || run.rest.front().op == "||");
+    const Expression& first = run.first();
+    const bool logical = !run.rest().empty() && (run.rest().front().op == "&&" || run.rest().front().op == "||");
     QasmResult<ExprResult> so_far = qasm_eval_value(context, first);
     if (!so_far) return so_far;
-    const bool shift_run = std::all_of(run.rest.begin(), run.rest.end(),
+    const bool shift_run = std::all_of(run.rest().begin(), run.rest().end(),
                                        [](const ChainPair& pair) { return pair.op == "<<" || pair.op == ">>"; });
     const std::optional<std::uint32_t> width = shift_run ? declared_uint_width(context, first) : std::nullopt;
     Span span = first.span;
-    for (const ChainPair& pair : run.rest) {
+    for (const ChainPair& pair : run.rest()) {
         QasmStatus charged = qasm_charge_statement(context, pair.operand.span);
         if (!charged) return std::move(charged).take_diagnostic();
         span.end = std::max(span.end, pair.operand.span.end);

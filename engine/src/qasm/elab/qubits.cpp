@@ -52,8 +52,8 @@ ArmResult qasm_elab_alias(ElabContext& context, const Statement::Alias& alias) {
                                   "for this block alone, so give it another");
         }
     }
-    auto result = alias.value.kind() == ExpressionKind::Concatenation ? qasm_eval_concat(context, alias.value)
-                                                                      : qasm_eval_expr(context, alias.value);
+    auto result = alias.value->kind() == ExpressionKind::Concatenation ? qasm_eval_concat(context, *alias.value)
+                                                                      : qasm_eval_expr(context, *alias.value);
     if (!result) return std::move(result).take_diagnostic();
     if (context.scopes.back().count(name.text) != 0) {
         return qasm_error(context, "Q101", name.span, name.text + " is declared twice");
@@ -69,7 +69,7 @@ ArmResult qasm_elab_alias(ElabContext& context, const Statement::Alias& alias) {
     case ExprResultKind::BitRegister:
         scope_bind(context.scopes, name.text, Binding::bits(result->as_bit_register().entries));
         return FlowSignal::Normal;
-    default: return qasm_error(context, "Q110", alias.value.span, "`let` names qubits or bits");
+    default: return qasm_error(context, "Q110", alias.value->span, "`let` names qubits or bits");
     }
 }
 

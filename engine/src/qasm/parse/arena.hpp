@@ -71,7 +71,10 @@ private:
 // Bytes of the arenas' blocks of 2 MiB and more, mapped apart from the heap, in this process.
 std::size_t arena_mapped_bytes();
 
-// Text that the tree owns: a name, a string literal. Reads as a std::string_view.
+// Text that the tree owns: a name, a string literal. Reads as a std::string_view. One
+// pointer, so that the many nodes holding a name stay small: it points at a header byte
+// (bit 0 set when the storage is this text's own heap block, bits 1-7 the size, or 127 when
+// the size follows in four bytes), then the characters. The empty text holds nothing.
 class Text {
 public:
     Text() = default;
@@ -80,15 +83,11 @@ public:
     Text(const std::string& text) : Text(std::string_view(text)) {}
     Text(Arena& arena, std::string_view text) {
         if (text.empty()) return;
-        char* at = arena.allocate_bytes(text.size());
-        std::memcpy(at, text.data(), text.size());
-        data_ = at;
-        size_ = static_cast<std::uint32_t>(text.size());
+        char* at = arena.allocate_bytes(stored_bytes(text.size()));
+        write(at, text, 0);
     }
     Text(const Text& other) : Text(other.view()) {}
-    Text(Text&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          heap_(std::exchange(other.heap_, 0)) {}
+    Text(Text&& other) noexcept : storage_(std::exchange(other.storage_, nullptr)) {}
     Text& operator=(const Text& other) {
         if (this != &other) Text(other).swap(*this);
         return *this;
@@ -104,30 +103,36 @@ public:
     Text& operator=(const char* text) { return *this = std::string_view(text); }
     Text& operator=(const std::string& text) { return *this = std::string_view(text); }
     ~Text() {
-        if (heap_) delete[] data_;
+        if (storage_ != nullptr && (static_cast<unsigned char>(storage_[0]) & 1u) != 0) delete[] storage_;
     }
 
-    void swap(Text& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(heap_, other.heap_);
-    }
+    void swap(Text& other) noexcept { std::swap(storage_, other.storage_); }
 
-    std::string_view view() const { return std::string_view(data_, size_); }
+    std::string_view view() const {
+        if (storage_ == nullptr) return {};
+        const unsigned short_size = static_cast<unsigned char>(storage_[0]) >> 1;
+        if (short_size < kLongSize) return std::string_view(storage_ + 1, short_size);
+        std::uint32_t size = 0;
+        std::memcpy(&size, storage_ + 1, sizeof size);
+        return std::string_view(storage_ + 5, size);
+    }
     operator std::string_view() const { return view(); }
-    std::string str() const { return std::string(data_, size_); }
+    std::string str() const { return std::string(view()); }
     // Implicit, so that a name reads where a std::string is asked for (a map key).
     operator std::string() const { return str(); }
 
-    const char* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    std::size_t length() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const char* begin() const { return data_; }
-    const char* end() const { return data_ + size_; }
-    char operator[](std::size_t i) const { return data_[i]; }
-    char front() const { return data_[0]; }
-    char back() const { return data_[size_ - 1]; }
+    const char* data() const { return view().data(); }
+    std::size_t size() const { return view().size(); }
+    std::size_t length() const { return size(); }
+    bool empty() const { return storage_ == nullptr; }
+    const char* begin() const { return data(); }
+    const char* end() const {
+        const std::string_view text = view();
+        return text.data() + text.size();
+    }
+    char operator[](std::size_t i) const { return view()[i]; }
+    char front() const { return view().front(); }
+    char back() const { return view().back(); }
     bool starts_with(std::string_view prefix) const { return view().starts_with(prefix); }
     bool starts_with(char c) const { return view().starts_with(c); }
     bool ends_with(std::string_view suffix) const { return view().ends_with(suffix); }
@@ -161,22 +166,35 @@ public:
     friend std::string operator+(char left, const Text& right) { return std::string(1, left).append(right.view()); }
 
 private:
-    void assign_heap(std::string_view text) {
-        if (text.empty()) return;
-        char* at = new char[text.size()];
-        std::memcpy(at, text.data(), text.size());
-        data_ = at;
-        size_ = static_cast<std::uint32_t>(text.size());
-        heap_ = 1;
+    static constexpr unsigned kLongSize = 127;
+
+    static std::size_t stored_bytes(std::size_t size) { return (size < kLongSize ? 1 : 5) + size; }
+
+    void write(char* at, std::string_view text, unsigned heap) {
+        if (text.size() < kLongSize) {
+            at[0] = static_cast<char>((text.size() << 1) | heap);
+            std::memcpy(at + 1, text.data(), text.size());
+        } else {
+            const auto size = static_cast<std::uint32_t>(text.size());
+            at[0] = static_cast<char>((kLongSize << 1) | heap);
+            std::memcpy(at + 1, &size, sizeof size);
+            std::memcpy(at + 5, text.data(), text.size());
+        }
+        storage_ = at;
     }
 
-    const char* data_ = nullptr;
-    std::uint32_t size_ = 0;
-    std::uint32_t heap_ = 0;  // 1 when data_ is this text's own heap block
+    void assign_heap(std::string_view text) {
+        if (text.empty()) return;
+        write(new char[stored_bytes(text.size())], text, 1);
+    }
+
+    char* storage_ = nullptr;
 };
 
 // A list of nodes read like a vector. The parser grows it in an arena (`emplace_back(arena)`);
-// code outside the parser grows it on the heap (`push_back`, `emplace_back()`).
+// code outside the parser grows it on the heap (`push_back`, `emplace_back()`). One pointer,
+// null while the list has never held anything: its size and room stand in a header before
+// the items, so the many nodes that hold a list, most of them empty, stay small.
 template <class T>
 class List {
 public:
@@ -186,24 +204,30 @@ public:
 
     List() = default;
     List(std::vector<T>&& items) {
+        if (items.empty()) return;
         grow_heap(items.size());
-        for (T& item : items) new (data_ + size_++) T(std::move(item));
-    }
-    List(std::initializer_list<T> items) {
-        grow_heap(items.size());
-        for (const T& item : items) new (data_ + size_++) T(item);
-    }
-    List(const List& other) {
-        if (other.size_ == 0) return;
-        grow_heap(other.size_);
-        for (const T& item : other) {
-            new (data_ + size_) T(item);
-            ++size_;
+        for (T& item : items) {
+            new (end()) T(std::move(item));
+            ++header_->size;
         }
     }
-    List(List&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
+    List(std::initializer_list<T> items) {
+        if (items.size() == 0) return;
+        grow_heap(items.size());
+        for (const T& item : items) {
+            new (end()) T(item);
+            ++header_->size;
+        }
+    }
+    List(const List& other) {
+        if (other.empty()) return;
+        grow_heap(other.size());
+        for (const T& item : other) {
+            new (end()) T(item);
+            ++header_->size;
+        }
+    }
+    List(List&& other) noexcept : header_(std::exchange(other.header_, nullptr)) {}
     List& operator=(const List& other) {
         if (this != &other) List(other).swap(*this);
         return *this;
@@ -214,34 +238,30 @@ public:
     }
     ~List() { release(); }
 
-    void swap(List& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(capacity_, other.capacity_);
-    }
+    void swap(List& other) noexcept { std::swap(header_, other.header_); }
 
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    T* data() { return data_; }
-    const T* data() const { return data_; }
-    T* begin() { return data_; }
-    T* end() { return data_ + size_; }
-    const T* begin() const { return data_; }
-    const T* end() const { return data_ + size_; }
-    T& operator[](std::size_t i) { return data_[i]; }
-    const T& operator[](std::size_t i) const { return data_[i]; }
+    std::size_t size() const { return header_ != nullptr ? header_->size : 0; }
+    bool empty() const { return size() == 0; }
+    T* data() { return header_ != nullptr ? items() : nullptr; }
+    const T* data() const { return header_ != nullptr ? items() : nullptr; }
+    T* begin() { return data(); }
+    T* end() { return data() + size(); }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size(); }
+    T& operator[](std::size_t i) { return items()[i]; }
+    const T& operator[](std::size_t i) const { return items()[i]; }
     T& at(std::size_t i) {
-        if (i >= size_) throw std::out_of_range("a list item past its end");
-        return data_[i];
+        if (i >= size()) throw std::out_of_range("a list item past its end");
+        return items()[i];
     }
     const T& at(std::size_t i) const {
-        if (i >= size_) throw std::out_of_range("a list item past its end");
-        return data_[i];
+        if (i >= size()) throw std::out_of_range("a list item past its end");
+        return items()[i];
     }
-    T& front() { return data_[0]; }
-    const T& front() const { return data_[0]; }
-    T& back() { return data_[size_ - 1]; }
-    const T& back() const { return data_[size_ - 1]; }
+    T& front() { return items()[0]; }
+    const T& front() const { return items()[0]; }
+    T& back() { return items()[header_->size - 1]; }
+    const T& back() const { return items()[header_->size - 1]; }
     std::reverse_iterator<T*> rbegin() { return std::reverse_iterator<T*>(end()); }
     std::reverse_iterator<T*> rend() { return std::reverse_iterator<T*>(begin()); }
     std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(end()); }
@@ -253,9 +273,10 @@ public:
     }
     template <class... Args>
     T& emplace_back(Arena* arena, Args&&... args) {
-        if (size_ == capacity()) move_to(arena, std::max<std::size_t>(4, 2 * static_cast<std::size_t>(size_)));
-        T* at = new (data_ + size_) T(std::forward<Args>(args)...);
-        ++size_;
+        const std::size_t size_now = size();
+        if (size_now == capacity()) move_to(arena, std::max<std::size_t>(4, 2 * size_now));
+        T* at = new (items() + size_now) T(std::forward<Args>(args)...);
+        ++header_->size;
         return *at;
     }
     template <class... Args>
@@ -264,18 +285,16 @@ public:
     }
     void push_back(const T& item) { emplace_back(static_cast<Arena*>(nullptr), item); }
     void push_back(T&& item) { emplace_back(static_cast<Arena*>(nullptr), std::move(item)); }
-    void pop_back() { data_[--size_].~T(); }
+    void pop_back() { items()[--header_->size].~T(); }
     // Gives up the items without running their destructors: for items that own nothing
     // outside an arena.
     void abandon() {
-        if (data_ != nullptr && on_heap()) ::operator delete(data_, std::align_val_t(alignof(T)));
-        data_ = nullptr;
-        size_ = 0;
-        capacity_ = 0;
+        if (header_ != nullptr && on_heap()) ::operator delete(header_);
+        header_ = nullptr;
     }
     void clear() {
-        for (std::size_t i = size_; i > 0; --i) data_[i - 1].~T();
-        size_ = 0;
+        for (std::size_t i = size(); i > 0; --i) items()[i - 1].~T();
+        if (header_ != nullptr) header_->size = 0;
     }
 
     friend bool operator==(const List& a, const List& b) { return std::ranges::equal(a, b); }
@@ -283,103 +302,47 @@ public:
 private:
     static constexpr std::uint32_t kArenaBit = 0x80000000u;
 
-    std::size_t capacity() const { return capacity_ & ~kArenaBit; }
-    bool on_heap() const { return (capacity_ & kArenaBit) == 0; }
+    struct Header {
+        std::uint32_t size;
+        std::uint32_t capacity;  // the top bit set when the items are in an arena
+    };
+
+    T* items() {
+        static_assert(alignof(T) <= kItemsAt, "items follow the list's header");
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(header_) + kItemsAt);
+    }
+    const T* items() const { return reinterpret_cast<const T*>(reinterpret_cast<const char*>(header_) + kItemsAt); }
+
+    std::size_t capacity() const { return header_ != nullptr ? (header_->capacity & ~kArenaBit) : 0; }
+    bool on_heap() const { return (header_->capacity & kArenaBit) == 0; }
 
     void grow_heap(std::size_t count) { move_to(nullptr, count); }
 
     void move_to(Arena* arena, std::size_t count) {
-        T* fresh = arena != nullptr ? arena->allocate_array<T>(count)
-                                    : static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(alignof(T))));
-        for (std::size_t i = 0; i < size_; ++i) {
-            new (fresh + i) T(std::move(data_[i]));
-            data_[i].~T();
+        const std::size_t bytes = kItemsAt + count * sizeof(T);
+        void* memory = arena != nullptr ? arena->allocate(bytes, kItemsAt) : ::operator new(bytes);
+        auto* fresh = static_cast<Header*>(memory);
+        const std::uint32_t size_now = static_cast<std::uint32_t>(size());
+        T* to = reinterpret_cast<T*>(static_cast<char*>(memory) + kItemsAt);
+        for (std::uint32_t i = 0; i < size_now; ++i) {
+            new (to + i) T(std::move(items()[i]));
+            items()[i].~T();
         }
-        if (data_ != nullptr && on_heap()) ::operator delete(data_, std::align_val_t(alignof(T)));
-        data_ = fresh;
-        capacity_ = static_cast<std::uint32_t>(count) | (arena != nullptr ? kArenaBit : 0u);
+        if (header_ != nullptr && on_heap()) ::operator delete(header_);
+        fresh->size = size_now;
+        fresh->capacity = static_cast<std::uint32_t>(count) | (arena != nullptr ? kArenaBit : 0u);
+        header_ = fresh;
     }
 
     void release() {
         clear();
-        if (data_ != nullptr && on_heap()) ::operator delete(data_, std::align_val_t(alignof(T)));
-        data_ = nullptr;
-        capacity_ = 0;
+        abandon();
     }
 
-    T* data_ = nullptr;
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;  // the top bit set when the items are in an arena
-};
+    // Items of up to 8-byte alignment start right after the header.
+    static constexpr std::size_t kItemsAt = 8;
 
-// A list read like a List, held behind one pointer that stays null while the list is empty:
-// for lists that most nodes leave empty or that belong to rare nodes, which keeps the nodes
-// that hold them small. Copies are deep and on the heap, as a List's are.
-template <class T>
-class BoxedList {
-public:
-    BoxedList() = default;
-    // On the heap: explicit, so that the parser, which must box in its arena, cannot slip
-    // into these.
-    explicit BoxedList(List<T>&& items) {
-        if (!items.empty()) list_ = Owned<List<T>>(std::move(items));
-    }
-    explicit BoxedList(const List<T>& items) {
-        if (!items.empty()) list_ = Owned<List<T>>(items);
-    }
-    BoxedList(std::initializer_list<T> items) : BoxedList(List<T>(items)) {}
-    BoxedList(const BoxedList& other) : list_(other.list_) {}
-    BoxedList(BoxedList&&) noexcept = default;
-    BoxedList& operator=(const BoxedList& other) = default;
-    BoxedList& operator=(BoxedList&&) noexcept = default;
-    // `items` boxed in `arena` (on the heap when it is null); nothing is boxed when empty.
-    static BoxedList make_in(Arena* arena, List<T>&& items) {
-        BoxedList boxed;
-        if (!items.empty()) boxed.list_ = Owned<List<T>>::make_in(arena, std::move(items));
-        return boxed;
-    }
-
-    std::size_t size() const { return list_ ? list_->size() : 0; }
-    bool empty() const { return size() == 0; }
-    const T* data() const { return list_ ? list_->data() : nullptr; }
-    T* data() { return list_ ? list_->data() : nullptr; }
-    const T* begin() const { return data(); }
-    const T* end() const { return data() + size(); }
-    T* begin() { return data(); }
-    T* end() { return data() + size(); }
-    const T& operator[](std::size_t i) const { return (*list_)[i]; }
-    T& operator[](std::size_t i) { return (*list_)[i]; }
-    const T& at(std::size_t i) const {
-        if (i >= size()) throw std::out_of_range("a list item past its end");
-        return (*list_)[i];
-    }
-    std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(end()); }
-    std::reverse_iterator<const T*> rend() const { return std::reverse_iterator<const T*>(begin()); }
-    const T& front() const { return list_->front(); }
-    T& front() { return list_->front(); }
-    const T& back() const { return list_->back(); }
-    T& back() { return list_->back(); }
-
-    // The list itself, boxed in `arena` (on the heap when it is null) when it is not yet.
-    List<T>& items(Arena* arena = nullptr) {
-        if (!list_) list_ = Owned<List<T>>::make_in(arena);
-        return *list_;
-    }
-    void reserve(Arena* arena, std::size_t count) { items(arena).reserve(arena, count); }
-    template <class... Args>
-    T& emplace_back(Arena* arena, Args&&... args) {
-        return items(arena).emplace_back(arena, std::forward<Args>(args)...);
-    }
-    T& emplace_back() { return items(nullptr).emplace_back(); }
-    void push_back(const T& item) { items(nullptr).push_back(item); }
-    void push_back(T&& item) { items(nullptr).push_back(std::move(item)); }
-
-    friend bool operator==(const BoxedList& a, const BoxedList& b) {
-        return std::ranges::equal(a, b);
-    }
-
-private:
-    Owned<List<T>> list_;
+    Header* header_ = nullptr;
 };
 
 }  // namespace vop::qasm

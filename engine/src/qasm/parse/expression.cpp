@@ -137,7 +137,7 @@ Fail expression_list_into(Parser& parser, char closing, List<Expression>& items,
                                    Expression::FloatLiteral{token->number});
             } else {
                 items.emplace_back(parser.arena, std::in_place_type<Expression::IntegerLiteral>, token_span(*token),
-                                   Expression::IntegerLiteral{token->integer});
+                                   Expression::IntegerLiteral(token->integer, parser.arena));
             }
             ++parser.cursor;
             height = std::max<std::uint64_t>(height, 1);
@@ -180,11 +180,12 @@ Fail literal_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Token* token = token_at(parser);
     if (token == nullptr) return diagnostic_at_cursor(parser, "expected a number, a name or `(`", "Q004");
     switch (token->kind) {
-    case TokenKind::Integer: return leaf_into(parser, out, height, Expression::IntegerLiteral{token->integer});
+    case TokenKind::Integer: return leaf_into(parser, out, height, Expression::IntegerLiteral(token->integer, parser.arena));
     case TokenKind::Float: return leaf_into(parser, out, height, Expression::FloatLiteral{token->number});
     case TokenKind::Imaginary: return leaf_into(parser, out, height, Expression::ImaginaryLiteral{token->number});
     case TokenKind::Duration:
-        return leaf_into(parser, out, height, Expression::DurationLiteral{token->number, token->unit});
+        return leaf_into(parser, out, height,
+                         Expression::DurationLiteral{qasm_box(parser, DurationAmount{token->number, token->unit})});
     case TokenKind::String: return leaf_into(parser, out, height, Expression::StringLiteral{qasm_text(parser, token->text)});
     default:
         return diagnostic_at_cursor(parser, "expected a number, a name or `(`, not `" + qasm_token_text(*token) + "`",
@@ -242,7 +243,7 @@ Fail cast_into(Parser& parser, Expression& out, std::uint64_t& height) {
     if (parser.depth >= kLimit) return qasm_too_deep(parser);
     const std::size_t word_index = parser.cursor;
     const Token& word = parser.tokens[word_index];
-    Expression::Cast cast;
+    Owned<CastParts> parts;
     std::uint64_t operand_height = 0;
     std::uint32_t close_end = 0;
     {
@@ -253,13 +254,12 @@ Fail cast_into(Parser& parser, Expression& out, std::uint64_t& height) {
             parser.cursor = word_index;
             return diagnostic_at_cursor(parser, "expected `(` after the type `" + word.text + "` to cast", "Q004");
         }
-        cast.type = qasm_box(parser, std::move(type).value());
-        cast.operand = qasm_box(parser, Expression());
-        if (Fail failed = binary_into(parser, 0, *cast.operand, operand_height)) return failed;
+        parts = qasm_box(parser, CastParts{std::move(type).value(), Expression()});
+        if (Fail failed = binary_into(parser, 0, parts->operand, operand_height)) return failed;
         if (Fail failed = expect(parser, ')', &close_end)) return failed;
     }
     if (Fail failed = check_height(parser, operand_height + 1)) return failed;
-    out.payload.emplace<Expression::Cast>(std::move(cast));
+    out.payload.emplace<Expression::Cast>(Expression::Cast{std::move(parts)});
     const Span word_span = token_span(word);
     out.span = span_to(word_span, close_end);
     height = operand_height + 1;
@@ -273,12 +273,10 @@ Fail name_or_call_into(Parser& parser, Expression& out, std::uint64_t& height) {
         return leaf_into(parser, out, height, Expression::Name{qasm_text(parser, name.text)});
     }
     parser.cursor += 2;
-    Expression::Call call;
     List<Expression> arguments;
     if (Fail failed = nested_list_into(parser, ')', arguments, height)) return failed;
-    call.arguments = BoxedList<Expression>::make_in(parser.arena, std::move(arguments));
-    call.name = qasm_box(parser, Identifier{qasm_text(parser, name.text), name_span});
-    out.payload.emplace<Expression::Call>(std::move(call));
+    out.payload.emplace<Expression::Call>(Expression::Call{
+        qasm_box(parser, CallParts{Identifier{qasm_text(parser, name.text), name_span}, std::move(arguments)})});
     out.span = span_to(name_span, previous_end(parser));
     return std::nullopt;
 }
@@ -359,13 +357,12 @@ Fail qasm_fold_chain(const Parser& parser, Expression& out, std::uint64_t& heigh
     Span span = out.span;
     span.end = std::max(span.end, (run.size == 1 ? run.single : run.pairs.back()).operand.span.end);
     if (run.size == 1) {
-        Owned<ExpressionPair> operands =
-            qasm_box(parser, ExpressionPair{std::move(out), std::move(run.single.operand)});
-        out.payload.emplace<Expression::Binary>(Expression::Binary{run.single.op, std::move(operands)});
+        Owned<BinaryParts> parts =
+            qasm_box(parser, BinaryParts{run.single.op, std::move(out), std::move(run.single.operand)});
+        out.payload.emplace<Expression::Binary>(Expression::Binary{std::move(parts)});
     } else {
-        Owned<Expression> first = qasm_box(parser, std::move(out));
-        out.payload.emplace<Expression::OperatorChain>(Expression::OperatorChain{
-            std::move(first), BoxedList<ChainPair>::make_in(parser.arena, std::move(run.pairs))});
+        Owned<ChainParts> parts = qasm_box(parser, ChainParts{std::move(out), std::move(run.pairs)});
+        out.payload.emplace<Expression::OperatorChain>(Expression::OperatorChain{std::move(parts)});
         run.pairs = List<ChainPair>();
     }
     run.size = 0;
@@ -429,7 +426,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         const OpText op = star_power ? OpText("**") : OpText("^");
         ++parser.cursor;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        Owned<ExpressionPair> operands = qasm_box(parser, ExpressionPair{});
+        Owned<BinaryParts> operands = qasm_box(parser, BinaryParts{op, Expression(), Expression()});
         std::uint64_t exponent_height = 0;
         {
             DeeperLevel deeper(parser);
@@ -440,7 +437,7 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         Span span = out.span;
         span.end = std::max(span.end, operands->right.span.end);
         operands->left = std::move(out);
-        out.payload.emplace<Expression::Binary>(Expression::Binary{op, std::move(operands)});
+        out.payload.emplace<Expression::Binary>(Expression::Binary{std::move(operands)});
         out.span = span;
         height = larger + 1;
     }
@@ -456,8 +453,8 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         }
         if (Fail failed = check_height(parser, height + 1)) return failed;
         const Span span{prefix.line, prefix.column, prefix.start, std::max(out.span.end, prefix.end)};
-        Owned<Expression> operand = qasm_box(parser, std::move(out));
-        out.payload.emplace<Expression::Unary>(Expression::Unary{op, std::move(operand)});
+        Owned<UnaryParts> parts = qasm_box(parser, UnaryParts{op, std::move(out)});
+        out.payload.emplace<Expression::Unary>(Expression::Unary{std::move(parts)});
         out.span = span;
         ++height;
     }

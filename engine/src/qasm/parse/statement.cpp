@@ -154,7 +154,7 @@ QasmStatus modified_gate_call_into(Parser& parser, Statement::Payload& out) {
     auto name = qasm_expect_identifier(parser);
     if (!name) return std::move(name).take_diagnostic();
     auto& call = out.emplace<Statement::GateCall>();
-    call.modifiers = BoxedList<GateModifier>::make_in(parser.arena, std::move(modifiers).value());
+    if (!modifiers->empty()) call.extras_in(parser.arena).modifiers = std::move(modifiers).value();
     call.name = std::move(name).value();
     return gate_call_into(parser, call);
 }
@@ -359,7 +359,7 @@ QasmResult<Statement::Payload> qasm_parse_register(Parser& parser, bool is_creg)
         type.designator = std::move(size).value();
     } else {
         // `creg c;` is one bit.
-        type.designator = qasm_box(parser, Expression(Expression::IntegerLiteral{1}, name->span));
+        type.designator = qasm_box(parser, Expression(Expression::IntegerLiteral(1), name->span));
     }
     declaration.type = qasm_box(parser, std::move(type));
     declaration.name = std::move(name).value();
@@ -389,13 +389,14 @@ QasmResult<Statement::Alias> qasm_parse_alias(Parser& parser) {
         if (auto fits = qasm_check_height(parser, height); !fits) return std::move(fits).take_diagnostic();
         Span span = value.expression.span;
         span.end = std::max(span.end, right->expression.span.end);
-        value.expression = Expression(Expression::Concatenation{qasm_box(parser, std::move(value.expression)),
-                                                                qasm_box(parser, std::move(right->expression))},
-                                      span);
+        value.expression = Expression(
+            Expression::Concatenation{qasm_box(parser, ExpressionPair{std::move(value.expression),
+                                                                      std::move(right->expression)})},
+            span);
         value.height = height;
     }
     if (auto semi = qasm_expect_symbol(parser, ';'); !semi) return std::move(semi).take_diagnostic();
-    return Statement::Alias{std::move(name).value(), std::move(value.expression)};
+    return Statement::Alias{std::move(name).value(), qasm_box(parser, std::move(value.expression))};
 }
 
 QasmResult<Statement::ExternDeclaration> qasm_parse_extern(Parser& parser) {

@@ -84,7 +84,7 @@ QasmStatus finish_gate_call(Parser& parser, Statement::GateCall& call) {
         auto designator = qasm_parse_binary(parser, 0);
         if (!designator) return std::move(designator).take_diagnostic();
         if (auto close = qasm_expect_symbol(parser, ']'); !close) return std::move(close).take_diagnostic();
-        call.designator = qasm_box(parser, std::move(designator->expression));
+        call.extras_in(parser.arena).designator = qasm_box(parser, std::move(designator->expression));
     }
     return finish_operands(parser, call);
 }
@@ -154,14 +154,14 @@ void statement_detail::plain_operand_into(Parser& parser, List<Expression>& oper
     parts.emplace_back(parser.arena, std::in_place_type<Expression::Name>, token_span(name),
                        Expression::Name{qasm_text(parser, name.text)});
     parts.emplace_back(parser.arena, std::in_place_type<Expression::IntegerLiteral>, token_span(index),
-                       Expression::IntegerLiteral{index.integer});
+                       Expression::IntegerLiteral(index.integer, parser.arena));
 }
 
 QasmStatus statement_detail::gate_call_into(Parser& parser, Statement::GateCall& call) {
     if (qasm_accept_symbol(parser, '(')) {
         List<Expression> parameters;
         if (auto read = parenthesised_list_into(parser, parameters); !read) return read;
-        call.parameters = BoxedList<Expression>::make_in(parser.arena, std::move(parameters));
+        call.parameters = std::move(parameters);
     }
     return finish_gate_call(parser, call);
 }
@@ -192,7 +192,7 @@ QasmStatus statement_detail::name_statement_into(Parser& parser, Statement::Payl
         // twice per level).
         auto& call = out.emplace<Statement::GateCall>();
         call.name = std::move(name);
-        call.parameters = BoxedList<Expression>::make_in(parser.arena, std::move(arguments));
+        call.parameters = std::move(arguments);
         return finish_gate_call(parser, call);
     }
 
@@ -219,7 +219,7 @@ QasmStatus statement_detail::name_statement_into(Parser& parser, Statement::Payl
             parser.cursor = static_cast<std::size_t>(after - parser.tokens.begin());
             auto& call = out.emplace<Statement::GateCall>();
             call.name = std::move(name);
-            call.designator = qasm_box(parser, std::move(items[1]));
+            call.extras_in(parser.arena).designator = qasm_box(parser, std::move(items[1]));
             return finish_operands(parser, call);
         }
         parser.cursor = return_point;
@@ -256,7 +256,7 @@ QasmResult<List<GateModifier>> qasm_parse_modifiers(Parser& parser) {
             auto exponent = qasm_parse_binary(parser, 0);
             if (!exponent) return std::move(exponent).take_diagnostic();
             if (auto close = qasm_expect_symbol(parser, ')'); !close) return std::move(close).take_diagnostic();
-            modifier.exponent = qasm_box(parser, std::move(exponent->expression));
+            modifier.argument = qasm_box(parser, std::move(exponent->expression));
         } else {
             modifier.kind = GateModifierKind::Control;
             modifier.positive = text == "ctrl" ? 1 : 0;
@@ -264,7 +264,7 @@ QasmResult<List<GateModifier>> qasm_parse_modifiers(Parser& parser) {
                 auto count = qasm_parse_binary(parser, 0);
                 if (!count) return std::move(count).take_diagnostic();
                 if (auto close = qasm_expect_symbol(parser, ')'); !close) return std::move(close).take_diagnostic();
-                modifier.count = qasm_box(parser, std::move(count->expression));
+                modifier.argument = qasm_box(parser, std::move(count->expression));
             }
         }
         if (auto at = qasm_expect_symbol(parser, '@'); !at) return std::move(at).take_diagnostic();
@@ -278,7 +278,7 @@ QasmResult<List<GateModifier>> qasm_parse_modifiers(Parser& parser) {
 QasmResult<Statement::GateCall> qasm_parse_gate_call(Parser& parser, List<GateModifier> modifiers,
                                                      Identifier name) {
     Statement::GateCall call;
-    call.modifiers = BoxedList<GateModifier>::make_in(parser.arena, std::move(modifiers));
+    if (!modifiers.empty()) call.extras_in(parser.arena).modifiers = std::move(modifiers);
     call.name = std::move(name);
     if (auto read = gate_call_into(parser, call); !read) return std::move(read).take_diagnostic();
     return call;
@@ -374,7 +374,7 @@ QasmResult<Statement::Payload> qasm_parse_gate_definition(Parser& parser, bool i
     }
     auto body = qasm_parse_block(parser);
     if (!body) return std::move(body).take_diagnostic();
-    return Statement::Payload(Statement::GateDefinition{std::move(name).value(), BoxedList<Identifier>::make_in(parser.arena, std::move(parameters)),
+    return Statement::Payload(Statement::GateDefinition{std::move(name).value(), std::move(parameters),
                                                         std::move(qubits).value(), std::move(body).value()});
 }
 

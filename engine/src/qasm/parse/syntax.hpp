@@ -130,19 +130,65 @@ enum class ExpressionKind : std::uint8_t {
     Concatenation = 17,
 };
 
+struct ChainParts;
 struct ChainPair;
 struct ExpressionPair;
 struct RangeBounds;
+struct UnaryParts;
+struct BinaryParts;
+struct CallParts;
+struct CastParts;
+struct DurationAmount;
 
-// Every payload of an expression takes at most 16 bytes, so that with its kind and span a
-// node takes 40: the tree of a large program is mostly expressions.
+// Every payload of an expression takes at most 8 bytes, so that with its kind and span a node
+// takes 32: the tree of a large program is mostly expressions. A payload with more to hold
+// keeps it in one box, read through the payload's accessors.
 struct Expression {
+    // A literal's value: below 2^63 held in the node, larger ones boxed (in the arena when
+    // the parser reads them). Bit 0 of the word is set when it holds a box, bit 1 when that
+    // box is in an arena.
+    class IntegerLiteral {
+    public:
+        IntegerLiteral() : bits_(0) {}
+        explicit IntegerLiteral(UInt128 value, Arena* arena = nullptr) : bits_(0) { assign(value, arena); }
+        IntegerLiteral(const IntegerLiteral& other) : bits_(0) { assign(other.value(), nullptr); }
+        IntegerLiteral(IntegerLiteral&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+        IntegerLiteral& operator=(const IntegerLiteral& other) {
+            if (this != &other) IntegerLiteral(other).swap(*this);
+            return *this;
+        }
+        IntegerLiteral& operator=(IntegerLiteral&& other) noexcept {
+            IntegerLiteral(std::move(other)).swap(*this);
+            return *this;
+        }
+        ~IntegerLiteral() {
+            if ((bits_ & (kBoxBit | kArenaBit)) == kBoxBit) delete box();
+        }
+        void swap(IntegerLiteral& other) noexcept { std::swap(bits_, other.bits_); }
+
+        UInt128 value() const { return (bits_ & kBoxBit) != 0 ? *box() : static_cast<UInt128>(bits_ >> 1); }
+
+    private:
+        static constexpr std::uint64_t kBoxBit = 1;
+        static constexpr std::uint64_t kArenaBit = 2;
+
+        UInt128Unaligned* box() const { return reinterpret_cast<UInt128Unaligned*>(bits_ & ~(kBoxBit | kArenaBit)); }
+        void assign(UInt128 value, Arena* arena) {
+            if (value < (UInt128{1} << 63)) {
+                bits_ = static_cast<std::uint64_t>(value) << 1;
+                return;
+            }
+            UInt128Unaligned* at = arena != nullptr
+                                       ? static_cast<UInt128Unaligned*>(arena->allocate(sizeof(UInt128), 8))
+                                       : new UInt128Unaligned;
+            *at = value;
+            bits_ = reinterpret_cast<std::uint64_t>(at) | kBoxBit | (arena != nullptr ? kArenaBit : 0);
+        }
+
+        std::uint64_t bits_;
+    };
     // Literal payloads carry no member initialisers so that the variant can default to
     // the first one inside this still incomplete class; `{}` zeroes them.
-    struct IntegerLiteral {
-        // Held at 8-byte alignment: 16-byte alignment would pad every node of the tree.
-        UInt128Unaligned value;
-    };
     struct FloatLiteral {
         double value;
     };
@@ -153,8 +199,10 @@ struct Expression {
         std::uint8_t value;  // 1 for `true`
     };
     struct DurationLiteral {
-        double value;
-        DurationUnit unit;
+        Owned<DurationAmount> amount;  // always present
+
+        double value() const;
+        DurationUnit unit() const;
     };
     struct StringLiteral {
         Text text;
@@ -179,14 +227,16 @@ struct Expression {
     };
     // Operators are their spelling.
     struct Unary {
-        OpText op;  // "-", "!" or "~"
-        Owned<Expression> operand;
-    };
-    // Both operands in one box, always present.
-    struct Binary {
-        OpText op;  // a level operator, or "**" / "^" for a power
-        Owned<ExpressionPair> operands;
+        Owned<UnaryParts> parts;  // always present
 
+        OpText op() const;  // "-", "!" or "~"
+        const Expression& operand() const;
+        Expression& operand();
+    };
+    struct Binary {
+        Owned<BinaryParts> parts;  // always present
+
+        OpText op() const;  // a level operator, or "**" / "^" for a power
         const Expression& left() const;
         Expression& left();
         const Expression& right() const;
@@ -194,16 +244,26 @@ struct Expression {
     };
     // A run of two or more operators of one precedence level, applied left to right.
     struct OperatorChain {
-        Owned<Expression> first;
-        BoxedList<ChainPair> rest;
+        Owned<ChainParts> parts;  // always present
+
+        const Expression& first() const;
+        Expression& first();
+        const List<ChainPair>& rest() const;
+        List<ChainPair>& rest();
     };
     struct Call {
-        Owned<Identifier> name;  // the name's text and the span of its token
-        BoxedList<Expression> arguments;
+        Owned<CallParts> parts;  // always present
+
+        const Identifier& name() const;  // the name's text and the span of its token
+        const List<Expression>& arguments() const;
+        List<Expression>& arguments();
     };
     struct Cast {
-        Owned<ClassicalType> type;
-        Owned<Expression> operand;
+        Owned<CastParts> parts;  // always present
+
+        const ClassicalType& type() const;
+        const Expression& operand() const;
+        Expression& operand();
     };
     struct Measure {
         Owned<Expression> operand;  // a Name, possibly under Index nodes
@@ -225,8 +285,10 @@ struct Expression {
     };
     // `a ++ b` of an alias statement, left-nested.
     struct Concatenation {
-        Owned<Expression> left;
-        Owned<Expression> right;
+        Owned<ExpressionPair> parts;  // always present
+
+        const Expression& left() const;
+        const Expression& right() const;
     };
 
     // In the order of ExpressionKind.
@@ -260,10 +322,41 @@ struct ChainPair {
     Expression operand;
 };
 
-// The two operands of a Binary.
+struct ChainParts {
+    Expression first;
+    List<ChainPair> rest;  // one or more
+};
+
+// The two sides of a Concatenation.
 struct ExpressionPair {
     Expression left;
     Expression right;
+};
+
+struct UnaryParts {
+    OpText op;
+    Expression operand;
+};
+
+struct BinaryParts {
+    OpText op;
+    Expression left;
+    Expression right;
+};
+
+struct CallParts {
+    Identifier name;
+    List<Expression> arguments;
+};
+
+struct CastParts {
+    ClassicalType type;
+    Expression operand;
+};
+
+struct DurationAmount {
+    double value = 0;
+    DurationUnit unit{};
 };
 
 // The parts of a Range.
@@ -273,10 +366,28 @@ struct RangeBounds {
     Owned<Expression> end;
 };
 
-inline const Expression& Expression::Binary::left() const { return operands->left; }
-inline Expression& Expression::Binary::left() { return operands->left; }
-inline const Expression& Expression::Binary::right() const { return operands->right; }
-inline Expression& Expression::Binary::right() { return operands->right; }
+inline double Expression::DurationLiteral::value() const { return amount->value; }
+inline DurationUnit Expression::DurationLiteral::unit() const { return amount->unit; }
+inline OpText Expression::Unary::op() const { return parts->op; }
+inline const Expression& Expression::Unary::operand() const { return parts->operand; }
+inline Expression& Expression::Unary::operand() { return parts->operand; }
+inline OpText Expression::Binary::op() const { return parts->op; }
+inline const Expression& Expression::Binary::left() const { return parts->left; }
+inline Expression& Expression::Binary::left() { return parts->left; }
+inline const Expression& Expression::Binary::right() const { return parts->right; }
+inline Expression& Expression::Binary::right() { return parts->right; }
+inline const Expression& Expression::OperatorChain::first() const { return parts->first; }
+inline Expression& Expression::OperatorChain::first() { return parts->first; }
+inline const List<ChainPair>& Expression::OperatorChain::rest() const { return parts->rest; }
+inline List<ChainPair>& Expression::OperatorChain::rest() { return parts->rest; }
+inline const Identifier& Expression::Call::name() const { return parts->name; }
+inline const List<Expression>& Expression::Call::arguments() const { return parts->arguments; }
+inline List<Expression>& Expression::Call::arguments() { return parts->arguments; }
+inline const ClassicalType& Expression::Cast::type() const { return parts->type; }
+inline const Expression& Expression::Cast::operand() const { return parts->operand; }
+inline Expression& Expression::Cast::operand() { return parts->operand; }
+inline const Expression& Expression::Concatenation::left() const { return parts->left; }
+inline const Expression& Expression::Concatenation::right() const { return parts->right; }
 
 namespace syntax_detail {
 inline const Owned<Expression>& no_part() {
@@ -296,7 +407,7 @@ inline const Owned<Expression>& Expression::Range::end() const {
 }
 
 static_assert(std::variant_size_v<Expression::Payload> == 18);
-static_assert(sizeof(void*) != 8 || sizeof(Expression) == 40, "an expression node takes 40 bytes");
+static_assert(sizeof(void*) != 8 || sizeof(Expression) == 32, "an expression node takes 32 bytes");
 
 // ---------------------------------------------------------------------------------------
 // Statements and the records they hold.
@@ -342,8 +453,8 @@ struct StatementAnnotation {
     std::uint32_t end = 0;
 };
 
-// The annotations of one statement: null for the many statements without any.
-using AnnotationList = BoxedList<StatementAnnotation>;
+// The annotations of one statement: empty, and so null, for the many statements without any.
+using AnnotationList = List<StatementAnnotation>;
 
 enum class Qualifier : std::uint8_t { None = 0, Const = 1, Input = 2, Output = 3 };
 
@@ -352,13 +463,16 @@ enum class GateModifierKind : std::uint8_t { Control = 0, Inverse = 1, Power = 2
 // One modifier word of a gate call; the position is the word's alone.
 struct GateModifier {
     GateModifierKind kind = GateModifierKind::Inverse;
-    Owned<Expression> count;     // Control: the n of `ctrl(n) @`, or empty
-    std::uint8_t positive = 1;   // Control: 1 for `ctrl`, 0 for `negctrl`
-    Owned<Expression> exponent;  // Power: the x of `pow(x) @`, always present
+    std::uint8_t positive = 1;  // Control: 1 for `ctrl`, 0 for `negctrl`
+    // Control: the n of `ctrl(n) @`, or empty; Power: the x of `pow(x) @`, always present.
+    Owned<Expression> argument;
     std::uint32_t line = 1;
     std::uint32_t column = 1;
     std::uint32_t start = 0;
     std::uint32_t end = 0;
+
+    const Owned<Expression>& count() const;
+    const Owned<Expression>& exponent() const;
 };
 
 enum class SubroutineParameterKind : std::uint8_t { Qubit = 0, Classical = 1, ArrayReference = 2 };
@@ -385,6 +499,8 @@ struct SwitchCase {
     std::uint32_t start = 0;
     std::uint32_t end = 0;
 };
+
+struct GateCallExtras;
 
 struct Statement {
     // A required child expression is held by value, an optional one as an Owned that may
@@ -416,11 +532,11 @@ struct Statement {
     };
     struct Alias {
         Identifier name;
-        Expression value;
+        Owned<Expression> value;  // always present
     };
     struct GateDefinition {
         Identifier name;
-        BoxedList<Identifier> parameters;
+        List<Identifier> parameters;
         List<Identifier> qubits;
         List<Statement> body;
     };
@@ -440,11 +556,16 @@ struct Statement {
         Identifier name;
     };
     struct GateCall {
-        BoxedList<GateModifier> modifiers;
         Identifier name;
-        BoxedList<Expression> parameters;
-        Owned<Expression> designator;
+        List<Expression> parameters;
         List<Expression> operands;
+        // The rare parts, in one box: empty when neither was written.
+        Owned<GateCallExtras> extras;
+
+        const List<GateModifier>& modifiers() const;
+        const Owned<Expression>& designator() const;
+        // The box, made in `arena` (on the heap when it is null) when there is none yet.
+        GateCallExtras& extras_in(Arena* arena);
     };
     struct Measure {
         Expression operand;
@@ -526,9 +647,33 @@ struct Statement {
     StatementKind kind() const { return static_cast<StatementKind>(payload.index()); }
 };
 
+// A gate call's modifiers and timing designator.
+struct GateCallExtras {
+    List<GateModifier> modifiers;
+    Owned<Expression> designator;
+};
+
+inline const Owned<Expression>& GateModifier::count() const {
+    return kind == GateModifierKind::Control ? argument : syntax_detail::no_part();
+}
+inline const Owned<Expression>& GateModifier::exponent() const {
+    return kind == GateModifierKind::Power ? argument : syntax_detail::no_part();
+}
+inline const List<GateModifier>& Statement::GateCall::modifiers() const {
+    static const List<GateModifier> none;
+    return extras ? extras->modifiers : none;
+}
+inline const Owned<Expression>& Statement::GateCall::designator() const {
+    return extras ? extras->designator : syntax_detail::no_part();
+}
+inline GateCallExtras& Statement::GateCall::extras_in(Arena* arena) {
+    if (!extras) extras = Owned<GateCallExtras>::make_in(arena);
+    return *extras;
+}
+
 static_assert(std::variant_size_v<Statement::Payload> == 28);
-// Large and rare parts are boxed so that no payload takes more than a gate call's 72 bytes.
-static_assert(sizeof(void*) != 8 || sizeof(Statement) == 104, "a statement node takes 104 bytes");
+// Large and rare parts are boxed so that no payload takes more than a gate call's 48 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(Statement) == 80, "a statement node takes 80 bytes");
 
 inline Expression::Expression() = default;
 inline Expression::Expression(Payload payload_, Span span_) : payload(std::move(payload_)), span(span_) {}

@@ -27,7 +27,7 @@ TEST(Concatenation, DirectResultKeepsTheLeftName) {
     auto e = value_test::prepare("qubit[4] q; qubit[2] r; let joined = q[0:1] ++ r;", "0");
     ASSERT_TRUE(e->failure.empty()) << e->failure;
     const auto& alias_statement = std::get<Statement::Alias>(e->prelude.back().payload);
-    auto result = qasm_eval_concat(*e->context, alias_statement.value);
+    auto result = qasm_eval_concat(*e->context, *alias_statement.value);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(value_test::result_text(*result), "qubits q [0,1,4,5]");
 }

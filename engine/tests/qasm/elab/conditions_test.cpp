@@ -110,7 +110,7 @@ TEST(QasmConditions, NestingBoundAndCounterRestored) {
         ASSERT_TRUE(e->failure.empty()) << e->failure;
         Expression condition = *e->expression;
         for (int i = 0; i < levels; ++i) {
-            condition = Expression(Expression::Unary{"!", Owned<Expression>(std::move(condition))}, e->expression->span);
+            condition = Expression(Expression::Unary{Owned<UnaryParts>(UnaryParts{"!", std::move(condition)})}, e->expression->span);
         }
         auto classified = qasm_condition(*e->context, condition);
         EXPECT_EQ(e->context->nesting_depth, 0u);

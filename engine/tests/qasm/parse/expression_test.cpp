@@ -186,7 +186,7 @@ TEST(ExpressionParser, SpansRunFromTheFirstToTheLastToken) {
         EXPECT_EQ(product.left().span, (Span{1, 2, 1, 3}));
         const auto& call = std::get<Expression::Call>(product.right().payload);
         EXPECT_EQ(product.right().span, (Span{1, 7, 6, 10}));
-        EXPECT_EQ(call.name->span, (Span{1, 7, 6, 7}));
+        EXPECT_EQ(call.name().span, (Span{1, 7, 6, 7}));
     }
     {
         ParserOver over("(q)[1:2]");
@@ -271,12 +271,12 @@ TEST(ExpressionNesting, ALongFlatSumIsOneShallowChain) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->height, 2u);
     const auto& chain = std::get<Expression::OperatorChain>(read->expression.payload);
-    ASSERT_EQ(chain.rest.size(), 9999u);
-    EXPECT_EQ(chain.rest.back().op, "+");
-    EXPECT_EQ(expression_text(chain.rest.back().operand), "x9999");
+    ASSERT_EQ(chain.rest().size(), 9999u);
+    EXPECT_EQ(chain.rest().back().op, "+");
+    EXPECT_EQ(expression_text(chain.rest().back().operand), "x9999");
     // Deep copies and drops are safe for the whole chain.
     Expression copy = read->expression;
-    EXPECT_EQ(std::get<Expression::OperatorChain>(copy.payload).rest.size(), 9999u);
+    EXPECT_EQ(std::get<Expression::OperatorChain>(copy.payload).rest().size(), 9999u);
 }
 
 TEST(ExpressionNesting, AnIndexChainCountsOneLevelPerGroup) {

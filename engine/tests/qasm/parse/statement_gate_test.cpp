@@ -78,15 +78,15 @@ TEST(QasmGateStatement, ModifierRecordsKeepTheirWordsPositions) {
     auto program = parse_text("ctrl(2) @ negctrl @ inv @ pow(0.5) @ x a, b, c, d;");
     ASSERT_TRUE(program.ok());
     const auto& call = std::get<Statement::GateCall>(program->statements.at(0).payload);
-    ASSERT_EQ(call.modifiers.size(), 4u);
-    const auto& m = call.modifiers;
+    ASSERT_EQ(call.modifiers().size(), 4u);
+    const auto& m = call.modifiers();
     EXPECT_EQ(m[0].kind, GateModifierKind::Control);
     EXPECT_EQ(m[0].positive, 1);
     EXPECT_EQ(m[0].start, 0u);
     EXPECT_EQ(m[0].end, 4u);  // the word alone, not its parentheses or `@`
     EXPECT_EQ(m[1].kind, GateModifierKind::Control);
     EXPECT_EQ(m[1].positive, 0);
-    EXPECT_FALSE(m[1].count.has_value());
+    EXPECT_FALSE(m[1].count().has_value());
     EXPECT_EQ(m[1].column, 11u);
     EXPECT_EQ(m[2].kind, GateModifierKind::Inverse);
     EXPECT_EQ(m[3].kind, GateModifierKind::Power);
@@ -119,8 +119,8 @@ TEST(QasmGateStatement, ParametersReadAsCallArgumentsAreTheGateCallsOwn) {
     auto designated = parse_text("g[a + 1] q;");
     ASSERT_TRUE(designated.ok());
     const auto& g = std::get<Statement::GateCall>(designated->statements.at(0).payload);
-    ASSERT_TRUE(g.designator.has_value());
-    EXPECT_EQ(g.designator->span, (Span{1, 3, 2, 7}));
+    ASSERT_TRUE(g.designator().has_value());
+    EXPECT_EQ(g.designator()->span, (Span{1, 3, 2, 7}));
     ASSERT_EQ(g.operands.size(), 1u);
     EXPECT_EQ(g.operands[0].span, (Span{1, 10, 9, 10}));
 }
@@ -214,7 +214,7 @@ void expect_same_operand(const Expression& a, const Expression& b, const std::st
     if (const auto* name = std::get_if<Expression::Name>(&a.payload)) {
         EXPECT_EQ(name->text, std::get<Expression::Name>(b.payload).text) << where;
     } else if (const auto* literal = std::get_if<Expression::IntegerLiteral>(&a.payload)) {
-        EXPECT_TRUE(literal->value == std::get<Expression::IntegerLiteral>(b.payload).value) << where;
+        EXPECT_TRUE(literal->value() == std::get<Expression::IntegerLiteral>(b.payload).value()) << where;
     } else if (const auto* index = std::get_if<Expression::Index>(&a.payload)) {
         const auto& other = std::get<Expression::Index>(b.payload);
         ASSERT_EQ(index->base_and_items.size(), other.base_and_items.size()) << where;
@@ -267,7 +267,7 @@ TEST(QasmGateStatement, PlainGateCallsReadAsTheGeneralStepsReadThem) {
         EXPECT_EQ(x->name.text, y->name.text) << source;
         EXPECT_EQ(x->name.span, y->name.span) << source;
         EXPECT_EQ(x->parameters.size(), y->parameters.size()) << source;
-        EXPECT_EQ(x->modifiers.size(), y->modifiers.size()) << source;
+        EXPECT_EQ(x->modifiers().size(), y->modifiers().size()) << source;
         ASSERT_EQ(x->operands.size(), y->operands.size()) << source;
         for (std::size_t i = 0; i < x->operands.size(); ++i) expect_same_operand(x->operands[i], y->operands[i], source);
     }

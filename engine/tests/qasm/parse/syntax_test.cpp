@@ -172,22 +172,59 @@ TEST(SyntaxTree, ArenaTextsAndNodesNeverOverlap) {
     EXPECT_GT(arena_mapped_bytes(), std::size_t{3} << 20);
 }
 
-TEST(SyntaxTree, BoxedListsBoxNothingWhileEmptyAndCopyDeeply) {
-    BoxedList<Expression> empty;
+TEST(SyntaxTree, ListsHoldNothingWhileEmptyAndCopyDeeply) {
+    List<Expression> empty;
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(empty.begin(), empty.end());
-    EXPECT_EQ(BoxedList<Expression>::make_in(nullptr, List<Expression>()).data(), nullptr);
+    EXPECT_EQ(empty.data(), nullptr);
+    EXPECT_EQ(List<Expression>(empty).data(), nullptr);
 
     Arena arena;
-    List<Expression> items;
-    items.emplace_back(&arena, Expression::Name{Text(arena, "a")}, Span{1, 1, 0, 1});
-    BoxedList<Expression> boxed = BoxedList<Expression>::make_in(&arena, std::move(items));
-    BoxedList<Expression> copy = boxed;
+    List<Expression> boxed;
+    boxed.emplace_back(&arena, Expression::Name{Text(arena, "a")}, Span{1, 1, 0, 1});
+    List<Expression> copy = boxed;
     std::get<Expression::Name>(copy[0].payload).text = "b";
     EXPECT_EQ(std::get<Expression::Name>(boxed[0].payload).text, "a");
     EXPECT_EQ(copy.size(), 1u);
     EXPECT_NE(copy.data(), boxed.data());
 }
 
-}  // namespace
+TEST(SyntaxTree, TextsAndIntegersKeepEveryValueInAnArenaAndOnTheHeap) {
+    // Sizes around the one-byte header's limit, and integers around the boxing threshold.
+    Arena arena;
+    for (const std::size_t size : {0, 1, 2, 126, 127, 128, 300, 70000}) {
+        std::string written(size, 'x');
+        for (std::size_t i = 0; i < size; ++i) written[i] = static_cast<char>('a' + i % 26);
+        const Text in_arena(arena, written);
+        const Text on_heap(written);
+        Text copied = in_arena;
+        const Text moved = std::move(copied);
+        for (const Text* text : {&in_arena, &on_heap, &moved}) {
+            EXPECT_EQ(text->view(), written) << size;
+            EXPECT_EQ(text->size(), size);
+            EXPECT_EQ(text->empty(), size == 0);
+        }
+    }
+    const UInt128 top = ~UInt128{0};
+    for (const UInt128 value : {UInt128{0}, UInt128{1}, (UInt128{1} << 63) - 1, UInt128{1} << 63, UInt128{1} << 64, top}) {
+        const Expression::IntegerLiteral in_arena(value, &arena);
+        const Expression::IntegerLiteral on_heap(value);
+        Expression::IntegerLiteral copied = in_arena;
+        Expression::IntegerLiteral assigned;
+        assigned = on_heap;
+        EXPECT_TRUE(in_arena.value() == value && on_heap.value() == value && copied.value() == value &&
+                    assigned.value() == value);
+    }
 
+    // A large literal read by the parser survives the program's copy and its arena.
+    std::optional<ParsedProgram> copy;
+    {
+        auto program = parse_text("OPENQASM 3;\nqubit q;\nrz(18446744073709551616) q;\n");
+        ASSERT_TRUE(program) << diagnostic_text(program.diagnostic());
+        copy = *program;
+    }
+    const auto& call = std::get<Statement::GateCall>(copy->statements.at(2).payload);
+    EXPECT_EQ(expression_text(call.parameters[0]), "18446744073709551616");
+}
+
+}  // namespace

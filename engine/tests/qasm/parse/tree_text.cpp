@@ -51,10 +51,10 @@ std::string body_text(std::span<const Statement> body) {
 std::string modifier_text(const GateModifier& modifier) {
     switch (modifier.kind) {
     case GateModifierKind::Inverse: return "inv @ ";
-    case GateModifierKind::Power: return "pow(" + expression_text(*modifier.exponent) + ") @ ";
+    case GateModifierKind::Power: return "pow(" + expression_text(*modifier.exponent()) + ") @ ";
     case GateModifierKind::Control: {
         std::string out = modifier.positive ? "ctrl" : "negctrl";
-        if (modifier.count) out += "(" + expression_text(*modifier.count) + ")";
+        if (modifier.count()) out += "(" + expression_text(*modifier.count()) + ")";
         return out + " @ ";
     }
     }
@@ -85,12 +85,12 @@ const char* qualifier_text(Qualifier qualifier) {
 }
 
 struct ExpressionWriter {
-    std::string operator()(const Expression::IntegerLiteral& e) const { return integer_text(e.value); }
+    std::string operator()(const Expression::IntegerLiteral& e) const { return integer_text(e.value()); }
     std::string operator()(const Expression::FloatLiteral& e) const { return number_text(e.value) + "f"; }
     std::string operator()(const Expression::ImaginaryLiteral& e) const { return number_text(e.value) + "im"; }
     std::string operator()(const Expression::BooleanLiteral& e) const { return e.value ? "true" : "false"; }
     std::string operator()(const Expression::DurationLiteral& e) const {
-        return number_text(e.value) + std::string(duration_unit_name(e.unit));
+        return number_text(e.value()) + std::string(duration_unit_name(e.unit()));
     }
     std::string operator()(const Expression::StringLiteral& e) const { return "\"" + e.text + "\""; }
     std::string operator()(const Expression::Name& e) const { return e.text; }
@@ -98,21 +98,21 @@ struct ExpressionWriter {
         return expression_text(e.base()) + "[" + list_text(e.items()) + "]";
     }
     std::string operator()(const Expression::Unary& e) const {
-        return "(" + std::string(e.op) + " " + expression_text(*e.operand) + ")";
+        return "(" + std::string(e.op()) + " " + expression_text(e.operand()) + ")";
     }
     std::string operator()(const Expression::Binary& e) const {
-        return "(" + std::string(e.op) + " " + expression_text(e.left()) + " " + expression_text(e.right()) + ")";
+        return "(" + std::string(e.op()) + " " + expression_text(e.left()) + " " + expression_text(e.right()) + ")";
     }
     std::string operator()(const Expression::OperatorChain& e) const {
-        std::string out = "(chain " + expression_text(*e.first);
-        for (const auto& pair : e.rest) out += " " + std::string(pair.op) + " " + expression_text(pair.operand);
+        std::string out = "(chain " + expression_text(e.first());
+        for (const auto& pair : e.rest()) out += " " + std::string(pair.op) + " " + expression_text(pair.operand);
         return out + ")";
     }
     std::string operator()(const Expression::Call& e) const {
-        return e.name->text + "(" + list_text(e.arguments) + ")";
+        return e.name().text + "(" + list_text(e.arguments()) + ")";
     }
     std::string operator()(const Expression::Cast& e) const {
-        return "cast<" + type_text(*e.type) + ">(" + expression_text(*e.operand) + ")";
+        return "cast<" + type_text(e.type()) + ">(" + expression_text(e.operand()) + ")";
     }
     std::string operator()(const Expression::Measure& e) const {
         return "(measure " + expression_text(*e.operand) + ")";
@@ -127,7 +127,7 @@ struct ExpressionWriter {
     }
     std::string operator()(const Expression::DurationOf& e) const { return "durationof" + body_text(e.body); }
     std::string operator()(const Expression::Concatenation& e) const {
-        return "(++ " + expression_text(*e.left) + " " + expression_text(*e.right) + ")";
+        return "(++ " + expression_text(e.left()) + " " + expression_text(e.right()) + ")";
     }
 };
 
@@ -147,7 +147,7 @@ struct StatementWriter {
         return out;
     }
     std::string operator()(const Statement::Alias& s) const {
-        return "let " + s.name.text + " = " + expression_text(s.value);
+        return "let " + s.name.text + " = " + expression_text(*s.value);
     }
     std::string operator()(const Statement::GateDefinition& s) const {
         return "gate " + s.name.text + "(" + names_text(s.parameters) + ") " + names_text(s.qubits) + " " +
@@ -169,10 +169,10 @@ struct StatementWriter {
     std::string operator()(const Statement::ExternDeclaration& s) const { return "extern " + s.name.text; }
     std::string operator()(const Statement::GateCall& s) const {
         std::string out;
-        for (const auto& modifier : s.modifiers) out += modifier_text(modifier);
+        for (const auto& modifier : s.modifiers()) out += modifier_text(modifier);
         out += s.name.text;
         if (!s.parameters.empty()) out += "(" + list_text(s.parameters) + ")";
-        if (s.designator) out += "[" + expression_text(*s.designator) + "]";
+        if (s.designator()) out += "[" + expression_text(*s.designator()) + "]";
         if (!s.operands.empty()) out += " " + list_text(s.operands);
         return out;
     }
