@@ -4,7 +4,8 @@
 // storage on as it is; copies are always deep and on the heap, so a copy never points into
 // an arena. What keeps arena nodes from outliving their arena is that only the parser and the
 // program's statement list (qasm/parse/syntax.hpp) ever hold them by non-const reference.
-// Destructors run in both places: an arena node may own heap children.
+// A program's statement list gives up its arena nodes without running their destructors, so
+// the parser places every part of them, boxes included, in the arena.
 #pragma once
 
 #include <algorithm>

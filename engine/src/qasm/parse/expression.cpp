@@ -426,18 +426,18 @@ Fail unary_into(Parser& parser, Expression& out, std::uint64_t& height) {
         const OpText op = star_power ? OpText("**") : OpText("^");
         ++parser.cursor;
         if (parser.depth >= kLimit) return qasm_too_deep(parser);
-        Owned<BinaryParts> operands = qasm_box(parser, BinaryParts{op, Expression(), Expression()});
+        Owned<BinaryParts> parts = qasm_box(parser, BinaryParts{op, Expression(), Expression()});
         std::uint64_t exponent_height = 0;
         {
             DeeperLevel deeper(parser);
-            if (Fail failed = unary_into(parser, operands->right, exponent_height)) return failed;
+            if (Fail failed = unary_into(parser, parts->right, exponent_height)) return failed;
         }
         const std::uint64_t larger = std::max(height, exponent_height);
         if (Fail failed = check_height(parser, larger + 1)) return failed;
         Span span = out.span;
-        span.end = std::max(span.end, operands->right.span.end);
-        operands->left = std::move(out);
-        out.payload.emplace<Expression::Binary>(Expression::Binary{std::move(operands)});
+        span.end = std::max(span.end, parts->right.span.end);
+        parts->left = std::move(out);
+        out.payload.emplace<Expression::Binary>(Expression::Binary{std::move(parts)});
         out.span = span;
         height = larger + 1;
     }

@@ -159,9 +159,7 @@ void statement_detail::plain_operand_into(Parser& parser, List<Expression>& oper
 
 QasmStatus statement_detail::gate_call_into(Parser& parser, Statement::GateCall& call) {
     if (qasm_accept_symbol(parser, '(')) {
-        List<Expression> parameters;
-        if (auto read = parenthesised_list_into(parser, parameters); !read) return read;
-        call.parameters = std::move(parameters);
+        if (auto read = parenthesised_list_into(parser, call.parameters); !read) return read;
     }
     return finish_gate_call(parser, call);
 }

@@ -279,7 +279,7 @@ struct Masked {
 // read all along, and the copies stay in the caches. Each copy sits a different part of a page
 // off the first stream, so its loads never wait on stores to the same page offset.
 inline constexpr u64 exchange_block = 512;                    // vectors
-inline constexpr std::ptrdiff_t staged_from = std::ptrdiff_t{1} << 25;  // amplitudes apart
+inline constexpr std::ptrdiff_t far_apart = std::ptrdiff_t{1} << 25;  // amplitudes apart
 
 template <int N>
 inline void exchange_block_of(double* lo, double* hi, u64 c, typename Masked<N>::S sel) {
@@ -305,9 +305,9 @@ inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>
     if (vectors == 0) return;
     constexpr u64 step = exchange_block * N;  // doubles
     alignas(64) double space[3][step + 512];
+    const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
     double* copy[3];
     for (int i = 0; i < 3; ++i) {
-        const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
         copy[i] = space[i] + ((phase(lo) + 128 * static_cast<u64>(i + 1) - phase(space[i])) & 511);
     }
     double* done = copy[0];  // block k - 1 of lo, exchanged
@@ -354,7 +354,7 @@ template <int N>
 inline void exchange_run(double* r0, double* i0, double* r1, double* i1, u64 b, u64 vectors,
                          typename Masked<N>::S sel) {
     const std::ptrdiff_t apart = r1 - r0;
-    if (apart >= staged_from || -apart >= staged_from) {
+    if (apart >= far_apart || -apart >= far_apart) {
         exchange_far<N>(r0 + b, r1 + b, vectors, sel);
         exchange_far<N>(i0 + b, i1 + b, vectors, sel);
         return;
