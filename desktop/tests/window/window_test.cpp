@@ -9,12 +9,14 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/window_hooks.hpp"
@@ -45,6 +47,18 @@ constexpr bool kXvfbMissing = true;
 constexpr bool kXvfbMissing = false;
 #endif
 
+// The web engine's helper processes can outlive the window by a moment and still be
+// writing their shader cache, so a folder that will not go at once is tried again.
+void remove_settled(const fs::path& root) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::error_code failed;
+        fs::remove_all(root, failed);
+        if (!failed) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the test folder " << root << " could not be removed within five seconds";
+}
+
 // Every test keeps its website data and caches in a folder of its own.
 class WindowTest : public ::testing::Test {
 protected:
@@ -52,7 +66,7 @@ protected:
         root_ = fs::temp_directory_path() /
                 ("caldra-window-" + std::to_string(getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        remove_settled(root_);
         fs::create_directories(root_ / "cache");
         setenv("HOME", root_.c_str(), 1);
         setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
@@ -61,7 +75,7 @@ protected:
     }
     void TearDown() override {
         join_stub_threads();
-        fs::remove_all(root_);
+        remove_settled(root_);
     }
     fs::path root_;
 };
