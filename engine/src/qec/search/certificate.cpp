@@ -35,7 +35,8 @@ std::uint64_t overlap(const std::set<std::uint64_t>& set, const Support& s) {
     return shared;
 }
 
-// The qubit classes under the permutations, each ascending, ordered by their smallest qubit.
+}  // namespace
+
 std::vector<Support> orbits_of(std::uint64_t n, const std::vector<Permutation>& symmetries) {
     std::vector<std::uint64_t> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
@@ -62,6 +63,8 @@ std::vector<Support> orbits_of(std::uint64_t n, const std::vector<Permutation>& 
     }
     return out;
 }
+
+namespace {
 
 std::set<Support> sorted_family(const Supports& family) {
     std::set<Support> out;

@@ -5,6 +5,9 @@
 // for node. Every message of its own ends in " [J009]".
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
@@ -16,6 +19,10 @@ namespace vop::qec {
 // BLAKE3 of "vop:qec-families", version 1, n, and each family as a count and per support its
 // length and indices (little-endian: 64-bit counts, 32-bit lengths and indices).
 Digest32 families_digest(const Code& code);
+
+// The qubit classes under the permutations (every qubit its own without any), each ascending,
+// ordered by their smallest qubit.
+std::vector<Support> orbits_of(std::uint64_t n, const std::vector<Permutation>& symmetries);
 
 Result<Json> describe_and_certify(const Json& args);
 // The same for a code already read; `args` supplies "certify", "bound" and "certificate".
