@@ -381,3 +381,43 @@ test('examples, a link, the draft and the stored "Predict first"', { skip }, asy
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
+
+test('a linked program leaves the stored draft alone until it is edited', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  const mine = 'OPENQASM 3.0;\nqubit q;\nx q;\n';
+  const linked = 'OPENQASM 3.0;\nqubit[3] q;\nh q;\n';
+  const draft = () => page.evaluate(() => localStorage.getItem('vop.caldra.draft'));
+  await page.evaluate((t) => window.caldra.fill({ qasm: t }), mine);
+  await page.waitForFunction((t) => localStorage.getItem('vop.caldra.draft') === t, mine);
+
+  // Opened, refreshed, hidden and opened again: the link's program shows, the draft stays.
+  const link = `${session.desktop.url}/#qasm=${encodeURIComponent(linked)}`;
+  await page.goto(link);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.equal(await editorText(page), linked);
+  await waitText(page, '#ca-lint', /^3 qubits · 3 gates$/);
+  await page.waitForTimeout(600);
+  assert.equal(await draft(), mine);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.equal(await editorText(page), linked);
+  assert.equal(await draft(), mine);
+  // Without the link the user's own program comes back.
+  await open(page, '/');
+  assert.equal(await editorText(page), mine);
+
+  // Edited, the linked program becomes the draft.
+  await page.goto(link);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('x q[0];\n');
+  await page.waitForFunction((t) => localStorage.getItem('vop.caldra.draft') === t, `${linked}x q[0];\n`);
+  await open(page, '/');
+  assert.equal(await editorText(page), `${linked}x q[0];\n`);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});
