@@ -421,3 +421,39 @@ test('a linked program leaves the stored draft alone until it is edited', { skip
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
+
+test('a refused run says why in the Result pane, not under the last result or the empty sentence', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  const bad = 'OPENQASM 3.0;\nqubit q;\nfoo q;\n';
+  const seen = () => page.evaluate(() => ({
+    state: [document.getElementById('ca-state').textContent, document.getElementById('ca-state').className],
+    status: document.querySelector('.ca-status').textContent,
+    blocks: [...document.querySelectorAll('#ca-result > *')].map((b) => b.id || b.className),
+    refusal: document.querySelector('#ca-refusal .ca-refusal')?.textContent ?? null,
+  }));
+  // From a first start: the empty sentence gives way to the engine's message.
+  await page.evaluate((t) => window.caldra.fill({ qasm: t }), bad);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-state', /^refused$/);
+  let shown = await seen();
+  assert.deepEqual(shown.state, ['refused', 'ca-badge bad']);
+  assert.match(shown.status, /foo/);
+  assert.deepEqual(shown.blocks, ['ca-refusal']);
+  assert.equal(shown.refusal, shown.status);
+  if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, '-refused.png') });
+
+  // After a good run, a refused one does not leave that result standing under "refused".
+  await page.evaluate((t) => window.caldra.fill({ qasm: t, shots: 100 }), BELL);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  await page.evaluate((t) => window.caldra.fill({ qasm: t }), bad);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-state', /^refused$/);
+  shown = await seen();
+  assert.deepEqual(shown.blocks, ['ca-refusal']);
+  assert.equal(shown.refusal, shown.status);
+  assert.equal(await page.evaluate(() => document.getElementById('ca-verified')), null);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});
