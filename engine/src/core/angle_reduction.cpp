@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/bits.hpp"
+#include "core/portable_math.hpp"
 
 namespace vop {
 
@@ -122,5 +123,7 @@ double reduce_gate_angle(double x) {
     const u64 biased = static_cast<u64>(exponent + 1023);
     return bits_double((negative ? sign_bit : 0) | (biased << 52) | (significand & fraction_mask));
 }
+
+std::pair<double, double> gate_angle_sincos(double x) { return portable_sincos(reduce_gate_angle(x)); }
 
 }  // namespace vop

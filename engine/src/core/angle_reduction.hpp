@@ -5,6 +5,8 @@
 // to 1536 and 512 bits, so the result has the same bits on every computer.
 #pragma once
 
+#include <utility>
+
 namespace vop {
 
 // Angles below this in magnitude are returned as they are.
@@ -15,5 +17,9 @@ inline constexpr double angle_reduction_floor = 1048576.0;  // 2^20
 // made from the reduced value's bits with an error below 2^-390 of it, hundreds of bits past the
 // closest any double comes to a multiple of π; reduce_gate_angle(-x) is -reduce_gate_angle(x).
 double reduce_gate_angle(double x);
+
+// (sin x, cos x) of a gate's angle of any size: portable_sincos of its reduction, so the same
+// bits as portable_sincos below 2^20 and (NaN, NaN) only for NaN and the infinities.
+std::pair<double, double> gate_angle_sincos(double x);
 
 }  // namespace vop
