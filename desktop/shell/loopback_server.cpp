@@ -121,11 +121,12 @@ std::optional<LoopbackAnswer> parse_head(std::string_view head, const LoopbackLi
         if (out.fields.size() == limits.header_lines) {
             return plain(431, "the request has more than " + std::to_string(limits.header_lines) + " header lines");
         }
+        if (field[0] == ' ' || field[0] == '\t') return bad("a header line begins with a blank (folded lines are not read)");
         const auto colon = field.find(':');
         if (colon == std::string_view::npos || colon == 0) return bad("a header line has no name");
         const std::string_view name = field.substr(0, colon);
         if (!std::all_of(name.begin(), name.end(), [](char c) { return token_char(static_cast<unsigned char>(c)); })) {
-            return bad("a header's name is not a word (no blank before its colon, no folded lines)");
+            return bad("a header's name is not a word (no blank before its colon)");
         }
         const std::string_view value = trim_blanks(field.substr(colon + 1));
         for (const char c : value) {
@@ -165,6 +166,12 @@ bool closes(const RequestHead& head) {
         }
     }
     return false;
+}
+
+LoopbackAnswer too_late(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    return plain(408, "the request did not arrive whole within " +
+                          (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms"));
 }
 
 int millis_left(Clock::time_point deadline) {
@@ -327,8 +334,7 @@ Read read_head(Connection& c, const LoopbackLimits& limits, RequestHead& head, C
         const std::size_t room = head_cap + 1 - std::min(head_cap + 1, c.pending.size());
         const Got got = c.receive(c.pending, std::max<std::size_t>(room, 1), deadline);
         if (got == Got::Late && started) {
-            return refuse(plain(408, "the request did not arrive whole within " +
-                                         std::to_string(limits.request_time.count() / 1000) + " s"));
+            return refuse(too_late(limits.request_time));
         }
         if (got != Got::Data) return Read::Quiet;
         if (!started) {
@@ -361,8 +367,7 @@ void serve_connection(int fd, const LoopbackLimits& limits, const HeadCheck& che
         std::string body;
         const Got got = c.receive_body(body, head.content_length, deadline);
         if (got == Got::Late) {
-            const LoopbackAnswer late = plain(408, "the request did not arrive whole within " +
-                                                       std::to_string(limits.request_time.count() / 1000) + " s");
+            const LoopbackAnswer late = too_late(limits.request_time);
             c.send_all(answer_head(late, true), late.body, Clock::now() + limits.write_time);
             return c.close_after_refusal();
         }

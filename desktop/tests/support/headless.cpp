@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -58,13 +59,17 @@ Answer HeadlessProgram::get(const std::string& path) const {
     return Answer{result->status, result->body, result->headers};
 }
 
-bool HeadlessProgram::has_child() const {
+bool HeadlessProgram::has_child() const { return !children().empty(); }
+
+std::vector<pid_t> HeadlessProgram::children() const {
     namespace fs = std::filesystem;
+    std::vector<pid_t> pids;
     std::error_code ignored;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ignored)) {
-        if (!read_file(task.path().string() + "/children").empty()) return true;
+        std::istringstream listed(read_file(task.path().string() + "/children"));
+        for (pid_t pid = 0; listed >> pid;) pids.push_back(pid);
     }
-    return false;
+    return pids;
 }
 
 }  // namespace vop::testing
