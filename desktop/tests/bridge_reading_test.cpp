@@ -187,7 +187,7 @@ TEST_F(BridgeReading, BodiesAreReadAsJsonWhateverTheirType) {
     const std::string body = Json{{"qasm", program}}.dump();
     for (const std::string& type : std::vector<std::string>{"application/x-www-form-urlencoded", "text/plain", "multipart/form-data; boundary=x", ""}) {
         const std::string fields = proper_fields() + (type.empty() ? "" : "Content-Type: " + type + "\r\n");
-        const std::string answer = raw_exchange(program_->port(), call("lint", fields, body));
+        const std::string answer = raw_exchange(program_->port(), call("lint", fields, body), false);
         ASSERT_EQ(status_of(answer), 200) << type << ": " << answer.substr(0, 300);
         const Json lint = Json::parse(body_of(answer));
         EXPECT_EQ(lint["ok"], true) << type;
@@ -248,7 +248,7 @@ TEST_F(BridgeReading, DecidingHeadersAreComparedAsSentAndOnlyOnce) {
     int n = 0;
     for (const auto& c : cases) {
         const std::string name = "headers-" + std::to_string(++n) + ".qasm";
-        const std::string answer = raw_exchange(program_->port(), call("save_program", c.fields, Json{{"name", name}, {"text", "x"}}.dump()));
+        const std::string answer = raw_exchange(program_->port(), call("save_program", c.fields, Json{{"name", name}, {"text", "x"}}.dump()), false);
         EXPECT_EQ(status_of(answer), c.status) << n << ": " << answer.substr(0, 300);
         if (c.status == 200) {
             EXPECT_EQ(body_of(answer), (Json{{"path", folder + name}}.dump())) << n;

@@ -59,10 +59,10 @@ std::string RawConnection::read_all(std::chrono::milliseconds wait) {
     }
 }
 
-std::string raw_exchange(int port, std::string_view bytes) {
+std::string raw_exchange(int port, std::string_view bytes, bool end_writing) {
     RawConnection connection(port);
     connection.send(bytes);
-    connection.finish();
+    if (end_writing) connection.finish();
     return connection.read_all();
 }
 

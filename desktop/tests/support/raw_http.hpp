@@ -31,8 +31,9 @@ private:
     int fd_ = -1;
 };
 
-// Sends the bytes, ends the writing side and answers everything the server sends back.
-std::string raw_exchange(int port, std::string_view bytes);
+// Sends the bytes, ends the writing side (unless told not to: the request then asks for the
+// close itself) and answers everything the server sends back.
+std::string raw_exchange(int port, std::string_view bytes, bool end_writing = true);
 
 // The status of the first answer in `text` ("HTTP/1.1 413 ..." gives 413), or 0.
 int status_of(std::string_view text);
