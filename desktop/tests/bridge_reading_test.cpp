@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/headless.hpp"
+#include "support/headless_suite.hpp"
 #include "support/raw_http.hpp"
 
 namespace vop::testing {
@@ -27,13 +27,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
-class BridgeReading : public ::testing::Test {
+class BridgeReading : public HeadlessSuite {
 protected:
-    static void SetUpTestSuite() { program_ = new HeadlessProgram; }
-    static void TearDownTestSuite() {
-        delete program_;
-        program_ = nullptr;
-    }
     static std::string host() { return "127.0.0.1:" + std::to_string(program_->port()); }
     // A call of `name` with exactly these header lines (each ending in CRLF) and body.
     static std::string call(const std::string& name, const std::string& fields, const std::string& body) {
@@ -43,10 +38,7 @@ protected:
     static std::string proper_fields() {
         return "Host: " + host() + "\r\nX-Caldra-Token: " + program_->token() + "\r\n";
     }
-    static HeadlessProgram* program_;
 };
-
-HeadlessProgram* BridgeReading::program_ = nullptr;
 
 // The caps that bound what unchecked callers make the program hold: at most 128 connections at
 // once, each with at most 8 KiB of request line and 16 KiB of headers, read in pieces of 16 KiB,
@@ -286,14 +278,8 @@ TEST_F(BridgeReading, OtherMethodsAndPaths) {
 TEST_F(BridgeReading, WorkerChildrenInheritNoSocket) {
     RawConnection waiting(program_->port());
     waiting.send("GET /");
-    Json slow = Json::object();
-    slow["qasm"] =
-        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[20] q; bit[20] c; for uint i in [0:3000] { h q; t q; "
-        "for uint j in [0:18] { cx q[j], q[j+1]; } } c = measure q;";
-    slow["method"] = "statevector";
-    slow["shots"] = 10;
     auto run = std::async(std::launch::async, [&] {
-        return program_->invoke("run_job", Json{{"request", slow.dump()}}.dump());
+        return program_->invoke("run_job", Json{{"request", long_run_request()}}.dump());
     });
     // The child once it runs as the worker (before its exec it is still a copy of the program).
     pid_t worker = -1;

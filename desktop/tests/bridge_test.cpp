@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "main/dispatcher.hpp"
-#include "support/headless.hpp"
+#include "support/headless_suite.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -65,23 +65,15 @@ Json full_payload(const CommandRow& row) {
     return object;
 }
 
-class Bridge : public ::testing::Test {
+class Bridge : public testing::HeadlessSuite {
 protected:
-    static void SetUpTestSuite() { program_ = new HeadlessProgram; }
-    static void TearDownTestSuite() {
-        delete program_;
-        program_ = nullptr;
-    }
     static Answer call(const std::string& name, const std::string& body) { return program_->invoke(name, body); }
     static Json call_json(const std::string& name, const std::string& body) {
         Answer a = call(name, body);
         EXPECT_EQ(a.status, 200) << name << ": " << a.body;
         return Json::parse(a.body);
     }
-    static HeadlessProgram* program_;
 };
-
-HeadlessProgram* Bridge::program_ = nullptr;
 
 // What each built command answers to the arguments of full_payload: its document, or its own
 // refusal with its exact message. A command added to the table without its answer here fails.
@@ -437,13 +429,7 @@ TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
 // Check 7: cancel answers at once, with or without a run in flight.
 TEST_F(Bridge, CancelALongRun) {
     EXPECT_EQ(call("cancel", "{}").body, R"({"ok":true})");
-    Json slow = Json::object();
-    slow["qasm"] =
-        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[20] q; bit[20] c; for uint i in [0:3000] { h q; t q; "
-        "for uint j in [0:18] { cx q[j], q[j+1]; } } c = measure q;";
-    slow["method"] = "statevector";
-    slow["shots"] = 10;
-    auto run = std::async(std::launch::async, [&] { return call("run_job", payload({{"request", slow.dump()}})); });
+    auto run = std::async(std::launch::async, [&] { return call("run_job", payload({{"request", testing::long_run_request()}})); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!program_->has_child() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -12,6 +12,16 @@
 
 namespace vop::testing {
 
+std::string long_run_request() {
+    nlohmann::json slow = nlohmann::json::object();
+    slow["qasm"] =
+        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[20] q; bit[20] c; for uint i in [0:3000] { h q; t q; "
+        "for uint j in [0:18] { cx q[j], q[j+1]; } } c = measure q;";
+    slow["method"] = "statevector";
+    slow["shots"] = 10;
+    return slow.dump();
+}
+
 HeadlessProgram::HeadlessProgram(Environment extra) {
     Environment env = {{"HOME", home_.path()},
                        {"VOP_DESKTOP_BRIDGE", home_.file("bridge.json")},

@@ -20,6 +20,9 @@ struct Answer {
     httplib::Headers headers;
 };
 
+// The request of a run far longer than any test waits for: it is there to be cancelled.
+std::string long_run_request();
+
 class HeadlessProgram {
 public:
     // Starts the program and waits for its bridge file (at most a few seconds).
