@@ -42,16 +42,15 @@ std::optional<Bits> decode_code_union_find(const Code& code, const Bits& syndrom
     for (std::uint64_t v = 0; v < nodes; ++v) parent[v] = v;
     const std::uint64_t rounds = nodes * 4 + 8;
     std::vector<std::uint8_t> parity(nodes);
-    std::vector<std::uint8_t> boundary(nodes);
     for (std::uint64_t round = 0; round < rounds; ++round) {
         std::fill(parity.begin(), parity.end(), 0);
-        std::fill(boundary.begin(), boundary.end(), 0);
         for (std::uint64_t v = 0; v < nodes; ++v) {
             const std::uint64_t r = find(parent, v);
             if (defect[v]) parity[r] ^= 1;
         }
-        boundary[find(parent, m)] = 1;
-        const auto active = [&](std::uint64_t root) { return parity[root] && !boundary[root]; };
+        // Only one cluster holds the boundary node.
+        const std::uint64_t boundary_root = find(parent, m);
+        const auto active = [&](std::uint64_t root) { return parity[root] && root != boundary_root; };
         bool any = false;
         for (std::uint64_t v = 0; v < nodes && !any; ++v) any = parent[v] == v && active(v);
         if (!any) break;

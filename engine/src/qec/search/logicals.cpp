@@ -28,13 +28,35 @@ Supports logical_operators(const Supports& F, const Supports& G, std::uint64_t n
 
 namespace {
 
+// The qubits a branch has already tried: each set of qubits is reached by one order of growth
+// only, since a node's later children and all their descendants leave its tried qubits out.
+class TriedQubits {
+public:
+    explicit TriedQubits(std::uint64_t n) : blocked_(n, 0) {}
+    bool blocked(std::uint64_t q) const { return blocked_[q] != 0; }
+    std::size_t mark() const { return noted_.size(); }
+    void note(std::uint64_t q) {
+        ++blocked_[q];
+        noted_.push_back(q);
+    }
+    // Frees the qubits noted since `mark`.
+    void release(std::size_t from) {
+        for (std::size_t i = from; i < noted_.size(); ++i) --blocked_[noted_[i]];
+        noted_.resize(from);
+    }
+
+private:
+    std::vector<std::uint32_t> blocked_;
+    std::vector<std::uint64_t> noted_;
+};
+
 // The working state of one `lightest_logical` run. Syndromes are bit rows of m + k bits: the
 // members of F a support violates, then the logical operators it anticommutes with.
 class LogicalSearch {
 public:
     LogicalSearch(const Supports& members, const Supports& logicals, std::uint64_t n, std::uint64_t bound)
         : members_(members), m_(members.size()), W_(words_for(members.size() + logicals.size())),
-          columns_(n * W_, 0), low_(W_, 0), allowed_(n, 1), in_support_(n, 0), blocked_(n, 0),
+          columns_(n * W_, 0), low_(W_, 0), allowed_(n, 1), in_support_(n, 0), tried_(n),
           stack_((std::min(bound, n) + 2) * W_, 0), best_(bound + 1) {
         std::vector<std::uint64_t> degree(n, 0);
         for (std::uint64_t c = 0; c < m_; ++c) {
@@ -89,10 +111,10 @@ private:
         if (len + 1 >= best_) return;
         if (violated > (best_ - len - 1) * cap_) return;
         if (first == UINT64_MAX) throw std::logic_error("a violated check");
-        const std::size_t noted_from = noted_.size();
+        const std::size_t noted_from = tried_.mark();
         std::uint64_t* child = &stack_[(len + 1) * W_];
         for (std::uint64_t q : members_[first]) {
-            if (!allowed_[q] || in_support_[q] || blocked_[q] != 0) continue;
+            if (!allowed_[q] || in_support_[q] || tried_.blocked(q)) continue;
             const std::uint64_t* col = &columns_[q * W_];
             for (std::uint64_t w = 0; w < W_; ++w) child[w] = syn[w] ^ col[w];
             in_support_[q] = 1;
@@ -100,12 +122,10 @@ private:
             grow(len + 1);
             support_.pop_back();
             in_support_[q] = 0;
-            ++blocked_[q];
-            noted_.push_back(q);
+            tried_.note(q);
             if (len + 1 >= best_) break;
         }
-        for (std::size_t i = noted_from; i < noted_.size(); ++i) --blocked_[noted_[i]];
-        noted_.resize(noted_from);
+        tried_.release(noted_from);
     }
 
     const Supports& members_;
@@ -115,9 +135,8 @@ private:
     std::vector<std::uint64_t> low_;
     std::vector<std::uint8_t> allowed_;
     std::vector<std::uint8_t> in_support_;
-    std::vector<std::uint32_t> blocked_;
+    TriedQubits tried_;
     std::vector<std::uint64_t> stack_;
-    std::vector<std::uint64_t> noted_;
     Support support_;
     Support witness_;
     std::uint64_t cap_ = 1;
@@ -153,7 +172,7 @@ namespace {
 class ErrorSearch {
 public:
     ErrorSearch(const Supports& checks, std::uint64_t n, const Bits& syndrome, std::uint64_t max_weight)
-        : checks_(checks), checks_of_(n), syndrome_(checks.size(), 0), in_support_(n, 0), blocked_(n, 0),
+        : checks_(checks), checks_of_(n), syndrome_(checks.size(), 0), in_support_(n, 0), tried_(n),
           best_(max_weight + 1) {
         for (std::uint64_t c = 0; c < checks.size(); ++c) {
             for (std::uint64_t q : checks[c]) checks_of_[q].push_back(c);
@@ -176,9 +195,9 @@ public:
         if (len + 1 >= best_ || violated_ > (best_ - len - 1) * cap_) return;
         std::uint64_t c = 0;
         while (syndrome_[c] == 0) ++c;
-        const std::size_t noted_from = noted_.size();
+        const std::size_t noted_from = tried_.mark();
         for (std::uint64_t q : checks_[c]) {
-            if (in_support_[q] || blocked_[q] != 0) continue;
+            if (in_support_[q] || tried_.blocked(q)) continue;
             in_support_[q] = 1;
             flip(q);
             support_.push_back(q);
@@ -186,11 +205,9 @@ public:
             support_.pop_back();
             flip(q);
             in_support_[q] = 0;
-            ++blocked_[q];
-            noted_.push_back(q);
+            tried_.note(q);
         }
-        for (std::size_t i = noted_from; i < noted_.size(); ++i) --blocked_[noted_[i]];
-        noted_.resize(noted_from);
+        tried_.release(noted_from);
     }
 
     std::optional<Support> result(std::uint64_t max_weight) const {
@@ -212,8 +229,7 @@ private:
     std::vector<std::vector<std::uint64_t>> checks_of_;
     std::vector<std::uint8_t> syndrome_;
     std::vector<std::uint8_t> in_support_;
-    std::vector<std::uint32_t> blocked_;
-    std::vector<std::uint64_t> noted_;
+    TriedQubits tried_;
     Support support_;
     Support best_support_;
     std::uint64_t cap_ = 1;
