@@ -81,5 +81,14 @@ TEST(ColourDecoder, SearchReplacesHeavyLifts) {
     EXPECT_TRUE(searched);
 }
 
+TEST(ColourDecoder, AnUnpairableDefectGivesNothing) {
+    // Cut plaquette 0 (colour 1) off every qubit: on the lattices of colour 1 it reaches nothing.
+    ColourCode code = triangular_color_code(3);
+    for (auto& slots : code.plaquettes_of_qubit) slots[1] = 3 + 1;
+    EXPECT_FALSE(match_restricted(code, 0, 1, Bits{1, 0, 0}).has_value());
+    EXPECT_FALSE(decode_color(code, Bits{1, 0, 0}).has_value());
+    EXPECT_TRUE(match_restricted(code, 0, 2, Bits{1, 0, 0}).has_value());
+}
+
 }  // namespace
 }  // namespace vop::qec
