@@ -94,7 +94,7 @@ BpOsdShot decode_bp_osd(const BpOsdDecoder& d, const std::vector<std::uint32_t>&
             for (std::uint64_t k = d.row_offsets[r]; k < d.row_offsets[r + 1]; ++k) parity ^= hard[d.row_columns[k]];
             converged = parity == syndrome[r];
         }
-        if (converged) return BpOsdShot{observables_of(d, hard), true, t};
+        if (converged) return BpOsdShot{observables_of(d, hard), true, t, std::move(hard)};
     }
 
     // Ordered statistics: columns by belief, least likely to be clear first.
@@ -181,7 +181,8 @@ BpOsdShot decode_bp_osd(const BpOsdDecoder& d, const std::vector<std::uint32_t>&
     }
     std::vector<std::uint8_t> chosen(N, 0);
     for (std::uint64_t j = 0; j < N; ++j) chosen[order[j]] = x[j];
-    return BpOsdShot{observables_of(d, chosen), false, d.max_iterations};
+    const std::uint64_t predicted = observables_of(d, chosen);
+    return BpOsdShot{predicted, false, d.max_iterations, std::move(chosen)};
 }
 
 }  // namespace vop::qec

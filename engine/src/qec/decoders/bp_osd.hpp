@@ -16,6 +16,8 @@ struct BpOsdShot {
     std::uint64_t predicted = 0;
     bool converged = false;
     std::uint32_t iterations = 0;
+    // Per column, whether the solution has its mechanism occur.
+    std::vector<std::uint8_t> chosen;
 };
 
 // `fired`: distinct detectors below the row count.
