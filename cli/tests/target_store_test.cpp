@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <cstdlib>
-#include <fstream>
-
 #include "json/json_text.hpp"
+#include "store_environment.hpp"
 #include "targets/document.hpp"
 
 namespace vop::store {
@@ -18,49 +14,9 @@ namespace fs = std::filesystem;
 const char* const kept_target = R"({"format": "vop.rodavar.target/1", "name": "inside", "source": {"format": "test"},
   "qubits": [{"qubit": 0}, {"qubit": 1}], "gates": [{"gate": "cz", "qubits": [0, 1]}], "coupling": [[1, 0]]})";
 
-void write(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using testing::write_file;
 
-// The store's environment, emptied for each test and put back after it; files go into a fresh
-// temporary folder.
-class TargetStore : public ::testing::Test {
-protected:
-    static constexpr const char* variables[] = {"VOP_RODAVAR_TARGETS", "XDG_CONFIG_HOME", "HOME", "APPDATA"};
-
-    void SetUp() override {
-        for (const char* v : variables) {
-            const char* value = std::getenv(v);
-            saved_.emplace_back(v, value ? std::optional<std::string>(value) : std::nullopt);
-            ::unsetenv(v);
-        }
-        char pattern[] = "/tmp/vop-store-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name, value->c_str(), 1);
-            } else {
-                ::unsetenv(name);
-            }
-        }
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    // A store folder, named by VOP_RODAVAR_TARGETS.
-    fs::path store() {
-        const fs::path dir = root_ / "store";
-        fs::create_directories(dir);
-        ::setenv("VOP_RODAVAR_TARGETS", dir.c_str(), 1);
-        return dir;
-    }
-
-    fs::path root_;
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
+class TargetStore : public testing::StoreEnvironment {};
 
 TEST_F(TargetStore, TheFolderFromTheEnvironment) {
     EXPECT_FALSE(target_store_dir());
@@ -93,7 +49,7 @@ TEST_F(TargetStore, UnderHome) {
     ::setenv("HOME", root_.c_str(), 1);
     const fs::path dir = root_ / ".config" / "vop" / "rodavar-targets";
     fs::create_directories(dir);
-    write(dir / "kept.json", kept_target);
+    write_file(dir / "kept.json", kept_target);
     EXPECT_EQ(stored_target_names(), std::vector<std::string>{"kept"});
     auto kept = read_stored_target("kept");
     ASSERT_TRUE(kept) << kept.error();
@@ -103,15 +59,15 @@ TEST_F(TargetStore, UnderHome) {
 
 TEST_F(TargetStore, NamesListedSortedByTheirBytes) {
     const fs::path dir = store();
-    for (const char* file : {"b.json", "A.json", "c.JSON", "d.json.bak", ".json", "notes.txt"}) write(dir / file, "{}");
+    for (const char* file : {"b.json", "A.json", "c.JSON", "d.json.bak", ".json", "notes.txt"}) write_file(dir / file, "{}");
     fs::create_directory(dir / "old.json");
-    write(dir / "bad\xff.json", "{}");
+    write_file(dir / "bad\xff.json", "{}");
     EXPECT_EQ(stored_target_names(), (std::vector<std::string>{"", "A", "b", "old"}));
 }
 
 TEST_F(TargetStore, ReadingStoredTargets) {
     const fs::path dir = store();
-    write(dir / "kept.json", kept_target);
+    write_file(dir / "kept.json", kept_target);
     auto kept = read_stored_target("kept");
     ASSERT_TRUE(kept) << kept.error();
     ASSERT_TRUE(*kept);
@@ -134,7 +90,7 @@ TEST_F(TargetStore, ReadingStoredTargets) {
     ASSERT_TRUE(dangling);
     EXPECT_FALSE(*dangling);
 
-    write(dir / ".json", kept_target);
+    write_file(dir / ".json", kept_target);
     auto empty = read_stored_target("");
     ASSERT_TRUE(empty && *empty);
 }
@@ -142,10 +98,10 @@ TEST_F(TargetStore, ReadingStoredTargets) {
 TEST_F(TargetStore, FilesThatDoNotRead) {
     const fs::path dir = store();
     const std::string at = path_text(dir);
-    write(dir / "line.json", R"({"backend_name": "line", "n_qubits": 2, "basis_gates": ["x"]})");
-    write(dir / "broken.json", "{\"format\": ");
-    write(dir / "bytes.json", "\"\xff\"");
-    write(dir / "wrong.json", R"({"format": "vop.rodavar.target/1", "name": "w", "source": {"format": "t"}, "qubits": []})");
+    write_file(dir / "line.json", R"({"backend_name": "line", "n_qubits": 2, "basis_gates": ["x"]})");
+    write_file(dir / "broken.json", "{\"format\": ");
+    write_file(dir / "bytes.json", "\"\xff\"");
+    write_file(dir / "wrong.json", R"({"format": "vop.rodavar.target/1", "name": "w", "source": {"format": "t"}, "qubits": []})");
     struct Case {
         const char* name;
         std::string message;
@@ -172,8 +128,8 @@ TEST_F(TargetStore, FilesThatDoNotRead) {
 // A store name is a file name in the folder: none reaches a file outside it.
 TEST_F(TargetStore, NamesThatWouldLeaveTheFolderNameNothing) {
     const fs::path dir = store();
-    write(root_ / "x.json", kept_target);
-    write(dir / "kept.json", kept_target);
+    write_file(root_ / "x.json", kept_target);
+    write_file(dir / "kept.json", kept_target);
     const std::string outside = (root_ / "x").native();
     for (const std::string name : {std::string("../x"), outside, std::string("./kept"), std::string("sub/kept"),
                                    std::string("."), std::string(".."), std::string("kept\0", 5)}) {

@@ -300,7 +300,7 @@ TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
     EXPECT_EQ(refused["error"].get<std::string>().rfind("the job is not JSON: ", 0), 0u);
     EXPECT_FALSE(program_->has_child());
     Json named = call_json("run_job", payload({{"request", R"({"qasm":"x","target":"some-device"})"}}));
-    EXPECT_EQ(named["error"].get<std::string>().rfind("no target some-device", 0), 0u) << named.dump();
+    EXPECT_EQ(named["error"].get<std::string>().rfind("no target \"some-device\"", 0), 0u) << named.dump();
     Json plan = call_json("plan_job", payload({{"request", bell_request()}}));
     EXPECT_EQ(member_names(plan), (std::vector<std::string>{"method", "why", "memory_bytes", "work", "qubits"}));
     EXPECT_EQ(plan["method"], "stabilizer");
