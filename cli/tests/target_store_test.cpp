@@ -131,7 +131,7 @@ TEST_F(TargetStore, NamesThatWouldLeaveTheFolderNameNothing) {
     write_file(root_ / "x.json", kept_target);
     write_file(dir / "kept.json", kept_target);
     const std::string outside = (root_ / "x").native();
-    for (const std::string name : {std::string("../x"), outside, std::string("./kept"), std::string("sub/kept"),
+    for (const std::string& name : {std::string("../x"), outside, std::string("./kept"), std::string("sub/kept"),
                                    std::string("."), std::string(".."), std::string("kept\0", 5)}) {
         auto got = read_stored_target(name);
         ASSERT_TRUE(got) << name << ": " << got.error();

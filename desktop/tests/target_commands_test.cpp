@@ -11,6 +11,7 @@
 #include "main/job_request.hpp"
 #include "main/json_text.hpp"
 #include "store_environment.hpp"
+#include "target_listing.hpp"
 #include "target_store.hpp"
 #include "targets/builtin/builtin.hpp"
 #include "targets/document.hpp"
@@ -20,6 +21,7 @@ namespace vop::desktop {
 namespace {
 
 namespace fs = std::filesystem;
+using store::targets_answer;
 using store::testing::write_file;
 
 const std::string builtins = "synthetic-line-5, synthetic-ring-8, synthetic-heavy-hex-27, synthetic-all-5";

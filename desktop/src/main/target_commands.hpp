@@ -18,9 +18,6 @@ namespace vop::desktop {
 // stored file that does not read answers its message.
 Result<targets::Target> find_target(std::string_view name);
 
-// {"targets", "yours", "kept_in"} as compact JSON text; never fails.
-std::string targets_answer();
-
 // {"summary", "view", "document"} of the target a spec names or holds, or its message.
 Result<std::string> target_answer_text(std::string_view spec);
 

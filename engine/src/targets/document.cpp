@@ -277,6 +277,8 @@ Json target_to_json(const Target& target) {
     return doc;
 }
 
-std::string target_digest(const Target& target) { return hex_digest(blake3(canonical_json(target_to_json(target)))); }
+std::string target_digest(const Target& target) { return written_target_digest(target_to_json(target)); }
+
+std::string written_target_digest(const Json& document) { return hex_digest(blake3(canonical_json(document))); }
 
 }  // namespace vop::targets

@@ -25,4 +25,7 @@ Json target_to_json(const Target& target);
 // 64 lower-case hexadecimal digits.
 std::string target_digest(const Target& target);
 
+// The same digest from the target's written document (target_to_json), for a caller that has it.
+std::string written_target_digest(const Json& document);
+
 }  // namespace vop::targets

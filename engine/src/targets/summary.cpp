@@ -77,7 +77,7 @@ Json describe_target(const Target& target) {
     Json document = target_to_json(target);
     Json summary = Json::object();
     summary["name"] = target.name;
-    summary["hash"] = target_digest(target);
+    summary["hash"] = written_target_digest(document);
     summary["source"] = std::move(document["source"]);
     summary["calibration"] = std::move(document["calibration"]);
     summary["qubits"] = target.qubits.size();

@@ -195,12 +195,13 @@ Json heavy_hex_document() {
     for (const auto& r : hex_qubits) properties.push_back({{"t1", r[0]}, {"t2", r[1]}, {"frequency", r[2]}});
     auto per_qubit = [](std::function<Json(int)> value) {
         Json map = Json::object();
-        for (int q = 0; q < 27; ++q) map["(" + std::to_string(q) + ",)"] = value(q);
+        for (int q = 0; q < 27; ++q) map[std::string("(").append(std::to_string(q)).append(",)")] = value(q);
         return map;
     };
     Json cz = Json::object();
     for (const CzRow& r : hex_cz) {
-        cz["(" + std::to_string(r.a) + ", " + std::to_string(r.b) + ")"] = {{"duration", r.duration}, {"error", r.error}};
+        cz[std::string("(").append(std::to_string(r.a)).append(", ").append(std::to_string(r.b)).append(")")] = {
+            {"duration", r.duration}, {"error", r.error}};
     }
     Json instructions = Json::object();
     instructions["rz"] = per_qubit([](int) { return Json{{"duration", 0.0}, {"error", 0.0}}; });
@@ -234,7 +235,9 @@ Json all_document() {
 
 // Every number of the same kind in both: a whole number written as 1400.0 is a float, 5 an integer.
 void expect_same_kinds(const Json& a, const Json& b, const std::string& at) {
-    if (!(a.is_number() && b.is_number())) ASSERT_EQ(a.type(), b.type()) << at;
+    if (!(a.is_number() && b.is_number())) {
+        ASSERT_EQ(a.type(), b.type()) << at;
+    }
     if (a.is_number()) {
         EXPECT_EQ(a.is_number_float(), b.is_number_float()) << at << ": " << a.dump() << " and " << b.dump();
     } else if (a.is_array()) {

@@ -13,7 +13,7 @@ Target with_gates(std::vector<std::string> one, std::vector<std::string> two, bo
     for (std::size_t r : resonators) qubits[r].resonator = true;
     std::vector<TargetPair> pairs;
     if (coupled) {
-        for (std::uint16_t a = 0; a + 1 < n; ++a) {
+        for (std::uint16_t a = 0; a + 1u < n; ++a) {
             if (!(qubits[a].resonator && qubits[a + 1].resonator)) pairs.emplace_back(a, a + 1);
         }
     }

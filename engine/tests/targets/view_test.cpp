@@ -34,7 +34,7 @@ TEST(LayoutQubits, OneQubitSitsAtTheOrigin) {
 TEST(LayoutQubits, AChainLiesOnTheXAxisInIndexOrder) {
     for (std::size_t n : {2u, 3u, 5u, 8u, 17u, 40u}) {
         std::vector<TargetPair> chain;
-        for (std::uint16_t i = 0; i + 1 < n; ++i) chain.emplace_back(i, i + 1);
+        for (std::uint16_t i = 0; i + 1u < n; ++i) chain.emplace_back(i, i + 1);
         auto p = layout_qubits(coupled(n, chain));
         for (std::size_t i = 0; i < n; ++i) {
             EXPECT_EQ(p[i].x, static_cast<double>(i)) << n << " " << i;
