@@ -203,7 +203,11 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
     const start = pointOf(event);
     if (!start) return;
     press = { item, start, wire: wireAt(geometry, start.y), col: Number(item.getAttribute('data-col')), dragged: false };
-    item.setPointerCapture?.(event.pointerId);
+    try {
+      item.setPointerCapture?.(event.pointerId);
+    } catch {
+      // A pointer that cannot be captured still drags while it stays over the diagram.
+    }
   }
 
   function onPointerMove(event) {
@@ -257,13 +261,17 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
     deleteButton.disabled = true;
     const items = next.svg.querySelectorAll('.qc-item[data-op]');
     if (items.length) next.svg.setAttribute('role', 'group');
+    // The label's wording is looked up once a drawing, not once a gate.
+    const [before, after] = translate('visual_edit.gate_label', { gate: '\u0001' }).split('\u0001');
+    const unnamed = translate('visual_edit.a_gate');
+    const wanted = selectNext === null ? null : String(selectNext);
     let chosen = null;
     for (const item of items) {
-      const tip = item.querySelector('title')?.textContent;
+      const title = item.firstChild?.tagName === 'title' ? item.firstChild : item.querySelector('title');
       item.setAttribute('tabindex', '0');
       item.setAttribute('role', 'button');
-      item.setAttribute('aria-label', translate('visual_edit.gate_label', { gate: tip || translate('visual_edit.a_gate') }));
-      if (selectNext !== null && opOf(item) === selectNext) chosen = item;
+      item.setAttribute('aria-label', `${before}${title?.textContent || unnamed}${after ?? ''}`);
+      if (wanted !== null && item.getAttribute('data-op') === wanted) chosen = item;
     }
     selectNext = null;
     if (chosen) select(chosen);
