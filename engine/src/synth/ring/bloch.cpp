@@ -1,0 +1,122 @@
+#include "synth/ring/bloch.hpp"
+
+#include <stdexcept>
+
+namespace vop::synth {
+
+using qasm::GateKind;
+
+RingMatrix ring_mul_unreduced(const RingMatrix& a, const RingMatrix& b) {
+    const auto& x = a.entries;
+    const auto& y = b.entries;
+    return RingMatrix{{zomega_add(zomega_mul(x[0], y[0]), zomega_mul(x[1], y[2])),
+                       zomega_add(zomega_mul(x[0], y[1]), zomega_mul(x[1], y[3])),
+                       zomega_add(zomega_mul(x[2], y[0]), zomega_mul(x[3], y[2])),
+                       zomega_add(zomega_mul(x[2], y[1]), zomega_mul(x[3], y[3]))},
+                      a.k + b.k};
+}
+
+std::optional<ZRoot2> zomega_as_real(const ZOmega& x) {
+    if (!x.c2.is_zero() || !(x.c1 == neg(x.c3))) return std::nullopt;
+    return ZRoot2{x.c0, x.c1};
+}
+
+namespace {
+
+const std::array<RingMatrix, 3>& paulis() {
+    static const std::array<RingMatrix, 3> value = [] {
+        const ZOmega one = zomega_from_ints(1, 0, 0);
+        const ZOmega i = zomega_omega_pow(2);
+        return std::array<RingMatrix, 3>{RingMatrix{{ZOmega{}, one, one, ZOmega{}}, 0},
+                                         RingMatrix{{ZOmega{}, zomega_neg(i), i, ZOmega{}}, 0},
+                                         RingMatrix{{one, ZOmega{}, ZOmega{}, zomega_neg(one)}, 0}};
+    }();
+    return value;
+}
+
+}  // namespace
+
+BlochMatrix bloch_matrix(const RingMatrix& u) {
+    const RingMatrix u_dagger = ring_adjoint(u);
+    const auto& p = paulis();
+    BlochMatrix out;
+    for (int i = 0; i < 3; ++i) {
+        const RingMatrix pu = ring_mul_unreduced(p[i], u);
+        for (int j = 0; j < 3; ++j) {
+            const RingMatrix m = ring_mul_unreduced(ring_mul_unreduced(pu, p[j]), u_dagger);
+            auto real = zomega_as_real(zomega_add(m.entries[0], m.entries[3]));
+            if (!real) throw std::logic_error("the trace of a Hermitian matrix is real");
+            out.entries[static_cast<std::size_t>(3 * i + j)] = std::move(*real);
+        }
+    }
+    out.k = 2 * u.k + 2;
+    return bloch_reduce(out);
+}
+
+BlochMatrix bloch_reduce(const BlochMatrix& r) {
+    BlochMatrix out = r;
+    while (out.k != 0) {
+        for (const ZRoot2& e : out.entries) {
+            if (is_odd(e.a)) return out;
+        }
+        for (ZRoot2& e : out.entries) e = zroot2_div_sqrt2(e);
+        --out.k;
+    }
+    return out;
+}
+
+std::optional<SignedPermutation> bloch_signed_permutation(const BlochMatrix& r) {
+    if (r.k != 0) return std::nullopt;
+    SignedPermutation out{};
+    for (std::size_t i = 0; i < 9; ++i) {
+        const ZRoot2& e = r.entries[i];
+        if (!e.b.is_zero() || e.a.magnitude.size() > 1 || (!e.a.is_zero() && e.a.magnitude[0] > 1)) return std::nullopt;
+        out[i] = static_cast<std::int8_t>(e.a.sign());
+    }
+    return out;
+}
+
+BlochMatrix bloch_mul(const BlochMatrix& s, const BlochMatrix& r) {
+    BlochMatrix out;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            ZRoot2 sum;
+            for (std::size_t l = 0; l < 3; ++l) sum = zroot2_add(sum, zroot2_mul(s.entries[3 * i + l], r.entries[3 * l + j]));
+            out.entries[3 * i + j] = std::move(sum);
+        }
+    }
+    out.k = s.k + r.k;
+    return bloch_reduce(out);
+}
+
+const std::vector<CliffordEntry>& clifford_table() {
+    static const std::vector<CliffordEntry> table = [] {
+        struct Building {
+            CliffordEntry entry;
+            RingMatrix matrix;
+        };
+        std::vector<Building> list;
+        list.push_back({CliffordEntry{SignedPermutation{1, 0, 0, 0, 1, 0, 0, 0, 1}, {}}, ring_identity()});
+        const GateKind generators[] = {GateKind::H, GateKind::S, GateKind::Sdg, GateKind::X, GateKind::Y, GateKind::Z};
+        for (std::size_t at = 0; at < list.size(); ++at) {
+            for (GateKind g : generators) {
+                RingMatrix p = ring_mul(ring_gate_matrix(g), list[at].matrix);
+                auto r = bloch_signed_permutation(bloch_matrix(p));
+                if (!r) throw std::logic_error("a Clifford rotates the axes onto the axes");
+                bool known = false;
+                for (const Building& b : list) known = known || b.entry.rotation == *r;
+                if (known) continue;
+                GateWord word = list[at].entry.word;
+                word.push_back(g);
+                list.push_back({CliffordEntry{*r, std::move(word)}, std::move(p)});
+            }
+        }
+        if (list.size() != 24) throw std::logic_error("there are 24 one-qubit Cliffords");
+        std::vector<CliffordEntry> out;
+        for (Building& b : list) out.push_back(std::move(b.entry));
+        return out;
+    }();
+    return table;
+}
+
+}  // namespace vop::synth
