@@ -38,7 +38,7 @@ std::vector<Op> rz_steps(double theta, std::uint32_t q) {
 
 RingMatrix word_matrix_exact(const GateWord& word) {
     RingMatrix m = ring_identity();
-    for (GateKind g : word) m = ring_mul(ring_gate_matrix(g), m);
+    for (GateKind g : word) m = ring_gate_times(g, m);
     return m;
 }
 

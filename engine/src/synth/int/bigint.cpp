@@ -20,39 +20,6 @@ void LimbVec::grow(std::uint32_t at_least) {
     heap_capacity_ = cap;
 }
 
-void LimbVec::resize(std::uint32_t n) {
-    if (n > capacity()) grow(n);
-    if (n > size_) std::memset(data() + size_, 0, sizeof(std::uint32_t) * (n - size_));
-    size_ = n;
-}
-
-void LimbVec::assign(const LimbVec& other) {
-    if (other.size_ > capacity()) grow(other.size_);
-    std::memcpy(data(), other.data(), sizeof(std::uint32_t) * other.size_);
-    size_ = other.size_;
-}
-
-void LimbVec::take(LimbVec& other) noexcept {
-    size_ = other.size_;
-    if (other.heap_) {
-        heap_ = other.heap_;
-        heap_capacity_ = other.heap_capacity_;
-        other.heap_ = nullptr;
-        other.heap_capacity_ = 0;
-    } else {
-        heap_ = nullptr;
-        heap_capacity_ = 0;
-        std::memcpy(inline_, other.inline_, sizeof(std::uint32_t) * size_);
-    }
-    other.size_ = 0;
-}
-
-void LimbVec::release() noexcept {
-    delete[] heap_;
-    heap_ = nullptr;
-    heap_capacity_ = 0;
-}
-
 namespace {
 
 using Limbs = LimbVec;
@@ -421,8 +388,12 @@ BigInt shr(const BigInt& x, std::uint64_t k) {
 BigInt isqrt(const BigInt& x) {
     if (x.negative) throw std::logic_error("the square root of a negative number");
     if (x.is_zero()) return BigInt{};
+    // Newton's iteration falls to ⌊√x⌋ from any start at or above it; a start from the double
+    // square root of the top bits saves most of the rounds that 2^(L − ⌊L/2⌋) would take.
     const std::uint64_t length = bit_length(x);
-    BigInt y = shl(BigInt(1), length - length / 2);
+    const std::uint64_t shift = length > 100 ? ((length - 100) & ~std::uint64_t{1}) : 0;
+    const double root = std::sqrt(to_f64(shr(x, shift)));
+    BigInt y = shl(add(*BigInt::from_f64(std::ceil(root)), BigInt(2)), shift / 2);
     for (;;) {
         BigInt z = shr(add(y, div_floor(x, y)), 1);
         if (cmp(z, y) < 0) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <compare>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,7 +48,11 @@ public:
     std::uint32_t back() const { return data()[size_ - 1]; }
 
     // New limbs are zero.
-    void resize(std::uint32_t n);
+    void resize(std::uint32_t n) {
+        if (n > capacity()) grow(n);
+        if (n > size_) std::memset(data() + size_, 0, sizeof(std::uint32_t) * (n - size_));
+        size_ = n;
+    }
     void push_back(std::uint32_t limb) {
         if (size_ == capacity()) grow(size_ + 1);
         data()[size_++] = limb;
@@ -65,9 +70,32 @@ public:
 private:
     std::uint32_t capacity() const { return heap_ ? heap_capacity_ : inline_limbs; }
     void grow(std::uint32_t at_least);
-    void assign(const LimbVec& other);
-    void take(LimbVec& other) noexcept;
-    void release() noexcept;
+    void assign(const LimbVec& other) {
+        if (other.size_ > capacity()) grow(other.size_);
+        std::memcpy(data(), other.data(), sizeof(std::uint32_t) * other.size_);
+        size_ = other.size_;
+    }
+    void take(LimbVec& other) noexcept {
+        size_ = other.size_;
+        if (other.heap_) {
+            heap_ = other.heap_;
+            heap_capacity_ = other.heap_capacity_;
+            other.heap_ = nullptr;
+            other.heap_capacity_ = 0;
+        } else {
+            heap_ = nullptr;
+            heap_capacity_ = 0;
+            std::memcpy(inline_, other.inline_, sizeof(std::uint32_t) * size_);
+        }
+        other.size_ = 0;
+    }
+    void release() noexcept {
+        if (heap_) {
+            delete[] heap_;
+            heap_ = nullptr;
+            heap_capacity_ = 0;
+        }
+    }
 
     std::uint32_t size_ = 0;
     std::uint32_t heap_capacity_ = 0;

@@ -37,14 +37,18 @@ const std::array<RingMatrix, 3>& paulis() {
 }  // namespace
 
 BlochMatrix bloch_matrix(const RingMatrix& u) {
+    // Entry (i, j) is tr(P_i·U·P_j·U†): the three products A_j = U·P_j·U† once, then the traces
+    // tr(X·A) = A01 + A10, tr(Y·A) = i·(A01 − A10), tr(Z·A) = A00 − A11.
     const RingMatrix u_dagger = ring_adjoint(u);
     const auto& p = paulis();
     BlochMatrix out;
-    for (int i = 0; i < 3; ++i) {
-        const RingMatrix pu = ring_mul_unreduced(p[i], u);
-        for (int j = 0; j < 3; ++j) {
-            const RingMatrix m = ring_mul_unreduced(ring_mul_unreduced(pu, p[j]), u_dagger);
-            auto real = zomega_as_real(zomega_add(m.entries[0], m.entries[3]));
+    for (int j = 0; j < 3; ++j) {
+        const RingMatrix a = ring_mul_unreduced(ring_mul_unreduced(u, p[j]), u_dagger);
+        const auto& e = a.entries;
+        const ZOmega traces[3] = {zomega_add(e[1], e[2]), zomega_times_omega_pow(zomega_sub(e[1], e[2]), 2),
+                                  zomega_sub(e[0], e[3])};
+        for (int i = 0; i < 3; ++i) {
+            auto real = zomega_as_real(traces[i]);
             if (!real) throw std::logic_error("the trace of a Hermitian matrix is real");
             out.entries[static_cast<std::size_t>(3 * i + j)] = std::move(*real);
         }
@@ -81,7 +85,11 @@ BlochMatrix bloch_mul(const BlochMatrix& s, const BlochMatrix& r) {
     for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
             ZRoot2 sum;
-            for (std::size_t l = 0; l < 3; ++l) sum = zroot2_add(sum, zroot2_mul(s.entries[3 * i + l], r.entries[3 * l + j]));
+            for (std::size_t l = 0; l < 3; ++l) {
+                const ZRoot2& f = s.entries[3 * i + l];
+                if (f.a.is_zero() && f.b.is_zero()) continue;
+                sum = zroot2_add(sum, zroot2_mul(f, r.entries[3 * l + j]));
+            }
             out.entries[3 * i + j] = std::move(sum);
         }
     }
@@ -100,7 +108,7 @@ const std::vector<CliffordEntry>& clifford_table() {
         const GateKind generators[] = {GateKind::H, GateKind::S, GateKind::Sdg, GateKind::X, GateKind::Y, GateKind::Z};
         for (std::size_t at = 0; at < list.size(); ++at) {
             for (GateKind g : generators) {
-                RingMatrix p = ring_mul(ring_gate_matrix(g), list[at].matrix);
+                RingMatrix p = ring_gate_times(g, list[at].matrix);
                 auto r = bloch_signed_permutation(bloch_matrix(p));
                 if (!r) throw std::logic_error("a Clifford rotates the axes onto the axes");
                 bool known = false;

@@ -74,7 +74,7 @@ Result<ExactWord> exact_synthesis(const RingMatrix& u) {
         word.insert(word.end(), s.begin(), s.end());
     }
     RingMatrix w = ring_identity();
-    for (GateKind g : word) w = ring_mul(ring_gate_matrix(g), w);
+    for (GateKind g : word) w = ring_gate_times(g, w);
     const RingMatrix wr = ring_reduce(w);
     const RingMatrix ur = ring_reduce(u);
     for (std::uint32_t j = 0; j < 8; ++j) {

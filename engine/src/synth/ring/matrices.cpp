@@ -50,6 +50,42 @@ RingMatrix ring_mul(const RingMatrix& a, const RingMatrix& b) {
     return ring_reduce(out);
 }
 
+ZOmega zomega_times_omega_pow(const ZOmega& x, std::uint32_t j) {
+    // ω^j moves coefficient i to i + j, negated when it passes ω^4 = −1.
+    const BigInt* c[4] = {&x.c0, &x.c1, &x.c2, &x.c3};
+    BigInt out[4];
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const std::uint32_t to = (i + j) % 8;
+        out[to % 4] = to >= 4 ? neg(*c[i]) : *c[i];
+    }
+    return {std::move(out[0]), std::move(out[1]), std::move(out[2]), std::move(out[3])};
+}
+
+RingMatrix ring_gate_times(GateKind kind, const RingMatrix& m) {
+    const auto& e = m.entries;
+    auto second_row_times = [&](std::uint32_t j) {
+        return RingMatrix{{e[0], e[1], zomega_times_omega_pow(e[2], j), zomega_times_omega_pow(e[3], j)}, m.k};
+    };
+    switch (kind) {
+        case GateKind::Id: return ring_reduce(m);
+        case GateKind::X: return ring_reduce(RingMatrix{{e[2], e[3], e[0], e[1]}, m.k});
+        case GateKind::Y:
+            return ring_reduce(RingMatrix{{zomega_times_omega_pow(e[2], 6), zomega_times_omega_pow(e[3], 6),
+                                           zomega_times_omega_pow(e[0], 2), zomega_times_omega_pow(e[1], 2)},
+                                          m.k});
+        case GateKind::Z: return ring_reduce(second_row_times(4));
+        case GateKind::S: return ring_reduce(second_row_times(2));
+        case GateKind::Sdg: return ring_reduce(second_row_times(6));
+        case GateKind::T: return ring_reduce(second_row_times(1));
+        case GateKind::Tdg: return ring_reduce(second_row_times(7));
+        case GateKind::H:
+            return ring_reduce(RingMatrix{{zomega_add(e[0], e[2]), zomega_add(e[1], e[3]), zomega_sub(e[0], e[2]),
+                                           zomega_sub(e[1], e[3])},
+                                          m.k + 1});
+        default: return ring_mul(ring_gate_matrix(kind), m);
+    }
+}
+
 RingMatrix ring_adjoint(const RingMatrix& a) {
     const auto& e = a.entries;
     return RingMatrix{{zomega_conj(e[0]), zomega_conj(e[2]), zomega_conj(e[1]), zomega_conj(e[3])}, a.k};

@@ -42,6 +42,11 @@ RingMatrix ring_identity();
 RingMatrix ring_gate_matrix(qasm::GateKind kind);
 // A·B in lowest terms.
 RingMatrix ring_mul(const RingMatrix& a, const RingMatrix& b);
+// ring_mul(ring_gate_matrix(kind), m), worked on the rows: a unit times a row, a row exchange,
+// or the Hadamard's sum and difference.
+RingMatrix ring_gate_times(qasm::GateKind kind, const RingMatrix& m);
+// x·ω^j for j in 0..7.
+ZOmega zomega_times_omega_pow(const ZOmega& x, std::uint32_t j);
 RingMatrix ring_adjoint(const RingMatrix& a);
 RingMatrix ring_reduce(const RingMatrix& a);
 bool ring_eq(const RingMatrix& a, const RingMatrix& b);
