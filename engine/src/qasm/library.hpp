@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/complex.hpp"
+
 namespace vop::qasm {
 
 // One byte each, in this fixed order: the first 16 act on one qubit, the next 14 on two, the
@@ -98,12 +100,7 @@ struct Op {
 };
 
 // A complex number as two doubles; products are always (ac - bd) + (ad + bc)i, written out.
-struct Complex {
-    double re = 0.0;
-    double im = 0.0;
-
-    friend bool operator==(const Complex&, const Complex&) = default;
-};
+using Complex = vop::Complex;
 
 // A one-qubit matrix, row-major: m00, m01, m10, m11.
 using Matrix2 = std::array<Complex, 4>;

@@ -6,6 +6,7 @@
 
 #include "core/double_text.hpp"
 #include "core/portable_math.hpp"
+#include "sim/pauli/term_chunks.hpp"
 
 namespace vop::spd {
 
