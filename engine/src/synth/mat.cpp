@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/linalg.hpp"
-#include "qasm/forms/gate_matrices.hpp"
+#include "forms/gate_matrices.hpp"
 
 namespace vop::synth {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/portable_math.hpp"
-#include "qasm/forms/angle_counts.hpp"
+#include "forms/angle_counts.hpp"
 
 namespace vop::synth {
 

@@ -7,7 +7,7 @@
 
 #include "core/portable_math.hpp"
 #include "core/splitmix.hpp"
-#include "qasm/forms/gate_matrices.hpp"
+#include "forms/gate_matrices.hpp"
 
 namespace vop::synth {
 namespace {

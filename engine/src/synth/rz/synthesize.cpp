@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/double_text.hpp"
-#include "qasm/forms/angle_counts.hpp"
+#include "forms/angle_counts.hpp"
 #include "synth/ring/exact_synthesis.hpp"
 #include "synth/rz/fixed_trig.hpp"
 #include "synth/rz/grid.hpp"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/splitmix.hpp"
-#include "qasm/forms/gate_matrices.hpp"
+#include "forms/gate_matrices.hpp"
 #include "synth/mat.hpp"
 #include "synth/steps.hpp"
 
