@@ -23,15 +23,11 @@ std::optional<ZRoot2> zomega_as_real(const ZOmega& x) {
 
 namespace {
 
-const std::array<RingMatrix, 3>& paulis() {
-    static const std::array<RingMatrix, 3> value = [] {
-        const ZOmega one = zomega_from_ints(1, 0, 0);
-        const ZOmega i = zomega_omega_pow(2);
-        return std::array<RingMatrix, 3>{RingMatrix{{ZOmega{}, one, one, ZOmega{}}, 0},
-                                         RingMatrix{{ZOmega{}, zomega_neg(i), i, ZOmega{}}, 0},
-                                         RingMatrix{{one, ZOmega{}, ZOmega{}, zomega_neg(one)}, 0}};
-    }();
-    return value;
+std::array<RingMatrix, 3> paulis() {
+    const ZOmega one = zomega_from_ints(1, 0, 0);
+    const ZOmega i = zomega_omega_pow(2);
+    return {RingMatrix{{ZOmega{}, one, one, ZOmega{}}, 0}, RingMatrix{{ZOmega{}, zomega_neg(i), i, ZOmega{}}, 0},
+            RingMatrix{{one, ZOmega{}, ZOmega{}, zomega_neg(one)}, 0}};
 }
 
 }  // namespace
@@ -40,7 +36,7 @@ BlochMatrix bloch_matrix(const RingMatrix& u) {
     // Entry (i, j) is tr(P_i·U·P_j·U†): the three products A_j = U·P_j·U† once, then the traces
     // tr(X·A) = A01 + A10, tr(Y·A) = i·(A01 − A10), tr(Z·A) = A00 − A11.
     const RingMatrix u_dagger = ring_adjoint(u);
-    const auto& p = paulis();
+    const auto p = paulis();
     BlochMatrix out;
     for (int j = 0; j < 3; ++j) {
         const RingMatrix a = ring_mul_unreduced(ring_mul_unreduced(u, p[j]), u_dagger);

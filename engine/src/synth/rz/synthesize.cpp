@@ -22,10 +22,7 @@ constexpr double two_to_minus_320 = 4.6816763546921983e-97;
 constexpr double smallest_normal = 2.2250738585072014e-308;
 
 // 2^-272 in fixed point.
-const BigInt& distance_margin() {
-    static const BigInt value = shl(BigInt(1), 48);
-    return value;
-}
+BigInt distance_margin() { return shl(BigInt(1), 48); }
 
 struct RzPhase {
     BigInt cos, sin;
