@@ -1,5 +1,6 @@
 #include "synth/kak.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/double_text.hpp"
@@ -317,18 +318,28 @@ std::optional<KakResult> kak_decompose(const std::vector<Op>& steps, std::uint32
         im[i] = w[i].im;
     }
 
+    // The first weight whose rotation diagonalises both parts within 1e-10 is taken, unless its
+    // off-diagonal entries stay above 1e-13: then S = R + w·J had a nearly double eigenvalue, its
+    // eigenvectors carry that error into the result, and the later weights are tried too, the
+    // smallest off-diagonal winning.
     std::optional<RealMat4> v;
     RealMat4 d1{}, d2{};
+    double best_off = 0;
     for (double weight : trial_weights) {
         RealMat4 sum;
         for (int i = 0; i < 16; ++i) sum[i] = re[i] + weight * im[i];
         const RealMat4 candidate = jacobi_diagonalise(sum);
-        d1 = congruence4(re, candidate);
-        d2 = congruence4(im, candidate);
-        if (max_off_diagonal(d1) < 1e-10 && max_off_diagonal(d2) < 1e-10) {
-            v = candidate;
-            break;
-        }
+        const RealMat4 c1 = congruence4(re, candidate);
+        const RealMat4 c2 = congruence4(im, candidate);
+        const double off1 = max_off_diagonal(c1);
+        if (!(off1 < 1e-10)) continue;
+        const double off = std::max(off1, max_off_diagonal(c2));
+        if (!(off < 1e-10) || (v && off >= best_off)) continue;
+        v = candidate;
+        d1 = c1;
+        d2 = c2;
+        best_off = off;
+        if (off <= 1e-13) break;
     }
     if (!v) return std::nullopt;  // no real rotation diagonalises the two parts together
     if (det4(of_real(*v)).re < 0) {

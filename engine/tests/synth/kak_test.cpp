@@ -123,6 +123,28 @@ TEST(Kak, ThousandSeededBlocks) {
     }
 }
 
+// A block for which the first weight's rotation leaves S with a nearly double eigenvalue: its
+// off-diagonal entries pass 1e-10 but stay near 1e-11, which would put the result 2.5e-11 away;
+// a later weight diagonalises both parts to rounding and the result lies within 1e-14.
+TEST(Kak, NearlyDoubleEigenvalueTriesTheLaterWeights) {
+    const std::vector<Op> run{
+        Op{G::U, {0}, {1.6478730397954444, 2.4418360739850788, -2.8235603951749759}},
+        Op{G::U, {1}, {-0.28744306778469247, 5.1977277745688326, -3.6853375089779812}},
+        Op{G::Cx, {0, 1}, {}},
+        Op{G::U, {0}, {0.67723371263249177, 5.1442525706253086, 4.14529483724092}},
+        Op{G::U, {1}, {-6.1564869532874553, -3.7698422180354529, 5.4124859574941979}},
+        Op{G::Cx, {0, 1}, {}},
+        Op{G::U, {0}, {0.10635131936823235, 0.35815062597285802, -5.3628126991440537}},
+        Op{G::U, {1}, {2.8831828948183875, -0.38907278134164369, 0.54856482396634254}},
+        Op{G::Cx, {0, 1}, {}},
+        Op{G::U, {0}, {3.8052722097226535, 5.4657212828507662, 1.0811703118513434}},
+        Op{G::U, {1}, {4.4767401938010707, -0.4372177882351404, 4.7727942545560662}}};
+    const KakResult r = decomposed(run, 0, 1);
+    EXPECT_LE(r.distance, 1e-14);
+    EXPECT_EQ(two_qubit_count(r.steps), 3u);
+    EXPECT_LE(distance_up_to_phase(simulated(r.steps, 0, 1), simulated(run, 0, 1)), 1e-13);
+}
+
 Mat4 kron(const Mat2& a, const Mat2& b) {
     Mat4 out;
     for (int i = 0; i < 2; ++i)
