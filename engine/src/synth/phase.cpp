@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "forms/angle_counts.hpp"
+#include "synth/steps.hpp"
 
 namespace vop::synth {
 
@@ -126,7 +126,7 @@ std::map<std::vector<std::uint32_t>, ParitySum> parity_sums(std::uint32_t n, con
         if (!entry || entry->parity.empty()) continue;
         auto it = out.try_emplace(entry->parity, ParitySum{std::int64_t{0}, 0.0}).first;
         ParitySum& sum = it->second;
-        const qasm::AngleCount count = qasm::angle_count(entry->angle, qasm::quarter_pi);
+        const qasm::AngleCount count = quarter_turns(entry->angle);
         if (count.whole && sum.eighths) {
             const auto k = static_cast<std::int64_t>(count.low_bits(3));
             *sum.eighths += entry->sign == 1.0 ? k : -k;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/portable_math.hpp"
-#include "forms/angle_counts.hpp"
+#include "core/saturating.hpp"
 
 namespace vop::synth {
 
@@ -30,8 +30,14 @@ std::vector<Op> rz_exact_word(std::uint32_t k, std::uint32_t q) {
     return out;
 }
 
+qasm::AngleCount quarter_turns(double theta) {
+    const double x = theta / qasm::quarter_pi;
+    const double r = std::round(x);
+    return qasm::AngleCount{std::fabs(x - r) <= 1e-12, saturating_i64(r)};
+}
+
 std::vector<Op> rz_steps(double theta, std::uint32_t q) {
-    const qasm::AngleCount count = qasm::angle_count(theta, qasm::quarter_pi);
+    const qasm::AngleCount count = quarter_turns(theta);
     if (count.whole) return rz_exact_word(count.low_bits(3), q);
     return {Op{GateKind::Rz, {q}, {theta}}};
 }

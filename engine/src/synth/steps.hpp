@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "forms/angle_counts.hpp"
 #include "qasm/library.hpp"
 #include "synth/ring/matrices.hpp"
 
 namespace vop::synth {
 
+// θ / (π/4) (the double 0.7853981633974483) rounded half away from zero, saturating, and whether
+// the quotient lies within 1e-12 of it; θ is taken as it is, not reduced modulo 4π, so every θ
+// whose quotient is a whole double counts as whole (its count then saturating at the range ends).
+qasm::AngleCount quarter_turns(double theta);
 // The word equal to rz(kπ/4) up to a global phase, k in 0..7: none, t, s, s t, z, z t, sdg, tdg.
 GateWord rz_exact_code_word(std::uint32_t k);
 // The same word as steps on q.

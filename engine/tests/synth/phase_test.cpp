@@ -91,6 +91,11 @@ TEST(ParitySums, EighthsAndRadians) {
     ++it;
     EXPECT_EQ(it->first, Parity{1});
     EXPECT_EQ(it->second.eighths, 2);
+    // An angle is not reduced modulo 4π first: 1e300 / (π/4) is a whole double, its count saturates
+    // and keeps the three low bits of the largest 64-bit integer.
+    const Map far = parity_sums(1, {Op{G::Rz, {0}, {1e300}}});
+    EXPECT_EQ(far.at({0}).eighths, 7);
+    EXPECT_EQ(far.at({0}).radians, 1e300);
 }
 
 TEST(PhasePolynomial, MalformedStepsAreBrokenPreconditions) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/double_text.hpp"
-#include "forms/angle_counts.hpp"
 #include "synth/ring/exact_synthesis.hpp"
 #include "synth/rz/fixed_trig.hpp"
 #include "synth/rz/grid.hpp"
@@ -145,7 +144,7 @@ Result<RzWord> synthesize_rz(double theta, double epsilon) {
         return fail("ε = " + double_shortest_exponent_text(epsilon) +
                     ": a rotation is approximated to an ε between 1e-15 and 0.5");
     }
-    const qasm::AngleCount quarter = qasm::angle_count(theta, QUARTER_PI);
+    const qasm::AngleCount quarter = quarter_turns(theta);
     if (quarter.whole) {
         RzWord out;
         out.word = rz_exact_code_word(quarter.low_bits(3));
