@@ -20,6 +20,16 @@ void rotation(std::vector<Op>& out, double theta, std::uint32_t q) {
     for (Op& op : rz_steps(theta, q)) out.push_back(std::move(op));
 }
 
+// sdg, h, the inner steps, h, s on q: a z-rotation inside becomes a y-rotation.
+template <class Inner>
+void in_y_basis(std::vector<Op>& out, std::uint32_t q, Inner inner) {
+    gate(out, GateKind::Sdg, q);
+    gate(out, GateKind::H, q);
+    inner();
+    gate(out, GateKind::H, q);
+    gate(out, GateKind::S, q);
+}
+
 }  // namespace
 
 void crz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta) {
@@ -89,22 +99,12 @@ std::vector<Op> lower_gate(const Op& op) {
             rotation(out, theta, a);
             gate(out, GateKind::H, a);
             break;
-        case GateKind::Ry:
-            gate(out, GateKind::Sdg, a);
-            gate(out, GateKind::H, a);
-            rotation(out, theta, a);
-            gate(out, GateKind::H, a);
-            gate(out, GateKind::S, a);
-            break;
+        case GateKind::Ry: in_y_basis(out, a, [&] { rotation(out, theta, a); }); break;
         case GateKind::Rz:
         case GateKind::P: rotation(out, theta, a); break;
         case GateKind::U:
             rotation(out, op.params[2], a);
-            gate(out, GateKind::Sdg, a);
-            gate(out, GateKind::H, a);
-            rotation(out, op.params[0], a);
-            gate(out, GateKind::H, a);
-            gate(out, GateKind::S, a);
+            in_y_basis(out, a, [&] { rotation(out, op.params[0], a); });
             rotation(out, op.params[1], a);
             break;
         case GateKind::Cy:
@@ -137,22 +137,12 @@ std::vector<Op> lower_gate(const Op& op) {
             crz_steps(out, a, b, theta);
             gate(out, GateKind::H, b);
             break;
-        case GateKind::Cry:
-            gate(out, GateKind::Sdg, b);
-            gate(out, GateKind::H, b);
-            crz_steps(out, a, b, theta);
-            gate(out, GateKind::H, b);
-            gate(out, GateKind::S, b);
-            break;
+        case GateKind::Cry: in_y_basis(out, b, [&] { crz_steps(out, a, b, theta); }); break;
         case GateKind::Crz: crz_steps(out, a, b, theta); break;
         case GateKind::Cu: {
             const double t = op.params[0], phi = op.params[1], lambda = op.params[2], gamma = op.params[3];
             crz_steps(out, a, b, lambda);
-            gate(out, GateKind::Sdg, b);
-            gate(out, GateKind::H, b);
-            crz_steps(out, a, b, t);
-            gate(out, GateKind::H, b);
-            gate(out, GateKind::S, b);
+            in_y_basis(out, b, [&] { crz_steps(out, a, b, t); });
             crz_steps(out, a, b, phi);
             rotation(out, ((phi + lambda) * 0.5) + gamma, a);
             break;

@@ -6,16 +6,6 @@ namespace vop::synth {
 
 using qasm::GateKind;
 
-RingMatrix ring_mul_unreduced(const RingMatrix& a, const RingMatrix& b) {
-    const auto& x = a.entries;
-    const auto& y = b.entries;
-    return RingMatrix{{zomega_add(zomega_mul(x[0], y[0]), zomega_mul(x[1], y[2])),
-                       zomega_add(zomega_mul(x[0], y[1]), zomega_mul(x[1], y[3])),
-                       zomega_add(zomega_mul(x[2], y[0]), zomega_mul(x[3], y[2])),
-                       zomega_add(zomega_mul(x[2], y[1]), zomega_mul(x[3], y[3]))},
-                      a.k + b.k};
-}
-
 std::optional<ZRoot2> zomega_as_real(const ZOmega& x) {
     if (!x.c2.is_zero() || !(x.c1 == neg(x.c3))) return std::nullopt;
     return ZRoot2{x.c0, x.c1};
@@ -55,13 +45,7 @@ BlochMatrix bloch_matrix(const RingMatrix& u) {
 
 BlochMatrix bloch_reduce(const BlochMatrix& r) {
     BlochMatrix out = r;
-    while (out.k != 0) {
-        for (const ZRoot2& e : out.entries) {
-            if (is_odd(e.a)) return out;
-        }
-        for (ZRoot2& e : out.entries) e = zroot2_div_sqrt2(e);
-        --out.k;
-    }
+    zroot2_reduce_entries(out.entries, out.k);
     return out;
 }
 

@@ -29,8 +29,6 @@ struct CliffordEntry {
     GateWord word;
 };
 
-// A·B with exponent A.k + B.k, not reduced.
-RingMatrix ring_mul_unreduced(const RingMatrix& a, const RingMatrix& b);
 // c0 + c1·√2 when x is real (c2 = 0, c1 = −c3); nothing otherwise.
 std::optional<ZRoot2> zomega_as_real(const ZOmega& x);
 // In lowest terms; U need not be.

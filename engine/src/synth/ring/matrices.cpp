@@ -39,16 +39,17 @@ RingMatrix ring_gate_matrix(GateKind kind) {
     throw std::logic_error(std::string(qasm::gate_kind_name(kind)) + " is not a gate of a Clifford+T word");
 }
 
-RingMatrix ring_mul(const RingMatrix& a, const RingMatrix& b) {
+RingMatrix ring_mul_unreduced(const RingMatrix& a, const RingMatrix& b) {
     const auto& x = a.entries;
     const auto& y = b.entries;
-    RingMatrix out{{zomega_add(zomega_mul(x[0], y[0]), zomega_mul(x[1], y[2])),
-                    zomega_add(zomega_mul(x[0], y[1]), zomega_mul(x[1], y[3])),
-                    zomega_add(zomega_mul(x[2], y[0]), zomega_mul(x[3], y[2])),
-                    zomega_add(zomega_mul(x[2], y[1]), zomega_mul(x[3], y[3]))},
-                   a.k + b.k};
-    return ring_reduce(out);
+    return RingMatrix{{zomega_add(zomega_mul(x[0], y[0]), zomega_mul(x[1], y[2])),
+                       zomega_add(zomega_mul(x[0], y[1]), zomega_mul(x[1], y[3])),
+                       zomega_add(zomega_mul(x[2], y[0]), zomega_mul(x[3], y[2])),
+                       zomega_add(zomega_mul(x[2], y[1]), zomega_mul(x[3], y[3]))},
+                      a.k + b.k};
 }
+
+RingMatrix ring_mul(const RingMatrix& a, const RingMatrix& b) { return ring_reduce(ring_mul_unreduced(a, b)); }
 
 ZOmega zomega_times_omega_pow(const ZOmega& x, std::uint32_t j) {
     // ω^j moves coefficient i to i + j, negated when it passes ω^4 = −1.
@@ -123,13 +124,7 @@ RingMatrix ring_times_omega_pow(const RingMatrix& a, std::uint32_t j) {
 
 GridOperator grid_op_reduce(const GridOperator& g) {
     GridOperator out = g;
-    while (out.k != 0) {
-        for (const ZRoot2& e : out.entries) {
-            if (is_odd(e.a)) return out;
-        }
-        for (ZRoot2& e : out.entries) e = zroot2_div_sqrt2(e);
-        --out.k;
-    }
+    zroot2_reduce_entries(out.entries, out.k);
     return out;
 }
 

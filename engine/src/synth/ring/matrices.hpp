@@ -42,6 +42,8 @@ RingMatrix ring_identity();
 RingMatrix ring_gate_matrix(qasm::GateKind kind);
 // A·B in lowest terms.
 RingMatrix ring_mul(const RingMatrix& a, const RingMatrix& b);
+// A·B with exponent A.k + B.k, not reduced.
+RingMatrix ring_mul_unreduced(const RingMatrix& a, const RingMatrix& b);
 // ring_mul(ring_gate_matrix(kind), m), worked on the rows: a unit times a row, a row exchange,
 // or the Hadamard's sum and difference.
 RingMatrix ring_gate_times(qasm::GateKind kind, const RingMatrix& m);

@@ -80,6 +80,16 @@ ZRoot2 lambda_pow(std::int64_t n) {
 
 ZRoot2 zroot2_div_sqrt2(const ZRoot2& x) { return {x.b, halve_toward_zero(x.a)}; }
 
+void zroot2_reduce_entries(std::span<ZRoot2> entries, std::int32_t& k) {
+    while (k != 0) {
+        for (const ZRoot2& e : entries) {
+            if (is_odd(e.a)) return;
+        }
+        for (ZRoot2& e : entries) e = zroot2_div_sqrt2(e);
+        --k;
+    }
+}
+
 std::optional<ZRoot2> zroot2_div_exact(const ZRoot2& x, const ZRoot2& y) {
     const BigInt n = zroot2_norm(y);
     if (n.is_zero()) return std::nullopt;

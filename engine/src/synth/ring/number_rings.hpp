@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "synth/int/bigint.hpp"
 
@@ -49,6 +50,9 @@ ZRoot2 zroot2_pow(const ZRoot2& x, std::uint32_t n);
 ZRoot2 lambda_pow(std::int64_t n);
 // x/√2 for x with an even integer part.
 ZRoot2 zroot2_div_sqrt2(const ZRoot2& x);
+// Entries over √2^k divided by √2, k lowered by one each time, while k is not 0 and every
+// integer part is even: the least k of a matrix over Z[√2].
+void zroot2_reduce_entries(std::span<ZRoot2> entries, std::int32_t& k);
 // x/y when y divides x; nothing for y = 0 or when it does not divide.
 std::optional<ZRoot2> zroot2_div_exact(const ZRoot2& x, const ZRoot2& y);
 // a·2^320 + b·SQRT2_FIXED.
