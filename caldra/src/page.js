@@ -10,6 +10,8 @@ import { createEditor } from './editor/editor.js';
 import { inputsView, withInputs } from './generators/inputs.js';
 import { programPane } from './program/pane.js';
 import { circuitPane } from './circuit/pane.js';
+import { visualEditor } from './circuit/visual_edit.js';
+import { UpdateClient, updateBanner } from './update.js';
 import { stepDebugger } from './debugger/step_debugger.js';
 import { predictionForm, predictionResult } from './generators/predict.js';
 import { methodName, whereText } from './results/blocks.js';
@@ -19,6 +21,7 @@ import { runControls, runFlow } from './run/flow.js';
 import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
+import { draftKeeper } from './program/draft.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -27,18 +30,8 @@ export function readStyleNonce(doc = globalThis.document) {
   return style ? style.nonce || style.getAttribute('nonce') || '' : '';
 }
 
-export const DRAFT_KEY = 'vop.caldra.draft';
-
 function pageStorage() {
   try { return globalThis.localStorage ?? null; } catch { return null; }
-}
-
-// Every read and write is guarded: a missing or full storage leaves the defaults.
-function readStored(storage, key) {
-  try { return storage?.getItem(key) ?? null; } catch { return null; }
-}
-function writeStored(storage, key, value) {
-  try { storage?.setItem(key, value); } catch { /* not kept */ }
 }
 
 // The program a link carries in its fragment (#qasm=...), or null; an empty one is no link.
@@ -78,6 +71,9 @@ export function mountPage(root) {
 
   const status = statusLine();
   const storage = pageStorage();
+  // A link's program leaves the draft kept here alone until it is edited.
+  const linked = linkedProgram(globalThis.location?.hash);
+  const draft = draftKeeper(storage, linked);
   const controls = runControls();
   const frame = buildFrame(root, {
     desktop, hasService: Boolean(service), statusLine: status.line, examples: controls.examples,
@@ -144,7 +140,7 @@ export function mountPage(root) {
   const refreshProgramViews = () => {
     // The debugger steps again once the drawing is redrawn, so its mark lands on the new one.
     circuit.refresh().then((drawn) => { if (drawn) debug.stale(); }).finally(() => flow?.refreshPlan());
-    writeStored(storage, DRAFT_KEY, editor.text());
+    draft.write(editor.text());
   };
   const scheduleRefresh = () => {
     clearTimeout(refreshTimer);
@@ -159,7 +155,22 @@ export function mountPage(root) {
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
   });
   pane.attach(editor);
-  const circuit = circuitPane({ engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop });
+  // An edit drawn on the diagram replaces the engine's range of the editor's text in one change,
+  // so undo takes it back in one step. (Refused while a proposal is under review once the
+  // versions panel holds proposals.)
+  const applyEdit = (answer) => {
+    const { from_utf16: from, to_utf16: to, insert } = answer?.edit ?? {};
+    const length = editor.view.state.doc.length;
+    if (!Number.isInteger(from) || !Number.isInteger(to) || from < 0 || from > to || to > length) return false;
+    editor.view.dispatch({ changes: { from, to, insert: String(insert ?? '') } });
+    return true;
+  };
+  const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus });
+  const circuit = circuitPane({
+    engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop,
+    palette: visual.node, onRedraw: (drawing) => visual.attach(drawing, drawing.geometry),
+  });
+  visual.bind(circuit.diagram);
   show('circuit', circuit.node);
   const debug = stepDebugger(engine, editor.text, () => flow.buildRequest(), inputs.values,
     (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
@@ -192,18 +203,23 @@ export function mountPage(root) {
   });
 
   // Start: the program of a link, else the draft kept here, else the first example.
-  const linked = linkedProgram(globalThis.location?.hash);
-  const draft = readStored(storage, DRAFT_KEY);
+  const stored = draft.stored();
   if (linked !== null) {
     flow.fillJob({ qasm: linked });
     pane.shows.textContent = translate('frame.from_link');
-  } else if (draft) {
-    editor.setText(draft);
+  } else if (stored) {
+    editor.setText(stored);
   } else {
     flow.fillJob(EXAMPLES[0].job);
     pane.shows.textContent = translate(EXAMPLES[0].shows);
   }
-  globalThis.addEventListener?.('pagehide', () => writeStored(storage, DRAFT_KEY, editor.text()));
+  globalThis.addEventListener?.('pagehide', () => draft.write(editor.text()));
+  // On the desktop the update banner stands before the header; it asks once, 3 s after start.
+  if (desktop) {
+    const banner = updateBanner(new UpdateClient(desktopInvoke()), status.setStatus);
+    root.prepend(banner.node);
+    setTimeout(banner.check, 3000);
+  }
   refreshMethods();
   history.renderHistory();
   refreshProgramViews();

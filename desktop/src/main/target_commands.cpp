@@ -1,6 +1,6 @@
 #include "main/target_commands.hpp"
 
-#include "core/white_space.hpp"
+#include "core/unicode_props.hpp"
 #include "json/json_write.hpp"
 #include "main/json_text.hpp"
 #include "target_listing.hpp"
@@ -23,14 +23,14 @@ Result<targets::Target> find_target(std::string_view name) {
 }
 
 Result<std::string> target_answer_text(std::string_view spec) {
-    const std::size_t first = first_non_white_space(spec);
+    const std::string_view trimmed = trim_white_space(spec);
     Result<targets::Target> target = fail("");
-    if (first < spec.size() && spec[first] == '{') {
+    if (trimmed.starts_with('{')) {
         auto document = read_json_text(spec);
         if (!document) return fail("the target is not JSON: " + document.error());
         target = targets::import_target(*document, std::nullopt, std::nullopt);
     } else {
-        target = find_target(trim_white_space(spec));
+        target = find_target(trimmed);
     }
     if (!target) return fail(target.error());
     return compact_json_text(targets::target_answer(*target));

@@ -2,7 +2,7 @@
 // processor, or on a plain state with many-controlled gates applied as 2x2 updates.
 #include <algorithm>
 
-#include "compile/options.hpp"
+#include "sim/fabric/option_reading.hpp"
 #include "sim/fabric/placement.hpp"
 #include "run/arms.hpp"
 #include "run/counts.hpp"

@@ -3,7 +3,7 @@
 // error is taken as a symmetric readout error of its qubit.
 #include <algorithm>
 
-#include "core/white_space.hpp"
+#include "core/unicode_props.hpp"
 #include "targets/import/import.hpp"
 #include "targets/import/readers.hpp"
 #include "targets/import/shared.hpp"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/double_text.hpp"
-#include "core/white_space.hpp"
+#include "core/unicode_props.hpp"
 
 namespace vop::targets::import {
 

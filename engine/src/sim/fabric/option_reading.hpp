@@ -1,4 +1,4 @@
-// The compile pipeline's reading of the options of a job request.
+// The reading of a job request's "fabric" member into the option the fabric runs by.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "compile/options.hpp"
+#include "sim/fabric/option_reading.hpp"
 
 #include <string>
 
