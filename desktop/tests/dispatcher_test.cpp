@@ -112,6 +112,37 @@ TEST(Dispatcher, RunJobAnswersTheRunnersMessageAsAnErrorObject) {
                              R"(for this computer's memory ends this way"})");
 }
 
+// A program nested far past what the reader takes is refused before it is written out, and
+// the desktop goes on answering.
+TEST(Dispatcher, InstantiateRefusesDeepNestingAndTheNextCallAnswers) {
+    Caldra caldra;
+    std::string program = "input int n; bit c; qubit q;\n";
+    for (int i = 0; i < 100000; ++i) program += "if (c) {\n";
+    program += "x q[n];\n";
+    for (int i = 0; i < 100000; ++i) program += "}\n";
+    Json arguments = Json::object();
+    arguments["qasm"] = program;
+    arguments["inputs"] = R"({"n": 0})";
+    Answered deep;
+    EXPECT_TRUE(dispatch_command(caldra, "instantiate", arguments.dump(), deep.slot()));
+    ASSERT_TRUE(deep.reply);
+    EXPECT_TRUE(deep.reply->ok);
+    EXPECT_EQ(deep.reply->text,
+              R"({"error":"line 66: this nests deeper than 64 levels (statements, parentheses and operators )"
+              R"(together); write it in steps, with a `const` for a part, or a long `else if` chain as a `switch` )"
+              R"([Q006]"})");
+    Answered next;
+    EXPECT_TRUE(dispatch_command(caldra, "instantiate",
+                                 R"({"qasm":"input int n; qubit[n] q;","inputs":"{\"n\": 2}"})", next.slot()));
+    ASSERT_TRUE(next.reply);
+    EXPECT_EQ(next.reply->text, R"({"text":"qubit[2] q;\n"})");
+    Answered negative;
+    EXPECT_TRUE(dispatch_command(caldra, "instantiate",
+                                 R"({"qasm":"input int n; qubit[n] q;","inputs":"{\"n\": -1}"})", negative.slot()));
+    ASSERT_TRUE(negative.reply);
+    EXPECT_EQ(negative.reply->text, R"({"error":"line 1: -1 is not a register size or index [Q110]"})");
+}
+
 TEST(Dispatcher, ABodyThatDoesNotCompleteByReplyForm) {
     const std::string failure = R"(task 7 panicked with message "boom")";
     for (ReplyForm form : {ReplyForm::A, ReplyForm::C, ReplyForm::D}) {
