@@ -1,6 +1,11 @@
 #include "sim/noisy/trajectories.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +134,32 @@ TEST(TrajectoryTrees, ReadoutFlips) {
     EXPECT_EQ(first->counts, (std::map<std::uint64_t, std::uint64_t>{{4, 10}}));
 }
 
+// Counts against the outcome probabilities: an outcome counted that cannot happen fails at once;
+// over the others a chi-square with at most 7 degrees of freedom stays below 40 except with a
+// probability far below 1e-5. Every shot is counted once.
+void expect_counts_follow(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& counts,
+                          const std::vector<double>& probabilities, std::uint64_t shots, int circuit) {
+    std::uint64_t total = 0;
+    for (const auto& [outcome, count] : counts) {
+        total += count;
+        ASSERT_LT(outcome, probabilities.size()) << "circuit " << circuit;
+        EXPECT_GT(probabilities[outcome], 1e-12)
+            << "circuit " << circuit << ": outcome " << outcome << " cannot happen, yet was counted " << count << " times";
+    }
+    EXPECT_EQ(total, shots) << "circuit " << circuit;
+    double chi = 0;
+    for (std::uint64_t outcome = 0; outcome < probabilities.size(); ++outcome) {
+        std::uint64_t seen = 0;
+        for (const auto& [o, c] : counts) seen += o == outcome ? c : 0;
+        const double expected = probabilities[outcome] * static_cast<double>(shots);
+        if (probabilities[outcome] > 1e-12) {
+            const double d = static_cast<double>(seen) - expected;
+            chi += d * d / expected;
+        }
+    }
+    EXPECT_LT(chi, 40.0) << "circuit " << circuit;
+}
+
 TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
     std::uint64_t s = 77;
     for (int circuit = 0; circuit < 3; ++circuit) {
@@ -186,18 +217,62 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
             EXPECT_NEAR(one->expectations[j].first, exact, 5 * one->expectations[j].second + 1e-12)
                 << "circuit " << circuit << " observable " << j;
         }
-        // Counts against the outcome probabilities: a chi-square with 7 degrees of freedom stays
-        // below 40 except with a probability far below 1e-5.
-        const std::vector<double> probabilities = dm_readout_probabilities(*rho, 0.0);
-        double chi = 0;
-        for (std::uint64_t outcome = 0; outcome < 8; ++outcome) {
-            std::uint64_t seen = 0;
-            for (const auto& [o, c] : one->counts) seen += o == outcome ? c : 0;
-            const double expected = probabilities[outcome] * 20000;
-            if (expected > 0) chi += (seen - expected) * (seen - expected) / expected;
-        }
-        EXPECT_LT(chi, 40.0) << "circuit " << circuit;
+        expect_counts_follow(one->counts, dm_readout_probabilities(*rho, 0.0), 20000, circuit);
     }
+}
+
+// A noiseless qubit 2 that nothing touches, and noise that never changes what is measured
+// (dephasing): half the outcomes cannot happen, and none of them may be counted.
+TEST(TrajectoryRuns, ImpossibleOutcomesAreNeverCounted) {
+    const std::vector<SvOp> gates = {hadamard(0), cx(0, 1)};
+    const std::vector<NoiseEvent> events = {{0, 0, 0.0}, {3, 0, 0.3}, {0, 1, 0.0}, {3, 1, 0.2}, {3, 0, 0.2}};
+    auto run = noisy_run_trees(gates, 3, events, 0.0, {}, 20000, 9, 4, 2);
+    ASSERT_TRUE(run);
+    // Outcome bits read q0 first: 000 and 110 (index 6), one half each.
+    expect_counts_follow(run->counts, {0.5, 0, 0, 0, 0, 0, 0.5, 0}, 20000, 0);
+}
+
+// Caps the child's address space at what it holds now and `room` more.
+void cap_address_space(std::uint64_t room) {
+    std::uint64_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    rlimit cap{};
+    cap.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + room;
+    cap.rlim_max = cap.rlim_cur;
+    setrlimit(RLIMIT_AS, &cap);
+}
+
+void exit_with_answer(const Result<NoisyRunResult>& run) {
+    std::fprintf(stderr, "%s\n", run ? "ran" : run.error().c_str());
+    std::exit(run ? 1 : 0);
+}
+
+// 28 qubits (4 GiB) with 1 GiB to spare: the first state cannot be had.
+void first_state_under_a_cap() {
+    cap_address_space(std::uint64_t{1} << 30);
+    exit_with_answer(noisy_run_trees({hadamard(0)}, 28, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
+}
+
+// 24 qubits (256 MiB) with 384 MiB to spare: the first state fits, the copy for a second
+// branch of the dephasing does not.
+void branch_copy_under_a_cap() {
+    cap_address_space(std::uint64_t{384} << 20);
+    exit_with_answer(noisy_run_trees({hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
+}
+
+TEST(TrajectoryRuns, AStateThatCannotBeAllocatedIsTheStateVectorsMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(first_state_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^a state of 28 qubits needs 4294967296 bytes of memory, which could not be allocated; run fewer "
+                "qubits or another method\n$");
+    EXPECT_EXIT(branch_copy_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^a state of 24 qubits needs 268435456 bytes of memory, which could not be allocated; run fewer "
+                "qubits or another method\n$");
 }
 
 TEST(TrajectoryRuns, RefuseGatesOutsideTheRegisterBeforeRunning) {
