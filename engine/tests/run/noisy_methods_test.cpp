@@ -1,4 +1,9 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +144,35 @@ TEST(TrajectoriesMethod, TrajectoryCountsShotsAndTheirRecord) {
     Json first = forty;
     first.erase("elapsed_ms");
     EXPECT_EQ(again, first);
+}
+
+// Planned with room to spare, run where the process may hold only 1 GiB more: the 28 qubits'
+// state (4 GiB) cannot be had, and the job answers the state vector's own sentence.
+void trajectories_under_a_cap() {
+    std::uint64_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    rlimit cap{};
+    cap.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (std::uint64_t{1} << 30);
+    cap.rlim_max = cap.rlim_cur;
+    setrlimit(RLIMIT_AS, &cap);
+    auto r = planner::run_planned_job(
+        worker_job("OPENQASM 3.0; qubit[28] q; bit[28] c; h q[0]; c = measure q;",
+                   R"("method": "trajectories", "shots": 10, "noise": {"dephasing": 0.1})"),
+        std::uint64_t{1} << 40);
+    std::fprintf(stderr, "%s\n", r ? "ran" : r.error().c_str());
+    std::exit(r ? 1 : 0);
+}
+
+TEST(TrajectoriesMethod, OutOfMemoryIsTheStateVectorsSentence) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(trajectories_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^a state of 28 qubits needs 4294967296 bytes of memory, which could not be allocated; run fewer "
+                "qubits or another method\n$");
 }
 
 }  // namespace

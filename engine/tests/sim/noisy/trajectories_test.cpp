@@ -121,6 +121,27 @@ TEST(TrajectoryTrees, DepthLimitChangesWorkNotResults) {
     EXPECT_GT(deferred->work, nested->work);
 }
 
+TEST(TrajectoryTrees, GoldenTreeOfOneSeed) {
+    // Locks the stream: a change to the order of the draws changes these figures.
+    TrajectoryProgram p = bell_program();
+    p.readout.uniform = 0.1;
+    p.depth_limit = 2;
+    auto tree = noisy_run_tree(p, 1000, 7);
+    ASSERT_TRUE(tree);
+    std::vector<std::pair<std::vector<BranchChoice>, std::uint64_t>> leaves;
+    for (const TrajectoryLeaf& leaf : tree->leaves) leaves.emplace_back(leaf.path, leaf.shots);
+    std::uint64_t folded = 0;
+    for (const auto& [path, shots] : leaves) {
+        for (const BranchChoice& choice : path) folded = folded * 31 + choice.op * 16 + choice.branch;
+        folded = folded * 31 + shots;
+    }
+    // Only the readout changes the pair's parity: 2 x 0.1 x 0.9 = 0.18 odd (here 0.171).
+    EXPECT_EQ(tree->counts, (std::map<std::uint64_t, std::uint64_t>{{0, 397}, {1, 87}, {2, 84}, {3, 432}}));
+    EXPECT_EQ(leaves.size(), 8u);
+    EXPECT_EQ(folded, 1500893819004972390u);
+    EXPECT_EQ(tree->work, 11u);
+}
+
 TEST(TrajectoryTrees, ReadoutFlips) {
     TrajectoryProgram p;
     p.qubits = 3;
