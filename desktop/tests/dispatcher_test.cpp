@@ -143,6 +143,26 @@ TEST(Dispatcher, InstantiateRefusesDeepNestingAndTheNextCallAnswers) {
     EXPECT_EQ(negative.reply->text, R"({"error":"line 1: -1 is not a register size or index [Q110]"})");
 }
 
+// A branch tree at its cap of 4096 measurements nests 12,288 levels: written all the same.
+TEST(Dispatcher, DebugBranchesAtTheirDeepestAreWritten) {
+    TestLoop loop;
+    Caldra caldra;
+    std::string program = "OPENQASM 3.0;\nqubit q;\nbit c;\n";
+    for (int i = 0; i < 4096; ++i) program += "c = measure q;\nid q;\n";
+    Json inner = Json::object();
+    inner["qasm"] = program;
+    Json arguments = Json::object();
+    arguments["name"] = "branches";
+    arguments["args"] = compact_json_text(inner);
+    Answered deep;
+    EXPECT_TRUE(dispatch_command(caldra, "debug", compact_json_text(arguments), deep.slot()));
+    loop.run_until([&] { return deep.reply.has_value(); });
+    ASSERT_TRUE(deep.reply);
+    EXPECT_TRUE(deep.reply->ok);
+    EXPECT_EQ(deep.reply->text.rfind(R"({"ok":true,"method":)", 0), 0u) << deep.reply->text.substr(0, 300);
+    EXPECT_GT(deep.reply->text.size(), 4096u * 40);
+}
+
 TEST(Dispatcher, ABodyThatDoesNotCompleteByReplyForm) {
     const std::string failure = R"(task 7 panicked with message "boom")";
     for (ReplyForm form : {ReplyForm::A, ReplyForm::C, ReplyForm::D}) {
