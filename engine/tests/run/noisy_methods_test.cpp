@@ -1,9 +1,4 @@
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +6,7 @@
 #include "registry/registry.hpp"
 #include "run/arms.hpp"
 #include "run/run_test_support.hpp"
+#include "test_support.hpp"
 
 namespace vop::run {
 namespace {
@@ -149,21 +145,12 @@ TEST(TrajectoriesMethod, TrajectoryCountsShotsAndTheirRecord) {
 // Planned with room to spare, run where the process may hold only 1 GiB more: the 28 qubits'
 // state (4 GiB) cannot be had, and the job answers the state vector's own sentence.
 void trajectories_under_a_cap() {
-    std::uint64_t pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    rlimit cap{};
-    cap.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (std::uint64_t{1} << 30);
-    cap.rlim_max = cap.rlim_cur;
-    setrlimit(RLIMIT_AS, &cap);
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
     auto r = planner::run_planned_job(
         worker_job("OPENQASM 3.0; qubit[28] q; bit[28] c; h q[0]; c = measure q;",
                    R"("method": "trajectories", "shots": 10, "noise": {"dephasing": 0.1})"),
         std::uint64_t{1} << 40);
-    std::fprintf(stderr, "%s\n", r ? "ran" : r.error().c_str());
-    std::exit(r ? 1 : 0);
+    vop_test::exit_with_failure_text(r);
 }
 
 TEST(TrajectoriesMethod, OutOfMemoryIsTheStateVectorsSentence) {

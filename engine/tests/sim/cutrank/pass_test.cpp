@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -13,6 +10,7 @@
 #include "sim/cutrank/pass.hpp"
 #include "sim/cutrank/search.hpp"
 #include "sim/statevector/drivers.hpp"
+#include "test_support.hpp"
 
 namespace vop {
 namespace {
@@ -203,21 +201,16 @@ TEST(CutrankPass, SameSamplesOnAnyProcessorCount) {
     }
 }
 
-// In a child whose address space is capped at 1 GiB, a table of 2^30 double entries (16 GiB)
-// cannot be had, and the message names that table.
+// In a child that may hold only 1 GiB more, a table of 2^30 double entries (16 GiB) cannot be
+// had, and the message names that table.
 void pass_under_a_cap() {
-    rlimit cap{};
-    cap.rlim_cur = std::uint64_t{1} << 30;
-    cap.rlim_max = std::uint64_t{1} << 30;
-    setrlimit(RLIMIT_AS, &cap);
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
     std::vector<std::pair<std::size_t, std::size_t>> edges;
     for (std::size_t i = 0; i < 30; ++i) edges.emplace_back(i, i + 30);
     const CutOrder wide = graph_of(60, edges, std::vector<Matrix2>(60, m0));
     if (widest_cut(wide) != 30) std::exit(2);
     std::uint64_t random = 1;
-    auto pass = cutrank_pass_f64(wide, std::nullopt, random);
-    std::fprintf(stderr, "%s\n", pass ? "allocated" : pass.error().c_str());
-    std::exit(pass ? 1 : 0);
+    vop_test::exit_with_failure_text(cutrank_pass_f64(wide, std::nullopt, random));
 }
 
 TEST(CutrankPass, ATableThatCannotBeAllocatedIsNamedWithItsSize) {

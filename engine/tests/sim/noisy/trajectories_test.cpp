@@ -1,11 +1,6 @@
 #include "sim/noisy/trajectories.hpp"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +8,7 @@
 #include "core/splitmix.hpp"
 #include "sim/noisy/density.hpp"
 #include "sim/statevector/readouts.hpp"
+#include "test_support.hpp"
 
 namespace vop::noisy {
 namespace {
@@ -253,35 +249,17 @@ TEST(TrajectoryRuns, ImpossibleOutcomesAreNeverCounted) {
     expect_counts_follow(run->counts, {0.5, 0, 0, 0, 0, 0, 0.5, 0}, 20000, 0);
 }
 
-// Caps the child's address space at what it holds now and `room` more.
-void cap_address_space(std::uint64_t room) {
-    std::uint64_t pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-        std::fclose(statm);
-    }
-    rlimit cap{};
-    cap.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + room;
-    cap.rlim_max = cap.rlim_cur;
-    setrlimit(RLIMIT_AS, &cap);
-}
-
-void exit_with_answer(const Result<NoisyRunResult>& run) {
-    std::fprintf(stderr, "%s\n", run ? "ran" : run.error().c_str());
-    std::exit(run ? 1 : 0);
-}
-
 // 28 qubits (4 GiB) with 1 GiB to spare: the first state cannot be had.
 void first_state_under_a_cap() {
-    cap_address_space(std::uint64_t{1} << 30);
-    exit_with_answer(noisy_run_trees({hadamard(0)}, 28, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
+    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 28, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
 }
 
 // 24 qubits (256 MiB) with 384 MiB to spare: the first state fits, the copy for a second
 // branch of the dephasing does not.
 void branch_copy_under_a_cap() {
-    cap_address_space(std::uint64_t{384} << 20);
-    exit_with_answer(noisy_run_trees({hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
+    vop_test::cap_address_space(std::uint64_t{384} << 20);
+    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
 }
 
 TEST(TrajectoryRuns, AStateThatCannotBeAllocatedIsTheStateVectorsMessage) {
