@@ -144,6 +144,15 @@ TEST(DebugBranches, LongChainsOfCertainBranchesNeedNoRecursion) {
     EXPECT_EQ(depth, 0u);
     EXPECT_GT(deepest, 3u * 4096u);
 
+    // A random first outcome, then the same long chain under each: the chain under outcome 0 is
+    // finished, and kept, while the walk goes down the chain under outcome 1.
+    std::string forked = "OPENQASM 3.0;\nqubit q;\nbit c;\nh q;\n";
+    for (int i = 0; i < 4096; ++i) forked += "c = measure q;\nid q;\n";
+    const Json both = tree_of(forked);
+    ASSERT_EQ(both["leaves"].size(), 2u);
+    EXPECT_EQ(both["leaves"][1]["outcomes"].size(), 4096u);
+    EXPECT_GT(compact_json_text(both).size(), 2 * compact_json_text(tree).size() - 2000);
+
     std::string deeper = "OPENQASM 3.0;\nqubit q;\nbit c;\n";
     for (int i = 0; i < 4097; ++i) deeper += "c = measure q;\nid q;\n";
     Json args = Json::object();
