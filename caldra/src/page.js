@@ -19,6 +19,7 @@ import { runControls, runFlow } from './run/flow.js';
 import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
+import { draftKeeper } from './program/draft.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -27,18 +28,8 @@ export function readStyleNonce(doc = globalThis.document) {
   return style ? style.nonce || style.getAttribute('nonce') || '' : '';
 }
 
-export const DRAFT_KEY = 'vop.caldra.draft';
-
 function pageStorage() {
   try { return globalThis.localStorage ?? null; } catch { return null; }
-}
-
-// Every read and write is guarded: a missing or full storage leaves the defaults.
-function readStored(storage, key) {
-  try { return storage?.getItem(key) ?? null; } catch { return null; }
-}
-function writeStored(storage, key, value) {
-  try { storage?.setItem(key, value); } catch { /* not kept */ }
 }
 
 // The program a link carries in its fragment (#qasm=...), or null; an empty one is no link.
@@ -78,6 +69,9 @@ export function mountPage(root) {
 
   const status = statusLine();
   const storage = pageStorage();
+  // A link's program leaves the draft kept here alone until it is edited.
+  const linked = linkedProgram(globalThis.location?.hash);
+  const draft = draftKeeper(storage, linked);
   const controls = runControls();
   const frame = buildFrame(root, {
     desktop, hasService: Boolean(service), statusLine: status.line, examples: controls.examples,
@@ -144,7 +138,7 @@ export function mountPage(root) {
   const refreshProgramViews = () => {
     // The debugger steps again once the drawing is redrawn, so its mark lands on the new one.
     circuit.refresh().then((drawn) => { if (drawn) debug.stale(); }).finally(() => flow?.refreshPlan());
-    writeStored(storage, DRAFT_KEY, editor.text());
+    draft.write(editor.text());
   };
   const scheduleRefresh = () => {
     clearTimeout(refreshTimer);
@@ -192,18 +186,17 @@ export function mountPage(root) {
   });
 
   // Start: the program of a link, else the draft kept here, else the first example.
-  const linked = linkedProgram(globalThis.location?.hash);
-  const draft = readStored(storage, DRAFT_KEY);
+  const stored = draft.stored();
   if (linked !== null) {
     flow.fillJob({ qasm: linked });
     pane.shows.textContent = translate('frame.from_link');
-  } else if (draft) {
-    editor.setText(draft);
+  } else if (stored) {
+    editor.setText(stored);
   } else {
     flow.fillJob(EXAMPLES[0].job);
     pane.shows.textContent = translate(EXAMPLES[0].shows);
   }
-  globalThis.addEventListener?.('pagehide', () => writeStored(storage, DRAFT_KEY, editor.text()));
+  globalThis.addEventListener?.('pagehide', () => draft.write(editor.text()));
   refreshMethods();
   history.renderHistory();
   refreshProgramViews();

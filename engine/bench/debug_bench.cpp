@@ -25,7 +25,7 @@
 #include "core/splitmix.hpp"
 #include "debug/command.hpp"
 #include "qasm/elab.hpp"
-#include "qasm/forms/dyadic.hpp"
+#include "forms/dyadic.hpp"
 #include "run/dynamic.hpp"
 #include "sim/exact/bitexact.hpp"
 #include "sim/statevector/apply.hpp"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "qasm/forms/dyadic.hpp"
-#include "qasm/forms/sv_ops.hpp"
+#include "forms/dyadic.hpp"
+#include "forms/sv_ops.hpp"
 #include "sim/exact/bitexact.hpp"
 
 namespace {

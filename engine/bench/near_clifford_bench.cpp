@@ -21,8 +21,8 @@
 
 #include "core/splitmix.hpp"
 #include "qasm/elab/program.hpp"
-#include "qasm/forms/clifford_ops.hpp"
-#include "qasm/forms/gate_matrices.hpp"
+#include "forms/clifford_ops.hpp"
+#include "forms/gate_matrices.hpp"
 #include "sim/cutrank/pass.hpp"
 #include "sim/cutrank/search.hpp"
 #include "sim/stabrank/walk.hpp"

@@ -40,7 +40,7 @@
 #include "core/splitmix.hpp"
 #include "json/json_write.hpp"
 #include "qasm/elab.hpp"
-#include "qasm/forms/gate_matrices.hpp"
+#include "forms/gate_matrices.hpp"
 #include "run/run.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/lane_table.hpp"

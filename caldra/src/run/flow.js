@@ -13,7 +13,7 @@ import { translate } from '../translate.js';
 import { EXAMPLES } from './examples.js';
 import { requestFrom, runTitle } from './request.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
-import { verdictView } from '../views/verdict.js';
+import { refusalBlocks } from './result_view.js';
 
 export const PREDICT_KEY = 'vop.caldra.predict-first';
 
@@ -140,13 +140,10 @@ export function runFlow({
     if (cancelled) return;
     state.failures += 1;
     onFailures(state.failures);
+    results.area.replaceChildren(...refusalBlocks(message));
     let verdict = null;
     try { verdict = await engines.local().verdict({ request, error: message }); } catch { verdict = null; }
-    if (verdict) {
-      results.area.replaceChildren(element('div', { class: 'ca-block' },
-        element('div', { class: 'ca-k', text: translate('frame.verdict') }),
-        verdictView(verdict, { sealed: false, id: 'ca-verdict' })));
-    }
+    if (verdict) results.area.replaceChildren(...refusalBlocks(message, verdict));
   }
 
   async function startRun() {

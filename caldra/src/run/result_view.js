@@ -7,6 +7,7 @@
 // resultView({ pane, local, desktop, serviceKey(), signerDid(), versions, predictionResult, downloadJob })
 //   -> { renderResult({ job, where, took, prediction }) -> Promise (its follow-up checks) }
 // authorshipText(history, handLabel) -> text
+// refusalBlocks(message, verdict) -> the result area's blocks after a refused run
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { verdictView } from '../views/verdict.js';
@@ -27,6 +28,21 @@ export function resultPane() {
     badge.className = kind ? `ca-badge ${kind}` : 'ca-badge';
   };
   return { node, badge, area, setBadge };
+}
+
+// A refused run says why in the result area, where the last result or the empty sentence would
+// otherwise stand under the "refused" badge; the verdict of the refused job follows when one
+// answered.
+export function refusalBlocks(message, verdict = null) {
+  const blocks = [element('div', { class: 'ca-block', id: 'ca-refusal' },
+    element('div', { class: 'ca-k', text: translate('frame.refused') }),
+    element('p', { class: 'ca-refusal', text: String(message ?? '') }))];
+  if (verdict) {
+    blocks.push(element('div', { class: 'ca-block' },
+      element('div', { class: 'ca-k', text: translate('frame.verdict') }),
+      verdictView(verdict, { sealed: false, id: 'ca-verdict' })));
+  }
+  return blocks;
 }
 
 export function authorshipText(history, handLabel = (hand) => hand) {

@@ -381,3 +381,79 @@ test('examples, a link, the draft and the stored "Predict first"', { skip }, asy
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
+
+test('a linked program leaves the stored draft alone until it is edited', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  const mine = 'OPENQASM 3.0;\nqubit q;\nx q;\n';
+  const linked = 'OPENQASM 3.0;\nqubit[3] q;\nh q;\n';
+  const draft = () => page.evaluate(() => localStorage.getItem('vop.caldra.draft'));
+  await page.evaluate((t) => window.caldra.fill({ qasm: t }), mine);
+  await page.waitForFunction((t) => localStorage.getItem('vop.caldra.draft') === t, mine);
+
+  // Opened, refreshed, hidden and opened again: the link's program shows, the draft stays.
+  const link = `${session.desktop.url}/#qasm=${encodeURIComponent(linked)}`;
+  await page.goto(link);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.equal(await editorText(page), linked);
+  await waitText(page, '#ca-lint', /^3 qubits · 3 gates$/);
+  await page.waitForTimeout(600);
+  assert.equal(await draft(), mine);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.equal(await editorText(page), linked);
+  assert.equal(await draft(), mine);
+  // Without the link the user's own program comes back.
+  await open(page, '/');
+  assert.equal(await editorText(page), mine);
+
+  // Edited, the linked program becomes the draft.
+  await page.goto(link);
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('x q[0];\n');
+  await page.waitForFunction((t) => localStorage.getItem('vop.caldra.draft') === t, `${linked}x q[0];\n`);
+  await open(page, '/');
+  assert.equal(await editorText(page), `${linked}x q[0];\n`);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});
+
+test('a refused run says why in the Result pane, not under the last result or the empty sentence', { skip }, async () => {
+  const page = await fresh();
+  await open(page);
+  const bad = 'OPENQASM 3.0;\nqubit q;\nfoo q;\n';
+  const seen = () => page.evaluate(() => ({
+    state: [document.getElementById('ca-state').textContent, document.getElementById('ca-state').className],
+    status: document.querySelector('.ca-status').textContent,
+    blocks: [...document.querySelectorAll('#ca-result > *')].map((b) => b.id || b.className),
+    refusal: document.querySelector('#ca-refusal .ca-refusal')?.textContent ?? null,
+  }));
+  // From a first start: the empty sentence gives way to the engine's message.
+  await page.evaluate((t) => window.caldra.fill({ qasm: t }), bad);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-state', /^refused$/);
+  let shown = await seen();
+  assert.deepEqual(shown.state, ['refused', 'ca-badge bad']);
+  assert.match(shown.status, /foo/);
+  assert.deepEqual(shown.blocks, ['ca-refusal']);
+  assert.equal(shown.refusal, shown.status);
+  if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, '-refused.png') });
+
+  // After a good run, a refused one does not leave that result standing under "refused".
+  await page.evaluate((t) => window.caldra.fill({ qasm: t, shots: 100 }), BELL);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  await page.evaluate((t) => window.caldra.fill({ qasm: t }), bad);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-state', /^refused$/);
+  shown = await seen();
+  assert.deepEqual(shown.blocks, ['ca-refusal']);
+  assert.equal(shown.refusal, shown.status);
+  assert.equal(await page.evaluate(() => document.getElementById('ca-verified')), null);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});

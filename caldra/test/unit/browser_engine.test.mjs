@@ -1,11 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { BrowserEngine, browserSeed, memoryBudget, SEED_KEY } from '../../src/engines/browser.js';
+import { memoryStorage } from './memory_storage.mjs';
 
-function memoryStorage(initial = {}) {
-  const map = new Map(Object.entries(initial));
-  return { map, getItem: (k) => (map.has(k) ? map.get(k) : null), setItem: (k, v) => map.set(k, String(v)) };
-}
 const counting = { getRandomValues(bytes) { bytes.forEach((_, i) => { bytes[i] = i * 7 + 1; }); return bytes; } };
 
 function fakeWorkers() {

@@ -7,11 +7,7 @@ import { installFakeDom } from './fake_dom.mjs';
 import {
   predictionForm, predictionResult, comparePrediction, readPrediction, shareText, predictionTally, logPrediction, readPredictionLog, PREDICTIONS_KEY,
 } from '../../src/generators/predict.js';
-
-function memoryStorage(initial = {}) {
-  const map = new Map(Object.entries(initial));
-  return { getItem: (k) => (map.has(k) ? map.get(k) : null), setItem: (k, v) => map.set(k, String(v)), map };
-}
+import { memoryStorage } from './memory_storage.mjs';
 
 test('inputNames: integer inputs with or without designator, nothing else', () => {
   const text = [

@@ -5,6 +5,8 @@ import assert from 'node:assert/strict';
 import { installFakeDom } from './fake_dom.mjs';
 import { programPane } from '../../src/program/pane.js';
 import { formatOf, base64Bytes, conversionRequest, openedFromText, jobFileName, programLink } from '../../src/program/files.js';
+import { draftKeeper, DRAFT_KEY } from '../../src/program/draft.js';
+import { memoryStorage } from './memory_storage.mjs';
 
 test('the format follows the name in any letter case', () => {
   const cases = [['BELL.QIR', 'qir'], ['bell.ll', 'qir'], ['a.Ll', 'qir'], ['circuit.Jeff', 'jeff'], ['notes.txt', 'text'],
@@ -45,6 +47,46 @@ test('the link drops the query and carries the program, encoded as one component
   const link = programLink('http://127.0.0.1:5000/index.html?x=1#old', program);
   assert.equal(link, `http://127.0.0.1:5000/index.html#qasm=${encodeURIComponent(program)}`);
   assert.equal(new URLSearchParams(new URL(link).hash.slice(1)).get('qasm'), program);
+});
+
+test('the draft: kept as written, except a linked program until it is edited', () => {
+  const mine = 'OPENQASM 3.0;\nqubit q;\nx q;\n';
+  const linked = 'OPENQASM 3.0;\nqubit[3] q;\nh q;\n';
+
+  const plain = memoryStorage({ [DRAFT_KEY]: mine });
+  const keeper = draftKeeper(plain);
+  assert.equal(keeper.stored(), mine);
+  assert.equal(keeper.holding(), false);
+  assert.equal(keeper.write('OPENQASM 3.0;\n'), true);
+  assert.equal(plain.map.get(DRAFT_KEY), 'OPENQASM 3.0;\n');
+
+  // The link's program, shown and refreshed and hidden as it came, leaves the user's draft.
+  const storage = memoryStorage({ [DRAFT_KEY]: mine });
+  const link = draftKeeper(storage, linked);
+  assert.equal(link.stored(), mine);
+  assert.equal(link.holding(), true);
+  assert.equal(link.write(linked), false);
+  assert.equal(link.write(linked), false);
+  assert.equal(storage.map.get(DRAFT_KEY), mine);
+  // The first edit makes it the user's; from then on every text is kept, the link's own too.
+  assert.equal(link.write(`${linked}x q[0];\n`), true);
+  assert.equal(link.holding(), false);
+  assert.equal(storage.map.get(DRAFT_KEY), `${linked}x q[0];\n`);
+  assert.equal(link.write(linked), true);
+  assert.equal(storage.map.get(DRAFT_KEY), linked);
+
+  // With nothing stored, an unedited link stores nothing either.
+  const empty = memoryStorage();
+  const fresh = draftKeeper(empty, linked);
+  assert.equal(fresh.stored(), null);
+  assert.equal(fresh.write(linked), false);
+  assert.equal(empty.map.has(DRAFT_KEY), false);
+
+  // A storage that refuses reads as absent and keeps nothing, without a throw.
+  const refusing = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('full'); } };
+  assert.equal(draftKeeper(refusing).stored(), null);
+  assert.equal(draftKeeper(refusing).write(mine), false);
+  assert.equal(draftKeeper(null).stored(), null);
 });
 
 // The pane on the few lines of fake DOM, with a stand-in editor and engine.

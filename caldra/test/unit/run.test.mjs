@@ -2,7 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { splitList, requestFrom, runTitle, leadingInteger } from '../../src/run/request.js';
 import { EXAMPLES } from '../../src/run/examples.js';
-import { authorshipText } from '../../src/run/result_view.js';
+import { authorshipText, refusalBlocks } from '../../src/run/result_view.js';
+import { installFakeDom } from './fake_dom.mjs';
 
 test('splitList splits on commas and line feeds, trims, drops empties', () => {
   for (const [text, list] of [
@@ -77,4 +78,20 @@ test('the authorship text of an attested request', () => {
     of: { gates: 4 }, version: 'v2' };
   assert.equal(authorshipText(history, (hand) => ({ person: 'you' })[hand]), '3 by you (Ada), 1 by assistant · of 4 gates, v2');
   assert.equal(authorshipText({ contributors: [] }), 'no gates · of 0 gates, ');
+});
+
+test('a refused run says its message in the result area, then the verdict when one answered', () => {
+  installFakeDom();
+  const message = 'line 3: unknown gate foo [Q103]';
+  const [alone, ...rest] = refusalBlocks(message);
+  assert.equal(rest.length, 0);
+  assert.equal(alone.id, 'ca-refusal');
+  assert.equal(alone.getAttribute('class'), 'ca-block');
+  assert.deepEqual(alone.childNodes.map((c) => [c.getAttribute('class'), c.textContent]), [['ca-k', 'refused'], ['ca-refusal', message]]);
+
+  const blocks = refusalBlocks(message, { level: 'refused', statement: 'the program does not read' });
+  assert.equal(blocks.length, 2);
+  assert.equal(blocks[0].childNodes[1].textContent, message);
+  assert.equal(blocks[1].childNodes[0].textContent, 'Verdict');
+  assert.equal(blocks[1].querySelector('#ca-verdict').textContent, 'refused');
 });

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +235,26 @@ TEST_F(WindowTest, NavigationAwayAndNewWindowsAreRefused) {
     EXPECT_EQ(uri, "caldra://app/index.html");
 }
 
+// The visible region of the page as an image; null when the snapshot failed.
+cairo_surface_t* snapshot(WebKitWebView* view) {
+    page_call(view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
+    struct Shot {
+        bool done = false;
+        cairo_surface_t* surface = nullptr;
+    } shot;
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* s = static_cast<Shot*>(data);
+            s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            s->done = true;
+        },
+        &shot);
+    spin_until(shot.done, 20);
+    if (shot.surface) cairo_surface_flush(shot.surface);
+    return shot.surface;
+}
+
 std::size_t colours_of_png(const fs::path& png) {
     cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return 0;
@@ -257,25 +279,11 @@ TEST_F(WindowTest, TheWindowIsCaldraAt1440By960NotBlankAndNoSmallerThan720By560)
         title = gtk_window_get_title(window);
         gtk_window_get_size(window, &width, &height);
 
-        page_call(view, "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));");
-        struct Shot {
-            bool done = false;
-            cairo_surface_t* surface = nullptr;
-        } shot;
-        webkit_web_view_get_snapshot(
-            view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* s = static_cast<Shot*>(data);
-                s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-                s->done = true;
-            },
-            &shot);
-        spin_until(shot.done, 20);
-        if (shot.surface) {
-            shot_width = cairo_image_surface_get_width(shot.surface);
-            shot_height = cairo_image_surface_get_height(shot.surface);
-            cairo_surface_write_to_png(shot.surface, png.c_str());
-            cairo_surface_destroy(shot.surface);
+        if (cairo_surface_t* shot = snapshot(view)) {
+            shot_width = cairo_image_surface_get_width(shot);
+            shot_height = cairo_image_surface_get_height(shot);
+            cairo_surface_write_to_png(shot, png.c_str());
+            cairo_surface_destroy(shot);
         }
 
         gtk_window_resize(window, 300, 200);
@@ -292,6 +300,111 @@ TEST_F(WindowTest, TheWindowIsCaldraAt1440By960NotBlankAndNoSmallerThan720By560)
     EXPECT_GT(colours_of_png(png), 16u);
     EXPECT_EQ(small_width, 720);
     EXPECT_EQ(small_height, 560);
+}
+
+// A cell of the glyph sheet the page draws: where it lies in the snapshot.
+struct Cell {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// How many pixels of two cells of one size differ clearly in a colour channel.
+int pixels_apart(cairo_surface_t* image, const Cell& a, const Cell& b) {
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x]; };
+    int apart = 0;
+    for (int dy = 0; dy < std::min(a.h, b.h); ++dy)
+        for (int dx = 0; dx < std::min(a.w, b.w); ++dx) {
+            const uint32_t p = at(a.x + dx, a.y + dy), q = at(b.x + dx, b.y + dy);
+            for (int shift = 0; shift < 24; shift += 8) {
+                if (std::abs(int((p >> shift) & 255) - int((q >> shift) & 255)) > 48) {
+                    ++apart;
+                    break;
+                }
+            }
+        }
+    return apart;
+}
+
+// Every character beyond ASCII that the page's text holds (hidden parts such as the debugger's
+// ⏮ and ⏭ too), drawn alone in a cell in the font of the element it stands in, beside the
+// missing-glyph box of that font: two codepoints that no font has, which must draw alike.
+constexpr const char* kGlyphSheet = R"(
+    const fonts = new Map();
+    const walker = document.createTreeWalker(document.getElementById('caldra'), NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const style = getComputedStyle(node.parentElement);
+        const font = style.fontWeight + ' 24px ' + style.fontFamily;
+        const chars = fonts.get(font) ?? new Set();
+        for (const c of node.data) if (c.codePointAt(0) > 0x7f && !/\s/u.test(c)) chars.add(c);
+        fonts.set(font, chars);
+    }
+    const sheet = document.createElement('div');
+    sheet.style.cssText = 'position:fixed;inset:0;z-index:2147483647;background:#fff;color:#000;overflow:hidden;' +
+        'display:flex;flex-wrap:wrap;align-content:flex-start';
+    const cells = [];
+    const cell = (font, text) => {
+        const span = document.createElement('span');
+        span.textContent = text;
+        span.style.cssText = 'display:inline-block;width:36px;height:36px;line-height:36px;text-align:center;' +
+            'overflow:hidden;font:' + font;
+        sheet.append(span);
+        return span;
+    };
+    for (const [font, chars] of fonts) {
+        if (!chars.size) continue;
+        const box = cell(font, '\u{10FFFD}'), other = cell(font, '\u{10FFFC}'), blank = cell(font, '');
+        for (const c of chars) cells.push({ font, c, box, other, blank, span: cell(font, c) });
+    }
+    document.body.append(sheet);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const place = (e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].map(Math.round); };
+    return { lang: document.documentElement.lang,
+             cells: cells.map((k) => ({ font: k.font, c: k.c, box: place(k.box), other: place(k.other), blank: place(k.blank),
+                                       at: place(k.span) })) };)";
+
+TEST_F(WindowTest, TheSimplifiedChinesePageDrawsEveryGlyphNotTheMissingGlyphBox) {
+    REQUIRE_DISPLAY();
+    std::string sheet;
+    cairo_surface_t* image = nullptr;
+    with_page([&](WebKitWebView* view) {
+        page_call(view, "localStorage.setItem('vop.caldra.locale', 'zh-CN'); setTimeout(() => location.reload(), 0);");
+        for (int i = 0; i < 200; ++i) {
+            spin_for_ms(50);
+            if (page_call(view, "return document.documentElement.lang + (document.getElementById('ca-debug-last') ? '+' : '');") ==
+                "\"zh-CN+\"")
+                break;
+        }
+        sheet = page_call(view, kGlyphSheet);
+        image = snapshot(view);
+    });
+    ASSERT_NE(image, nullptr) << "no snapshot";
+    if (const char* keep = std::getenv("VOP_WINDOW_GLYPHS")) cairo_surface_write_to_png(image, keep);
+    const auto found = nlohmann::json::parse(sheet, nullptr, false);
+    ASSERT_TRUE(found.is_object()) << sheet;
+    EXPECT_EQ(found["lang"], "zh-CN");
+    const auto& cells = found["cells"];
+    const auto cell_of = [](const nlohmann::json& at) { return Cell{at[0], at[1], at[2], at[3]}; };
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    std::string drawn, boxes;
+    bool debugger_glyphs[2] = {false, false};
+    for (const auto& c : cells) {
+        const Cell box = cell_of(c["box"]), other = cell_of(c["other"]), at = cell_of(c["at"]);
+        const std::string glyph = c["c"], font = c["font"];
+        ASSERT_LE(at.x + at.w, width) << "the sheet runs off the page";
+        ASSERT_LE(at.y + at.h, height) << "the sheet runs off the page";
+        // The reference is a drawn box, the same for any missing codepoint.
+        ASSERT_EQ(pixels_apart(image, box, other), 0) << font << ": two missing codepoints draw differently";
+        ASSERT_GT(pixels_apart(image, box, cell_of(c["blank"])), 8) << font << ": the missing-glyph box draws nothing";
+        if (pixels_apart(image, at, box) <= 8) boxes += glyph + " (" + font + ") ";
+        else drawn += glyph;
+        if (glyph == "\u23EE") debugger_glyphs[0] = true;
+        if (glyph == "\u23ED") debugger_glyphs[1] = true;
+    }
+    cairo_surface_destroy(image);
+    EXPECT_TRUE(debugger_glyphs[0] && debugger_glyphs[1]) << "the sheet holds no ⏮ or ⏭";
+    for (const char* word : {"结", "果", "运", "行"}) EXPECT_NE(drawn.find(word), std::string::npos) << word << " not drawn: " << drawn;
+    EXPECT_EQ(boxes, "") << "drawn as the missing-glyph box (run scripts/setup for the page's fonts)";
 }
 
 // The probe: this test program opening the window as the program does, in a process of its

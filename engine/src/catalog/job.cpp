@@ -1,7 +1,7 @@
 // The job request check: every member that shapes a circuit job, read in a fixed order; the
 // first refusal ends it.
 #include "catalog/catalog.hpp"
-#include "compile/options.hpp"
+#include "sim/fabric/option_reading.hpp"
 #include "catalog/job_params.hpp"
 #include "json/json_write.hpp"
 #include "registry/registry.hpp"

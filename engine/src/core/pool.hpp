@@ -26,7 +26,6 @@
 
 namespace vop {
 
-struct PauliSum;
 
 // The work of one job, called with the job's data and one share index.
 using ShareFn = void (*)(void* data, std::uint64_t share);
@@ -95,7 +94,8 @@ ShareRange pool_share_range(std::uint64_t n, std::uint64_t shares, std::uint64_t
 Status pool_run_shares(std::size_t participants, Pool* pool, std::uint64_t n,
                        std::uint64_t max_shares, const RangeFn& closure);
 
-// How pool_par_chunks cuts n live terms for a participant count.
+// How a list of n items is cut into chunks for a participant count (the Pauli terms of
+// sim/pauli/term_chunks.hpp).
 struct ChunkPlan {
     std::uint64_t shares = 1;  // 1 below 32768 items or with one participant, else n >> 13 in [1, 4p]
     std::uint64_t chunk = 1;   // max(ceil(n / shares), 1)
@@ -103,13 +103,6 @@ struct ChunkPlan {
     bool parallel = false;     // more than one participant and at least two chunks
 };
 ChunkPlan pool_par_chunks_plan(std::uint64_t n, std::size_t participants);
-
-// Called with one term (its words) and its coefficient, both writable.
-using TermFn = std::function<void(std::span<std::uint64_t> term, double& coefficient)>;
-
-// Drops the marked zero terms first, then calls the closure for every term and its coefficient,
-// the terms cut into chunks by pool_par_chunks_plan.
-Status pool_par_chunks(std::size_t participants, Pool* pool, PauliSum& sum, const TermFn& closure);
 
 namespace pool_detail {
 

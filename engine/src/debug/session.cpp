@@ -8,8 +8,8 @@
 #include "debug/lines.hpp"
 #include "debug/stepping.hpp"
 #include "qasm/elab.hpp"
-#include "qasm/forms/clifford_ops.hpp"
-#include "qasm/forms/dyadic.hpp"
+#include "forms/clifford_ops.hpp"
+#include "forms/dyadic.hpp"
 #include "run/dynamic.hpp"
 
 namespace vop::debug {

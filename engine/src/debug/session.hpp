@@ -16,9 +16,9 @@
 #include "core/result.hpp"
 #include "qasm/elab/program.hpp"
 #include "sim/exact/bitexact.hpp"
-#include "sim/exact/compact.hpp"
+#include "core/compact_circuit.hpp"
 #include "sim/statevector/state.hpp"
-#include "qasm/forms/clifford_gate.hpp"
+#include "forms/clifford_gate.hpp"
 
 namespace vop::debug {
 

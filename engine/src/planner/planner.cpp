@@ -3,7 +3,7 @@
 #include "compile/stamp.hpp"
 #include "catalog/catalog.hpp"
 #include "planner/method_routes.hpp"
-#include "registry/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 #include "run/arms.hpp"
 #include "qasm/unroll/coded_message.hpp"
 

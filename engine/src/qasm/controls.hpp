@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "qasm/forms/clifford_ops.hpp"
+#include "forms/clifford_ops.hpp"
 #include "qasm/library.hpp"
 #include "core/result.hpp"
 

@@ -2,7 +2,8 @@
 // on resolved qubits (`Op`), the names under which programs write the kinds, and the dense
 // unitaries through which the elaborator decides whether a program's own definition restates
 // a library gate. All of it is pure; every sine and cosine comes from the engine's portable
-// maths, so matrices have the same bits on every computer.
+// maths, of the angle reduced modulo 4π from 2^20 on (gate_angle_sincos), so matrices have the
+// same bits on every computer and an angle of any size gives its gate.
 #pragma once
 
 #include <array>
@@ -12,6 +13,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "core/complex.hpp"
 
 namespace vop::qasm {
 
@@ -98,12 +101,7 @@ struct Op {
 };
 
 // A complex number as two doubles; products are always (ac - bd) + (ad + bc)i, written out.
-struct Complex {
-    double re = 0.0;
-    double im = 0.0;
-
-    friend bool operator==(const Complex&, const Complex&) = default;
-};
+using Complex = vop::Complex;
 
 // A one-qubit matrix, row-major: m00, m01, m10, m11.
 using Matrix2 = std::array<Complex, 4>;

@@ -101,7 +101,8 @@ struct Registration {
     Json declared;
 };
 // The run methods' side: their registration, the registry descriptor or the refusal of their
-// own checks (without the code), and the built-in methods in registry order.
+// own checks (without the code), and the built-in methods in registry order. They live in
+// dispatch/register_methods.cpp, the one folder that knows every method.
 Registration method_registration(const run::RunMethod& method);
 Result<Json> method_registry_descriptor_checked(const run::RunMethod& method, const std::string& name);
 void register_builtin_methods(Registry& registry);

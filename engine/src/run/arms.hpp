@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "qasm/forms/primitive_ops.hpp"
+#include "forms/primitive_ops.hpp"
 #include "run/run.hpp"
 
 namespace vop::run {

@@ -2,7 +2,7 @@
 // counts drawn from its outcome distribution (readout flips included) and exact expectation
 // values. Built-in channels are placed by the density routine itself; registered channels make
 // the arm build the noisy step list.
-#include "qasm/forms/outcome_text.hpp"
+#include "forms/outcome_text.hpp"
 #include "registry/registry.hpp"
 #include "run/arms.hpp"
 #include "run/counts.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/pauli_term.hpp"
-#include "qasm/forms/clifford_ops.hpp"
+#include "forms/clifford_ops.hpp"
 #include "qasm/elab/program.hpp"
 #include "sim/tableau/tableau.hpp"
 #include "sim/statevector/state.hpp"

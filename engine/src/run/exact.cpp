@@ -7,7 +7,7 @@
 #include "run/counts.hpp"
 #include "run/exact.hpp"
 #include "run/plan.hpp"
-#include "qasm/forms/outcome_text.hpp"
+#include "forms/outcome_text.hpp"
 #include "sim/statevector/readouts.hpp"
 
 namespace vop::run {

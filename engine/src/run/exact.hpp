@@ -4,7 +4,7 @@
 #pragma once
 
 #include "run/run.hpp"
-#include "qasm/forms/dyadic.hpp"
+#include "forms/dyadic.hpp"
 #include "sim/exact/bitexact.hpp"
 #include "sim/statevector/readouts.hpp"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "qasm/forms/cutrank_split.hpp"
+#include "forms/cutrank_split.hpp"
 #include "qasm/unroll/coded_message.hpp"
 #include "run/arms.hpp"
 #include "run/counts.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "qasm/forms/primitive_ops.hpp"
+#include "forms/primitive_ops.hpp"
 #include "qasm/library.hpp"
 #include "run/arms.hpp"
 #include "sim/fabric/pauli.hpp"

@@ -4,8 +4,8 @@
 
 #include "core/double_text.hpp"
 #include "run/plan.hpp"
-#include "qasm/forms/cutrank_split.hpp"
-#include "qasm/forms/outcome_text.hpp"
+#include "forms/cutrank_split.hpp"
+#include "forms/outcome_text.hpp"
 #include "qasm/unroll/coded_message.hpp"
 
 namespace vop::run {

@@ -9,8 +9,8 @@
 
 #include "core/saturating.hpp"
 #include "run/run.hpp"
-#include "qasm/forms/clifford_ops.hpp"
-#include "qasm/forms/clifford_t_ops.hpp"
+#include "forms/clifford_ops.hpp"
+#include "forms/clifford_t_ops.hpp"
 
 namespace vop::run {
 

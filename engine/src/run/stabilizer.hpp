@@ -9,7 +9,7 @@
 
 #include "run/counts.hpp"
 #include "run/run.hpp"
-#include "qasm/forms/clifford_ops.hpp"
+#include "forms/clifford_ops.hpp"
 #include "sim/frame/frame.hpp"
 #include "sim/tableau/tableau.hpp"
 

@@ -2,13 +2,13 @@
 // processor, or on a plain state with many-controlled gates applied as 2x2 updates.
 #include <algorithm>
 
-#include "compile/options.hpp"
+#include "sim/fabric/option_reading.hpp"
 #include "sim/fabric/placement.hpp"
 #include "run/arms.hpp"
 #include "run/counts.hpp"
 #include "run/statevector.hpp"
-#include "qasm/forms/gate_matrices.hpp"
-#include "qasm/forms/outcome_text.hpp"
+#include "forms/gate_matrices.hpp"
+#include "forms/outcome_text.hpp"
 #include "sim/statevector/state.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/runs.hpp"

@@ -3,7 +3,7 @@
 // state; counts, and expectation values with their standard errors.
 #include <algorithm>
 
-#include "qasm/forms/outcome_text.hpp"
+#include "forms/outcome_text.hpp"
 #include "run/arms.hpp"
 #include "run/counts.hpp"
 #include "sim/noisy/trajectories.hpp"

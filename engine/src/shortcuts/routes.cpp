@@ -9,7 +9,7 @@
 #include "core/double_text.hpp"
 #include "core/portable_math.hpp"
 #include "core/splitmix.hpp"
-#include "qasm/forms/clifford_ops.hpp"
+#include "forms/clifford_ops.hpp"
 #include "sim/cutrank/search.hpp"
 #include "sim/tn/search.hpp"
 #include "sim/tn/simplify.hpp"

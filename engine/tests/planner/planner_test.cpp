@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "registry/dispatch.hpp"
+#include "dispatch/dispatch.hpp"
 #include "run/arms.hpp"
 
 namespace {

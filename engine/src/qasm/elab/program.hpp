@@ -15,7 +15,7 @@
 #include "qasm/library.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "core/result.hpp"
-#include "sim/statevector/state.hpp"
+#include "core/amplitudes.hpp"
 
 namespace vop {
 struct SvOp;

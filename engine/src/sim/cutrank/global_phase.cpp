@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/double_text.hpp"
-#include "qasm/forms/cutrank_split.hpp"
+#include "forms/cutrank_split.hpp"
 #include "sim/cutrank/pass.hpp"
 #include "sim/stabrank/tracked.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "qasm/forms/cutrank_split.hpp"
+#include "forms/cutrank_split.hpp"
 #include "sim/cutrank/anneal.hpp"
 #include "sim/statevector/drivers.hpp"
 

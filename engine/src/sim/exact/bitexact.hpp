@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "receipt/digest.hpp"
-#include "sim/exact/compact.hpp"
+#include "core/compact_circuit.hpp"
 
 namespace vop {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "compile/options.hpp"
+#include "sim/fabric/option_reading.hpp"
 #include "sim/fabric/pauli.hpp"
 #include "sim/fabric/placement.hpp"
 #include "sim/fabric/run.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compile/options.hpp"
+#include "sim/fabric/option_reading.hpp"
 #include "receipt/receipt.hpp"
 #include "qasm/unroll/coded_message.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "qasm/forms/clifford_t_ops.hpp"
+#include "forms/clifford_t_ops.hpp"
 #include "sim/stabrank/tracked.hpp"
 
 namespace vop {

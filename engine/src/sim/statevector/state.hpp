@@ -12,37 +12,12 @@
 #include <span>
 #include <vector>
 
+#include "core/amplitudes.hpp"
 #include "core/pauli_term.hpp"
 #include "core/result.hpp"
 #include "qasm/library.hpp"
 
 namespace vop {
-
-using SvComplex = qasm::Complex;
-
-// The state of n qubits: 2^n amplitudes, real and imaginary parts in two separate arrays.
-// Qubit q is bit n-1-q of an amplitude index: qubit 0 is the most significant bit.
-struct StateVector {
-    std::vector<double> re;
-    std::vector<double> im;
-    std::uint32_t n = 0;
-};
-
-// One operation on k qubits: the 2^k x 2^k matrix, row-major, the first listed qubit being the
-// most significant bit of a row or column index.
-struct SvOp {
-    std::vector<std::uint32_t> qubits;
-    std::vector<SvComplex> matrix;
-
-    friend bool operator==(const SvOp&, const SvOp&) = default;
-};
-
-// An operation that cannot act on the state, with the position its caller gave it.
-struct BadGate {
-    std::uint64_t index = 0;
-
-    friend bool operator==(const BadGate&, const BadGate&) = default;
-};
 
 // Pauli strings here: the letters 'X', 'Y' and 'Z' of a PauliTerm act, every other one is the
 // identity.

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/pauli_term.hpp"
-#include "qasm/forms/clifford_gate.hpp"
+#include "forms/clifford_gate.hpp"
 #include "core/result.hpp"
 
 namespace vop {

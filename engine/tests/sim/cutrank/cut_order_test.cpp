@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qasm/forms/cutrank_split.hpp"
+#include "forms/cutrank_split.hpp"
 #include "sim/cutrank/cut_order.hpp"
 #include "sim/cutrank/cutrank_test_support.hpp"
 

@@ -9,7 +9,7 @@
 #include "sim/statevector/kernels.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/runs.hpp"
-#include "qasm/forms/gate_matrices.hpp"
+#include "forms/gate_matrices.hpp"
 
 namespace {
 

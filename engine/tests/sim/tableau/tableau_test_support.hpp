@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "qasm/forms/clifford_ops.hpp"
-#include "qasm/forms/gate_matrices.hpp"
+#include "forms/clifford_ops.hpp"
+#include "forms/gate_matrices.hpp"
 #include "sim/tableau/tableau.hpp"
 #include "core/splitmix.hpp"
 #include "sim/statevector/state.hpp"

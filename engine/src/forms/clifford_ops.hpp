@@ -1,0 +1,43 @@
+// A gate list written as the fixed set of Clifford operations the stabiliser tableau applies,
+// global phase ignored; a gate that is not Clifford for its parameters refuses the whole list.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "forms/clifford_gate.hpp"
+#include "qasm/library.hpp"
+#include "core/result.hpp"
+
+namespace vop::qasm {
+
+// The standard gate an operation stands for (h is H, cx is Cx, t is T), on its qubits.
+Op clifford_gate_op(const CliffordGate& gate);
+
+// The Clifford list, and for each input gate the list's length once its operations were
+// appended (gate i owns entries ends[i-1] up to ends[i]).
+struct CliffordList {
+    std::vector<CliffordGate> gates;
+    std::vector<std::uint64_t> ends;
+};
+
+// Fails with the first refused gate's message ("T is not a Clifford gate"), or with the
+// lowering's diagnostic text when a whole gate under controls is over the limits.
+Result<CliffordList> clifford_ops(std::span<const Op> ops);
+
+// Each gate's Clifford operations with a copy of its qubits.
+struct CliffordGateOps {
+    std::vector<CliffordGate> gates;
+    std::vector<std::uint32_t> qubits;
+
+    friend bool operator==(const CliffordGateOps&, const CliffordGateOps&) = default;
+};
+Result<std::vector<CliffordGateOps>> clifford_ops_per_gate(std::span<const Op> ops);
+
+// "Rx(0.39269908169872414)" or "T": the kind's name and, when it takes parameters, each written
+// as the shortest decimal that reads back, in parentheses.
+std::string gate_call_text(GateKind kind, std::span<const double> params);
+
+}  // namespace vop::qasm
