@@ -7,6 +7,7 @@
 #include "core/bits.hpp"
 #include "core/splitmix.hpp"
 #include "sim/noisy/density.hpp"
+#include "sim/statevector/drivers.hpp"
 #include "sim/statevector/readouts.hpp"
 #include "test_support.hpp"
 
@@ -256,8 +257,10 @@ void first_state_under_a_cap() {
 }
 
 // 24 qubits (256 MiB) with 384 MiB to spare: the first state fits, the copy for a second
-// branch of the dephasing does not.
+// branch of the dephasing does not. On one processor, so that no thread's stack and heap arena
+// take the room first.
 void branch_copy_under_a_cap() {
+    const SvProcessorOverride one(1);
     vop_test::cap_address_space(std::uint64_t{384} << 20);
     vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
 }
