@@ -5,6 +5,7 @@
 
 #include "core/double_text.hpp"
 #include "core/utf8.hpp"
+#include "json/json_write.hpp"
 
 namespace vop {
 
@@ -43,7 +44,7 @@ std::string json_found_text(const Json& v) {
             if (digits.find_first_not_of("-0123456789") == std::string::npos) digits += ".0";
             return "floating point `" + digits + "`";
         }
-        case Json::value_t::string: return "string " + Json(v.get<std::string>()).dump();
+        case Json::value_t::string: return "string " + compact_json_text(v);
         case Json::value_t::array: return "sequence";
         default: return "map";
     }
