@@ -190,6 +190,17 @@ std::optional<Bits> run_decoder(const std::string& decoder, const NamedCode& nam
     return out;
 }
 
+// Where the larger size's failure rate first rises to the smaller's, by linear interpolation
+// between the rates; NaN when it stays below over the whole range.
+double crossing_of(const std::vector<double>& rates, const std::vector<double>& small, const std::vector<double>& large) {
+    for (std::size_t i = 0; i + 1 < rates.size() && i + 1 < small.size() && i + 1 < large.size(); ++i) {
+        const double d0 = large[i] - small[i];
+        const double d1 = large[i + 1] - small[i + 1];
+        if (d0 < 0 && d1 >= 0) return rates[i] + (rates[i + 1] - rates[i]) * (-d0) / (d1 - d0);
+    }
+    return std::nan("");
+}
+
 // `only`: the codes to run, comma-separated, or every code when empty.
 int capacity_speed(const std::string& only) {
     const std::vector<double> rates{0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09, 0.10, 0.11, 0.12};
@@ -293,17 +304,7 @@ int capacity_speed(const std::string& only) {
     std::printf("\ncrossings of the two largest sizes (target within 1 percentage point of the published threshold)\n");
     for (const Anchor& a : anchors) {
         if (curves[a.decoder][a.small].empty() || curves[a.decoder][a.large].empty()) continue;
-        const std::vector<double>& s = curves[a.decoder][a.small];
-        const std::vector<double>& l = curves[a.decoder][a.large];
-        double crossing = std::nan("");
-        for (std::size_t i = 0; i + 1 < rates.size() && i + 1 < s.size() && i + 1 < l.size(); ++i) {
-            const double d0 = l[i] - s[i];
-            const double d1 = l[i + 1] - s[i + 1];
-            if (d0 < 0 && d1 >= 0) {
-                crossing = rates[i] + (rates[i + 1] - rates[i]) * (-d0) / (d1 - d0);
-                break;
-            }
-        }
+        const double crossing = crossing_of(rates, curves[a.decoder][a.small], curves[a.decoder][a.large]);
         std::printf("%-10s %-10s vs %-10s crossing %s, published %.1f%% (%s)%s\n", a.decoder, a.small, a.large,
                     std::isnan(crossing) ? "none in range" : (std::to_string(crossing * 100).substr(0, 5) + "%").c_str(),
                     a.published * 100, a.source,
@@ -438,7 +439,7 @@ int circuit_speed(const std::string& dir) {
     std::map<std::string, std::map<std::uint32_t, std::vector<double>>> curves;
     struct Gap {
         std::string what;
-        bool met;
+        const char* verdict;
     };
     std::vector<Gap> gaps;
     for (const std::uint32_t d : distances) {
@@ -480,36 +481,27 @@ int circuit_speed(const std::string& dir) {
                 char line[200];
                 if (std::string(other) == "correlated") {
                     const double sigma = std::sqrt(m * (1 - m) / n + o * (1 - o) / n);
-                    const bool met = !(o > m + 3 * sigma);
+                    const char* verdict = n < 1000 ? "too few shots to say" : o > m + 3 * sigma ? "missed" : "met";
                     std::snprintf(line, sizeof line, "d %u p %g: correlated %.5f vs matching %.5f on %zu shots (3 sigma %.5f)",
                                   d, p, o, m, n, 3 * sigma);
-                    gaps.push_back({line, met});
+                    gaps.push_back({line, verdict});
                 } else if (p <= 0.005) {
-                    const bool met = o <= 1.5 * m;
+                    const std::uint64_t failed = failures_within(matching, *cell, n);
+                    const char* verdict = failed < 10 ? "too few failures to say" : o <= 1.5 * m ? "met" : "missed";
                     std::snprintf(line, sizeof line, "d %u p %g: union_find %.5f vs matching %.5f on %zu shots, ratio %s",
                                   d, p, o, m, n, m > 0 ? std::to_string(o / m).substr(0, 5).c_str() : "-");
-                    gaps.push_back({line, met});
+                    gaps.push_back({line, verdict});
                 }
             }
         }
     }
     std::printf("\ncorrelated no worse than matching beyond 3 sigma; union_find at most 1.5x matching's failures for p <= "
                 "0.005 (same shots)\n");
-    for (const Gap& g : gaps) std::printf("%s  [%s]\n", g.what.c_str(), g.met ? "met" : "missed");
+    for (const Gap& g : gaps) std::printf("%s  [%s]\n", g.what.c_str(), g.verdict);
     std::printf("\ncrossings of matching's failure rates (published thresholds with matching 0.5%% to 1.1%% per gate, "
                 "arXiv:1311.5003)\n");
     for (const auto& [small, large] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 9}, {9, 13}, {5, 13}}) {
-        const std::vector<double>& s = curves["matching"][small];
-        const std::vector<double>& l = curves["matching"][large];
-        double crossing = std::nan("");
-        for (std::size_t i = 0; i + 1 < rates.size() && i + 1 < s.size() && i + 1 < l.size(); ++i) {
-            const double d0 = l[i] - s[i];
-            const double d1 = l[i + 1] - s[i + 1];
-            if (d0 < 0 && d1 >= 0) {
-                crossing = rates[i] + (rates[i + 1] - rates[i]) * (-d0) / (d1 - d0);
-                break;
-            }
-        }
+        const double crossing = crossing_of(rates, curves["matching"][small], curves["matching"][large]);
         std::printf("d %u vs d %u: %s\n", small, large,
                     std::isnan(crossing) ? "no crossing in 0.1% to 1%: every larger distance fails less"
                                          : ("crossing at " + std::to_string(crossing * 100).substr(0, 5) + "%").c_str());
