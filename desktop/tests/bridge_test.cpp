@@ -256,7 +256,7 @@ TEST_F(Bridge, ErrorCorrectionAnswersAreSealed) {
     }
     // A request naming a target goes through the target reading of every job request.
     const Json targeted = call_json("qec", payload({{"op", "decode"}, {"args", R"({"target": "nowhere", "memory": true})"}}));
-    EXPECT_EQ(targeted["error"].get<std::string>().rfind("no target nowhere", 0), 0u) << targeted.dump();
+    EXPECT_EQ(targeted["error"].get<std::string>().rfind("no target \"nowhere\"", 0), 0u) << targeted.dump();
 }
 
 TEST_F(Bridge, DrawingsAndTheDebuggerAnswer) {
