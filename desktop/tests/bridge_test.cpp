@@ -99,8 +99,6 @@ TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
         {"qec", R"({"error":"qec needs the error-correction codes, which this build does not have yet"})"},
         {"pulse", R"({"error":"pulse needs the pulse-level programs, which this build does not have yet"})"},
         {"telemetry", R"({"error":"telemetry needs the versions, discovery and telemetry, which this build does not have yet"})"},
-        {"variants", R"({"ok":false,"error":"variants needs the equivalence and rewriting, which this build does not have yet"})"},
-        {"equivalent", R"({"verdict":"unchecked","how":"none","why":"equivalent needs the equivalence and rewriting, which this build does not have yet"})"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;

@@ -76,5 +76,7 @@ shell::CommandReply chat_command(Caldra&, const CallArgs&);
 shell::CommandReply models_command(Caldra&, const CallArgs&);
 shell::CommandReply update_check_command(Caldra&, const CallArgs&);
 shell::CommandReply update_install_command(Caldra&, const CallArgs&);
+shell::CommandReply equivalent_command(Caldra&, const CallArgs&);
+shell::CommandReply critique_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

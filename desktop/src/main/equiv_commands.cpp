@@ -1,0 +1,34 @@
+// The commands of the equivalence and rewriting: two programs compared, a program's critique,
+// its simplified variants, its rewrites and its mechanical repair. Each answers one compact JSON
+// text in its own shape, failures included.
+#include "equiv/critique/document.hpp"
+#include "equiv/ladder/texts.hpp"
+#include "main/dispatcher.hpp"
+#include "main/inputs.hpp"
+
+namespace vop::desktop {
+
+using shell::CommandReply;
+
+namespace {
+
+std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace
+
+CommandReply equivalent_command(Caldra&, const CallArgs& args) {
+    return {true, compact(equiv::check_equivalent_texts(args.text(0), args.text(1)))};
+}
+
+CommandReply critique_command(Caldra&, const CallArgs& args) {
+    auto inputs = read_inputs(args.optional_text(1));
+    if (!inputs) {
+        Json reply = Json::object();
+        reply["ok"] = false;
+        reply["error"] = inputs.error();
+        return {true, compact(reply)};
+    }
+    return {true, compact(equiv::critique_with_inputs(args.text(0), *inputs))};
+}
+
+}  // namespace vop::desktop
