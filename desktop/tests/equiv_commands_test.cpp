@@ -60,5 +60,26 @@ TEST(CritiqueCommand, SmellsFiguresAndInputs) {
     EXPECT_EQ(at_inputs["inputs"].dump(), R"({"n":3})");
 }
 
+TEST(VariantsCommand, AnswersTheEnginesDocument) {
+    const Json answer = call_json("variants", {{"qasm", "OPENQASM 3.0;\nqubit[1] q;\nx q[0];\nx q[0];\nh q[0];\n"}});
+    EXPECT_EQ(answer["ok"], true);
+    ASSERT_EQ(answer["candidates"].size(), 1u);
+    EXPECT_EQ(answer["candidates"][0]["equivalence"]["how"], "tableau");
+    EXPECT_EQ(call_json("variants", {{"qasm", "x"}})["ok"], false);
+}
+
+TEST(RewriteCommand, OperationsAndMessages) {
+    const std::string two_h = "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nh q[0];\n";
+    const Json options = call_json("rewrite", {{"name", "options"}, {"args", Json{{"qasm", two_h}}.dump()}});
+    EXPECT_EQ(options["options"][0]["id"], "cancel:3,4");
+    EXPECT_EQ(options["options"][0]["result"], "OPENQASM 3.0;\nqubit[1] q;\n");
+    EXPECT_EQ(call("rewrite", {{"name", "Apply"}, {"args", "{}"}}), R"({"error":"Apply: no such call on the rewrites"})");
+    const Json not_json = call_json("rewrite", {{"name", "apply"}, {"args", "{"}});
+    EXPECT_TRUE(not_json["error"].get<std::string>().starts_with("apply: the arguments are not JSON: ")) << not_json.dump();
+    const Json merged = call_json("rewrite", {{"name", "options"},
+                                              {"args", Json{{"qasm", "OPENQASM 3.0;\nqubit[1] q;\nrz(0.3) q[0];\nrz(-0.1) q[0];\n"}}.dump()}});
+    EXPECT_EQ(merged["options"][0]["result"], "OPENQASM 3.0;\nqubit[1] q;\nrz(0.3 - 0.1) q[0];\n");
+}
+
 }  // namespace
 }  // namespace vop::desktop

@@ -78,5 +78,7 @@ shell::CommandReply update_check_command(Caldra&, const CallArgs&);
 shell::CommandReply update_install_command(Caldra&, const CallArgs&);
 shell::CommandReply equivalent_command(Caldra&, const CallArgs&);
 shell::CommandReply critique_command(Caldra&, const CallArgs&);
+shell::CommandReply variants_command(Caldra&, const CallArgs&);
+shell::CommandReply rewrite_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

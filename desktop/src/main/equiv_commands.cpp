@@ -2,7 +2,9 @@
 // its simplified variants, its rewrites and its mechanical repair. Each answers one compact JSON
 // text in its own shape, failures included.
 #include "equiv/critique/document.hpp"
+#include "equiv/critique/variants.hpp"
 #include "equiv/ladder/texts.hpp"
+#include "equiv/rewrite/requests.hpp"
 #include "main/dispatcher.hpp"
 #include "main/inputs.hpp"
 
@@ -29,6 +31,19 @@ CommandReply critique_command(Caldra&, const CallArgs& args) {
         return {true, compact(reply)};
     }
     return {true, compact(equiv::critique_with_inputs(args.text(0), *inputs))};
+}
+
+CommandReply variants_command(Caldra&, const CallArgs& args) {
+    return {true, compact(equiv::critique_variants(args.text(0)))};
+}
+
+CommandReply rewrite_command(Caldra&, const CallArgs& args) {
+    const std::string& name = args.text(0);
+    auto value = read_json_text(args.text(1));
+    if (!value) return {true, error_reply(name + ": the arguments are not JSON: " + value.error())};
+    auto answer = equiv::rewrite_request(name, *value);
+    if (!answer) return {true, error_reply(answer.error())};
+    return {true, compact(*answer)};
 }
 
 }  // namespace vop::desktop
