@@ -103,10 +103,6 @@ TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;
     }
-    Json repair = call_json("repair", R"({"qasm":"x","options":"true"})");
-    EXPECT_EQ(member_names(repair), (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
-    EXPECT_EQ(repair["error"], "repair needs the equivalence and rewriting, which this build does not have yet");
-    EXPECT_EQ(repair["outcome"], "failed");
 }
 
 TEST_F(Bridge, DrawingsAndTheDebuggerAnswer) {

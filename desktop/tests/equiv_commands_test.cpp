@@ -81,5 +81,29 @@ TEST(RewriteCommand, OperationsAndMessages) {
     EXPECT_EQ(merged["options"][0]["result"], "OPENQASM 3.0;\nqubit[1] q;\nrz(0.3 - 0.1) q[0];\n");
 }
 
+TEST(RepairCommand, RepairsWithTheChoicesGiven) {
+    const std::string unended = "OPENQASM 3.0;\nqubit[1] q\nh q[0];\n";
+    const Json repaired = call_json("repair", {{"qasm", unended}, {"options", "true"}});
+    EXPECT_EQ(repaired["qasm"], "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n");
+    EXPECT_EQ(repaired["repairs"][0]["by"], "engine");
+    // Blank options, and options that are not JSON, stand for the default choices.
+    for (const char* options : {"", " \n\t", "a stray word", "{"}) {
+        EXPECT_EQ(call("repair", {{"qasm", unended}, {"options", options}}), repaired.dump()) << options;
+    }
+    const Json without_rules = call_json("repair", {{"qasm", unended}, {"options", " {\"rules\": false} "}});
+    EXPECT_EQ(without_rules["qasm"], unended);
+}
+
+TEST(RepairCommand, ARefusalIsARecordWithItsError) {
+    const Json refused = call_json("repair", {{"qasm", bell}, {"options", R"({"rules": 1})"}});
+    std::vector<std::string> names;
+    for (const auto& [k, v] : refused.items()) names.push_back(k);
+    EXPECT_EQ(names, (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
+    EXPECT_EQ(refused["error"], "rules is true or false [J022]");
+    EXPECT_EQ(refused["message"], "rules is true or false [J022]");
+    EXPECT_EQ(refused["code"], "J022");
+    EXPECT_EQ(refused["outcome"], "refused");
+}
+
 }  // namespace
 }  // namespace vop::desktop

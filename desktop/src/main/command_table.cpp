@@ -27,7 +27,6 @@ constexpr const char* compiler = "compile pipeline";
 constexpr const char* convergence = "taste and convergence";
 constexpr const char* formats = "format plug-ins and QIR";
 constexpr const char* course = "guided course";
-constexpr const char* rewriting = "equivalence and rewriting";
 constexpr const char* discovery = "versions, discovery and telemetry";
 constexpr const char* estimation = "resource estimation";
 constexpr const char* landscape = "energy landscape engine";
@@ -95,7 +94,7 @@ std::vector<CommandRow> build_table() {
         missing("providers_list", P::Synchronous, {}, providers),
         missing("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulses),
         missing("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec),
-        missing("repair", P::Synchronous, {text("qasm"), text("options")}, rewriting, F::Refusal),
+        real("repair", P::Synchronous, {text("qasm"), text("options")}, repair_command),
         real("rewrite", P::Synchronous, {text("name"), text("args")}, rewrite_command),
         real("run_job", P::Asynchronous, {caldra, text("request")}, run_job_command, R::D),
         missing("run_on_provider", P::Asynchronous,

@@ -24,7 +24,7 @@ enum class CommandPath { Synchronous, Inline, Asynchronous };
 enum class ReplyForm { A, B, C, D };
 
 // The failure shape of a command that answers the missing-subsystem message.
-enum class FailureShape { ErrorObject, OkFalse, Unchecked, Refusal };
+enum class FailureShape { ErrorObject, OkFalse, Unchecked };
 
 using CommandBody = shell::CommandReply (*)(Caldra& caldra, const CallArgs& args);
 
@@ -80,5 +80,6 @@ shell::CommandReply equivalent_command(Caldra&, const CallArgs&);
 shell::CommandReply critique_command(Caldra&, const CallArgs&);
 shell::CommandReply variants_command(Caldra&, const CallArgs&);
 shell::CommandReply rewrite_command(Caldra&, const CallArgs&);
+shell::CommandReply repair_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

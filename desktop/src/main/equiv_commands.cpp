@@ -1,10 +1,13 @@
 // The commands of the equivalence and rewriting: two programs compared, a program's critique,
 // its simplified variants, its rewrites and its mechanical repair. Each answers one compact JSON
 // text in its own shape, failures included.
+#include "core/white_space.hpp"
 #include "equiv/critique/document.hpp"
 #include "equiv/critique/variants.hpp"
 #include "equiv/ladder/texts.hpp"
+#include "equiv/repair/request.hpp"
 #include "equiv/rewrite/requests.hpp"
+#include "job/refusal.hpp"
 #include "main/dispatcher.hpp"
 #include "main/inputs.hpp"
 
@@ -44,6 +47,20 @@ CommandReply rewrite_command(Caldra&, const CallArgs& args) {
     auto answer = equiv::rewrite_request(name, *value);
     if (!answer) return {true, error_reply(answer.error())};
     return {true, compact(*answer)};
+}
+
+CommandReply repair_command(Caldra&, const CallArgs& args) {
+    // Options that are blank or not JSON stand for the default choices.
+    const std::string_view options = trim_white_space(args.text(1));
+    Json choices = true;
+    if (!options.empty()) {
+        if (auto value = read_json_text(options)) choices = std::move(value).value();
+    }
+    auto answer = equiv::repair_program(args.text(0), choices);
+    if (answer) return {true, compact(*answer)};
+    Json reply = refusal_json(answer.error());
+    reply["error"] = answer.error();
+    return {true, compact(reply)};
 }
 
 }  // namespace vop::desktop
