@@ -220,10 +220,10 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
     }
     // Neighbours: the next op on a qubit of a, with nothing between on a qubit of either.
     std::set<std::uint64_t> neighbours;
+    const auto first_a = next_sharing(where, p, a);
     for (std::uint32_t q : a.qubits) {
         const auto e = where.next(p, q);
         if (!e) continue;
-        const auto first_a = next_sharing(where, p, a);
         const auto first_e = next_sharing(where, p, view.at(*e));
         if (first_a && *first_a >= *e && first_e && *first_e >= *e) neighbours.insert(*e);
     }
