@@ -2,32 +2,21 @@
 
 
 #include <future>
-#include <thread>
+#include <mutex>
+#include <optional>
 
-#include <httplib.h>
 #include <sodium.h>
 #include <nlohmann/json.hpp>
 
 #include "shell/assets.hpp"
-#include "shell/blocking_pool.hpp"
 #include "shell/files.hpp"
+#include "shell/loopback_server.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/random.hpp"
 
 namespace vop::shell {
 
 namespace {
-
-// A thread for every connection in flight, so a call that waits long (a run) holds up no other
-// call; idle threads serve the next connections.
-class GrowingQueue : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> fn) override { pool_.submit(std::move(fn)); }
-    void shutdown() override {}
-
-private:
-    GrowingPool pool_;
-};
 
 Result<std::string> new_token() {
     unsigned char bytes[32];
@@ -44,20 +33,76 @@ Result<std::string> new_token() {
     return token;
 }
 
-bool same_secret(const std::string& given, const std::string& token) {
+bool same_secret(std::string_view given, const std::string& token) {
     return given.size() == token.size() && sodium_memcmp(given.data(), token.data(), token.size()) == 0;
 }
+
+LoopbackAnswer plain(int status, std::string message) {
+    return LoopbackAnswer{status, "text/plain; charset=utf-8", {}, std::move(message)};
+}
+
+constexpr std::string_view invoke_prefix = "/invoke/";
 
 }  // namespace
 
 class Bridge {
 public:
-    httplib::Server server;
+    std::shared_ptr<LoopbackServer> server;
     std::string token;
     std::string host;    // 127.0.0.1:{port}
     std::string origin;  // http://127.0.0.1:{port}
     CommandHandler handler;
-    std::thread listener;
+
+    // The head's checks, in this order: one of each header that decides, the token, then Host
+    // and Origin byte for byte, then the route.
+    std::optional<LoopbackAnswer> check(const RequestHead& head) const {
+        for (const char* name : {"X-Caldra-Token", "Host", "Origin"}) {
+            if (head.count(name) > 1) {
+                return plain(400, std::string("the call repeats its ") + name + " header: send it once");
+            }
+        }
+        if (head.method == "POST" && !same_secret(head.first("X-Caldra-Token").value_or(""), token)) {
+            return plain(401, "the call carries no valid X-Caldra-Token: take the token from the bridge file");
+        }
+        const auto given_origin = head.first("Origin");
+        if (head.first("Host") != std::optional<std::string_view>(host) || (given_origin && *given_origin != origin)) {
+            return plain(403, "the call comes from another host or origin: use " + origin);
+        }
+        if (head.method == "GET") {
+            if (head.content_length != 0) return plain(400, "a GET carries no body");
+            return std::nullopt;
+        }
+        if (head.method != "POST") {
+            LoopbackAnswer refused = plain(405, "the bridge answers GET and POST");
+            refused.headers.emplace_back("Allow", "GET, POST");
+            return refused;
+        }
+        if (!head.path.starts_with(invoke_prefix)) return plain(404, "calls are posted to /invoke/{command}");
+        return std::nullopt;
+    }
+
+    LoopbackAnswer answer(const RequestHead& head, std::string body) const {
+        if (head.method == "GET") {
+            ServedAsset asset = serve_asset(head.path);
+            return LoopbackAnswer{asset.status,
+                                  asset.content_type.empty() ? "text/plain; charset=utf-8" : asset.content_type,
+                                  std::move(asset.headers), std::move(asset.body)};
+        }
+        auto promise = std::make_shared<std::promise<CommandReply>>();
+        auto answered = promise->get_future();
+        auto once = std::make_shared<std::once_flag>();
+        ReplyFn reply = [promise, once](CommandReply r) {
+            std::call_once(*once, [&] { promise->set_value(std::move(r)); });
+        };
+        std::string name = head.path.substr(invoke_prefix.size());
+        const bool posted = main_loop_post([handler = handler, name = std::move(name), body = std::move(body), reply]() mutable {
+            handler(std::move(name), std::move(body), reply);
+        });
+        if (!posted) return plain(503, "the program's main loop is not running: start it again");
+        CommandReply r = answered.get();
+        if (!r.ok) return plain(400, std::move(r.text));
+        return LoopbackAnswer{200, "application/json", {}, std::move(r.text)};
+    }
 };
 
 std::string bridge_url(const Bridge& bridge) { return bridge.origin; }
@@ -65,75 +110,29 @@ std::string bridge_url(const Bridge& bridge) { return bridge.origin; }
 Result<std::shared_ptr<Bridge>> start_bridge(const std::string& file, CommandHandler handler) {
     auto token = new_token();
     if (!token) return std::move(token).take_error();
+    auto server = bind_loopback();
+    if (!server) return std::move(server).take_error();
     auto bridge = std::make_shared<Bridge>();
+    bridge->server = std::move(*server);
     bridge->token = std::move(*token);
     bridge->handler = std::move(handler);
-    Bridge* b = bridge.get();
-    b->server.new_task_queue = [] { return new GrowingQueue; };
-    // An answer goes out in more than one write; without this the second waits for the page's
-    // delayed acknowledgement, about 40 ms a call.
-    b->server.set_tcp_nodelay(true);
-    b->server.set_pre_routing_handler([b](const httplib::Request& req, httplib::Response& res) {
-        const bool host_ok = req.get_header_value("Host") == b->host;
-        const bool origin_ok = !req.has_header("Origin") || req.get_header_value("Origin") == b->origin;
-        if (req.method == "POST" && !same_secret(req.get_header_value("X-Caldra-Token"), b->token)) {
-            res.status = 401;
-            res.set_content("the call carries no valid X-Caldra-Token: take the token from the bridge file",
-                            "text/plain; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (!host_ok || !origin_ok) {
-            res.status = 403;
-            res.set_content("the call comes from another host or origin: use " + b->origin, "text/plain; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    b->server.Post(R"(/invoke/(.*))", [b](const httplib::Request& req, httplib::Response& res) {
-        auto promise = std::make_shared<std::promise<CommandReply>>();
-        auto answered = promise->get_future();
-        auto once = std::make_shared<std::once_flag>();
-        ReplyFn reply = [promise, once](CommandReply r) {
-            std::call_once(*once, [&] { promise->set_value(std::move(r)); });
-        };
-        std::string name = req.matches[1];
-        std::string body = req.body;
-        CommandHandler handler = b->handler;
-        const bool posted = main_loop_post([handler, name = std::move(name), body = std::move(body), reply]() mutable {
-            handler(std::move(name), std::move(body), reply);
-        });
-        if (!posted) {
-            res.status = 503;
-            res.set_content("the program's main loop is not running: start it again", "text/plain; charset=utf-8");
-            return;
-        }
-        CommandReply r = answered.get();
-        res.status = r.ok ? 200 : 400;
-        res.set_content(r.text, r.ok ? "application/json" : "text/plain; charset=utf-8");
-    });
-    b->server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
-        ServedAsset asset = serve_asset(req.path);
-        res.status = asset.status;
-        for (auto& [key, value] : asset.headers) res.set_header(key.c_str(), value);
-        res.set_content(asset.body, asset.content_type.empty() ? "text/plain; charset=utf-8" : asset.content_type.c_str());
-    });
-    const int port = b->server.bind_to_any_port("127.0.0.1");
-    if (port <= 0) return fail("the bridge found no free port on 127.0.0.1");
-    b->host = "127.0.0.1:" + std::to_string(port);
-    b->origin = "http://" + b->host;
+    bridge->host = "127.0.0.1:" + std::to_string(loopback_port(*bridge->server));
+    bridge->origin = "http://" + bridge->host;
     nlohmann::ordered_json published;
-    published["url"] = b->origin;
-    published["token"] = b->token;
+    published["url"] = bridge->origin;
+    published["token"] = bridge->token;
     std::string text = published.dump() + "\n";
     const int code = publish_new_file(file, text, 0600);
     sodium_memzero(text.data(), text.size());
     if (code != 0) {
-        b->server.stop();
         return fail(file + ": " + errno_text(code) +
                     (code == EEXIST ? ": name a file that does not exist yet in VOP_DESKTOP_BRIDGE" : ""));
     }
-    b->listener = std::thread([b] { b->server.listen_after_bind(); });
-    b->listener.detach();
+    // The bridge lives as long as the server's threads, which serve until the process ends.
+    std::shared_ptr<const Bridge> serving = bridge;
+    serve_loopback(
+        bridge->server, [serving](const RequestHead& head) { return serving->check(head); },
+        [serving](const RequestHead& head, std::string body) { return serving->answer(head, std::move(body)); });
     return bridge;
 }
 

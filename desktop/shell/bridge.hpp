@@ -6,10 +6,13 @@
 //                                                              the refusal message
 //   GET  {path}           the page's assets (serve_asset)
 //
-// Every request must carry Host exactly 127.0.0.1:{port} and either no Origin or
-// http://127.0.0.1:{port} (else 403); every POST the header X-Caldra-Token with the token
-// (else 401). No Access-Control-* header is ever sent. Each call goes to the handler on the
-// main loop; the request's thread waits for its reply, so calls in flight each hold a thread.
+// Each request is decided on its head, before its body is read (loopback_server.hpp gives the
+// limits on what is read): a request that repeats X-Caldra-Token, Host or Origin is refused
+// (400); every POST must carry X-Caldra-Token with the token (else 401), every request Host
+// exactly 127.0.0.1:{port} and either no Origin or http://127.0.0.1:{port} (else 403), each
+// compared byte for byte as sent. No Access-Control-* header is ever sent. Each call goes to
+// the handler on the main loop; the request's thread waits for its reply, so calls in flight
+// each hold a thread.
 #pragma once
 
 #include <memory>

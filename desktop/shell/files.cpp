@@ -75,19 +75,38 @@ int make_folders(const std::string& path, mode_t mode, std::string* failed) {
 }
 
 int publish_new_file(const std::string& path, std::string_view bytes, mode_t mode) {
-    if (path.find('\0') != std::string::npos) return EINVAL;
-    std::string temporary = temporary_name(path);
+    std::string tried;
+    return publish_under_first_free([&](unsigned long at) { return at == 0 ? path : std::string(); }, bytes, mode,
+                                    tried);
+}
+
+int publish_under_first_free(const std::function<std::string(unsigned long)>& name, std::string_view bytes,
+                             mode_t mode, std::string& tried) {
+    tried = name(0);
+    if (tried.find('\0') != std::string::npos) return EINVAL;
+    std::string temporary = temporary_name(tried);
     int code = create_with(temporary, bytes, mode);
     if (code == EEXIST) {
-        temporary = temporary_name(path);
+        temporary = temporary_name(tried);
         code = create_with(temporary, bytes, mode);
     }
     if (code != 0) return code;
-    const int linked = ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    // Tries the names from the one at `at` with `attempt` while it answers EEXIST.
+    unsigned long at = 0;
+    auto in_turn = [&](const std::function<int(const std::string&)>& attempt) {
+        for (std::string next = tried; !next.empty(); next = name(++at)) {
+            tried = std::move(next);
+            if (tried.find('\0') != std::string::npos) return EINVAL;
+            const int outcome = attempt(tried);
+            if (outcome != EEXIST) return outcome;
+        }
+        return EEXIST;
+    };
+    const int linked = in_turn([&](const std::string& path) { return ::link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno; });
     ::unlink(temporary.c_str());
-    if (linked == 0 || linked == EEXIST) return linked;
-    // A file system without hard links: create the file itself, still never replacing one.
-    return create_with(path, bytes, mode);
+    if (linked == 0 || linked == EEXIST || linked == EINVAL) return linked;
+    // A file system without hard links: create the files themselves, still never replacing one.
+    return in_turn([&](const std::string& path) { return create_with(path, bytes, mode); });
 }
 
 }  // namespace vop::shell

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ int make_folders(const std::string& path, mode_t mode, std::string* failed = nul
 // there: 0, EEXIST when the name is taken (by a file, a folder or a link), or another errno. A
 // failed attempt leaves nothing behind.
 int publish_new_file(const std::string& path, std::string_view bytes, mode_t mode);
+
+// As publish_new_file, under the first name of `name(0)`, `name(1)`, ... that is free: the bytes
+// are written once, and each name is tried in turn by a hard link. An empty name ends the list
+// (EEXIST). `tried` is the name created, or the one that failed (the first when the bytes could
+// not be written).
+int publish_under_first_free(const std::function<std::string(unsigned long)>& name, std::string_view bytes,
+                             mode_t mode, std::string& tried);
 
 // Writes every byte (interrupted writes retried, a write that takes nothing is EIO); 0 or the
 // errno.

@@ -158,22 +158,32 @@ Result<HttpAnswer> http_exchange(const HttpRequest& request) {
     auto origin = origin_of(request.url);
     if (!origin) return fail(origin.error());
     const auto deadline = std::chrono::steady_clock::now() + request.limit;
-    std::string url = request.url;
-    for (int redirects = 0;; ++redirects) {
+    std::vector<std::string> visited{request.url};
+    for (;;) {
         Sink sink;
         sink.limit = request.body_limit;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return fail("timeout: global");
-        auto hop = one_hop(request, url, left, sink);
+        auto hop = one_hop(request, visited.back(), left, sink);
         if (!hop) return fail(hop.error());
         if (hop->status >= 400 && hop->status <= 599) return fail("http status: " + std::to_string(hop->status));
-        const bool redirect = hop->status >= 300 && hop->status <= 399 && !hop->location.empty();
-        if (redirect && redirects < 5) {
-            auto next = origin_of(hop->location);
-            if (next && *next == *origin) {
-                url = hop->location;
-                continue;
+        if (hop->status >= 300 && hop->status <= 399 && !hop->location.empty()) {
+            const std::string& next = hop->location;
+            auto to = origin_of(next);
+            if (!to) return fail("the redirect to " + next + " is refused: " + to.error());
+            if (*to != *origin) {
+                return fail("the redirect to " + next +
+                            " is refused: redirects are followed only on the same scheme, host and port; use that "
+                            "address itself");
             }
+            if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
+                return fail("the redirect to " + next + " loops back to an address already visited");
+            }
+            if (visited.size() > kRedirectLimit) {
+                return fail("more than " + std::to_string(kRedirectLimit) + " redirects: use the final address itself");
+            }
+            visited.push_back(next);
+            continue;
         }
         if (request.text && !text_is_utf8(sink.body)) return fail("the response body is not UTF-8 text");
         return HttpAnswer{hop->status, std::move(sink.body)};

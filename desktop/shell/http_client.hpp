@@ -1,8 +1,9 @@
 // One HTTP exchange on libcurl, a fresh easy handle per call. `https://` reaches any host;
 // `http://` only this computer (127.0.0.1, [::1], localhost), refused before any connection.
 // TLS verification of peer and host is always on. Redirects are followed only within the same
-// scheme, host and port (at most 5); any other 3xx answer stands as the answer. A status from
-// 400 to 599 is a failure "http status: N". The body is capped while it arrives; a text answer
+// scheme, host and port, at most 5 and never back to an address already visited; a redirect
+// elsewhere, a loop or a sixth redirect is a failure naming the address it points to (a 3xx
+// without a Location stands as the answer). A status from 400 to 599 is a failure "http status: N". The body is capped while it arrives; a text answer
 // must be UTF-8. Failures are the client's descriptions, without the URL.
 #pragma once
 
@@ -18,6 +19,7 @@
 namespace vop::shell {
 
 inline constexpr std::size_t kBodyLimit = std::size_t{10} << 20;
+inline constexpr std::size_t kRedirectLimit = 5;
 
 struct HttpRequest {
     std::string method = "GET";  // "GET" or "POST"

@@ -1,4 +1,4 @@
-// The network's code (libcurl for the HTTP client, cpp-httplib for the loopback bridge) lives in
+// The network's code (libcurl for the HTTP client, the loopback bridge's own server) lives in
 // a module of its own beside the executable, loaded the first time a mode calls http_exchange,
 // url_host or start_bridge; the executable's versions of these forward to it, and answer a
 // module that does not load as their failure (url_host as no host). The tests link the

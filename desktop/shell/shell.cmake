@@ -116,12 +116,13 @@ target_link_libraries(vop-window PUBLIC PkgConfig::WEBKIT)
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/shell/window_module.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS VOP_WINDOW_MODULE="${VOP_WINDOW_MODULE}")
 
-# The network's code (libcurl, cpp-httplib), loaded by the executable's forwarders
+# The network's code (libcurl, the bridge's own server), loaded by the executable's forwarders
 # (net_forward.cpp, linked into the executable alone) the first time a mode reaches the network.
 set(VOP_NET_MODULE vop-quantum-desktop-net.so)
 vop_add_desktop_module(vop-net vop-net-module ${VOP_NET_MODULE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_entry.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/shell/http_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/bridge.cpp)
-target_link_libraries(vop-net PUBLIC PkgConfig::CPPHTTPLIB PkgConfig::CURL PkgConfig::SODIUM Threads::Threads)
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/http_client.cpp ${CMAKE_CURRENT_SOURCE_DIR}/shell/bridge.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/shell/loopback_server.cpp)
+target_link_libraries(vop-net PUBLIC PkgConfig::CURL PkgConfig::SODIUM Threads::Threads)
 add_library(vop-net-forward STATIC ${CMAKE_CURRENT_SOURCE_DIR}/shell/net_forward.cpp)
 target_include_directories(vop-net-forward PRIVATE $<TARGET_PROPERTY:vop-desktop,INTERFACE_INCLUDE_DIRECTORIES>)
 target_compile_definitions(vop-net-forward PRIVATE VOP_NET_MODULE="${VOP_NET_MODULE}"

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "main/dispatcher.hpp"
-#include "support/headless.hpp"
+#include "support/headless_suite.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -63,34 +65,163 @@ Json full_payload(const CommandRow& row) {
     return object;
 }
 
-class Bridge : public ::testing::Test {
+class Bridge : public testing::HeadlessSuite {
 protected:
-    static void SetUpTestSuite() { program_ = new HeadlessProgram; }
-    static void TearDownTestSuite() {
-        delete program_;
-        program_ = nullptr;
-    }
     static Answer call(const std::string& name, const std::string& body) { return program_->invoke(name, body); }
     static Json call_json(const std::string& name, const std::string& body) {
         Answer a = call(name, body);
         EXPECT_EQ(a.status, 200) << name << ": " << a.body;
         return Json::parse(a.body);
     }
-    static HeadlessProgram* program_;
 };
 
-HeadlessProgram* Bridge::program_ = nullptr;
+// What each built command answers to the arguments of full_payload: its document, or its own
+// refusal with its exact message. A command added to the table without its answer here fails.
+using Check = std::function<void(const std::string& body)>;
+
+Check exactly(std::string expected) {
+    return [expected](const std::string& body) { EXPECT_EQ(body, expected); };
+}
+
+std::map<std::string, Check> built_answers(const std::string& folder) {
+    const std::string no_scheme = R"({"error":"{}: a model server's address starts with http:// or https://"})";
+    // save_job, then save_program, under the same name: the second gets a name of its own.
+    auto first_saved = std::make_shared<std::string>();
+    auto saved = [folder, first_saved](bool first) {
+        return [folder, first_saved, first](const std::string& body) {
+            const Json reply = Json::parse(body);
+            ASSERT_EQ(member_names(reply), std::vector<std::string>{"path"}) << body;
+            const std::string path = reply["path"];
+            EXPECT_EQ(path.rfind(folder + "bell", 0), 0u) << path;
+            EXPECT_TRUE(path.ends_with(".qasm")) << path;
+            EXPECT_EQ(testing::read_file(path), "{}");
+            if (first) {
+                *first_saved = path;
+            } else {
+                EXPECT_NE(path, *first_saved) << "a second save took the name of the first";
+            }
+        };
+    };
+    return {
+        {"cancel", exactly(R"({"ok":true})")},
+        {"chat", exactly(no_scheme)},
+        {"debug", exactly(R"({"error":"no debugger call bell.qasm; the calls are step and branches"})")},
+        {"draw", exactly(Json{{"text", "q0: \u2500\u2500H\u2500\u2500\n"}}.dump())},
+        {"instantiate", exactly(Json{{"text", "OPENQASM 3.0;\nqubit q;\nh q;\n"}}.dump())},
+        {"layout", exactly(R"({"qubits":1,"columns":[[{"cells":[[0,"H"]],"joined":false,"op":0}]],"legend":[]})")},
+        {"lint", exactly(R"({"ok":true,"qubits":1,"gates":1,"bits":1,"measured":1,"dynamic_steps":null})")},
+        {"methods",
+         [](const std::string& body) {
+             const Json reply = Json::parse(body);
+             std::vector<std::string> names;
+             std::map<std::string, std::uint64_t> widths;
+             for (const Json& method : reply["methods"]) {
+                 names.push_back(method["method"]);
+                 widths[method["method"]] = method["max_qubits"];
+                 const auto members = member_names(method);
+                 ASSERT_GE(members.size(), 5u);
+                 EXPECT_EQ(std::vector<std::string>(members.begin(), members.begin() + 4),
+                           (std::vector<std::string>{"method", "accuracy", "circuits", "max_qubits"}));
+                 EXPECT_TRUE(method["answers"].is_array() && !method["answers"].empty()) << method.dump();
+             }
+             EXPECT_EQ(names, (std::vector<std::string>{"exact", "statevector", "statevector_single", "stabilizer", "pauli",
+                                                        "mps", "stabilizer_rank", "tensor_network", "cutrank",
+                                                        "cutrank_single", "density_matrix", "trajectories"}));
+             // The default budget of 16 GiB: 2^29 amplitudes of 16 bytes fit, 2^30 do not; 4^14 entries
+             // of a density matrix fit, 4^15 do not.
+             EXPECT_EQ(widths["statevector"], 29u);
+             EXPECT_EQ(widths["trajectories"], 29u);
+             EXPECT_EQ(widths["density_matrix"], 14u);
+         }},
+        {"models", exactly(no_scheme)},
+        {"picture", exactly(R"({"error":"{}: the formats are svg, latex and description"})")},
+        {"plan_job",
+         [](const std::string& body) {
+             const Json plan = Json::parse(body);
+             EXPECT_EQ(member_names(plan), (std::vector<std::string>{"method", "why", "memory_bytes", "work", "qubits"}));
+             EXPECT_EQ(plan["method"], "stabilizer");
+             EXPECT_EQ(plan["why"], "Clifford circuit: the stabilizer tableau of 2 qubits");
+             EXPECT_EQ(plan["qubits"], 2);
+             EXPECT_GT(plan["memory_bytes"].get<std::uint64_t>(), 0u);
+         }},
+        {"run_job",
+         [](const std::string& body) {
+             const Json sealed = Json::parse(body);
+             EXPECT_EQ(sealed["status"], "done") << body;
+             EXPECT_EQ(sealed["method"], "stabilizer");
+             const Json& result = sealed["result"];
+             std::uint64_t shots = 0;
+             for (auto& [outcome, count] : result["counts"].items()) {
+                 EXPECT_TRUE(outcome == "00" || outcome == "11") << outcome;
+                 shots += count.get<std::uint64_t>();
+             }
+             EXPECT_EQ(shots, 100u);
+             EXPECT_EQ(result["expectations"][0]["observable"], "Z0 Z1");
+             EXPECT_EQ(result["expectations"][0]["value"], 1.0);
+             EXPECT_TRUE(result.contains("receipt"));
+         }},
+        {"save_job", saved(true)},
+        {"save_program", saved(false)},
+        {"shortcuts",
+         [](const std::string& body) {
+             const Json routes = Json::parse(body);
+             EXPECT_EQ(routes["ok"], true);
+             EXPECT_EQ(routes["qubits"], 1);
+             std::vector<std::string> names;
+             for (const Json& route : routes["routes"]) names.push_back(route["route"]);
+             EXPECT_EQ(names, (std::vector<std::string>{"stabilizer", "cutrank", "mps", "light_cone", "tensor_network",
+                                                        "statevector"}));
+             EXPECT_EQ(routes["summary"],
+                       "Classically easy at any width: every gate is Clifford, so the stabilizer tableau samples all 1 "
+                       "qubits in polynomial time.");
+         }},
+        {"signer",
+         [](const std::string& body) {
+             const Json reply = Json::parse(body);
+             ASSERT_EQ(member_names(reply), std::vector<std::string>{"did"});
+             const std::string did = reply["did"];
+             // An Ed25519 key: multicodec 0xed01 in base58btc, 48 characters after "did:key:".
+             EXPECT_EQ(did.rfind("did:key:z6Mk", 0), 0u) << did;
+             EXPECT_EQ(did.size(), 56u) << did;
+         }},
+        {"target",
+         exactly(R"({"error":"the document is none of the formats read: device-properties, instruction-target, )"
+                 R"(device-capabilities, provider-describe, dynamic-architecture or a target (give --format to say )"
+                 R"x(which)"})x")},
+        {"targets",
+         [](const std::string& body) {
+             const Json listing = Json::parse(body);
+             EXPECT_EQ(member_names(listing), (std::vector<std::string>{"targets", "yours", "kept_in"}));
+             std::vector<std::string> names;
+             for (const Json& target : listing["targets"]) names.push_back(target["name"]);
+             EXPECT_EQ(names, (std::vector<std::string>{"synthetic-line-5", "synthetic-ring-8",
+                                                        "synthetic-heavy-hex-27", "synthetic-all-5"}));
+             EXPECT_TRUE(listing["yours"].empty());
+             EXPECT_TRUE(listing["kept_in"].get<std::string>().ends_with("/.config/vop/rodavar-targets"));
+         }},
+        {"update_check",
+         exactly(R"({"state":"off","reason":"this build carries no update key, so it does not update itself; newer versions are on the release page"})")},
+        {"update_install", exactly(R"({"error":"no update is waiting: check for one first"})")},
+        {"verify", exactly(R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null})")},
+        {"visual_edit", exactly(R"({"error":"give \"op\": insert, move or delete"})")},
+    };
+}
 
 TEST_F(Bridge, EveryCommandAnswers) {
     ASSERT_EQ(command_table().size(), 58u);
+    const auto answers = built_answers(program_->home() + "/Documents/Caldra/");
     for (const CommandRow& row : command_table()) {
-        Answer a = call(std::string(row.name), full_payload(row).dump());
-        EXPECT_EQ(a.status, 200) << row.name << ": " << a.body;
+        const std::string name(row.name);
+        Answer a = call(name, full_payload(row).dump());
+        EXPECT_EQ(a.status, 200) << name << ": " << a.body;
         if (row.body == nullptr) {
-            EXPECT_EQ(a.body, missing_subsystem_reply(row)) << row.name;
-        } else {
-            EXPECT_TRUE(Json::accept(a.body)) << row.name << ": " << a.body;
+            EXPECT_EQ(a.body, missing_subsystem_reply(row)) << name;
+            continue;
         }
+        const auto expected = answers.find(name);
+        ASSERT_NE(expected, answers.end()) << name << " is built: say here what it answers";
+        SCOPED_TRACE(name);
+        expected->second(a.body);
     }
 }
 
@@ -113,8 +244,10 @@ TEST_F(Bridge, DrawingsAndTheDebuggerAnswer) {
     EXPECT_EQ(drawing, expected_drawing.dump());
     EXPECT_EQ(call("picture", Json{{"qasm", bell}, {"format", "SVG"}}.dump()).body,
               R"({"error":"SVG: the formats are svg, latex and description"})");
-    const Json layout = call_json("layout", Json{{"qasm", bell}}.dump());
-    EXPECT_EQ(layout["qubits"], 2);
+    EXPECT_EQ(call("layout", Json{{"qasm", bell}}.dump()).body,
+              "{\"qubits\":2,\"columns\":[[{\"cells\":[[0,\"H\"]],\"joined\":false,\"op\":0}],[{\"cells\":[[0,\"\u25cf\"],"
+              "[1,\"\u2295\"]],\"joined\":true,\"op\":1}],[{\"cells\":[[0,\"M0\"]],\"joined\":false,\"op\":null},"
+              "{\"cells\":[[1,\"M1\"]],\"joined\":false,\"op\":null}]],\"legend\":[]}");
     const Json routes = call_json("shortcuts", Json{{"qasm", "OPENQASM 3.0; qubit[5] q; h q[0]; cx q[0], q[1];"}, {"thorough", false}}.dump());
     EXPECT_EQ(routes["summary"],
               "Classically easy at any width: every gate is Clifford, so the stabilizer tableau samples all 5 qubits in "
@@ -203,15 +336,16 @@ TEST_F(Bridge, NumbersAndNulls) {
     EXPECT_EQ(seed.body, "invalid args `seed` for command `discover_search`: invalid type: floating point `1000.0`, expected u64");
     EXPECT_EQ(call("draw", R"({"qasm":"q","width":-1})").body,
               "invalid args `width` for command `draw`: invalid value: integer `-1`, expected u32");
-    EXPECT_EQ(call("lint", R"({"qasm":"OPENQASM 3.0; qubit q;","inputs":null})").status, 200);
+    EXPECT_EQ(call("lint", R"({"qasm":"OPENQASM 3.0; qubit q;","inputs":null})").body,
+              R"({"ok":true,"qubits":1,"gates":0,"bits":1,"measured":1,"dynamic_steps":null})");
     EXPECT_EQ(call("lint", R"({"qasm":null})").body,
               "invalid args `qasm` for command `lint`: invalid type: null, expected a string");
     // Bytes, not an object of arguments.
     EXPECT_EQ(call("lint", "[1,2]").body,
               "invalid args `qasm` for command `lint`: command lint expected a value for key qasm but the IPC call "
               "used a bytes payload");
-    EXPECT_EQ(call("targets", "not json").status, 200);
-    EXPECT_EQ(call("signer", "").status, 200);
+    EXPECT_EQ(call("targets", "not json").body, call("targets", "{}").body);
+    EXPECT_EQ(call("signer", "").body, call("signer", "{}").body);
 }
 
 TEST_F(Bridge, LintAndItsArguments) {
@@ -227,25 +361,23 @@ TEST_F(Bridge, LintAndItsArguments) {
     EXPECT_EQ(same, ok);
     Json fraction = call_json("lint", payload({{"qasm", bell_program}, {"inputs", R"({"n": 1.5})"}}));
     EXPECT_EQ(fraction.dump(), R"({"ok":false,"error":"inputs: invalid type: floating point `1.5`, expected i64"})");
-    Json not_json = call_json("lint", payload({{"qasm", bell_program}, {"inputs", "{"}}));
-    EXPECT_EQ(not_json["ok"], false);
-    EXPECT_EQ(not_json["error"].get<std::string>().rfind("inputs: ", 0), 0u);
-    Json broken = call_json("lint", payload({{"qasm", "OPENQASM 3.0; qubit q; nope q;"}}));
-    EXPECT_EQ(broken["ok"], false);
+    EXPECT_EQ(call("lint", payload({{"qasm", bell_program}, {"inputs", "{"}})).body,
+              R"({"ok":false,"error":"inputs: parse error at line 1, column 2: syntax error while parsing object key - )"
+              R"(unexpected end of input; expected string literal"})");
+    EXPECT_EQ(call("lint", payload({{"qasm", "OPENQASM 3.0; qubit q; nope q;"}})).body,
+              R"({"ok":false,"error":"line 1: unknown gate nope [Q103]","line":1,"code":"Q103","column":24,"length":7})");
 }
 
-TEST_F(Bridge, InstantiateMethodsAndVerify) {
-    Json text = call_json("instantiate", payload({{"qasm", "OPENQASM 3.0; input int n; qubit[2] q; h q[n];"},
-                                                  {"inputs", R"({"n": 1})"}}));
-    ASSERT_TRUE(text.contains("text")) << text.dump();
-    Json empty = call_json("instantiate", payload({{"qasm", bell_program}, {"inputs", ""}}));
-    EXPECT_EQ(empty["error"].get<std::string>().rfind("inputs: ", 0), 0u);
-    Json methods = call_json("methods", "{}");
-    ASSERT_TRUE(methods["methods"].is_array());
-    EXPECT_FALSE(methods["methods"].empty());
-    EXPECT_TRUE(methods["methods"][0].contains("max_qubits"));
-    Json bad = call_json("verify", payload({{"job", "not json"}}));
-    EXPECT_TRUE(bad.contains("valid") || bad.contains("error")) << bad.dump();
+TEST_F(Bridge, InstantiateAndVerify) {
+    EXPECT_EQ(call("instantiate", payload({{"qasm", "OPENQASM 3.0; input int n; qubit[2] q; h q[n];"},
+                                           {"inputs", R"({"n": 1})"}}))
+                  .body,
+              R"({"text":"OPENQASM 3.0;\nqubit[2] q;\nh q[1];\n"})");
+    EXPECT_EQ(call("instantiate", payload({{"qasm", bell_program}, {"inputs", ""}})).body,
+              R"({"error":"inputs: parse error at line 1, column 1: syntax error while parsing value - unexpected end of )"
+              R"(input; expected '[', '{', or a literal"})");
+    EXPECT_EQ(call("verify", payload({{"job", "not json"}})).body,
+              R"({"valid":false,"reasons":["unreadable"],"key":null,"form":null,"signer":null})");
 }
 
 // Check 5: a run of the Bell pair, sealed with the user's key.
@@ -288,30 +420,25 @@ TEST_F(Bridge, RunJobAskingAVerdict) {
 
 // Check 6: a request that does not read starts nothing; planning answers the plan alone.
 TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
-    Json refused = call_json("run_job", payload({{"request", ""}}));
-    ASSERT_TRUE(refused.contains("error"));
-    EXPECT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused["error"].get<std::string>().rfind("the job is not JSON: ", 0), 0u);
+    EXPECT_EQ(call("run_job", payload({{"request", ""}})).body,
+              R"({"error":"the job is not JSON: parse error at line 1, column 1: syntax error while parsing value - )"
+              R"(unexpected end of input; expected '[', '{', or a literal"})");
     EXPECT_FALSE(program_->has_child());
-    Json named = call_json("run_job", payload({{"request", R"({"qasm":"x","target":"some-device"})"}}));
-    EXPECT_EQ(named["error"].get<std::string>().rfind("no target some-device", 0), 0u) << named.dump();
+    EXPECT_EQ(call("run_job", payload({{"request", R"({"qasm":"x","target":"some-device"})"}})).body,
+              R"({"error":"no target \"some-device\": not one you keep, not a built-in (synthetic-line-5, )"
+              R"(synthetic-ring-8, synthetic-heavy-hex-27, synthetic-all-5), and not a file"})");
     Json plan = call_json("plan_job", payload({{"request", bell_request()}}));
     EXPECT_EQ(member_names(plan), (std::vector<std::string>{"method", "why", "memory_bytes", "work", "qubits"}));
     EXPECT_EQ(plan["method"], "stabilizer");
-    Json not_json = call_json("plan_job", payload({{"request", "{"}}));
-    EXPECT_EQ(not_json["error"].get<std::string>().rfind("the job is not JSON: ", 0), 0u);
+    EXPECT_EQ(call("plan_job", payload({{"request", "{"}})).body,
+              R"({"error":"the job is not JSON: parse error at line 1, column 2: syntax error while parsing object key - )"
+              R"(unexpected end of input; expected string literal"})");
 }
 
 // Check 7: cancel answers at once, with or without a run in flight.
 TEST_F(Bridge, CancelALongRun) {
     EXPECT_EQ(call("cancel", "{}").body, R"({"ok":true})");
-    Json slow = Json::object();
-    slow["qasm"] =
-        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[20] q; bit[20] c; for uint i in [0:3000] { h q; t q; "
-        "for uint j in [0:18] { cx q[j], q[j+1]; } } c = measure q;";
-    slow["method"] = "statevector";
-    slow["shots"] = 10;
-    auto run = std::async(std::launch::async, [&] { return call("run_job", payload({{"request", slow.dump()}})); });
+    auto run = std::async(std::launch::async, [&] { return call("run_job", payload({{"request", testing::long_run_request()}})); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!program_->has_child() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -359,14 +486,18 @@ TEST_F(Bridge, RefusedCallsReachNoCommand) {
         {{{"Origin", "http://example.com"}}, true, 403},
         {{{"Origin", "null"}}, true, 403},
     };
+    const std::string no_token = "the call carries no valid X-Caldra-Token: take the token from the bridge file";
+    const std::string elsewhere = "the call comes from another host or origin: use http://" + host;
     for (const Case& c : cases) {
         Answer a = program_->invoke("save_program", body, c.headers, c.token);
         EXPECT_EQ(a.status, c.status) << a.body;
+        EXPECT_EQ(a.body, c.status == 401 ? no_token : elsewhere);
         for (const auto& [key, value] : a.headers) EXPECT_EQ(key.rfind("Access-Control-", 0), std::string::npos) << key;
     }
     EXPECT_FALSE(std::filesystem::exists(program_->home() + "/Documents/Caldra/refused.qasm"));
     Answer same_origin = program_->invoke("signer", "{}", {{"Origin", "http://" + host}});
     EXPECT_EQ(same_origin.status, 200);
+    EXPECT_EQ(same_origin.body, call("signer", "{}").body);
     for (const auto& [key, value] : same_origin.headers) EXPECT_EQ(key.rfind("Access-Control-", 0), std::string::npos);
     EXPECT_EQ(program_->get("/no-such-asset.txt").status, 404);
 }

@@ -57,11 +57,40 @@ protected:
             res.set_redirect("http://localhost:1/v1/models");
             res.set_content("moved", "text/plain");
         });
+        s.Get("/loop/models", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop/models"); });
+        s.Get(R"(/chain(\d+)/models)", [](const httplib::Request& req, httplib::Response& res) {
+            const int n = std::stoi(req.matches[1]);
+            if (n == 0) {
+                res.set_content("[\"end\"]", "application/json");
+            } else {
+                res.set_redirect("/chain" + std::to_string(n - 1) + "/models");
+            }
+        });
+        // Another port of this computer, which would answer if it were reached.
+        other.server.Get("/v1/models", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("[\"other\"]", "application/json");
+        });
+        other.server.Post("/v1/chat/completions", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"other\": 1}", "application/json");
+        });
+        other.start();
+        s.Get("/port/models", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", other.base() + "/v1/models");
+        });
+        s.Post("/port/chat/completions", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = 307;
+            res.set_header("Location", other.base() + "/v1/chat/completions");
+        });
+        s.Get("/scheme/models", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("https://127.0.0.1:" + std::to_string(local.port()) + "/v1/models");
+        });
         local.start();
     }
     std::string at(const std::string& path) { return local.base() + path; }
 
     testing::LocalServer local;
+    testing::LocalServer other;
     Seen seen;
 };
 
@@ -141,14 +170,41 @@ TEST_F(ModelServerTest, FailuresNameTheUrlAndTheClientsDescription) {
     EXPECT_EQ(llm_list_models("https://host.invalid").error(), "https://host.invalid/models: host not found");
 }
 
-TEST_F(ModelServerTest, RedirectsStayOnTheOrigin) {
+TEST_F(ModelServerTest, RedirectsOnTheOriginAreFollowed) {
     auto same = llm_list_models(at("/hop"));
     ASSERT_TRUE(same) << same.error();
     EXPECT_EQ(*same, "[\"m\"]");
-    // Another host (or port): the 3xx answer stands.
-    auto away = llm_list_models(at("/away"));
-    ASSERT_TRUE(away) << away.error();
-    EXPECT_EQ(*away, "moved");
+    // Five redirects are followed; the sixth is refused.
+    auto five = llm_list_models(at("/chain5"));
+    ASSERT_TRUE(five) << five.error();
+    EXPECT_EQ(*five, "[\"end\"]");
+    EXPECT_EQ(llm_list_models(at("/chain6")).error(),
+              at("/chain6") + "/models: more than 5 redirects: use the final address itself");
+}
+
+// A redirect that is not followed is a failure, answered as the error object and never as the
+// redirect's own (empty) body.
+TEST_F(ModelServerTest, RedirectsThatAreRefusedAnswerTheErrorObject) {
+    Caldra caldra;
+    const std::string elsewhere = " is refused: redirects are followed only on the same scheme, host and port; use that address itself";
+    const struct {
+        std::string path, target, why;
+    } cases[] = {
+        {"/port", other.base() + "/v1/models", elsewhere},
+        {"/away", "http://localhost:1/v1/models", elsewhere},
+        {"/scheme", "https://127.0.0.1:" + std::to_string(local.port()) + "/v1/models", elsewhere},
+        {"/loop", at("/loop/models"), " loops back to an address already visited"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = models_command(caldra, CallArgs{"models", {Json(at(c.path))}});
+        EXPECT_TRUE(reply.ok);
+        const Json expected = {{"error", at(c.path) + "/models: the redirect to " + c.target + c.why}};
+        EXPECT_EQ(reply.text, expected.dump()) << c.path;
+    }
+    const auto chat = chat_command(caldra, CallArgs{"chat", {Json(at("/port")), Json("{}")}});
+    const Json expected = {{"error", at("/port") + "/chat/completions: the redirect to " + other.base() +
+                                         "/v1/chat/completions" + elsewhere}};
+    EXPECT_EQ(chat.text, expected.dump());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "main/saving.hpp"
 #include "support/process.hpp"
@@ -45,6 +47,38 @@ TEST(SaveFileName, CountersBeforeTheExtension) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("nowhere")));
     // Only the saved files remain: no temporary names are left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 10);
+}
+
+// Bytes this process has handed to write(2) so far, or nothing without I/O accounting.
+std::optional<std::uint64_t> bytes_written() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") return value;
+    }
+    return std::nullopt;
+}
+
+TEST(SaveFileName, TakenNamesAreSkippedWithTheTextWrittenOnce) {
+    TempFolder folder;
+    testing::write_file(folder.file("big.qasm"), "first");
+    for (int n = 2; n <= 40; ++n) testing::write_file(folder.file("big-" + std::to_string(n) + ".qasm"), std::to_string(n));
+    const std::string text(1 << 20, 'q');
+    const auto before = bytes_written();
+    auto path = save_file_name(folder.path(), "big.qasm", text);
+    const auto after = bytes_written();
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_EQ(*path, folder.file("big-41.qasm"));
+    EXPECT_EQ(testing::read_file(*path), text);
+    // Nothing taken was touched, and no temporary file stayed.
+    EXPECT_EQ(testing::read_file(folder.file("big.qasm")), "first");
+    for (int n = 2; n <= 40; ++n) EXPECT_EQ(testing::read_file(folder.file("big-" + std::to_string(n) + ".qasm")), std::to_string(n));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 41);
+    if (!before || !after) GTEST_SKIP() << "/proc/self/io is missing: the kernel keeps no I/O accounting";
+    // One copy of the text, not one for each of the 40 names taken.
+    EXPECT_GE(*after - *before, text.size());
+    EXPECT_LT(*after - *before, 2 * text.size());
 }
 
 TEST(SaveFileName, FailuresNameTheFile) {

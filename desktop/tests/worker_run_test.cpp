@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "main/worker.hpp"
 #include "main/worker_plan.hpp"
 #include "worker_exe.hpp"
@@ -95,6 +97,21 @@ TEST(WorkerExecutable, BellCountsThroughAPipe) {
         total += value.get<std::uint64_t>();
     }
     EXPECT_EQ(total, 1000u);
+}
+
+// An angle past 2^20 runs as its reduction modulo 4π: 100,000 shots of rx(3e6) put P(1) within
+// 5σ of sin²(1.5e6) = 0.26111968596133883 (mpmath), where it once came out 1.
+TEST(WorkerExecutable, LargeRotationAngleGivesItsTrueCounts) {
+    const Json answer = test::worker_answer_of_request(
+        {{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit q; bit c; rx(3e6) q; c = measure q;"},
+         {"shots", 100000},
+         {"method", "statevector"}});
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    const Json& counts = answer["result"]["counts"];
+    const double ones = counts.value("1", 0.0);
+    EXPECT_EQ(ones + counts.value("0", 0.0), 100000.0);
+    const double p = 0.26111968596133883;
+    EXPECT_NEAR(ones / 100000.0, p, 5 * std::sqrt(p * (1 - p) / 100000.0)) << counts.dump();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The commands of the equivalence and rewriting: two programs compared, a program's critique,
 // its simplified variants, its rewrites and its mechanical repair. Each answers one compact JSON
 // text in its own shape, failures included.
-#include "core/white_space.hpp"
+#include "core/unicode_props.hpp"
 #include "equiv/critique/document.hpp"
 #include "equiv/critique/variants.hpp"
 #include "equiv/ladder/texts.hpp"

@@ -1,6 +1,5 @@
 #include "main/saving.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "main/dispatcher.hpp"
@@ -36,13 +35,13 @@ Result<std::string> save_file_name(const std::string& folder, std::string_view n
     const auto dot = file.rfind('.');
     const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
     const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
-    std::string candidate = folder + "/" + file;
-    for (unsigned long counter = 2;; ++counter) {
-        const int code = shell::publish_new_file(candidate, bytes, 0666);
-        if (code == 0) return candidate;
-        if (code != EEXIST) return fail(candidate + ": " + shell::errno_text(code));
-        candidate = folder + "/" + stem + "-" + std::to_string(counter) + extension;
-    }
+    auto candidate = [&](unsigned long at) {
+        return at == 0 ? folder + "/" + file : folder + "/" + stem + "-" + std::to_string(at + 1) + extension;
+    };
+    std::string path;
+    const int code = shell::publish_under_first_free(candidate, bytes, 0666, path);
+    if (code != 0) return fail(path + ": " + shell::errno_text(code));
+    return path;
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // Saving a job or a program into the user's Documents/Caldra folder. A name that is taken
 // (by a file, a folder or a link) gets "-2", "-3", ... before its extension; nothing is ever
 // overwritten, and only the name's last component is used, so no folder of the name and no
-// ".." reaches the file system.
+// ".." reaches the file system. The bytes are written (and flushed to disk) once, whatever the
+// number of names taken.
 #pragma once
 
 #include <string>

@@ -4,12 +4,23 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 namespace vop::testing {
+
+std::string long_run_request() {
+    nlohmann::json slow = nlohmann::json::object();
+    slow["qasm"] =
+        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[20] q; bit[20] c; for uint i in [0:3000] { h q; t q; "
+        "for uint j in [0:18] { cx q[j], q[j+1]; } } c = measure q;";
+    slow["method"] = "statevector";
+    slow["shots"] = 10;
+    return slow.dump();
+}
 
 HeadlessProgram::HeadlessProgram(Environment extra) {
     Environment env = {{"HOME", home_.path()},
@@ -58,13 +69,17 @@ Answer HeadlessProgram::get(const std::string& path) const {
     return Answer{result->status, result->body, result->headers};
 }
 
-bool HeadlessProgram::has_child() const {
+bool HeadlessProgram::has_child() const { return !children().empty(); }
+
+std::vector<pid_t> HeadlessProgram::children() const {
     namespace fs = std::filesystem;
+    std::vector<pid_t> pids;
     std::error_code ignored;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ignored)) {
-        if (!read_file(task.path().string() + "/children").empty()) return true;
+        std::istringstream listed(read_file(task.path().string() + "/children"));
+        for (pid_t pid = 0; listed >> pid;) pids.push_back(pid);
     }
-    return false;
+    return pids;
 }
 
 }  // namespace vop::testing

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <httplib.h>
 
@@ -18,6 +19,9 @@ struct Answer {
     std::string body;
     httplib::Headers headers;
 };
+
+// The request of a run far longer than any test waits for: it is there to be cancelled.
+std::string long_run_request();
 
 class HeadlessProgram {
 public:
@@ -38,8 +42,9 @@ public:
     const std::string& token() const { return token_; }
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
-    // Whether the program has a child process now.
+    // Whether the program has a child process now, and their pids.
     bool has_child() const;
+    std::vector<pid_t> children() const;
 
 private:
     TempFolder home_;

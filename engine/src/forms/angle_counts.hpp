@@ -17,8 +17,10 @@ using vop::saturating_i128;
 using vop::saturating_i64;
 using vop::saturating_u64;
 
-// a / step rounded half away from zero, and whether a lies within 1e-12 (in steps) of it.
-// NaN and infinities are never whole; the count saturates (NaN gives 0).
+// a / step rounded half away from zero, and whether a lies within 1e-12 (in steps) of it, with
+// a first reduced modulo 4π (reduce_gate_angle), so the count is right modulo 4π / step (8
+// quarter turns, 16 eighth turns) for an angle of any size. NaN and infinities are never whole;
+// the count saturates (NaN gives 0).
 struct AngleCount {
     bool whole = false;
     std::int64_t count = 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/angle_reduction.hpp"
 #include "core/double_text.hpp"
 #include "forms/angle_counts.hpp"
 #include "forms/sv_ops.hpp"
@@ -21,9 +22,9 @@ constexpr double two_to_minus_48 = 3.552713678800501e-15;
 
 using Qubits = std::span<const std::uint32_t>;
 
-// global_phase -= theta / 2, in units of 2π/2^33.
+// global_phase -= theta / 2, in units of 2π/2^33 (so modulo 4π in theta).
 void minus_half(DyadicCircuit& out, double theta) {
-    const __int128 r = saturating_i128(std::round(theta / two_pi * two_to_32));
+    const __int128 r = saturating_i128(std::round(reduce_gate_angle(theta) / two_pi * two_to_32));
     const auto low = static_cast<std::uint64_t>(static_cast<unsigned __int128>(r));
     out.global_phase = (out.global_phase - low) & phase_mask;
 }
@@ -253,7 +254,10 @@ void push_compact_op(DyadicCircuit& out, CompactGate g, std::span<const std::uin
     out.circuit.ops.push_back(std::move(op));
 }
 
-QasmStatus push_phase(DyadicCircuit& out, std::span<const std::uint32_t> controls, std::uint32_t target, double theta) {
+QasmStatus push_phase(DyadicCircuit& out, std::span<const std::uint32_t> controls, std::uint32_t target,
+                      double written) {
+    // The turn is read from the exact reduction: past 2^53 every quotient by 2π is whole.
+    const double theta = reduce_gate_angle(written);
     double d = std::fmod(theta / two_pi, 1.0);
     if (d < 0) d = d + 1.0;
     int found = -1;
@@ -268,7 +272,7 @@ QasmStatus push_phase(DyadicCircuit& out, std::span<const std::uint32_t> control
         }
     }
     if (found < 0) {
-        return Diagnostic{"the angle " + double_plain_text(theta) + " is not a dyadic multiple of 2\u03c0 (2\u03c0m/2^k, k \u2264 32)",
+        return Diagnostic{"the angle " + double_plain_text(written) + " is not a dyadic multiple of 2\u03c0 (2\u03c0m/2^k, k \u2264 32)",
                           std::nullopt, "Q500"};
     }
     const std::uint64_t m = saturating_u64(r);

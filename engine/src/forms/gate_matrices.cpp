@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/portable_math.hpp"
 #include "core/amplitudes.hpp"
+#include "core/angle_reduction.hpp"
 
 namespace vop::qasm {
 
@@ -59,8 +59,8 @@ std::vector<SvComplex> iswap_matrix() {
 }
 
 std::vector<SvComplex> rzz_matrix(double theta) {
-    const auto [sn_minus, cs_minus] = portable_sincos(-0.5 * theta);
-    const auto [sn_plus, cs_plus] = portable_sincos(theta * 0.5);
+    const auto [sn_minus, cs_minus] = gate_angle_sincos(-0.5 * theta);
+    const auto [sn_plus, cs_plus] = gate_angle_sincos(theta * 0.5);
     std::vector<SvComplex> m(16);
     m[0 * 4 + 0] = {cs_minus, sn_minus};
     m[1 * 4 + 1] = {cs_plus, sn_plus};

@@ -1,5 +1,6 @@
 // The dense matrix of one gate step, for every simulator that works with dense unitaries. All
-// sines and cosines come from the portable maths, so every matrix has the same bits everywhere.
+// sines and cosines come from the portable maths (of angles reduced modulo 4π from 2^20 on), so
+// every matrix has the same bits everywhere.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/bits.hpp"
-#include "core/portable_math.hpp"
+#include "core/angle_reduction.hpp"
 
 namespace vop::qasm {
 
@@ -116,7 +116,7 @@ Matrix4 two_qubit_matrix(GateKind kind, double theta) {
         v[3][3] = {1, 0};
         return v;
     }
-    const auto [s, c] = portable_sincos(theta * 0.5);
+    const auto [s, c] = gate_angle_sincos(theta * 0.5);
     switch (kind) {
         case GateKind::Rxx:
             for (std::size_t i = 0; i < 4; ++i) v[i][i] = {c, 0};
@@ -218,30 +218,30 @@ Matrix2 library_gate_matrix(GateKind kind, std::span<const double> params) {
         case GateKind::Sx: return {{{0.5, 0.5}, {0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}}};
         case GateKind::Sxdg: return {{{0.5, -0.5}, {0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}}};
         case GateKind::Rx: {
-            const auto [s, c] = portable_sincos(params[0] * 0.5);
+            const auto [s, c] = gate_angle_sincos(params[0] * 0.5);
             return {{{c, 0}, {0, -s}, {0, -s}, {c, 0}}};
         }
         case GateKind::Ry: {
-            const auto [s, c] = portable_sincos(params[0] * 0.5);
+            const auto [s, c] = gate_angle_sincos(params[0] * 0.5);
             return {{{c, 0}, {-s, 0}, {s, 0}, {c, 0}}};
         }
         case GateKind::Rz: {
-            const auto [sn, cn] = portable_sincos(-0.5 * params[0]);
-            const auto [s, c] = portable_sincos(params[0] * 0.5);
+            const auto [sn, cn] = gate_angle_sincos(-0.5 * params[0]);
+            const auto [s, c] = gate_angle_sincos(params[0] * 0.5);
             return {{{cn, sn}, {0, 0}, {0, 0}, {c, s}}};
         }
         case GateKind::P: {
-            const auto [s, c] = portable_sincos(params[0]);
+            const auto [s, c] = gate_angle_sincos(params[0]);
             return {{{1, 0}, {0, 0}, {0, 0}, {c, s}}};
         }
         case GateKind::U: {
             const double theta = params[0];
             const double phi = params[1];
             const double lambda = params[2];
-            const auto [s, c] = portable_sincos(theta * 0.5);
-            const auto [sl, cl] = portable_sincos(lambda);
-            const auto [sp, cp] = portable_sincos(phi);
-            const auto [ss, cs] = portable_sincos(lambda + phi);
+            const auto [s, c] = gate_angle_sincos(theta * 0.5);
+            const auto [sl, cl] = gate_angle_sincos(lambda);
+            const auto [sp, cp] = gate_angle_sincos(phi);
+            const auto [ss, cs] = gate_angle_sincos(lambda + phi);
             return {{{c, 0}, {-s * cl, -s * sl}, {s * cp, s * sp}, {c * cs, c * ss}}};
         }
         default:
@@ -285,7 +285,7 @@ void apply_gate_to_unitary(DenseUnitary& unitary, GateKind kind, std::span<const
         }
         case GateKind::Cu: {
             Matrix2 m = library_gate_matrix(GateKind::U, params);
-            const auto [sg, cg] = portable_sincos(params[3]);
+            const auto [sg, cg] = gate_angle_sincos(params[3]);
             for (auto& e : m) e = Complex{e.re * cg - e.im * sg, e.re * sg + e.im * cg};
             working.push_back(UnitaryControl{positions[0], true});
             apply_single(unitary, m, positions[1], working);
@@ -318,7 +318,7 @@ void apply_gate_to_unitary(DenseUnitary& unitary, GateKind kind, std::span<const
 }
 
 void apply_phase_to_unitary(DenseUnitary& unitary, double angle, std::span<const UnitaryControl> controls) {
-    const auto [s, c] = portable_sincos(angle);
+    const auto [s, c] = gate_angle_sincos(angle);
     const std::uint64_t dim = std::uint64_t{1} << unitary.qubit_count;
     for (std::uint64_t row = 0; row < dim; ++row) {
         if (!row_satisfies(unitary, row, controls)) continue;

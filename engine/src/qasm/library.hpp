@@ -2,7 +2,8 @@
 // on resolved qubits (`Op`), the names under which programs write the kinds, and the dense
 // unitaries through which the elaborator decides whether a program's own definition restates
 // a library gate. All of it is pure; every sine and cosine comes from the engine's portable
-// maths, so matrices have the same bits on every computer.
+// maths, of the angle reduced modulo 4π from 2^20 on (gate_angle_sincos), so matrices have the
+// same bits on every computer and an angle of any size gives its gate.
 #pragma once
 
 #include <array>

@@ -66,6 +66,14 @@ TEST(CliffordOps, StandardGates) {
         {{GateKind::Rz, {0}, {std::nan("")}}, "Rz(NaN) is not a Clifford gate"},
         {{GateKind::Ch, {0, 1}, {}}, "Ch is not a Clifford gate"},
         {{GateKind::Ccx, {0, 1, 2}, {}}, "Ccx is not a Clifford gate"},
+        // Past 2^52 every quotient by π/2 is a whole number: the angle is reduced first.
+        {{GateKind::Rx, {0}, {8e15}}, "Rx(8000000000000000) is not a Clifford gate"},
+        {{GateKind::Rz, {0}, {1e20}}, "Rz(100000000000000000000) is not a Clifford gate"},
+        // Integers within 1e-16 quarter turns of 3905598339368982 and 3769290217798865 quarter
+        // turns (mpmath), which reduce to -π and π/2.
+        {{GateKind::Rz, {0}, {6134899525417045.0}}, "z 0"},
+        {{GateKind::Rx, {0}, {5920787228742393.0}}, "h 0, s 0, h 0"},
+        {{GateKind::Crz, {0, 1}, {2 * 6134899525417045.0}}, "z 0"},
     };
     for (const auto& c : cases) EXPECT_EQ(convert(c.op), c.expected) << c.expected;
 }
@@ -146,6 +154,10 @@ TEST(AngleCounts, SaturateAndWrap) {
     EXPECT_FALSE(angle_count(std::nan(""), half_pi).whole);
     EXPECT_EQ(angle_count(std::nan(""), half_pi).count, 0);
     EXPECT_FALSE(angle_count(INFINITY, half_pi).whole);
+    EXPECT_FALSE(angle_count(8e15, half_pi).whole);
+    // 6134899525417045 is -π modulo 4π: -2 quarter turns, -4 eighth turns.
+    EXPECT_EQ(angle_count(6134899525417045.0, half_pi).count, -2);
+    EXPECT_EQ(angle_count(6134899525417045.0, quarter_pi).count, -4);
     EXPECT_EQ(saturating_i64(1e300), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(saturating_i64(-1e300), std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(saturating_u64(-3), 0u);

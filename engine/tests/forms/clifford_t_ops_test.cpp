@@ -62,6 +62,19 @@ TEST(CliffordTOps, ToffoliAndRefusals) {
     EXPECT_EQ(rz.error(), "Rz(0.1) is not a Clifford+T gate");
 }
 
+// Angles are read modulo 4π: 107056148337326 lies within 2e-16 eighth turns of 136308121570117
+// eighth turns, 5π/4 modulo 4π (mpmath); past 2^52 every quotient by π/4 is whole.
+TEST(CliffordTOps, LargeAnglesAreReadModuloFourPi) {
+    auto large = convert(1, {{GateKind::Rz, {0}, {107056148337326.0}}});
+    auto small = convert(1, {{GateKind::Rz, {0}, {5 * pi / 4}}});
+    ASSERT_TRUE(large.ok()) << large.error();
+    ASSERT_TRUE(small.ok()) << small.error();
+    EXPECT_EQ(*large, *small);
+    auto rx = convert(1, {{GateKind::Rx, {0}, {8e15}}});
+    ASSERT_FALSE(rx.ok());
+    EXPECT_EQ(rx.error(), "Rx(8000000000000000) is not a Clifford+T gate");
+}
+
 // Every accepted gate: its unitary is e^{i phase pi/8} times the product of the operations.
 TEST(CliffordTOps, PhaseAndOperationsGiveTheUnitary) {
     for (std::uint32_t code = 0; code < gate_kind_count; ++code) {

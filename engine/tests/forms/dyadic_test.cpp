@@ -63,6 +63,23 @@ TEST(DyadicCircuit, AnglesThatAreNotDyadicAreRefused) {
     EXPECT_FALSE(second.diagnostic().position.has_value());
 }
 
+// Angles are read modulo 4π, global phase included: 6134899525417045 is -π modulo 4π within
+// 1e-16 (mpmath); 1e20, whose quotient by 2π is a whole number, is no dyadic angle at all.
+TEST(DyadicCircuit, LargeAnglesAreReadModuloFourPi) {
+    for (const GateKind kind : {GateKind::Rz, GateKind::Rx, GateKind::P, GateKind::Crz}) {
+        const std::vector<std::uint32_t> qubits = kind == GateKind::Crz ? std::vector<std::uint32_t>{0, 1}
+                                                                        : std::vector<std::uint32_t>{0};
+        auto large = one_gate({kind, qubits, {6134899525417045.0}});
+        auto small = one_gate({kind, qubits, {-pi}});
+        ASSERT_TRUE(large.ok() && small.ok()) << gate_kind_name(kind);
+        EXPECT_EQ(large->circuit.ops, small->circuit.ops) << gate_kind_name(kind);
+        EXPECT_EQ(large->global_phase, small->global_phase) << gate_kind_name(kind);
+        EXPECT_EQ(large->snaps + large->zero_snaps, 0u) << gate_kind_name(kind);
+    }
+    EXPECT_EQ(refusal(one_gate({GateKind::P, {0}, {1e20}})),
+              "the angle 100000000000000000000 is not a dyadic multiple of 2\u03c0 (2\u03c0m/2^k, k \u2264 32) [Q500]");
+}
+
 TEST(DyadicCircuit, RoundingRecords) {
     auto snapped = one_gate({GateKind::P, {0}, {pi / 4 + 3e-14}});
     ASSERT_TRUE(snapped.ok());

@@ -287,14 +287,18 @@ TEST(LibraryMatrices, CswapExchangesRowsFiveAndSix) {
     }
 }
 
-TEST(LibraryMatrices, LargeAnglesGiveEntriesThatAreNotNumbers) {
+// Past 2^20 an angle is reduced modulo 4π before its sine and cosine are taken: the matrix is
+// that of the reduced angle (4e6 - 4π·318310 = -1.43025666834294, by mpmath), never NaN.
+TEST(LibraryMatrices, LargeAnglesGiveTheMatrixOfTheirReduction) {
     const auto rx = kind_unitary(GateKind::Rx, {4.0e6});
-    EXPECT_TRUE(std::isnan(rx.entries[0].re));
-    EXPECT_FALSE(unitaries_equal(rx, rx));
-    EXPECT_FALSE(unitaries_proportional(rx, rx));
+    EXPECT_FALSE(std::isnan(rx.entries[0].re));
+    EXPECT_TRUE(unitaries_equal(rx, kind_unitary(GateKind::Rx, {-1.43025666834294})));
     DenseUnitary u = identity_unitary(1);
     apply_phase_to_unitary(u, 2.0e6, {});
-    EXPECT_TRUE(std::isnan(u.entries[0].re));
+    DenseUnitary reduced = identity_unitary(1);
+    apply_phase_to_unitary(reduced, -0.71512833417147, {});
+    EXPECT_TRUE(unitaries_equal(u, reduced));
+    EXPECT_FALSE(std::isnan(u.entries[0].re));
 }
 
 TEST(BodyUnitary, BellPreparerColumnZero) {

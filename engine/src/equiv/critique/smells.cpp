@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/white_space.hpp"
+#include "core/unicode_props.hpp"
 
 namespace vop::equiv {
 

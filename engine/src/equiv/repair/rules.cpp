@@ -1,6 +1,6 @@
 #include "equiv/repair/rules.hpp"
 
-#include "core/white_space.hpp"
+#include "core/unicode_props.hpp"
 #include "qasm/lex.hpp"
 
 namespace vop::equiv {

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "core/double_text.hpp"
-#include "core/white_space.hpp"
+#include "core/unicode_props.hpp"
 #include "equiv/rewrite/gate_order.hpp"
 #include "equiv/rewrite/line_edits.hpp"
 #include "equiv/rewrite/rules.hpp"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/angle_reduction.hpp"
 #include "qasm/elab/controlled_steps.hpp"
 #include "qasm/elab/derivative_rows.hpp"
 #include "qasm/elab/gate_definitions.hpp"
@@ -66,6 +67,25 @@ QasmStatus write_standard_gate(ElabContext& context, std::string_view name, Gate
     if (!gate) return std::move(gate).take_diagnostic();
     Op& op = gate->op;
     return qasm_emit_gate(context, op.kind, std::move(op.params), std::move(op.qubits), span);
+}
+
+// A step's angles as they are written: after `pow` and `inv` they are final, so each is
+// reduced modulo 4π (past 2^20) before the lowering computes with it; a power may have left
+// one that is not finite (Q117). A phase without controls is dropped and not looked at.
+QasmStatus settle_step_angles(const ElabContext& context, BodyStep& step, const Span& span) {
+    if (auto* op = std::get_if<Op>(&step.action)) {
+        for (double& p : op->params) {
+            if (!gate_parameter_finite(p)) {
+                return qasm_error(context, "Q117", span,
+                                  std::string(gate_kind_qasm_name(op->kind)) + " has a parameter that is not finite");
+            }
+            p = reduce_gate_angle(p);
+        }
+    } else if (auto* phase = std::get_if<GlobalPhase>(&step.action); phase != nullptr && !step.controls.empty()) {
+        if (!gate_parameter_finite(phase->angle)) return gphase_not_finite_diagnostic(context, span);
+        phase->angle = reduce_gate_angle(phase->angle);
+    }
+    return {};
 }
 
 }  // namespace
@@ -179,6 +199,7 @@ QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<doubl
 
 QasmStatus qasm_write_gate_steps(ElabContext& context, std::vector<BodyStep> steps, const Span& span) {
     for (BodyStep& step : steps) {
+        if (auto settled = settle_step_angles(context, step, span); !settled) return settled;
         if (!step.controls.empty() && !std::holds_alternative<BarrierStep>(step.action)) {
             if (auto done = emit_controlled_step(context, step, span); !done) return done;
         } else if (auto* op = std::get_if<Op>(&step.action)) {

@@ -42,7 +42,8 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
                                                       std::uint32_t depth);
 
 // Writes the steps of one application into the program: gates through `qasm_emit_gate`,
-// barriers as timing, global phases without controls dropped (no measurement sees them).
+// barriers as timing, global phases without controls dropped (no measurement sees them). Each
+// angle is reduced modulo 4π first; one that is not finite is refused (Q117).
 QasmStatus qasm_write_gate_steps(ElabContext& context, std::vector<BodyStep> steps, const Span& span);
 
 // Appends one op with its line and its step (Q109 for a repeated qubit, Q210 past 2,000,000

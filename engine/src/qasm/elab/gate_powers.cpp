@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/angle_reduction.hpp"
 #include "core/double_text.hpp"
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/gate_calls.hpp"
@@ -188,8 +189,10 @@ std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, st
     }
 }
 
-// θ - n·2π with n the nearest whole number of turns (halves away from zero), in (-π, π].
-double reduced_angle(double theta) {
+// θ - n·2π with n the nearest whole number of turns (halves away from zero), in (-π, π]; an
+// angle from 2^20 on is first reduced exactly modulo 4π.
+double reduced_angle(double written) {
+    const double theta = reduce_gate_angle(written);
     const double turns = std::round(theta / two_pi);
     double reduced = theta - turns * two_pi;
     if (reduced <= -pi) reduced = reduced + two_pi;

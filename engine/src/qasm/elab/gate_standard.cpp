@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/angle_reduction.hpp"
 #include "core/bits.hpp"
 
 namespace vop::qasm {
@@ -80,6 +81,12 @@ QasmStatus check_standard_call(const ElabContext& context, std::string_view name
     return {};
 }
 
+// Angles of any size brought to where the gate's matrix reads them (every standard gate, and its
+// phase under controls, repeats every 4π), before the written form's phase is taken from them.
+void reduce_angles(std::vector<double>& params) {
+    for (double& p : params) p = reduce_gate_angle(p);
+}
+
 // The kind's matrix has no phase of its own; the convention of the written form is a step.
 // Only names of `U` carry one.
 double written_phase(const ElabContext& context, std::string_view name, GateName expected,
@@ -105,6 +112,7 @@ QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_v
     if (expected.kind == GateKind::U && params.size() == 2) widened.push_back(half_pi);
     widened.insert(widened.end(), params.begin(), params.end());
     if (expected.kind == GateKind::Cu && params.size() == 3) widened.push_back(0.0);
+    reduce_angles(widened);
     gate.phase = written_phase(context, name, expected, widened);
     return gate;
 }
@@ -120,6 +128,7 @@ QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_v
         return std::move(checked).take_diagnostic();
     }
     StandardGate gate{Op{expected.kind, std::move(qubits), std::move(params)}, 0.0};
+    reduce_angles(gate.op.params);
     gate.phase = written_phase(context, name, expected, gate.op.params);
     return gate;
 }

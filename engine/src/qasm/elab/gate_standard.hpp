@@ -14,8 +14,9 @@
 
 namespace vop::qasm {
 
-// A standard gate call checked, its parameters widened to the kind's, and the global phase the
-// written form carries (0 for most names).
+// A standard gate call checked, its parameters widened to the kind's and reduced modulo 4π
+// (reduce_gate_angle: from 2^20 on), and the global phase the written form carries (0 for most
+// names).
 struct StandardGate {
     Op op;
     double phase = 0.0;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/double_text.hpp"
-#include "core/portable_math.hpp"
+#include "core/angle_reduction.hpp"
 #include "sim/pauli/term_chunks.hpp"
 
 namespace vop::spd {
@@ -240,7 +240,7 @@ Result<SpdOutcome> propagate_checked(std::size_t workers, Pool* pool, const SpdP
             k.batch.push_back({0, step.quarter_turns, 0, 0, spd_pack(words, step.generator)});
         } else {
             if (auto done = k.apply_batch(); !done) return std::move(done).take_error();
-            const auto [s, c] = portable_sincos(step.angle);
+            const auto [s, c] = gate_angle_sincos(step.angle);
             if (auto done = k.rotate({spd_pack(words, step.generator), s, c}); !done) return std::move(done).take_error();
             auto dropped = spd_truncate(k.sum, h, truncation.max_weight, workers, pool);
             if (!dropped) return std::move(dropped).take_error();

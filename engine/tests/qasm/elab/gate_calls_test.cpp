@@ -149,6 +149,28 @@ TEST(GateCallStatements, PowerOfTwoWarningAndPosition) {
     EXPECT_EQ(refused.diagnostic().position->column, 3u);
 }
 
+// From 2^20 on, a gate's final angle is reduced modulo 4π (values by mpmath): after the
+// parameter arithmetic of a definition's body and after `pow`, never on a parameter that is
+// then halved (6e6 is an odd number of 4π turns from its reduction, so halving a reduced 6e6
+// would give rx(-1.0726925012572051), the gate times -1).
+TEST(GateCallStatements, AnglesFromTwoToTheTwentyAreReducedModuloFourPi) {
+    expect_outcomes({
+        {"qubit q; rx(3e6) q;", "Rx[0](5.2104928059223816)"},
+        {"qubit q; rx(-3e6) q;", "Rx[0](-5.2104928059223816)"},
+        {"qubit q; rx(1048575.9999999999) q;", "Rx[0](1048575.9999999999)"},
+        {"qubit q; U(3e6, 1e9, 1e20) q;", "U[0](5.2104928059223816,-5.7057898836782011,5.5818331494642415)"},
+        {"qubit[2] q; ctrl @ rx(3e6) q[0], q[1];", "Crx[0,1](5.2104928059223816)"},
+        {"qubit q; ctrl @ gphase(3e6) q;", "P[0](5.2104928059223816)"},
+        {"gate g(t) a { rx(t / 2) a; } qubit q; g(6e6) q;", "Rx[0](5.2104928059223816)"},
+        {"qubit q; pow(2) @ rx(3e6) q;", "Rx[0](10.420985611844763)"},
+        {"qubit q; pow(0.5) @ rx(3e6) q;", "Rx[0](2.6052464029611908)"},
+        {"qubit q; pow(1e308) @ rx(2) q;", "[Q117] rx has a parameter that is not finite"},
+        {"qubit q; ctrl @ pow(1e308) @ gphase(2) q;", "[Q117] gphase has a parameter that is not finite"},
+        {"qubit q; rx(1e308 * 10) q;", "[Q117] rx has a parameter that is not finite"},
+        {"qubit q; rx(-1e308 * 10) q;", "[Q117] rx has a parameter that is not finite"},
+    });
+}
+
 TEST(GateCallStatements, DurationIsCarriedBeforeTheFirstApplication) {
     auto program = read("qubit q0; qubit[2] q; h q0; x[20ns] q;");
     ASSERT_TRUE(program.ok()) << program.diagnostic().message;

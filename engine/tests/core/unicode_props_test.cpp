@@ -1,11 +1,11 @@
-#include "core/white_space.hpp"
+#include "core/unicode_props.hpp"
 
 #include <gtest/gtest.h>
 
 namespace vop {
 namespace {
 
-TEST(WhiteSpace, TrimsUnicodeWhiteSpaceOnly) {
+TEST(UnicodeProps, TrimsUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_white_space(" \t h q; \r"), "h q;");
     EXPECT_EQ(trim_white_space("\u00a0\u3000x\u2028"), "x");
     EXPECT_EQ(leading_white_space("  \u00a0a"), 4u);
