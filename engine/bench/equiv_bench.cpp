@@ -183,24 +183,8 @@ void compare() {
                 options["options"].size(), options_s <= 2.0 ? "within" : "OVER");
 }
 
-void BM_EquivalentCopy(benchmark::State& state) {
-    const Pair p = copy_pair();
-    for (auto _ : state) benchmark::DoNotOptimize(vop::equiv::check_equivalent_texts(p.first, p.second));
-}
-void BM_EquivalentReordered(benchmark::State& state) {
-    const Pair p = reordered_pair();
-    for (auto _ : state) benchmark::DoNotOptimize(vop::equiv::check_equivalent_texts(p.first, p.second));
-}
-void BM_DifferentAngle(benchmark::State& state) {
-    const Pair p = angle_pair();
-    for (auto _ : state) benchmark::DoNotOptimize(vop::equiv::check_equivalent_texts(p.first, p.second));
-}
-void BM_Qft16(benchmark::State& state) {
-    const Pair p = qft_pair();
-    for (auto _ : state) benchmark::DoNotOptimize(vop::equiv::check_equivalent_texts(p.first, p.second));
-}
-void BM_Adder100(benchmark::State& state) {
-    const Pair p = adder_pair();
+void BM_Pair(benchmark::State& state, Pair (*make)()) {
+    const Pair p = make();
     for (auto _ : state) benchmark::DoNotOptimize(vop::equiv::check_equivalent_texts(p.first, p.second));
 }
 void BM_Critique100k(benchmark::State& state) {
@@ -211,11 +195,11 @@ void BM_RewriteOptions2000(benchmark::State& state) {
     const std::string text = options_program();
     for (auto _ : state) benchmark::DoNotOptimize(vop::equiv::rewrite_options(text));
 }
-BENCHMARK(BM_EquivalentCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EquivalentReordered)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DifferentAngle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Qft16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Adder100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pair, copy, copy_pair)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pair, reordered, reordered_pair)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pair, angle_changed, angle_pair)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pair, qft16, qft_pair)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pair, adder100, adder_pair)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Critique100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteOptions2000)->Unit(benchmark::kMillisecond);
 

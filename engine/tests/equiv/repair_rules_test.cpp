@@ -30,6 +30,18 @@ Fixed fixed(const RuleOutcome& outcome) {
     return std::holds_alternative<Fixed>(outcome) ? std::get<Fixed>(outcome) : Fixed{};
 }
 
+RepairChoices bound(std::uint64_t max_iterations) {
+    RepairChoices out;
+    out.max_iterations = max_iterations;
+    return out;
+}
+
+RepairChoices sized(std::vector<std::pair<std::string, std::uint32_t>> sizes) {
+    RepairChoices out;
+    out.sizes = std::move(sizes);
+    return out;
+}
+
 const std::string general =
     "the message says what the reader needs; this code has no mechanical fix, so the change is a person's (or an "
     "agent's proposal, held to the flagged line)";
@@ -50,13 +62,13 @@ TEST(RepairRules, TheFourCodesMendWhatTheReaderRefuses) {
         {"Q310",
          "OPENQASM 3.0;\nqubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\n    while (c[0]) {\n    x q[0];\n    c[0] = "
          "measure q[0];\n}\n",
-         {.max_iterations = 100},
+         bound(100),
          "OPENQASM 3.0;\nqubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\n    @vop.max_iterations 100\n    while (c[0]) "
          "{\n    x q[0];\n    c[0] = measure q[0];\n}\n",
          {5}},
         {"Q102", "OPENQASM 3.0;\nqubit[1] q;\nh r[0];\nx r[3];\n", {},
          "OPENQASM 3.0;\nqubit[1] q;\nqubit[4] r;\nh r[0];\nx r[3];\n", {3}},
-        {"Q102", "OPENQASM 3.0;\nqubit[1] q;\nh r[0];\nx r[3];\n", {.sizes = {{"r", 8}}},
+        {"Q102", "OPENQASM 3.0;\nqubit[1] q;\nh r[0];\nx r[3];\n", sized({{"r", 8}}),
          "OPENQASM 3.0;\nqubit[1] q;\nqubit[8] r;\nh r[0];\nx r[3];\n", {3}},
         {"Q102", "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\nh r[0];\nx r[3];\n", {},
          "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[1];\nqreg r[4];\nh r[0];\nx r[3];\n", {4}},
@@ -84,7 +96,7 @@ TEST(RepairRules, DescriptionsAndDetails) {
     EXPECT_EQ(f.description,
               "a register used before it is declared is declared before the line, with the fewest its indexed uses need");
     EXPECT_EQ(f.details->dump(), R"({"declared":"qubit[4] r;"})");
-    f = fixed(mechanical_fix(q102, stopping(q102), {.sizes = {{"s", 2}, {"r", 8}}}));
+    f = fixed(mechanical_fix(q102, stopping(q102), sized({{"s", 2}, {"r", 8}})));
     EXPECT_EQ(f.description, "a register used before it is declared is declared before the line, with the size given");
     EXPECT_EQ(f.details->dump(), R"({"declared":"qubit[8] r;"})");
 
@@ -96,7 +108,7 @@ TEST(RepairRules, DescriptionsAndDetails) {
     const std::string q310 =
         "OPENQASM 3.0;\nqubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nwhile (c[0]) {\n  x q[0];\n  c[0] = measure "
         "q[0];\n}\n";
-    f = fixed(mechanical_fix(q310, stopping(q310), {.max_iterations = 100}));
+    f = fixed(mechanical_fix(q310, stopping(q310), bound(100)));
     EXPECT_EQ(f.description, "an unbounded `while` gets the bound the person chose, 100");
     EXPECT_TRUE(f.text.find("\n@vop.max_iterations 100\nwhile") != std::string::npos);
 
@@ -114,7 +126,7 @@ TEST(RepairRules, NoPositionOrNoTokensGivesAdviceByCode) {
     EXPECT_EQ(advice(mechanical_fix(unlexed, at("Q004", "expected `;`", 3), {})),
               "end the statement with `;`; the message says what the reader needs");
     EXPECT_EQ(advice(mechanical_fix(unlexed, at("Q102", "no qubit register named r", 3), {})), general);
-    EXPECT_EQ(advice(mechanical_fix(unlexed, at("Q310", "while", 3), {.max_iterations = 5})),
+    EXPECT_EQ(advice(mechanical_fix(unlexed, at("Q310", "while", 3), bound(5))),
               "bound the loop: `@vop.max_iterations N` on the line before the `while`; the message says what the "
               "reader needs");
 }
@@ -144,7 +156,7 @@ TEST(RepairRules, UnboundedWhile) {
     const std::string after_brace =
         "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nc[0] = measure q[0];\nif (c[0]) { x q[0]; } while (c[0]) {\n    x "
         "q[0];\n    c[0] = measure q[0];\n}\n";
-    EXPECT_EQ(advice(mechanical_fix(after_brace, stopping(after_brace), {.max_iterations = 3})),
+    EXPECT_EQ(advice(mechanical_fix(after_brace, stopping(after_brace), bound(3))),
               "the `while` does not begin its line, so an annotation before it would bind another statement: put the "
               "`while` on a line of its own");
 }
@@ -162,7 +174,7 @@ TEST(RepairRules, UndeclaredRegistersWhoseSizeIsAChoice) {
     EXPECT_EQ(advice(mechanical_fix(too_large, stopping(too_large), {})),
               "r's uses do not fix a size: give its size (sizes: {\"r\": N}), or declare it");
     const std::string in_block = q102("{\n  h r[0];\n}\n");
-    EXPECT_EQ(advice(mechanical_fix(in_block, stopping(in_block), {.sizes = {{"r", 2}}})),
+    EXPECT_EQ(advice(mechanical_fix(in_block, stopping(in_block), sized({{"r", 2}}))),
               "r is first used inside a block, and a register is declared outside one: declare it before the block");
     EXPECT_EQ(advice(mechanical_fix(whole, at("Q102", "no gate named foo", 3), {})), general);
     EXPECT_EQ(advice(mechanical_fix(whole, at("Q102", "no bit register named ; x", 3), {})), general);

@@ -171,14 +171,7 @@ std::optional<GateLine> read_gate_line(std::uint64_t op, const std::vector<std::
     const std::string_view rest = trim_start(body.substr(name_end));
     if (rest.empty()) return std::nullopt;
     if (rest.front() == '(') {
-        std::size_t depth = 0, close = std::string_view::npos;
-        for (std::size_t k = 0; k < rest.size(); ++k) {
-            if (rest[k] == '(') ++depth;
-            if (rest[k] == ')' && --depth == 0) {
-                close = k;
-                break;
-            }
-        }
+        const std::size_t close = closing_parenthesis(rest);
         if (close == std::string_view::npos) return std::nullopt;
         out.params = std::string(trim_white_space(rest.substr(1, close - 1)));
         const std::string_view operands = trim_start(rest.substr(close + 1));

@@ -16,6 +16,15 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     }
 }
 
+std::size_t closing_parenthesis(std::string_view text) {
+    std::size_t depth = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '(') ++depth;
+        if (text[k] == ')' && --depth == 0) return k;
+    }
+    return std::string_view::npos;
+}
+
 std::string apply_line_edits(std::string_view text, std::span<const LineEdit> edits) {
     const std::vector<std::string_view> lines = split_lines(text);
     std::vector<std::optional<std::string>> replaced(lines.size());

@@ -22,6 +22,9 @@ struct LineEdit {
 
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// Where the `)` that closes the `(` at the text's start stands, or npos when none does.
+std::size_t closing_parenthesis(std::string_view text);
+
 // The edits in order (a later edit of a line overrides an earlier one; line 0 or past the last
 // line is ignored), the lines left joined with line feeds.
 std::string apply_line_edits(std::string_view text, std::span<const LineEdit> edits);

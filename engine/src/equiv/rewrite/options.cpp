@@ -19,17 +19,6 @@ using qasm::GateKind;
 
 namespace {
 
-bool one_angle_rotation(GateKind kind) {
-    switch (kind) {
-        case GateKind::Rx: case GateKind::Ry: case GateKind::Rz: case GateKind::P: case GateKind::Cp:
-        case GateKind::Crx: case GateKind::Cry: case GateKind::Crz: case GateKind::Rxx: case GateKind::Ryy:
-        case GateKind::Rzz:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // "a + b", or "a - c" when b is "-c".
 std::string angle_sum(const std::string& a, const std::string& b) {
     const std::string_view trimmed = trim_white_space(b);
@@ -121,7 +110,7 @@ std::optional<std::vector<LineEdit>> edits_for(const Source& source, const Rewri
             }
             const qasm::Op& made = r.inserted[0].second;
             std::string statement;
-            if (ops[p].kind == ops[q].kind && one_angle_rotation(ops[p].kind) && made.kind == ops[p].kind) {
+            if (ops[p].kind == ops[q].kind && gate_is_one_angle(ops[p].kind) && made.kind == ops[p].kind) {
                 if (!a->params || !b->params) return std::nullopt;
                 statement = b->indent + b->name + "(" + angle_sum(*a->params, *b->params) + ") " + b->operands + ";";
             } else if (made.params.empty()) {
@@ -169,14 +158,7 @@ std::optional<GateStatement> locate_gate_statement(const std::vector<std::string
     out.name = std::string(s.substr(0, name_end));
     const std::string_view rest = s.substr(name_end);
     if (rest.starts_with('(')) {
-        std::size_t depth = 0, close = std::string_view::npos;
-        for (std::size_t k = 0; k < rest.size(); ++k) {
-            if (rest[k] == '(') ++depth;
-            if (rest[k] == ')' && --depth == 0) {
-                close = k;
-                break;
-            }
-        }
+        const std::size_t close = closing_parenthesis(rest);
         if (close == std::string_view::npos) return std::nullopt;
         out.params = std::string(rest.substr(1, close - 1));
         out.operands = std::string(trim_white_space(rest.substr(close + 1)));

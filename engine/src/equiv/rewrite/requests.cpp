@@ -1,14 +1,12 @@
 #include "equiv/rewrite/requests.hpp"
 
-#include <limits>
-
 #include "compile/circuit_qasm.hpp"
 #include "equiv/rewrite/gate_order.hpp"
 #include "equiv/rewrite/options.hpp"
 #include "equiv/rewrite/proof.hpp"
 #include "equiv/rewrite/simplify.hpp"
-#include "json/json_text.hpp"
 #include "qasm/elab.hpp"
+#include "qasm/inputs_json.hpp"
 
 namespace vop::equiv {
 
@@ -31,23 +29,9 @@ Result<std::string> string_argument(const Json& args, std::string_view operation
 }
 
 Result<qasm::ProgramInputs> request_inputs(const Json& args) {
-    qasm::ProgramInputs inputs;
     const Json* value = member_of(args, "inputs");
-    if (value == nullptr || value->is_null()) return inputs;
-    if (!value->is_object()) return fail("inputs: " + invalid_type_text(*value, "a map"));
-    for (const auto& [name, v] : value->items()) {
-        if (v.is_number_unsigned()) {
-            if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                return fail("inputs: " + invalid_value_text(v, "i64"));
-            }
-            inputs[name] = static_cast<std::int64_t>(v.get<std::uint64_t>());
-        } else if (v.is_number_integer()) {
-            inputs[name] = v.get<std::int64_t>();
-        } else {
-            return fail("inputs: " + invalid_type_text(v, "i64"));
-        }
-    }
-    return inputs;
+    if (value == nullptr || value->is_null()) return qasm::ProgramInputs{};
+    return qasm::program_inputs_of(*value);
 }
 
 Result<Json> options_call(const Json& args) {

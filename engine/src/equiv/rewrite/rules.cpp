@@ -23,17 +23,6 @@ bool whole_turns(double x) {
     return r < 1e-9 || two_pi - r < 1e-9;
 }
 
-bool is_same_rotation_kind(GateKind kind) {
-    switch (kind) {
-        case GateKind::Rx: case GateKind::Ry: case GateKind::Rz: case GateKind::P: case GateKind::Cp:
-        case GateKind::Crx: case GateKind::Cry: case GateKind::Crz: case GateKind::Rxx: case GateKind::Ryy:
-        case GateKind::Rzz:
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::optional<double> phase_angle(const Op& op) {
     switch (op.kind) {
         case GateKind::Z: return pi;
@@ -47,7 +36,7 @@ std::optional<double> phase_angle(const Op& op) {
 }
 
 std::optional<Op> merged_op(const Op& a, const Op& b) {
-    if (a.kind == b.kind && a.qubits == b.qubits && is_same_rotation_kind(a.kind) && !a.params.empty() &&
+    if (a.kind == b.kind && a.qubits == b.qubits && gate_is_one_angle(a.kind) && !a.params.empty() &&
         !b.params.empty()) {
         const double s = a.params[0] + b.params[0];
         if (std::fabs(s) < 1e-9) return std::nullopt;
