@@ -85,11 +85,18 @@ struct JobServices {
     const registry::Registry* registry = nullptr;
     // The "mitigate" value and the job's seed.
     std::function<Result<MitigateOptions>(const Json& mitigate, std::uint64_t seed)> read_mitigate_options;
-    std::function<std::uint64_t(const qasm::Program& program)> critique_memory_estimate;
+    // The bytes a verdict's check of the program needs; when empty, a bound that counts every
+    // operation stands in.
+    std::function<std::uint64_t(const qasm::Program& program)> critique_for_job;
 };
 
 // The services of this build.
 const JobServices& builtin_job_services();
+
+// The subsystems above the job check give it their services here: once, at start-up, before
+// any job is checked (the desktop's entry does it for every mode). Until then a service that is
+// not given refuses what needs it.
+void install_job_services(const std::function<void(JobServices&)>& fill);
 
 // A circuit job request checked member by member into the job that planning and the run take,
 // or refused with one coded message. `whole_gates`: the caller's method holds gates whole.
@@ -122,7 +129,8 @@ std::string compile_message(std::string_view message);
 // One {"pass", "verdict"} per element of a compile document's "passes".
 std::vector<Json> compile_pass_verdicts(const Json& passes);
 
-// 512, plus 24 per qubit, plus 256 and 12 per qubit of each operation.
-std::uint64_t critique_memory_estimate(const qasm::Program& program);
+// 512, plus 24 per qubit, plus 256 and 12 per qubit of each operation: what a verdict's check
+// can need at most, while no critique is installed.
+std::uint64_t verdict_memory_bound(const qasm::Program& program);
 
 }  // namespace vop::run
