@@ -88,6 +88,20 @@ std::string model_text_digest(const DetectorCircuit& circuit, const DetectorErro
     return vop_test::digest_hex(vop::blake3(std::string_view(doc.dump())));
 }
 
+// How often each detector fired and each observable flipped, as `detector_bench sample` answers.
+std::string counts_digest(const FrameSample& s) {
+    vop_test::GoldenDigest g;
+    g.u64(s.shots);
+    g.words(fired_counts(s.detector_bits, s.detectors, s.words));
+    g.words(fired_counts(s.observable_bits, s.observables, s.words));
+    return g.hex();
+}
+
+TEST(DetectorGolden, FiringCountsAtDistanceSeventeen) {
+    const FrameSample s = frame_sample(memory(17), 100000, 1);
+    EXPECT_EQ(counts_digest(s), "0b0c4df5a1101f1ded1399c2c340ab1665d4760171313cebae482a420ab6de10");
+}
+
 struct ModelCase {
     std::uint32_t distance;
     std::size_t mechanisms;
