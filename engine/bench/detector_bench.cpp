@@ -1,16 +1,24 @@
 // Detector circuits by hand: `memory D R P` writes a memory experiment, `model < FILE` derives a
-// circuit's detector error model, `sample SHOTS SEED < FILE` samples it, `speed` times the
-// memory circuits of distance 3 to 17 (reading, unrolling, the model, sampling). Each mode
-// writes one answer to standard output.
+// circuit's detector error model, `sample SHOTS SEED < FILE` counts its detectors' firings from
+// the streamed sample (and says its peak resident size on standard error), `speed` times the
+// memory circuits of distance 3 to 17 (sampling against the sampler as it was and against the
+// public sampler, reading, unrolling, the model). Each mode writes one answer to standard output.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "baselines/sampler_before.hpp"
 #include "sim/detector/error_model.hpp"
+#include "sim/detector/frame_kernels/kernels.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/sampler.hpp"
 #include "sim/detector/unroll.hpp"
@@ -55,10 +63,12 @@ int model_mode() {
 int sample_mode(std::uint64_t shots, std::uint64_t seed) {
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
-    const FrameSample sample = frame_sample(*circuit, shots, seed);
-    return print(Json{{"shots", shots},
-                      {"fired", fired_counts(sample.detector_bits, sample.detectors, sample.words)},
-                      {"flipped", fired_counts(sample.observable_bits, sample.observables, sample.words)}});
+    const FiringCounts counts = frame_firing_counts(*circuit, shots, seed);
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "peak resident %.1f MB, limit 64 MB (10^6 shots at d = 17)\n",
+                 static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return print(Json{{"shots", shots}, {"fired", counts.detectors}, {"flipped", counts.observables}});
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -67,15 +77,102 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 int blocks_speed();
 
+// The public detector sampler and its analysis on one core, measured by hand on this kind of
+// machine (the README says how); none where not measured.
+struct Peer {
+    std::uint32_t d;
+    double shots_ops_per_s;
+    double model_ms;
+};
+constexpr Peer peers[] = {{5, 2.5e10, 16}, {11, 3.5e10, 129}, {17, 5.1e10, 566}};
+
+const Peer* peer_of(std::uint32_t d) {
+    for (const Peer& p : peers) {
+        if (p.d == d) return &p;
+    }
+    return nullptr;
+}
+
+double load_average() {
+    std::ifstream in("/proc/loadavg");
+    double one = -1.0;
+    in >> one;
+    return one;
+}
+
+template <class F>
+double best_seconds(int runs, F&& run) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, seconds_since(start));
+    }
+    return best;
+}
+
+// A line of /proc/self/status in kB, or -1.
+long status_kb(const std::string& name) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+// Streamed counts on one core against the sampler as it was (every shot kept, one logarithm at a
+// time), against the same circuit without noise (the frame updates alone: this sampler's floor)
+// and against the public sampler where measured, with the same counts from both samplers.
+void sampling_rows() {
+    std::printf("detector sampling, rotated surface memory, p = 0.001, rounds = d, one core; kernels: %s\n",
+                kernels::frame_kernels().name);
+    std::printf("%3s %8s %7s %9s %12s %9s %8s %9s %8s %11s %9s %5s %5s %5s\n", "d", "shots", "ops", "seconds",
+                "sh*op/s", "before_s", "x_before", "floor_s", "x_floor", "peer_sh*op/s", "vs_peer", "goal", "same",
+                "load");
+    for (std::uint32_t d : {5u, 7u, 11u, 17u}) {
+        const auto circuit = circuit_of(*memory_circuit_text(d, d, 0.001));
+        const auto noiseless = circuit_of(*memory_circuit_text(d, d, 0.0));
+        const double ops = static_cast<double>(circuit->ops.size());
+        for (std::uint64_t shots : {std::uint64_t{100000}, std::uint64_t{1000000}}) {
+            FiringCounts counts;
+            const double now = best_seconds(3, [&] { counts = frame_firing_counts(*circuit, shots, 1); });
+            std::vector<std::uint64_t> before_counts;
+            const double before = best_seconds(2, [&] {
+                const FrameSample kept = vop::bench_baseline::frame_sample_before(*circuit, shots, 1);
+                before_counts = fired_counts(kept.detector_bits, kept.detectors, kept.words);
+            });
+            const double floor = best_seconds(3, [&] { (void)frame_firing_counts(*noiseless, shots, 1); });
+            const double rate = static_cast<double>(shots) * ops / now;
+            const Peer* peer = peer_of(d);
+            char peer_rate[16] = "-", vs_peer[16] = "-";
+            if (peer != nullptr) {
+                std::snprintf(peer_rate, sizeof peer_rate, "%.2e", peer->shots_ops_per_s);
+                std::snprintf(vs_peer, sizeof vs_peer, "%.2f", peer->shots_ops_per_s / rate);
+            }
+            std::printf("%3u %8llu %7.0f %9.3f %12.3e %9.3f %8.2f %9.3f %8.2f %11s %9s %5.1f %5s %5.1f\n", d,
+                        static_cast<unsigned long long>(shots), ops, now, rate, before, before / now, floor, now / floor,
+                        peer_rate, vs_peer, 1.0, before_counts == counts.detectors ? "yes" : "NO", load_average());
+        }
+    }
+    // The whole process's peak while a million shots of d = 17 are counted, the peak first reset
+    // to what the process holds now.
+    const auto circuit = circuit_of(*memory_circuit_text(17, 17, 0.001));
+    bool reset = false;
+    {
+        std::ofstream out("/proc/self/clear_refs");
+        out << "5";
+        out.flush();
+        reset = static_cast<bool>(out);
+    }
+    (void)frame_firing_counts(*circuit, 1000000, 1);
+    std::printf("d = 17, 10^6 shots, counts: peak resident %.1f MB, limit 64 MB%s\n\n",
+                static_cast<double>(status_kb("VmHWM")) / 1024.0, reset ? "" : " (peak not reset: since start)");
+}
+
 int speed_mode() {
-    struct Peer {
-        std::uint32_t d;
-        double shots_ops_per_s;  // the public sampler's rate on one core, where measured
-        double model_ms;
-    };
-    const Peer peers[] = {{5, 2.5e10, 16}, {11, 3.5e10, 129}, {17, 5.1e10, 566}};
-    std::printf("%3s %9s %6s %7s %10s %10s %14s %14s %14s %s\n", "d", "ops", "dets", "mechs", "read ms", "model ms",
-                "1e4 sh*op/s", "1e5 sh*op/s", "1e6 sh*op/s", "peer (sh*op/s, model ms)");
+    sampling_rows();
+    std::printf("%3s %9s %6s %7s %10s %10s %s\n", "d", "ops", "dets", "mechs", "read ms", "model ms", "peer model ms");
     for (std::uint32_t d = 3; d <= 17; d += 2) {
         const std::string text = *memory_circuit_text(d, d, 0.001);
         auto start = std::chrono::steady_clock::now();
@@ -84,23 +181,10 @@ int speed_mode() {
         start = std::chrono::steady_clock::now();
         auto model = detector_error_model(*circuit);
         const double model_s = seconds_since(start);
-        double rates[3];
-        std::uint64_t shots = 10000;
-        for (double& rate : rates) {
-            start = std::chrono::steady_clock::now();
-            const FrameSample sample = frame_sample(*circuit, shots, 1);
-            const double s = seconds_since(start);
-            rate = static_cast<double>(shots) * static_cast<double>(circuit->ops.size()) / s;
-            if (sample.detector_bits.empty() && sample.detectors != 0) return 1;
-            shots *= 10;
-        }
-        std::string peer = "-";
-        for (const Peer& p : peers) {
-            if (p.d == d) peer = std::to_string(p.shots_ops_per_s) + ", " + std::to_string(p.model_ms);
-        }
-        std::printf("%3u %9zu %6zu %7zu %10.2f %10.2f %14.3e %14.3e %14.3e %s\n", d, circuit->ops.size(),
-                    circuit->detectors.size(), model ? model->mechanisms.size() : 0, read_s * 1e3, model_s * 1e3,
-                    rates[0], rates[1], rates[2], peer.c_str());
+        const Peer* peer = peer_of(d);
+        std::printf("%3u %9zu %6zu %7zu %10.2f %10.2f %s\n", d, circuit->ops.size(), circuit->detectors.size(),
+                    model ? model->mechanisms.size() : 0, read_s * 1e3, model_s * 1e3,
+                    peer != nullptr ? std::to_string(peer->model_ms).c_str() : "-");
     }
     return blocks_speed();
 }
