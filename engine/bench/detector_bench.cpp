@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -16,8 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "baselines/error_model_before.hpp"
 #include "baselines/sampler_before.hpp"
 #include "sim/detector/error_model.hpp"
+#include "sim/detector/error_model_json.hpp"
 #include "sim/detector/frame_kernels/kernels.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/sampler.hpp"
@@ -34,6 +37,8 @@ vop::detector::CircuitResult<DetectorCircuit> circuit_of(const std::string& text
     return build_detector_circuit(*tree);
 }
 
+CircuitResult<DetectorCircuit> fail_circuit() { return CircuitError{CircuitMessage{"not read", 0}}; }
+
 std::string read_stdin() { return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()); }
 
 int print(const Json& answer) {
@@ -41,23 +46,32 @@ int print(const Json& answer) {
     return 0;
 }
 
+// The model's document: the circuit's size, then the model, written straight from the flat model.
+std::string model_text(const DetectorCircuit& circuit, const FlatErrorModel& model) {
+    std::string text;
+    vop::JsonTextWriter out(text);
+    out.begin_object();
+    out.key("qubits");
+    out.value(circuit.qubits);
+    out.key("measurements");
+    out.value(circuit.measurements);
+    out.key("detectors");
+    out.value(model.detectors);
+    out.key("observables");
+    out.value(model.observables);
+    out.key("mechanisms");
+    write_mechanisms_json(out, model);
+    out.end_object();
+    return text;
+}
+
 int model_mode() {
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
-    auto model = detector_error_model(*circuit);
+    auto model = flat_detector_error_model(*circuit);
     if (!model) return print(Json{{"error", fmt_circuit_error(model.error())}});
-    Json mechanisms = Json::array();
-    for (const ErrorMechanism& m : model->mechanisms) {
-        mechanisms.push_back(Json{{"detectors", m.detectors},
-                                  {"observables", m.observables},
-                                  {"probability", m.probability},
-                                  {"tag", m.tag ? Json(*m.tag) : Json(nullptr)}});
-    }
-    return print(Json{{"qubits", circuit->qubits},
-                      {"measurements", circuit->measurements},
-                      {"detectors", model->detectors},
-                      {"observables", model->observables},
-                      {"mechanisms", std::move(mechanisms)}});
+    std::cout << model_text(*circuit, *model) << '\n';
+    return 0;
 }
 
 int sample_mode(std::uint64_t shots, std::uint64_t seed) {
@@ -170,22 +184,74 @@ void sampling_rows() {
                 static_cast<double>(status_kb("VmHWM")) / 1024.0, reset ? "" : " (peak not reset: since start)");
 }
 
+// The same mechanisms, field by field, bit for bit.
+bool same_mechanisms(const DetectorErrorModel& a, const DetectorErrorModel& b) {
+    if (a.mechanisms.size() != b.mechanisms.size()) return false;
+    for (std::size_t i = 0; i < a.mechanisms.size(); ++i) {
+        const ErrorMechanism& x = a.mechanisms[i];
+        const ErrorMechanism& y = b.mechanisms[i];
+        if (x.detectors != y.detectors || x.parts != y.parts || x.tag != y.tag || x.observables != y.observables ||
+            std::memcmp(&x.probability, &y.probability, sizeof(double)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The model in this process (the flat model, and today's nested form built from it) against the
+// model as it was, and its document's text (the engine's writer from the flat model) against the
+// same document dumped from a tree, with the public analysis's time where measured.
+void model_rows() {
+    std::printf("detector error model, rotated surface memory, p = 0.001, rounds = d\n");
+    std::printf("%3s %7s %7s %9s %9s %9s %8s %8s %9s %8s %8s %5s %5s %5s\n", "d", "ops", "mechs", "read_ms", "flat_ms",
+                "nested_ms", "before", "x_before", "text_ms", "tree_ms", "peer_ms", "vs_pr", "goal", "same");
+    for (std::uint32_t d = 3; d <= 17; d += 2) {
+        const std::string source = *memory_circuit_text(d, d, 0.001);
+        CircuitResult<DetectorCircuit> circuit = fail_circuit();
+        const double read = best_seconds(3, [&] { circuit = circuit_of(source); });
+        CircuitResult<FlatErrorModel> flat = CircuitError{NotDeterministic{}};
+        const double flat_s = best_seconds(3, [&] { flat = flat_detector_error_model(*circuit); });
+        CircuitResult<DetectorErrorModel> nested = CircuitError{NotDeterministic{}};
+        const double nested_s = best_seconds(3, [&] { nested = detector_error_model(*circuit); });
+        CircuitResult<DetectorErrorModel> before = CircuitError{NotDeterministic{}};
+        const double before_s = best_seconds(3, [&] { before = vop::bench_baseline::detector_error_model_before(*circuit); });
+        std::string text;
+        const double text_s = best_seconds(3, [&] { text = model_text(*circuit, *flat); });
+        const double tree_s = best_seconds(3, [&] {
+            Json mechanisms = Json::array();
+            for (const ErrorMechanism& m : nested->mechanisms) {
+                mechanisms.push_back(Json{{"detectors", m.detectors},
+                                          {"observables", m.observables},
+                                          {"probability", m.probability},
+                                          {"tag", m.tag ? Json(*m.tag) : Json(nullptr)}});
+            }
+            const Json doc = {{"qubits", circuit->qubits},
+                              {"measurements", circuit->measurements},
+                              {"detectors", nested->detectors},
+                              {"observables", nested->observables},
+                              {"mechanisms", std::move(mechanisms)}};
+            if (doc.dump() != text) text.clear();
+        });
+        const bool same = flat && nested && before && same_mechanisms(*nested, *before) && !text.empty();
+        const Peer* peer = peer_of(d);
+        char peer_ms[16] = "-", vs_peer[16] = "-";
+        if (peer != nullptr) {
+            std::snprintf(peer_ms, sizeof peer_ms, "%.0f", peer->model_ms);
+            std::snprintf(vs_peer, sizeof vs_peer, "%.2f", flat_s * 1e3 / peer->model_ms);
+        }
+        std::printf("%3u %7zu %7zu %9.2f %9.2f %9.2f %8.2f %8.2f %9.2f %8.2f %8s %5s %5.1f %5s\n", d,
+                    circuit->ops.size(), flat ? flat->mechanisms.size() : 0, read * 1e3, flat_s * 1e3, nested_s * 1e3,
+                    before_s * 1e3, before_s / flat_s, text_s * 1e3, tree_s * 1e3, peer_ms, vs_peer, 1.0,
+                    same ? "yes" : "NO");
+    }
+    std::printf("(ms; before: the model as it was, with a heap list per mechanism; text: the document from the flat "
+                "model; tree: the same document built as a tree and dumped; load %.1f)\n\n",
+                load_average());
+}
+
 int speed_mode() {
     sampling_rows();
-    std::printf("%3s %9s %6s %7s %10s %10s %s\n", "d", "ops", "dets", "mechs", "read ms", "model ms", "peer model ms");
-    for (std::uint32_t d = 3; d <= 17; d += 2) {
-        const std::string text = *memory_circuit_text(d, d, 0.001);
-        auto start = std::chrono::steady_clock::now();
-        auto circuit = circuit_of(text);
-        const double read_s = seconds_since(start);
-        start = std::chrono::steady_clock::now();
-        auto model = detector_error_model(*circuit);
-        const double model_s = seconds_since(start);
-        const Peer* peer = peer_of(d);
-        std::printf("%3u %9zu %6zu %7zu %10.2f %10.2f %s\n", d, circuit->ops.size(), circuit->detectors.size(),
-                    model ? model->mechanisms.size() : 0, read_s * 1e3, model_s * 1e3,
-                    peer != nullptr ? std::to_string(peer->model_ms).c_str() : "-");
-    }
+    model_rows();
     return blocks_speed();
 }
 
@@ -207,7 +273,8 @@ int blocks_speed() {
 }
 
 int usage() {
-    std::cerr << "usage: detector_bench memory D R P | model < FILE | sample SHOTS SEED < FILE | speed\n";
+    std::cerr << "usage: detector_bench memory D R P | model < FILE | sample SHOTS SEED < FILE | speed "
+                 "[sampling | model | blocks]\n";
     return 2;
 }
 
@@ -231,6 +298,14 @@ int main(int argc, char** argv) {
         if (mode == "sample" && argc == 4) return sample_mode(std::stoull(argv[2]), std::stoull(argv[3]));
         if (mode == "speed" && argc == 2) return speed_mode();
         if (mode == "speed" && argc == 3 && std::string(argv[2]) == "blocks") return blocks_speed();
+        if (mode == "speed" && argc == 3 && std::string(argv[2]) == "sampling") {
+            sampling_rows();
+            return 0;
+        }
+        if (mode == "speed" && argc == 3 && std::string(argv[2]) == "model") {
+            model_rows();
+            return 0;
+        }
     } catch (const std::exception&) {
         return usage();
     }

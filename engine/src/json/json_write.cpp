@@ -1,6 +1,7 @@
 #include "json/json_write.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <string_view>
 
@@ -35,9 +36,9 @@ bool plain(std::string_view text) {
     return any == 0;
 }
 
-void append_string(std::string& out, const std::string& text) {
+void append_string(std::string& out, std::string_view text) {
     if (!plain(text)) {
-        append_dumped(out, Json(text));
+        append_dumped(out, Json(std::string(text)));
         return;
     }
     out += '"';
@@ -95,6 +96,7 @@ void Writer::value(const Json& value) {
         case Json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
         case Json::value_t::number_unsigned: out += integer_text(digits, value.get<std::uint64_t>()); return;
         case Json::value_t::number_integer: out += integer_text(digits, value.get<std::int64_t>()); return;
+        case Json::value_t::number_float: append_json_double(out, value.get<double>()); return;
         default: append_dumped(out, value); return;
     }
 }
@@ -103,6 +105,89 @@ void Writer::value(const Json& value) {
 std::size_t string_length(const std::string& text) { return text.size() + 2; }
 
 }  // namespace
+
+void append_json_double(std::string& out, double value) {
+    // The dump's own steps: not finite is null, else its shortest round-trip form.
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char digits[64];
+    const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void JsonTextWriter::before_value() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (!opened_.empty()) {
+        if (opened_.back()) out_ += ',';
+        opened_.back() = true;
+    }
+}
+
+void JsonTextWriter::begin_object() {
+    before_value();
+    out_ += '{';
+    opened_.push_back(false);
+}
+
+void JsonTextWriter::end_object() {
+    opened_.pop_back();
+    out_ += '}';
+}
+
+void JsonTextWriter::begin_array() {
+    before_value();
+    out_ += '[';
+    opened_.push_back(false);
+}
+
+void JsonTextWriter::end_array() {
+    opened_.pop_back();
+    out_ += ']';
+}
+
+void JsonTextWriter::key(std::string_view name) {
+    before_value();
+    append_string(out_, name);
+    out_ += ':';
+    after_key_ = true;
+}
+
+void JsonTextWriter::value(std::uint64_t v) {
+    before_value();
+    char digits[24];
+    out_ += integer_text(digits, v);
+}
+
+void JsonTextWriter::value(std::int64_t v) {
+    before_value();
+    char digits[24];
+    out_ += integer_text(digits, v);
+}
+
+void JsonTextWriter::value(double v) {
+    before_value();
+    append_json_double(out_, v);
+}
+
+void JsonTextWriter::value(std::string_view text) {
+    before_value();
+    append_string(out_, text);
+}
+
+void JsonTextWriter::value(bool v) {
+    before_value();
+    out_ += v ? "true" : "false";
+}
+
+void JsonTextWriter::null() {
+    before_value();
+    out_ += "null";
+}
 
 std::size_t compact_json_length(const Json& value) {
     char digits[24];

@@ -5,6 +5,7 @@
 #include "golden_support.hpp"
 #include "sim/detector/detector_test_support.hpp"
 #include "sim/detector/error_model.hpp"
+#include "sim/detector/error_model_json.hpp"
 #include "sim/detector/frame_kernels/kernels.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/sampler.hpp"
@@ -143,6 +144,24 @@ TEST(DetectorGolden, ModelsKeepTheirMechanisms) {
         EXPECT_EQ(model->mechanisms.size(), c.mechanisms) << "d = " << c.distance;
         EXPECT_EQ(model_digest(*model), c.digest) << "d = " << c.distance;
         EXPECT_EQ(model_text_digest(circuit, *model), c.text_digest) << "d = " << c.distance;
+        // The flat model written by the engine's writer: the same text.
+        auto flat = flat_detector_error_model(circuit);
+        ASSERT_TRUE(flat);
+        std::string text;
+        JsonTextWriter out(text);
+        out.begin_object();
+        out.key("qubits");
+        out.value(circuit.qubits);
+        out.key("measurements");
+        out.value(circuit.measurements);
+        out.key("detectors");
+        out.value(flat->detectors);
+        out.key("observables");
+        out.value(flat->observables);
+        out.key("mechanisms");
+        write_mechanisms_json(out, *flat);
+        out.end_object();
+        EXPECT_EQ(vop_test::digest_hex(vop::blake3(std::string_view(text))), c.text_digest) << "d = " << c.distance;
     }
 }
 
