@@ -10,6 +10,8 @@ import { createEditor } from './editor/editor.js';
 import { inputsView, withInputs } from './generators/inputs.js';
 import { programPane } from './program/pane.js';
 import { circuitPane } from './circuit/pane.js';
+import { visualEditor } from './circuit/visual_edit.js';
+import { UpdateClient, updateBanner } from './update.js';
 import { stepDebugger } from './debugger/step_debugger.js';
 import { predictionForm, predictionResult } from './generators/predict.js';
 import { methodName, whereText } from './results/blocks.js';
@@ -20,6 +22,7 @@ import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
 import { draftKeeper } from './program/draft.js';
+import { qecPanel } from './qec/pane.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -153,7 +156,22 @@ export function mountPage(root) {
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
   });
   pane.attach(editor);
-  const circuit = circuitPane({ engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop });
+  // An edit drawn on the diagram replaces the engine's range of the editor's text in one change,
+  // so undo takes it back in one step. (Refused while a proposal is under review once the
+  // versions panel holds proposals.)
+  const applyEdit = (answer) => {
+    const { from_utf16: from, to_utf16: to, insert } = answer?.edit ?? {};
+    const length = editor.view.state.doc.length;
+    if (!Number.isInteger(from) || !Number.isInteger(to) || from < 0 || from > to || to > length) return false;
+    editor.view.dispatch({ changes: { from, to, insert: String(insert ?? '') } });
+    return true;
+  };
+  const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus });
+  const circuit = circuitPane({
+    engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop,
+    palette: visual.node, onRedraw: (drawing) => visual.attach(drawing, drawing.geometry),
+  });
+  visual.bind(circuit.diagram);
   show('circuit', circuit.node);
   const debug = stepDebugger(engine, editor.text, () => flow.buildRequest(), inputs.values,
     (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
@@ -179,6 +197,8 @@ export function mountPage(root) {
     },
   });
   show('history', history.node);
+  // The error-correction pane asks the engine about codes, not about the program.
+  show('qec', qecPanel(local).node);
   flow = runFlow({
     state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus,
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage,
@@ -197,6 +217,12 @@ export function mountPage(root) {
     pane.shows.textContent = translate(EXAMPLES[0].shows);
   }
   globalThis.addEventListener?.('pagehide', () => draft.write(editor.text()));
+  // On the desktop the update banner stands before the header; it asks once, 3 s after start.
+  if (desktop) {
+    const banner = updateBanner(new UpdateClient(desktopInvoke()), status.setStatus);
+    root.prepend(banner.node);
+    setTimeout(banner.check, 3000);
+  }
   refreshMethods();
   history.renderHistory();
   refreshProgramViews();

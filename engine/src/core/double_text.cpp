@@ -67,6 +67,20 @@ std::string plain(const ShortestDigits& d, bool force_fraction) {
     return out;
 }
 
+// d1[.d2...]e(point-1).
+std::string exponent_form(const ShortestDigits& d) {
+    std::string out;
+    if (d.negative) out.push_back('-');
+    out.push_back(d.digits[0]);
+    if (d.digits.size() > 1) {
+        out.push_back('.');
+        out.append(d.digits, 1, std::string::npos);
+    }
+    out.push_back('e');
+    out += std::to_string(d.point - 1);
+    return out;
+}
+
 }  // namespace
 
 std::string double_plain_text(double value) {
@@ -81,15 +95,13 @@ std::string double_debug_text(double value) {
     const double magnitude = std::fabs(value);
     ShortestDigits d = shortest_digits(value);
     if (magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e16)) return plain(d, true);
-    if (d.negative) out.push_back('-');
-    out.push_back(d.digits[0]);
-    if (d.digits.size() > 1) {
-        out.push_back('.');
-        out.append(d.digits, 1, std::string::npos);
-    }
-    out.push_back('e');
-    out += std::to_string(d.point - 1);
-    return out;
+    return exponent_form(d);
+}
+
+std::string double_shortest_exponent_text(double value) {
+    std::string out;
+    if (not_finite(value, out)) return out;
+    return exponent_form(shortest_digits(value));
 }
 
 std::string double_exponent_text(double value, int decimals) {

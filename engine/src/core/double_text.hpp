@@ -19,6 +19,11 @@ ShortestDigits shortest_digits(double finite);
 // full, "-0.001"; infinities "inf" and "-inf", not-a-number "NaN".
 std::string double_plain_text(double value);
 
+// Shortest digits in exponent form: one leading digit, an optional fraction, "e" and the
+// exponent without a plus sign or leading zeros ("1e-15", "6e-1", "2.5e-3", "0e0");
+// infinities "inf" and "-inf", not-a-number "NaN".
+std::string double_shortest_exponent_text(double value);
+
 // Shortest digits as a debug form: a plain decimal with at least one digit after the point
 // when the magnitude is in [1e-4, 1e16) or the value is 0 ("3.0", "0.0001"), otherwise an
 // exponent form ("1e16", "2.5e-7"); "inf", "-inf", "NaN".

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "core/utf8.hpp"
+
 namespace vop {
 
 bool unicode_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
@@ -11,6 +13,26 @@ bool unicode_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UCh
 bool unicode_numeric(char32_t c) {
     const auto type = u_charType(static_cast<UChar32>(c));
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        char32_t code = 0;
+        const std::size_t n = utf8_decode(text, begin, code);
+        if (n == 0 || !unicode_white_space(code)) break;
+        begin += n;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        char32_t code = 0;
+        const std::size_t n = utf8_decode(text, start, code);
+        if (n == 0 || start + n != end || !unicode_white_space(code)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
 }
 
 }  // namespace vop

@@ -19,3 +19,19 @@ TEST(DoubleText, ExponentFormDropsThePlusSignAndLeadingZeros) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DoubleText, ShortestExponentForm) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1e-15, "1e-15"}, {0.6, "6e-1"},   {0.7, "7e-1"},     {0.0025, "2.5e-3"},     {0.0, "0e0"},
+        {1.0, "1e0"},     {0.5, "5e-1"},   {1e-16, "1e-16"},  {-3.25e100, "-3.25e100"}, {123.0, "1.23e2"},
+        {NAN, "NaN"},     {INFINITY, "inf"}, {-INFINITY, "-inf"}, {0.1 + 0.2, "3.0000000000000004e-1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vop::double_shortest_exponent_text(c.value), c.text) << c.text;
+}
+
+}  // namespace

@@ -9,27 +9,6 @@ namespace vop::detector {
 
 namespace {
 
-// Trims Unicode white space at both ends; bytes that are not UTF-8 are kept as they are.
-std::string_view trim(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        char32_t code = 0;
-        const std::size_t n = utf8_decode(text, begin, code);
-        if (n == 0 || !unicode_white_space(code)) break;
-        begin += n;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        char32_t code = 0;
-        const std::size_t n = utf8_decode(text, start, code);
-        if (n == 0 || start + n != end || !unicode_white_space(code)) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
-
 // Splits at runs of Unicode white space.
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
@@ -180,7 +159,7 @@ std::vector<CircuitLine> read_circuit_lines(std::string_view text) {
         ++number;
         if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = trim(line);
+        line = trim_white_space(line);
         if (!line.empty()) lines.push_back(CircuitLine{number, std::string(line)});
         if (last) break;
         start = end + 1;
@@ -225,13 +204,13 @@ CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, 
         const std::size_t close = text.find(')', pos + 1);
         if (close == std::string_view::npos) return circuit_message("a '(' is not closed", line_number);
         const std::string_view inside = text.substr(pos + 1, close - pos - 1);
-        if (!trim(inside).empty()) {
+        if (!trim_white_space(inside).empty()) {
             std::size_t piece_start = 0;
             while (true) {
                 std::size_t comma = inside.find(',', piece_start);
                 const bool last = comma == std::string_view::npos;
                 if (last) comma = inside.size();
-                const std::string_view piece = trim(inside.substr(piece_start, comma - piece_start));
+                const std::string_view piece = trim_white_space(inside.substr(piece_start, comma - piece_start));
                 bool finite = true;
                 const auto value = read_decimal(piece, finite);
                 if (!value) {
@@ -249,7 +228,7 @@ CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, 
     if (!rest.empty() && !starts_with_space(rest)) {
         return circuit_message("unexpected '" + std::string(rest) + "' after '" + head.name + "'", line_number);
     }
-    head.targets = std::string(trim(rest));
+    head.targets = std::string(trim_white_space(rest));
     return head;
 }
 
@@ -281,7 +260,7 @@ CircuitResult<std::vector<CircuitInstruction>> read_circuit_block(const std::vec
             std::string_view targets = head->targets;
             const auto refuse = [&]() { return circuit_message("expected 'REPEAT <n> {'", line.line); };
             if (targets.empty() || targets.back() != '{') return refuse();
-            std::string_view count = trim(targets.substr(0, targets.size() - 1));
+            std::string_view count = trim_white_space(targets.substr(0, targets.size() - 1));
             if (!count.empty() && count.front() == '+') count.remove_prefix(1);
             if (count.empty()) return refuse();
             std::uint64_t value = 0;

@@ -1,0 +1,109 @@
+#include "synth/mat.hpp"
+
+#include <cmath>
+#include <complex>
+#include <stdexcept>
+
+#include "core/linalg.hpp"
+#include "forms/gate_matrices.hpp"
+
+namespace vop::synth {
+
+using qasm::Complex;
+using qasm::DenseUnitary;
+
+namespace {
+
+Complex times(Complex x, Complex y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
+Complex plus(Complex x, Complex y) { return {x.re + y.re, x.im + y.im}; }
+Complex conj(Complex x) { return {x.re, -x.im}; }
+
+// X†·Y for two N × N row-major matrices: entry (e, i) sums conj(X[j, e])·Y[j, i] over j ascending.
+std::vector<Complex> adjoint_times(const std::vector<Complex>& x, const std::vector<Complex>& y, std::uint64_t dim) {
+    std::vector<Complex> out(dim * dim);
+    for (std::uint64_t e = 0; e < dim; ++e) {
+        for (std::uint64_t i = 0; i < dim; ++i) {
+            Complex sum{};
+            for (std::uint64_t j = 0; j < dim; ++j) sum = plus(sum, times(conj(x[j * dim + e]), y[j * dim + i]));
+            out[e * dim + i] = sum;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<DenseUnitary> circuit_unitary(std::uint32_t n, const std::vector<qasm::Op>& ops) {
+    DenseUnitary u = qasm::identity_unitary(n);
+    for (const qasm::Op& op : ops) {
+        auto gate = qasm::gate_dense_matrix(op);
+        if (!gate) return fail(gate.error());
+        apply_gate_dense(u, op.qubits, gate->matrix);
+    }
+    return u;
+}
+
+void apply_gate_dense(DenseUnitary& u, std::span<const std::uint32_t> qubits, std::span<const Complex> gate) {
+    const std::uint64_t n = u.qubit_count;
+    const std::uint64_t dim = std::uint64_t{1} << n;
+    const std::size_t k = qubits.size();
+    const std::uint64_t local = std::uint64_t{1} << k;
+    if (u.entries.size() != dim * dim || gate.size() < local * local) {
+        throw std::logic_error("a gate's matrix needs 4^k entries and the unitary 4^n");
+    }
+    std::uint64_t mask = 0;
+    std::vector<std::uint64_t> bit(k);
+    for (std::size_t j = 0; j < k; ++j) {
+        if (qubits[j] >= n) throw std::logic_error("a gate's qubit lies outside the unitary");
+        bit[j] = std::uint64_t{1} << (n - 1 - qubits[j]);
+        mask |= bit[j];
+    }
+    std::vector<std::uint64_t> offset(local, 0);
+    for (std::uint64_t i = 0; i < local; ++i) {
+        for (std::size_t j = 0; j < k; ++j) {
+            if ((i >> (k - 1 - j)) & 1u) offset[i] += bit[j];
+        }
+    }
+    std::vector<Complex> v(local);
+    for (std::uint64_t c = 0; c < dim; ++c) {
+        for (std::uint64_t r = 0; r < dim; ++r) {
+            if ((r & mask) != 0) continue;
+            for (std::uint64_t l = 0; l < local; ++l) v[l] = u.entries[(r | offset[l]) * dim + c];
+            for (std::uint64_t f = 0; f < local; ++f) {
+                Complex sum{};
+                for (std::uint64_t l = 0; l < local; ++l) sum = plus(sum, times(gate[f * local + l], v[l]));
+                u.entries[(r | offset[f]) * dim + c] = sum;
+            }
+        }
+    }
+}
+
+double distance_up_to_phase(const DenseUnitary& a, const DenseUnitary& b) {
+    if (a.qubit_count != b.qubit_count) {
+        throw std::logic_error("distance_up_to_phase needs two unitaries on the same number of qubits");
+    }
+    const std::uint64_t dim = std::uint64_t{1} << a.qubit_count;
+    std::vector<Complex> m = adjoint_times(b.entries, a.entries, dim);
+    Complex tau{};
+    for (std::uint64_t i = 0; i < dim; ++i) tau = plus(tau, m[i * dim + i]);
+    const double size = tau.re * tau.re + tau.im * tau.im;
+    Complex t{1.0, 0.0};
+    if (size > 0) {
+        const double root = std::sqrt(size);
+        t = Complex{tau.re / root, -tau.im / root};
+    }
+    for (Complex& e : m) e = times(t, e);
+    for (std::uint64_t i = 0; i < dim; ++i) m[i * dim + i].re -= 1.0;
+    const std::vector<Complex> h = adjoint_times(m, m, dim);
+    if (a.qubit_count == 0) return std::sqrt(std::max(h[0].re, 0.0));
+    std::vector<std::complex<double>> hermitian(dim * dim);
+    for (std::uint64_t i = 0; i < dim * dim; ++i) hermitian[i] = {h[i].re, h[i].im};
+    const HermitianEigensystem eigen = hermitian_eigensystem(std::move(hermitian), dim);
+    double largest = 0.0;
+    for (double v : eigen.values) {
+        if (v > largest) largest = v;
+    }
+    return std::sqrt(largest);
+}
+
+}  // namespace vop::synth

@@ -1,0 +1,82 @@
+#include "synth/steps.hpp"
+
+#include <cmath>
+
+#include "core/portable_math.hpp"
+#include "core/saturating.hpp"
+
+namespace vop::synth {
+
+using qasm::Complex;
+using qasm::GateKind;
+using qasm::Op;
+
+GateWord rz_exact_code_word(std::uint32_t k) {
+    switch (k % 8) {
+        case 1: return {GateKind::T};
+        case 2: return {GateKind::S};
+        case 3: return {GateKind::S, GateKind::T};
+        case 4: return {GateKind::Z};
+        case 5: return {GateKind::Z, GateKind::T};
+        case 6: return {GateKind::Sdg};
+        case 7: return {GateKind::Tdg};
+        default: return {};
+    }
+}
+
+std::vector<Op> rz_exact_word(std::uint32_t k, std::uint32_t q) {
+    std::vector<Op> out;
+    for (GateKind g : rz_exact_code_word(k)) out.push_back(Op{g, {q}, {}});
+    return out;
+}
+
+qasm::AngleCount quarter_turns(double theta) {
+    const double x = theta / qasm::quarter_pi;
+    const double r = std::round(x);
+    return qasm::AngleCount{std::fabs(x - r) <= 1e-12, saturating_i64(r)};
+}
+
+std::vector<Op> rz_steps(double theta, std::uint32_t q) {
+    const qasm::AngleCount count = quarter_turns(theta);
+    if (count.whole) return rz_exact_word(count.low_bits(3), q);
+    return {Op{GateKind::Rz, {q}, {theta}}};
+}
+
+RingMatrix word_matrix_exact(const GateWord& word) {
+    RingMatrix m = ring_identity();
+    for (GateKind g : word) m = ring_gate_times(g, m);
+    return m;
+}
+
+namespace {
+
+double modulus(Complex z) { return std::sqrt(z.re * z.re + z.im * z.im); }
+double arg(Complex z) { return portable_atan2(z.im, z.re); }
+
+}  // namespace
+
+EulerAngles euler_angles(const qasm::Matrix2& m) {
+    const Complex det{(m[0].re * m[3].re - m[0].im * m[3].im) - (m[1].re * m[2].re - m[1].im * m[2].im),
+                      (m[0].re * m[3].im + m[0].im * m[3].re) - (m[1].re * m[2].im + m[1].im * m[2].re)};
+    EulerAngles out;
+    out.phase = portable_atan2(det.im, det.re) / 2;
+    const auto [s, c] = portable_sincos(-out.phase);
+    auto scaled = [&](Complex z) { return Complex{c * z.re - s * z.im, c * z.im + s * z.re}; };
+    const Complex w10 = scaled(m[2]);
+    const Complex w11 = scaled(m[3]);
+    const double a = modulus(w10);
+    const double b = modulus(w11);
+    double v = 0.0, w = 0.0;
+    if (a <= 1e-14) {
+        v = 2 * arg(w11);
+    } else {
+        v = b <= 1e-14 ? 0.0 : 2 * arg(w11);
+        w = 2 * arg(w10);
+    }
+    out.theta = 2 * portable_atan2(a, b);
+    out.alpha = (v + w) / 2;
+    out.gamma = (v - w) / 2;
+    return out;
+}
+
+}  // namespace vop::synth
