@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
+#include "equiv/ladder/outcome.hpp"
 #include "core/double_text.hpp"
 #include "sim/noisy/density.hpp"
 #include "sim/statevector/readouts.hpp"
@@ -21,12 +21,6 @@ constexpr std::size_t shown_outcomes = 64;
 constexpr std::size_t shown_gaps = 4;
 
 Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
-std::string fixed4(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.4f", value);
-    return buffer;
-}
 
 std::uint64_t with_overhead(std::uint64_t need) { return need + need / 32 + fixed_overhead; }
 
@@ -222,12 +216,12 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
               " of the intent's (total variation distance " + double_exponent_text(distance, 3) + "), computed by " +
               how_words;
     } else {
-        why = "the exact distribution of the measured bits is " + fixed4(distance) +
+        why = "the exact distribution of the measured bits is " + equiv::fixed_text(distance, 4) +
               " from the intent's in total variation distance, past the tolerance " + double_plain_text(tolerance) +
               ", computed by " + how_words + "; the largest gaps: ";
         for (std::size_t g = 0; g < walk.largest.size(); ++g) {
             const Gap& gap = walk.largest[g];
-            why += (g == 0 ? "" : ", ") + gap.outcome + " " + fixed4(gap.program) + " against " +
+            why += (g == 0 ? "" : ", ") + gap.outcome + " " + equiv::fixed_text(gap.program, 4) + " against " +
                    double_plain_text(gap.intent);
         }
     }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
+#include "equiv/ladder/outcome.hpp"
 #include "core/portable_math.hpp"
 
 namespace vop::verdict {
@@ -14,12 +14,6 @@ namespace {
 constexpr std::size_t named_impossible = 64;
 
 Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
-std::string two_decimals(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
-}
 
 }  // namespace
 
@@ -97,7 +91,7 @@ Result<Json> goodness_of_fit(const std::string& test, const CountsMap& counts, c
                " samples against the stated distribution, " + std::to_string(dof) + " degrees of freedom";
         if (5.0 > smallest) {
             note += "; its chi-squared law is asymptotic, and the smallest expected count here is " +
-                    two_decimals(smallest) + ", under 5, so the p-value is a rougher approximation";
+                    equiv::fixed_text(smallest, 2) + ", under 5, so the p-value is a rougher approximation";
         }
     } else {
         for (std::size_t i = 0; i < impossible.size(); ++i) note += (i == 0 ? "" : ", ") + impossible[i];
