@@ -120,8 +120,10 @@ bool reads_gates_whole(const Json& request) {
     return !(controls != nullptr && controls->is_string() && controls->get<std::string>() == "standard");
 }
 
-const JobServices& builtin_job_services() {
-    static const JobServices services = [] {
+namespace {
+
+JobServices& installed_services() {
+    static JobServices services = [] {
         JobServices s;
         s.critique_memory_estimate = critique_memory_estimate;
         s.registry = &registry::builtin_registry();
@@ -129,6 +131,12 @@ const JobServices& builtin_job_services() {
     }();
     return services;
 }
+
+}  // namespace
+
+const JobServices& builtin_job_services() { return installed_services(); }
+
+void install_job_services(const std::function<void(JobServices&)>& fill) { fill(installed_services()); }
 
 namespace {
 
