@@ -6,6 +6,7 @@
 
 #include "core/portable_math.hpp"
 #include "core/splitmix.hpp"
+#include "mitigate/pauli_index.hpp"
 #include "mitigate/q20.hpp"
 #include "receipt/digest.hpp"
 
@@ -66,16 +67,6 @@ std::vector<Symplectic> measured_paulis(std::uint32_t qubits) {
     return out;
 }
 
-bool indices_anticommute(std::uint32_t qubits, unsigned i, unsigned j) {
-    unsigned odd = 0;
-    for (std::uint32_t q = 0; q < qubits; ++q) {
-        const unsigned a = (i >> (2 * q)) & 3;
-        const unsigned b = (j >> (2 * q)) & 3;
-        if (a != 0 && b != 0 && a != b) odd ^= 1;
-    }
-    return odd != 0;
-}
-
 // Gauss–Jordan on the anticommutation system over the non-identity Paulis, largest pivot
 // (a later row winning a tie).
 std::vector<double> exact_rates(std::span<const double> fidelities, std::uint32_t qubits) {
@@ -83,7 +74,7 @@ std::vector<double> exact_rates(std::span<const double> fidelities, std::uint32_
     const unsigned m = size - 1;
     std::vector<std::vector<double>> rows(m, std::vector<double>(m + 1, 0.0));
     for (unsigned i = 0; i < m; ++i) {
-        for (unsigned j = 0; j < m; ++j) rows[i][j] = indices_anticommute(qubits, i + 1, j + 1) ? 1.0 : 0.0;
+        for (unsigned j = 0; j < m; ++j) rows[i][j] = pauli_indices_anticommute(qubits, i + 1, j + 1) ? 1.0 : 0.0;
         rows[i][m] = -0.5 * portable_log(fidelities[i + 1]);
     }
     for (unsigned c = 0; c < m; ++c) {

@@ -3,23 +3,12 @@
 #include <cmath>
 
 #include "core/portable_math.hpp"
+#include "mitigate/pauli_index.hpp"
 #include "sim/statevector/state.hpp"
 
 namespace vop::mitigate {
 
 namespace {
-
-// Whether two Paulis of one index space anticommute: odd count of qubits where both act and
-// differ.
-bool anticommute(std::uint32_t qubits, unsigned i, unsigned j) {
-    unsigned odd = 0;
-    for (std::uint32_t q = 0; q < qubits; ++q) {
-        const unsigned a = (i >> (2 * q)) & 3;
-        const unsigned b = (j >> (2 * q)) & 3;
-        if (a != 0 && b != 0 && a != b) odd ^= 1;
-    }
-    return odd != 0;
-}
 
 SvOp identity_2x2(std::uint32_t q) { return one_qubit_op(q, {1, 0}, {0, 0}, {0, 0}, {1, 0}); }
 
@@ -47,7 +36,7 @@ std::vector<double> spl_fidelities(std::uint32_t qubits, std::span<const double>
     for (unsigned i = 1; i < size; ++i) {
         double sum = -0.0;
         for (unsigned j = 1; j < size && j < rates.size(); ++j) {
-            if (anticommute(qubits, i, j)) sum = sum + rates[j];
+            if (pauli_indices_anticommute(qubits, i, j)) sum = sum + rates[j];
         }
         out[i] = portable_exp(-2.0 * sum);
     }
@@ -60,7 +49,7 @@ std::vector<double> fidelities_to_probabilities(std::uint32_t qubits, std::span<
     for (unsigned j = 0; j < size; ++j) {
         double x = -0.0;
         for (unsigned i = 0; i < size && i < fidelities.size(); ++i) {
-            x = anticommute(qubits, i, j) ? x - fidelities[i] : x + fidelities[i];
+            x = pauli_indices_anticommute(qubits, i, j) ? x - fidelities[i] : x + fidelities[i];
         }
         out[j] = x / static_cast<double>(size);
     }
