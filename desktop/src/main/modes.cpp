@@ -7,6 +7,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "equiv/job_services.hpp"
 #include "main/check.hpp"
 #include "main/updates.hpp"
 #include "main/window_start.hpp"
@@ -44,6 +45,7 @@ Mode choose_mode(std::span<const std::string> args) {
 }
 
 int run_desktop(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
+    equiv::install_job_services();
     mitigate::install_job_services();
     switch (choose_mode(args)) {
         case Mode::Worker: {

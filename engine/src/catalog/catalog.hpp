@@ -94,7 +94,9 @@ struct JobServices {
     const registry::Registry* registry = nullptr;
     // The "mitigate" value and the job's seed.
     std::function<Result<MitigateOptions>(const Json& mitigate, std::uint64_t seed)> read_mitigate_options;
-    std::function<std::uint64_t(const qasm::Program& program)> critique_memory_estimate;
+    // The bytes a verdict's check of the program needs; when empty, a bound that counts every
+    // operation stands in.
+    std::function<std::uint64_t(const qasm::Program& program)> critique_for_job;
     // The mitigation of a job after its own run, called by the dispatch: the program, the job's
     // noise, its observables, the options read again and the result's "counts" (null when it
     // wrote none); the "mitigation" object, or a message without the job code.
@@ -108,7 +110,8 @@ struct JobServices {
 const JobServices& builtin_job_services();
 
 // The subsystems above the job check give it their services here: once, at start-up, before
-// any job is checked. Until then a service that is not given refuses what needs it.
+// any job is checked (the desktop's entry does it for every mode). Until then a service that is
+// not given refuses what needs it.
 void install_job_services(const std::function<void(JobServices&)>& fill);
 
 // A circuit job request checked member by member into the job that planning and the run take,
@@ -142,7 +145,8 @@ std::string compile_message(std::string_view message);
 // One {"pass", "verdict"} per element of a compile document's "passes".
 std::vector<Json> compile_pass_verdicts(const Json& passes);
 
-// 512, plus 24 per qubit, plus 256 and 12 per qubit of each operation.
-std::uint64_t critique_memory_estimate(const qasm::Program& program);
+// 512, plus 24 per qubit, plus 256 and 12 per qubit of each operation: what a verdict's check
+// can need at most, while no critique is installed.
+std::uint64_t verdict_memory_bound(const qasm::Program& program);
 
 }  // namespace vop::run

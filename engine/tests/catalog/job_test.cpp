@@ -159,8 +159,12 @@ TEST(CheckJobRequest, ServicesAreCalled) {
     EXPECT_EQ(job->program.num_qubits, 1u);
     EXPECT_EQ(job->repair->dump(),
               R"({"qasm":"OPENQASM 3.0; qubit q; bit c; x q; c = measure q;","repairs":[1],"needs_person":null})");
-    EXPECT_EQ(job->verdict_memory, critique_memory_estimate(job->program));
-    EXPECT_EQ(critique_memory_estimate(job->program), 512u + 24u + 256u + 12u);
+    EXPECT_EQ(job->verdict_memory, verdict_memory_bound(job->program));
+    EXPECT_EQ(verdict_memory_bound(job->program), 512u + 24u + 256u + 12u);
+    services.critique_for_job = [](const vop::qasm::Program&) -> std::uint64_t { return 77; };
+    auto critiqued = check_job_request(request_with(R"({"repair": true, "intent": {"distribution": {}}})"), services, false);
+    ASSERT_TRUE(critiqued.ok());
+    EXPECT_EQ(critiqued->verdict_memory, 77u);
 }
 
 TEST(CheckJobRequest, ProviderAndRegisteredChannelRefusals) {
