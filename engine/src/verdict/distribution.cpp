@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "equiv/ladder/outcome.hpp"
+#include "sim/fabric/certificate.hpp"
 #include "core/double_text.hpp"
 #include "sim/noisy/density.hpp"
 #include "sim/statevector/readouts.hpp"
@@ -20,7 +21,6 @@ constexpr std::uint64_t fixed_overhead = 268435456;  // 256 MiB beside the state
 constexpr std::size_t shown_outcomes = 64;
 constexpr std::size_t shown_gaps = 4;
 
-Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 std::uint64_t with_overhead(std::uint64_t need) { return need + need / 32 + fixed_overhead; }
 
@@ -104,7 +104,7 @@ Json unchecked_distribution(double tolerance, const std::string& why) {
     record["strength"] = "none";
     record["how"] = "none";
     record["why"] = why;
-    record["tolerance"] = finite_or_null(tolerance);
+    record["tolerance"] = json_number_or_null(tolerance);
     return record;
 }
 
@@ -204,7 +204,7 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
         double intent_p = 0.0;
         if (stated != expected.end() && stated->first == text) intent_p = (stated++)->second;
         walk.visit(text, measured[key], intent_p);
-        if (show) walk.shown[text] = finite_or_null(measured[key]);
+        if (show) walk.shown[text] = json_number_or_null(measured[key]);
     }
     for (; stated != expected.end(); ++stated) walk.visit(stated->first, 0.0, stated->second);
 
@@ -231,8 +231,8 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
     record["strength"] = "proof";
     record["how"] = how;
     record["why"] = std::move(why);
-    record["distance"] = finite_or_null(distance);
-    record["tolerance"] = finite_or_null(tolerance);
+    record["distance"] = json_number_or_null(distance);
+    record["tolerance"] = json_number_or_null(tolerance);
     record["outcomes"] = measured_outcomes;
     if (show) record["distribution"] = std::move(walk.shown);
     if (!holds) {
@@ -240,8 +240,8 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
         for (const Gap& gap : walk.largest) {
             Json entry = Json::object();
             entry["outcome"] = gap.outcome;
-            entry["program"] = finite_or_null(gap.program);
-            entry["intent"] = finite_or_null(gap.intent);
+            entry["program"] = json_number_or_null(gap.program);
+            entry["intent"] = json_number_or_null(gap.intent);
             gaps.push_back(std::move(entry));
         }
         record["largest_gaps"] = std::move(gaps);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "equiv/ladder/outcome.hpp"
+#include "sim/fabric/certificate.hpp"
 #include "core/portable_math.hpp"
 
 namespace vop::verdict {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t named_impossible = 64;
 
-Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 }  // namespace
 
@@ -101,13 +101,13 @@ Result<Json> goodness_of_fit(const std::string& test, const CountsMap& counts, c
 
     Json record = Json::object();
     record["test"] = test;
-    record["statistic"] = finite_or_null(statistic);
+    record["statistic"] = json_number_or_null(statistic);
     record["dof"] = dof;
-    record["p_value"] = finite_or_null(p_value);
+    record["p_value"] = json_number_or_null(p_value);
     record["alpha"] = alpha;
     record["shots"] = shots;
     record["rejected"] = impossible_count > 0 || alpha > p_value;
-    record["smallest_expected"] = finite_or_null(smallest);
+    record["smallest_expected"] = json_number_or_null(smallest);
     record["impossible"] = impossible;
     record["impossible_outcomes"] = impossible_count;
     record["note"] = std::move(note);
