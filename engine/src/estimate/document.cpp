@@ -7,11 +7,6 @@
 
 namespace vop::estimate {
 
-std::int64_t total_order_key(double value) {
-    const auto bits = static_cast<std::int64_t>(double_bits(value));
-    return bits < 0 ? bits ^ std::int64_t{0x7FFFFFFFFFFFFFFF} : bits;
-}
-
 Json write_estimate_entry(const PhysicalEstimate& e, std::uint64_t slowdown, bool reaction_limited, double reaction_us,
                           std::uint64_t toffolis) {
     Json entry = Json::object();
@@ -82,7 +77,7 @@ Json write_export(const CountOutcome& counts, ExportKind kind, std::string_view 
 
 void sort_records(std::vector<EstimateRecord>& records) {
     std::stable_sort(records.begin(), records.end(), [](const EstimateRecord& a, const EstimateRecord& b) {
-        const std::int64_t ka = total_order_key(a.estimate.runtime_ns), kb = total_order_key(b.estimate.runtime_ns);
+        const std::uint64_t ka = total_order_key(a.estimate.runtime_ns), kb = total_order_key(b.estimate.runtime_ns);
         if (ka != kb) return ka < kb;
         return a.estimate.physical_qubits < b.estimate.physical_qubits;
     });

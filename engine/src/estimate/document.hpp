@@ -34,7 +34,4 @@ Json write_export(const CountOutcome& counts, ExportKind kind, std::string_view 
 // Stable: by runtime in the IEEE total order, then by physical qubits.
 void sort_records(std::vector<EstimateRecord>& records);
 
-// The key that orders doubles as the IEEE total order does.
-std::int64_t total_order_key(double value);
-
 }  // namespace vop::estimate

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/bits.hpp"
 #include "core/double_text.hpp"
 #include "receipt/receipt.hpp"
 
@@ -120,7 +121,7 @@ std::size_t build_frontier(std::vector<EstimateRecord> records, const EstimateRe
         *same = chosen;
         return static_cast<std::size_t>(same - frontier.begin());
     }
-    const std::int64_t key = total_order_key(chosen.estimate.runtime_ns);
+    const std::uint64_t key = total_order_key(chosen.estimate.runtime_ns);
     const auto at = std::partition_point(frontier.begin(), frontier.end(), [&](const EstimateRecord& r) {
         return total_order_key(r.estimate.runtime_ns) < key;
     });
@@ -168,11 +169,11 @@ Result<EstimateRun> run_estimate(const Json& request) {
     }
 
     std::optional<std::size_t> chosen_record;
-    std::int64_t best = 0;
+    std::uint64_t best = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].slowdown != 1) continue;
         const double product = static_cast<double>(records[i].estimate.physical_qubits) * records[i].estimate.runtime_ns;
-        const std::int64_t key = total_order_key(product);
+        const std::uint64_t key = total_order_key(product);
         if (!chosen_record || key < best) {
             chosen_record = i;
             best = key;

@@ -126,8 +126,6 @@ TEST(EstimateDocument, RecordsSortByRuntimeThenQubitsStably) {
     std::vector<std::uint64_t> order;
     for (const auto& r : records) order.push_back(r.slowdown);
     EXPECT_EQ(order, (std::vector<std::uint64_t>{5, 6, 2, 3, 1, 4}));
-    EXPECT_LT(vop::estimate::total_order_key(-1.0), vop::estimate::total_order_key(-0.0));
-    EXPECT_LT(vop::estimate::total_order_key(1.0), vop::estimate::total_order_key(std::numeric_limits<double>::infinity()));
 }
 
 }  // namespace
