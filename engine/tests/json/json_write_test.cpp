@@ -81,6 +81,57 @@ TEST(CompactJsonText, StreamsThroughASmallBufferInPieces) {
     EXPECT_EQ(drained + buffer, "head:" + reference(answer));
 }
 
+TEST(JsonTextWriter, WritesTheDocumentTheReferenceDumps) {
+    const Json expected = {{"qubits", 3u},
+                           {"empty", Json::object()},
+                           {"mechanisms", Json::array({Json{{"detectors", Json::array({0u, 2u})}, {"p", 0.125}, {"tag", nullptr}},
+                                                       Json{{"detectors", Json::array()}, {"p", -0.0}, {"tag", "say \"hi\""}}})},
+                           {"flags", Json::array({true, false, -4})},
+                           {"none", Json::array()}};
+    std::string out = "kept:";
+    JsonTextWriter w(out);
+    w.begin_object();
+    w.key("qubits");
+    w.value(std::uint32_t{3});
+    w.key("empty");
+    w.begin_object();
+    w.end_object();
+    w.key("mechanisms");
+    w.begin_array();
+    w.begin_object();
+    w.key("detectors");
+    w.begin_array();
+    w.value(std::uint64_t{0});
+    w.value(std::uint64_t{2});
+    w.end_array();
+    w.key("p");
+    w.value(0.125);
+    w.key("tag");
+    w.null();
+    w.end_object();
+    w.begin_object();
+    w.key("detectors");
+    w.begin_array();
+    w.end_array();
+    w.key("p");
+    w.value(-0.0);
+    w.key("tag");
+    w.value("say \"hi\"");
+    w.end_object();
+    w.end_array();
+    w.key("flags");
+    w.begin_array();
+    w.value(true);
+    w.value(false);
+    w.value(std::int64_t{-4});
+    w.end_array();
+    w.key("none");
+    w.begin_array();
+    w.end_array();
+    w.end_object();
+    EXPECT_EQ(out, "kept:" + reference(expected));
+}
+
 TEST(CompactJsonText, WritesEveryDoubleInTheReferenceDigits) {
     std::uint64_t state = 17;
     Json list = Json::array();
@@ -95,6 +146,11 @@ TEST(CompactJsonText, WritesEveryDoubleInTheReferenceDigits) {
     }
     for (const double x : {1e15, 1e16, 1e17, 1e-4, 1e-5, 123456789012345678.0, 0.000123, -1e21}) list.push_back(x);
     EXPECT_EQ(compact_json_text(list), reference(list));
+    for (const Json& x : list) {
+        std::string out;
+        append_json_double(out, x.get<double>());
+        ASSERT_EQ(out, reference(x));
+    }
 }
 
 // nlohmann's own writer recurses once a level: a document this deep overflows its stack.
