@@ -139,9 +139,7 @@ Result<EstimateRun> run_estimate(const Json& request) {
     const EstimateOptions& options = run.options;
     const bool gate_qubit = options.qubit.instruction_set != InstructionSet::measurement;
 
-    auto calibration = decoder_calibration(options.calibration);
-    if (!calibration && gate_qubit) return fail(calibration.error());
-    const std::optional<LawFit> fit = calibration ? *calibration : std::optional<LawFit>();
+    const std::optional<LawFit> fit = decoder_calibration(options.calibration);
     if (gate_qubit && fit) {
         CodeScheme fitted = assumed_schemes(InstructionSet::gate)[0];
         fitted.prefactor = fit->prefactor;

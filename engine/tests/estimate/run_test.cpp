@@ -17,8 +17,6 @@ const std::string bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\
 const std::string t_program =
     "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nh q[0];\nt q[0];\ncx q[0], q[1];\nrz(0.3) q[2];\nccx q[0], q[1], q[2];\nmeasure q;\n";
 
-bool fit_available() { return vop::estimate::decoder_calibration(vop::estimate::Calibration::exact_matching).ok(); }
-
 EstimateRun run(Json request) {
     auto out = run_estimate(request);
     EXPECT_TRUE(out.ok()) << out.error();
@@ -80,7 +78,6 @@ TEST(EstimateRun, MeasurementQubitsUseBothAssumedSchemes) {
 }
 
 TEST(EstimateRun, FittedCalibrations) {
-    if (!fit_available()) GTEST_SKIP() << "the threshold-law fit is not in this build";
     struct Case {
         const char* calibration;
         double clifford_error;
@@ -180,7 +177,6 @@ TEST(EstimateRun, TheTextbookScaleOfFactoring) {
     // Gidney and Ekera (2019): RSA-2048 in about 2e7 physical qubits and 8 hours.
     const Json counts = {{"numQubits", 6189}, {"cczCount", 2700000000ull}, {"measurementCount", 0}};
     for (const char* calibration : {"assumed", "exact_matching"}) {
-        if (std::string(calibration) == "exact_matching" && !fit_available()) continue;
         const EstimateRun r =
             run(Json{{"counts", counts}, {"qubit", "ns-e3"}, {"clock", {{"reaction_us", 10}}}, {"calibration", calibration}});
         const auto& e = r.frontier[r.chosen].estimate;

@@ -2,10 +2,7 @@
 
 #include <array>
 
-#if __has_include("qec/operations/threshold_fit.hpp")
 #include "qec/operations/threshold_fit.hpp"
-#define VOP_ESTIMATE_HAS_LAW_FIT 1
-#endif
 
 namespace vop::estimate {
 
@@ -34,23 +31,6 @@ constexpr std::array<Row, 12> calibration_table = {{
     {0.005, 7, 25000, 216, 248},
 }};
 
-// The one place the estimate meets the threshold-law fit of error-correction decoding.
-Result<std::optional<LawFit>> fit_points(const std::vector<CalibrationPoint>& points) {
-#ifdef VOP_ESTIMATE_HAS_LAW_FIT
-    std::vector<qec::ThresholdPoint> law;
-    law.reserve(points.size());
-    for (const CalibrationPoint& c : points) law.push_back(qec::ThresholdPoint{c.p, c.shots, c.failures, c.distance, c.rounds});
-    const auto fit = qec::fit_threshold_law(law);
-    if (!fit) return std::optional<LawFit>();
-    return std::optional<LawFit>(LawFit{fit->prefactor, fit->threshold});
-#else
-    (void)points;
-    return fail(
-        "the decoder calibrations need the threshold-law fit of error-correction decoding, which this build does not "
-        "have yet: give \"calibration\": \"assumed\" [QE06]");
-#endif
-}
-
 }  // namespace
 
 std::vector<CodeScheme> assumed_schemes(InstructionSet set) {
@@ -71,9 +51,15 @@ std::vector<CalibrationPoint> calibration_points(Calibration calibration) {
     return points;
 }
 
-Result<std::optional<LawFit>> decoder_calibration(Calibration calibration) {
-    if (calibration == Calibration::assumed) return std::optional<LawFit>();
-    return fit_points(calibration_points(calibration));
+std::optional<LawFit> decoder_calibration(Calibration calibration) {
+    if (calibration == Calibration::assumed) return std::nullopt;
+    std::vector<qec::ThresholdPoint> law;
+    for (const CalibrationPoint& c : calibration_points(calibration)) {
+        law.push_back(qec::ThresholdPoint{c.p, c.shots, c.failures, c.distance, c.rounds});
+    }
+    const auto fit = qec::fit_threshold_law(law);
+    if (!fit) return std::nullopt;
+    return LawFit{fit->prefactor, fit->threshold};
 }
 
 }  // namespace vop::estimate

@@ -48,8 +48,7 @@ struct LawFit {
     double threshold = 0;
 };
 
-// The fit of the decoder's points, or none ("assumed", or no fit results). Fails only when this
-// build lacks the threshold-law fit a decoder's calibration needs.
-Result<std::optional<LawFit>> decoder_calibration(Calibration calibration);
+// The threshold-law fit of the decoder's points, or none ("assumed", or no fit results).
+std::optional<LawFit> decoder_calibration(Calibration calibration);
 
 }  // namespace vop::estimate

@@ -31,16 +31,15 @@ TEST(EstimateSchemes, DecoderCalibrations) {
     EXPECT_EQ(points[8].shots, 25000u);
     EXPECT_EQ(points[8].failures, 6u);
     EXPECT_EQ(points[8].rounds, 7u);
-    const auto assumed = vop::estimate::decoder_calibration(Calibration::assumed);
-    ASSERT_TRUE(assumed.ok());
-    EXPECT_FALSE(assumed->has_value());
-    const auto fitted = vop::estimate::decoder_calibration(Calibration::exact_matching);
-    if (!fitted.ok()) GTEST_SKIP() << fitted.error();
-    ASSERT_TRUE(fitted->has_value());
-    // The threshold of the rotated surface code under circuit noise lies near 1%.
-    EXPECT_GT((*fitted)->threshold, 0.005);
-    EXPECT_LT((*fitted)->threshold, 0.02);
-    EXPECT_GT((*fitted)->prefactor, 0.0);
+    EXPECT_FALSE(vop::estimate::decoder_calibration(Calibration::assumed).has_value());
+    for (Calibration decoder : {Calibration::exact_matching, Calibration::union_find}) {
+        const auto fitted = vop::estimate::decoder_calibration(decoder);
+        ASSERT_TRUE(fitted.has_value());
+        // The threshold of the rotated surface code under circuit noise lies near 1%.
+        EXPECT_GT(fitted->threshold, 0.005);
+        EXPECT_LT(fitted->threshold, 0.02);
+        EXPECT_GT(fitted->prefactor, 0.0);
+    }
 }
 
 }  // namespace
