@@ -168,19 +168,21 @@ int speed_tables() {
     law_row("RSA-2048 counts", factoring_request);
 
     std::printf("\nRSA-2048 counts beside Gidney and Ekera (2019), target ratio 0.1 to 10\n");
-    auto factored = vop::estimate::run_estimate(factoring_request);
-    if (!factored) {
-        std::printf("%s\n", factored.error().c_str());
-        return 1;
-    }
-    {
+    std::printf("%-16s %16s %10s %12s %10s %4s %10s\n", "calibration", "physical qubits", "ratio", "runtime (h)", "ratio",
+                "d", "factories");
+    std::printf("%-16s %16.4g %10s %12.4g %10s\n", "paper", paper_qubits, "", paper_hours, "");
+    for (const char* calibration : {"assumed", "exact_matching", "union_find"}) {
+        Json request = factoring_request;
+        request["calibration"] = calibration;
+        auto factored = vop::estimate::run_estimate(request);
+        if (!factored) {
+            std::printf("%-16s %s\n", calibration, factored.error().c_str());
+            continue;
+        }
         const auto& e = factored->frontier[factored->chosen].estimate;
         const double qubits = static_cast<double>(e.physical_qubits), hours = e.runtime_ns / 3.6e12;
-        std::printf("%-16s %14s %14s %8s\n", "figure", "estimate", "paper", "ratio");
-        std::printf("%-16s %14.4g %14.4g %8.3f\n", "physical qubits", qubits, paper_qubits, qubits / paper_qubits);
-        std::printf("%-16s %14.4g %14.4g %8.3f\n", "runtime (h)", hours, paper_hours, hours / paper_hours);
-        std::printf("%-16s %14u\n", "distance", e.distance);
-        std::printf("%-16s %14llu\n", "factories", static_cast<unsigned long long>(e.factories));
+        std::printf("%-16s %16.4g %10.3f %12.4g %10.3f %4u %10llu\n", calibration, qubits, qubits / paper_qubits, hours,
+                    hours / paper_hours, e.distance, static_cast<unsigned long long>(e.factories));
     }
 
     std::printf("\nTimes on one thread (the least of five runs; the 4,096 angles once each)\n");
