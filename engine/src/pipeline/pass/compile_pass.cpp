@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pipeline/pass/lower.hpp"
+#include "pipeline/pass/phase_fold.hpp"
 #include "pipeline/pass/simplify.hpp"
 #include "run/run.hpp"
 
@@ -71,6 +72,7 @@ nlohmann::ordered_json pass_descriptor(std::string_view name) {
 PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
     if (name == "lower") return lower_pass(args.ops);
     if (name == "simplify") return simplify_pass(args.ops);
+    if (name == "phase_fold") return phase_fold_pass(args.ops, args.qubits);
     for (const BuiltinPass& pass : kPasses) {
         // A pass listed but not built into this engine yet.
         if (pass.name() == name) return fail("the pass " + std::string(name) + " is not in this build yet");
