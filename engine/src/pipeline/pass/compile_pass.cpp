@@ -5,6 +5,7 @@
 #include "pipeline/pass/lower.hpp"
 #include "pipeline/pass/phase_fold.hpp"
 #include "pipeline/pass/resynth_1q.hpp"
+#include "pipeline/pass/resynth_2q.hpp"
 #include "pipeline/pass/simplify.hpp"
 #include "run/run.hpp"
 
@@ -75,6 +76,7 @@ PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
     if (name == "simplify") return simplify_pass(args.ops);
     if (name == "phase_fold") return phase_fold_pass(args.ops, args.qubits);
     if (name == "resynth_1q") return prove_one_qubit_runs(args.qubits, args.ops, args.options.basis);
+    if (name == "resynth_2q") return resynthesise_two_qubit_blocks(args.qubits, args.ops, args.options.basis);
     for (const BuiltinPass& pass : kPasses) {
         // A pass listed but not built into this engine yet.
         if (pass.name() == name) return fail("the pass " + std::string(name) + " is not in this build yet");
