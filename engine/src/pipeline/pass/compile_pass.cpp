@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "pipeline/pass/approximate.hpp"
 #include "pipeline/pass/lower.hpp"
 #include "pipeline/pass/phase_fold.hpp"
 #include "pipeline/pass/resynth_1q.hpp"
@@ -77,6 +78,7 @@ PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
     if (name == "phase_fold") return phase_fold_pass(args.ops, args.qubits);
     if (name == "resynth_1q") return prove_one_qubit_runs(args.qubits, args.ops, args.options.basis);
     if (name == "resynth_2q") return resynthesise_two_qubit_blocks(args.qubits, args.ops, args.options.basis);
+    if (name == "approximate") return approximate_pass(args.ops, args.options.epsilon, args.spent);
     for (const BuiltinPass& pass : kPasses) {
         // A pass listed but not built into this engine yet.
         if (pass.name() == name) return fail("the pass " + std::string(name) + " is not in this build yet");
