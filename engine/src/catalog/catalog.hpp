@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/run.hpp"
+#include "sim/noisy/density.hpp"
 #include "sim/statevector/readouts.hpp"
 
 namespace vop::run {
@@ -41,13 +42,21 @@ Result<std::vector<std::string>> read_amplitude_requests(const Json& elements, s
 
 namespace vop::run {
 
-// The mitigation options as the error-mitigation reader gives them, as far as the check reads
-// them.
+// The fit that takes noise-scaled values back to the scale zero.
+enum class Extrapolation : std::uint8_t { richardson = 0, linear = 1, exponential = 2 };
+
+// A job's "mitigate" member as its reader gives it (every field filled, defaults included);
+// made once per request and read-only afterwards.
 struct MitigateOptions {
-    std::string method;            // "zne", "pea", "pec", "cdr", "vd" or "readout"
-    std::vector<double> factors;   // zne and pea
-    std::uint64_t samples = 0;     // pec
-    std::uint64_t training = 0;    // cdr
+    std::string method;             // "zne", "pea", "pec", "cdr", "vd" or "readout"
+    std::uint64_t shots = 10000;    // per circuit
+    std::uint64_t seed = 1;         // of the simulated shots and of the learning
+    std::uint64_t samples = 200;    // pec
+    std::uint64_t training = 16;    // cdr
+    std::uint64_t keep = 2;         // cdr
+    std::uint32_t learn_shots = 60000;  // pea and pec
+    std::vector<double> factors;    // noise scales, in the request's order
+    Extrapolation extrapolation = Extrapolation::richardson;
 };
 
 // "mitigate: " and the message.
@@ -88,6 +97,13 @@ struct JobServices {
     // The bytes a verdict's check of the program needs; when empty, a bound that counts every
     // operation stands in.
     std::function<std::uint64_t(const qasm::Program& program)> critique_for_job;
+    // The mitigation of a job after its own run, called by the dispatch: the program, the job's
+    // noise, its observables, the options read again and the result's "counts" (null when it
+    // wrote none); the "mitigation" object, or a message without the job code.
+    std::function<Result<Json>(const qasm::Program& program, const noisy::NoiseStrengths& noise,
+                               std::span<const Observable> observables, const MitigateOptions& options,
+                               const Json* counts)>
+        run_mitigation;
 };
 
 // The services of this build.

@@ -216,13 +216,13 @@ TEST(CheckJobRequest, ProviderAndRegisteredChannelRefusals) {
 
 TEST(MitigationCheck, Rules) {
     auto job = run_test::job_of("OPENQASM 3.0; qubit[8] q; h q[0];", 0);
-    MitigateOptions pec{"pec", {}, 1000, 0};
+    MitigateOptions pec{.method = "pec", .samples = 1000, .factors = {}};
     EXPECT_EQ(check_mitigation_request(pec, job.program, false, 1, 0).error(),
               "mitigate: mitigation is of noise: give the job's \"noise\"");
-    MitigateOptions zne{"zne", {1, 3}, 0, 0};
+    MitigateOptions zne{.method = "zne", .factors = {1, 3}};
     EXPECT_EQ(check_mitigation_request(zne, job.program, true, 0, 100).error(),
               "mitigate: zne mitigates expectation values: give \"observables\"");
-    MitigateOptions readout{"readout", {}, 0, 0};
+    MitigateOptions readout{.method = "readout"};
     EXPECT_TRUE(check_mitigation_request(readout, job.program, true, 0, 100).ok());
     EXPECT_EQ(check_mitigation_request(readout, job.program, true, 1, 0).error(),
               "mitigate: readout mitigation corrects counts: give \"shots\"");
