@@ -8,6 +8,7 @@
 #include "pipeline/pass/resynth_1q.hpp"
 #include "pipeline/pass/resynth_2q.hpp"
 #include "pipeline/pass/simplify.hpp"
+#include "pipeline/pass/twirl.hpp"
 #include "run/run.hpp"
 
 namespace vop {
@@ -79,6 +80,7 @@ PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
     if (name == "resynth_1q") return prove_one_qubit_runs(args.qubits, args.ops, args.options.basis);
     if (name == "resynth_2q") return resynthesise_two_qubit_blocks(args.qubits, args.ops, args.options.basis);
     if (name == "approximate") return approximate_pass(args.ops, args.options.epsilon, args.spent);
+    if (name == "twirl") return twirl_pass(args.ops, args.qubits, args.options.twirl.value_or(1));
     for (const BuiltinPass& pass : kPasses) {
         // A pass listed but not built into this engine yet.
         if (pass.name() == name) return fail("the pass " + std::string(name) + " is not in this build yet");
