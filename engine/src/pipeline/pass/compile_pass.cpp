@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pipeline/pass/approximate.hpp"
+#include "pipeline/pass/dd.hpp"
 #include "pipeline/pass/lower.hpp"
 #include "pipeline/pass/phase_fold.hpp"
 #include "pipeline/pass/resynth_1q.hpp"
@@ -81,9 +82,9 @@ PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
     if (name == "resynth_2q") return resynthesise_two_qubit_blocks(args.qubits, args.ops, args.options.basis);
     if (name == "approximate") return approximate_pass(args.ops, args.options.epsilon, args.spent);
     if (name == "twirl") return twirl_pass(args.ops, args.qubits, args.options.twirl.value_or(1));
-    for (const BuiltinPass& pass : kPasses) {
-        // A pass listed but not built into this engine yet.
-        if (pass.name() == name) return fail("the pass " + std::string(name) + " is not in this build yet");
+    if (name == "dd") {
+        const bool xy4 = args.options.dd == DecouplingSequence::Xy4;
+        return dd_pass(args.ops, args.qubits, xy4 ? DecouplingSequence::Xy4 : DecouplingSequence::Xx);
     }
     return fail("no pass " + std::string(name));
 }
