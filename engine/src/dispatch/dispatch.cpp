@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "compile/stamp.hpp"
+#include "registry/stamp.hpp"
 #include "registry/noise_model.hpp"
 #include "run/sections.hpp"
 #include "qasm/controls.hpp"

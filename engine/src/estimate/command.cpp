@@ -1,6 +1,6 @@
 #include "estimate/command.hpp"
 
-#include "compile/stamp.hpp"
+#include "registry/stamp.hpp"
 #include "estimate/receipts/reading.hpp"
 #include "job/seal.hpp"
 #include "receipt/did_key.hpp"

@@ -1,5 +1,6 @@
 #include "forms/clifford_ops.hpp"
 
+#include <cmath>
 #include <optional>
 
 #include "core/double_text.hpp"
@@ -272,6 +273,24 @@ Result<std::vector<CliffordGateOps>> clifford_ops_per_gate(std::span<const Op> o
         start = end;
     }
     return out;
+}
+
+Status CliffordSink::emit(GateKind kind, std::span<const std::uint32_t> qubits, std::span<const double> params) {
+    for (const double p : params) {
+        if (p != 0.0 && std::fabs(p) < quarter_pi) {
+            std::string message(gate_kind_name(kind));
+            message += "(";
+            message += double_plain_text(p);
+            message += ") in a gate under many controls is not a Clifford gate";
+            return fail(std::move(message));
+        }
+    }
+    const Op op{kind, std::vector<std::uint32_t>(qubits.begin(), qubits.end()),
+                std::vector<double>(params.begin(), params.end())};
+    auto list = clifford_ops(std::span<const Op>(&op, 1));
+    if (!list) return std::move(list).take_error();
+    gates.insert(gates.end(), list->gates.begin(), list->gates.end());
+    return {};
 }
 
 }  // namespace vop::qasm

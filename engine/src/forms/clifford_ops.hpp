@@ -2,6 +2,8 @@
 // global phase ignored; a gate that is not Clifford for its parameters refuses the whole list.
 #pragma once
 
+#include "qasm/controls.hpp"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,5 +41,15 @@ Result<std::vector<CliffordGateOps>> clifford_ops_per_gate(std::span<const Op> o
 // "Rx(0.39269908169872414)" or "T": the kind's name and, when it takes parameters, each written
 // as the shortest decimal that reads back, in parentheses.
 std::string gate_call_text(GateKind kind, std::span<const double> params);
+
+// Turns each gate into Clifford operations, for the stabiliser methods. Refuses a gate with a
+// parameter that is neither 0 nor at least a quarter turn in magnitude (the Gray-code phases of
+// many controls), and every gate `clifford_ops` refuses.
+class CliffordSink final : public GateSink {
+public:
+    std::vector<CliffordGate> gates;
+
+    Status emit(GateKind kind, std::span<const std::uint32_t> qubits, std::span<const double> params) override;
+};
 
 }  // namespace vop::qasm

@@ -1,6 +1,6 @@
 #include "planner/planner.hpp"
 
-#include "compile/stamp.hpp"
+#include "registry/stamp.hpp"
 #include "catalog/catalog.hpp"
 #include "planner/method_routes.hpp"
 #include "dispatch/dispatch.hpp"

@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/double_text.hpp"
 #include "core/saturating.hpp"
 
 namespace vop::qasm {
@@ -107,24 +106,6 @@ U128 ry_count(double theta, std::uint64_t k) { return k == 1 ? 1 : sat_add_u128(
 Status OpListSink::emit(GateKind kind, std::span<const std::uint32_t> qubits, std::span<const double> params) {
     ops.push_back(Op{kind, std::vector<std::uint32_t>(qubits.begin(), qubits.end()),
                      std::vector<double>(params.begin(), params.end())});
-    return {};
-}
-
-Status CliffordSink::emit(GateKind kind, std::span<const std::uint32_t> qubits, std::span<const double> params) {
-    for (const double p : params) {
-        if (p != 0.0 && std::fabs(p) < quarter_pi) {
-            std::string message(gate_kind_name(kind));
-            message += "(";
-            message += double_plain_text(p);
-            message += ") in a gate under many controls is not a Clifford gate";
-            return fail(std::move(message));
-        }
-    }
-    const Op op{kind, std::vector<std::uint32_t>(qubits.begin(), qubits.end()),
-                std::vector<double>(params.begin(), params.end())};
-    auto list = clifford_ops(std::span<const Op>(&op, 1));
-    if (!list) return std::move(list).take_error();
-    gates.insert(gates.end(), list->gates.begin(), list->gates.end());
     return {};
 }
 

@@ -8,7 +8,6 @@
 #include <span>
 #include <vector>
 
-#include "forms/clifford_ops.hpp"
 #include "qasm/library.hpp"
 #include "core/result.hpp"
 
@@ -26,16 +25,6 @@ public:
 class OpListSink final : public GateSink {
 public:
     std::vector<Op> ops;
-
-    Status emit(GateKind kind, std::span<const std::uint32_t> qubits, std::span<const double> params) override;
-};
-
-// Turns each gate into Clifford operations, for the stabiliser methods. Refuses a gate with a
-// parameter that is neither 0 nor at least a quarter turn in magnitude (the Gray-code phases of
-// many controls), and every gate `clifford_ops` refuses.
-class CliffordSink final : public GateSink {
-public:
-    std::vector<CliffordGate> gates;
 
     Status emit(GateKind kind, std::span<const std::uint32_t> qubits, std::span<const double> params) override;
 };

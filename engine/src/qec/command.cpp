@@ -1,6 +1,6 @@
 #include "qec/command.hpp"
 
-#include "compile/stamp.hpp"
+#include "registry/stamp.hpp"
 #include "job/seal.hpp"
 #include "json/json_text.hpp"
 #include "qec/codes/named.hpp"

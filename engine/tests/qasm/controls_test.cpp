@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/clifford_ops.hpp"
 #include "qasm/elab/gate_test_support.hpp"
 
 #include <cmath>

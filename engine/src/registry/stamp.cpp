@@ -1,4 +1,4 @@
-#include "compile/stamp.hpp"
+#include "registry/stamp.hpp"
 
 #include "receipt/receipt.hpp"
 #include "qasm/unroll/coded_message.hpp"
