@@ -8,6 +8,7 @@
 #include "equiv/repair/request.hpp"
 #include "equiv/rewrite/requests.hpp"
 #include "job/refusal.hpp"
+#include "json/json_write.hpp"
 #include "main/dispatcher.hpp"
 #include "main/inputs.hpp"
 
@@ -15,14 +16,8 @@ namespace vop::desktop {
 
 using shell::CommandReply;
 
-namespace {
-
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-}  // namespace
-
 CommandReply equivalent_command(Caldra&, const CallArgs& args) {
-    return {true, compact(equiv::check_equivalent_texts(args.text(0), args.text(1)))};
+    return {true, compact_json_text(equiv::check_equivalent_texts(args.text(0), args.text(1)))};
 }
 
 CommandReply critique_command(Caldra&, const CallArgs& args) {
@@ -31,13 +26,13 @@ CommandReply critique_command(Caldra&, const CallArgs& args) {
         Json reply = Json::object();
         reply["ok"] = false;
         reply["error"] = inputs.error();
-        return {true, compact(reply)};
+        return {true, compact_json_text(reply)};
     }
-    return {true, compact(equiv::critique_with_inputs(args.text(0), *inputs))};
+    return {true, compact_json_text(equiv::critique_with_inputs(args.text(0), *inputs))};
 }
 
 CommandReply variants_command(Caldra&, const CallArgs& args) {
-    return {true, compact(equiv::critique_variants(args.text(0)))};
+    return {true, compact_json_text(equiv::critique_variants(args.text(0)))};
 }
 
 CommandReply rewrite_command(Caldra&, const CallArgs& args) {
@@ -46,7 +41,7 @@ CommandReply rewrite_command(Caldra&, const CallArgs& args) {
     if (!value) return {true, error_reply(name + ": the arguments are not JSON: " + value.error())};
     auto answer = equiv::rewrite_request(name, *value);
     if (!answer) return {true, error_reply(answer.error())};
-    return {true, compact(*answer)};
+    return {true, compact_json_text(*answer)};
 }
 
 CommandReply repair_command(Caldra&, const CallArgs& args) {
@@ -57,10 +52,10 @@ CommandReply repair_command(Caldra&, const CallArgs& args) {
         if (auto value = read_json_text(options)) choices = std::move(value).value();
     }
     auto answer = equiv::repair_program(args.text(0), choices);
-    if (answer) return {true, compact(*answer)};
+    if (answer) return {true, compact_json_text(*answer)};
     Json reply = refusal_json(answer.error());
     reply["error"] = answer.error();
-    return {true, compact(reply)};
+    return {true, compact_json_text(reply)};
 }
 
 }  // namespace vop::desktop

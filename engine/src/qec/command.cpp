@@ -1,5 +1,7 @@
 #include "qec/command.hpp"
 
+#include "json/json_write.hpp"
+
 #include "registry/stamp.hpp"
 #include "job/seal.hpp"
 #include "json/json_text.hpp"
@@ -12,7 +14,7 @@ namespace vop::qec {
 
 namespace {
 
-std::string text_of(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string text_of(const Json& value) { return compact_json_text(value); }
 
 std::string error_answer(const std::string& message) {
     Json answer = Json::object();

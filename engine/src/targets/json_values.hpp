@@ -3,6 +3,8 @@
 // quoted in a message as its compact JSON text.
 #pragma once
 
+#include "json/json_write.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -42,8 +44,6 @@ inline const Json* json_member(const Json& object, const char* name) {
     return it == object.end() ? nullptr : &*it;
 }
 
-inline std::string json_compact(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+inline std::string json_compact(const Json& value) { return compact_json_text(value); }
 
 }  // namespace vop::targets
