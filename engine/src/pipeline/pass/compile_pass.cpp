@@ -98,4 +98,13 @@ PassOutput skip_pass(std::span<const qasm::Op> ops, std::string why) {
     return out;
 }
 
+PassResult reject_pass(std::span<const qasm::Op> ops, std::string how, std::string why) {
+    PassResult out;
+    out.ops.assign(ops.begin(), ops.end());
+    out.check["how"] = std::move(how);
+    out.check["verdict"] = "rejected";
+    out.check["why"] = std::move(why);
+    return out;
+}
+
 }  // namespace vop

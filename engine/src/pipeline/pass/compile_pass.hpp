@@ -88,4 +88,7 @@ PassOutput run_builtin_pass(std::string_view name, const PassArgs& args);
 // The pass declined: the gates unchanged, check {"how": "none", "verdict": "skipped", "why"}.
 PassOutput skip_pass(std::span<const qasm::Op> ops, std::string why);
 
+// The pass's own check failed: the gates unchanged, check {"how", "verdict": "rejected", "why"}.
+PassResult reject_pass(std::span<const qasm::Op> ops, std::string how, std::string why);
+
 }  // namespace vop

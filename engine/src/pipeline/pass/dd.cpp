@@ -85,14 +85,11 @@ PassOutput dd_pass(std::span<const Op> ops, std::uint32_t qubits, DecouplingSequ
     for (const GateKind kind : pulses) sequence_ops.push_back(Op{kind, {0}, {}});
     const bool sequence_is_identity = check_local_equivalence(sequence_ops, {});
     nlohmann::ordered_json whole = check_whole_circuit(qubits, ops, out);
-    PassResult result;
     if (!sequence_is_identity || whole.at("verdict") == "different") {
-        result.ops.assign(ops.begin(), ops.end());
-        result.check["how"] = "the sequence against nothing, and the whole circuit, by the equivalence ladder";
-        result.check["verdict"] = "rejected";
-        result.check["why"] = "the decoupled circuit is not the program";
-        return result;
+        return reject_pass(ops, "the sequence against nothing, and the whole circuit, by the equivalence ladder",
+                           "the decoupled circuit is not the program");
     }
+    PassResult result;
     result.ops = std::move(out);
     result.check["how"] =
         "the sequence against nothing by the equivalence ladder (a tableau), each qubit's gates kept in their order, "

@@ -137,14 +137,7 @@ PassOutput phase_fold_pass(std::span<const qasm::Op> ops, std::uint32_t qubits) 
     PassResult out;
     out.ops = splice_replacements(ops, table);
     const Comparison comparison = compare(qubits, before, out.ops);
-    if (comparison.why) {
-        out.ops = before;
-        out.check = nlohmann::ordered_json::object();
-        out.check["how"] = "the phase polynomial recomputed";
-        out.check["verdict"] = "rejected";
-        out.check["why"] = *comparison.why;
-        return out;
-    }
+    if (comparison.why) return reject_pass(ops, "the phase polynomial recomputed", *comparison.why);
     out.check["how"] = comparison.rounded
                            ? "the phase polynomial recomputed: the same gates once the phases are taken out, and the "
                              "same angle on every parity to the rounding of the sums"

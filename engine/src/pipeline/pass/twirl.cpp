@@ -43,15 +43,6 @@ std::pair<Pauli, Pauli> image(GateKind kind, Pauli a, Pauli b) {
     }
 }
 
-PassResult rejected(std::span<const Op> ops, const char* how, std::string why) {
-    PassResult out;
-    out.ops.assign(ops.begin(), ops.end());
-    out.check["how"] = how;
-    out.check["verdict"] = "rejected";
-    out.check["why"] = std::move(why);
-    return out;
-}
-
 }  // namespace
 
 PassOutput twirl_pass(std::span<const Op> ops, std::uint32_t qubits, std::uint64_t seed) {
@@ -80,7 +71,7 @@ PassOutput twirl_pass(std::span<const Op> ops, std::uint32_t qubits, std::uint64
         auto [entry, fresh] = frame_cache.try_emplace({op.kind, d}, false);
         if (fresh) entry->second = check_local_equivalence(frame, std::span<const Op>(&op, 1));
         if (!entry->second) {
-            return rejected(ops, "each framed gate against the gate, by the equivalence ladder on its two qubits",
+            return reject_pass(ops, "each framed gate against the gate, by the equivalence ladder on its two qubits",
                             "a framed " + std::string(qasm::gate_kind_name(op.kind)) + " is not the gate");
         }
         out.insert(out.end(), frame.begin(), frame.end());
@@ -88,7 +79,7 @@ PassOutput twirl_pass(std::span<const Op> ops, std::uint32_t qubits, std::uint64
     }
     nlohmann::ordered_json whole = check_whole_circuit(qubits, ops, out);
     if (whole.at("verdict") == "different") {
-        return rejected(ops, "the whole circuit by the equivalence ladder", "the twirled circuit is not the program");
+        return reject_pass(ops, "the whole circuit by the equivalence ladder", "the twirled circuit is not the program");
     }
     PassResult result;
     result.ops = std::move(out);
