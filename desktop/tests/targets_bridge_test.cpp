@@ -50,12 +50,11 @@ TEST(TargetsThroughTheBridge, TargetsTargetAndAJobNamingAStoredTarget) {
                   "the target is not JSON: ", 0),
               0u);
 
-    // The stored name reaches the engine as its document: the planner then refuses the target
-    // for what it is, not for a name it cannot find.
+    // The stored name reaches the engine as its document, and the job is planned on it.
     const std::string request = Json{{"qasm", "OPENQASM 3.0; qubit[2] q;"}, {"target", "bench"}}.dump();
     const Json planned = Json::parse(program.invoke("plan_job", args("request", request)).body);
-    EXPECT_EQ(planned["error"].get<std::string>().find("no target"), std::string::npos) << planned.dump();
-    EXPECT_NE(planned["error"].get<std::string>().find("device target"), std::string::npos) << planned.dump();
+    EXPECT_EQ(planned["method"], "density_matrix") << planned.dump();
+    EXPECT_EQ(planned["target"]["name"], "bench-2") << planned.dump();
 }
 
 }  // namespace

@@ -150,8 +150,8 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
         }
         const std::vector<std::vector<ObservableTerm>> observables = {{{1.0, {{0, U'Z'}}}}, {{1.0, {{1, U'X'}, {2, U'X'}}}},
                                                                       {{1.0, {{0, U'Z'}, {2, U'Z'}}}}};
-        auto one = noisy_run_trees(gates, n, events, 0.0, observables, 20000, 5, 4, 1);
-        auto eight = noisy_run_trees(gates, n, events, 0.0, observables, 20000, 5, 4, 8);
+        auto one = noisy_run_trees(gates, n, events, {}, observables, 20000, 5, 4, 1);
+        auto eight = noisy_run_trees(gates, n, events, {}, observables, 20000, 5, 4, 8);
         ASSERT_TRUE(one && eight);
         EXPECT_EQ(one->counts, eight->counts);
         EXPECT_EQ(one->expectations, eight->expectations);
@@ -201,7 +201,7 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
 }
 
 TEST(TrajectoryRuns, RefuseGatesOutsideTheRegisterBeforeRunning) {
-    auto r = noisy_run_trees({hadamard(3)}, 2, {{0, 0, 0.0}}, 0.0, {}, 10, 1, 1, 1);
+    auto r = noisy_run_trees({hadamard(3)}, 2, {{0, 0, 0.0}}, {}, {}, 10, 1, 1, 1);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "BadGate(0)");
 }
