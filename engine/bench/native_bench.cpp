@@ -456,7 +456,7 @@ void routing_rows(const std::filesystem::path& dir) {
     }
     std::printf("routing in rzsxxcz, the compiler beside a SABRE-style router on the same map\n");
     std::printf("  %-34s %6s %6s %8s %8s %8s %8s %8s\n", "circuit", "swaps", "sabre", "depth/o", "sabre", "2q/cx", "sabre",
-                "time/s");
+                "t/sabre");
     for (const char* set : {"BNTF", "BSS", "BIGD"}) {
         std::vector<std::filesystem::path> files;
         for (const auto& entry : std::filesystem::directory_iterator(dir / set)) files.push_back(entry.path());
@@ -476,6 +476,10 @@ void routing_rows(const std::filesystem::path& dir) {
             const DeviceMap& map = maps.at(device);
             auto ours = with_compiler(*circuit, map);
             auto theirs = with_sabre(*circuit, map, dist.at(device));
+            for (int repeat = 0; repeat < 2 && ours && theirs; ++repeat) {  // the fastest of three
+                ours->seconds = std::min(ours->seconds, with_compiler(*circuit, map)->seconds);
+                theirs->seconds = std::min(theirs->seconds, with_sabre(*circuit, map, dist.at(device))->seconds);
+            }
             if (!ours || !theirs) {
                 std::printf("  %-34s not compiled\n", name.c_str());
                 continue;
@@ -606,16 +610,25 @@ void run_rows() {
                           Case{"trajectories", 16, 1000}}) {
         const Json request = {{"qasm", ghz(c.qubits)}, {"shots", c.shots}, {"target", "synthetic-heavy-hex-27"}};
         const run::Plan plan = run::new_plan(c.method, "bench", std::uint64_t{1} << 30, 1, c.qubits);
-        const auto start = Clock::now();
-        auto result = run_target_job(request, plan);
-        const double whole = seconds_since(start);
-        if (!result) {
-            std::printf("  %-16s %2u qubits: %s\n", c.method, c.qubits, result.error().c_str());
+        auto job = prepare_target_run(request);
+        if (!job) {
+            std::printf("  %-16s %2u qubits: %s\n", c.method, c.qubits, job.error().c_str());
             continue;
         }
-        auto job = prepare_target_run(request);
-        const double plain = std::string(c.method) == "density_matrix" ? plain_density(*job)
-                                                                       : plain_trajectories(*job, c.shots);
+        // The fastest of three of each, taken in turn.
+        double whole = 1e300, plain = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = Clock::now();
+            auto result = run_target_job(request, plan);
+            if (!result) {
+                std::printf("  %-16s %2u qubits: %s\n", c.method, c.qubits, result.error().c_str());
+                break;
+            }
+            whole = std::min(whole, seconds_since(start));
+            plain = std::min(plain, std::string(c.method) == "density_matrix" ? plain_density(*job)
+                                                                              : plain_trajectories(*job, c.shots));
+        }
+        if (whole == 1e300) continue;
         std::printf("  %-16s %2u qubits on synthetic-heavy-hex-27: run %8.2f ms, plain %8.2f ms, ratio %.2f\n", c.method,
                     c.qubits, whole * 1e3, plain * 1e3, whole / plain);
     }

@@ -108,17 +108,13 @@ export function targetsPanel({ engine, changed = () => {}, say = () => {}, deskt
     select.value = offered(kept) ? kept : '';
   }
 
-  function showLine() {
-    placedLine.textContent = '';
-  }
-
   function draw() {
     const answer = answers.get(select.value);
     if (!answer) {
       map.replaceChildren();
       keybox.replaceChildren();
       about.textContent = '';
-      showLine();
+      placedLine.textContent = '';
       return;
     }
     const drawing = deviceMap(answer.view, measureById(colour.value), placement);
