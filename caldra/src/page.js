@@ -23,6 +23,7 @@ import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
 import { draftKeeper } from './program/draft.js';
 import { targetsPanel } from './device/panel.js';
+import { qecPanel } from './qec/pane.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -208,6 +209,8 @@ export function mountPage(root) {
     },
   });
   show('history', history.node);
+  // The error-correction pane asks the engine about codes, not about the program.
+  show('qec', qecPanel(local).node);
   flow = runFlow({
     state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus,
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,

@@ -2,6 +2,7 @@
 // order. Rows without a body answer that their subsystem is not in this build yet; giving such
 // a row its body is the whole change when the subsystem lands.
 #include "main/dispatcher.hpp"
+#include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
 
 namespace vop::desktop {
@@ -28,7 +29,6 @@ constexpr const char* compiler = "compile pipeline";
 constexpr const char* convergence = "taste and convergence";
 constexpr const char* formats = "format plug-ins and QIR";
 constexpr const char* course = "guided course";
-constexpr const char* rewriting = "equivalence and rewriting";
 constexpr const char* discovery = "versions, discovery and telemetry";
 constexpr const char* estimation = "resource estimation";
 constexpr const char* landscape = "energy landscape engine";
@@ -37,7 +37,6 @@ constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
 constexpr const char* pulses = "pulse-level programs";
-constexpr const char* qec = "error-correction codes";
 
 CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
                    F shape = F::ErrorObject, R form = R::A) {
@@ -71,7 +70,7 @@ std::vector<CommandRow> build_table() {
         missing("course_hint", P::Asynchronous,
                 {caldra, text("lesson"), text("qasm"), u32("level"), text("locale")}, course),
         missing("course_lesson", P::Inline, {text("lesson"), text("locale")}, course),
-        missing("critique", P::Synchronous, {text("qasm"), optional("inputs")}, rewriting, F::OkFalse),
+        real("critique", P::Synchronous, {text("qasm"), optional("inputs")}, critique_command),
         real("debug", P::Asynchronous, {text("name"), text("args")}, debug_body, R::B),
         missing("discover_evaluate", P::Inline, {text("spec"), text("source")}, discovery),
         missing("discover_novelty", P::Inline, {text("spec"), text("archive"), text("id")}, discovery),
@@ -84,7 +83,7 @@ std::vector<CommandRow> build_table() {
                  optional("note")},
                 discovery),
         real("draw", P::Synchronous, {text("qasm"), u32("width")}, draw_body),
-        missing("equivalent", P::Inline, {text("a"), text("b")}, rewriting, F::Unchecked),
+        real("equivalent", P::Inline, {text("a"), text("b")}, equivalent_command),
         missing("estimate", P::Asynchronous, {caldra, text("request")}, estimation),
         missing("estimate_verify", P::Asynchronous, {text("body")}, estimation, F::ErrorObject, R::B),
         missing("history", P::Synchronous, {caldra, text("name"), text("args")}, discovery),
@@ -103,9 +102,9 @@ std::vector<CommandRow> build_table() {
         missing("provider_jobs", P::Inline, {}, provider_jobs),
         missing("providers_list", P::Synchronous, {}, providers),
         missing("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulses),
-        missing("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec),
-        missing("repair", P::Synchronous, {text("qasm"), text("options")}, rewriting, F::Refusal),
-        missing("rewrite", P::Synchronous, {text("name"), text("args")}, rewriting),
+        real("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec_command),
+        real("repair", P::Synchronous, {text("qasm"), text("options")}, repair_command),
+        real("rewrite", P::Synchronous, {text("name"), text("args")}, rewrite_command),
         real("run_job", P::Asynchronous, {caldra, text("request")}, run_job_command, R::D),
         missing("run_on_provider", P::Asynchronous,
                 {caldra, text("name"), text("request"), boolean("confirmCost")}, providers),
@@ -121,7 +120,7 @@ std::vector<CommandRow> build_table() {
         missing("telemetry", P::Inline, {text("op"), text("args")}, discovery),
         real("update_check", P::Asynchronous, {pending}, update_check_command),
         real("update_install", P::Asynchronous, {pending}, update_install_command),
-        missing("variants", P::Synchronous, {text("qasm")}, rewriting, F::OkFalse),
+        real("variants", P::Synchronous, {text("qasm")}, variants_command),
         missing("verdict", P::Asynchronous, {caldra, text("job"), text("intent")}, verdicts),
         real("verify", P::Synchronous, {text("job")}, verify_job_command),
         real("visual_edit", P::Synchronous, {text("qasm"), text("edit")}, visual_edit_body),

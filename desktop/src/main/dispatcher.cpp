@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "job/refusal.hpp"
 #include "shell/blocking_pool.hpp"
 #include "shell/main_loop.hpp"
 
@@ -53,12 +52,8 @@ std::string missing_subsystem_reply(const CommandRow& row) {
             reply["how"] = "none";
             reply["why"] = message;
             break;
-        case FailureShape::Refusal:
-            reply = refusal_json(message);
-            reply["error"] = message;
-            break;
     }
-    return reply.dump();
+    return compact_json_text(reply);
 }
 
 bool dispatch_command(Caldra& caldra, std::string name, std::string args, ReplyFn reply) {

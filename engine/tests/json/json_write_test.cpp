@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
+
+#include "core/splitmix.hpp"
 
 namespace vop {
 namespace {
@@ -76,6 +79,114 @@ TEST(CompactJsonText, StreamsThroughASmallBufferInPieces) {
     EXPECT_GT(pieces, 10);
     EXPECT_LT(buffer.size(), 1000u);
     EXPECT_EQ(drained + buffer, "head:" + reference(answer));
+}
+
+TEST(JsonTextWriter, WritesTheDocumentTheReferenceDumps) {
+    const Json expected = {{"qubits", 3u},
+                           {"empty", Json::object()},
+                           {"mechanisms", Json::array({Json{{"detectors", Json::array({0u, 2u})}, {"p", 0.125}, {"tag", nullptr}},
+                                                       Json{{"detectors", Json::array()}, {"p", -0.0}, {"tag", "say \"hi\""}}})},
+                           {"flags", Json::array({true, false, -4})},
+                           {"none", Json::array()}};
+    std::string out = "kept:";
+    JsonTextWriter w(out);
+    w.begin_object();
+    w.key("qubits");
+    w.value(std::uint32_t{3});
+    w.key("empty");
+    w.begin_object();
+    w.end_object();
+    w.key("mechanisms");
+    w.begin_array();
+    w.begin_object();
+    w.key("detectors");
+    w.begin_array();
+    w.value(std::uint64_t{0});
+    w.value(std::uint64_t{2});
+    w.end_array();
+    w.key("p");
+    w.value(0.125);
+    w.key("tag");
+    w.null();
+    w.end_object();
+    w.begin_object();
+    w.key("detectors");
+    w.begin_array();
+    w.end_array();
+    w.key("p");
+    w.value(-0.0);
+    w.key("tag");
+    w.value("say \"hi\"");
+    w.end_object();
+    w.end_array();
+    w.key("flags");
+    w.begin_array();
+    w.value(true);
+    w.value(false);
+    w.value(std::int64_t{-4});
+    w.end_array();
+    w.key("none");
+    w.begin_array();
+    w.end_array();
+    w.end_object();
+    EXPECT_EQ(out, "kept:" + reference(expected));
+}
+
+TEST(CompactJsonText, WritesEveryDoubleInTheReferenceDigits) {
+    std::uint64_t state = 17;
+    Json list = Json::array();
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t bits = splitmix64_next(state);
+        double x = 0;
+        std::memcpy(&x, &bits, sizeof x);
+        list.push_back(x);
+        // Short decimals, whole numbers and the edges of the positional form as well.
+        list.push_back(static_cast<double>(static_cast<std::int64_t>(bits >> 40)) / 1000.0);
+        list.push_back(std::ldexp(1.0, static_cast<int>(bits % 2000) - 1000));
+    }
+    for (const double x : {1e15, 1e16, 1e17, 1e-4, 1e-5, 123456789012345678.0, 0.000123, -1e21}) list.push_back(x);
+    EXPECT_EQ(compact_json_text(list), reference(list));
+    for (const Json& x : list) {
+        std::string out;
+        append_json_double(out, x.get<double>());
+        ASSERT_EQ(out, reference(x));
+    }
+}
+
+// nlohmann's own writer recurses once a level: a document this deep overflows its stack.
+TEST(CompactJsonText, WritesAnyDepthWithoutRecursion) {
+    constexpr int levels = 200000;
+    Json root = Json::array();
+    Json* inner = &root;
+    std::string expected = "[";
+    std::string closing = "]";  // in the order of opening; written the other way round
+    for (int i = 0; i < levels; ++i) {
+        if (inner->is_array()) {
+            if (i % 3 == 0) {
+                inner->push_back(i);
+                expected += std::to_string(i) + ",";
+            }
+            inner = &inner->emplace_back(Json::object());
+            expected += "{";
+            closing += "}";
+        } else {
+            inner = &((*inner)["then"] = Json::array());
+            expected += "\"then\":[";
+            closing += "]";
+        }
+    }
+    inner->push_back(0.5);
+    expected += "0.5";
+    expected.append(closing.rbegin(), closing.rend());
+    EXPECT_EQ(compact_json_length(root), expected.size() - 3 + 24);  // a double counted at 24
+    EXPECT_EQ(compact_json_text(root), expected);
+    std::string streamed;
+    std::string buffer;
+    stream_compact_json(buffer, root, 4096, [&](std::string& full) {
+        streamed += full;
+        full.clear();
+    });
+    EXPECT_EQ(streamed + buffer, expected);
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ void pauli_rows_swap(PauliRows& rows, std::size_t i, std::size_t j);
 
 // Row h (h != i) becomes (row i)(row h) with its exact sign; an imaginary product gets sign 0.
 void pauli_rows_multiply(PauliRows& rows, std::size_t h, std::size_t i);
+// The same over words lo .. end - 1 alone, exact when row i has no bit outside them.
+void pauli_rows_multiply_words(PauliRows& rows, std::size_t h, std::size_t i, std::size_t lo, std::size_t end);
 
 // Brings the X parts to reduced row-echelon form by swaps and products, so the signs follow
 // exactly; the rank and the pivot column (a qubit) of each of the first rank rows, increasing.
@@ -160,6 +162,9 @@ struct OutcomeSpace {
     friend bool operator==(const OutcomeSpace&, const OutcomeSpace&) = default;
 };
 OutcomeSpace tableau_canonicalize(const Tableau& tableau);
+// The same, adding to *word_work the 64-bit words its reductions read and write: how its cost
+// grows with the state, for tests of that growth.
+OutcomeSpace tableau_canonicalize(const Tableau& tableau, std::uint64_t* word_work);
 
 // Bit i is bit measured[i] of `bits`, or 0 when measured[i] is not below n.
 std::vector<std::uint64_t> project_outcome_bits(std::span<const std::uint64_t> bits, std::size_t n,
