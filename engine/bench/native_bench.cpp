@@ -35,7 +35,6 @@
 #include "run/arms.hpp"
 #include "sim/noisy/density.hpp"
 #include "sim/noisy/trajectories.hpp"
-#include "sim/statevector/readouts.hpp"
 #include "targets/builtin/builtin.hpp"
 #include "targets/document.hpp"
 #include "targets/native/check.hpp"
@@ -528,60 +527,16 @@ void plan_rows() {
 
 // The same placed circuit and channels through the plain simulators, as the run builds them.
 double plain_density(const TargetJob& job) {
-    const DeviceNoiseModel& model = job.noise;
-    std::vector<noisy::NoisyStep> steps;
-    for (std::size_t k = 0; k <= model.ops.size(); ++k) {
-        if (k < model.channels.size()) {
-            for (const DeviceChannel& c : model.channels[k]) {
-                if (!(c.p > 0.0)) continue;
-                std::vector<noisy::KrausTerm> terms;
-                switch (c.kind) {
-                    case DeviceChannel::Kind::OneQubitDepolarizing:
-                        terms.push_back({1.0 - c.p, pauli_op(c.a, 0)});
-                        for (std::uint8_t j = 1; j <= 3; ++j) terms.push_back({c.p / 3.0, pauli_op(c.a, j)});
-                        break;
-                    case DeviceChannel::Kind::TwoQubitDepolarizing:
-                        for (unsigned j = 0; j < 16; ++j) {
-                            terms.push_back({j == 0 ? 1.0 - c.p : c.p / 15.0,
-                                             noisy::kron_2x2(pauli_op(c.a, static_cast<std::uint8_t>(j / 4)),
-                                                             pauli_op(c.b, static_cast<std::uint8_t>(j % 4)))});
-                        }
-                        break;
-                    case DeviceChannel::Kind::Dephasing:
-                        terms.push_back({1.0 - c.p, pauli_op(c.a, 0)});
-                        terms.push_back({c.p, pauli_op(c.a, 3)});
-                        break;
-                    case DeviceChannel::Kind::AmplitudeDamping:
-                        for (SvOp& op : amplitude_damping_ops(c.a, c.p)) terms.push_back({1.0, std::move(op)});
-                        break;
-                }
-                steps.emplace_back(std::move(terms));
-            }
-        }
-        if (k < model.ops.size()) steps.emplace_back(model.ops[k]);
-    }
+    auto steps = device_density_steps(job.noise);
+    if (!steps) return -1.0;
     const auto start = Clock::now();
-    auto rho = noisy::density_from_noisy_ops(static_cast<std::uint32_t>(model.simulated_qubits.size()), steps);
+    auto rho = noisy::density_from_noisy_ops(static_cast<std::uint32_t>(job.noise.simulated_qubits.size()), *steps);
     return rho ? seconds_since(start) : -1.0;
 }
 
 double plain_trajectories(const TargetJob& job, std::uint64_t trajectories) {
     const DeviceNoiseModel& model = job.noise;
-    std::vector<noisy::NoiseEvent> events;
-    for (std::size_t k = 0; k <= model.ops.size(); ++k) {
-        if (k < model.channels.size()) {
-            for (const DeviceChannel& c : model.channels[k]) {
-                if (!(c.p > 0.0)) continue;
-                const std::uint32_t kind = c.kind == DeviceChannel::Kind::TwoQubitDepolarizing ? 1
-                                          : c.kind == DeviceChannel::Kind::OneQubitDepolarizing ? 2
-                                          : c.kind == DeviceChannel::Kind::Dephasing           ? 3
-                                                                                                : 4;
-                const std::uint64_t where = kind == 1 ? (c.a | (static_cast<std::uint64_t>(c.b) << 32)) : c.a;
-                events.push_back({kind, where, c.p});
-            }
-        }
-        if (k < model.ops.size()) events.push_back({0, k, 0.0});
-    }
+    const std::vector<noisy::NoiseEvent> events = device_noise_events(model);
     noisy::ReadoutModel readout;
     readout.per_qubit = model.readout;
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());

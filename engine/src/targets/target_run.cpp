@@ -82,23 +82,7 @@ Status run_trajectories(const TargetJob& job, const run::Plan& plan, const Resul
     for (const run::Observable& o : checked.observables) observables.push_back({{o.coefficient, mapped_pauli(o, model)}});
     if (auto checked_model = check_model(model); !checked_model) return checked_model;
 
-    std::vector<noisy::NoiseEvent> events;
-    for (std::size_t k = 0; k <= model.ops.size(); ++k) {
-        if (k < model.channels.size()) {
-            for (const DeviceChannel& c : model.channels[k]) {
-                if (!(c.p > 0.0)) continue;
-                switch (c.kind) {
-                    case Kind::TwoQubitDepolarizing:
-                        events.push_back({1, c.a | (static_cast<std::uint64_t>(c.b) << 32), c.p});
-                        break;
-                    case Kind::OneQubitDepolarizing: events.push_back({2, c.a, c.p}); break;
-                    case Kind::Dephasing: events.push_back({3, c.a, c.p}); break;
-                    case Kind::AmplitudeDamping: events.push_back({4, c.a, c.p}); break;
-                }
-            }
-        }
-        if (k < model.ops.size()) events.push_back({0, k, 0.0});
-    }
+    const std::vector<noisy::NoiseEvent> events = device_noise_events(model);
     noisy::ReadoutModel readout;
     readout.per_qubit = model.readout;
     auto run = noisy::noisy_run_trees(model.ops, n, events, readout, observables, trajectories, checked.seed, states,
@@ -173,6 +157,46 @@ std::vector<noisy::KrausTerm> kraus_terms(const DeviceChannel& c) {
 
 }  // namespace
 
+std::vector<noisy::NoiseEvent> device_noise_events(const DeviceNoiseModel& model) {
+    std::vector<noisy::NoiseEvent> events;
+    for (std::size_t k = 0; k <= model.ops.size(); ++k) {
+        if (k < model.channels.size()) {
+            for (const DeviceChannel& c : model.channels[k]) {
+                if (!(c.p > 0.0)) continue;
+                switch (c.kind) {
+                    case Kind::TwoQubitDepolarizing:
+                        events.push_back({1, c.a | (static_cast<std::uint64_t>(c.b) << 32), c.p});
+                        break;
+                    case Kind::OneQubitDepolarizing: events.push_back({2, c.a, c.p}); break;
+                    case Kind::Dephasing: events.push_back({3, c.a, c.p}); break;
+                    case Kind::AmplitudeDamping: events.push_back({4, c.a, c.p}); break;
+                }
+            }
+        }
+        if (k < model.ops.size()) events.push_back({0, k, 0.0});
+    }
+    return events;
+}
+
+Result<std::vector<noisy::NoisyStep>> device_density_steps(const DeviceNoiseModel& model) {
+    const std::size_t n = model.simulated_qubits.size();
+    std::vector<noisy::NoisyStep> steps;
+    for (std::size_t k = 0; k <= model.ops.size(); ++k) {
+        if (k < model.channels.size()) {
+            for (const DeviceChannel& c : model.channels[k]) {
+                if (c.p > 0.0) steps.emplace_back(kraus_terms(c));
+            }
+        }
+        if (k < model.ops.size()) {
+            for (std::uint32_t q : model.ops[k].qubits) {
+                if (q >= n) return fail(bad_gate(k));
+            }
+            steps.emplace_back(model.ops[k]);
+        }
+    }
+    return steps;
+}
+
 // The readout pair of each position applied to the outcome probabilities; position q is bit
 // n-1-q of an index.
 void apply_readout(std::vector<double>& p, std::uint32_t n, const std::vector<std::pair<double, double>>& readout) {
@@ -198,21 +222,9 @@ Status run_density(const TargetJob& job, const Result<Distribution>& ideal, Json
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
     if (n > noisy::density_max_qubits) return fail("TooLarge");
     if (auto checked_model = check_model(model); !checked_model) return checked_model;
-    std::vector<noisy::NoisyStep> steps;
-    for (std::size_t k = 0; k <= model.ops.size(); ++k) {
-        if (k < model.channels.size()) {
-            for (const DeviceChannel& c : model.channels[k]) {
-                if (c.p > 0.0) steps.emplace_back(kraus_terms(c));
-            }
-        }
-        if (k < model.ops.size()) {
-            for (std::uint32_t q : model.ops[k].qubits) {
-                if (q >= n) return fail(bad_gate(k));
-            }
-            steps.emplace_back(model.ops[k]);
-        }
-    }
-    auto density = noisy::density_from_noisy_ops(n, steps);
+    auto steps = device_density_steps(model);
+    if (!steps) return fail(steps.error());
+    auto density = noisy::density_from_noisy_ops(n, *steps);
     if (!density) return fail(density.error().text());
     const DensityMatrix& rho = *density;
 

@@ -14,6 +14,8 @@
 
 #include "core/result.hpp"
 #include "run/run.hpp"
+#include "sim/noisy/density.hpp"
+#include "sim/noisy/trajectories.hpp"
 #include "targets/target_job.hpp"
 
 namespace vop::targets {
@@ -35,6 +37,12 @@ Result<nlohmann::ordered_json> run_prepared_target_job(const TargetJob& job, con
 // position q being bit n-1-q of an index; a pair (0, 0) changes nothing.
 void apply_readout(std::vector<double>& probabilities, std::uint32_t n,
                    const std::vector<std::pair<double, double>>& readout);
+
+// What the two methods simulate, from a model that passed the run's checks: the trajectory
+// runner's events (each list's channels, then its op) and the density matrix's steps (each
+// channel as its Kraus terms, then the op; an op off the positions fails with "BadGate(k)").
+std::vector<noisy::NoiseEvent> device_noise_events(const DeviceNoiseModel& model);
+Result<std::vector<noisy::NoisyStep>> device_density_steps(const DeviceNoiseModel& model);
 
 // The ideal distribution of the program as written, or why it was not computed.
 Result<Distribution> ideal_distribution(const qasm::Program& program);

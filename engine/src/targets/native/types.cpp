@@ -98,66 +98,45 @@ std::string CircuitError::display() const {
     return text;
 }
 
-NativeCheckError NativeCheckError::of_device(CircuitError e) {
-    NativeCheckError out;
-    out.kind = Kind::Device;
-    out.device = std::move(e);
-    return out;
-}
+namespace {
 
-NativeCheckError NativeCheckError::coupling(std::string text) {
+// An error of one kind with its number (a need, a gate or a count of qubits) and its text.
+NativeCheckError made(NativeCheckError::Kind kind, std::uint64_t number = 0, std::string text = {}) {
     NativeCheckError out;
-    out.kind = Kind::Coupling;
+    out.kind = kind;
+    out.number = number;
     out.text = std::move(text);
     return out;
 }
 
+}  // namespace
+
+NativeCheckError NativeCheckError::of_device(CircuitError e) {
+    NativeCheckError out = made(Kind::Device);
+    out.device = std::move(e);
+    return out;
+}
+
+NativeCheckError NativeCheckError::coupling(std::string text) { return made(Kind::Coupling, 0, std::move(text)); }
+
 NativeCheckError NativeCheckError::too_few_qubits(std::uint64_t need, std::uint64_t largest) {
-    NativeCheckError out;
-    out.kind = Kind::TooFewQubits;
-    out.number = need;
+    NativeCheckError out = made(Kind::TooFewQubits, need);
     out.largest = largest;
     return out;
 }
 
-NativeCheckError NativeCheckError::too_fine() {
-    NativeCheckError out;
-    out.kind = Kind::TooFine;
-    return out;
-}
-
-NativeCheckError NativeCheckError::not_native(std::uint64_t gate) {
-    NativeCheckError out;
-    out.kind = Kind::NotNative;
-    out.number = gate;
-    return out;
-}
-
-NativeCheckError NativeCheckError::angle(std::uint64_t gate) {
-    NativeCheckError out;
-    out.kind = Kind::Angle;
-    out.number = gate;
-    return out;
-}
+NativeCheckError NativeCheckError::too_fine() { return made(Kind::TooFine); }
+NativeCheckError NativeCheckError::not_native(std::uint64_t gate) { return made(Kind::NotNative, gate); }
+NativeCheckError NativeCheckError::angle(std::uint64_t gate) { return made(Kind::Angle, gate); }
 
 NativeCheckError NativeCheckError::resonator(std::uint64_t gate, std::string why) {
-    NativeCheckError out;
-    out.kind = Kind::Resonator;
-    out.number = gate;
-    out.text = std::move(why);
-    return out;
+    return made(Kind::Resonator, gate, std::move(why));
 }
 
-NativeCheckError NativeCheckError::too_wide(std::uint64_t qubits) {
-    NativeCheckError out;
-    out.kind = Kind::TooWideToVerify;
-    out.number = qubits;
-    return out;
-}
+NativeCheckError NativeCheckError::too_wide(std::uint64_t qubits) { return made(Kind::TooWideToVerify, qubits); }
 
 NativeCheckError NativeCheckError::mismatch(std::int64_t fidelity) {
-    NativeCheckError out;
-    out.kind = Kind::Mismatch;
+    NativeCheckError out = made(Kind::Mismatch);
     out.fidelity = fidelity;
     return out;
 }
