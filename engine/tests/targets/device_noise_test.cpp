@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "native/native_support.hpp"
 #include "target_support.hpp"
 #include "targets/costing.hpp"
 #include "targets/gate_errors.hpp"
@@ -17,12 +18,7 @@ using G = NativeGateKind;
 
 NativeCircuit placed(std::vector<NativeGate> gates, std::vector<std::uint16_t> layout,
                      std::vector<std::uint16_t> final_layout = {}) {
-    NativeCircuit c;
-    c.gates = std::move(gates);
-    c.layout = layout;
-    c.final_layout = final_layout.empty() ? layout : final_layout;
-    c.qubits = static_cast<std::uint8_t>(layout.size());
-    return c;
+    return test::native_circuit(NativeBasis::rzsxxcz, std::move(gates), std::move(layout), std::move(final_layout));
 }
 
 std::vector<GateCost> costs_of(const Target& t) {

@@ -14,13 +14,7 @@ using CG = CompactGate;
 using G = NativeGateKind;
 
 NativeCircuit native(NativeBasis basis, std::vector<NativeGate> gates, std::vector<std::uint16_t> layout) {
-    NativeCircuit c;
-    c.basis = basis;
-    c.gates = std::move(gates);
-    c.layout = layout;
-    c.final_layout = layout;
-    c.qubits = static_cast<std::uint8_t>(layout.size());
-    return c;
+    return test::native_circuit(basis, std::move(gates), std::move(layout));
 }
 
 NativeGate g(G kind, std::uint16_t a, std::uint16_t b = 0, Dyadic first = {}, Dyadic second = {}) {

@@ -9,6 +9,7 @@
 
 #include "core/compact_circuit.hpp"
 #include "targets/native/device_map.hpp"
+#include "targets/native/types.hpp"
 
 namespace vop::targets::test {
 
@@ -52,6 +53,19 @@ inline DeviceMap resonator_star() {
     auto map = resonator_map(7, {{0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {3, 4}, {4, 5}}, {6}, {{0, 6}, {1, 6}, {2, 6}});
     EXPECT_TRUE(map);
     return map ? *map : DeviceMap{};
+}
+
+// A compiled circuit of these gates, its qubits starting on `layout` and ending on
+// `final_layout` (the layout when left empty).
+inline NativeCircuit native_circuit(NativeBasis basis, std::vector<NativeGate> gates, std::vector<std::uint16_t> layout,
+                                    std::vector<std::uint16_t> final_layout = {}) {
+    NativeCircuit c;
+    c.basis = basis;
+    c.gates = std::move(gates);
+    c.final_layout = final_layout.empty() ? layout : std::move(final_layout);
+    c.layout = std::move(layout);
+    c.qubits = static_cast<std::uint8_t>(c.layout.size());
+    return c;
 }
 
 }  // namespace vop::targets::test

@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "native_support.hpp"
+
 namespace vop::targets {
 namespace {
 
 using G = NativeGateKind;
 
-NativeCircuit native(NativeBasis basis, std::vector<NativeGate> gates, std::vector<std::uint16_t> final_layout) {
-    NativeCircuit c;
-    c.basis = basis;
-    c.gates = std::move(gates);
-    c.layout = final_layout;
-    c.final_layout = final_layout;
-    c.qubits = static_cast<std::uint8_t>(final_layout.size());
-    return c;
+NativeCircuit native(NativeBasis basis, std::vector<NativeGate> gates, std::vector<std::uint16_t> layout) {
+    return test::native_circuit(basis, std::move(gates), std::move(layout));
 }
 
 constexpr const char* header = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
