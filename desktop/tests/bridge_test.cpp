@@ -118,6 +118,20 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
         {"equivalent",
          exactly(R"({"verdict":"unchecked","how":"none","why":"the first program does not read: the program declares )"
                  R"(no qubits [Q100]"})")},
+        {"estimate",
+         [](const std::string& body) {
+             const Json doc = Json::parse(body);
+             EXPECT_EQ(member_names(doc), (std::vector<std::string>{"request", "result"}));
+             const Json& result = doc["result"];
+             EXPECT_EQ(result["ok"], true);
+             EXPECT_EQ(result["schema"], "vop.rodavar.estimate/1");
+             EXPECT_EQ(result["counts"]["logical_qubits"], 2);
+             EXPECT_EQ(result["estimate"]["distance"], 3);
+             EXPECT_EQ(result["estimate"]["physical_qubits"], 162);
+             EXPECT_EQ(result["receipt"]["alg"], "ed25519");
+         }},
+        {"estimate_verify",
+         exactly(R"({"error":"expected a job: {\"request\": ..., \"result\": ...}, the result carrying its receipt"})")},
         {"instantiate", exactly(Json{{"text", "OPENQASM 3.0;\nqubit q;\nh q;\n"}}.dump())},
         {"layout", exactly(R"({"qubits":1,"columns":[[{"cells":[[0,"H"]],"joined":false,"op":0}]],"legend":[]})")},
         {"lint", exactly(R"({"ok":true,"qubits":1,"gates":1,"bits":1,"measured":1,"dynamic_steps":null})")},

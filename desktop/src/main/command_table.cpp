@@ -2,6 +2,7 @@
 // order. Rows without a body answer that their subsystem is not in this build yet; giving such
 // a row its body is the whole change when the subsystem lands.
 #include "main/dispatcher.hpp"
+#include "main/estimate_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
 
@@ -30,7 +31,6 @@ constexpr const char* convergence = "taste and convergence";
 constexpr const char* formats = "format plug-ins and QIR";
 constexpr const char* course = "guided course";
 constexpr const char* discovery = "versions, discovery and telemetry";
-constexpr const char* estimation = "resource estimation";
 constexpr const char* landscape = "energy landscape engine";
 constexpr const char* verdicts = "intents and verdicts";
 constexpr const char* study = "co-design study and novelty";
@@ -84,8 +84,8 @@ std::vector<CommandRow> build_table() {
                 discovery),
         real("draw", P::Synchronous, {text("qasm"), u32("width")}, draw_body),
         real("equivalent", P::Inline, {text("a"), text("b")}, equivalent_command),
-        missing("estimate", P::Asynchronous, {caldra, text("request")}, estimation),
-        missing("estimate_verify", P::Asynchronous, {text("body")}, estimation, F::ErrorObject, R::B),
+        real("estimate", P::Asynchronous, {caldra, text("request")}, estimate_command),
+        real("estimate_verify", P::Asynchronous, {text("body")}, estimate_verify_command, R::B),
         missing("history", P::Synchronous, {caldra, text("name"), text("args")}, discovery),
         real("instantiate", P::Synchronous, {text("qasm"), text("inputs")}, instantiate_command),
         missing("landscape", P::Asynchronous, {caldra, text("op"), text("request")}, landscape),

@@ -199,6 +199,8 @@ Status register_component(Registry& registry, const ComponentObject& object, Com
     Registration reg;
     if (kind == ComponentKind::Method && object.method != nullptr) {
         reg = method_registration(*object.method);
+    } else if (kind == ComponentKind::Pass && object.pass != nullptr) {
+        reg = pass_registration(*object.pass);
     } else if (kind == ComponentKind::Channel && object.channel != nullptr) {
         reg = {object.channel->name(), object.channel->version(), object.channel->descriptor()};
     } else {
@@ -224,6 +226,10 @@ Status register_component(Registry& registry, const ComponentObject& object, Com
         auto checked = method_registry_descriptor_checked(*object.method, reg.name);
         if (!checked) return refuse(checked.error());
         descriptor = std::move(checked.value());
+    } else if (kind == ComponentKind::Pass) {
+        auto checked = pass_registry_descriptor_checked(*object.pass, reg.name);
+        if (!checked) return refuse(checked.error());
+        descriptor = std::move(checked.value());
     } else {
         const noise::NoiseChannel& channel = *object.channel;
         const std::uint32_t arity = channel.arity();
@@ -246,6 +252,7 @@ Status register_component(Registry& registry, const ComponentObject& object, Com
     entry.kind = kind;
     entry.method = object.method;
     entry.channel = object.channel;
+    entry.pass = object.pass;
     registry.list(kind).push_back(std::move(entry));
     if (keep) registry.owned.push_back(std::move(keep));
     return {};
