@@ -22,6 +22,7 @@ import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
 import { draftKeeper } from './program/draft.js';
+import { targetsPanel } from './device/panel.js';
 import { qecPanel } from './qec/pane.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
@@ -122,6 +123,17 @@ export function mountPage(root) {
 
   const settings = jobSettings();
   let flow = null;
+  // The Device section closes the job settings; a chosen target turns the noise fields off and,
+  // when the target is another, asks for a plan, whose placement the section shows.
+  const device = targetsPanel({
+    engine: local, desktop, storage, say: status.setStatus,
+    changed: (target) => {
+      const before = settings.values().target;
+      settings.setTarget(target);
+      if (target !== before) flow?.schedulePlan();
+    },
+  });
+  settings.node.append(device.node);
   local.signer().then((did) => {
     state.signerDid = did;
     frame.signer.textContent = translate('frame.signs_as', {
@@ -201,7 +213,7 @@ export function mountPage(root) {
   show('qec', qecPanel(local).node);
   flow = runFlow({
     state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus,
-    recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage,
+    recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
     engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
   });
 

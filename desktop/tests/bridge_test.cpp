@@ -225,6 +225,9 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
          exactly(R"({"error":"the document is none of the formats read: device-properties, instruction-target, )"
                  R"(device-capabilities, provider-describe, dynamic-architecture or a target (give --format to say )"
                  R"x(which)"})x")},
+        {"target_place",
+         exactly(R"x({"error":"a target document says \"format\": \"vop.rodavar.target/1\" (vop-quantum targets import )x"
+                 R"x(reads the formats devices publish)"})x")},
         {"targets",
          [](const std::string& body) {
              const Json listing = Json::parse(body);

@@ -1,5 +1,5 @@
 // The device targets on the desktop's side: finding a target by name, a job's target resolved
-// before the job goes anywhere, and the `targets` and `target` answers.
+// before the job goes anywhere, and the `targets`, `target` and `target_place` answers.
 #include "main/target_commands.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "targets/builtin/builtin.hpp"
 #include "targets/document.hpp"
 #include "targets/summary.hpp"
+#include "targets/target_job.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -214,6 +215,34 @@ TEST_F(DesktopTargets, TheTargetCommand) {
     auto shadowed = target_answer_text("synthetic-line-5");
     ASSERT_TRUE(shadowed);
     EXPECT_EQ(Json::parse(*shadowed)["summary"]["name"], "inside");
+}
+
+TEST_F(DesktopTargets, TargetPlace) {
+    const std::string bell =
+        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+    // A name must be given as a JSON string.
+    const auto bare = target_place_text(bell, "synthetic-line-5");
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error().rfind("the target is not JSON: ", 0), 0u) << bare.error();
+    auto named = target_place_text(bell, "\"synthetic-line-5\"");
+    ASSERT_TRUE(named) << named.error();
+    Json request = {{"qasm", bell}, {"target", "synthetic-line-5"}};
+    auto prepared = targets::prepare_target_run(request);
+    ASSERT_TRUE(prepared) << prepared.error();
+    EXPECT_EQ(*named, targets::write_target_member(*prepared).dump());
+    EXPECT_EQ(keys(Json::parse(*named)),
+              (std::vector<std::string>{"name", "hash", "hash_is", "calibration", "source", "placement", "noise"}));
+
+    // A target the user keeps arrives as its document; one that is not found, in its words.
+    write_file(store() / "mine.json", kept_target);
+    auto kept = target_place_text(bell, "\"mine\"");
+    ASSERT_FALSE(kept);  // its one gate, cz, holds no basis the compiler writes
+    EXPECT_EQ(kept.error().find("no target"), std::string::npos) << kept.error();
+    EXPECT_EQ(target_place_text(bell, "\"nowhere\"").error(), not_found("\"nowhere\""));
+    // The preparation's refusals.
+    EXPECT_EQ(target_place_text("OPENQASM 3.0; qubit[1] q; rz(0.3) q[0];", "\"synthetic-line-5\"").error().rfind(
+                  "a run on a target compiles the program exactly", 0),
+              0u);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // is the one under the program's HOME.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "main/json_text.hpp"
 #include "support/headless.hpp"
@@ -50,12 +54,41 @@ TEST(TargetsThroughTheBridge, TargetsTargetAndAJobNamingAStoredTarget) {
                   "the target is not JSON: ", 0),
               0u);
 
-    // The stored name reaches the engine as its document: the planner then refuses the target
-    // for what it is, not for a name it cannot find.
+    // The stored name reaches the engine as its document, and the job is planned on it.
     const std::string request = Json{{"qasm", "OPENQASM 3.0; qubit[2] q;"}, {"target", "bench"}}.dump();
     const Json planned = Json::parse(program.invoke("plan_job", args("request", request)).body);
-    EXPECT_EQ(planned["error"].get<std::string>().find("no target"), std::string::npos) << planned.dump();
-    EXPECT_NE(planned["error"].get<std::string>().find("device target"), std::string::npos) << planned.dump();
+    EXPECT_EQ(planned["method"], "density_matrix") << planned.dump();
+    EXPECT_EQ(planned["target"]["name"], "bench-2") << planned.dump();
+}
+
+// A placement on a target runs on the blocking pool: while a 26-qubit program is placed and
+// checked on synthetic-heavy-hex-27, the window still answers.
+TEST(TargetsThroughTheBridge, APlacementLeavesTheWindowFree) {
+    HeadlessProgram program;
+    std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[26] q; bit[26] c; h q[0]; c = measure q;";
+    std::atomic<bool> placed{false};
+    auto place = std::async(std::launch::async, [&] {
+        auto answer = program.invoke("target_place", Json{{"qasm", qasm}, {"target", "\"synthetic-heavy-hex-27\""}}.dump());
+        placed = true;
+        return answer;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_FALSE(placed) << "the placement ended before the window was asked anything";
+    const auto asked = std::chrono::steady_clock::now();
+    const auto lint = program.invoke("lint", Json{{"qasm", "OPENQASM 3.0; qubit q; h q;"}}.dump());
+    EXPECT_EQ(lint.status, 200) << lint.body;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_FALSE(placed) << "lint waited for the placement";
+    const auto answer = place.get();
+    ASSERT_EQ(answer.status, 200);
+    const Json member = Json::parse(answer.body);
+    EXPECT_EQ(member["name"], "synthetic-heavy-hex-27") << answer.body;
+    EXPECT_EQ(member["placement"]["layout"].size(), 26u);
+
+    // plan_job with a target goes the same way and answers the same plan.
+    const std::string request = Json{{"qasm", "OPENQASM 3.0; qubit[2] q;"}, {"target", "synthetic-line-5"}}.dump();
+    const Json plan = Json::parse(program.invoke("plan_job", Json{{"request", request}}.dump()).body);
+    EXPECT_EQ(plan["method"], "density_matrix") << plan.dump();
 }
 
 }  // namespace

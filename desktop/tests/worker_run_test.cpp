@@ -99,6 +99,28 @@ TEST(WorkerExecutable, BellCountsThroughAPipe) {
     EXPECT_EQ(total, 1000u);
 }
 
+// The example job on a device target: Bell on synthetic-line-5, placed, compiled and run under
+// the line's noise on the density matrix, beside its ideal distribution.
+TEST(WorkerExecutable, TheTargetExample) {
+    Json answer = Json::parse(test::worker_answer_of_file(std::string(VOP_EXAMPLES_DIR) + "/target.json"));
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    const Json& result = answer["result"];
+    EXPECT_EQ(result["method"], "density_matrix");
+    std::uint64_t total = 0, agreeing = 0;
+    for (const auto& [key, value] : result["counts"].items()) {
+        total += value.get<std::uint64_t>();
+        if (key == "00" || key == "11") agreeing += value.get<std::uint64_t>();
+    }
+    EXPECT_EQ(total, 1000u);
+    EXPECT_GT(agreeing, 900u);
+    EXPECT_LT(agreeing, 1000u);  // the device's noise shows
+    EXPECT_EQ(result["ideal"]["computed"], true);
+    EXPECT_GT(result["ideal"]["hellinger_fidelity"].get<double>(), 0.9);
+    EXPECT_EQ(result["target"]["name"], "synthetic-line-5");
+    EXPECT_EQ(result["target"]["placement"]["layout"].size(), 2u);
+    EXPECT_LT(result["expectations"][0]["value"].get<double>(), 1.0);
+}
+
 // A noisy Bell pair with "mitigate": "zne" answers the result's "mitigation" through the
 // executable.
 TEST(WorkerExecutable, MitigatedBellThroughAPipe) {

@@ -111,7 +111,7 @@ void trajectory_rows() {
             }
             const std::uint64_t shots = 1000;
             auto start = Clock::now();
-            auto r = noisy::noisy_run_trees(gates, n, events, 0.0, {}, shots, 1, 16, 8);
+            auto r = noisy::noisy_run_trees(gates, n, events, {}, {}, shots, 1, 16, 8);
             const double t = seconds(start);
             if (!r) return;
             auto psi = state_vector_new(n);

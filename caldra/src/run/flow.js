@@ -5,7 +5,9 @@
 // runControls() -> { examples (#ca-example), predictCheck (#ca-predict-first), predictLabel,
 //   run (#ca-run), cancel (#ca-cancel), later (#ca-later) }
 // runFlow({ state, controls, settings, editor, results, view, store, history, engines, setStatus,
-//   predictionForm, critique, attest, onRan, onFailures, planNote, storage })
+//   predictionForm, critique, attest, onRan, onFailures, planNote, storage, device })
+// `device` is the Device section (targetsPanel): a job's target is set there, the plan's
+// placement shown there, and a run on the job service takes its target for the service.
 //   -> { buildRequest(), fillJob(job), startRun(), runNow(prediction), cancelRun(), refreshPlan(),
 //        schedulePlan(), chooseExample(id) }
 import { element } from '../element.js';
@@ -36,15 +38,24 @@ const PLAN_CUT = 90;
 
 export function runFlow({
   state, controls, settings, editor, results, view, store, history, engines, setStatus, recordOrigin, shows,
-  predictionForm, attest = null, onFailures = () => {}, onRan = () => {}, planNote, storage = null,
+  predictionForm, attest = null, onFailures = () => {}, onRan = () => {}, planNote, storage = null, device = null,
 }) {
-  const buildRequest = () => requestFrom({ qasm: editor.text(), ...settings.values() });
+  const buildRequest = () => {
+    const values = settings.values();
+    if (device && state.where === 'service') values.target = device.forService();
+    return requestFrom({ qasm: editor.text(), ...values });
+  };
 
   const fillJob = (job) => {
     editor.setText(typeof job?.qasm === 'string' ? job.qasm : '');
     settings.fill(job ?? {});
-    // A job's target goes to the device view, which this build does not have: with no way to
-    // clear a target here, none is taken from a job.
+    // A job's target goes to the Device section, which opens to show it; a job without one
+    // clears the choice.
+    if (device) {
+      const target = job?.target ?? null;
+      if (target) device.node.open = true;
+      device.set(target);
+    }
   };
 
   const chooseExample = (id) => {
@@ -170,6 +181,7 @@ export function runFlow({
     if (state.where !== 'local') {
       planNote.textContent = '';
       planNote.removeAttribute('title');
+      device?.showPlacement(null);
       return;
     }
     try {
@@ -179,8 +191,10 @@ export function runFlow({
         method: plan.method ? methodName(plan.method) : '', mib: Math.round((Number(plan.memory_bytes) || 0) / 2 ** 20),
       });
       planNote.title = plan.why ?? '';
+      device?.showPlacement(plan.target?.placement ?? null, plan.target?.noise ?? null);
     } catch (error) {
       if (turn !== planTurn) return;
+      device?.showPlacement(null);
       const message = error?.message ?? String(error);
       planNote.textContent = message.length > PLAN_CUT ? `${message.slice(0, PLAN_CUT)}…` : message;
       planNote.title = message;

@@ -9,6 +9,7 @@
 // authorshipText(history, handLabel) -> text
 // refusalBlocks(message, verdict) -> the result area's blocks after a refused run
 import { element } from '../element.js';
+import { deviceResult } from '../device/result.js';
 import { translate } from '../translate.js';
 import { verdictView } from '../views/verdict.js';
 import {
@@ -93,7 +94,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     if (result.counts) blocks.push(countsView(result));
     if (result.expectations) blocks.push(expectationsView(result));
     if (result.mitigation) blocks.push(mitigationView(result.mitigation));
-    // The device result block of a target comes with the device targets.
+    if (result.target) blocks.push(deviceResult(result.target, result.ideal));
     if (result.amplitudes) blocks.push(amplitudesView(result));
 
     const key = result.receipt?.key;

@@ -43,7 +43,7 @@ export function jobSettings({ onInput } = {}) {
     noiseNote,
     element('div', { class: 'ca-row' }, NOISE_CHANNELS.map((channel) => field(`noise.${channel}`, noise[channel]))),
     element('div', { class: 'ca-row' }, field('frame.mitigate', mitigate)));
-  // The device view (device targets) is not in this build: no target is ever chosen.
+  // The target the Device section chose (setTarget), or null.
   let target = null;
 
   const node = element('div', { class: 'ca-job' },

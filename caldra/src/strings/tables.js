@@ -2,6 +2,7 @@
 // locale dictionary lists "en" first, which is also the language select's order.
 import enCircuitSvg from './en/circuit_svg.js';
 import enDebugger from './en/debugger.js';
+import enDevice from './en/device.js';
 import enDom from './en/dom.js';
 import enExamples from './en/examples.js';
 import enFrame from './en/frame.js';
@@ -14,6 +15,7 @@ import enVerdictView from './en/verdict_view.js';
 import enVisualEdit from './en/visual_edit.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
+import zhDevice from './zh-CN/device.js';
 import zhDom from './zh-CN/dom.js';
 import zhExamples from './zh-CN/examples.js';
 import zhFrame from './zh-CN/frame.js';
@@ -35,12 +37,12 @@ export const AREA_ORDER = [
 
 export const TABLES = {
   en: {
-    circuit_svg: enCircuitSvg, debugger: enDebugger, dom: enDom, examples: enExamples, frame: enFrame,
+    circuit_svg: enCircuitSvg, debugger: enDebugger, device: enDevice, dom: enDom, examples: enExamples, frame: enFrame,
     generators: enGenerators, hardware: enHardware, predict: enPredict, state_views: enStateViews,
     update: enUpdate, verdict_view: enVerdictView, visual_edit: enVisualEdit,
   },
   'zh-CN': {
-    circuit_svg: zhCircuitSvg, debugger: zhDebugger, dom: zhDom, examples: zhExamples, frame: zhFrame,
+    circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
     generators: zhGenerators, hardware: zhHardware, predict: zhPredict, state_views: zhStateViews,
     update: zhUpdate, verdict_view: zhVerdictView, visual_edit: zhVisualEdit,
   },

@@ -37,7 +37,6 @@ constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
 constexpr const char* pulses = "pulse-level programs";
-constexpr const char* target_runs = "target runs";
 
 CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
                    F shape = F::ErrorObject, R form = R::A) {
@@ -47,6 +46,16 @@ CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args
 CommandRow real(std::string_view name, P path, std::vector<ArgumentSpec> args, CommandBody body, R form = R::A) {
     return CommandRow{name, path, std::move(args), body, nullptr, F::ErrorObject, form};
 }
+
+// A row whose calls for which `offload` holds run on the blocking pool.
+CommandRow offloaded(std::string_view name, P path, std::vector<ArgumentSpec> args, CommandBody body,
+                     OffloadTest offload) {
+    CommandRow row = real(name, path, std::move(args), body);
+    row.offload = offload;
+    return row;
+}
+
+bool always(const CallArgs&) { return true; }
 
 std::vector<CommandRow> build_table() {
     return {
@@ -87,7 +96,7 @@ std::vector<CommandRow> build_table() {
         real("models", P::Asynchronous, {text("endpoint")}, models_command, R::C),
         missing("novelty", P::Synchronous, {text("args")}, study),
         real("picture", P::Synchronous, {text("qasm"), text("format")}, picture_body),
-        real("plan_job", P::Inline, {caldra, text("request")}, plan_job_command),
+        offloaded("plan_job", P::Inline, {caldra, text("request")}, plan_job_command, plan_names_target),
         missing("provider_estimate", P::Asynchronous, {text("name"), text("request")}, providers),
         missing("provider_job", P::Asynchronous, {caldra, text("id"), boolean("cancel")}, provider_jobs),
         missing("provider_jobs", P::Inline, {}, provider_jobs),
@@ -105,7 +114,7 @@ std::vector<CommandRow> build_table() {
         real("signer", P::Synchronous, {caldra}, signer_command),
         missing("study", P::Synchronous, {caldra, text("name"), text("args")}, study),
         real("target", P::Synchronous, {text("spec")}, target_command),
-        missing("target_place", P::Synchronous, {text("qasm"), text("target")}, target_runs),
+        offloaded("target_place", P::Synchronous, {text("qasm"), text("target")}, target_place_command, always),
         real("targets", P::Synchronous, {}, targets_command),
         missing("taste", P::Synchronous, {text("name"), text("args")}, convergence),
         missing("telemetry", P::Inline, {text("op"), text("args")}, discovery),

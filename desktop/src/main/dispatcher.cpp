@@ -66,7 +66,15 @@ bool dispatch_command(Caldra& caldra, std::string name, std::string args, ReplyF
             reply(CommandReply{false, read.error()});
             return true;
         }
-        reply(answer_row(caldra, *row, *read));
+        if (row->offload == nullptr || !row->offload(*read)) {
+            reply(answer_row(caldra, *row, *read));
+            return true;
+        }
+        auto call = std::make_shared<CallArgs>(std::move(*read));
+        shell::spawn_blocking([&caldra, row, call, reply] { reply_on_main_loop(reply, answer_row(caldra, *row, *call)); },
+                              [row, reply](std::string failure) {
+                                  reply_on_main_loop(reply, failed_task_reply(row->form, std::move(failure)));
+                              });
         return true;
     }
     // The whole call goes to the pool; its arguments are read there.

@@ -1,7 +1,9 @@
 // The page's 58 commands: each name with the arguments it reads, the thread it runs on and its
 // body. Synchronous and inline commands run at once on the main loop's thread; asynchronous
 // ones read their arguments and run their body on the blocking pool and reply through the
-// main loop. A command whose subsystem this build lacks reads its arguments exactly and then
+// main loop. A synchronous or inline row may name calls too heavy for the window's thread (a
+// placement on a device target): those read their arguments at once and run their body on the
+// blocking pool, with the same reply. A command whose subsystem this build lacks reads its arguments exactly and then
 // answers "{command} needs the {subsystem}, which this build does not have yet" in its own
 // failure shape.
 #pragma once
@@ -28,6 +30,9 @@ enum class FailureShape { ErrorObject, OkFalse, Unchecked };
 
 using CommandBody = shell::CommandReply (*)(Caldra& caldra, const CallArgs& args);
 
+// Whether a call of a synchronous or inline row, its arguments read, runs on the blocking pool.
+using OffloadTest = bool (*)(const CallArgs& args);
+
 struct CommandRow {
     std::string_view name;
     CommandPath path;
@@ -36,6 +41,7 @@ struct CommandRow {
     const char* subsystem = nullptr;  // what a missing body names
     FailureShape shape = FailureShape::ErrorObject;
     ReplyForm form = ReplyForm::A;
+    OffloadTest offload = nullptr;  // null: never
 };
 
 // The table, sorted by name.
@@ -65,6 +71,8 @@ shell::CommandReply save_job_command(Caldra&, const CallArgs&);
 shell::CommandReply save_program_command(Caldra&, const CallArgs&);
 shell::CommandReply run_job_command(Caldra&, const CallArgs&);
 shell::CommandReply plan_job_command(Caldra&, const CallArgs&);
+// Whether a plan_job request names a device target (its "target" present and not null).
+bool plan_names_target(const CallArgs& args);
 shell::CommandReply cancel_command(Caldra&, const CallArgs&);
 shell::CommandReply draw_body(Caldra&, const CallArgs&);
 shell::CommandReply layout_body(Caldra&, const CallArgs&);

@@ -1,5 +1,6 @@
 // Running, planning and cancelling jobs: a run goes to a worker child and comes back sealed
-// with the user's key; planning happens here, on the main loop, and starts no process.
+// with the user's key; planning happens here and starts no process, on the main loop unless
+// the job names a device target (then its placement runs on the blocking pool).
 #include "main/dispatcher.hpp"
 #include "main/job_request.hpp"
 #include "main/run_in_worker.hpp"
@@ -34,6 +35,15 @@ CommandReply plan_job_command(Caldra& caldra, const CallArgs& args) {
     auto plan = planner::plan_job_request(*request, caldra.job_bytes);
     if (!plan) return {true, error_reply(plan.error())};
     return {true, compact_json_text(write_plan(*plan))};
+}
+
+bool plan_names_target(const CallArgs& args) {
+    const std::string_view text = args.text(1);
+    if (text.find("\"target\"") == std::string_view::npos) return false;  // most plans, unread
+    auto request = read_json_text(text);
+    if (!request || !request->is_object()) return false;
+    const auto it = request->find("target");
+    return it != request->end() && !it->is_null();
 }
 
 CommandReply cancel_command(Caldra& caldra, const CallArgs&) {

@@ -2,6 +2,7 @@
 
 #include "core/unicode_props.hpp"
 #include "json/json_write.hpp"
+#include "main/job_request.hpp"
 #include "main/json_text.hpp"
 #include "target_listing.hpp"
 #include "target_store.hpp"
@@ -9,6 +10,7 @@
 #include "targets/import/import.hpp"
 #include "targets/resolve.hpp"
 #include "targets/summary.hpp"
+#include "targets/target_job.hpp"
 
 namespace vop::desktop {
 
@@ -40,6 +42,24 @@ CommandReply targets_command(Caldra&, const CallArgs&) { return {true, store::ta
 
 CommandReply target_command(Caldra&, const CallArgs& args) {
     auto answer = target_answer_text(args.text(0));
+    if (!answer) return {true, error_reply(answer.error())};
+    return {true, std::move(*answer)};
+}
+
+Result<std::string> target_place_text(std::string_view qasm, std::string_view target_text) {
+    auto target = read_json_text(target_text);
+    if (!target) return fail("the target is not JSON: " + target.error());
+    Json request = Json::object();
+    request["qasm"] = std::string(qasm);
+    request["target"] = std::move(*target);
+    if (auto resolved = resolve_job_target(request); !resolved) return fail(resolved.error());
+    auto prepared = targets::prepare_target_run(request);
+    if (!prepared) return fail(prepared.error());
+    return compact_json_text(targets::write_target_member(*prepared));
+}
+
+CommandReply target_place_command(Caldra&, const CallArgs& args) {
+    auto answer = target_place_text(args.text(0), args.text(1));
     if (!answer) return {true, error_reply(answer.error())};
     return {true, std::move(*answer)};
 }

@@ -1,5 +1,5 @@
 // The device targets on the desktop's side: a target found by name (the user's store, then the
-// built-in targets), and the bodies of the `targets` and `target` commands. A name is never taken
+// built-in targets), and the bodies of the `targets`, `target` and `target_place` commands. A name is never taken
 // as a path of this computer: a job or a spec may come from anywhere, and device descriptions
 // reach the program as text.
 #pragma once
@@ -23,5 +23,10 @@ Result<std::string> target_answer_text(std::string_view spec);
 
 shell::CommandReply targets_command(Caldra&, const CallArgs&);
 shell::CommandReply target_command(Caldra&, const CallArgs&);
+
+// The "target" member a run of the program on the target would carry, or its message; nothing
+// is run.
+Result<std::string> target_place_text(std::string_view qasm, std::string_view target);
+shell::CommandReply target_place_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

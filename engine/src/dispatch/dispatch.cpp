@@ -153,7 +153,8 @@ Status check_registered_result(const run::RunMethod& method, const Json& before,
     return {};
 }
 
-Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked) {
+Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked,
+                             const DispatchRoads* roads) {
     const Registry& registry = builtin_registry();
 
     // A method that reads its own program.
@@ -176,7 +177,12 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
             return fail(qasm::with_code("J008", std::string("mitigate: a device target's noise is the device's own; "
                                                             "mitigation runs under the job's \"noise\" model")));
         }
-        return fail(missing("a run on a device target", "the device targets and their noisy runs"));
+        if (roads == nullptr || !roads->run_target_job) {
+            return fail(missing("a run on a device target", "the device targets and their noisy runs"));
+        }
+        auto result = roads->run_target_job(request, plan);
+        if (!result) return std::move(result).take_error();
+        return common_close(request, std::move(result).value(), false);
     }
 
     // Every other job.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "catalog/catalog.hpp"
@@ -12,10 +13,17 @@
 
 namespace vop::registry {
 
+// The roads whose runs live in subsystems above the dispatch, handed in by the caller that
+// links them (the planner): the run on a device target. A road left empty refuses its jobs.
+struct DispatchRoads {
+    std::function<Result<Json>(const Json& request, const run::Plan& plan)> run_target_job;
+};
+
 // The built-in registry must be built before the first call (builtin_registry does it).
 // `checked`: the job its plan checked, taken when it serves this run (checked_job_serves),
 // else the request is checked again.
-Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked = nullptr);
+Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked = nullptr,
+                             const DispatchRoads* roads = nullptr);
 
 // The methods that rank for the kind, best rank first, ties in registry order.
 std::vector<const run::RunMethod*> auto_method_candidates(const std::vector<Component>& methods, run::JobKind kind);

@@ -3,6 +3,7 @@
 #include "registry/stamp.hpp"
 #include "catalog/catalog.hpp"
 #include "planner/method_routes.hpp"
+#include "planner/target_routes.hpp"
 #include "dispatch/dispatch.hpp"
 #include "run/arms.hpp"
 #include "qasm/unroll/coded_message.hpp"
@@ -111,9 +112,7 @@ Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& r
         }
     }
 
-    if (present(request, "target") != nullptr) {
-        return fail(missing("a run on a device target", "the device targets and their noisy runs"));
-    }
+    if (present(request, "target") != nullptr) return plan_target_run(request, job_bytes);
 
     // Controlled gates may be held whole by the methods that take them so.
     bool whole = method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
@@ -153,7 +152,7 @@ Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes)
     std::optional<run::CheckedJob> checked;
     auto plan = plan_request_keeping(registry, request, job_bytes, &checked);
     if (!plan) return std::move(plan).take_error();
-    auto result = registry::run_job_request(request, *plan, checked ? &*checked : nullptr);
+    auto result = registry::run_job_request(request, *plan, checked ? &*checked : nullptr, &dispatch_roads());
     if (!result) return std::move(result).take_error();
     return PlannedRun{std::move(*plan), std::move(*result)};
 }

@@ -23,6 +23,10 @@ Status run_tensor_network(const RunInput& input, const CircuitJob& job, const Pl
 Status run_cutrank(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 Status run_density_matrix(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
 Status run_trajectories(const RunInput& input, const CircuitJob& job, const Plan& plan, Json& result);
+// The states of n qubits a trajectories run may hold at once in its memory budget less 256 MiB:
+// each 16 bytes an amplitude and a thirty-second more, eight times that below 16 qubits; at
+// least 1, at most 16.
+std::uint64_t states_at_once(std::uint32_t n, std::uint64_t memory_bytes);
 // The pauli arm's operation list (the program lowered first when a gate carries controls) and
 // its rungs: 1000 t, 100 t, 10 t where below 1, then t; t alone without the ladder or at 0.
 Result<std::vector<qasm::PropagationOp>> pauli_op_list(const qasm::Program& program);

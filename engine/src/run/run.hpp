@@ -61,7 +61,7 @@ inline constexpr std::string_view plugin_version = "0.9.0";
 struct Plan {
     std::string method;
     std::string why;
-    std::optional<std::string> target;  // set only by the dispatcher, for device targets
+    std::optional<Json> target;  // the result's target member, only for runs on a device target
     std::uint64_t memory_bytes = 0;
     std::uint64_t work = 0;
     std::uint32_t qubits = 0;

@@ -13,15 +13,6 @@ namespace vop::run {
 
 namespace {
 
-std::uint64_t states_at_once(std::uint32_t n, std::uint64_t memory_bytes) {
-    const std::uint64_t b = std::uint64_t{16} << std::min<std::uint32_t>(n, 40);
-    std::uint64_t s = b + b / 32;
-    if (n < 16) s *= 8;
-    const std::uint64_t reserve = std::uint64_t{256} << 20;
-    const std::uint64_t room = memory_bytes > reserve ? memory_bytes - reserve : 0;
-    return room < s ? 1 : std::min<std::uint64_t>(room / s, 16);
-}
-
 std::vector<noisy::NoiseEvent> noise_events(std::span<const SvOp> ops, const noise::NoiseModel& model) {
     std::vector<noisy::NoiseEvent> events;
     for (std::size_t i = 0; i < ops.size(); ++i) {
@@ -42,6 +33,15 @@ std::vector<noisy::NoiseEvent> noise_events(std::span<const SvOp> ops, const noi
 
 }  // namespace
 
+std::uint64_t states_at_once(std::uint32_t n, std::uint64_t memory_bytes) {
+    const std::uint64_t b = std::uint64_t{16} << std::min<std::uint32_t>(n, 40);
+    std::uint64_t s = b + b / 32;
+    if (n < 16) s *= 8;
+    const std::uint64_t reserve = std::uint64_t{256} << 20;
+    const std::uint64_t room = memory_bytes > reserve ? memory_bytes - reserve : 0;
+    return room < s ? 1 : std::min<std::uint64_t>(room / s, 16);
+}
+
 Status run_trajectories(const RunInput&, const CircuitJob& job, const Plan& plan, Json& result) {
     if (!job.noise) return fail("no noise model");
     const noise::NoiseModel& model = *job.noise;
@@ -56,7 +56,7 @@ Status run_trajectories(const RunInput&, const CircuitJob& job, const Plan& plan
         observables.push_back({std::move(term)});
     }
     const std::uint64_t threads = std::min<std::uint64_t>(logical_processor_count(), 8);
-    auto run = noisy::noisy_run_trees(*ops, n, noise_events(*ops, model), model.readout, observables, trajectories,
+    auto run = noisy::noisy_run_trees(*ops, n, noise_events(*ops, model), {std::nullopt, model.readout}, observables, trajectories,
                                       job.seed, states_at_once(n, plan.memory_bytes), threads);
     if (!run) return std::move(run).take_error();
 

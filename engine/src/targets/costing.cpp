@@ -73,8 +73,17 @@ bool has_resonator(const Target& target) {
     return std::any_of(target.qubits.begin(), target.qubits.end(), [](const TargetQubit& q) { return q.resonator; });
 }
 
-// The entry of that name on exactly those qubits, by bisection over the sorted gate list.
-const TargetGate* find_gate(const Target& target, std::string_view name, std::span<const std::uint16_t> qubits) {
+}  // namespace
+
+std::vector<std::string> target_gate_names(const Target& target) {
+    std::vector<std::string> names;
+    for (const TargetGate& g : target.gates) {
+        if (names.empty() || names.back() != g.name) names.push_back(g.name);
+    }
+    return names;
+}
+
+const TargetGate* find_calibrated_gate(const Target& target, std::string_view name, std::span<const std::uint16_t> qubits) {
     auto it = std::lower_bound(target.gates.begin(), target.gates.end(), std::pair{name, qubits},
                                [](const TargetGate& g, const auto& key) {
                                    if (g.name != key.first) return std::string_view(g.name) < key.first;
@@ -86,16 +95,6 @@ const TargetGate* find_gate(const Target& target, std::string_view name, std::sp
         return nullptr;
     }
     return &*it;
-}
-
-}  // namespace
-
-std::vector<std::string> target_gate_names(const Target& target) {
-    std::vector<std::string> names;
-    for (const TargetGate& g : target.gates) {
-        if (names.empty() || names.back() != g.name) names.push_back(g.name);
-    }
-    return names;
 }
 
 Result<GateCosting> target_gate_set(const Target& target) {
@@ -188,10 +187,10 @@ GateLookup target_gate_lookup(const std::vector<GateCost>& costs, const Target& 
     auto cost = std::find_if(costs.begin(), costs.end(), [&](const GateCost& c) { return c.gate == gate; });
     if (cost == costs.end() || !cost->costed_as) return {0.0, 0.0, std::nullopt};
     const std::string& name = *cost->costed_as;
-    const TargetGate* found = find_gate(target, name, qubits);
+    const TargetGate* found = find_calibrated_gate(target, name, qubits);
     if (qubits.size() == 2) {
         const std::array<std::uint16_t, 2> reversed = {qubits[1], qubits[0]};
-        const TargetGate* other = find_gate(target, name, reversed);
+        const TargetGate* other = find_calibrated_gate(target, name, reversed);
         constexpr double missing = std::numeric_limits<double>::infinity();
         if (found == nullptr || (other != nullptr && other->error.value_or(missing) < found->error.value_or(missing))) {
             found = other;

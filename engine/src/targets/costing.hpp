@@ -37,6 +37,11 @@ std::vector<std::string> target_gate_names(const Target& target);
 // The costing, or the one message of a target the compiler cannot cost.
 Result<GateCosting> target_gate_set(const Target& target);
 
+// The target's entry of that name on exactly those qubits in that order, by bisection over the
+// sorted gate list; null when there is none.
+const TargetGate* find_calibrated_gate(const Target& target, std::string_view name,
+                                       std::span<const std::uint16_t> qubits);
+
 // A compiler gate's calibrated values on given qubits: error and duration as the standing target
 // gate states them there, and its name. A free gate, or one not costed, answers error 0,
 // duration 0 and no name; a gate not calibrated on those qubits answers its name alone. For two

@@ -58,6 +58,30 @@ TEST(JobDispatch, Refusals) {
     EXPECT_NE(run_job_request(target, plan).error().find("device targets"), std::string::npos);
 }
 
+// Road B takes the caller's run on a target and closes its answer as every job's.
+TEST(JobDispatch, RoadBRunsThroughTheCallersRoad) {
+    run::Plan plan = run::new_plan("density_matrix", "why", std::uint64_t{1} << 30, 1, 2);
+    Json target = bell_request();
+    target["target"] = "somewhere";
+    DispatchRoads roads;
+    EXPECT_NE(run_job_request(target, plan, nullptr, &roads).error().find("device targets"), std::string::npos);
+    Json seen;
+    roads.run_target_job = [&seen](const Json& request, const run::Plan& p) -> Result<Json> {
+        seen = request["target"];
+        return Json{{"method", p.method}, {"qubits", 2}, {"gates", 2}};
+    };
+    auto result = run_job_request(target, plan, nullptr, &roads);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(seen, "somewhere");
+    EXPECT_EQ((*result)["method"], "density_matrix");
+    EXPECT_EQ((*result)["schema"], "vop.rodavar.job-result/1");
+    roads.run_target_job = [](const Json&, const run::Plan&) -> Result<Json> { return fail("the road's own words"); };
+    EXPECT_EQ(run_job_request(target, plan, nullptr, &roads).error(), "the road's own words");
+    // A target job with "mitigate" is refused before the road is taken.
+    target["mitigate"] = Json::object();
+    EXPECT_NE(run_job_request(target, plan, nullptr, &roads).error().find("[J008]"), std::string::npos);
+}
+
 // "verdict": true alone runs and its result holds no verdict; an intent is still refused.
 TEST(JobDispatch, VerdictAskedWithoutAnIntent) {
     Json request = bell_request();

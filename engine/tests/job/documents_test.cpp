@@ -133,6 +133,17 @@ TEST(JobReportValid, OnlyABooleanFalseRecomputationDisagrees) {
     EXPECT_FALSE(vop::job_report_valid(with_problem));
 }
 
+TEST(JobReportValid, AProblemOutweighsAgreementAndNoDetailIsValid) {
+    vop::JobReport agreeing;
+    agreeing.add("set_item");
+    agreeing.landscape = Json::parse(R"({"recomputed":{"energy":true,"plan":true}})");
+    EXPECT_FALSE(vop::job_report_valid(agreeing));
+    EXPECT_TRUE(vop::job_report_valid(vop::JobReport{}));
+    vop::JobReport plan_only;
+    plan_only.landscape = Json::parse(R"({"recomputed":{"energy":true,"plan":null}})");
+    EXPECT_TRUE(vop::job_report_valid(plan_only));
+}
+
 TEST(VerifyJob, MessagesAndPairs) {
     const auto not_job = vop::verify_job(Json::parse(R"({"result":{"receipt":{}}})"));
     ASSERT_FALSE(not_job);

@@ -252,7 +252,7 @@ Result<TreeResult> noisy_run_tree(const TrajectoryProgram& program, std::uint64_
 }
 
 Result<NoisyRunResult> noisy_run_trees(const std::vector<SvOp>& gates, std::uint32_t n,
-                                       const std::vector<NoiseEvent>& events, double readout,
+                                       const std::vector<NoiseEvent>& events, const ReadoutModel& readout,
                                        const std::vector<std::vector<ObservableTerm>>& observables,
                                        std::uint64_t trajectories, std::uint64_t seed, std::uint64_t state_limit,
                                        std::uint64_t threads) {
@@ -264,7 +264,7 @@ Result<NoisyRunResult> noisy_run_trees(const std::vector<SvOp>& gates, std::uint
     TrajectoryProgram program;
     program.gates = gates;
     program.observables = observables;
-    program.readout.uniform = readout;
+    program.readout = readout;
     program.depth_limit = std::max<std::uint64_t>(1, state_limit);
     program.qubits = n;
     for (const NoiseEvent& e : events) {

@@ -94,9 +94,10 @@ struct NoisyRunResult {
 };
 
 // Fails with "BadGate(0)" when a gate names a qubit at or above n, else with a tree's first
-// failure in tree order.
+// failure in tree order. Each read bit is misread by the readout model: its position's pair, or
+// the one probability of every bit.
 Result<NoisyRunResult> noisy_run_trees(const std::vector<SvOp>& gates, std::uint32_t n,
-                                       const std::vector<NoiseEvent>& events, double readout,
+                                       const std::vector<NoiseEvent>& events, const ReadoutModel& readout,
                                        const std::vector<std::vector<ObservableTerm>>& observables,
                                        std::uint64_t trajectories, std::uint64_t seed, std::uint64_t state_limit,
                                        std::uint64_t threads);

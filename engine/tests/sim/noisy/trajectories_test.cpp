@@ -199,8 +199,8 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
         }
         const std::vector<std::vector<ObservableTerm>> observables = {{{1.0, {{0, U'Z'}}}}, {{1.0, {{1, U'X'}, {2, U'X'}}}},
                                                                       {{1.0, {{0, U'Z'}, {2, U'Z'}}}}};
-        auto one = noisy_run_trees(gates, n, events, 0.0, observables, 20000, 5, 4, 1);
-        auto eight = noisy_run_trees(gates, n, events, 0.0, observables, 20000, 5, 4, 8);
+        auto one = noisy_run_trees(gates, n, events, {}, observables, 20000, 5, 4, 1);
+        auto eight = noisy_run_trees(gates, n, events, {}, observables, 20000, 5, 4, 8);
         ASSERT_TRUE(one && eight);
         EXPECT_EQ(one->counts, eight->counts);
         EXPECT_EQ(one->expectations, eight->expectations);
@@ -244,7 +244,7 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
 TEST(TrajectoryRuns, ImpossibleOutcomesAreNeverCounted) {
     const std::vector<SvOp> gates = {hadamard(0), cx(0, 1)};
     const std::vector<NoiseEvent> events = {{0, 0, 0.0}, {3, 0, 0.3}, {0, 1, 0.0}, {3, 1, 0.2}, {3, 0, 0.2}};
-    auto run = noisy_run_trees(gates, 3, events, 0.0, {}, 20000, 9, 4, 2);
+    auto run = noisy_run_trees(gates, 3, events, {}, {}, 20000, 9, 4, 2);
     ASSERT_TRUE(run);
     // Outcome bits read q0 first: 000 and 110 (index 6), one half each.
     expect_counts_follow(run->counts, {0.5, 0, 0, 0, 0, 0, 0.5, 0}, 20000, 0);
@@ -253,7 +253,7 @@ TEST(TrajectoryRuns, ImpossibleOutcomesAreNeverCounted) {
 // 28 qubits (4 GiB) with 1 GiB to spare: the first state cannot be had.
 void first_state_under_a_cap() {
     vop_test::cap_address_space(std::uint64_t{1} << 30);
-    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 28, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
+    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 28, {{0, 0, 0.0}, {3, 0, 0.5}}, {}, {}, 100, 1, 4, 1));
 }
 
 // 24 qubits (256 MiB) with 384 MiB to spare: the first state fits, the copy for a second
@@ -262,7 +262,7 @@ void first_state_under_a_cap() {
 void branch_copy_under_a_cap() {
     const SvProcessorOverride one(1);
     vop_test::cap_address_space(std::uint64_t{384} << 20);
-    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
+    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, {}, {}, 100, 1, 4, 1));
 }
 
 TEST(TrajectoryRuns, AStateThatCannotBeAllocatedIsTheStateVectorsMessage) {
@@ -278,7 +278,7 @@ TEST(TrajectoryRuns, AStateThatCannotBeAllocatedIsTheStateVectorsMessage) {
 }
 
 TEST(TrajectoryRuns, RefuseGatesOutsideTheRegisterBeforeRunning) {
-    auto r = noisy_run_trees({hadamard(3)}, 2, {{0, 0, 0.0}}, 0.0, {}, 10, 1, 1, 1);
+    auto r = noisy_run_trees({hadamard(3)}, 2, {{0, 0, 0.0}}, {}, {}, 10, 1, 1, 1);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "BadGate(0)");
 }

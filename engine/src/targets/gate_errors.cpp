@@ -1,0 +1,106 @@
+#include "targets/gate_errors.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/portable_math.hpp"
+
+namespace vop::targets {
+
+Relaxation relaxation_over(const TargetQubit& qubit, double t) {
+    Relaxation out;
+    const bool t1 = qubit.t1_us && *qubit.t1_us > 0.0;
+    const bool t2 = qubit.t2_us && *qubit.t2_us > 0.0;
+    if (t1) out.gamma = 1.0 - portable_exp(-(t / (*qubit.t1_us * 1000.0)));
+    double rate = 0.0;
+    if (t2) {
+        double t2_ns = *qubit.t2_us * 1000.0;
+        if (t1 && t2_ns > *qubit.t1_us * 1000.0 * 2.0) {
+            t2_ns = *qubit.t1_us * 1000.0 * 2.0;
+            out.clipped = true;
+        }
+        rate = t1 ? std::max(1.0 / t2_ns - 1.0 / (*qubit.t1_us * 1000.0 * 2.0), 0.0) : 1.0 / t2_ns;
+    }
+    out.p = (1.0 - portable_exp(-(t * rate))) * 0.5;
+    return out;
+}
+
+double relaxation_error(const Target& target, std::span<const std::uint16_t> places, double t) {
+    double fidelity = 1.0;
+    for (std::uint16_t place : places) {
+        Relaxation r;
+        if (t > 0.0 && place < target.qubits.size()) r = relaxation_over(target.qubits[place], t);
+        const double s = std::sqrt(1.0 - r.gamma);
+        fidelity *= (r.p * (1.0 - s) * (1.0 - s) + (1.0 - r.p) * (1.0 + s) * (1.0 + s)) * 0.25;
+    }
+    const double d = places.size() == 2 ? 4.0 : 2.0;
+    return (1.0 - fidelity) * d / (d + 1.0);
+}
+
+double gate_error(const std::vector<GateCost>& costs, const Target& target, std::string_view gate,
+                  std::span<const std::uint16_t> places) {
+    const GateLookup c = target_gate_lookup(costs, target, gate, places);
+    if (c.error) return *c.error;
+    if (c.duration_ns) return relaxation_error(target, places, *c.duration_ns);
+    return 0.0;
+}
+
+std::string_view basis_pair_gate(NativeBasis basis) {
+    switch (basis) {
+        case NativeBasis::rzsxxcz:
+        case NativeBasis::prxcz: return "cz";
+        case NativeBasis::gpizz: return "zz";
+        case NativeBasis::prxrzxx: return "xx";
+    }
+    return "cz";
+}
+
+double coupling_error(const GateCosting& costing, const Target& target, const DeviceMap& map, std::uint16_t a,
+                      std::uint16_t b) {
+    if (map.coupled(a, b)) {
+        const std::uint16_t pair[] = {a, b};
+        return gate_error(costing.costs, target, basis_pair_gate(costing.basis), pair);
+    }
+    double best = std::numeric_limits<double>::infinity();
+    for (const ResonatorEntry& r : map.resonators) {
+        for (auto [q, x] : {std::pair{a, b}, std::pair{b, a}}) {
+            if (!std::binary_search(r.movers.begin(), r.movers.end(), q)) continue;
+            if (x >= map.places() || !map.coupled(x, r.id)) continue;
+            const std::uint16_t move[] = {q, r.id};
+            const std::uint16_t cz[] = {x, r.id};
+            const double e_move = gate_error(costing.costs, target, "move", move);
+            const double e_cz = gate_error(costing.costs, target, "cz", cz);
+            const double route = 1.0 - (1.0 - e_cz) * (1.0 - e_move) * (1.0 - e_move);
+            if (std::isnan(route)) continue;
+            best = std::min(best, route);
+        }
+    }
+    return std::isfinite(best) ? best : 0.0;
+}
+
+double log_one_minus(double x) {
+    if (x <= 0.0) return 0.0;
+    if (x >= 1.0) return -std::numeric_limits<double>::infinity();
+    return portable_log(1.0 - x);
+}
+
+double native_log_success(const Target& target, const std::vector<GateCost>& costs, const NativeCircuit& circuit,
+                          std::span<const std::uint32_t> measured) {
+    double sum = 0.0;
+    for (const NativeGate& g : circuit.gates) {
+        const std::uint16_t places[] = {g.a, g.b};
+        const std::size_t count = native_gate_is_pair(g.kind) ? 2 : 1;
+        sum += log_one_minus(gate_error(costs, target, native_gate_name(g.kind), std::span(places, count)));
+    }
+    for (std::uint32_t q : measured) {
+        if (q >= circuit.final_layout.size()) continue;
+        const std::uint16_t p = circuit.final_layout[q];
+        if (p >= target.qubits.size() || !target.qubits[p].readout) continue;
+        const TargetReadout& r = *target.qubits[p].readout;
+        sum += log_one_minus((r.p01 + r.p10) / 2.0);
+    }
+    return sum;
+}
+
+}  // namespace vop::targets

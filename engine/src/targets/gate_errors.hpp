@@ -1,0 +1,52 @@
+// What a native gate and a compiled circuit cost on a target, by its calibration snapshot: a
+// gate's error (the reported one, else the relaxation its qubits' T1 and T2 give over its
+// reported duration), the error of letting two places interact once (directly or through a
+// computational resonator), and the natural logarithm of a circuit's expected success, by which
+// placement and compilation compare candidates. Durations in ns, T1 and T2 in µs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "targets/costing.hpp"
+#include "targets/native/device_map.hpp"
+#include "targets/native/types.hpp"
+#include "targets/target.hpp"
+
+namespace vop::targets {
+
+// Over t ns: the amplitude damping γ, the dephasing probability p, and whether T2 was taken as
+// 2·T1 because it stated more.
+struct Relaxation {
+    double gamma = 0.0;
+    double p = 0.0;
+    bool clipped = false;
+};
+Relaxation relaxation_over(const TargetQubit& qubit, double t_ns);
+
+// The average gate error relaxation alone gives over t ns on one or two places.
+double relaxation_error(const Target& target, std::span<const std::uint16_t> places, double t_ns);
+
+// The error to count for a native gate on its places; never fails.
+double gate_error(const std::vector<GateCost>& costs, const Target& target, std::string_view gate,
+                  std::span<const std::uint16_t> places);
+
+// The two-qubit gate of the basis: cz, cz, zz, xx.
+std::string_view basis_pair_gate(NativeBasis basis);
+
+// The error of a and b interacting once: the basis's pair gate when coupled, else the cheapest
+// route through a resonator (move in, cz, move out), else 0.
+double coupling_error(const GateCosting& costing, const Target& target, const DeviceMap& map, std::uint16_t a,
+                      std::uint16_t b);
+
+// ln(1 - x): 0 for x at most 0, -infinity from 1 on.
+double log_one_minus(double x);
+
+// The log of the product of each gate's success and each measured logical qubit's readout
+// success (one less the mean of its assignment errors) on the place it ends on.
+double native_log_success(const Target& target, const std::vector<GateCost>& costs, const NativeCircuit& circuit,
+                          std::span<const std::uint32_t> measured);
+
+}  // namespace vop::targets

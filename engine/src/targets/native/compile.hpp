@@ -1,0 +1,79 @@
+// Native compilation: a compact circuit's gates, decomposed and lowered, routed on a device map
+// (a swap of 21 ops wherever a cz meets places the map does not join, the cz's first qubit
+// walking along a parent table towards the second), moved through computational resonators
+// where a cz joins a mover and a partner of its resonator, and turned into one native basis.
+// `compile_native` tries every start place and keeps the fewest swaps; `compile_for_layouts`
+// routes given layouts along the most reliable paths and keeps the highest expected success.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/compact_circuit.hpp"
+#include "targets/costing.hpp"
+#include "targets/native/device_map.hpp"
+#include "targets/native/types.hpp"
+#include "targets/target.hpp"
+
+namespace vop::targets {
+
+// Entry [r][x]: the place one step from x towards r; [r][r] = r; kNoParent where x cannot reach r.
+using ParentTable = std::vector<std::vector<std::uint16_t>>;
+inline constexpr std::uint16_t kNoParent = 0xFFFF;
+
+struct RoutedOps {
+    std::vector<NativeOp> ops;
+    std::vector<std::uint16_t> final_layout;
+    std::uint64_t swaps = 0;
+};
+
+// `layout`: the place of each logical qubit.
+NativeResult<RoutedOps> route_with_layout(std::span<const NativeOp> ops, const std::vector<std::uint16_t>& layout,
+                                          const ParentTable& parents,
+                                          const std::vector<std::vector<std::uint16_t>>& reach);
+
+struct FinishedGates {
+    std::vector<NativeGate> gates;
+    std::vector<ResidualRotation> residual;
+};
+
+// Moves through resonators, the basis, then the cancelling pairs left out.
+NativeResult<FinishedGates> finish_native(std::span<const NativeOp> routed, NativeBasis basis, const DeviceMap& map);
+
+// Breadth-first parents over the reach lists, neighbours in ascending order.
+ParentTable breadth_first_paths(const std::vector<std::vector<std::uint16_t>>& reach);
+
+// Dijkstra over the reach lists, each step weighing -3 ln(1 - coupling error) + 1e-6.
+ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach, const GateCosting& costing,
+                           const Target& target, const DeviceMap& map);
+
+NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map);
+
+// What a candidate is scored by: native_log_success of the target, its costs and the measured
+// logical qubits.
+struct ScoringContext {
+    const Target* target = nullptr;
+    const std::vector<GateCost>* costs = nullptr;
+    std::span<const std::uint32_t> measured;
+};
+
+struct BestLayout {
+    NativeCircuit circuit;
+    std::size_t index = 0;  // in the candidate list
+    double score = 0.0;
+};
+
+// Nothing when no candidate is usable (wrong length, a place off the map or a resonator, a
+// place twice, or one the first place cannot reach in `parents`).
+NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit& circuit, NativeBasis basis,
+                                                            const DeviceMap& map,
+                                                            const std::vector<std::vector<std::uint16_t>>& candidates,
+                                                            const ParentTable& parents, const ScoringContext& scoring);
+
+// The ops the circuit lowers to, and the map's refusal of the basis, for callers that route
+// the same ops more than once.
+NativeResult<std::vector<NativeOp>> lowered_for(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map);
+
+}  // namespace vop::targets

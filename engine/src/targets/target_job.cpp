@@ -1,0 +1,81 @@
+#include "targets/target_job.hpp"
+
+#include <algorithm>
+
+#include "catalog/catalog.hpp"
+#include "forms/dyadic.hpp"
+#include "targets/document.hpp"
+#include "targets/resolve.hpp"
+
+namespace vop::targets {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const Json* present(const Json& request, const char* name) {
+    if (!request.is_object()) return nullptr;
+    auto it = request.find(name);
+    return it == request.end() || it->is_null() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> measured_qubits(const qasm::Program& program) {
+    std::vector<std::uint32_t> qubits;
+    for (const qasm::MeasurementPair& m : program.measurements) qubits.push_back(m.qubit);
+    std::sort(qubits.begin(), qubits.end());
+    qubits.erase(std::unique(qubits.begin(), qubits.end()), qubits.end());
+    return qubits;
+}
+
+Result<TargetJob> prepare_target_run(const Json& request) {
+    const Json null = nullptr;
+    const Json* member = request.is_object() && request.contains("target") ? &request["target"] : &null;
+    auto target = resolve_target(*member);
+    if (!target) return fail(target.error());
+    if (present(request, "noise") != nullptr) {
+        return fail("a job with a target takes its noise from the target's calibration: give \"noise\" or \"target\", not both");
+    }
+    auto checked = run::check_job_request(request, run::builtin_job_services(), false);
+    if (!checked) return fail(checked.error());
+    if (!checked->amplitudes.empty()) {
+        return fail("a run on a target is noisy: it answers counts and expectation values, not amplitudes");
+    }
+    const qasm::Program& program = checked->program;
+    if (program.steps) {
+        return fail("a run on a target takes programs whose measurements all come at the end: this one measures a qubit "
+                    "and then acts on it, resets one after its first gate, or acts on measured bits");
+    }
+    auto circuit = qasm::dyadic_circuit(program, false);
+    if (!circuit) {
+        return fail("a run on a target compiles the program exactly to the device's own gates, so every angle must be a "
+                    "dyadic multiple of 2\u03c0 (2\u03c0m/2^k): " +
+                    qasm::diagnostic_text(circuit.diagnostic()));
+    }
+    const std::vector<std::uint32_t> measured = measured_qubits(program);
+    auto placement = place_on_target(circuit->circuit, measured, *target);
+    if (!placement) return fail(placement.error());
+    DeviceNoiseModel noise = target_noise_model(*target, placement->gate_set.costs, placement->circuit);
+    return TargetJob{std::move(checked).value(), std::move(target).value(), std::move(placement).value(),
+                     std::move(noise)};
+}
+
+Json write_target_member(const TargetJob& job) {
+    const Json document = target_to_json(job.target);
+    Json out = Json::object();
+    out["name"] = job.target.name;
+    out["hash"] = written_target_digest(document);
+    out["hash_is"] = "BLAKE3 of the target document's RFC 8785 text";
+    // A document without a calibration is written with an empty one: neither reads as null.
+    for (const char* name : {"calibration", "source"}) {
+        const auto it = document.is_object() ? document.find(name) : document.end();
+        const bool given = document.is_object() && it != document.end() && !(it->is_object() && it->empty());
+        out[name] = given ? *it : Json(nullptr);
+    }
+    out["placement"] = write_placement(job.placement);
+    out["noise"] = job.noise.description;
+    return out;
+}
+
+}  // namespace vop::targets

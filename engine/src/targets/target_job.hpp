@@ -1,0 +1,39 @@
+// Every use of a device target by a job goes through one preparation and one writer: the job
+// checked, its target resolved, its program placed on the target (compiled, routed and proved
+// equal to the circuit) and the device's noise built for the placed circuit; and the "target"
+// member a result carries (identity, calibration and source, placement and noise). The run on
+// a target, the `target_place` command and the planner call them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/compact_circuit.hpp"
+#include "core/result.hpp"
+#include "run/run.hpp"
+#include "targets/device_noise.hpp"
+#include "targets/placement.hpp"
+#include "targets/target.hpp"
+
+namespace vop::targets {
+
+struct TargetJob {
+    run::CircuitJob checked_job;
+    Target target;
+    Placement placement;
+    DeviceNoiseModel noise;
+};
+
+// The request as the job checker reads it, with a "target"; nothing is run.
+Result<TargetJob> prepare_target_run(const nlohmann::ordered_json& request);
+
+// {"name", "hash", "hash_is", "calibration", "source", "placement", "noise"}.
+nlohmann::ordered_json write_target_member(const TargetJob& job);
+
+// The logical qubits a program measures, ascending, each once.
+std::vector<std::uint32_t> measured_qubits(const qasm::Program& program);
+
+}  // namespace vop::targets

@@ -1,0 +1,343 @@
+#include "targets/target_run.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "forms/dyadic.hpp"
+#include "forms/outcome_text.hpp"
+#include "run/arms.hpp"
+#include "run/counts.hpp"
+#include "sim/exact/bitexact.hpp"
+#include "sim/noisy/density.hpp"
+#include "sim/noisy/trajectories.hpp"
+#include "sim/statevector/drivers.hpp"
+#include "sim/statevector/readouts.hpp"
+
+namespace vop::targets {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Kind = DeviceChannel::Kind;
+
+std::string bad_gate(std::uint64_t index) { return "BadGate(" + std::to_string(index) + ")"; }
+
+bool probability(double p) { return p >= 0.0 && p <= 1.0; }
+
+// The checks every run of a model passes before it simulates, on n positions.
+Status check_model(const DeviceNoiseModel& model) {
+    const std::size_t n = model.simulated_qubits.size();
+    const std::size_t ops = model.ops.size();
+    if (model.channels.size() > ops + 1 || model.readout.size() > n) return fail(bad_gate(ops));
+    for (std::size_t k = 0; k < model.channels.size(); ++k) {
+        for (const DeviceChannel& c : model.channels[k]) {
+            const bool placed = c.kind == Kind::TwoQubitDepolarizing ? c.a < n && c.b < n && c.a != c.b : c.a < n;
+            if (!placed || !probability(c.p)) return fail(bad_gate(k));
+        }
+    }
+    for (const auto& [p01, p10] : model.readout) {
+        if (!probability(p01) || !probability(p10)) return fail(bad_gate(ops));
+    }
+    return {};
+}
+
+std::vector<PauliTerm> mapped_pauli(const run::Observable& observable, const DeviceNoiseModel& model) {
+    std::vector<PauliTerm> terms;
+    for (const run::PauliFactor& f : observable.factors) {
+        const std::uint32_t at = f.qubit < model.program_qubits.size() ? model.program_qubits[f.qubit]
+                                                                        : static_cast<std::uint32_t>(model.simulated_qubits.size());
+        terms.push_back({at, static_cast<char32_t>(f.letter)});
+    }
+    return terms;
+}
+
+Json ideal_member(const Result<Distribution>& ideal, const Distribution& noisy, const char* note) {
+    Json out = Json::object();
+    if (!ideal) {
+        out["computed"] = false;
+        out["why"] = ideal.error();
+        return out;
+    }
+    const auto [distance, fidelity] = compare_distributions(noisy, *ideal);
+    out["computed"] = true;
+    out["total_variation_distance"] = run::json_number(distance);
+    out["hellinger_fidelity"] = run::json_number(fidelity);
+    out["note"] = note;
+    return out;
+}
+
+std::string accuracy_note(const char* before, const char* after) {
+    return std::string(before) + kDeviceModelStatement + after;
+}
+
+Status run_trajectories(const TargetJob& job, const run::Plan& plan, const Result<Distribution>& ideal, Json& result) {
+    const run::CircuitJob& checked = job.checked_job;
+    const DeviceNoiseModel& model = job.noise;
+    const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
+    const std::uint64_t trajectories = qasm::trajectory_count(checked.shots, checked.options);
+    const std::uint64_t states = run::states_at_once(n, plan.memory_bytes);
+    const std::uint64_t threads = std::min<std::uint64_t>(std::max<std::uint64_t>(logical_processor_count(), 1), 8);
+    std::vector<std::vector<noisy::ObservableTerm>> observables;
+    for (const run::Observable& o : checked.observables) observables.push_back({{o.coefficient, mapped_pauli(o, model)}});
+    if (auto checked_model = check_model(model); !checked_model) return checked_model;
+
+    const std::vector<noisy::NoiseEvent> events = device_noise_events(model);
+    noisy::ReadoutModel readout;
+    readout.per_qubit = model.readout;
+    auto run = noisy::noisy_run_trees(model.ops, n, events, readout, observables, trajectories, checked.seed, states,
+                                      threads);
+    if (!run) return fail(run.error());
+
+    Json accuracy = Json::object();
+    accuracy["class"] = "estimate";
+    accuracy["trajectories"] = trajectories;
+    accuracy["histories"] = run->leaves;
+    accuracy["gate_applications"] = run->gate_applications;
+    accuracy["note"] = accuracy_note(
+        "each shot an independent noisy trajectory in law under the target's noise model: ",
+        "; each bit misread by its qubit's assignment errors; expectation values are means over the trajectories "
+        "with their standard errors, of the state before the measurement");
+    result["accuracy"] = std::move(accuracy);
+    if (!checked.observables.empty()) {
+        Json entries = Json::array();
+        for (std::size_t i = 0; i < checked.observables.size() && i < run->expectations.size(); ++i) {
+            Json entry = Json::object();
+            entry["observable"] = checked.observables[i].text;
+            entry["coeff"] = run::json_number(checked.observables[i].coefficient);
+            entry["value"] = run::json_number(run->expectations[i].first);
+            entry["stderr"] = run::json_number(run->expectations[i].second);
+            entries.push_back(std::move(entry));
+        }
+        result["expectations"] = std::move(entries);
+    }
+    if (checked.shots > 0) {
+        run::CountsMap counts;
+        for (const auto& [outcome, count] : run->counts) {
+            counts[qasm::outcome_text_on_layout(checked.program, outcome, n, model.program_qubits)] += count;
+        }
+        Distribution estimated;
+        for (const auto& [text, count] : counts) {
+            estimated[text] = static_cast<double>(count) / static_cast<double>(trajectories);
+        }
+        run::write_counts(result, run::counts_json(std::move(counts)));
+        result["shots"] = trajectories;
+        result["ideal"] = ideal_member(ideal, estimated,
+                                       "the sampled counts over the classical bits against the circuit's ideal "
+                                       "distribution by the bit-exact state vector: the target's noise and the shots' "
+                                       "own spread together");
+    }
+    return {};
+}
+
+std::vector<noisy::KrausTerm> kraus_terms(const DeviceChannel& c) {
+    std::vector<noisy::KrausTerm> terms;
+    switch (c.kind) {
+        case Kind::OneQubitDepolarizing:
+            terms.push_back({1.0 - c.p, pauli_op(c.a, 0)});
+            for (std::uint8_t k = 1; k <= 3; ++k) terms.push_back({c.p / 3.0, pauli_op(c.a, k)});
+            break;
+        case Kind::TwoQubitDepolarizing:
+            for (unsigned j = 0; j < 16; ++j) {
+                terms.push_back({j == 0 ? 1.0 - c.p : c.p / 15.0,
+                                 noisy::kron_2x2(pauli_op(c.a, static_cast<std::uint8_t>(j / 4)),
+                                                 pauli_op(c.b, static_cast<std::uint8_t>(j % 4)))});
+            }
+            break;
+        case Kind::Dephasing:
+            terms.push_back({1.0 - c.p, pauli_op(c.a, 0)});
+            terms.push_back({c.p, pauli_op(c.a, 3)});
+            break;
+        case Kind::AmplitudeDamping:
+            for (SvOp& k : amplitude_damping_ops(c.a, c.p)) terms.push_back({1.0, std::move(k)});
+            break;
+    }
+    return terms;
+}
+
+}  // namespace
+
+std::vector<noisy::NoiseEvent> device_noise_events(const DeviceNoiseModel& model) {
+    std::vector<noisy::NoiseEvent> events;
+    for (std::size_t k = 0; k <= model.ops.size(); ++k) {
+        if (k < model.channels.size()) {
+            for (const DeviceChannel& c : model.channels[k]) {
+                if (!(c.p > 0.0)) continue;
+                switch (c.kind) {
+                    case Kind::TwoQubitDepolarizing:
+                        events.push_back({1, c.a | (static_cast<std::uint64_t>(c.b) << 32), c.p});
+                        break;
+                    case Kind::OneQubitDepolarizing: events.push_back({2, c.a, c.p}); break;
+                    case Kind::Dephasing: events.push_back({3, c.a, c.p}); break;
+                    case Kind::AmplitudeDamping: events.push_back({4, c.a, c.p}); break;
+                }
+            }
+        }
+        if (k < model.ops.size()) events.push_back({0, k, 0.0});
+    }
+    return events;
+}
+
+Result<std::vector<noisy::NoisyStep>> device_density_steps(const DeviceNoiseModel& model) {
+    const std::size_t n = model.simulated_qubits.size();
+    std::vector<noisy::NoisyStep> steps;
+    for (std::size_t k = 0; k <= model.ops.size(); ++k) {
+        if (k < model.channels.size()) {
+            for (const DeviceChannel& c : model.channels[k]) {
+                if (c.p > 0.0) steps.emplace_back(kraus_terms(c));
+            }
+        }
+        if (k < model.ops.size()) {
+            for (std::uint32_t q : model.ops[k].qubits) {
+                if (q >= n) return fail(bad_gate(k));
+            }
+            steps.emplace_back(model.ops[k]);
+        }
+    }
+    return steps;
+}
+
+// The readout pair of each position applied to the outcome probabilities; position q is bit
+// n-1-q of an index.
+void apply_readout(std::vector<double>& p, std::uint32_t n, const std::vector<std::pair<double, double>>& readout) {
+    for (std::uint32_t q = 0; q < n && q < readout.size(); ++q) {
+        const auto [p01, p10] = readout[q];
+        if (p01 == 0.0 && p10 == 0.0) continue;
+        const std::uint64_t bit = std::uint64_t{1} << (n - 1 - q);
+        for (std::uint64_t k = 0; k < p.size(); ++k) {
+            if (k & bit) continue;
+            const std::uint64_t m = k | bit;
+            const double pk = p[k], pm = p[m];
+            p[k] = (1.0 - p01) * pk + p10 * pm;
+            p[m] = p01 * pk + (1.0 - p10) * pm;
+        }
+    }
+}
+
+namespace {
+
+Status run_density(const TargetJob& job, const Result<Distribution>& ideal, Json& result) {
+    const run::CircuitJob& checked = job.checked_job;
+    const DeviceNoiseModel& model = job.noise;
+    const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
+    if (n > noisy::density_max_qubits) return fail("TooLarge");
+    if (auto checked_model = check_model(model); !checked_model) return checked_model;
+    auto steps = device_density_steps(model);
+    if (!steps) return fail(steps.error());
+    auto density = noisy::density_from_noisy_ops(n, *steps);
+    if (!density) return fail(density.error().text());
+    const DensityMatrix& rho = *density;
+
+    Json accuracy = Json::object();
+    accuracy["class"] = "exact";
+    accuracy["note"] = accuracy_note("the noisy state under the target's noise model, exactly: ",
+                                     "; counts are seeded samples of its distribution, each bit misread by its qubit's "
+                                     "assignment errors; expectation values are of the state before the measurement, "
+                                     "with no readout error");
+    result["accuracy"] = std::move(accuracy);
+    const std::uint64_t dim = std::uint64_t{1} << n;
+    std::vector<double> p(dim);
+    for (std::uint64_t j = 0; j < dim; ++j) p[j] = rho.state.re[(j << n) | j];
+    apply_readout(p, n, model.readout);
+    if (checked.shots > 0) {
+        run::CountsMap counts;
+        for (std::uint64_t index : run::sample_counts(p, checked.shots, checked.seed)) {
+            ++counts[qasm::outcome_text_on_layout(checked.program, index, n, model.program_qubits)];
+        }
+        run::write_counts(result, run::counts_json(std::move(counts)));
+    }
+    if (!checked.observables.empty()) {
+        Json entries = Json::array();
+        for (const run::Observable& o : checked.observables) {
+            Observable weighted;
+            weighted.coeff = 1.0;
+            weighted.pauli = mapped_pauli(o, model);
+            Json entry = Json::object();
+            entry["observable"] = o.text;
+            entry["coeff"] = run::json_number(o.coefficient);
+            entry["value"] = run::json_number(o.coefficient * dm_pauli_expectation(rho, weighted));
+            entries.push_back(std::move(entry));
+        }
+        result["expectations"] = std::move(entries);
+    }
+    Distribution noisy;
+    for (std::uint64_t j = 0; j < dim; ++j) {
+        if (p[j] > 0.0) noisy[qasm::outcome_text_on_layout(checked.program, j, n, model.program_qubits)] += p[j];
+    }
+    result["ideal"] = ideal_member(ideal, noisy,
+                                   "the noisy distribution over the classical bits, exactly, against the circuit's "
+                                   "ideal one by the bit-exact state vector: how far the target's noise moves the "
+                                   "answer");
+    return {};
+}
+
+}  // namespace
+
+std::pair<double, double> compare_distributions(const Distribution& a, const Distribution& b) {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : a) keys.push_back(k);
+    for (const auto& [k, v] : b) keys.push_back(k);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    double d = 0.0, f = 0.0;
+    for (const std::string& key : keys) {
+        const auto ia = a.find(key);
+        const auto ib = b.find(key);
+        const double p = ia == a.end() ? 0.0 : ia->second;
+        const double q = ib == b.end() ? 0.0 : ib->second;
+        d += std::abs(p - q);
+        f += std::sqrt(p * q);
+    }
+    return {d * 0.5, f * f};
+}
+
+Result<Distribution> ideal_distribution(const qasm::Program& program) {
+    if (program.num_qubits > kIdealMostQubits) {
+        return fail(std::to_string(program.num_qubits) + " qubits; the ideal distribution is set beside a result of at most " +
+                    std::to_string(kIdealMostQubits));
+    }
+    auto circuit = qasm::dyadic_circuit(program, false);
+    if (!circuit) return fail(qasm::diagnostic_text(circuit.diagnostic()));
+    auto state = exact_statevector(circuit->circuit);
+    if (auto* e = std::get_if<CompactCircuitError>(&state)) return fail(e->display());
+    const std::vector<ExactAmplitude>& amplitudes = std::get<ExactState>(state).amplitudes;
+    using I = __int128;
+    std::vector<I> weights(amplitudes.size());
+    I total = 0;
+    for (std::size_t i = 0; i < amplitudes.size(); ++i) {
+        weights[i] = I{amplitudes[i].re} * amplitudes[i].re + I{amplitudes[i].im} * amplitudes[i].im;
+        total += weights[i];
+    }
+    if (total < 1) total = 1;
+    const double whole = static_cast<double>(total);
+    Distribution out;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const double p = static_cast<double>(weights[i]) / whole;
+        if (p > 1e-12) out[qasm::outcome_text_little_endian(program, i)] += p;
+    }
+    return out;
+}
+
+Result<Json> run_prepared_target_job(const TargetJob& job, const run::Plan& plan) {
+    const qasm::Program& program = job.checked_job.program;
+    Json result = Json::object();
+    result["method"] = plan.method;
+    result["qubits"] = program.num_qubits;
+    result["gates"] = static_cast<std::uint64_t>(program.ops.size());
+    if (plan.method != "trajectories" && plan.method != "density_matrix") {
+        return fail("a run on a target runs on density_matrix or trajectories, not " + plan.method);
+    }
+    const Result<Distribution> ideal = ideal_distribution(program);
+    Status ran = plan.method == "trajectories" ? run_trajectories(job, plan, ideal, result) : run_density(job, ideal, result);
+    if (!ran) return fail(ran.error());
+    result["target"] = write_target_member(job);
+    return result;
+}
+
+Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
+    auto job = prepare_target_run(request);
+    if (!job) return fail(job.error());
+    return run_prepared_target_job(*job, plan);
+}
+
+}  // namespace vop::targets

@@ -1,0 +1,174 @@
+#include "targets/target_run.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "forms/outcome_text.hpp"
+#include "target_support.hpp"
+#include "targets/document.hpp"
+
+namespace vop::targets {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using test::program;
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+run::Plan plan(const std::string& method) { return run::new_plan(method, "test", kGiB, 1, 0); }
+
+// A target that states no errors, durations, T1 or T2.
+Json quiet(std::uint16_t n) { return target_to_json(test::calibrated(n, test::line_pairs(n), {})); }
+
+Json job(const std::string& qasm, std::uint64_t shots, Json target = "synthetic-line-5") {
+    Json request = Json::object();
+    request["qasm"] = qasm;
+    request["shots"] = shots;
+    request["target"] = std::move(target);
+    return request;
+}
+
+Json ran(const Json& request, const std::string& method) {
+    auto result = run_target_job(request, plan(method));
+    EXPECT_TRUE(result) << (result ? "" : result.error());
+    return result ? *result : Json::object();
+}
+
+std::string refused(const Json& request, const std::string& method) {
+    auto result = run_target_job(request, plan(method));
+    return result ? "ran" : result.error();
+}
+
+TEST(TargetRun, TheIdealUpToTwentyQubits) {
+    const std::string measure_all = "h q[0];\nc = measure q;\n";
+    Json wide = job(program(21, measure_all, 21), 4, quiet(21));
+    const Json result = ran(wide, "trajectories");
+    EXPECT_EQ(result["ideal"]["computed"], false);
+    EXPECT_EQ(result["ideal"]["why"], "21 qubits; the ideal distribution is set beside a result of at most 20");
+    EXPECT_EQ(result["qubits"], 21);
+    const Json twenty = ran(job(program(20, measure_all, 20), 4, quiet(20)), "trajectories");
+    EXPECT_EQ(twenty["ideal"]["computed"], true);
+}
+
+TEST(TargetRun, HowManyTrajectories) {
+    Json observed = job(test::bell, 0);
+    observed["observables"] = Json::array({"Z0 Z1"});
+    const Json none = ran(observed, "trajectories");
+    EXPECT_FALSE(none.contains("counts"));
+    EXPECT_FALSE(none.contains("shots"));
+    EXPECT_FALSE(none.contains("ideal"));
+    ASSERT_EQ(none["expectations"].size(), 1u);
+    EXPECT_TRUE(none["expectations"][0].contains("stderr"));
+    EXPECT_EQ(none["accuracy"]["trajectories"], 1000);
+    EXPECT_EQ(none["accuracy"]["class"], "estimate");
+
+    const Json shots = ran(job(test::bell, 500), "trajectories");
+    EXPECT_EQ(shots["shots"], 500);
+    EXPECT_EQ(shots["accuracy"]["trajectories"], 500);
+
+    Json capped = job(program(1, "c[0] = measure q[0];\n", 1), 1, quiet(1));
+    capped["options"] = {{"trajectories", 2000000u}};
+    const Json many = ran(capped, "trajectories");
+    EXPECT_EQ(many["shots"], 1000000);
+    EXPECT_EQ(many["counts"]["0"], 1000000);
+
+    for (const Json& bad : {Json(-5), Json(2.5), Json("ten")}) {
+        Json passed = job(test::bell, 30);
+        passed["options"] = {{"trajectories", bad}};
+        EXPECT_EQ(ran(passed, "trajectories")["accuracy"]["trajectories"], 30) << bad.dump();
+        passed["shots"] = 0;
+        passed["observables"] = Json::array({"Z0"});
+        EXPECT_EQ(ran(passed, "trajectories")["accuracy"]["trajectories"], 1000) << bad.dump();
+    }
+}
+
+TEST(TargetRun, TheDensityMatrix) {
+    Json observed = job(test::bell, 0);
+    observed["observables"] = Json::array({"Z0"});
+    const Json none = ran(observed, "density_matrix");
+    EXPECT_FALSE(none.contains("counts"));
+    EXPECT_EQ(none["ideal"]["computed"], true);
+    EXPECT_EQ(none["accuracy"]["class"], "exact");
+    EXPECT_FALSE(none["expectations"][0].contains("stderr"));
+
+    EXPECT_EQ(refused(job(program(17, "h q[0];\ncx q[0], q[16];\n"), 10, quiet(17)), "density_matrix"), "TooLarge");
+    EXPECT_EQ(refused(job(test::bell, 10), "statevector"),
+              "a run on a target runs on density_matrix or trajectories, not statevector");
+}
+
+TEST(TargetRun, OutcomeTexts) {
+    // No classical bits: every outcome reads as the empty text. A program that measures nothing
+    // here measures every qubit, and one of no qubits is refused, so the case is met only
+    // below the run.
+    qasm::Program bitless;
+    bitless.num_qubits = 2;
+    EXPECT_EQ(qasm::outcome_text_on_layout(bitless, 3, 2, std::vector<std::uint32_t>{0, 1}), "");
+    const auto [distance, fidelity] = compare_distributions({{"", 1.0}}, {{"", 1.0}});
+    EXPECT_EQ(distance, 0.0);
+    EXPECT_EQ(fidelity, 1.0);
+    // Bits no measurement writes stay 0.
+    const Json unwritten = ran(job(program(1, "x q[0];\nc[0] = measure q[0];\n", 3), 20, quiet(1)), "density_matrix");
+    EXPECT_EQ(unwritten["counts"], Json({{"001", 20}}));
+    // Qubit 2 measured into bit 0 and ending on position 0 of three: index 4 (bits 100) reads "01".
+    qasm::Program measured;
+    measured.num_qubits = 3;
+    measured.num_bits = 2;
+    measured.measurements = {{2, 0}};
+    const std::uint32_t layout[] = {1, 2, 0};
+    EXPECT_EQ(qasm::outcome_text_on_layout(measured, 4, 3, layout), "01");
+}
+
+TEST(TargetRun, CompareDistributions) {
+    EXPECT_EQ(compare_distributions({}, {}), (std::pair<double, double>{0.0, 0.0}));
+    const auto [d, f] = compare_distributions({{"0", 1.0}}, {{"0", 0.5}, {"1", 0.5}});
+    EXPECT_DOUBLE_EQ(d, 0.5);
+    EXPECT_DOUBLE_EQ(f, 0.5);
+}
+
+TEST(TargetRun, ACoefficientOnANoiselessTarget) {
+    Json observed = job(program(1, "x q[0];\nx q[0];\n"), 0, quiet(1));
+    observed["observables"] = Json::array({"0.5 Z0"});
+    const Json exact = ran(observed, "density_matrix");
+    EXPECT_DOUBLE_EQ(exact["expectations"][0]["value"].get<double>(), 0.5);
+    EXPECT_EQ(exact["expectations"][0]["coeff"], 0.5);
+    const Json sampled = ran(observed, "trajectories");
+    EXPECT_DOUBLE_EQ(sampled["expectations"][0]["value"].get<double>(), 0.5);
+    EXPECT_EQ(sampled["expectations"][0]["stderr"], 0.0);
+}
+
+TEST(TargetRun, Readout) {
+    std::vector<double> p = {1.0, 0.0};
+    apply_readout(p, 1, {{0.02, 0.05}});
+    EXPECT_DOUBLE_EQ(p[0], 0.98);
+    EXPECT_DOUBLE_EQ(p[1], 0.02);
+    // Position 0 is the high bit of two; (0, 0) changes nothing.
+    std::vector<double> two = {0.0, 0.0, 1.0, 0.0};
+    apply_readout(two, 2, {{0.0, 0.5}, {0.0, 0.0}});
+    EXPECT_EQ(two, (std::vector<double>{0.5, 0.0, 0.5, 0.0}));
+}
+
+TEST(TargetRun, TheDensityMatrixAndTrajectoriesAgreeOnBell) {
+    Json observed = job(test::bell, 0);
+    observed["observables"] = Json::array({"Z0 Z1", "X0 X1"});
+    observed["options"] = {{"trajectories", 4000u}};
+    const Json exact = ran(observed, "density_matrix");
+    const Json sampled = ran(observed, "trajectories");
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double value = exact["expectations"][i]["value"].get<double>();
+        const double mean = sampled["expectations"][i]["value"].get<double>();
+        const double stderr_ = sampled["expectations"][i]["stderr"].get<double>();
+        EXPECT_LT(value, 1.0);  // the device's noise is there
+        EXPECT_GT(value, 0.8);
+        EXPECT_LE(std::abs(value - mean), 5 * stderr_ + 1e-12) << i;
+    }
+    // The members, in order.
+    std::vector<std::string> members;
+    const Json counted = ran(job(test::bell, 100), "density_matrix");
+    for (const auto& [key, value] : counted.items()) members.push_back(key);
+    EXPECT_EQ(members, (std::vector<std::string>{"method", "qubits", "gates", "accuracy", "counts", "distinct_outcomes",
+                                                 "omitted_shots", "ideal", "target"}));
+}
+
+}  // namespace
+}  // namespace vop::targets
