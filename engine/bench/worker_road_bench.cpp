@@ -14,7 +14,11 @@
 // qubits takes 4 GiB.
 //
 //   worker_road_bench [--qubits=24,26] [--threads=1,8] [--floor-qubits=24,26] [--circuit-qubits=26]
-//                     [--circuit-threads=8] [--widths=1,2,3,4,5] [--shots=100000] [--worker=PATH] [--keep]
+//                     [--circuit-threads=8] [--widths=1,2,3,4,5] [--shots=100000] [--start-runs=200]
+//                     [--worker=PATH] [--keep]
+//
+// Last, the start-up rows: a Bell job of 1,000 shots through the worker process, its median
+// beside /bin/true's (the limit: 2 ms over it), with the worker on an empty job between them.
 //
 // Beside the CX rows, for each of --floor-qubits (default: those of --qubits), the two-stream
 // floor on one thread: the CX's pairs read and written with no arithmetic, in several walks.
@@ -634,6 +638,76 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
     std::filesystem::remove(answer_file);
 }
 
+// One run of `program` (with `argument`, if any) on the file `job`: the wall time, or negative.
+double process_seconds(const std::string& program, const char* argument, const std::string& job) {
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const int in = open(job.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
+        execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return seconds_since(t0);
+}
+
+// The start-up rows: a Bell job of 1,000 shots through the whole worker process beside the
+// floor of any process, /bin/true, and the worker on an empty job; `runs` runs of each, taken in
+// turn so that all three see the same load, their least and their median. The limit is on the
+// Bell job's median over /bin/true's.
+void start_rows(const std::string& worker, std::uint64_t runs) {
+    std::printf("\n%-46s %10s %10s %10s %6s %6s\n", "start-up, whole process", "least_ms", "median_ms", "over_true",
+                "limit", "load");
+    if (access(worker.c_str(), X_OK) != 0) {
+        std::printf("no worker at %s (--worker=PATH)\n", worker.c_str());
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string empty = (dir / ("worker_road_start_empty." + std::to_string(getpid()) + ".json")).string();
+    const std::string bell = (dir / ("worker_road_start_bell." + std::to_string(getpid()) + ".json")).string();
+    { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
+    {
+        const vop::Json request = {{"qasm", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\n"
+                                            "cx q[0], q[1];\nc = measure q;\n"},
+                                   {"shots", 1000},
+                                   {"seed", 1}};
+        std::ofstream out(bell, std::ios::binary | std::ios::trunc);
+        out << vop::Json{{"request", request}, {"job_bytes", std::uint64_t{1} << 30}}.dump();
+    }
+    struct Row {
+        const char* label;
+        std::string program;
+        const char* argument;
+        const std::string* job;
+        std::vector<double> times;
+    };
+    Row rows[] = {{"/bin/true", "/bin/true", nullptr, &empty, {}},
+                  {"worker, empty job", worker, "worker", &empty, {}},
+                  {"worker, Bell job of 1000 shots", worker, "worker", &bell, {}}};
+    for (std::uint64_t i = 0; i < runs; ++i) {
+        for (Row& row : rows) row.times.push_back(process_seconds(row.program, row.argument, *row.job));
+    }
+    std::filesystem::remove(empty);
+    std::filesystem::remove(bell);
+    double true_median = 0;
+    for (Row& row : rows) {
+        std::sort(row.times.begin(), row.times.end());
+        if (row.times.empty() || row.times.front() < 0) {
+            std::printf("%-46s did not run\n", row.label);
+            continue;
+        }
+        const double median = row.times[row.times.size() / 2];
+        if (&row == &rows[0]) true_median = median;
+        const bool bell_row = &row == &rows[2];
+        std::printf("%-46s %10.3f %10.3f %10.3f %6s %6.2f\n", row.label, row.times.front() * 1e3, median * 1e3,
+                    (median - true_median) * 1e3, bell_row ? "2.00" : "-", load_average());
+    }
+}
+
 // The desktop program of the build this benchmark belongs to.
 std::string default_worker() {
     std::error_code error;
@@ -652,6 +726,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> circuit_qubits = {26};
     std::vector<std::uint64_t> circuit_threads = {8};
     std::vector<std::uint64_t> widths = {1, 2, 3, 4, 5};
+    std::vector<std::uint64_t> start_runs = {200};
     std::string worker = default_worker();
     bool keep = false;
     bool floor_given = false;
@@ -669,10 +744,12 @@ int main(int argc, char** argv) {
         circuit_qubits = read_list(argv[i], "--circuit-qubits", circuit_qubits);
         circuit_threads = read_list(argv[i], "--circuit-threads", circuit_threads);
         widths = read_list(argv[i], "--widths", widths);
+        start_runs = read_list(argv[i], "--start-runs", start_runs);
     }
     if (!floor_given) floor_qubits = qubits;
     cx_rows(qubits, threads, floor_qubits);
     circuit_rows(circuit_qubits, circuit_threads, widths);
     if (!shots.empty()) stabilizer_rows(shots.front(), worker, keep);
+    if (!start_runs.empty() && start_runs.front() > 0) start_rows(worker, start_runs.front());
     return 0;
 }
