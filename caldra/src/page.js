@@ -10,6 +10,8 @@ import { createEditor } from './editor/editor.js';
 import { inputsView, withInputs } from './generators/inputs.js';
 import { programPane } from './program/pane.js';
 import { circuitPane } from './circuit/pane.js';
+import { visualEditor } from './circuit/visual_edit.js';
+import { UpdateClient, updateBanner } from './update.js';
 import { stepDebugger } from './debugger/step_debugger.js';
 import { predictionForm, predictionResult } from './generators/predict.js';
 import { methodName, whereText } from './results/blocks.js';
@@ -153,7 +155,22 @@ export function mountPage(root) {
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
   });
   pane.attach(editor);
-  const circuit = circuitPane({ engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop });
+  // An edit drawn on the diagram replaces the engine's range of the editor's text in one change,
+  // so undo takes it back in one step. (Refused while a proposal is under review once the
+  // versions panel holds proposals.)
+  const applyEdit = (answer) => {
+    const { from_utf16: from, to_utf16: to, insert } = answer?.edit ?? {};
+    const length = editor.view.state.doc.length;
+    if (!Number.isInteger(from) || !Number.isInteger(to) || from < 0 || from > to || to > length) return false;
+    editor.view.dispatch({ changes: { from, to, insert: String(insert ?? '') } });
+    return true;
+  };
+  const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus });
+  const circuit = circuitPane({
+    engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop,
+    palette: visual.node, onRedraw: (drawing) => visual.attach(drawing, drawing.geometry),
+  });
+  visual.bind(circuit.diagram);
   show('circuit', circuit.node);
   const debug = stepDebugger(engine, editor.text, () => flow.buildRequest(), inputs.values,
     (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
@@ -197,6 +214,12 @@ export function mountPage(root) {
     pane.shows.textContent = translate(EXAMPLES[0].shows);
   }
   globalThis.addEventListener?.('pagehide', () => draft.write(editor.text()));
+  // On the desktop the update banner stands before the header; it asks once, 3 s after start.
+  if (desktop) {
+    const banner = updateBanner(new UpdateClient(desktopInvoke()), status.setStatus);
+    root.prepend(banner.node);
+    setTimeout(banner.check, 3000);
+  }
   refreshMethods();
   history.renderHistory();
   refreshProgramViews();

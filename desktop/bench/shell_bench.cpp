@@ -24,6 +24,7 @@
 #include <httplib.h>
 
 #include "job/seal.hpp"
+#include "json/json_write.hpp"
 #include "main/dispatcher.hpp"
 #include "main/worker_plan.hpp"
 #include "qasm/lint.hpp"
@@ -75,7 +76,7 @@ void bench_lint_dispatch() {
     std::string sink;
     const vop::shell::ReplyFn keep = [&](vop::shell::CommandReply r) { sink = std::move(r.text); };
     auto dispatch = [&] { vop::desktop::dispatch_command(caldra, "lint", payload, keep); };
-    auto body = [&] { sink = vop::qasm::lint_program(program, {}).dump(); };
+    auto body = [&] { sink = vop::compact_json_text(vop::qasm::lint_program(program, {})); };
     // Blocks of the two taken in turn, so a busy machine weighs on both alike.
     std::vector<double> dispatched, alone;
     for (int round = 0; round < 60; ++round) {
@@ -169,7 +170,7 @@ void bench_run_job(Headless& program) {
         auto plan = vop::desktop::read_plan(document["plan"]);
         const vop::SealPlan seal{plan->method, plan->why, plan->memory_bytes, plan->work};
         auto sealed = vop::seal_job_result(request, seal, document["result"], key.key(), vop::unmetered_energy());
-        (void)sealed->dump();
+        (void)vop::compact_json_text(*sealed);
     };
     // Taken in turn, as for lint.
     std::vector<double> through_bridge, worker_and_seal;

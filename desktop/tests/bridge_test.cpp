@@ -184,6 +184,21 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(did.rfind("did:key:z6Mk", 0), 0u) << did;
              EXPECT_EQ(did.size(), 56u) << did;
          }},
+        {"target",
+         exactly(R"({"error":"the document is none of the formats read: device-properties, instruction-target, )"
+                 R"(device-capabilities, provider-describe, dynamic-architecture or a target (give --format to say )"
+                 R"x(which)"})x")},
+        {"targets",
+         [](const std::string& body) {
+             const Json listing = Json::parse(body);
+             EXPECT_EQ(member_names(listing), (std::vector<std::string>{"targets", "yours", "kept_in"}));
+             std::vector<std::string> names;
+             for (const Json& target : listing["targets"]) names.push_back(target["name"]);
+             EXPECT_EQ(names, (std::vector<std::string>{"synthetic-line-5", "synthetic-ring-8",
+                                                        "synthetic-heavy-hex-27", "synthetic-all-5"}));
+             EXPECT_TRUE(listing["yours"].empty());
+             EXPECT_TRUE(listing["kept_in"].get<std::string>().ends_with("/.config/vop/rodavar-targets"));
+         }},
         {"update_check",
          exactly(R"({"state":"off","reason":"this build carries no update key, so it does not update itself; newer versions are on the release page"})")},
         {"update_install", exactly(R"({"error":"no update is waiting: check for one first"})")},
@@ -335,7 +350,7 @@ TEST_F(Bridge, NumbersAndNulls) {
     EXPECT_EQ(call("lint", "[1,2]").body,
               "invalid args `qasm` for command `lint`: command lint expected a value for key qasm but the IPC call "
               "used a bytes payload");
-    EXPECT_EQ(call("targets", "not json").body, R"({"error":"targets needs the device targets, which this build does not have yet"})");
+    EXPECT_EQ(call("targets", "not json").body, call("targets", "{}").body);
     EXPECT_EQ(call("signer", "").body, call("signer", "{}").body);
 }
 
@@ -416,8 +431,8 @@ TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
               R"(unexpected end of input; expected '[', '{', or a literal"})");
     EXPECT_FALSE(program_->has_child());
     EXPECT_EQ(call("run_job", payload({{"request", R"({"qasm":"x","target":"some-device"})"}})).body,
-              R"({"error":"no target some-device: device targets (the user's store, the built-in targets and target )"
-              R"(files) are not in this build yet; leave \"target\" out to run on the engine's own methods"})");
+              R"({"error":"no target \"some-device\": not one you keep, not a built-in (synthetic-line-5, )"
+              R"(synthetic-ring-8, synthetic-heavy-hex-27, synthetic-all-5), and not a file"})");
     Json plan = call_json("plan_job", payload({{"request", bell_request()}}));
     EXPECT_EQ(member_names(plan), (std::vector<std::string>{"method", "why", "memory_bytes", "work", "qubits"}));
     EXPECT_EQ(plan["method"], "stabilizer");

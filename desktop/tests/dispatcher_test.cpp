@@ -112,6 +112,57 @@ TEST(Dispatcher, RunJobAnswersTheRunnersMessageAsAnErrorObject) {
                              R"(for this computer's memory ends this way"})");
 }
 
+// A program nested far past what the reader takes is refused before it is written out, and
+// the desktop goes on answering.
+TEST(Dispatcher, InstantiateRefusesDeepNestingAndTheNextCallAnswers) {
+    Caldra caldra;
+    std::string program = "input int n; bit c; qubit q;\n";
+    for (int i = 0; i < 100000; ++i) program += "if (c) {\n";
+    program += "x q[n];\n";
+    for (int i = 0; i < 100000; ++i) program += "}\n";
+    Json arguments = Json::object();
+    arguments["qasm"] = program;
+    arguments["inputs"] = R"({"n": 0})";
+    Answered deep;
+    EXPECT_TRUE(dispatch_command(caldra, "instantiate", arguments.dump(), deep.slot()));
+    ASSERT_TRUE(deep.reply);
+    EXPECT_TRUE(deep.reply->ok);
+    EXPECT_EQ(deep.reply->text,
+              R"({"error":"line 66: this nests deeper than 64 levels (statements, parentheses and operators )"
+              R"(together); write it in steps, with a `const` for a part, or a long `else if` chain as a `switch` )"
+              R"([Q006]"})");
+    Answered next;
+    EXPECT_TRUE(dispatch_command(caldra, "instantiate",
+                                 R"({"qasm":"input int n; qubit[n] q;","inputs":"{\"n\": 2}"})", next.slot()));
+    ASSERT_TRUE(next.reply);
+    EXPECT_EQ(next.reply->text, R"({"text":"qubit[2] q;\n"})");
+    Answered negative;
+    EXPECT_TRUE(dispatch_command(caldra, "instantiate",
+                                 R"({"qasm":"input int n; qubit[n] q;","inputs":"{\"n\": -1}"})", negative.slot()));
+    ASSERT_TRUE(negative.reply);
+    EXPECT_EQ(negative.reply->text, R"({"error":"line 1: -1 is not a register size or index [Q110]"})");
+}
+
+// A branch tree at its cap of 4096 measurements nests 12,288 levels: written all the same.
+TEST(Dispatcher, DebugBranchesAtTheirDeepestAreWritten) {
+    TestLoop loop;
+    Caldra caldra;
+    std::string program = "OPENQASM 3.0;\nqubit q;\nbit c;\n";
+    for (int i = 0; i < 4096; ++i) program += "c = measure q;\nid q;\n";
+    Json inner = Json::object();
+    inner["qasm"] = program;
+    Json arguments = Json::object();
+    arguments["name"] = "branches";
+    arguments["args"] = compact_json_text(inner);
+    Answered deep;
+    EXPECT_TRUE(dispatch_command(caldra, "debug", compact_json_text(arguments), deep.slot()));
+    loop.run_until([&] { return deep.reply.has_value(); });
+    ASSERT_TRUE(deep.reply);
+    EXPECT_TRUE(deep.reply->ok);
+    EXPECT_EQ(deep.reply->text.rfind(R"({"ok":true,"method":)", 0), 0u) << deep.reply->text.substr(0, 300);
+    EXPECT_GT(deep.reply->text.size(), 4096u * 40);
+}
+
 TEST(Dispatcher, ABodyThatDoesNotCompleteByReplyForm) {
     const std::string failure = R"(task 7 panicked with message "boom")";
     for (ReplyForm form : {ReplyForm::A, ReplyForm::C, ReplyForm::D}) {

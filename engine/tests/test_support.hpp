@@ -1,8 +1,13 @@
-// Shared helpers of the engine's tests: where the public vectors are, temporary folders, and a
-// recursion that runs out of stack.
+// Shared helpers of the engine's tests: where the public vectors are, temporary folders, a
+// recursion that runs out of stack, and a death test's child that finds memory short.
 #pragma once
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -50,6 +55,29 @@ inline nlohmann::ordered_json deep_json(std::size_t depth, nlohmann::ordered_jso
         leaf = std::move(outer);
     }
     return leaf;
+}
+
+// Caps the process's address space at what it holds now and `room` bytes more: for the child
+// of a death test, where an allocation past that fails. The address sanitizer's shadow memory
+// cannot live under such a cap: tests that call this skip under it.
+inline void cap_address_space(std::uint64_t room) {
+    unsigned long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    rlimit cap{};
+    cap.rlim_cur = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + room;
+    cap.rlim_max = cap.rlim_cur;
+    setrlimit(RLIMIT_AS, &cap);
+}
+
+// Ends a death test's child: a failure's text on standard error and status 0, status 1 when the
+// call succeeded.
+template <class Answer>
+[[noreturn]] void exit_with_failure_text(const Answer& answer) {
+    std::fprintf(stderr, "%s\n", answer ? "succeeded" : answer.error().c_str());
+    std::exit(answer ? 1 : 0);
 }
 
 }  // namespace vop_test

@@ -1,14 +1,15 @@
 // The Circuit pane: the diagram of the program (drawn from the engine's layout), its text form,
 // the picture exports and the plan note.
 //
-// circuitPane({ engine, text, inputs, setStatus, saveFile, desktop, critiqueOn, onCritique, onRedraw }) ->
+// circuitPane({ engine, text, inputs, setStatus, saveFile, desktop, critiqueOn, onCritique, onRedraw, palette }) ->
 //   { node, refresh() (the program refresh of the drawing; resolves true when the program was drawn,
 //     false when the engine could not read it or a newer refresh overtook it), planNote (#ca-plan),
 //     mark(cls, ops, wires), diagram (#ca-diagram), drawing() (the last drawCircuit answer or null) }
 // `engine` is the inputs-wrapped engine (its draw, layout and critique instantiate the program);
 // critiqueOn() says whether smells are flagged (on when absent); onCritique(answer) hands the
 // critique answer (or { ok: false, error }) to the critique view; onRedraw(drawing) follows every
-// new drawing (for the views that attach to it).
+// new drawing (for the views that attach to it); palette, when given, stands between the head and
+// the diagram.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { drawCircuit, markDrawing, noteOnDrawing } from './draw.js';
@@ -46,7 +47,7 @@ const button = (id, text, title, onclick) =>
 
 export function circuitPane({
   engine, text, setStatus = () => {}, saveFile, desktop = false,
-  critiqueOn = () => true, onCritique = () => {}, onRedraw = () => {},
+  critiqueOn = () => true, onCritique = () => {}, onRedraw = () => {}, palette = null,
 } = {}) {
   const heading = element('h2', { id: 'ca-circuit-h', text: translate('frame.circuit') });
   const planNote = element('span', { class: 'ca-note', id: 'ca-plan' });
@@ -82,7 +83,7 @@ export function circuitPane({
 
   const head = element('div', { class: 'ca-head' }, heading, element('span', { class: 'ca-grow' }), planNote, toggle, svgButton, texButton);
   const node = element('section', { class: 'ca-pane ca-circ', 'aria-labelledby': 'ca-circuit-h' },
-    head, diagram, describe, pre, legend);
+    head, palette, diagram, describe, pre, legend);
 
   let generation = 0;
   let drawing = null;

@@ -9,7 +9,9 @@ import enGenerators from './en/generators.js';
 import enHardware from './en/hardware.js';
 import enPredict from './en/predict.js';
 import enStateViews from './en/state_views.js';
+import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
+import enVisualEdit from './en/visual_edit.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDom from './zh-CN/dom.js';
@@ -19,7 +21,9 @@ import zhGenerators from './zh-CN/generators.js';
 import zhHardware from './zh-CN/hardware.js';
 import zhPredict from './zh-CN/predict.js';
 import zhStateViews from './zh-CN/state_views.js';
+import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
+import zhVisualEdit from './zh-CN/visual_edit.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
 export const AREA_ORDER = [
@@ -33,12 +37,12 @@ export const TABLES = {
   en: {
     circuit_svg: enCircuitSvg, debugger: enDebugger, dom: enDom, examples: enExamples, frame: enFrame,
     generators: enGenerators, hardware: enHardware, predict: enPredict, state_views: enStateViews,
-    verdict_view: enVerdictView,
+    update: enUpdate, verdict_view: enVerdictView, visual_edit: enVisualEdit,
   },
   'zh-CN': {
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, dom: zhDom, examples: zhExamples, frame: zhFrame,
     generators: zhGenerators, hardware: zhHardware, predict: zhPredict, state_views: zhStateViews,
-    verdict_view: zhVerdictView,
+    update: zhUpdate, verdict_view: zhVerdictView, visual_edit: zhVisualEdit,
   },
 };
 

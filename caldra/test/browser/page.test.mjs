@@ -69,7 +69,7 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
     };
   });
   assert.equal(seen.cls, 'ca');
-  assert.deepEqual(seen.children, ['header.ca-top', 'div.:course', 'div.ca-grid', 'footer.ca-foot']);
+  assert.deepEqual(seen.children, ['div.ca-update', 'header.ca-top', 'div.:course', 'div.ca-grid', 'footer.ca-foot']);
   assert.deepEqual(seen.grid, ['program', 'ca-side']);
   assert.deepEqual(seen.side, SIDE.map((name) => `div:${name}:${!SHOWN.has(name)}`));
   assert.deepEqual(seen.title, ['h1', 'Caldra']);

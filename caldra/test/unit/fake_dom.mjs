@@ -73,6 +73,8 @@ class FakeElement {
   }
   get hidden() { return this.hasAttribute('hidden'); }
   set hidden(value) { this.toggleAttribute('hidden', Boolean(value)); }
+  get disabled() { return this.hasAttribute('disabled'); }
+  set disabled(value) { this.toggleAttribute('disabled', Boolean(value)); }
   get dataset() {
     const owner = this;
     return new Proxy({}, {

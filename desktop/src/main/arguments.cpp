@@ -196,7 +196,7 @@ Result<CallArgs> read_arguments(std::string_view command, const std::vector<Argu
 std::string error_reply(std::string_view message) {
     Json reply = Json::object();
     reply["error"] = std::string(message);
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json_text(reply);
 }
 
 }  // namespace vop::desktop

@@ -53,17 +53,17 @@ int run_check(std::ostream& out, std::ostream& err) {
     auto sealed = run_in_worker(*exe, request, std::uint64_t{1} << 30, *key, board);
     if (!sealed) return failed(err, sealed.error());
     const Json& document = *sealed;
-    const Json report = verify_command(document.dump());
+    const Json report = verify_command(compact_json_text(document));
     auto result = document.find("result");
     if (result == document.end() || !result->is_object() || !result->contains("counts") ||
         !(*result)["counts"].is_object()) {
         return failed(err, "no counts");
     }
-    if (!bell_is_right(document, report)) return failed(err, "the Bell pair came back wrong: " + document.dump());
+    if (!bell_is_right(document, report)) return failed(err, "the Bell pair came back wrong: " + compact_json_text(document));
     const auto elapsed = result->find("elapsed_ms");
     out << "check: a Bell pair ran in the worker on the stabilizer tableau, only 00 and 11, \u27e8Z0 Z1\u27e9 = 1, "
            "and its receipt verifies ("
-        << (elapsed == result->end() ? std::string("null") : elapsed->dump()) << " ms)\n";
+        << (elapsed == result->end() ? std::string("null") : compact_json_text(*elapsed)) << " ms)\n";
     out.flush();
     return 0;
 }

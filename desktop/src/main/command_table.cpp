@@ -2,6 +2,7 @@
 // order. Rows without a body answer that their subsystem is not in this build yet; giving such
 // a row its body is the whole change when the subsystem lands.
 #include "main/dispatcher.hpp"
+#include "main/target_commands.hpp"
 
 namespace vop::desktop {
 
@@ -37,7 +38,6 @@ constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
 constexpr const char* pulses = "pulse-level programs";
 constexpr const char* qec = "error-correction codes";
-constexpr const char* targets = "device targets";
 constexpr const char* target_runs = "target runs";
 
 CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
@@ -105,9 +105,9 @@ std::vector<CommandRow> build_table() {
         real("shortcuts", P::Asynchronous, {text("qasm"), boolean("thorough")}, shortcuts_body, R::B),
         real("signer", P::Synchronous, {caldra}, signer_command),
         missing("study", P::Synchronous, {caldra, text("name"), text("args")}, study),
-        missing("target", P::Synchronous, {text("spec")}, targets),
+        real("target", P::Synchronous, {text("spec")}, target_command),
         missing("target_place", P::Synchronous, {text("qasm"), text("target")}, target_runs),
-        missing("targets", P::Synchronous, {}, targets),
+        real("targets", P::Synchronous, {}, targets_command),
         missing("taste", P::Synchronous, {text("name"), text("args")}, convergence),
         missing("telemetry", P::Inline, {text("op"), text("args")}, discovery),
         real("update_check", P::Asynchronous, {pending}, update_check_command),

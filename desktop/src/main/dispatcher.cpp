@@ -58,7 +58,7 @@ std::string missing_subsystem_reply(const CommandRow& row) {
             reply["error"] = message;
             break;
     }
-    return reply.dump();
+    return compact_json_text(reply);
 }
 
 bool dispatch_command(Caldra& caldra, std::string name, std::string args, ReplyFn reply) {

@@ -37,7 +37,7 @@ CommandReply visual_edit_body(Caldra&, const CallArgs& args) {
 CommandReply debug_body(Caldra&, const CallArgs& args) {
     auto answer = debug::debug_work(Json{{"name", args.text(0)}, {"args", args.text(1)}});
     if (!answer) return {true, error_reply(answer.error())};
-    return {true, answer->dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {true, compact_json_text(*answer)};
 }
 
 CommandReply shortcuts_body(Caldra&, const CallArgs& args) {

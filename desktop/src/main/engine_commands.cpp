@@ -20,9 +20,9 @@ CommandReply lint_command(Caldra&, const CallArgs& args) {
         Json reply = Json::object();
         reply["ok"] = false;
         reply["error"] = inputs.error();
-        return {true, reply.dump()};
+        return {true, compact_json_text(reply)};
     }
-    return {true, qasm::lint_program(args.text(0), *inputs).dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {true, compact_json_text(qasm::lint_program(args.text(0), *inputs))};
 }
 
 CommandReply instantiate_command(Caldra&, const CallArgs& args) {
@@ -32,7 +32,7 @@ CommandReply instantiate_command(Caldra&, const CallArgs& args) {
     if (!text) return {true, error_reply(text.error())};
     Json reply = Json::object();
     reply["text"] = std::move(*text);
-    return {true, reply.dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {true, compact_json_text(reply)};
 }
 
 CommandReply methods_command(Caldra& caldra, const CallArgs&) {
@@ -42,17 +42,17 @@ CommandReply methods_command(Caldra& caldra, const CallArgs&) {
     }
     Json reply = Json::object();
     reply["methods"] = std::move(list);
-    return {true, reply.dump()};
+    return {true, compact_json_text(reply)};
 }
 
 CommandReply verify_job_command(Caldra&, const CallArgs& args) {
-    return {true, verify_command(args.text(0)).dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {true, compact_json_text(verify_command(args.text(0)))};
 }
 
 CommandReply signer_command(Caldra& caldra, const CallArgs&) {
     Json reply = Json::object();
     reply["did"] = did_key_text(caldra.signing_key.key().public_key);
-    return {true, reply.dump()};
+    return {true, compact_json_text(reply)};
 }
 
 }  // namespace vop::desktop

@@ -25,7 +25,7 @@ CommandReply run_job_command(Caldra& caldra, const CallArgs& args) {
     auto board = caldra.running;
     auto sealed = run_in_worker(exe, *request, caldra.job_bytes, key, *board);
     if (!sealed) return {true, error_reply(sealed.error())};
-    return {true, sealed->dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {true, compact_json_text(*sealed)};
 }
 
 CommandReply plan_job_command(Caldra& caldra, const CallArgs& args) {
@@ -33,7 +33,7 @@ CommandReply plan_job_command(Caldra& caldra, const CallArgs& args) {
     if (!request) return {true, error_reply(request.error())};
     auto plan = planner::plan_job_request(*request, caldra.job_bytes);
     if (!plan) return {true, error_reply(plan.error())};
-    return {true, write_plan(*plan).dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {true, compact_json_text(write_plan(*plan))};
 }
 
 CommandReply cancel_command(Caldra& caldra, const CallArgs&) {

@@ -1,17 +1,27 @@
 #include "main/job_request.hpp"
 
+#include "main/target_commands.hpp"
+#include "target_store.hpp"
+#include "targets/builtin/builtin.hpp"
+#include "targets/document.hpp"
+#include "targets/resolve.hpp"
+
 namespace vop::desktop {
 
 Status resolve_job_target(Json& request) {
     if (!request.is_object()) return {};
     auto it = request.find("target");
     if (it == request.end() || !it->is_string()) return {};
-    // Targets are read from the user's store, the built-in targets and target files; this
-    // build has none of them, so a name cannot be resolved and the run must not go on as if
-    // it had no target.
-    return fail("no target " + it->get<std::string>() +
-                ": device targets (the user's store, the built-in targets and target files) are not in this build "
-                "yet; leave \"target\" out to run on the engine's own methods");
+    const std::string name = it->get<std::string>();
+    auto stored = store::read_stored_target(name);
+    if (!stored) return fail(stored.error());
+    // The engine loads the built-in targets by name itself; one the user keeps under the same
+    // name shadows it and goes in as its document.
+    if (!*stored && targets::builtin_target(name)) return {};
+    auto target = find_target(name);
+    if (!target) return fail(target.error());
+    *it = targets::target_to_json(*target);
+    return {};
 }
 
 Result<Json> parse_job_request(std::string_view text) {

@@ -41,7 +41,7 @@ Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uin
     Json job = Json::object();
     job["request"] = request;
     job["job_bytes"] = job_bytes;
-    const int written = shell::write_fully(child.input, job.dump());
+    const int written = shell::write_fully(child.input, compact_json_text(job));
     shell::close_fd(child.input);
     if (written != 0) {
         // Nothing of a failed run stays behind: the child is stopped and reaped.

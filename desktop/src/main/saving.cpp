@@ -53,7 +53,7 @@ shell::CommandReply save_command(const CallArgs& args) {
     if (!path) return {true, error_reply(path.error())};
     Json reply = Json::object();
     reply["path"] = std::move(*path);
-    return {true, reply.dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {true, compact_json_text(reply)};
 }
 
 }  // namespace

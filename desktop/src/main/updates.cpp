@@ -190,7 +190,7 @@ int update_status_mode(std::ostream& out, std::ostream& err) {
     status["installed_by"] = build.installer_kind.empty() ? Json(nullptr) : Json(build.installer_kind);
     status["updates_itself"] = !why.has_value();
     status["why_not"] = why ? Json(*why) : Json(nullptr);
-    out << status.dump() << '\n';
+    out << compact_json_text(status) << '\n';
     out.flush();
     return 0;
 }
@@ -224,7 +224,7 @@ shell::CommandReply update_check_command(Caldra& caldra, const CallArgs&) {
         Json off = Json::object();
         off["state"] = "off";
         off["reason"] = *why;
-        return {true, off.dump()};
+        return {true, compact_json_text(off)};
     }
     const std::string current = shell::app_version();
     auto updater = make_updater();
@@ -245,7 +245,7 @@ shell::CommandReply update_check_command(Caldra& caldra, const CallArgs&) {
         reply["state"] = "current";
         reply["version"] = current;
     }
-    return {true, reply.dump()};
+    return {true, compact_json_text(reply)};
 }
 
 shell::CommandReply update_install_command(Caldra& caldra, const CallArgs&) {

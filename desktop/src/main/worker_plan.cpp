@@ -59,7 +59,7 @@ Result<run::Plan> read_plan(const Json& value) {
     plan.qubits = static_cast<std::uint32_t>(qubits.get<std::uint64_t>());
     if (const Json* target = member("target"); target != nullptr && !target->is_null()) {
         // Targets are written as their name.
-        plan.target = target->is_string() ? target->get<std::string>() : target->dump();
+        plan.target = target->is_string() ? target->get<std::string>() : compact_json_text(*target);
     }
     if (const Json* metered = member("metered"); metered != nullptr) {
         if (!metered->is_boolean()) return invalid_type(*metered, "a boolean");

@@ -3,6 +3,7 @@
 #include "catalog/catalog.hpp"
 #include "sim/fabric/option_reading.hpp"
 #include "catalog/job_params.hpp"
+#include "json/json_write.hpp"
 #include "registry/registry.hpp"
 #include "qasm/controls.hpp"
 #include "qasm/elab.hpp"
@@ -55,7 +56,7 @@ Status check_controls(const Json& request) {
         }
         return {};
     }
-    return coded("options.controls is \"whole\" or \"standard\", not " + controls->dump(), "J003");
+    return coded("options.controls is \"whole\" or \"standard\", not " + compact_json_text(*controls), "J003");
 }
 
 std::uint64_t verdict_memory(const qasm::Program& program, const JobServices& services) {

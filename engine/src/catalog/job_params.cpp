@@ -3,6 +3,7 @@
 #include <map>
 
 #include "catalog/job_params.hpp"
+#include "json/json_write.hpp"
 #include "qasm/lex.hpp"
 #include "qasm/unroll.hpp"
 #include "qasm/unroll/coded_message.hpp"
@@ -58,7 +59,7 @@ Result<std::string> bind_params(std::string_view text, const nlohmann::ordered_j
                            ";` or `input angle " + name + ";`) [Q114]");
         }
         if (!finite_number(it.value())) {
-            return refused("params: `" + name + "` takes a finite number, not " + it.value().dump());
+            return refused("params: `" + name + "` takes a finite number, not " + compact_json_text(it.value()));
         }
         values[name] = it.value().get<double>();
     }

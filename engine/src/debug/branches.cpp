@@ -1,6 +1,7 @@
 #include "debug/branches.hpp"
 
 #include <cmath>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -286,7 +287,9 @@ Json branch_entry(const Context& context, const ChildTaken& child, Json value) {
 
 // The whole tree from the starting walk, depth first, outcome 0 first.
 Result<Json> walk_tree(Context& context, Walk walk) {
-    std::vector<Frame> stack;
+    // A deque never moves its frames: a vector growing would copy them, and a frame's finished
+    // entries may hold a subtree thousands of levels deep, which nlohmann copies recursively.
+    std::deque<Frame> stack;
     while (true) {
         BranchPoint point;
         auto branched = run_to_branch(context, walk, point);
@@ -377,12 +380,15 @@ Result<Json> branches(const Json& args) {
                            "1e-12 is rounding, not a branch";
     out["qubits"] = n;
     out["bits"] = session.program.num_bits;
-    out["tree"] = root->contains("leaf") ? Json(nullptr) : std::move(*root);
+    // The tree goes in last, in the place kept for it: an ordered object that grows copies its
+    // members, and nlohmann copies a deep one recursively.
+    out["tree"] = nullptr;
     out["leaves"] = std::move(context.leaves);
     out["total_weight"] = run::json_number(total);
     out["note"] =
         "a branch is one outcome of a measurement in the middle of the program (or a reset, on the state-vector "
         "methods); final measurements are not branched but given as each leaf's distribution";
+    if (!root->contains("leaf")) out["tree"] = std::move(*root);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "draw/text_drawing.hpp"
 #include "draw/visual.hpp"
 #include "json/json_text.hpp"
+#include "json/json_write.hpp"
 
 namespace vop::draw {
 
@@ -19,9 +20,9 @@ std::string found_text(const Json& value) {
         case Json::value_t::null: return "null";
         case Json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-        case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-        case Json::value_t::string: return "string " + value.dump();
+        case Json::value_t::number_unsigned: return "integer `" + compact_json_text(value) + "`";
+        case Json::value_t::number_float: return "floating point `" + compact_json_text(value) + "`";
+        case Json::value_t::string: return "string " + compact_json_text(value);
         case Json::value_t::array: return "sequence";
         default: return "map";
     }
@@ -75,7 +76,7 @@ Result<std::string> draw_command(const Json& args) {
     if (!program) return fail(program.error());
     Json answer = Json::object();
     answer["text"] = draw_text(*program, *width);
-    return compact_json(answer);
+    return compact_json_text(answer);
 }
 
 Result<std::string> layout_command(const Json& args) {
@@ -103,7 +104,7 @@ Result<std::string> visual_edit_command(const Json& args) {
     if (!edit) return fail("the edit is not JSON: " + edit.error());
     auto answer = apply_visual_edit(*qasm, *edit);
     if (!answer) return fail(answer.error());
-    return compact_json(*answer);
+    return compact_json_text(*answer);
 }
 
 }  // namespace vop::draw

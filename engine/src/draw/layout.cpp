@@ -222,9 +222,4 @@ nlohmann::ordered_json circuit_layout(const qasm::Program& program) {
     return circuit_layout_json(program.num_qubits, layout_columns(program));
 }
 
-std::string compact_json(const nlohmann::ordered_json& value) {
-    // Replacement rather than a throw for text that is not UTF-8: an answer must always go out.
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
 }  // namespace vop::draw

@@ -56,7 +56,4 @@ nlohmann::ordered_json circuit_layout_json(std::uint32_t qubits, const CircuitLa
 // command's answer.
 std::string circuit_layout_text(std::uint32_t qubits, const CircuitLayout& layout);
 
-// Compact JSON text as the commands answer it: no blanks, UTF-8 written as it is.
-std::string compact_json(const nlohmann::ordered_json& value);
-
 }  // namespace vop::draw

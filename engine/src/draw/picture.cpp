@@ -5,6 +5,7 @@
 #include "draw/latex.hpp"
 #include "draw/layout.hpp"
 #include "draw/svg.hpp"
+#include "json/json_write.hpp"
 
 namespace vop::draw {
 
@@ -23,7 +24,7 @@ Result<std::string> render_picture(std::string_view qasm, std::string_view forma
     }
     nlohmann::ordered_json answer = nlohmann::ordered_json::object();
     answer[std::string(format)] = std::move(text);
-    return compact_json(answer);
+    return compact_json_text(answer);
 }
 
 }  // namespace vop::draw

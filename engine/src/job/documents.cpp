@@ -8,6 +8,7 @@
 #include "job/kind_checks.hpp"
 #include "job/seal.hpp"
 #include "job/sets.hpp"
+#include "json/json_write.hpp"
 
 namespace vop {
 
@@ -41,12 +42,12 @@ std::vector<std::string> wasmq_notes(const Json& document, const Json& result) {
         if (name == "result" || name == "request") continue;
         if (name == "status") {
             if (!(it->is_string() && *it == expected_status))
-                notes.push_back("the host's unsealed status says " + it->dump() + "; the sealed result says " +
-                                expected_status.dump());
+                notes.push_back("the host's unsealed status says " + compact_json_text(*it) + "; the sealed result says " +
+                                compact_json_text(expected_status));
         } else if (name == "method") {
             if (!json_values_equal(*it, sealed_method))
-                notes.push_back("the host's unsealed method says " + it->dump() + "; the sealed result says " +
-                                sealed_method.dump());
+                notes.push_back("the host's unsealed method says " + compact_json_text(*it) + "; the sealed result says " +
+                                compact_json_text(sealed_method));
         } else {
             notes.push_back("the host's body holds `" + name + "`, which nothing seals");
         }

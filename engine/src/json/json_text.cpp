@@ -1,7 +1,11 @@
 #include "json/json_text.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "core/double_text.hpp"
 #include "core/utf8.hpp"
+#include "json/json_write.hpp"
 
 namespace vop {
 
@@ -40,7 +44,7 @@ std::string json_found_text(const Json& v) {
             if (digits.find_first_not_of("-0123456789") == std::string::npos) digits += ".0";
             return "floating point `" + digits + "`";
         }
-        case Json::value_t::string: return "string " + Json(v.get<std::string>()).dump();
+        case Json::value_t::string: return "string " + compact_json_text(v);
         case Json::value_t::array: return "sequence";
         default: return "map";
     }
@@ -54,17 +58,73 @@ std::string invalid_value_text(const Json& value, std::string_view expected) {
     return "invalid value: " + json_found_text(value) + ", expected " + std::string(expected);
 }
 
-std::optional<IjsonError> strict_json_fault(std::string_view text) {
+namespace {
+
+// The strict reading with a leading byte order mark skipped, positions counting it.
+IjsonResult strict_reading(std::string_view text) {
     std::uint64_t skipped = 0;
     if (text.starts_with(byte_order_mark)) {
         text.remove_prefix(byte_order_mark.size());
         skipped = byte_order_mark.size();
     }
     auto read = ijson_read_document(text, true);
+    if (!read) {
+        IjsonError fault = read.error();
+        fault.position += skipped;
+        return fault;
+    }
+    return read;
+}
+
+// A number as the general reader takes its text: a whole number without sign as unsigned, with
+// a sign as signed, either one past its range and every other number as a double.
+Json number_value(const std::string& text) {
+    if (text.find_first_of(".eE") == std::string::npos) {
+        errno = 0;
+        char* end = nullptr;
+        if (text.front() == '-') {
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            if (errno == 0) return Json(static_cast<std::int64_t>(value));
+        } else {
+            const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+            if (errno == 0) return Json(static_cast<std::uint64_t>(value));
+        }
+    }
+    return Json(std::strtod(text.c_str(), nullptr));
+}
+
+// The strict reader's tree as the general reader would have built it from the same text; the
+// strict reader bounds the depth, so the walk's own depth is bounded too.
+Json value_of(IjsonValue& value) {
+    switch (value.kind) {
+        case IjsonKind::null: return Json(nullptr);
+        case IjsonKind::boolean: return Json(value.boolean);
+        case IjsonKind::number: return number_value(value.text);
+        case IjsonKind::string: return Json(std::move(value.text));
+        case IjsonKind::array: {
+            Json out = Json::array();
+            out.get_ref<Json::array_t&>().reserve(value.items.size());
+            for (IjsonValue& item : value.items) out.push_back(value_of(item));
+            return out;
+        }
+        case IjsonKind::object: {
+            Json out = Json::object();
+            auto& members = out.get_ref<Json::object_t&>();
+            members.reserve(value.members.size());
+            // Names are unique (the strict reader refuses a repeat), so each is appended as is.
+            for (IjsonMember& member : value.members) members.emplace_back(std::move(member.name), value_of(member.value));
+            return out;
+        }
+    }
+    return Json(nullptr);
+}
+
+}  // namespace
+
+std::optional<IjsonError> strict_json_fault(std::string_view text) {
+    auto read = strict_reading(text);
     if (read) return std::nullopt;
-    IjsonError fault = read.error();
-    fault.position += skipped;
-    return fault;
+    return read.error();
 }
 
 std::string strict_fault_text(const IjsonError& fault) {
@@ -77,14 +137,16 @@ std::string strict_fault_text(const IjsonError& fault) {
 }
 
 Result<Json> read_json_text(std::string_view text) {
-    const std::optional<IjsonError> fault = strict_json_fault(text);
-    if (fault && (fault->message == "duplicate member" || fault->message == "depth")) {
-        return fail(strict_fault_text(*fault));
-    }
+    // A text the strict reader takes, the general reader takes alike: build its value from the
+    // strict reading, which is several times faster than reading the text again.
+    auto strict = strict_reading(text);
+    if (strict) return value_of(*strict);
+    const IjsonError& fault = strict.error();
+    if (fault.message == "duplicate member" || fault.message == "depth") return fail(strict_fault_text(fault));
     auto value = general_reading(text);
     // The general reader's words describe its own faults best; a text that only the strict
     // reader refuses is refused all the same, so no document passes the bounds above unseen.
-    if (value && fault) return fail(strict_fault_text(*fault));
+    if (value) return fail(strict_fault_text(fault));
     return value;
 }
 

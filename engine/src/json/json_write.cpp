@@ -1,8 +1,11 @@
 #include "json/json_write.hpp"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace vop {
 
@@ -10,9 +13,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The reference form of one value, for what the fast paths leave to it.
-void append_dumped(std::string& out, const Json& value) {
-    out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+// The reference form of one value that holds no other, for what the fast paths leave to it.
+void append_dumped(std::string& out, const Json& leaf) {
+    out += leaf.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 // Printable ASCII without a quote or a backslash, tested a block at a time without branches
@@ -35,9 +38,12 @@ bool plain(std::string_view text) {
     return any == 0;
 }
 
-void append_string(std::string& out, const std::string& text) {
+// A member name; `leaf` is the string as a value when there is one, so that escaping it
+// needs no copy.
+void append_string(std::string& out, const std::string& text, const Json* leaf = nullptr) {
     if (!plain(text)) {
-        append_dumped(out, Json(text));
+        if (leaf != nullptr) append_dumped(out, *leaf);
+        else append_dumped(out, Json(text));
         return;
     }
     out += '"';
@@ -51,86 +57,132 @@ std::string_view integer_text(char (&digits)[24], Integer value) {
     return {digits, static_cast<std::size_t>(end - digits)};
 }
 
+// A double as the reference writer gives it: "null" when not finite, else its own shortest
+// digits (the same routine, so the same bytes).
+std::string_view float_text(std::array<char, 64>& digits, double x) {
+    if (!std::isfinite(x)) return "null";
+    const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), x);
+    return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+}
+
+// Walks a document in writing order on a stack of its own, never the call stack, so that any
+// depth the engine builds is written. The visitor sees scalars (and empty containers) whole,
+// and the opening, separators, member names and closing of the others.
+template <class Visitor>
+void walk(const Json& root, Visitor& visit) {
+    struct Open {
+        Json::const_iterator next;
+        Json::const_iterator end;
+        bool object = false;
+        bool started = false;
+    };
+    std::vector<Open> open;
+    const Json* value = &root;
+    while (true) {
+        const bool object = value->is_object();
+        if ((object || value->is_array()) && !value->empty()) {
+            visit.open(object);
+            open.push_back(Open{value->cbegin(), value->cend(), object, false});
+        } else {
+            visit.scalar(*value);
+        }
+        value = nullptr;
+        while (!open.empty()) {
+            Open& top = open.back();
+            visit.between();
+            if (top.next == top.end) {
+                visit.close(top.object);
+                open.pop_back();
+                continue;
+            }
+            if (top.started) visit.comma();
+            top.started = true;
+            if (top.object) visit.key(top.next.key());
+            value = &*top.next;
+            ++top.next;
+            break;
+        }
+        if (value == nullptr) return;
+    }
+}
+
 // The text goes to `out`; with a drain, `out` is emptied into it whenever it fills.
 struct Writer {
     std::string& out;
     std::size_t chunk = 0;
     const std::function<void(std::string&)>* drain = nullptr;
 
-    void value(const Json& value);
-    void drain_when_full() {
+    void open(bool object) { out += object ? '{' : '['; }
+    void close(bool object) { out += object ? '}' : ']'; }
+    void comma() { out += ','; }
+    void key(const std::string& name) {
+        append_string(out, name);
+        out += ':';
+    }
+    void between() {
         if (drain != nullptr && out.size() >= chunk) (*drain)(out);
     }
-};
-
-void Writer::value(const Json& value) {
-    char digits[24];
-    switch (value.type()) {
-        case Json::value_t::object: {
-            out += '{';
-            bool first = true;
-            for (const auto& [key, member] : value.items()) {
-                if (!first) out += ',';
-                first = false;
-                append_string(out, key);
-                out += ':';
-                this->value(member);
-                drain_when_full();
-            }
-            out += '}';
-            return;
+    void scalar(const Json& value) {
+        char digits[24];
+        std::array<char, 64> float_digits;
+        switch (value.type()) {
+            case Json::value_t::object: out += "{}"; return;
+            case Json::value_t::array: out += "[]"; return;
+            case Json::value_t::string: append_string(out, value.get_ref<const std::string&>(), &value); return;
+            case Json::value_t::number_unsigned: out += integer_text(digits, value.get<std::uint64_t>()); return;
+            case Json::value_t::number_integer: out += integer_text(digits, value.get<std::int64_t>()); return;
+            case Json::value_t::number_float: out += float_text(float_digits, value.get<double>()); return;
+            case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+            case Json::value_t::null:
+            case Json::value_t::discarded: out += "null"; return;
+            default: append_dumped(out, value); return;
         }
-        case Json::value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const auto& item : value) {
-                if (!first) out += ',';
-                first = false;
-                this->value(item);
-                drain_when_full();
-            }
-            out += ']';
-            return;
-        }
-        case Json::value_t::string: append_string(out, value.get_ref<const std::string&>()); return;
-        case Json::value_t::number_unsigned: out += integer_text(digits, value.get<std::uint64_t>()); return;
-        case Json::value_t::number_integer: out += integer_text(digits, value.get<std::int64_t>()); return;
-        default: append_dumped(out, value); return;
     }
-}
+};
 
 // A string's length as written when it needs no escapes.
 std::size_t string_length(const std::string& text) { return text.size() + 2; }
 
+struct Measure {
+    std::size_t length = 0;
+
+    void open(bool) { ++length; }
+    void close(bool) { ++length; }
+    void comma() { ++length; }
+    void key(const std::string& name) { length += string_length(name) + 1; }
+    void between() {}
+    void scalar(const Json& value) {
+        char digits[24];
+        switch (value.type()) {
+            case Json::value_t::object:
+            case Json::value_t::array: length += 2; return;
+            case Json::value_t::string: length += string_length(value.get_ref<const std::string&>()); return;
+            case Json::value_t::number_unsigned: length += integer_text(digits, value.get<std::uint64_t>()).size(); return;
+            case Json::value_t::number_integer: length += integer_text(digits, value.get<std::int64_t>()).size(); return;
+            case Json::value_t::boolean: length += value.get<bool>() ? 4 : 5; return;
+            case Json::value_t::number_float: length += 24; return;
+            default: length += 4; return;
+        }
+    }
+};
+
 }  // namespace
 
 std::size_t compact_json_length(const Json& value) {
-    char digits[24];
-    switch (value.type()) {
-        case Json::value_t::object: {
-            std::size_t length = 2 + (value.empty() ? 0 : value.size() - 1);
-            for (const auto& [key, member] : value.items()) length += string_length(key) + 1 + compact_json_length(member);
-            return length;
-        }
-        case Json::value_t::array: {
-            std::size_t length = 2 + (value.empty() ? 0 : value.size() - 1);
-            for (const auto& item : value) length += compact_json_length(item);
-            return length;
-        }
-        case Json::value_t::string: return string_length(value.get_ref<const std::string&>());
-        case Json::value_t::number_unsigned: return integer_text(digits, value.get<std::uint64_t>()).size();
-        case Json::value_t::number_integer: return integer_text(digits, value.get<std::int64_t>()).size();
-        case Json::value_t::boolean: return value.get<bool>() ? 4 : 5;
-        case Json::value_t::number_float: return 24;
-        default: return 4;
-    }
+    Measure measure;
+    walk(value, measure);
+    return measure.length;
 }
 
-void append_compact_json(std::string& out, const Json& value) { Writer{out}.value(value); }
+void append_compact_json(std::string& out, const Json& value) {
+    Writer writer{out};
+    walk(value, writer);
+}
 
 void stream_compact_json(std::string& buffer, const Json& value, std::size_t chunk,
                          const std::function<void(std::string&)>& drain) {
-    Writer{buffer, chunk, &drain}.value(value);
+    Writer writer{buffer, chunk, &drain};
+    walk(value, writer);
 }
 
 std::string compact_json_text(const Json& value) {

@@ -1,10 +1,11 @@
-// The compact JSON writer for large answers: the same text, byte for byte, as nlohmann's
-// dump(-1, ' ', false, error_handler_t::replace) (no spaces, UTF-8 kept, a byte that is not
-// UTF-8 written as U+FFFD), but a string of plain printable ASCII, such as a counts key, is
-// copied whole instead of character by character: into a buffer sized once beforehand, or a
-// piece at a time through a small buffer that is drained as it fills (the pages of a buffer
-// as large as the answer cost more to touch than the text costs to write). Values nest at most
-// as deep as the engine builds them (every read document is bounded by the strict reader).
+// The one compact JSON writer of the engine and the desktop: the same text, byte for byte, as
+// nlohmann's dump(-1, ' ', false, error_handler_t::replace) (no spaces, UTF-8 kept, a byte that
+// is not UTF-8 written as U+FFFD, numbers in nlohmann's own digits), but written on a stack of
+// its own, so that a document of any depth is written (nlohmann's dump recurses), and a string
+// of plain printable ASCII, such as a counts key, is copied whole instead of character by
+// character: into a buffer sized once beforehand, or a piece at a time through a small buffer
+// that is drained as it fills (the pages of a buffer as large as the answer cost more to touch
+// than the text costs to write). Every answer and document the programs write goes through it.
 #pragma once
 
 #include <cstddef>

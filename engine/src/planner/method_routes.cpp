@@ -1,6 +1,7 @@
 #include "planner/method_routes.hpp"
 
 #include "core/double_text.hpp"
+#include "json/json_write.hpp"
 #include "qasm/unroll/coded_message.hpp"
 #include "registry/registry.hpp"
 
@@ -29,7 +30,7 @@ Result<run::Plan> plan_with_method(const run::RunMethod& method, const run::RunI
 std::string memory_why(std::uint64_t memory_bytes, std::uint64_t job_bytes) {
     constexpr std::uint64_t exact_below = std::uint64_t{1} << 53;
     const std::string memory = memory_bytes < exact_below ? std::to_string(memory_bytes)
-                                                          : Json(static_cast<double>(memory_bytes)).dump();
+                                                          : compact_json_text(Json(static_cast<double>(memory_bytes)));
     return "it takes " + memory + " bytes, and a job here takes at most " +
            double_plain_text(static_cast<double>(job_bytes));
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/bits.hpp"
+#include "json/json_write.hpp"
 #include "receipt/receipt.hpp"
 
 namespace vop {
@@ -148,7 +149,7 @@ std::string resource_receipt(const ResourceReceiptRecord& record) {
     top["sig"] = hex_bytes(record.sig);
     top["signer_id"] = record.signer_id;
     top["signer_pubkey"] = hex_bytes(record.signer_pubkey);
-    return top.dump();
+    return compact_json_text(top);
 }
 
 }  // namespace vop

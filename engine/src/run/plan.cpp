@@ -156,9 +156,15 @@ Result<Plan> plan_cutrank(const CircuitJob& job, const Counts& c, std::uint64_t 
     const std::uint32_t widest = order->widest;
     const bool single = cutrank_table_bytes(*order, false) > budget;
     const std::uint64_t memory = cutrank_table_bytes(*order, single);
-    if (widest > 34 || memory > budget) {
-        return fail("the widest cut along the best order found is " + num(widest) + " bits: a table of 2^" + num(widest) +
-                    " entries, more than a job's memory");
+    const std::string table = "the widest cut along the best order found is " + num(widest) + " bits: a table of 2^" +
+                              num(widest) + " entries";
+    if (widest > 34) return fail(table + ", more than a job's memory");
+    if (memory > budget) {
+        // The table may be small: what does not fit is the table with the run around it.
+        const std::uint64_t table_bytes = sat_mul(single ? 8 : 16, sat_pow2(widest));
+        return fail(table + " (" + num(table_bytes) + " bytes in " + (single ? "single" : "double") +
+                    " precision) and the run around it need " + num(memory) + " bytes, more than a job's memory (" +
+                    num(budget) + " bytes)");
     }
     const std::uint64_t entries = saturating_u64(std::ceil(order->entries));
     const std::uint64_t work = sat_mul(entries, sat_add(sat_mul(3, c.shots), c.amps));

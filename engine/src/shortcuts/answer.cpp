@@ -6,6 +6,7 @@
 
 #include "catalog/job_registry_check.hpp"
 #include "core/bits.hpp"
+#include "json/json_write.hpp"
 
 namespace vop::shortcuts {
 
@@ -140,9 +141,9 @@ std::string route_summary(const std::vector<Route>& routes, const Json& cheapest
     const double bytes = read_double(counts.contains("memory_bytes") ? counts["memory_bytes"] : Json(nullptr), 0.0);
     std::string desc = name;
     if (name == "mps") {
-        desc = "an exact matrix product state, at a bond of at most 2^" + member(route->figures, "log2_bond").dump();
+        desc = "an exact matrix product state, at a bond of at most 2^" + compact_json_text(member(route->figures, "log2_bond"));
     } else if (name == "cutrank") {
-        desc = "the cut-rank sum, with a table of 2^" + member(route->figures, "widest_cut").dump() + " entries (" +
+        desc = "the cut-rank sum, with a table of 2^" + compact_json_text(member(route->figures, "widest_cut")) + " entries (" +
                describe_bytes(bytes) + ")";
     } else if (name == "statevector") {
         desc = "the state vector, 2^" + std::to_string(n) + " amplitudes (" + describe_bytes(bytes) + ")";

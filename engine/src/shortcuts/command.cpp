@@ -1,6 +1,7 @@
 #include "shortcuts/command.hpp"
 
 #include "shortcuts/answer.hpp"
+#include "json/json_write.hpp"
 
 namespace vop::shortcuts {
 
@@ -18,7 +19,7 @@ Json shortcuts_work(const Json& arguments) {
 }
 
 std::string shortcuts_reply(const Json& arguments) {
-    return shortcuts_work(arguments).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json_text(shortcuts_work(arguments));
 }
 
 }  // namespace vop::shortcuts

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "json/json_write.hpp"
 
 namespace vop::debug {
 namespace {
@@ -14,7 +18,8 @@ Json tree_of(const std::string& qasm, const char* method = "auto", const char* n
     if (noise != nullptr) args["noise"] = Json::parse(noise);
     auto answer = branches(args);
     EXPECT_TRUE(answer.ok()) << (answer.ok() ? "" : answer.error());
-    return answer.ok() ? *answer : Json();
+    // Moved, not copied: nlohmann's copy recurses once a level, as its dump does.
+    return answer.ok() ? std::move(*answer) : Json();
 }
 
 TEST(DebugBranches, ProgramWithoutBranchesIsOneLeaf) {
@@ -111,11 +116,42 @@ TEST(DebugBranches, ExactWeightText) {
 
 TEST(DebugBranches, LongChainsOfCertainBranchesNeedNoRecursion) {
     std::string text = "OPENQASM 3.0;\nqubit q;\nbit c;\n";
-    for (int i = 0; i < 3000; ++i) text += "c = measure q;\nid q;\n";
+    for (int i = 0; i < 4096; ++i) text += "c = measure q;\nid q;\n";
     const Json tree = tree_of(text);
     ASSERT_EQ(tree["leaves"].size(), 1u);
-    EXPECT_EQ(tree["leaves"][0]["outcomes"].size(), 3000u);
-    EXPECT_FALSE(tree.dump().empty());
+    EXPECT_EQ(tree["leaves"][0]["outcomes"].size(), 4096u);
+    // At the cap the tree nests three levels a measurement: written on the writer's own stack.
+    const std::string written = compact_json_text(tree);
+    std::size_t chain = 0;
+    const std::string step = R"("branches":[{"outcome":0,)";
+    for (std::size_t at = written.find(step); at != std::string::npos; at = written.find(step, at + 1)) ++chain;
+    EXPECT_EQ(chain, 4096u);
+    std::size_t depth = 0, deepest = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const char c = written[i];
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    EXPECT_EQ(depth, 0u);
+    EXPECT_GT(deepest, 3u * 4096u);
+
+    // A random first outcome, then the same long chain under each: the chain under outcome 0 is
+    // finished, and kept, while the walk goes down the chain under outcome 1.
+    std::string forked = "OPENQASM 3.0;\nqubit q;\nbit c;\nh q;\n";
+    for (int i = 0; i < 4096; ++i) forked += "c = measure q;\nid q;\n";
+    const Json both = tree_of(forked);
+    ASSERT_EQ(both["leaves"].size(), 2u);
+    EXPECT_EQ(both["leaves"][1]["outcomes"].size(), 4096u);
+    EXPECT_GT(compact_json_text(both).size(), 2 * compact_json_text(tree).size() - 2000);
 
     std::string deeper = "OPENQASM 3.0;\nqubit q;\nbit c;\n";
     for (int i = 0; i < 4097; ++i) deeper += "c = measure q;\nid q;\n";

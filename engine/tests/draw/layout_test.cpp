@@ -2,11 +2,12 @@
 
 #include "draw/layout.hpp"
 #include "draw_support.hpp"
+#include "json/json_write.hpp"
 
 namespace {
 
 using vop::draw::circuit_layout;
-using vop::draw::compact_json;
+using vop::compact_json_text;
 using vop::draw::layout_columns;
 using vop::qasm::GateKind;
 using vop::qasm::Op;
@@ -17,7 +18,7 @@ using vop::qasm::Step;
 std::string layout_text(const std::string& qasm) {
     const auto program = draw_test::read(qasm);
     const auto text = vop::draw::circuit_layout_text(program.num_qubits, layout_columns(program));
-    EXPECT_EQ(text, compact_json(circuit_layout(program)));
+    EXPECT_EQ(text, compact_json_text(circuit_layout(program)));
     return text;
 }
 
@@ -46,7 +47,7 @@ TEST(CircuitLayout, TextAndValueAgree) {
     vop::draw::CircuitLayout layout;
     layout.columns = {{vop::draw::LayoutCell{std::nullopt, {{0, "a\"b\\c\n\t\x01π"}}, false}}};
     layout.legend = {"if bit 0 ≠ 1", "\r"};
-    EXPECT_EQ(vop::draw::circuit_layout_text(1, layout), compact_json(vop::draw::circuit_layout_json(1, layout)));
+    EXPECT_EQ(vop::draw::circuit_layout_text(1, layout), compact_json_text(vop::draw::circuit_layout_json(1, layout)));
     const std::string conditions =
         "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nc[0] = measure q[0];\nif (c[0]) { x q[0]; } else { cx q[0], q[1]; }\n"
         "reset q[1];\n";
@@ -55,10 +56,10 @@ TEST(CircuitLayout, TextAndValueAgree) {
 
 TEST(CircuitLayout, EmptyProgramsKeepTheirQubitCount) {
     Program none;
-    EXPECT_EQ(compact_json(circuit_layout(none)), "{\"qubits\":0,\"columns\":[],\"legend\":[]}");
+    EXPECT_EQ(compact_json_text(circuit_layout(none)), "{\"qubits\":0,\"columns\":[],\"legend\":[]}");
     Program idle;
     idle.num_qubits = 3;
-    EXPECT_EQ(compact_json(circuit_layout(idle)), "{\"qubits\":3,\"columns\":[],\"legend\":[]}");
+    EXPECT_EQ(compact_json_text(circuit_layout(idle)), "{\"qubits\":3,\"columns\":[],\"legend\":[]}");
 }
 
 TEST(CircuitLayout, PacksCellsRightOfEverythingOnTheirSpan) {

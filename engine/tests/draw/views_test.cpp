@@ -3,10 +3,11 @@
 #include "draw/layout.hpp"
 #include "draw/views.hpp"
 #include "draw_support.hpp"
+#include "json/json_write.hpp"
 
 namespace {
 
-using vop::draw::compact_json;
+using vop::compact_json_text;
 using vop::draw::draw_answer_program;
 
 std::string program_of(std::uint32_t qubits, std::uint32_t gates) {
@@ -16,7 +17,7 @@ std::string program_of(std::uint32_t qubits, std::uint32_t gates) {
 }
 
 TEST(DrawAnswerProgram, RefusalsSayWhy) {
-    EXPECT_EQ(compact_json(draw_answer_program(std::nullopt)),
+    EXPECT_EQ(compact_json_text(draw_answer_program(std::nullopt)),
               "{\"layout\":null,\"why\":\"the answer names no program to draw\"}");
     const auto unread = draw_answer_program(std::string_view("OPENQASM 3.0;\nqubit q;\nh q\n"));
     EXPECT_TRUE(unread["layout"].is_null());
@@ -24,7 +25,7 @@ TEST(DrawAnswerProgram, RefusalsSayWhy) {
     EXPECT_EQ(why.substr(0, 11), "Not drawn: ");
     EXPECT_EQ(why.substr(11), vop::program_from_qasm("OPENQASM 3.0;\nqubit q;\nh q\n").error());
     const std::string big = program_of(65, 10);
-    EXPECT_EQ(compact_json(draw_answer_program(std::string_view(big))),
+    EXPECT_EQ(compact_json_text(draw_answer_program(std::string_view(big))),
               "{\"layout\":null,\"why\":\"Not drawn: 65 qubits and 10 operations, past what a view draws (64 qubits, "
               "4000 operations); draw_circuit gives it as text.\"}");
     const std::string many = program_of(2, 4001);

@@ -2,19 +2,20 @@
 
 #include "draw/layout.hpp"
 #include "draw/visual.hpp"
+#include "json/json_write.hpp"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 using vop::draw::apply_visual_edit;
-using vop::draw::compact_json;
+using vop::compact_json_text;
 
 const std::string two = "OPENQASM 3.0;\nqubit[2] q;\nh q[1];\n";
 const std::string three = "OPENQASM 3.0;\nqubit[3] q;\nh q[0];\ncx q[0], q[1]; // bell\nx q[2];\n";
 
 std::string refusal(const std::string& text, const char* edit) {
     const auto answer = apply_visual_edit(text, Json::parse(edit));
-    if (answer.ok()) return "answered " + compact_json(*answer);
+    if (answer.ok()) return "answered " + compact_json_text(*answer);
     return answer.error();
 }
 
@@ -29,7 +30,7 @@ Json answer(const std::string& text, const char* edit) {
 
 TEST(VisualEdit, InsertsAfterTheLastGateLine) {
     const auto a = answer(two, "{\"op\":\"insert\",\"name\":\"h\",\"qubits\":[0]}");
-    EXPECT_EQ(compact_json(a),
+    EXPECT_EQ(compact_json_text(a),
               "{\"ok\":true,\"qasm\":\"OPENQASM 3.0;\\nqubit[2] q;\\nh q[1];\\nh q[0];\\n\",\"edit\":{\"from\":34,"
               "\"to\":34,\"insert\":\"h q[0];\\n\",\"from_utf16\":34,\"to_utf16\":34},\"gate\":1,\"summary\":\"put h "
               "q[0]; on the circuit\"}");

@@ -46,6 +46,23 @@ TEST(CutrankRun, Refusals) {
     ASSERT_FALSE(single);
 }
 
+// A job's memory short of what the run needs beside its table: the refusal names the table
+// with its real size, what the run needs in all and the memory there is.
+TEST(CutrankRun, ShortOfMemoryNamesTheTableAndTheBytes) {
+    const Json bell = {{"qasm", "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;"},
+                       {"method", "cutrank"},
+                       {"shots", 10}};
+    // The single-precision table of 2^1 entries is 16 bytes; with a sixteenth more, the order's
+    // records (32 x 2 qubits x 1 word = 64 bytes) and 256 MiB to work in, the run needs 268435537.
+    EXPECT_EQ(cutrank_table_bytes(CutSummary{1, 2, 3.0}, true), 268435537u);
+    auto short_of_memory = planner::run_planned_job(bell, 100000000);
+    ASSERT_FALSE(short_of_memory);
+    EXPECT_EQ(short_of_memory.error(),
+              "the widest cut along the best order found is 1 bits: a table of 2^1 entries (16 bytes in single "
+              "precision) and the run around it need 268435537 bytes, more than a job's memory (100000000 bytes) "
+              "[J011]");
+}
+
 TEST(CutrankRun, AmplitudeBitsNameQubitsFromTheLast) {
     const Json a = run_test::run_planned_ok({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; x q[0];"},
                            {"method", "cutrank"},

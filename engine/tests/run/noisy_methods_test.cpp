@@ -6,6 +6,7 @@
 #include "registry/registry.hpp"
 #include "run/arms.hpp"
 #include "run/run_test_support.hpp"
+#include "test_support.hpp"
 
 namespace vop::run {
 namespace {
@@ -139,6 +140,26 @@ TEST(TrajectoriesMethod, TrajectoryCountsShotsAndTheirRecord) {
     Json first = forty;
     first.erase("elapsed_ms");
     EXPECT_EQ(again, first);
+}
+
+// Planned with room to spare, run where the process may hold only 1 GiB more: the 28 qubits'
+// state (4 GiB) cannot be had, and the job answers the state vector's own sentence.
+void trajectories_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
+    auto r = planner::run_planned_job(
+        worker_job("OPENQASM 3.0; qubit[28] q; bit[28] c; h q[0]; c = measure q;",
+                   R"("method": "trajectories", "shots": 10, "noise": {"dephasing": 0.1})"),
+        std::uint64_t{1} << 40);
+    vop_test::exit_with_failure_text(r);
+}
+
+TEST(TrajectoriesMethod, OutOfMemoryIsTheStateVectorsSentence) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(trajectories_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^a state of 28 qubits needs 4294967296 bytes of memory, which could not be allocated; run fewer "
+                "qubits or another method\n$");
 }
 
 }  // namespace

@@ -69,6 +69,19 @@ TEST(SeededStreams, EveryMethodsAnswerAtAFixedSeed) {
          "expectations",
          R"([{"observable":"Z0 Z1","coeff":1.0,"value":0.7834,"stderr":0.006215489299381271},)"
          R"({"observable":"X0 X1","coeff":1.0,"value":0.7836,"stderr":0.0062129674147229875}])"},
+        // Of the 15 Paulis after cx, 8 flip the pair's parity: 0.2 x 8/15 = 0.1067; the readout flips
+        // it again with 2 x 0.05 x 0.95 = 0.095, so an odd pair comes out with 0.1814 (here 0.1853).
+        {"trajectories counts", "qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;",
+         {{"shots", 4000}, {"method", "trajectories"}, {"noise", {{"depolarizing_2q", 0.2}, {"readout", 0.05}}}},
+         "counts", R"({"11":1672,"00":1587,"10":379,"01":362})"},
+        // The density matrix of the same channels (damping after each gate on each of its qubits)
+        // gives Z0 Z1 = 0.7588 and Z0 = 0.6582, within 1.2 and 0.6 standard errors.
+        {"trajectories expectations", "qubit[2] q; rx(0.7) q[0]; cx q[0], q[1];",
+         {{"shots", 2000}, {"observables", {"Z0 Z1", "Z0"}}, {"method", "trajectories"},
+          {"noise", {{"depolarizing_2q", 0.2}, {"amplitude_damping", 0.1}}}},
+         "expectations",
+         R"([{"observable":"Z0 Z1","coeff":1.0,"value":0.7410000000000001,"stderr":0.015019064090117986},)"
+         R"({"observable":"Z0","coeff":1.0,"value":0.651474550715007,"stderr":0.01131897895116132}])"},
         {"mid-circuit state-vector counts", mid_circuit, {{"shots", 500}, {"method", "statevector"}}, "counts",
          R"({"11":145,"10":127,"00":120,"01":108})"},
         {"mid-circuit stabilizer counts", mid_circuit, {{"shots", 500}, {"method", "stabilizer"}}, "counts",

@@ -6,6 +6,7 @@
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
+#include "qasm/elab/size_rules.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/parse.hpp"
 
@@ -128,7 +129,7 @@ QasmResult<std::uint32_t> qasm_eval_size_or_index(ElabContext& context, const Ex
     if (!value) return std::move(value).take_diagnostic();
     const std::optional<Int128> n = qasm_value_as_integer(*value);
     if (!n || *n < 0 || *n > Int128(0xffffffffu))
-        return qasm_error(context, "Q110", expression.span, qasm_message({qasm_value_text(*value), " is not a register size or index"}));
+        return qasm_error(context, "Q110", expression.span, qasm_not_a_size_message(qasm_value_text(*value)));
     return static_cast<std::uint32_t>(*n);
 }
 
@@ -148,9 +149,7 @@ QasmResult<std::optional<std::uint32_t>> qasm_type_width(ElabContext& context, c
     QasmResult<Int128> n = qasm_eval_int(context, *width);
     if (!n) return std::move(n).take_diagnostic();
     if (*n < 1 || *n > Int128(maximum))
-        return qasm_error(context, "Q122", width->span,
-                          qasm_message({type_name, "[", int128_text(*n), "]: the reader holds widths 1 to ",
-                                        std::to_string(maximum)}));
+        return qasm_error(context, "Q122", width->span, qasm_width_message(type_name, int128_text(*n), maximum));
     return std::optional<std::uint32_t>(static_cast<std::uint32_t>(*n));
 }
 

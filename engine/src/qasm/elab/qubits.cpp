@@ -3,6 +3,7 @@
 
 #include "qasm/elab/arms.hpp"
 #include "qasm/elab/gate_operands.hpp"
+#include "qasm/elab/size_rules.hpp"
 
 namespace vop::qasm {
 
@@ -28,9 +29,7 @@ ArmResult qasm_elab_qubit_declaration(ElabContext& context, const Statement& sta
     }
     const std::uint64_t total = std::uint64_t{context.qubit_count} + size;
     if (total > qasm_qubit_limit) {
-        return qasm_error(context, "Q111", statement.span,
-                          std::to_string(total) + " qubits; this service reads programs of at most " +
-                              std::to_string(qasm_qubit_limit));
+        return qasm_error(context, "Q111", statement.span, qasm_qubit_count_message(total));
     }
     const std::uint32_t first = context.qubit_count;
     qasm_set_qubit_count(context, static_cast<std::uint32_t>(total));

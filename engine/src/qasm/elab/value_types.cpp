@@ -8,6 +8,7 @@
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/exact.hpp"
 #include "qasm/elab/message.hpp"
+#include "qasm/elab/size_rules.hpp"
 #include "qasm/elab/value.hpp"
 #include "qasm/parse.hpp"
 
@@ -190,25 +191,23 @@ QasmResult<ValueType> qasm_resolve_type(ElabContext& context, const ClassicalTyp
         const std::string_view word = written.kind == ClassicalTypeKind::Int    ? "int"
                                       : written.kind == ClassicalTypeKind::Uint ? "uint"
                                                                                 : "angle";
-        QasmResult<std::optional<std::uint32_t>> width = qasm_type_width(context, designator, word, 64);
+        QasmResult<std::optional<std::uint32_t>> width = qasm_type_width(context, designator, word, qasm_int_width_limit);
         if (!width) return std::move(width).take_diagnostic();
         type.width = *width;
         return type;
     }
     case ClassicalTypeKind::Float: {
         type.kind = ValueTypeKind::Float;
-        QasmResult<std::optional<std::uint32_t>> width = qasm_type_width(context, designator, "float", 128);
+        QasmResult<std::optional<std::uint32_t>> width = qasm_type_width(context, designator, "float", qasm_float_width_limit);
         if (!width) return std::move(width).take_diagnostic();
         if (*width && **width != 16 && **width != 32 && **width != 64)
-            return qasm_error(context, "Q122", designator->span,
-                              qasm_message({"float[", std::to_string(**width),
-                                            "]: the reader holds float[16], float[32] and float[64]"}));
+            return qasm_error(context, "Q122", designator->span, qasm_float_width_message(**width));
         type.width = *width;
         return type;
     }
     case ClassicalTypeKind::Bit: {
         type.kind = ValueTypeKind::Bit;
-        QasmResult<std::optional<std::uint32_t>> width = qasm_type_width(context, designator, "bit", 1048576);
+        QasmResult<std::optional<std::uint32_t>> width = qasm_type_width(context, designator, "bit", qasm_bit_width_limit);
         if (!width) return std::move(width).take_diagnostic();
         type.width = *width;
         return type;

@@ -33,6 +33,7 @@ struct UnrollState {
     ShadowedNames shadowed;                      // parameters of the definition being copied
     std::uint64_t iterations = 0;                // loop passes in the whole run
     std::size_t depth = 0;                       // unroll_range and compound_extent calls open
+    std::size_t open_brackets = 0;               // `{`, `(` and `[` written and not yet closed
     std::size_t token_limit = unroll_token_limit;  // lowered only by tests
 };
 

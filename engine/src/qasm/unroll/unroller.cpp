@@ -6,6 +6,7 @@
 
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/request_steps.hpp"
+#include "qasm/elab/size_rules.hpp"
 #include "qasm/huge_pages.hpp"
 #include "qasm/unroll/state.hpp"
 
@@ -33,14 +34,33 @@ QasmResult<std::optional<std::int64_t>> known_value(UnrollState& state, std::siz
     return std::optional<std::int64_t>{*value};
 }
 
+// The word whose size the `[` at i holds: `qubit`, `bit` and the type words before it, and
+// `qreg q[` and `creg c[` as `qubit` and `bit`; empty for any other bracket.
+std::string_view sized_word(const UnrollState& state, std::size_t i) {
+    if (i >= 1 && state.tokens[i - 1].kind == TokenKind::Identifier) {
+        if (i >= 2 && state.tokens[i - 2].kind == TokenKind::Identifier) {
+            if (state.tokens[i - 2].text == "qreg") return "qubit";
+            if (state.tokens[i - 2].text == "creg") return "bit";
+        }
+        return state.tokens[i - 1].text;
+    }
+    return {};
+}
+
 // The `[` at i: a known integer inside is written as its value; otherwise the `[` alone is
-// written and the inside is walked token by token. Answers where to go on.
+// written and the inside is walked token by token. Answers where to go on. A size written
+// out is held to the reader's bounds, so that no program is written that its run refuses.
 QasmResult<std::size_t> reduce_bracket(UnrollState& state, std::size_t i) {
     auto close = matching_close(state, i, "[", "]");
     if (!close) return close;
     const std::size_t c = *close;
     auto value = known_value(state, i + 1, c - 1);
     if (!value) return std::move(value).take_diagnostic();
+    if (*value) {
+        if (auto refused = qasm_size_refusal(sized_word(state, i), **value)) {
+            return unroll_error(state, i + 1, std::move(refused->message), refused->code);
+        }
+    }
     if (auto pushed = push_copy(state, i); !pushed) return std::move(pushed).take_diagnostic();
     if (!*value) return i + 1;
     if (auto pushed = emit_int_value(state, **value, i + 1); !pushed) return std::move(pushed).take_diagnostic();
@@ -266,6 +286,19 @@ QasmStatus push_token(UnrollState& state, const Token& token) {
                                "Q130");
     }
     if (n % 16 == 15 && !charge_request_step()) return unroll_error_at(state, token, request_budget_message, "Q312");
+    // The text written nests no deeper than the reader takes: blocks walked token by token
+    // would otherwise be written with an indentation that grows as the square of their depth.
+    if (token.kind == TokenKind::Symbol && token.text.size() == 1) {
+        const char c = token.text[0];
+        if (c == '{' || c == '(' || c == '[') {
+            if (state.open_brackets >= unroll_depth_limit) {
+                return unroll_error_at(state, token, unroll_too_deep_message, "Q006");
+            }
+            ++state.open_brackets;
+        } else if ((c == '}' || c == ')' || c == ']') && state.open_brackets > 0) {
+            --state.open_brackets;
+        }
+    }
     if (n == state.out.capacity()) {
         // A first touch of fresh memory costs more than the copy: large buffers on huge pages.
         state.out.reserve(std::max<std::size_t>(2 * n, 1024));

@@ -38,7 +38,7 @@ Result<ChunkSums> cut_chunk_sum(std::uint64_t items, const CutChunkFn& fn, std::
         std::lock_guard<std::mutex> hold(slots[a].lock);
         slots[a].sums = s;
     };
-    const std::uint64_t cpus = processors == 0 ? logical_processor_count() : processors;
+    const std::uint64_t cpus = processors == 0 ? sv_processor_count() : processors;
     const std::uint64_t workers = std::min<std::uint64_t>(chunks.count, std::max<std::uint64_t>(cpus, 1));
     if (workers < 2 || items < cut_chunk_threads_from) {
         try {

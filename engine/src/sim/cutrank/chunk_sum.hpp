@@ -26,7 +26,8 @@ CutChunks cut_chunks(std::uint64_t items);
 
 // Runs fn on every non-empty chunk and answers the lane sums of the slots in chunk order. A chunk
 // that throws fails the call with "a scoped thread panicked", a thread that cannot start with
-// "failed to spawn thread". `processors` 0 reads the processors the process has.
+// "failed to spawn thread". `processors` 0 reads the drivers' processor count (sv_processor_count:
+// an override in force, 1 under an outer parallel loop, else the processors the process has).
 Result<ChunkSums> cut_chunk_sum(std::uint64_t items, const CutChunkFn& fn, std::uint64_t processors = 0);
 
 }  // namespace vop

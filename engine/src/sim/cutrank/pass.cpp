@@ -6,6 +6,8 @@
 #include <bit>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "core/splitmix.hpp"
 #include "sim/cutrank/chunk_sum.hpp"
@@ -247,8 +249,16 @@ Result<CutPass> pass(const CutOrder& cut, std::optional<std::span<const std::uin
     }
     CutPass out;
     out.bits.assign(cut.qubits, 0);
+    const std::string table_text = "a cut-rank table of 2^" + std::to_string(b) + " entries (" +
+                                   std::to_string(2 * sizeof(T) << b) + " bytes)";
+    std::optional<CutTable<T>> made;
     try {
-        CutTable<T> table(std::uint64_t{1} << b);
+        made.emplace(std::uint64_t{1} << b);
+    } catch (const std::bad_alloc&) {
+        return fail(table_text + " does not fit in this machine's memory");
+    }
+    CutTable<T>& table = *made;
+    try {
         Stepper<T> stepper(table, random);
         for (const CutStep& r : cut.bases) {
             const std::size_t q = r.qubit;
@@ -260,7 +270,9 @@ Result<CutPass> pass(const CutOrder& cut, std::optional<std::span<const std::uin
         }
         out.amplitude = table.get(0);
     } catch (const std::bad_alloc&) {
-        return fail("a cut-rank table of 2^" + std::to_string(b) + " entries does not fit in this machine's memory");
+        // The table was had: what is missing is the little the steps work in beside it.
+        return fail("the cut-rank pass found no memory to work in beside its " + table_text.substr(2) +
+                    "; free some of this machine's memory");
     }
     return out;
 }

@@ -159,9 +159,10 @@ struct Tree {
                     pending.push_back({std::move(child_path), j + 1, count, child_stream});
                     continue;
                 }
-                StateVector copy = state;
-                if (auto done = noisy_apply_branch(copy, op, code, x); !done) return done;
-                if (auto done = walk(copy, j + 1, count, child_stream, std::move(child_path), depth + 1); !done) return done;
+                auto copy = state_vector_copy(state);
+                if (!copy) return std::move(copy).take_error();
+                if (auto done = noisy_apply_branch(*copy, op, code, x); !done) return done;
+                if (auto done = walk(*copy, j + 1, count, child_stream, std::move(child_path), depth + 1); !done) return done;
             }
             const std::uint8_t code = branches[main].first;
             if (auto done = noisy_apply_branch(state, op, code, x); !done) return done;
@@ -240,7 +241,7 @@ Result<TreeResult> noisy_run_tree(const TrajectoryProgram& program, std::uint64_
         Tree::Pending entry = std::move(tree.pending.back());
         tree.pending.pop_back();
         auto state = state_vector_new(program.qubits);
-        if (!state) return fail("TooLarge");
+        if (!state) return std::move(state).take_error();
         if (auto done = tree.replay(*state, entry); !done) return std::move(done).take_error();
         std::uint64_t stream = entry.stream;
         if (auto done = tree.walk(*state, entry.resume, entry.shots, stream, std::move(entry.path), 1); !done) {

@@ -18,6 +18,7 @@ namespace {
 
 thread_local bool nested_flag = false;
 thread_local std::uint64_t processor_override = 0;
+thread_local std::uint64_t threads_started_here = 0;
 
 }  // namespace
 
@@ -34,6 +35,8 @@ std::uint64_t logical_processor_count() {
 
 bool nested_parallel() { return nested_flag; }
 void set_nested_parallel(bool on) { nested_flag = on; }
+
+std::uint64_t sv_threads_started_here() { return threads_started_here; }
 
 std::uint64_t sv_processor_count() {
     if (nested_flag) return 1;
@@ -68,6 +71,7 @@ Status sv_scoped_threads(std::uint64_t count, const std::function<void(std::uint
                     failed = true;
                 }
             });
+            ++threads_started_here;
         } catch (const std::system_error&) {
             spawn_failed = true;
             break;

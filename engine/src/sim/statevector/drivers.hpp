@@ -51,6 +51,9 @@ std::uint64_t sv_worker_count(std::uint64_t amplitudes, std::uint64_t processors
 // with `failure`; a thread that cannot be started with "failed to spawn thread".
 Status sv_scoped_threads(std::uint64_t count, const std::function<void(std::uint64_t)>& body,
                          const char* failure = "a scoped thread panicked");
+// How many threads the calls of `sv_scoped_threads` made on this thread have started and
+// joined so far: tests read it to know that work they mean to split really ran on threads.
+std::uint64_t sv_threads_started_here();
 
 using SvTermFn = std::function<double(std::uint64_t)>;
 using SvChunkFn = std::function<void(std::span<double> re, std::span<double> im, std::uint64_t start)>;

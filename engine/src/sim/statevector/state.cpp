@@ -28,6 +28,16 @@ void advise_huge_pages(double* data, std::uint64_t len) {
     if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// The sentence of a state that memory could not hold: every runner that makes or copies one
+// answers it.
+std::string state_memory_message(std::uint32_t n, bool addressable) {
+    const std::uint64_t bytes = std::uint64_t{16} << n;
+    return "a state of " + std::to_string(n) + " qubits needs " + std::to_string(bytes) +
+           (addressable ? " bytes of memory, which could not be allocated"
+                        : " bytes of memory, more than this computer can address") +
+           "; run fewer qubits or another method";
+}
+
 }  // namespace
 
 Result<StateVector> state_vector_new(std::uint32_t n) {
@@ -46,14 +56,21 @@ Result<StateVector> state_vector_new(std::uint32_t n) {
         state.re.assign(len, 0.0);
         state.im.assign(len, 0.0);
     } catch (const std::bad_alloc&) {
-        return fail("a state of " + std::to_string(n) + " qubits needs " + std::to_string(2 * 8 * len) +
-                    " bytes of memory, which could not be allocated; run fewer qubits or another method");
+        return fail(state_memory_message(n, true));
     } catch (const std::length_error&) {
-        return fail("a state of " + std::to_string(n) + " qubits needs " + std::to_string(2 * 8 * len) +
-                    " bytes of memory, more than this computer can address; run fewer qubits or another method");
+        return fail(state_memory_message(n, false));
     }
     state.re[0] = 1.0;
     return state;
+}
+
+Result<StateVector> state_vector_copy(const StateVector& state) {
+    try {
+        StateVector copy = state;
+        return copy;
+    } catch (const std::bad_alloc&) {
+        return fail(state_memory_message(state.n, true));
+    }
 }
 
 std::optional<BadGate> sv_check_op(std::uint32_t n, const SvOp& op, std::uint64_t index) {

@@ -29,6 +29,8 @@ inline constexpr std::uint32_t sv_max_qubits = 32;
 // |0...0> on n qubits. Fails above 32 qubits, and when the two arrays cannot be allocated, with a
 // message naming the qubits and the bytes.
 Result<StateVector> state_vector_new(std::uint32_t n);
+// A copy of the state, or the same message as `state_vector_new` when memory cannot hold it.
+Result<StateVector> state_vector_copy(const StateVector& state);
 
 // Nothing when the operation can act on n qubits: at least one qubit, all distinct and below n,
 // and exactly 4^k matrix entries. Otherwise `BadGate` with the given index.

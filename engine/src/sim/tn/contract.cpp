@@ -106,7 +106,7 @@ Result<Tensor> tn_contract_pair(const Tensor& a, const Tensor& b, std::span<cons
     out.indices.insert(out.indices.end(), b_free.begin(), b_free.end());
     out.data.assign(m * n, Cd(0, 0));
     const Product context{k, n, ap.data(), bp.data()};
-    const std::uint64_t workers = serial_flag ? 1 : logical_processor_count();
+    const std::uint64_t workers = serial_flag ? 1 : sv_processor_count();
     const std::uint64_t shares = std::min<std::uint64_t>(m / 4, workers);
     const bool large = m != 0 && k != 0 && n != 0 && static_cast<double>(m) * static_cast<double>(k) * static_cast<double>(n) >= 4194304.0;
     if (shares >= 2 && large) {

@@ -1,6 +1,10 @@
 // The entry: the quick path, the inputs check and the rendering of tokens as text.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "qasm/elab.hpp"
+#include "qasm/parse.hpp"
 #include "qasm/unroll/unroll_test_support.hpp"
 
 namespace {
@@ -41,6 +45,81 @@ TEST(QasmUnrollInstantiate, EveryInputGivenMustBeTaken) {
         {"qubit q; \x01", {}, "line 1: unexpected character '\\u{1}' [Q001]"},
     };
     for (const Case& c : cases) EXPECT_EQ(instantiate(c.text, c.inputs), c.expected) << c.text;
+}
+
+std::string nested_ifs(int levels) {
+    std::string text = "input int n; bit c; qubit q;\n";
+    for (int i = 0; i < levels; ++i) text += "if (c) {\n";
+    text += "x q[n];\n";
+    for (int i = 0; i < levels; ++i) text += "}\n";
+    return text;
+}
+
+const char* const too_deep =
+    "this nests deeper than 64 levels (statements, parentheses and operators together); write it in steps, with a "
+    "`const` for a part, or a long `else if` chain as a `switch` [Q006]";
+
+// Blocks that are walked token by token (their conditions not known on reading) used to be
+// written out at any depth, with an indentation growing as the square of it.
+TEST(QasmUnrollInstantiate, WrittenTextNestsNoDeeperThanTheReaderTakes) {
+    int deepest_read = 0;
+    while (true) {
+        const std::string text = nested_ifs(deepest_read + 1);
+        auto tokens = vop::qasm::qasm_lex(text);
+        ASSERT_TRUE(tokens);
+        if (!vop::qasm::qasm_parse_program(text, *tokens)) break;
+        ++deepest_read;
+    }
+    ASSERT_GT(deepest_read, 32);
+    const std::string written = instantiate(nested_ifs(deepest_read), {{"n", 0}});
+    EXPECT_NE(written.find("x q[0];"), std::string::npos) << written.substr(0, 200);
+
+    // The 65th `{` open is refused where it stands (line 66), at any depth past it.
+    EXPECT_EQ(instantiate(nested_ifs(65), {{"n", 0}}), std::string("line 66: ") + too_deep);
+    EXPECT_EQ(instantiate(nested_ifs(100000), {{"n", 0}}), std::string("line 66: ") + too_deep);
+    const std::string parentheses = "input int n; bit c; c = " + std::string(100000, '(') + "c" +
+                                    std::string(100000, ')') + ";";
+    EXPECT_EQ(instantiate(parentheses, {{"n", 0}}), std::string("line 1: ") + too_deep);
+    std::string gate = "const int k = 1; gate g a ";
+    for (int i = 0; i < 100; ++i) gate += "{ ";
+    EXPECT_EQ(instantiate(gate + std::string(100, '}')), std::string("line 1: ") + too_deep);
+}
+
+// Each size is refused with the code and message the run of the program gives.
+TEST(QasmUnrollInstantiate, SizesWrittenOutAreTheReadersSizes) {
+    const Case refused[] = {
+        {"input int n; qubit[n] q;", {{"n", -1}}, "line 1: -1 is not a register size or index [Q110]"},
+        {"input int n; qubit[n] q;", {{"n", 4294967296}}, "line 1: 4294967296 is not a register size or index [Q110]"},
+        {"input int n; qubit[n] q;", {{"n", 2147483648}},
+         "line 1: 2147483648 qubits; this service reads programs of at most 65536 [Q111]"},
+        {"input int n; qubit[n + 65536] q;", {{"n", 1}},
+         "line 1: 65537 qubits; this service reads programs of at most 65536 [Q111]"},
+        {"OPENQASM 3.0; input int n; qreg q[n];", {{"n", -1}}, "line 1: -1 is not a register size or index [Q110]"},
+        {"input int n; bit[n] c;", {{"n", 0}}, "line 1: bit[0]: the reader holds widths 1 to 1048576 [Q122]"},
+        {"input int n; bit[n] c;", {{"n", 1048577}}, "line 1: bit[1048577]: the reader holds widths 1 to 1048576 [Q122]"},
+        {"OPENQASM 3.0; input int n; creg c[n];", {{"n", -3}}, "line 1: bit[-3]: the reader holds widths 1 to 1048576 [Q122]"},
+        {"input int n; int[n] k = 1;", {{"n", 65}}, "line 1: int[65]: the reader holds widths 1 to 64 [Q122]"},
+        {"input int n; uint[n] k = 1;", {{"n", 0}}, "line 1: uint[0]: the reader holds widths 1 to 64 [Q122]"},
+        {"input int n; angle[n] a = 1.0;", {{"n", -2}}, "line 1: angle[-2]: the reader holds widths 1 to 64 [Q122]"},
+        {"input int n; float[n] f = 1.0;", {{"n", 129}}, "line 1: float[129]: the reader holds widths 1 to 128 [Q122]"},
+        {"input int n; float[n] f = 1.0;", {{"n", 80}},
+         "line 1: float[80]: the reader holds float[16], float[32] and float[64] [Q122]"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(instantiate(c.text, c.inputs), c.expected) << c.text;
+        auto run = vop::qasm::qasm_read_with_inputs(c.text, c.inputs);
+        ASSERT_FALSE(run) << c.text;
+        EXPECT_EQ(run.error(), c.expected) << c.text;
+    }
+    const Case written[] = {
+        {"input int n; qubit[n] q;", {{"n", 65536}}, "qubit[65536] q;\n"},
+        {"input int n; qubit[n] q;", {{"n", 0}}, "qubit[0] q;\n"},
+        {"input int n; bit[n] c; int[n] k = 1;", {{"n", 64}}, "bit[64] c;\nint[64] k = 1;\n"},
+        {"input int n; float[n] f = 1.0;", {{"n", 32}}, "float[32] f = 1.0;\n"},
+        // An index is no size: a negative one counts from the end.
+        {"input int n; qubit[2] q; x q[n];", {{"n", -1}}, "qubit[2] q;\nx q[- 1];\n"},
+    };
+    for (const Case& c : written) EXPECT_EQ(instantiate(c.text, c.inputs), c.expected) << c.text;
 }
 
 }  // namespace

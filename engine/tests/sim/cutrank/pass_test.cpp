@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "sim/cutrank/cutrank_test_support.hpp"
 #include "sim/cutrank/global_phase.hpp"
 #include "sim/cutrank/pass.hpp"
 #include "sim/cutrank/search.hpp"
+#include "sim/statevector/drivers.hpp"
+#include "test_support.hpp"
 
 namespace vop {
 namespace {
@@ -171,13 +175,50 @@ TEST(CutrankPass, SameSamplesOnAnyProcessorCount) {
     for (std::size_t i = 0; i < 32; ++i) blocks[i] = i;
     cut = set_qubit_order(cut, blocks).value();
     ASSERT_EQ(widest_cut(cut), 16u);
-    std::uint64_t a = 3;
-    std::uint64_t b = 3;
-    const CutPass one = cutrank_pass_f64(cut, std::nullopt, a).value();
-    const CutPass again = cutrank_pass_f64(cut, std::nullopt, b).value();
-    EXPECT_EQ(one.bits, again.bits);
-    EXPECT_EQ(one.amplitude, again.amplitude);
-    EXPECT_EQ(a, b);
+    for (const bool single : {false, true}) {
+        std::optional<CutPass> serial;
+        std::uint64_t serial_stream = 0;
+        for (const std::uint64_t processors : {1u, 2u, 3u, 8u}) {
+            const SvProcessorOverride count(processors);
+            const std::uint64_t before = sv_threads_started_here();
+            std::uint64_t random = 3;
+            const CutPass pass = (single ? cutrank_pass_f32(cut, std::nullopt, random)
+                                         : cutrank_pass_f64(cut, std::nullopt, random))
+                                     .value();
+            // The tables are split over as many threads as there are processors, or none.
+            const std::uint64_t started = sv_threads_started_here() - before;
+            if (processors == 1) EXPECT_EQ(started, 0u);
+            else EXPECT_GT(started, 0u) << processors;
+            if (!serial) {
+                serial = pass;
+                serial_stream = random;
+                continue;
+            }
+            EXPECT_EQ(pass.bits, serial->bits) << processors << " processors, single " << single;
+            EXPECT_EQ(pass.amplitude, serial->amplitude) << processors << " processors, single " << single;
+            EXPECT_EQ(random, serial_stream) << processors;
+        }
+    }
+}
+
+// In a child that may hold only 1 GiB more, a table of 2^30 double entries (16 GiB) cannot be
+// had, and the message names that table.
+void pass_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
+    std::vector<std::pair<std::size_t, std::size_t>> edges;
+    for (std::size_t i = 0; i < 30; ++i) edges.emplace_back(i, i + 30);
+    const CutOrder wide = graph_of(60, edges, std::vector<Matrix2>(60, m0));
+    if (widest_cut(wide) != 30) std::exit(2);
+    std::uint64_t random = 1;
+    vop_test::exit_with_failure_text(cutrank_pass_f64(wide, std::nullopt, random));
+}
+
+TEST(CutrankPass, ATableThatCannotBeAllocatedIsNamedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(pass_under_a_cap(), ::testing::ExitedWithCode(0),
+                "a cut-rank table of 2\\^30 entries \\(17179869184 bytes\\) does not fit in this machine's memory");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "core/bits.hpp"
 #include "core/splitmix.hpp"
 #include "sim/noisy/density.hpp"
+#include "sim/statevector/drivers.hpp"
 #include "sim/statevector/readouts.hpp"
+#include "test_support.hpp"
 
 namespace vop::noisy {
 namespace {
@@ -116,6 +118,27 @@ TEST(TrajectoryTrees, DepthLimitChangesWorkNotResults) {
     EXPECT_GT(deferred->work, nested->work);
 }
 
+TEST(TrajectoryTrees, GoldenTreeOfOneSeed) {
+    // Locks the stream: a change to the order of the draws changes these figures.
+    TrajectoryProgram p = bell_program();
+    p.readout.uniform = 0.1;
+    p.depth_limit = 2;
+    auto tree = noisy_run_tree(p, 1000, 7);
+    ASSERT_TRUE(tree);
+    std::vector<std::pair<std::vector<BranchChoice>, std::uint64_t>> leaves;
+    for (const TrajectoryLeaf& leaf : tree->leaves) leaves.emplace_back(leaf.path, leaf.shots);
+    std::uint64_t folded = 0;
+    for (const auto& [path, shots] : leaves) {
+        for (const BranchChoice& choice : path) folded = folded * 31 + choice.op * 16 + choice.branch;
+        folded = folded * 31 + shots;
+    }
+    // Only the readout changes the pair's parity: 2 x 0.1 x 0.9 = 0.18 odd (here 0.171).
+    EXPECT_EQ(tree->counts, (std::map<std::uint64_t, std::uint64_t>{{0, 397}, {1, 87}, {2, 84}, {3, 432}}));
+    EXPECT_EQ(leaves.size(), 8u);
+    EXPECT_EQ(folded, 1500893819004972390u);
+    EXPECT_EQ(tree->work, 11u);
+}
+
 TEST(TrajectoryTrees, ReadoutFlips) {
     TrajectoryProgram p;
     p.qubits = 3;
@@ -127,6 +150,32 @@ TEST(TrajectoryTrees, ReadoutFlips) {
     auto first = noisy_run_tree(p, 10, 1);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->counts, (std::map<std::uint64_t, std::uint64_t>{{4, 10}}));
+}
+
+// Counts against the outcome probabilities: an outcome counted that cannot happen fails at once;
+// over the others a chi-square with at most 7 degrees of freedom stays below 40 except with a
+// probability far below 1e-5. Every shot is counted once.
+void expect_counts_follow(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& counts,
+                          const std::vector<double>& probabilities, std::uint64_t shots, int circuit) {
+    std::uint64_t total = 0;
+    for (const auto& [outcome, count] : counts) {
+        total += count;
+        ASSERT_LT(outcome, probabilities.size()) << "circuit " << circuit;
+        EXPECT_GT(probabilities[outcome], 1e-12)
+            << "circuit " << circuit << ": outcome " << outcome << " cannot happen, yet was counted " << count << " times";
+    }
+    EXPECT_EQ(total, shots) << "circuit " << circuit;
+    double chi = 0;
+    for (std::uint64_t outcome = 0; outcome < probabilities.size(); ++outcome) {
+        std::uint64_t seen = 0;
+        for (const auto& [o, c] : counts) seen += o == outcome ? c : 0;
+        const double expected = probabilities[outcome] * static_cast<double>(shots);
+        if (probabilities[outcome] > 1e-12) {
+            const double d = static_cast<double>(seen) - expected;
+            chi += d * d / expected;
+        }
+    }
+    EXPECT_LT(chi, 40.0) << "circuit " << circuit;
 }
 
 TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
@@ -186,18 +235,46 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
             EXPECT_NEAR(one->expectations[j].first, exact, 5 * one->expectations[j].second + 1e-12)
                 << "circuit " << circuit << " observable " << j;
         }
-        // Counts against the outcome probabilities: a chi-square with 7 degrees of freedom stays
-        // below 40 except with a probability far below 1e-5.
-        const std::vector<double> probabilities = dm_readout_probabilities(*rho, 0.0);
-        double chi = 0;
-        for (std::uint64_t outcome = 0; outcome < 8; ++outcome) {
-            std::uint64_t seen = 0;
-            for (const auto& [o, c] : one->counts) seen += o == outcome ? c : 0;
-            const double expected = probabilities[outcome] * 20000;
-            if (expected > 0) chi += (seen - expected) * (seen - expected) / expected;
-        }
-        EXPECT_LT(chi, 40.0) << "circuit " << circuit;
+        expect_counts_follow(one->counts, dm_readout_probabilities(*rho, 0.0), 20000, circuit);
     }
+}
+
+// A noiseless qubit 2 that nothing touches, and noise that never changes what is measured
+// (dephasing): half the outcomes cannot happen, and none of them may be counted.
+TEST(TrajectoryRuns, ImpossibleOutcomesAreNeverCounted) {
+    const std::vector<SvOp> gates = {hadamard(0), cx(0, 1)};
+    const std::vector<NoiseEvent> events = {{0, 0, 0.0}, {3, 0, 0.3}, {0, 1, 0.0}, {3, 1, 0.2}, {3, 0, 0.2}};
+    auto run = noisy_run_trees(gates, 3, events, 0.0, {}, 20000, 9, 4, 2);
+    ASSERT_TRUE(run);
+    // Outcome bits read q0 first: 000 and 110 (index 6), one half each.
+    expect_counts_follow(run->counts, {0.5, 0, 0, 0, 0, 0, 0.5, 0}, 20000, 0);
+}
+
+// 28 qubits (4 GiB) with 1 GiB to spare: the first state cannot be had.
+void first_state_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
+    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 28, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
+}
+
+// 24 qubits (256 MiB) with 384 MiB to spare: the first state fits, the copy for a second
+// branch of the dephasing does not. On one processor, so that no thread's stack and heap arena
+// take the room first.
+void branch_copy_under_a_cap() {
+    const SvProcessorOverride one(1);
+    vop_test::cap_address_space(std::uint64_t{384} << 20);
+    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, 0.0, {}, 100, 1, 4, 1));
+}
+
+TEST(TrajectoryRuns, AStateThatCannotBeAllocatedIsTheStateVectorsMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(first_state_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^a state of 28 qubits needs 4294967296 bytes of memory, which could not be allocated; run fewer "
+                "qubits or another method\n$");
+    EXPECT_EXIT(branch_copy_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^a state of 24 qubits needs 268435456 bytes of memory, which could not be allocated; run fewer "
+                "qubits or another method\n$");
 }
 
 TEST(TrajectoryRuns, RefuseGatesOutsideTheRegisterBeforeRunning) {

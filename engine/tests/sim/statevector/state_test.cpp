@@ -1,16 +1,13 @@
 // The state vector, its operation check and builders, shots, Pauli expectations, the drivers'
 // sums and measurement terms, and the density-matrix readouts.
-#include <sys/resource.h>
-
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "sim/statevector/sv_test_support.hpp"
 #include "sim/statevector/state.hpp"
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/readouts.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -36,15 +33,10 @@ TEST(StateVectorNew, ZeroQubitsHoldOneAmplitudeAndThirtyThreeAreRefused) {
     EXPECT_EQ(too_many.error(), "a state vector holds at most 32 qubits, not 33; run fewer qubits or another method");
 }
 
-// In a child whose address space is capped at 1 GiB, 30 qubits (16 GiB) cannot be had.
+// In a child that may hold only 1 GiB more, 30 qubits (16 GiB) cannot be had.
 void allocate_under_a_cap() {
-    rlimit cap{};
-    cap.rlim_cur = std::uint64_t{1} << 30;
-    cap.rlim_max = std::uint64_t{1} << 30;
-    setrlimit(RLIMIT_AS, &cap);
-    auto state = state_vector_new(30);
-    std::fprintf(stderr, "%s\n", state ? "allocated" : state.error().c_str());
-    std::exit(state ? 1 : 0);
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
+    vop_test::exit_with_failure_text(state_vector_new(30));
 }
 
 TEST(StateVectorNew, AStateThatCannotBeAllocatedIsAMessage) {

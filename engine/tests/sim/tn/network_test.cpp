@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "sim/statevector/drivers.hpp"
 #include "sim/tn/contract.hpp"
 #include "sim/tn/network.hpp"
 #include "sim/tn/plan.hpp"
@@ -117,13 +118,25 @@ TEST(TnContract, LargeProductSameOnEveryThreadCount) {
     Tensor a{{0, 1}, std::vector<Cd>(64 * 256)}, b{{1, 2}, std::vector<Cd>(256 * 256)};
     for (std::size_t i = 0; i < a.data.size(); ++i) a.data[i] = Cd(std::sin(double(i)), std::cos(0.5 * double(i)));
     for (std::size_t i = 0; i < b.data.size(); ++i) b.data[i] = Cd(std::cos(double(i)), std::sin(0.3 * double(i)));
-    const Tensor parallel = tn_contract_pair(a, b, dims, {}).value();
+    // Four processors whatever the machine has, and the threads counted: a split that never
+    // happened would compare the serial product with itself.
+    const std::uint64_t before = sv_threads_started_here();
+    Tensor parallel;
+    {
+        const SvProcessorOverride four(4);
+        parallel = tn_contract_pair(a, b, dims, {}).value();
+    }
+    EXPECT_EQ(sv_threads_started_here() - before, 4u);
     Tensor serial;
+    std::uint64_t serial_threads = 1;
     std::thread worker([&] {
+        const SvProcessorOverride four(4);
         set_serial_contraction();
         serial = tn_contract_pair(a, b, dims, {}).value();
+        serial_threads = sv_threads_started_here();
     });
     worker.join();
+    EXPECT_EQ(serial_threads, 0u);
     EXPECT_EQ(parallel.data, serial.data);
 }
 

@@ -1,0 +1,313 @@
+// Editing by drawing: the palette of gates above the diagram, and inserts, moves and deletes made
+// on the drawing. The page never writes OpenQASM for these: each edit goes to the engine's
+// `visual_edit` with the program's text, and its one replacement of a text range comes back
+// through `apply` as an ordinary change of the editor.
+//
+// paletteGates: the ten entries { name, label, params?, arity? } (arity 1 when absent).
+// wireAt(geometry, y), columnAt(geometry, x), opsInColumns(geometry, a, b, leaveOut),
+// lastOperation(geometry), insertEdit(geometry, entry, point), drawingPoint(svg, x, y): the
+//   position rules, in drawing coordinates.
+// visualEditor({ engine, text, apply, status }) -> { node, attach(drawing, geometry), bind(diagram) }
+//   apply(answer) -> false when the edit was not applied; status(message, kind "" | "ok" | "bad").
+import { element } from '../element.js';
+import { translate } from '../translate.js';
+
+export const GATE_TYPE = 'application/x-vop-quantum-gate';
+// A press moves less than this (in drawing units) before it counts as a drag.
+export const DRAG_UNITS = 5;
+
+export const paletteGates = [
+  { name: 'h', label: 'H' },
+  { name: 'x', label: 'X' },
+  { name: 'y', label: 'Y' },
+  { name: 'z', label: 'Z' },
+  { name: 's', label: 'S' },
+  { name: 't', label: 'T' },
+  { name: 'rz', label: 'Rz(π/4)', params: ['pi/4'] },
+  { name: 'cx', label: 'CX', arity: 2 },
+  { name: 'cz', label: 'CZ', arity: 2 },
+  { name: 'swap', label: 'SWAP', arity: 2 },
+];
+
+export function wireAt(geometry, y) {
+  const wire = Math.round((y - geometry.top) / geometry.row);
+  return Math.min(Math.max(wire, 0), Math.max(geometry.n - 1, 0));
+}
+
+// The first drawn column whose right edge lies beyond x, else one past the last.
+export function columnAt(geometry, x) {
+  const index = geometry.cols.findIndex((col) => col.x1 > x);
+  return index < 0 ? geometry.cols.length : index;
+}
+
+export function opsInColumns(geometry, a, b, leaveOut = null) {
+  const ops = [];
+  for (const col of geometry.cols.slice(Math.max(a, 0), b)) {
+    for (const op of col.ops) if (op !== leaveOut) ops.push(op);
+  }
+  return ops;
+}
+
+export function lastOperation(geometry) {
+  let last = -1;
+  for (const col of geometry.cols) for (const op of col.ops) last = Math.max(last, op);
+  return last;
+}
+
+// An entry from a drag may come from outside the page: its wire count is read as a whole number
+// of at least one; its name and angles go to the engine, which refuses what is not a gate.
+const arityOf = (entry) => Math.max(1, Math.floor(Number(entry?.arity) || 1));
+const labelOf = (entry) => String(entry?.label ?? entry?.name ?? '');
+
+// The insert of `entry` at a drawing point, or { refused } when the drawing has too few wires.
+export function insertEdit(geometry, entry, point) {
+  const arity = arityOf(entry);
+  if (geometry.n < arity) {
+    return { refused: translate('visual_edit.too_few_wires', { gate: labelOf(entry), arity, wires: geometry.n }) };
+  }
+  // The gate's wires run down from the one under the point, and up from the last wire.
+  const first = Math.min(wireAt(geometry, point.y), geometry.n - arity);
+  const edit = { op: 'insert', name: entry.name, qubits: Array.from({ length: arity }, (_, i) => first + i) };
+  if (Array.isArray(entry.params) && entry.params.length) edit.params = entry.params;
+  const later = opsInColumns(geometry, columnAt(geometry, point.x), geometry.cols.length);
+  if (later.length) edit.before = Math.min(...later);
+  else if (lastOperation(geometry) >= 0) edit.after = lastOperation(geometry);
+  return { edit };
+}
+
+// A screen point in the drawing's coordinates, through the inverse of its screen transformation.
+export function drawingPoint(svg, clientX, clientY) {
+  const ctm = svg?.getScreenCTM?.();
+  if (!ctm) return null;
+  const m = ctm.inverse();
+  return { x: m.a * clientX + m.c * clientY + m.e, y: m.b * clientX + m.d * clientY + m.f };
+}
+
+const hasGate = (transfer) => Array.from(transfer?.types ?? []).includes(GATE_TYPE);
+const opOf = (item) => Number(item.getAttribute('data-op'));
+const wiresOf = (item) => String(item.getAttribute('data-qubits') ?? '').split(' ').filter(Boolean).map(Number);
+const upperFirst = (text) => (text ? text.charAt(0).toUpperCase() + text.slice(1) : text);
+const ARROWS = { ArrowUp: -1, ArrowDown: 1 };
+const KEYS = new Set(['Delete', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', ' ']);
+
+export function visualEditor({ engine, text, apply, status = () => {} }) {
+  let drawing = null;
+  let geometry = null;
+  let container = null;
+  let armed = null;
+  let selected = null;
+  let selectNext = null;
+  let press = null;
+
+  const chips = paletteGates.map((entry) => {
+    const chip = element('button', {
+      type: 'button', class: 'ca-chip ca-gate-chip', draggable: 'true', 'data-gate': entry.name, text: entry.label,
+      title: translate('visual_edit.chip_title', { gate: entry.label }), 'aria-pressed': 'false',
+    });
+    chip.addEventListener('dragstart', (event) => {
+      event.dataTransfer?.setData(GATE_TYPE, JSON.stringify(entry));
+      if (event.dataTransfer) event.dataTransfer.effectAllowed = 'copy';
+    });
+    chip.addEventListener('click', () => arm(armed === entry ? null : entry));
+    return chip;
+  });
+  const deleteButton = element('button', {
+    type: 'button', id: 'ca-gate-delete', class: 'ca-btn ca-small', text: translate('visual_edit.delete'),
+    title: translate('visual_edit.delete_title'), disabled: true,
+    onclick: () => { if (selected) send({ op: 'delete', gate: opOf(selected) }); },
+  });
+  const node = element('div', {
+    id: 'ca-palette', class: 'ca-palette', role: 'toolbar', 'aria-label': translate('visual_edit.palette_label'),
+  }, element('span', { class: 'ca-k', text: translate('visual_edit.edit_by_drawing') }), chips, deleteButton);
+
+  function arm(entry) {
+    armed = entry;
+    chips.forEach((chip, i) => chip.setAttribute('aria-pressed', paletteGates[i] === entry ? 'true' : 'false'));
+    if (entry) status(translate('visual_edit.armed', { gate: entry.label }), '');
+  }
+
+  // A drawing is attached while its picture is the one the diagram shows.
+  const attached = () => Boolean(drawing) && (!container || drawing.svg.parentNode === container);
+  const pointOf = (event) => drawingPoint(drawing.svg, event.clientX, event.clientY);
+  // The drawn item an event reached, and the same only when it draws an operation.
+  const itemOf = (target) => {
+    for (let at = target; at && at !== container; at = at.parentNode) if (at.classList?.contains('qc-item')) return at;
+    return null;
+  };
+  const gateOf = (target) => {
+    const item = itemOf(target);
+    return item?.hasAttribute('data-op') ? item : null;
+  };
+
+  async function send(edit) {
+    const asked = text();
+    try {
+      const answer = await engine.visualEdit(asked, edit);
+      // A range found in one text would land wrongly in another.
+      if (text() !== asked) {
+        status(translate('visual_edit.changed'), 'bad');
+        return;
+      }
+      if (!apply(answer)) return;
+      selectNext = Number.isInteger(answer?.gate) ? answer.gate : null;
+      status(translate('visual_edit.edited', { summary: upperFirst(String(answer?.summary ?? '')) }), 'ok');
+    } catch (error) {
+      status(error?.message ?? String(error), 'bad');
+    }
+  }
+
+  function insertAt(entry, point) {
+    if (!point) return;
+    const made = insertEdit(geometry, entry, point);
+    if (made.refused) status(made.refused, 'bad');
+    else send(made.edit);
+  }
+
+  // The item's wires moved by d, or null (said in the status line) when one leaves the drawing.
+  function shifted(item, d) {
+    const wires = wiresOf(item).map((w) => w + d);
+    if (wires.some((w) => w < 0 || w >= geometry.n)) {
+      status(translate('visual_edit.no_wire'), 'bad');
+      return null;
+    }
+    return wires;
+  }
+
+  function select(item) {
+    if (selected && selected !== item) selected.classList.remove('qc-selected');
+    selected = item;
+    item.classList.add('qc-selected');
+    deleteButton.disabled = false;
+    item.focus?.();
+  }
+
+  function onKey(event) {
+    const item = gateOf(event.target);
+    if (!item || !attached() || !KEYS.has(event.key)) return;
+    event.preventDefault?.();
+    const op = opOf(item);
+    if (event.key === 'Delete' || event.key === 'Backspace') send({ op: 'delete', gate: op });
+    else if (event.key in ARROWS) {
+      const qubits = shifted(item, ARROWS[event.key]);
+      if (qubits) send({ op: 'move', gate: op, qubits });
+    } else if (event.key === 'ArrowLeft') {
+      if (op > 0) send({ op: 'move', gate: op, before: op - 1 });
+    } else if (event.key === 'ArrowRight') {
+      if (op < lastOperation(geometry)) send({ op: 'move', gate: op, after: op + 1 });
+    } else select(item);
+  }
+
+  function onPointerDown(event) {
+    const item = gateOf(event.target);
+    if (!item || !attached() || event.button !== 0) return;
+    const start = pointOf(event);
+    if (!start) return;
+    press = { item, start, wire: wireAt(geometry, start.y), col: Number(item.getAttribute('data-col')), dragged: false };
+    try {
+      item.setPointerCapture?.(event.pointerId);
+    } catch {
+      // A pointer that cannot be captured still drags while it stays over the diagram.
+    }
+  }
+
+  function onPointerMove(event) {
+    if (!press) return;
+    const at = pointOf(event);
+    if (!at) return;
+    const dx = at.x - press.start.x, dy = at.y - press.start.y;
+    if (!press.dragged && Math.hypot(dx, dy) >= DRAG_UNITS) {
+      press.dragged = true;
+      press.item.classList.add('qc-dragging');
+    }
+    if (press.dragged) press.item.setAttribute('transform', `translate(${dx.toFixed(1)} ${dy.toFixed(1)})`);
+  }
+
+  function onPointerUp(event) {
+    if (!press) return;
+    const { item, start, wire, col, dragged } = press;
+    press = null;
+    item.classList.remove('qc-dragging');
+    item.removeAttribute('transform');
+    if (event.type === 'pointercancel') return;
+    if (!dragged) {
+      select(item);
+      return;
+    }
+    const end = pointOf(event) ?? start;
+    const op = opOf(item);
+    const move = { op: 'move', gate: op };
+    const d = wireAt(geometry, end.y) - wire;
+    if (d !== 0) {
+      const qubits = shifted(item, d);
+      if (!qubits) return;
+      move.qubits = qubits;
+    }
+    const endCol = columnAt(geometry, end.x);
+    if (endCol < col) {
+      const later = opsInColumns(geometry, endCol, geometry.cols.length, op);
+      if (later.length) move.before = Math.min(...later);
+    } else if (endCol > col) {
+      const earlier = opsInColumns(geometry, 0, endCol + 1, op);
+      if (earlier.length) move.after = Math.max(...earlier);
+    }
+    if ('qubits' in move || 'before' in move || 'after' in move) send(move);
+  }
+
+  function attach(next, nextGeometry) {
+    drawing = next;
+    geometry = nextGeometry;
+    selected = null;
+    press = null;
+    deleteButton.disabled = true;
+    const items = next.svg.querySelectorAll('.qc-item[data-op]');
+    if (items.length) next.svg.setAttribute('role', 'group');
+    // The label's wording is looked up once a drawing, not once a gate.
+    const [before, after] = translate('visual_edit.gate_label', { gate: '\u0001' }).split('\u0001');
+    const unnamed = translate('visual_edit.a_gate');
+    const wanted = selectNext === null ? null : String(selectNext);
+    let chosen = null;
+    for (const item of items) {
+      const title = item.firstChild?.tagName === 'title' ? item.firstChild : item.querySelector('title');
+      item.setAttribute('tabindex', '0');
+      item.setAttribute('role', 'button');
+      item.setAttribute('aria-label', `${before}${title?.textContent || unnamed}${after ?? ''}`);
+      if (wanted !== null && item.getAttribute('data-op') === wanted) chosen = item;
+    }
+    selectNext = null;
+    if (chosen) select(chosen);
+  }
+
+  function bind(diagram) {
+    container = diagram;
+    diagram.addEventListener('dragover', (event) => {
+      if (!attached() || !hasGate(event.dataTransfer)) return;
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'copy';
+    });
+    diagram.addEventListener('drop', (event) => {
+      if (!attached() || !hasGate(event.dataTransfer)) return;
+      event.preventDefault();
+      let entry;
+      try {
+        entry = JSON.parse(event.dataTransfer.getData(GATE_TYPE));
+      } catch {
+        return;
+      }
+      if (entry && typeof entry === 'object') insertAt(entry, pointOf(event));
+    });
+    diagram.addEventListener('click', (event) => {
+      if (!armed || !attached() || itemOf(event.target)) return;
+      const entry = armed;
+      arm(null);
+      insertAt(entry, pointOf(event));
+    });
+    // The drawn items' keys and presses, heard once for every drawing the diagram shows.
+    diagram.addEventListener('keydown', onKey);
+    diagram.addEventListener('pointerdown', onPointerDown);
+    diagram.addEventListener('pointermove', onPointerMove);
+    diagram.addEventListener('pointerup', onPointerUp);
+    diagram.addEventListener('pointercancel', onPointerUp);
+  }
+
+  return { node, attach, bind };
+}

@@ -1,0 +1,31 @@
+// The four built-in synthetic targets: the table (name, import format, document text), in the
+// one order every listing uses, and the loading of one by its exact name. Each lookup parses and
+// imports its document afresh; nothing is cached, and the caller owns what it gets.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "targets/target.hpp"
+
+namespace vop::targets {
+
+struct BuiltinTarget {
+    std::string_view name;
+    std::string_view format;
+    std::string_view document;
+};
+
+// synthetic-line-5, synthetic-ring-8, synthetic-heavy-hex-27, synthetic-all-5.
+const std::array<BuiltinTarget, 4>& builtin_targets();
+
+// The four names joined by ", ", as messages quote them.
+std::string builtin_target_names();
+
+// The built-in target of that name (compared byte for byte), or none. A document of the table
+// that does not read is a defect of the program, not a failure of the caller's: it throws.
+std::optional<Target> builtin_target(std::string_view name);
+
+}  // namespace vop::targets

@@ -1,0 +1,26 @@
+#include "targets/resolve.hpp"
+
+#include "core/quoted_character.hpp"
+#include "targets/builtin/builtin.hpp"
+#include "targets/document.hpp"
+
+namespace vop::targets {
+
+Result<Target> resolve_target(const Json& value) {
+    if (const std::string* name = json_string(&value)) {
+        if (auto target = builtin_target(*name)) return std::move(*target);
+        return fail("no built-in target named " + quoted_debug_text(*name) + "; the built-in targets are " +
+                    builtin_target_names() +
+                    ". A target of your own goes in the job as its document (the command line puts the documents it "
+                    "keeps there itself: vop-quantum run --target NAME)");
+    }
+    if (value.is_object()) return read_target(value);
+    return fail("\"target\" is a target document (vop.rodavar.target/1) or a built-in target's name");
+}
+
+std::string no_target_message(std::string_view name) {
+    return "no target " + quoted_debug_text(name) + ": not one you keep, not a built-in (" + builtin_target_names() +
+           "), and not a file";
+}
+
+}  // namespace vop::targets

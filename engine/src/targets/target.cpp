@@ -1,0 +1,145 @@
+#include "targets/target.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/double_text.hpp"
+
+namespace vop::targets {
+
+namespace {
+
+bool valid_gate_name(std::string_view name) {
+    if (name.empty() || name.size() > kMaxGateName) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+Status check_optional(const std::string& context, std::string_view member, const std::optional<double>& value,
+                      bool probability) {
+    if (!value) return {};
+    auto checked = check_target_number(context + " " + std::string(member), *value, probability);
+    if (!checked) return fail(checked.error());
+    return {};
+}
+
+Status check_qubit(const TargetQubit& qubit, std::size_t index) {
+    const std::string context = "qubit " + std::to_string(index);
+    for (auto [member, value] : {std::pair{"t1_us", &qubit.t1_us}, std::pair{"t2_us", &qubit.t2_us},
+                                 std::pair{"frequency_ghz", &qubit.frequency_ghz},
+                                 std::pair{"measure_ns", &qubit.measure_ns}}) {
+        if (auto s = check_optional(context, member, *value, false); !s) return s;
+    }
+    if (qubit.readout) {
+        if (auto s = check_optional(context, "readout p01", qubit.readout->p01, true); !s) return s;
+        if (auto s = check_optional(context, "readout p10", qubit.readout->p10, true); !s) return s;
+    }
+    return {};
+}
+
+Status check_gate(const Target& target, const TargetGate& gate,
+                  std::unordered_map<std::string_view, std::size_t>& arity) {
+    const std::size_t n = target.qubits.size();
+    const std::string context = "gate " + gate.name + " on " + qubit_list_text(gate.qubits);
+    if (!valid_gate_name(gate.name)) return fail(context + ": a gate's name is lower-case letters, digits and _");
+    const auto& q = gate.qubits;
+    const bool one = q.size() == 1 && q[0] < n;
+    const bool two = q.size() == 2 && q[0] != q[1] && q[0] < n && q[1] < n;
+    if (!one && !two) {
+        return fail(context + ": a gate acts on one qubit, or on two different ones, of the target's " +
+                    std::to_string(n));
+    }
+    if (two && !coupling_contains(target.coupling, std::min(q[0], q[1]), std::max(q[0], q[1]))) {
+        return fail(context + ": the coupling does not connect that pair");
+    }
+    if (one && target.qubits[q[0]].resonator) return fail(context + ": a resonator takes no one-qubit gate");
+    if (gate.name == "move" && !(two && (target.qubits[q[0]].resonator || target.qubits[q[1]].resonator))) {
+        return fail(context + ": a move is between a qubit and a resonator");
+    }
+    auto [it, first] = arity.try_emplace(gate.name, q.size());
+    if (!first && it->second != q.size()) {
+        return fail(context + ": " + gate.name + " acts on " + std::to_string(it->second) + " qubits elsewhere");
+    }
+    if (auto s = check_optional(context, "error", gate.error, true); !s) return s;
+    return check_optional(context, "duration_ns", gate.duration_ns, false);
+}
+
+}  // namespace
+
+std::string qubit_list_text(const std::vector<std::uint16_t>& qubits) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < qubits.size(); ++i) {
+        if (i) text += ", ";
+        text += std::to_string(qubits[i]);
+    }
+    return text + "]";
+}
+
+bool gate_before(const TargetGate& a, const TargetGate& b) {
+    if (a.name != b.name) return a.name < b.name;
+    return a.qubits < b.qubits;
+}
+
+Result<double> check_target_number(std::string_view context, double value, bool probability) {
+    // A negative zero counts as 0 or more.
+    if (std::isfinite(value) && value >= 0 && (!probability || value <= 1)) return value;
+    return fail(std::string(context) + " is " + double_plain_text(value) + "; it is a number " +
+                (probability ? "from 0 to 1" : "0 or more"));
+}
+
+bool coupling_contains(const std::vector<TargetPair>& coupling, std::uint16_t lower, std::uint16_t higher) {
+    return std::binary_search(coupling.begin(), coupling.end(), TargetPair{lower, higher});
+}
+
+Status check_target(const Target& target) {
+    if (target.name.empty() || target.name.size() > kMaxTargetName) return fail("a target's name is 1 to 200 bytes");
+    const std::size_t n = target.qubits.size();
+    if (n < 1 || n > kMaxTargetQubits) return fail("a target has 1 to 2048 qubits, not " + std::to_string(n));
+    if (target.gates.size() > kMaxTargetGates) return fail("a target lists at most 262144 gate entries");
+    for (std::size_t i = 0; i < n; ++i) {
+        if (auto s = check_qubit(target.qubits[i], i); !s) return s;
+    }
+    for (std::size_t i = 1; i < target.coupling.size(); ++i) {
+        if (!(target.coupling[i - 1] < target.coupling[i])) return fail("the coupling is sorted, each pair once");
+    }
+    for (const auto& [a, b] : target.coupling) {
+        if (!(a < b && b < n)) {
+            return fail("the coupled pair (" + std::to_string(a) + ", " + std::to_string(b) +
+                        ") is not two of the target's " + std::to_string(n) + " qubits, the lower first");
+        }
+        if (target.qubits[a].resonator && target.qubits[b].resonator) {
+            return fail("the coupled pair (" + std::to_string(a) + ", " + std::to_string(b) + ") is two resonators");
+        }
+    }
+    for (std::size_t i = 1; i < target.gates.size(); ++i) {
+        if (!gate_before(target.gates[i - 1], target.gates[i])) {
+            const TargetGate& later = target.gates[i];
+            return fail("the gate " + later.name + " on " + qubit_list_text(later.qubits) +
+                        " is listed twice, or out of order");
+        }
+    }
+    std::unordered_map<std::string_view, std::size_t> arity;
+    for (const TargetGate& gate : target.gates) {
+        if (auto s = check_gate(target, gate, arity); !s) return s;
+    }
+    return {};
+}
+
+Result<Target> make_target(std::string name, TargetSource source, TargetCalibration calibration,
+                           std::vector<TargetQubit> qubits, std::vector<TargetGate> gates,
+                           std::vector<TargetPair> pairs) {
+    for (auto& [a, b] : pairs) {
+        if (b < a) std::swap(a, b);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    std::stable_sort(gates.begin(), gates.end(), gate_before);
+    Target target{std::move(name), std::move(source), std::move(calibration), std::move(qubits), std::move(gates),
+                  std::move(pairs)};
+    if (auto s = check_target(target); !s) return fail(s.error());
+    return target;
+}
+
+}  // namespace vop::targets
