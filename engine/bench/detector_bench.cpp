@@ -1,16 +1,27 @@
 // Detector circuits by hand: `memory D R P` writes a memory experiment, `model < FILE` derives a
-// circuit's detector error model, `sample SHOTS SEED < FILE` samples it, `speed` times the
-// memory circuits of distance 3 to 17 (reading, unrolling, the model, sampling). Each mode
-// writes one answer to standard output.
+// circuit's detector error model, `sample SHOTS SEED < FILE` counts its detectors' firings from
+// the streamed sample (and says its peak resident size on standard error), `speed` times the
+// memory circuits of distance 3 to 17 (sampling against the sampler as it was and against the
+// public sampler, reading, unrolling, the model). Each mode writes one answer to standard output.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "baselines/error_model_before.hpp"
+#include "baselines/sampler_before.hpp"
 #include "sim/detector/error_model.hpp"
+#include "sim/detector/error_model_json.hpp"
+#include "sim/detector/frame_kernels/kernels.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/sampler.hpp"
 #include "sim/detector/unroll.hpp"
@@ -26,6 +37,8 @@ vop::detector::CircuitResult<DetectorCircuit> circuit_of(const std::string& text
     return build_detector_circuit(*tree);
 }
 
+CircuitResult<DetectorCircuit> fail_circuit() { return CircuitError{CircuitMessage{"not read", 0}}; }
+
 std::string read_stdin() { return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()); }
 
 int print(const Json& answer) {
@@ -33,32 +46,43 @@ int print(const Json& answer) {
     return 0;
 }
 
+// The model's document: the circuit's size, then the model, written straight from the flat model.
+std::string model_text(const DetectorCircuit& circuit, const FlatErrorModel& model) {
+    std::string text;
+    vop::JsonTextWriter out(text);
+    out.begin_object();
+    out.key("qubits");
+    out.value(circuit.qubits);
+    out.key("measurements");
+    out.value(circuit.measurements);
+    out.key("detectors");
+    out.value(model.detectors);
+    out.key("observables");
+    out.value(model.observables);
+    out.key("mechanisms");
+    write_mechanisms_json(out, model);
+    out.end_object();
+    return text;
+}
+
 int model_mode() {
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
-    auto model = detector_error_model(*circuit);
+    auto model = flat_detector_error_model(*circuit);
     if (!model) return print(Json{{"error", fmt_circuit_error(model.error())}});
-    Json mechanisms = Json::array();
-    for (const ErrorMechanism& m : model->mechanisms) {
-        mechanisms.push_back(Json{{"detectors", m.detectors},
-                                  {"observables", m.observables},
-                                  {"probability", m.probability},
-                                  {"tag", m.tag ? Json(*m.tag) : Json(nullptr)}});
-    }
-    return print(Json{{"qubits", circuit->qubits},
-                      {"measurements", circuit->measurements},
-                      {"detectors", model->detectors},
-                      {"observables", model->observables},
-                      {"mechanisms", std::move(mechanisms)}});
+    std::cout << model_text(*circuit, *model) << '\n';
+    return 0;
 }
 
 int sample_mode(std::uint64_t shots, std::uint64_t seed) {
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
-    const FrameSample sample = frame_sample(*circuit, shots, seed);
-    return print(Json{{"shots", shots},
-                      {"fired", fired_counts(sample.detector_bits, sample.detectors, sample.words)},
-                      {"flipped", fired_counts(sample.observable_bits, sample.observables, sample.words)}});
+    const FiringCounts counts = frame_firing_counts(*circuit, shots, seed);
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "peak resident %.1f MB, limit 64 MB (10^6 shots at d = 17)\n",
+                 static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return print(Json{{"shots", shots}, {"fired", counts.detectors}, {"flipped", counts.observables}});
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -67,41 +91,167 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 int blocks_speed();
 
-int speed_mode() {
-    struct Peer {
-        std::uint32_t d;
-        double shots_ops_per_s;  // the public sampler's rate on one core, where measured
-        double model_ms;
-    };
-    const Peer peers[] = {{5, 2.5e10, 16}, {11, 3.5e10, 129}, {17, 5.1e10, 566}};
-    std::printf("%3s %9s %6s %7s %10s %10s %14s %14s %14s %s\n", "d", "ops", "dets", "mechs", "read ms", "model ms",
-                "1e4 sh*op/s", "1e5 sh*op/s", "1e6 sh*op/s", "peer (sh*op/s, model ms)");
-    for (std::uint32_t d = 3; d <= 17; d += 2) {
-        const std::string text = *memory_circuit_text(d, d, 0.001);
-        auto start = std::chrono::steady_clock::now();
-        auto circuit = circuit_of(text);
-        const double read_s = seconds_since(start);
-        start = std::chrono::steady_clock::now();
-        auto model = detector_error_model(*circuit);
-        const double model_s = seconds_since(start);
-        double rates[3];
-        std::uint64_t shots = 10000;
-        for (double& rate : rates) {
-            start = std::chrono::steady_clock::now();
-            const FrameSample sample = frame_sample(*circuit, shots, 1);
-            const double s = seconds_since(start);
-            rate = static_cast<double>(shots) * static_cast<double>(circuit->ops.size()) / s;
-            if (sample.detector_bits.empty() && sample.detectors != 0) return 1;
-            shots *= 10;
-        }
-        std::string peer = "-";
-        for (const Peer& p : peers) {
-            if (p.d == d) peer = std::to_string(p.shots_ops_per_s) + ", " + std::to_string(p.model_ms);
-        }
-        std::printf("%3u %9zu %6zu %7zu %10.2f %10.2f %14.3e %14.3e %14.3e %s\n", d, circuit->ops.size(),
-                    circuit->detectors.size(), model ? model->mechanisms.size() : 0, read_s * 1e3, model_s * 1e3,
-                    rates[0], rates[1], rates[2], peer.c_str());
+// The public detector sampler and its analysis on one core, measured by hand on this kind of
+// machine (the README says how); none where not measured.
+struct Peer {
+    std::uint32_t d;
+    double shots_ops_per_s;
+    double model_ms;
+};
+constexpr Peer peers[] = {{5, 2.5e10, 16}, {11, 3.5e10, 129}, {17, 5.1e10, 566}};
+
+const Peer* peer_of(std::uint32_t d) {
+    for (const Peer& p : peers) {
+        if (p.d == d) return &p;
     }
+    return nullptr;
+}
+
+double load_average() {
+    std::ifstream in("/proc/loadavg");
+    double one = -1.0;
+    in >> one;
+    return one;
+}
+
+template <class F>
+double best_seconds(int runs, F&& run) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, seconds_since(start));
+    }
+    return best;
+}
+
+// A line of /proc/self/status in kB, or -1.
+long status_kb(const std::string& name) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+// Streamed counts on one core against the sampler as it was (every shot kept, one logarithm at a
+// time), against the same circuit without noise (the frame updates alone: this sampler's floor)
+// and against the public sampler where measured, with the same counts from both samplers.
+void sampling_rows() {
+    std::printf("detector sampling, rotated surface memory, p = 0.001, rounds = d, one core; kernels: %s\n",
+                kernels::frame_kernels().name);
+    std::printf("%3s %8s %7s %9s %12s %9s %8s %9s %8s %11s %9s %5s %5s %5s\n", "d", "shots", "ops", "seconds",
+                "sh*op/s", "before_s", "x_before", "floor_s", "x_floor", "peer_sh*op/s", "vs_peer", "goal", "same",
+                "load");
+    for (std::uint32_t d : {5u, 7u, 11u, 17u}) {
+        const auto circuit = circuit_of(*memory_circuit_text(d, d, 0.001));
+        const auto noiseless = circuit_of(*memory_circuit_text(d, d, 0.0));
+        const double ops = static_cast<double>(circuit->ops.size());
+        for (std::uint64_t shots : {std::uint64_t{100000}, std::uint64_t{1000000}}) {
+            FiringCounts counts;
+            const double now = best_seconds(3, [&] { counts = frame_firing_counts(*circuit, shots, 1); });
+            std::vector<std::uint64_t> before_counts;
+            const double before = best_seconds(2, [&] {
+                const FrameSample kept = vop::bench_baseline::frame_sample_before(*circuit, shots, 1);
+                before_counts = fired_counts(kept.detector_bits, kept.detectors, kept.words);
+            });
+            const double floor = best_seconds(3, [&] { (void)frame_firing_counts(*noiseless, shots, 1); });
+            const double rate = static_cast<double>(shots) * ops / now;
+            const Peer* peer = peer_of(d);
+            char peer_rate[16] = "-", vs_peer[16] = "-";
+            if (peer != nullptr) {
+                std::snprintf(peer_rate, sizeof peer_rate, "%.2e", peer->shots_ops_per_s);
+                std::snprintf(vs_peer, sizeof vs_peer, "%.2f", peer->shots_ops_per_s / rate);
+            }
+            std::printf("%3u %8llu %7.0f %9.3f %12.3e %9.3f %8.2f %9.3f %8.2f %11s %9s %5.1f %5s %5.1f\n", d,
+                        static_cast<unsigned long long>(shots), ops, now, rate, before, before / now, floor, now / floor,
+                        peer_rate, vs_peer, 1.0, before_counts == counts.detectors ? "yes" : "NO", load_average());
+        }
+    }
+    // The whole process's peak while a million shots of d = 17 are counted, the peak first reset
+    // to what the process holds now.
+    const auto circuit = circuit_of(*memory_circuit_text(17, 17, 0.001));
+    bool reset = false;
+    {
+        std::ofstream out("/proc/self/clear_refs");
+        out << "5";
+        out.flush();
+        reset = static_cast<bool>(out);
+    }
+    (void)frame_firing_counts(*circuit, 1000000, 1);
+    std::printf("d = 17, 10^6 shots, counts: peak resident %.1f MB, limit 64 MB%s\n\n",
+                static_cast<double>(status_kb("VmHWM")) / 1024.0, reset ? "" : " (peak not reset: since start)");
+}
+
+// The same mechanisms, field by field, bit for bit.
+bool same_mechanisms(const DetectorErrorModel& a, const DetectorErrorModel& b) {
+    if (a.mechanisms.size() != b.mechanisms.size()) return false;
+    for (std::size_t i = 0; i < a.mechanisms.size(); ++i) {
+        const ErrorMechanism& x = a.mechanisms[i];
+        const ErrorMechanism& y = b.mechanisms[i];
+        if (x.detectors != y.detectors || x.parts != y.parts || x.tag != y.tag || x.observables != y.observables ||
+            std::memcmp(&x.probability, &y.probability, sizeof(double)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The model in this process (the flat model, and today's nested form built from it) against the
+// model as it was, and its document's text (the engine's writer from the flat model) against the
+// same document dumped from a tree, with the public analysis's time where measured.
+void model_rows() {
+    std::printf("detector error model, rotated surface memory, p = 0.001, rounds = d\n");
+    std::printf("%3s %7s %7s %9s %9s %9s %8s %8s %9s %8s %8s %5s %5s %5s\n", "d", "ops", "mechs", "read_ms", "flat_ms",
+                "nested_ms", "before", "x_before", "text_ms", "tree_ms", "peer_ms", "vs_pr", "goal", "same");
+    for (std::uint32_t d = 3; d <= 17; d += 2) {
+        const std::string source = *memory_circuit_text(d, d, 0.001);
+        CircuitResult<DetectorCircuit> circuit = fail_circuit();
+        const double read = best_seconds(3, [&] { circuit = circuit_of(source); });
+        CircuitResult<FlatErrorModel> flat = CircuitError{NotDeterministic{}};
+        const double flat_s = best_seconds(3, [&] { flat = flat_detector_error_model(*circuit); });
+        CircuitResult<DetectorErrorModel> nested = CircuitError{NotDeterministic{}};
+        const double nested_s = best_seconds(3, [&] { nested = detector_error_model(*circuit); });
+        CircuitResult<DetectorErrorModel> before = CircuitError{NotDeterministic{}};
+        const double before_s = best_seconds(3, [&] { before = vop::bench_baseline::detector_error_model_before(*circuit); });
+        std::string text;
+        const double text_s = best_seconds(3, [&] { text = model_text(*circuit, *flat); });
+        const double tree_s = best_seconds(3, [&] {
+            Json mechanisms = Json::array();
+            for (const ErrorMechanism& m : nested->mechanisms) {
+                mechanisms.push_back(Json{{"detectors", m.detectors},
+                                          {"observables", m.observables},
+                                          {"probability", m.probability},
+                                          {"tag", m.tag ? Json(*m.tag) : Json(nullptr)}});
+            }
+            const Json doc = {{"qubits", circuit->qubits},
+                              {"measurements", circuit->measurements},
+                              {"detectors", nested->detectors},
+                              {"observables", nested->observables},
+                              {"mechanisms", std::move(mechanisms)}};
+            if (doc.dump() != text) text.clear();
+        });
+        const bool same = flat && nested && before && same_mechanisms(*nested, *before) && !text.empty();
+        const Peer* peer = peer_of(d);
+        char peer_ms[16] = "-", vs_peer[16] = "-";
+        if (peer != nullptr) {
+            std::snprintf(peer_ms, sizeof peer_ms, "%.0f", peer->model_ms);
+            std::snprintf(vs_peer, sizeof vs_peer, "%.2f", flat_s * 1e3 / peer->model_ms);
+        }
+        std::printf("%3u %7zu %7zu %9.2f %9.2f %9.2f %8.2f %8.2f %9.2f %8.2f %8s %5s %5.1f %5s\n", d,
+                    circuit->ops.size(), flat ? flat->mechanisms.size() : 0, read * 1e3, flat_s * 1e3, nested_s * 1e3,
+                    before_s * 1e3, before_s / flat_s, text_s * 1e3, tree_s * 1e3, peer_ms, vs_peer, 1.0,
+                    same ? "yes" : "NO");
+    }
+    std::printf("(ms; before: the model as it was, with a heap list per mechanism; text: the document from the flat "
+                "model; tree: the same document built as a tree and dumped; load %.1f)\n\n",
+                load_average());
+}
+
+int speed_mode() {
+    sampling_rows();
+    model_rows();
     return blocks_speed();
 }
 
@@ -123,7 +273,8 @@ int blocks_speed() {
 }
 
 int usage() {
-    std::cerr << "usage: detector_bench memory D R P | model < FILE | sample SHOTS SEED < FILE | speed\n";
+    std::cerr << "usage: detector_bench memory D R P | model < FILE | sample SHOTS SEED < FILE | speed "
+                 "[sampling | model | blocks]\n";
     return 2;
 }
 
@@ -147,6 +298,14 @@ int main(int argc, char** argv) {
         if (mode == "sample" && argc == 4) return sample_mode(std::stoull(argv[2]), std::stoull(argv[3]));
         if (mode == "speed" && argc == 2) return speed_mode();
         if (mode == "speed" && argc == 3 && std::string(argv[2]) == "blocks") return blocks_speed();
+        if (mode == "speed" && argc == 3 && std::string(argv[2]) == "sampling") {
+            sampling_rows();
+            return 0;
+        }
+        if (mode == "speed" && argc == 3 && std::string(argv[2]) == "model") {
+            model_rows();
+            return 0;
+        }
     } catch (const std::exception&) {
         return usage();
     }

@@ -3,6 +3,7 @@
 // one double operation in the order written; the engine is compiled without contraction into
 // fused multiply-add, so the order here is the order of evaluation.
 #include "core/portable_math.hpp"
+#include "core/portable_log_lanes.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -131,40 +132,19 @@ constexpr double pi_o_4 = bits_double(0x3FE921FB54442D18);
 
 // ---- log -------------------------------------------------------------------------------------
 
-constexpr double ln2_hi = bits_double(0x3FE62E42FEE00000);
-constexpr double ln2_lo = bits_double(0x3DEA39EF35793C76);
-constexpr double Lg1 = bits_double(0x3FE5555555555593);
-constexpr double Lg2 = bits_double(0x3FD999999997FA04);
-constexpr double Lg3 = bits_double(0x3FD2492494229359);
-constexpr double Lg4 = bits_double(0x3FCC71C51D8E78AF);
-constexpr double Lg5 = bits_double(0x3FC7466496CB03DE);
-constexpr double Lg6 = bits_double(0x3FC39A09D078C69F);
-constexpr double Lg7 = bits_double(0x3FC2F112DF3E5244);
 constexpr double two54 = bits_double(0x4350000000000000);
 
-// log x for a positive finite x other than 1.0 (subnormals included).
+// log x for a positive finite x other than 1.0 (subnormals included): the one reduction and
+// polynomial that the lanes share.
 double log_positive(double x) {
-    int k0 = -1023;
+    double k0 = -1023.0;
     if (double_bits(x) < 0x0010000000000000) {
         x = x * two54;
-        k0 = -1077;
+        k0 = -1077.0;
     }
-    std::uint32_t hx = high_word(x) + 0x95F62;
-    const int k = static_cast<int>(hx >> 20) + k0;
-    hx = (hx & 0xFFFFF) + 0x3FE6A09E;
-    // m in [sqrt(2)/2, sqrt(2)): the reduced high word over x's low word.
-    const double m = bits_double((static_cast<std::uint64_t>(hx) << 32) | (double_bits(x) & 0xFFFFFFFF));
-
-    const double f = m - 1.0;
-    const double hfsq = (0.5 * f) * f;
-    const double s = f / (2.0 + f);
-    const double z = s * s;
-    const double w = z * z;
-    const double t1 = ((Lg6 * w + Lg4) * w + Lg2) * w;
-    const double t2 = (((Lg7 * w + Lg5) * w + Lg3) * w + Lg1) * z;
-    const double R = t2 + t1;
-    const double dk = static_cast<double>(k);
-    return ((((R + hfsq) * s + dk * ln2_lo) - hfsq) + f) + dk * ln2_hi;
+    double out;
+    log_lanes::log_of_normal<double, std::uint64_t>(x, k0, out);
+    return out;
 }
 
 }  // namespace

@@ -40,10 +40,10 @@ bool plain(std::string_view text) {
 
 // A member name; `leaf` is the string as a value when there is one, so that escaping it
 // needs no copy.
-void append_string(std::string& out, const std::string& text, const Json* leaf = nullptr) {
+void append_string(std::string& out, std::string_view text, const Json* leaf = nullptr) {
     if (!plain(text)) {
         if (leaf != nullptr) append_dumped(out, *leaf);
-        else append_dumped(out, Json(text));
+        else append_dumped(out, Json(std::string(text)));
         return;
     }
     out += '"';
@@ -167,6 +167,83 @@ struct Measure {
 };
 
 }  // namespace
+
+void append_json_double(std::string& out, double value) {
+    std::array<char, 64> digits;
+    out += float_text(digits, value);
+}
+
+void JsonTextWriter::before_value() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (!opened_.empty()) {
+        if (opened_.back()) out_ += ',';
+        opened_.back() = true;
+    }
+}
+
+void JsonTextWriter::begin_object() {
+    before_value();
+    out_ += '{';
+    opened_.push_back(false);
+}
+
+void JsonTextWriter::end_object() {
+    opened_.pop_back();
+    out_ += '}';
+}
+
+void JsonTextWriter::begin_array() {
+    before_value();
+    out_ += '[';
+    opened_.push_back(false);
+}
+
+void JsonTextWriter::end_array() {
+    opened_.pop_back();
+    out_ += ']';
+}
+
+void JsonTextWriter::key(std::string_view name) {
+    before_value();
+    append_string(out_, name);
+    out_ += ':';
+    after_key_ = true;
+}
+
+void JsonTextWriter::value(std::uint64_t v) {
+    before_value();
+    char digits[24];
+    out_ += integer_text(digits, v);
+}
+
+void JsonTextWriter::value(std::int64_t v) {
+    before_value();
+    char digits[24];
+    out_ += integer_text(digits, v);
+}
+
+void JsonTextWriter::value(double v) {
+    before_value();
+    append_json_double(out_, v);
+}
+
+void JsonTextWriter::value(std::string_view text) {
+    before_value();
+    append_string(out_, text);
+}
+
+void JsonTextWriter::value(bool v) {
+    before_value();
+    out_ += v ? "true" : "false";
+}
+
+void JsonTextWriter::null() {
+    before_value();
+    out_ += "null";
+}
 
 std::size_t compact_json_length(const Json& value) {
     Measure measure;

@@ -9,8 +9,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,5 +31,39 @@ void append_compact_json(std::string& out, const nlohmann::ordered_json& value);
 // is left at the end stays in `buffer`.
 void stream_compact_json(std::string& buffer, const nlohmann::ordered_json& value, std::size_t chunk,
                          const std::function<void(std::string& buffer)>& drain);
+
+// The same text written value by value, for a large answer held in the engine's own structures
+// rather than as a tree: members and items are separated as the dump separates them. The caller
+// keeps the nesting right (a key before every member's value, containers closed in order).
+class JsonTextWriter {
+public:
+    explicit JsonTextWriter(std::string& out) : out_(out) {}
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // The name of the next member.
+    void key(std::string_view name);
+    void value(std::uint64_t v);
+    void value(std::int64_t v);
+    void value(std::uint32_t v) { value(static_cast<std::uint64_t>(v)); }
+    // As the dump writes a double: shortest round-trip digits, "null" when not finite.
+    void value(double v);
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }  // not the bool below
+    void value(bool v);
+    void null();
+
+private:
+    void before_value();
+
+    std::string& out_;
+    std::vector<bool> opened_;  // per open container: whether it has an element yet
+    bool after_key_ = false;
+};
+
+// A double as nlohmann's dump writes it, appended to `out`.
+void append_json_double(std::string& out, double value);
 
 }  // namespace vop

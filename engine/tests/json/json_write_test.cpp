@@ -133,5 +133,74 @@ TEST(CompactJsonText, WritesAnyDepthWithoutRecursion) {
     EXPECT_EQ(streamed + buffer, expected);
 }
 
+TEST(CompactJsonText, WritesEveryDoubleAsTheReferenceDoes) {
+    std::uint64_t s = 5;
+    for (int i = 0; i < 100000; ++i) {
+        s += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = (s ^ (s >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        double bits_value;
+        std::memcpy(&bits_value, &z, sizeof z);
+        const double probability = static_cast<double>(z >> 11) * 0x1p-53;
+        for (double v : {bits_value, probability, probability * 1e-3, std::floor(probability * 1e6)}) {
+            std::string out;
+            append_json_double(out, v);
+            ASSERT_EQ(out, reference(Json(v))) << z;
+        }
+    }
+}
+
+TEST(JsonTextWriter, WritesTheDocumentTheReferenceDumps) {
+    const Json expected = {{"qubits", 3u},
+                           {"empty", Json::object()},
+                           {"mechanisms", Json::array({Json{{"detectors", Json::array({0u, 2u})}, {"p", 0.125}, {"tag", nullptr}},
+                                                       Json{{"detectors", Json::array()}, {"p", -0.0}, {"tag", "say \"hi\""}}})},
+                           {"flags", Json::array({true, false, -4})},
+                           {"none", Json::array()}};
+    std::string out = "kept:";
+    JsonTextWriter w(out);
+    w.begin_object();
+    w.key("qubits");
+    w.value(std::uint32_t{3});
+    w.key("empty");
+    w.begin_object();
+    w.end_object();
+    w.key("mechanisms");
+    w.begin_array();
+    w.begin_object();
+    w.key("detectors");
+    w.begin_array();
+    w.value(std::uint64_t{0});
+    w.value(std::uint64_t{2});
+    w.end_array();
+    w.key("p");
+    w.value(0.125);
+    w.key("tag");
+    w.null();
+    w.end_object();
+    w.begin_object();
+    w.key("detectors");
+    w.begin_array();
+    w.end_array();
+    w.key("p");
+    w.value(-0.0);
+    w.key("tag");
+    w.value("say \"hi\"");
+    w.end_object();
+    w.end_array();
+    w.key("flags");
+    w.begin_array();
+    w.value(true);
+    w.value(false);
+    w.value(std::int64_t{-4});
+    w.end_array();
+    w.key("none");
+    w.begin_array();
+    w.end_array();
+    w.end_object();
+    EXPECT_EQ(out, "kept:" + reference(expected));
+}
+
 }  // namespace
 }  // namespace vop

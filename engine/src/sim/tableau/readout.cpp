@@ -116,58 +116,6 @@ std::uint8_t tableau_deterministic_outcome(const Tableau& t, std::uint32_t a) {
     return selected_product_sign(t, selected);
 }
 
-OutcomeSpace tableau_canonicalize(const Tableau& t) {
-    const std::size_t n = t.qubits;
-    PauliRows rows = tableau_generator_rows(t, n, 2 * n);
-    const XReduction reduced = pauli_rows_reduce_x(rows);
-    const std::size_t d = rows.words;
-
-    OutcomeSpace space;
-    space.qubits = n;
-    for (std::size_t i = reduced.rank; i < n; ++i) {
-        OutcomeZRow row;
-        row.z.assign(rows.z_bits.begin() + static_cast<std::ptrdiff_t>(i * d),
-                     rows.z_bits.begin() + static_cast<std::ptrdiff_t>((i + 1) * d));
-        row.sign = rows.signs[i];
-        space.z_rows.push_back(std::move(row));
-    }
-
-    std::vector<OutcomeZRow>& z = space.z_rows;
-    std::vector<std::uint32_t> z_pivots;
-    std::vector<std::uint8_t> is_pivot(n, 0);
-    const auto bit = [](const std::vector<Word>& v, std::size_t k) { return ((v[k / 64] >> (k % 64)) & 1) != 0; };
-    std::size_t zr = 0;
-    for (std::size_t k = 0; k < n && zr < z.size(); ++k) {
-        std::size_t m = zr;
-        while (m < z.size() && !bit(z[m].z, k)) ++m;
-        if (m == z.size()) continue;
-        std::swap(z[zr], z[m]);
-        for (std::size_t u = 0; u < z.size(); ++u) {
-            if (u == zr || !bit(z[u].z, k)) continue;
-            for (std::size_t c = 0; c < d; ++c) z[u].z[c] ^= z[zr].z[c];
-            z[u].sign ^= z[zr].sign;
-        }
-        z_pivots.push_back(static_cast<std::uint32_t>(k));
-        is_pivot[k] = 1;
-        ++zr;
-    }
-
-    space.offset.assign(d, 0);
-    for (std::size_t i = 0; i < zr; ++i) {
-        if (z[i].sign) space.offset[z_pivots[i] / 64] |= Word{1} << (z_pivots[i] % 64);
-    }
-    for (std::size_t u = 0; u < n; ++u) {
-        if (is_pivot[u]) continue;
-        std::vector<Word> v(d, 0);
-        v[u / 64] |= Word{1} << (u % 64);
-        for (std::size_t i = 0; i < zr; ++i) {
-            if (bit(z[i].z, u)) v[z_pivots[i] / 64] |= Word{1} << (z_pivots[i] % 64);
-        }
-        space.basis.push_back(std::move(v));
-    }
-    return space;
-}
-
 std::vector<std::uint64_t> project_outcome_bits(std::span<const std::uint64_t> bits, std::size_t n,
                                                 std::span<const std::uint32_t> measured) {
     std::vector<Word> out((measured.size() + 63) / 64, 0);

@@ -160,6 +160,9 @@ struct OutcomeSpace {
     friend bool operator==(const OutcomeSpace&, const OutcomeSpace&) = default;
 };
 OutcomeSpace tableau_canonicalize(const Tableau& tableau);
+// The same, adding to *word_work the 64-bit words its reductions read and write: how its cost
+// grows with the state, for tests of that growth.
+OutcomeSpace tableau_canonicalize(const Tableau& tableau, std::uint64_t* word_work);
 
 // Bit i is bit measured[i] of `bits`, or 0 when measured[i] is not below n.
 std::vector<std::uint64_t> project_outcome_bits(std::span<const std::uint64_t> bits, std::size_t n,

@@ -5,6 +5,8 @@
 #include "golden_support.hpp"
 #include "sim/detector/detector_test_support.hpp"
 #include "sim/detector/error_model.hpp"
+#include "sim/detector/error_model_json.hpp"
+#include "sim/detector/frame_kernels/kernels.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/sampler.hpp"
 
@@ -55,6 +57,17 @@ struct SampleCase {
     const char* digest;
 };
 
+// Each kernel set this processor runs, then the one the processor's report chose.
+template <class F>
+void under_every_kernel_set(F&& check) {
+    for (const kernels::FrameKernels* set : kernels::available_frame_kernels()) {
+        kernels::force_frame_kernels(set);
+        SCOPED_TRACE(set->name);
+        check();
+    }
+    kernels::force_frame_kernels(nullptr);
+}
+
 TEST(DetectorGolden, SamplesKeepTheirBits) {
     const SampleCase cases[] = {
         {3, 1, "a2bbc7b28b28e4595f79b9fe5bb751af94606f61600c3dca0662b372c6a91023"},
@@ -64,10 +77,12 @@ TEST(DetectorGolden, SamplesKeepTheirBits) {
         {7, 1, "7580f45c7b17854296cfaba231e5916e6be19402db856748af26c4d80b9715b5"},
         {7, 2, "69a2cf8e38ae4093412615fef58cf774b4406bee20b28aae5dc5bfc527b392de"},
     };
-    for (const SampleCase& c : cases) {
-        const FrameSample s = frame_sample(memory(c.distance), 10000, c.seed);
-        EXPECT_EQ(sample_digest(s), c.digest) << "d = " << c.distance << ", seed " << c.seed;
-    }
+    under_every_kernel_set([&] {
+        for (const SampleCase& c : cases) {
+            const FrameSample s = frame_sample(memory(c.distance), 10000, c.seed);
+            EXPECT_EQ(sample_digest(s), c.digest) << "d = " << c.distance << ", seed " << c.seed;
+        }
+    });
 }
 
 // The model as `detector_bench model` writes it, in nlohmann's compact dump.
@@ -100,6 +115,10 @@ std::string counts_digest(const FrameSample& s) {
 TEST(DetectorGolden, FiringCountsAtDistanceSeventeen) {
     const FrameSample s = frame_sample(memory(17), 100000, 1);
     EXPECT_EQ(counts_digest(s), "0b0c4df5a1101f1ded1399c2c340ab1665d4760171313cebae482a420ab6de10");
+    // The same counts streamed, the shots never kept.
+    const FiringCounts streamed = frame_firing_counts(memory(17), 100000, 1);
+    EXPECT_EQ(streamed.detectors, fired_counts(s.detector_bits, s.detectors, s.words));
+    EXPECT_EQ(streamed.observables, fired_counts(s.observable_bits, s.observables, s.words));
 }
 
 struct ModelCase {
@@ -125,6 +144,24 @@ TEST(DetectorGolden, ModelsKeepTheirMechanisms) {
         EXPECT_EQ(model->mechanisms.size(), c.mechanisms) << "d = " << c.distance;
         EXPECT_EQ(model_digest(*model), c.digest) << "d = " << c.distance;
         EXPECT_EQ(model_text_digest(circuit, *model), c.text_digest) << "d = " << c.distance;
+        // The flat model written by the engine's writer: the same text.
+        auto flat = flat_detector_error_model(circuit);
+        ASSERT_TRUE(flat);
+        std::string text;
+        JsonTextWriter out(text);
+        out.begin_object();
+        out.key("qubits");
+        out.value(circuit.qubits);
+        out.key("measurements");
+        out.value(circuit.measurements);
+        out.key("detectors");
+        out.value(flat->detectors);
+        out.key("observables");
+        out.value(flat->observables);
+        out.key("mechanisms");
+        write_mechanisms_json(out, *flat);
+        out.end_object();
+        EXPECT_EQ(vop_test::digest_hex(vop::blake3(std::string_view(text))), c.text_digest) << "d = " << c.distance;
     }
 }
 

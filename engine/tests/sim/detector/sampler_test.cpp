@@ -1,6 +1,8 @@
 #include "sim/detector/sampler.hpp"
 
 #include <cmath>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,72 @@ TEST(FrameSampler, GoldenBitsOfOneSeed) {
     EXPECT_EQ(fired_counts(s.detector_bits, s.detectors, s.words),
               (std::vector<std::uint64_t>{16, 28, 32, 20, 21, 20, 23, 13, 23, 29, 26, 25, 24, 24, 19, 8}));
     EXPECT_EQ(folded, 8536049267463300298u);
+}
+
+TEST(FrameSampler, BatchesLaidSideBySideAreTheSample) {
+    const DetectorCircuit c = built(*memory_circuit_text(3, 3, 0.01));
+    for (std::uint64_t shots : {0u, 1u, 64u, 100u, 512u, 600u, 1500u}) {
+        const FrameSample whole = frame_sample(c, shots, 11);
+        std::vector<std::uint64_t> firsts, sizes;
+        std::vector<std::uint64_t> detector_bits(whole.detector_bits.size(), 0);
+        std::vector<std::uint64_t> observable_bits(whole.observable_bits.size(), 0);
+        frame_sample_batches(c, shots, 11, [&](const FrameSampleBatch& b) {
+            firsts.push_back(b.first_shot);
+            sizes.push_back(b.shots);
+            EXPECT_EQ(b.words, (b.shots + 63) / 64);
+            EXPECT_EQ(b.detector_bits.size(), whole.detectors * b.words);
+            for (std::uint64_t r = 0; r < whole.detectors; ++r) {
+                for (std::uint64_t i = 0; i < b.words; ++i) {
+                    detector_bits[r * whole.words + b.first_shot / 64 + i] = b.detector_bits[r * b.words + i];
+                }
+            }
+            for (std::uint64_t r = 0; r < whole.observables; ++r) {
+                for (std::uint64_t i = 0; i < b.words; ++i) {
+                    observable_bits[r * whole.words + b.first_shot / 64 + i] = b.observable_bits[r * b.words + i];
+                }
+            }
+        });
+        EXPECT_EQ(detector_bits, whole.detector_bits) << shots << " shots";
+        EXPECT_EQ(observable_bits, whole.observable_bits) << shots << " shots";
+        std::uint64_t next = 0;
+        for (std::size_t i = 0; i < firsts.size(); ++i) {
+            EXPECT_EQ(firsts[i], next);
+            EXPECT_LE(sizes[i], 512u);
+            next += sizes[i];
+        }
+        EXPECT_EQ(next, shots);
+        const FiringCounts counts = frame_firing_counts(c, shots, 11);
+        EXPECT_EQ(counts.detectors, fired_counts(whole.detector_bits, whole.detectors, whole.words));
+        EXPECT_EQ(counts.observables, fired_counts(whole.observable_bits, whole.observables, whole.words));
+    }
+}
+
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS"), or -1.
+long status_kb(const std::string& name) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
+    }
+    return -1;
+}
+
+TEST(FrameSampler, CountsDoNotGrowWithTheShots) {
+    // The peak resident size is reset to the present one, the counts run, and the peak may grow
+    // only by the sampler's working rows: keeping every shot of this run would take 122 MB.
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        reset.flush();
+        if (!reset) GTEST_SKIP() << "this system cannot reset the peak resident size (/proc/self/clear_refs)";
+    }
+    const DetectorCircuit c = built(*memory_circuit_text(17, 17, 0.001));
+    const long before = status_kb("VmRSS");
+    const FiringCounts counts = frame_firing_counts(c, 200000, 1);
+    const long peak = status_kb("VmHWM");
+    ASSERT_GE(before, 0);
+    EXPECT_LT(peak - before, 24 * 1024) << "the peak grew by " << peak - before << " kB";
+    EXPECT_EQ(counts.detectors.size(), c.detectors.size());
 }
 
 TEST(FrameSampler, RandomDetectorsFireAboutHalfTheTime) {

@@ -1,0 +1,70 @@
+// A detector circuit compiled for the kernels: its ops with their logarithms and sure-stop
+// bounds, cut into runs of one kind, and its detectors' and observables' records side by side.
+#include <cmath>
+
+#include "core/portable_math.hpp"
+#include "sim/detector/frame_kernels/kernels.hpp"
+
+namespace vop::detector::kernels {
+
+namespace {
+
+void add_records(const std::vector<std::vector<std::uint32_t>>& lists, std::vector<std::uint64_t>& first,
+                 std::vector<std::uint32_t>& records) {
+    first.assign(1, 0);
+    for (const auto& list : lists) {
+        records.insert(records.end(), list.begin(), list.end());
+        first.push_back(records.size());
+    }
+}
+
+// The draws whose uniform ((draw >> 11) + 1)·2^-53 is below t, for t in [0, 1], as the bound
+// draw < (K - 1)·2^11 with K = ceil(t·2^53): an integer below t·2^53 is below its ceiling.
+std::uint64_t draws_below(double t) {
+    const double scaled = t * 0x1p53;
+    std::uint64_t k = static_cast<std::uint64_t>(scaled);
+    if (static_cast<double>(k) < scaled) ++k;
+    return k == 0 ? 0 : (k - 1) << 11;
+}
+
+}  // namespace
+
+FrameProgram compile_frame_program(const DetectorCircuit& circuit) {
+    FrameProgram program;
+    program.qubits = circuit.qubits;
+    program.measurements = circuit.measurements;
+    program.observables = static_cast<std::uint32_t>(circuit.observables.size());
+    program.ops.reserve(circuit.ops.size());
+    for (const FrameOp& op : circuit.ops) {
+        KernelOp k;
+        k.kind = op.kind;
+        k.pauli = static_cast<std::uint8_t>(op.pauli);
+        k.z_basis = op.z_basis;
+        k.reset_after = op.reset_after;
+        k.a = op.a;
+        k.b = op.b;
+        k.target = op.kind == FrameOpKind::observable_include ? op.observable : op.record;
+        k.probability = op.probability;
+        const double p = op.probability;
+        if (p > 0.0 && p < 1.0) {
+            k.log_keep = portable_log(1.0 - p);
+            // (1 - p)^512 with a margin far above the error of the logarithm: a first draw below
+            // it ends a full block's gap whatever the last bits of ln(U) / ln(1 - p).
+            const double sure_stop = portable_exp(static_cast<double>(64 * block_words) * k.log_keep) * (1.0 - 1e-9);
+            k.stop_below = draws_below(sure_stop);
+        }
+        if (program.runs.empty() || program.runs.back().kind != op.kind) {
+            const auto at = static_cast<std::uint32_t>(program.ops.size());
+            program.runs.push_back(KernelRun{op.kind, at, at});
+        }
+        program.ops.push_back(k);
+        program.runs.back().end = static_cast<std::uint32_t>(program.ops.size());
+    }
+    for (const KernelOp& k : program.ops) program.stop_below.push_back(k.stop_below);
+    program.stop_below.resize(program.ops.size() + 8, 0);
+    add_records(circuit.detectors, program.detector_first, program.detector_records);
+    add_records(circuit.observables, program.observable_first, program.observable_records);
+    return program;
+}
+
+}  // namespace vop::detector::kernels
