@@ -15,9 +15,11 @@
 //
 //   worker_road_bench [--qubits=24,26] [--threads=1,8] [--floor-qubits=24,26] [--circuit-qubits=26]
 //                     [--circuit-threads=8] [--widths=1,2,3,4,5] [--shots=100000] [--start-runs=200]
-//                     [--worker=PATH] [--keep]
+//                     [--lines=1000000] [--worker=PATH] [--keep]
 //
-// Last, the start-up rows: a Bell job of 1,000 shots through the worker process, its median
+// Then the big-program rows: the million-line Clifford program of one shot through the worker
+// process, its time and peak resident memory (the limit: 64 MB), the program streamed into the
+// stabilizer run. Last, the start-up rows: a Bell job of 1,000 shots through the worker process, its median
 // beside /bin/true's (the limit: 2 ms over it), with the worker on an empty job between them.
 //
 // Beside the CX rows, for each of --floor-qubits (default: those of --qubits), the two-stream
@@ -26,6 +28,8 @@
 // PATH defaults to the desktop program beside this build's engine folder; --keep leaves the two
 // job files in the temporary folder (for a profiler) and prints their paths.
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +45,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "../tests/golden_support.hpp"
 #include "core/splitmix.hpp"
 #include "json/json_write.hpp"
 #include "qasm/elab.hpp"
@@ -638,8 +643,11 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
     std::filesystem::remove(answer_file);
 }
 
-// One run of `program` (with `argument`, if any) on the file `job`: the wall time, or negative.
-double process_seconds(const std::string& program, const char* argument, const std::string& job) {
+// One run of `program` (with `argument`, if any) on the file `job`: the wall time, or negative
+// (when `ended_well`, also for an exit status other than 0); `peak_kib`, when given, keeps the
+// most resident memory the kernel counted for it.
+double process_seconds(const std::string& program, const char* argument, const std::string& job,
+                       long* peak_kib = nullptr, bool ended_well = false) {
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) return -1;
@@ -651,7 +659,10 @@ double process_seconds(const std::string& program, const char* argument, const s
         _exit(127);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+    if (ended_well && WEXITSTATUS(status) != 0) return -1;
+    if (peak_kib != nullptr) *peak_kib = std::max(*peak_kib, usage.ru_maxrss);
     return seconds_since(t0);
 }
 
@@ -708,6 +719,58 @@ void start_rows(const std::string& worker, std::uint64_t runs) {
     }
 }
 
+// The big-program rows: a Clifford program of `lines` lines, one shot on the stabilizer method,
+// through the whole worker process (its job in a file); the wall time, best of three, and the
+// process's peak resident memory beside its limit of 64 MB, with the worker on an empty job
+// (its floor) and the job's text size. The job file is written and this process's copies freed
+// before the worker is forked, for the kernel counts a child's peak from the pages it shares
+// with its parent when forked.
+void big_program_rows(const std::string& worker, std::uint64_t lines) {
+    std::printf("\n%-46s %10s %10s %10s %6s\n", "big Clifford program, whole process", "seconds", "peak_MB",
+                "limit_MB", "load");
+    if (access(worker.c_str(), X_OK) != 0) {
+        std::printf("no worker at %s (--worker=PATH)\n", worker.c_str());
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string job = (dir / ("worker_road_big." + std::to_string(getpid()) + ".json")).string();
+    const std::string empty = (dir / ("worker_road_big_empty." + std::to_string(getpid()) + ".json")).string();
+    std::uint64_t job_bytes = 0;
+    {
+        const vop::Json request = {
+            {"qasm", vop_test::million_line_program(lines)}, {"shots", 1}, {"seed", 7}, {"method", "stabilizer"}};
+        const std::string text = vop::Json{{"request", request}, {"job_bytes", std::uint64_t{1} << 32}}.dump();
+        job_bytes = text.size();
+        std::ofstream out(job, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
+    malloc_trim(0);
+    for (const bool big : {false, true}) {
+        double best = 1e300;
+        long peak_kib = 0;
+        for (int i = 0; i < 3 && best >= 0; ++i) {
+            const double s = process_seconds(worker, "worker", big ? job : empty, &peak_kib, big);
+            best = s < 0 ? -1 : std::min(best, s);
+        }
+        char label[80];
+        if (big) {
+            std::snprintf(label, sizeof label, "%llu lines (%.1f MB of job), 1 shot",
+                          static_cast<unsigned long long>(lines), static_cast<double>(job_bytes) / 1e6);
+        } else {
+            std::snprintf(label, sizeof label, "worker start and exit (empty job)");
+        }
+        if (best < 0) {
+            std::printf("%-46s the worker failed on the job\n", label);
+            continue;
+        }
+        std::printf("%-46s %10.3f %10.1f %10s %6.2f\n", label, best, static_cast<double>(peak_kib) / 1024.0,
+                    big ? "64" : "-", load_average());
+    }
+    std::filesystem::remove(job);
+    std::filesystem::remove(empty);
+}
+
 // The desktop program of the build this benchmark belongs to.
 std::string default_worker() {
     std::error_code error;
@@ -727,6 +790,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> circuit_threads = {8};
     std::vector<std::uint64_t> widths = {1, 2, 3, 4, 5};
     std::vector<std::uint64_t> start_runs = {200};
+    std::vector<std::uint64_t> lines = {1000000};
     std::string worker = default_worker();
     bool keep = false;
     bool floor_given = false;
@@ -745,11 +809,13 @@ int main(int argc, char** argv) {
         circuit_threads = read_list(argv[i], "--circuit-threads", circuit_threads);
         widths = read_list(argv[i], "--widths", widths);
         start_runs = read_list(argv[i], "--start-runs", start_runs);
+        lines = read_list(argv[i], "--lines", lines);
     }
     if (!floor_given) floor_qubits = qubits;
     cx_rows(qubits, threads, floor_qubits);
     circuit_rows(circuit_qubits, circuit_threads, widths);
     if (!shots.empty()) stabilizer_rows(shots.front(), worker, keep);
+    if (!lines.empty() && lines.front() > 0) big_program_rows(worker, lines.front());
     if (!start_runs.empty() && start_runs.front() > 0) start_rows(worker, start_runs.front());
     return 0;
 }
