@@ -583,6 +583,47 @@ constexpr SvLowKernels low_table() {
     return t;
 }
 
+// ---- moving amplitudes ----
+
+template <int N>
+void lane_copy(double* to, const double* from, u64 len) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    u64 k = 0;
+    if constexpr (N > 1) {
+        for (; k + 4 * N <= len; k += 4 * N) {
+            const V a = L::load(from + k), b = L::load(from + k + N), c = L::load(from + k + 2 * N),
+                    d = L::load(from + k + 3 * N);
+            L::store(to + k, a);
+            L::store(to + k + N, b);
+            L::store(to + k + 2 * N, c);
+            L::store(to + k + 3 * N, d);
+        }
+        for (; k + N <= len; k += N) L::store(to + k, L::load(from + k));
+    }
+    for (; k < len; ++k) to[k] = from[k];
+}
+
+// Vector pairs 2^t apart: the interleave that puts bit p into the vector index and the vector
+// index into bit p. On its own output it gives back its input.
+template <int N, int S>
+void lane_bit_swap(double* r, double* i, u64 len, std::uint32_t t) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    using I = Interleave<N, S>;
+    const u64 stride = u64{1} << t;
+    for (u64 block = 0; block + 2 * stride <= len; block += 2 * stride) {
+        for (u64 x = block; x < block + stride; x += N) {
+            const V r0 = L::load(r + x), r1 = L::load(r + x + stride);
+            const V i0 = L::load(i + x), i1 = L::load(i + x + stride);
+            L::store(r + x, I::lo(r0, r1));
+            L::store(r + x + stride, I::hi(r0, r1));
+            L::store(i + x, I::lo(i0, i1));
+            L::store(i + x + stride, I::hi(i0, i1));
+        }
+    }
+}
+
 // ---- controlled gates with controls among the lane bits ----
 //
 // Whole aligned vectors of N amplitudes: vector g has its base at deposit(g * N, mask), the mask
@@ -678,7 +719,12 @@ constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
                     nullptr,
                     nullptr,
                     nullptr,
-                    low_table<N>()};
+                    low_table<N>(),
+                    &lane_copy<N>,
+                    {nullptr, nullptr, nullptr}};
+    if constexpr (N >= 2) t.lane_bit_swap[0] = &lane_bit_swap<N, 1>;
+    if constexpr (N >= 4) t.lane_bit_swap[1] = &lane_bit_swap<N, 2>;
+    if constexpr (N >= 8) t.lane_bit_swap[2] = &lane_bit_swap<N, 4>;
     if constexpr (N > 1) {
         t.masked_pairs = &masked_pairs<N>;
         t.masked_rows2 = &masked_rows2<N>;
