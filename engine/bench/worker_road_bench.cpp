@@ -1,8 +1,10 @@
 // The worker road's figures beside their limits, each measured in this run: a CX on the state
 // vector against one in-place read+write pass of the same state; the seeded random circuit (layers
 // of rx/ry/rz on every qubit, then a random matching of CZ/CX) through the statevector method,
-// 1000 shots, in passes of the state per original gate, and the same operations through `sv_run`
-// at every fusion width (the figures behind the default width); and the stabilizer method on a
+// 1000 shots, in passes of the state per original gate (limit 0.20, at 26 and 28 qubits on four
+// threads), beside the floor of its arithmetic (the fused operations' kernels on a scratch held in
+// the caches) and the same operations through `sv_run` at every fusion width (the figures behind
+// the default width); and the stabilizer method on a
 // 1,000-qubit random Clifford circuit of 10,000 gates, 100,000 shots, noisy and noiseless. Best of
 // three each, the load average of the machine beside every figure. The state-vector rows run in
 // this process. The stabilizer rows run twice: in this process (no start-up, no job read), and as
@@ -13,8 +15,8 @@
 // (taskset -c 0) for the one-thread figures: the worker inherits the pinning. A state of 28
 // qubits takes 4 GiB.
 //
-//   worker_road_bench [--qubits=24,26] [--threads=1,8] [--floor-qubits=24,26] [--circuit-qubits=26]
-//                     [--circuit-threads=8] [--widths=1,2,3,4,5] [--shots=100000] [--start-runs=200]
+//   worker_road_bench [--qubits=24,26] [--threads=1,8] [--floor-qubits=24,26] [--circuit-qubits=26,28]
+//                     [--circuit-threads=4] [--widths=1,2,3,4,5] [--shots=100000] [--start-runs=200]
 //                     [--lines=1000000] [--worker=PATH] [--keep]
 //
 // Then the big-program rows: the million-line Clifford program of one shot through the worker
@@ -39,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 #if defined(__SSE2__)
@@ -54,6 +57,7 @@
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/lane_table.hpp"
 #include "sim/statevector/drivers.hpp"
+#include "sim/statevector/kernels.hpp"
 #include "sim/statevector/runs.hpp"
 #include "sim/statevector/state.hpp"
 
@@ -429,6 +433,36 @@ double pass_seconds(std::uint32_t n, std::uint64_t threads) {
     return best_of_three([&] { negate_pass(s, threads); });
 }
 
+// The seconds the dense kernels of the fused operations (width 3) take over 2^n amplitudes shared
+// evenly by `threads` threads, from one thread's time on a scratch of 2^15 amplitudes.
+double arithmetic_seconds(std::span<const vop::SvOp> ops, std::uint32_t n, std::uint64_t threads) {
+    const std::vector<vop::SvOp> fused = vop::fuse_ops(ops, 3);
+    constexpr std::uint64_t len = std::uint64_t{1} << 15;
+    std::vector<double> re(len, 0.5), im(len, -0.25);
+    struct Placed {
+        std::vector<std::uint64_t> offsets;
+        std::vector<std::uint32_t> bits;
+        const vop::SvOp* op;
+    };
+    std::vector<Placed> placed;
+    for (const vop::SvOp& op : fused) {
+        const std::size_t k = op.qubits.size();
+        Placed p{std::vector<std::uint64_t>(std::size_t{1} << k, 0), {}, &op};
+        for (std::size_t j = 0; j < k; ++j) {
+            const std::uint32_t bit = 3 + static_cast<std::uint32_t>(j);
+            p.bits.push_back(bit);
+            for (std::uint64_t x = 0; x < p.offsets.size(); ++x) {
+                if ((x >> (k - 1 - j)) & 1) p.offsets[x] |= std::uint64_t{1} << bit;
+            }
+        }
+        placed.push_back(std::move(p));
+    }
+    const double once = best_of_three([&] {
+        for (const Placed& p : placed) vop::sv_dense_kernel(re, im, p.op->matrix, p.offsets, p.bits);
+    });
+    return once * static_cast<double>(std::uint64_t{1} << n) / static_cast<double>(len) / static_cast<double>(threads);
+}
+
 void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads,
                   const std::vector<std::uint64_t>& widths) {
     std::printf("\n%-34s %10s %10s %10s %6s %6s\n", "random circuit, statevector", "seconds", "pass_ms",
@@ -465,7 +499,13 @@ void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<st
             std::snprintf(label, sizeof label, "%u qubits, %llu gates, %llu thr", n, static_cast<unsigned long long>(gates),
                           static_cast<unsigned long long>(t));
             std::printf("%-34s %10.3f %10.2f %10.3f %6.2f %6.2f\n", label, seconds, pass * 1e3,
-                        seconds / pass / static_cast<double>(gates), 0.25, load_average());
+                        seconds / pass / static_cast<double>(gates), 0.20, load_average());
+            // The floor of the arithmetic: the fused operations of the default width on a
+            // scratch the size of a chunk, held in the caches, on bits above the vector width,
+            // as if the threads shared the state's amplitudes with no cost at all.
+            const double arithmetic = arithmetic_seconds(*ops, n, t);
+            std::printf("%-34s %10.3f %10.2f %10.3f %6s %6.2f\n", "  its fused arithmetic alone", arithmetic,
+                        pass * 1e3, arithmetic / pass / static_cast<double>(gates), "", load_average());
             // The same operations through the run at each fusion width, the state made fresh.
             for (std::uint64_t w : widths) {
                 const double run = best_of_three([&] {
@@ -786,8 +826,8 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> qubits = {24, 26};
     std::vector<std::uint64_t> threads = {1, 8};
     std::vector<std::uint64_t> shots = {100000};
-    std::vector<std::uint64_t> circuit_qubits = {26};
-    std::vector<std::uint64_t> circuit_threads = {8};
+    std::vector<std::uint64_t> circuit_qubits = {26, 28};
+    std::vector<std::uint64_t> circuit_threads = {4};
     std::vector<std::uint64_t> widths = {1, 2, 3, 4, 5};
     std::vector<std::uint64_t> start_runs = {200};
     std::vector<std::uint64_t> lines = {1000000};
