@@ -22,6 +22,7 @@ import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
 import { draftKeeper } from './program/draft.js';
+import { qecPanel } from './qec/pane.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -196,6 +197,8 @@ export function mountPage(root) {
     },
   });
   show('history', history.node);
+  // The error-correction pane asks the engine about codes, not about the program.
+  show('qec', qecPanel(local).node);
   flow = runFlow({
     state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus,
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage,

@@ -144,6 +144,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(plan["qubits"], 2);
              EXPECT_GT(plan["memory_bytes"].get<std::uint64_t>(), 0u);
          }},
+        {"qec", exactly(R"({"error":"no error-correction call {}: code, decode or threshold [J009]"})")},
         {"run_job",
          [](const std::string& body) {
              const Json sealed = Json::parse(body);
@@ -227,7 +228,6 @@ TEST_F(Bridge, EveryCommandAnswers) {
 
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"qec", R"({"error":"qec needs the error-correction codes, which this build does not have yet"})"},
         {"pulse", R"({"error":"pulse needs the pulse-level programs, which this build does not have yet"})"},
         {"telemetry", R"({"error":"telemetry needs the versions, discovery and telemetry, which this build does not have yet"})"},
         {"variants", R"({"ok":false,"error":"variants needs the equivalence and rewriting, which this build does not have yet"})"},
@@ -240,6 +240,23 @@ TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     EXPECT_EQ(member_names(repair), (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
     EXPECT_EQ(repair["error"], "repair needs the equivalence and rewriting, which this build does not have yet");
     EXPECT_EQ(repair["outcome"], "failed");
+}
+
+TEST_F(Bridge, ErrorCorrectionAnswersAreSealed) {
+    for (const auto& [op, args] : std::vector<std::pair<std::string, std::string>>{
+             {"code", R"({"code": "surface:3"})"},
+             {"decode", R"({"memory": {"distance": 3, "p": 0.01}, "shots": 100})"},
+             {"threshold", R"({"family": "surface_capacity", "distances": [3, 5], "p": [0.05], "shots": 20})"}}) {
+        const Answer a = call("qec", payload({{"op", op}, {"args", args}}));
+        EXPECT_EQ(a.status, 200) << a.body;
+        const Json answer = Json::parse(a.body);
+        ASSERT_TRUE(answer.contains("result")) << a.body;
+        EXPECT_EQ(answer["result"]["schema"], "vop.rodavar.qec/1");
+        EXPECT_EQ(call_json("verify", payload({{"job", a.body}}))["valid"], true) << op;
+    }
+    // A request naming a target goes through the target reading of every job request.
+    const Json targeted = call_json("qec", payload({{"op", "decode"}, {"args", R"({"target": "nowhere", "memory": true})"}}));
+    EXPECT_EQ(targeted["error"].get<std::string>().rfind("no target \"nowhere\"", 0), 0u) << targeted.dump();
 }
 
 TEST_F(Bridge, DrawingsAndTheDebuggerAnswer) {

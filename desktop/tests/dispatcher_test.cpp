@@ -92,7 +92,7 @@ TEST(Dispatcher, AsynchronousCommandsReplyThroughTheMainLoop) {
     EXPECT_EQ(refused.reply->text, "invalid args `args` for command `qec`: command qec missing required key args");
     ASSERT_TRUE(answered.reply);
     EXPECT_TRUE(answered.reply->ok);
-    EXPECT_EQ(answered.reply->text, R"({"error":"qec needs the error-correction codes, which this build does not have yet"})");
+    EXPECT_EQ(answered.reply->text, R"({"error":"no error-correction call x: code, decode or threshold [J009]"})");
     EXPECT_EQ(refused.calls + answered.calls, 2);
 }
 

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "baselines/error_model_before.hpp"
+#include "process_support.hpp"
 #include "baselines/sampler_before.hpp"
 #include "sim/detector/error_model.hpp"
 #include "sim/detector/error_model_json.hpp"
@@ -46,31 +47,12 @@ int print(const Json& answer) {
     return 0;
 }
 
-// The model's document: the circuit's size, then the model, written straight from the flat model.
-std::string model_text(const DetectorCircuit& circuit, const FlatErrorModel& model) {
-    std::string text;
-    vop::JsonTextWriter out(text);
-    out.begin_object();
-    out.key("qubits");
-    out.value(circuit.qubits);
-    out.key("measurements");
-    out.value(circuit.measurements);
-    out.key("detectors");
-    out.value(model.detectors);
-    out.key("observables");
-    out.value(model.observables);
-    out.key("mechanisms");
-    write_mechanisms_json(out, model);
-    out.end_object();
-    return text;
-}
-
 int model_mode() {
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
     auto model = flat_detector_error_model(*circuit);
     if (!model) return print(Json{{"error", fmt_circuit_error(model.error())}});
-    std::cout << model_text(*circuit, *model) << '\n';
+    std::cout << detector_model_document(*circuit, *model) << '\n';
     return 0;
 }
 
@@ -107,12 +89,6 @@ const Peer* peer_of(std::uint32_t d) {
     return nullptr;
 }
 
-double load_average() {
-    std::ifstream in("/proc/loadavg");
-    double one = -1.0;
-    in >> one;
-    return one;
-}
 
 template <class F>
 double best_seconds(int runs, F&& run) {
@@ -125,15 +101,6 @@ double best_seconds(int runs, F&& run) {
     return best;
 }
 
-// A line of /proc/self/status in kB, or -1.
-long status_kb(const std::string& name) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-    }
-    return -1;
-}
 
 // Streamed counts on one core against the sampler as it was (every shot kept, one logarithm at a
 // time), against the same circuit without noise (the frame updates alone: this sampler's floor)
@@ -166,7 +133,7 @@ void sampling_rows() {
             }
             std::printf("%3u %8llu %7.0f %9.3f %12.3e %9.3f %8.2f %9.3f %8.2f %11s %9s %5.1f %5s %5.1f\n", d,
                         static_cast<unsigned long long>(shots), ops, now, rate, before, before / now, floor, now / floor,
-                        peer_rate, vs_peer, 1.0, before_counts == counts.detectors ? "yes" : "NO", load_average());
+                        peer_rate, vs_peer, 1.0, before_counts == counts.detectors ? "yes" : "NO", vop_test::one_minute_load());
         }
     }
     // The whole process's peak while a million shots of d = 17 are counted, the peak first reset
@@ -181,7 +148,7 @@ void sampling_rows() {
     }
     (void)frame_firing_counts(*circuit, 1000000, 1);
     std::printf("d = 17, 10^6 shots, counts: peak resident %.1f MB, limit 64 MB%s\n\n",
-                static_cast<double>(status_kb("VmHWM")) / 1024.0, reset ? "" : " (peak not reset: since start)");
+                static_cast<double>(vop_test::status_kb("VmHWM")) / 1024.0, reset ? "" : " (peak not reset: since start)");
 }
 
 // The same mechanisms, field by field, bit for bit.
@@ -216,7 +183,7 @@ void model_rows() {
         CircuitResult<DetectorErrorModel> before = CircuitError{NotDeterministic{}};
         const double before_s = best_seconds(3, [&] { before = vop::bench_baseline::detector_error_model_before(*circuit); });
         std::string text;
-        const double text_s = best_seconds(3, [&] { text = model_text(*circuit, *flat); });
+        const double text_s = best_seconds(3, [&] { text = detector_model_document(*circuit, *flat); });
         const double tree_s = best_seconds(3, [&] {
             Json mechanisms = Json::array();
             for (const ErrorMechanism& m : nested->mechanisms) {
@@ -246,7 +213,7 @@ void model_rows() {
     }
     std::printf("(ms; before: the model as it was, with a heap list per mechanism; text: the document from the flat "
                 "model; tree: the same document built as a tree and dumped; load %.1f)\n\n",
-                load_average());
+                vop_test::one_minute_load());
 }
 
 int speed_mode() {

@@ -1,13 +1,19 @@
 // Error-correcting codes by hand. `code < REQUEST` answers the "code" operation (the description
 // and distance certificate), `syndrome < REQUEST` decodes one syndrome of the request's "code" as
-// the code branch of "decode" does; each prints one JSON line. `speed` prints the certificate
-// table (nodes and time a sector at the nominal bound, beside a plain enumeration) and the
-// code-capacity table (independent X flips, every decoder on the same errors), on one thread;
-// `speed certificates` and `speed capacity [CODE,...]` print one of them.
+// the code branch of "decode" does, `decode < REQUEST` and `threshold < REQUEST` answer those
+// operations' results (unsealed); each prints one JSON line. `speed` prints the certificate
+// table (nodes and time a sector at the nominal bound, beside a plain enumeration), the
+// code-capacity table (independent X flips, every decoder on the same errors) and the
+// circuit-level table (memory circuits decoded by every circuit-level decoder on the same
+// sampled shots), on one thread; `speed certificates`, `speed capacity [CODE,...]` and
+// `speed circuit [DIR]` print one of them, the last writing each cell's model text and shots
+// into DIR for a reference matcher run beside it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -25,6 +31,15 @@
 #include "qec/code_decoders/union_find.hpp"
 #include "qec/search/certificate.hpp"
 #include "qec/search/logicals.hpp"
+#include "qec/decoders/events.hpp"
+#include "qec/operations/decode.hpp"
+#include "qec/operations/sampling.hpp"
+#include "qec/operations/threshold.hpp"
+#include "sim/detector/circuit_text.hpp"
+#include "sim/detector/error_model.hpp"
+#include "sim/detector/memory_circuit.hpp"
+#include "sim/detector/unroll.hpp"
+#include "../tests/sim/detector/model_text_writer.hpp"
 
 namespace {
 
@@ -45,6 +60,15 @@ int code_mode() {
     const auto request = vop::read_json_text(read_stdin());
     if (!request) return print(Json{{"error", request.error()}});
     const auto answer = describe_and_certify(*request);
+    if (!answer) return print(Json{{"error", answer.error()}});
+    return print(*answer);
+}
+
+// The result of an operation that takes the whole request.
+int operation_mode(vop::Result<Json> (*operation)(const Json&)) {
+    const auto request = vop::read_json_text(read_stdin());
+    if (!request) return print(Json{{"error", request.error()}});
+    const auto answer = operation(*request);
     if (!answer) return print(Json{{"error", answer.error()}});
     return print(*answer);
 }
@@ -166,6 +190,17 @@ std::optional<Bits> run_decoder(const std::string& decoder, const NamedCode& nam
     return out;
 }
 
+// Where the larger size's failure rate first rises to the smaller's, by linear interpolation
+// between the rates; NaN when it stays below over the whole range.
+double crossing_of(const std::vector<double>& rates, const std::vector<double>& small, const std::vector<double>& large) {
+    for (std::size_t i = 0; i + 1 < rates.size() && i + 1 < small.size() && i + 1 < large.size(); ++i) {
+        const double d0 = large[i] - small[i];
+        const double d1 = large[i + 1] - small[i + 1];
+        if (d0 < 0 && d1 >= 0) return rates[i] + (rates[i + 1] - rates[i]) * (-d0) / (d1 - d0);
+    }
+    return std::nan("");
+}
+
 // `only`: the codes to run, comma-separated, or every code when empty.
 int capacity_speed(const std::string& only) {
     const std::vector<double> rates{0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09, 0.10, 0.11, 0.12};
@@ -269,17 +304,7 @@ int capacity_speed(const std::string& only) {
     std::printf("\ncrossings of the two largest sizes (target within 1 percentage point of the published threshold)\n");
     for (const Anchor& a : anchors) {
         if (curves[a.decoder][a.small].empty() || curves[a.decoder][a.large].empty()) continue;
-        const std::vector<double>& s = curves[a.decoder][a.small];
-        const std::vector<double>& l = curves[a.decoder][a.large];
-        double crossing = std::nan("");
-        for (std::size_t i = 0; i + 1 < rates.size() && i + 1 < s.size() && i + 1 < l.size(); ++i) {
-            const double d0 = l[i] - s[i];
-            const double d1 = l[i + 1] - s[i + 1];
-            if (d0 < 0 && d1 >= 0) {
-                crossing = rates[i] + (rates[i + 1] - rates[i]) * (-d0) / (d1 - d0);
-                break;
-            }
-        }
+        const double crossing = crossing_of(rates, curves[a.decoder][a.small], curves[a.decoder][a.large]);
         std::printf("%-10s %-10s vs %-10s crossing %s, published %.1f%% (%s)%s\n", a.decoder, a.small, a.large,
                     std::isnan(crossing) ? "none in range" : (std::to_string(crossing * 100).substr(0, 5) + "%").c_str(),
                     a.published * 100, a.source,
@@ -299,8 +324,197 @@ int capacity_speed(const std::string& only) {
     return 0;
 }
 
+// One memory circuit's sampled shots: each shot's fired detectors and observable flips.
+struct CircuitCell {
+    std::uint32_t d = 0;
+    double p = 0.0;
+    vop::detector::DetectorErrorModel model;
+    std::vector<std::vector<std::uint32_t>> fired;
+    std::vector<std::uint64_t> observables;
+};
+
+// What one decoder did on a cell: its predictions on the first `predicted.size()` shots.
+struct CircuitRun {
+    double build_s = 0.0;
+    std::vector<std::uint64_t> predicted;
+    std::vector<double> micros;
+    std::uint64_t refused = 0;
+    std::uint64_t failures = 0;
+};
+
+std::optional<CircuitCell> sample_cell(std::uint32_t d, double p, std::uint64_t shots) {
+    const auto text = vop::detector::memory_circuit_text(d, d, p);
+    if (!text) return std::nullopt;
+    const auto tree = vop::detector::read_detector_circuit(*text);
+    if (!tree) return std::nullopt;
+    const auto circuit = vop::detector::build_detector_circuit(*tree);
+    if (!circuit) return std::nullopt;
+    auto model = vop::detector::detector_error_model(*circuit);
+    if (!model) return std::nullopt;
+    CircuitCell cell;
+    cell.d = d;
+    cell.p = p;
+    cell.model = std::move(*model);
+    cell.fired.reserve(shots);
+    cell.observables.reserve(shots);
+    const std::uint64_t seed = 0xC1C0000ull + d * 1009 + static_cast<std::uint64_t>(p * 1e6);
+    sample_shot_blocks(*circuit, shots, seed, [&](const ShotBlock& block) {
+        for (std::uint64_t i = 0; i < block.count; ++i) {
+            cell.fired.push_back(block.fired[i]);
+            cell.observables.push_back(block.observables[i]);
+        }
+        return true;
+    });
+    return cell;
+}
+
+// The model text and the shots in the dets form ("shot D3 D17 L0", one line a shot).
+void write_cell(const CircuitCell& cell, const std::filesystem::path& dir) {
+    char stem[64];
+    std::snprintf(stem, sizeof stem, "memory_d%u_p%g", cell.d, cell.p);
+    std::ofstream(dir / (std::string(stem) + ".dem")) << vop::detector::testing::model_text_of(cell.model);
+    std::ofstream shots(dir / (std::string(stem) + ".dets"));
+    std::string line;
+    for (std::size_t s = 0; s < cell.fired.size(); ++s) {
+        line = "shot";
+        for (std::uint32_t det : cell.fired[s]) line += " D" + std::to_string(det);
+        for (std::uint32_t k : mask_bits(cell.observables[s])) line += " L" + std::to_string(k);
+        line += '\n';
+        shots << line;
+    }
+}
+
+CircuitRun run_circuit_decoder(const std::string& name, const CircuitCell& cell, double budget_s) {
+    CircuitRun run;
+    auto start = Clock::now();
+    const auto decoder = build_decoder(name, cell.model, Json::object());
+    run.build_s = seconds_since(start);
+    if (!decoder) {
+        std::printf("  %s: %s\n", name.c_str(), decoder.error().c_str());
+        return run;
+    }
+    UnionFindWorkspace workspace;
+    double spent = 0.0;
+    for (std::size_t s = 0; s < cell.fired.size() && spent < budget_s; ++s) {
+        start = Clock::now();
+        const auto predicted = predict_events(*decoder, cell.fired[s], workspace);
+        const double took = seconds_since(start);
+        spent += took;
+        run.micros.push_back(took * 1e6);
+        if (!predicted) ++run.refused;
+        run.predicted.push_back(predicted ? *predicted : ~std::uint64_t{0});
+        if (!predicted || *predicted != cell.observables[s]) ++run.failures;
+    }
+    return run;
+}
+
+double rate_of(std::uint64_t failures, std::uint64_t shots) {
+    return shots ? static_cast<double>(failures) / static_cast<double>(shots) : std::nan("");
+}
+
+double binomial_error(double rate, std::uint64_t shots) {
+    return shots ? std::sqrt(rate * (1.0 - rate) / static_cast<double>(shots)) : std::nan("");
+}
+
+// Failures of a run among the first n shots.
+std::uint64_t failures_within(const CircuitRun& run, const CircuitCell& cell, std::size_t n) {
+    std::uint64_t out = 0;
+    for (std::size_t s = 0; s < n; ++s) out += run.predicted[s] != cell.observables[s] ? 1 : 0;
+    return out;
+}
+
+// The memory circuits d = 5, 9, 13, 17 at p = 0.001, 0.005, 0.01, every circuit-level decoder on
+// the same 10^5 sampled shots a cell (fewer where a decoder spends its budget), one thread.
+int circuit_speed(const std::string& dir) {
+    const std::vector<std::uint32_t> distances{5, 9, 13, 17};
+    const std::vector<double> rates{0.001, 0.005, 0.01};
+    const std::vector<std::string> decoders{"matching", "correlated", "union_find", "bp_osd", "window"};
+    constexpr std::uint64_t shots = 100000;
+    constexpr double budget_s = 8.0;
+    if (!dir.empty()) std::filesystem::create_directories(dir);
+    std::printf("circuit level: memory_circuit_text(d, d, p), %llu shots a cell (fewer where a decoder spends %.0f s), "
+                "sampling untimed, one thread; per decoder build ms, median / p99 us a shot, failure rate ± binomial "
+                "error over its n shots\n",
+                static_cast<unsigned long long>(shots), budget_s);
+    std::map<std::string, std::map<std::uint32_t, std::vector<double>>> curves;
+    struct Gap {
+        std::string what;
+        const char* verdict;
+    };
+    std::vector<Gap> gaps;
+    for (const std::uint32_t d : distances) {
+        for (const double p : rates) {
+            auto start = Clock::now();
+            const auto cell = sample_cell(d, p, shots);
+            if (!cell) return 1;
+            std::uint64_t with_events = 0;
+            for (const auto& f : cell->fired) with_events += f.empty() ? 0 : 1;
+            std::printf("\nd %u p %g: %u detectors, %zu mechanisms, %llu of %llu shots with fired detectors, sampled in "
+                        "%.2f s\n",
+                        d, p, cell->model.detectors, cell->model.mechanisms.size(),
+                        static_cast<unsigned long long>(with_events), static_cast<unsigned long long>(shots),
+                        seconds_since(start));
+            if (!dir.empty()) write_cell(*cell, dir);
+            std::map<std::string, CircuitRun> runs;
+            for (const std::string& name : decoders) {
+                CircuitRun run = run_circuit_decoder(name, *cell, budget_s);
+                const std::size_t n = run.predicted.size();
+                std::vector<double> sorted = run.micros;
+                std::sort(sorted.begin(), sorted.end());
+                const double median = n ? sorted[n / 2] : std::nan("");
+                const double p99 = n ? sorted[std::min(n - 1, n * 99 / 100)] : std::nan("");
+                const double rate = rate_of(run.failures, n);
+                std::printf("  %-10s build %9.1f ms  %9.2f / %9.2f us  %.5f ± %.5f  n %llu%s\n", name.c_str(),
+                            run.build_s * 1e3, median, p99, rate, binomial_error(rate, n),
+                            static_cast<unsigned long long>(n),
+                            run.refused ? (" (" + std::to_string(run.refused) + " refused)").c_str() : "");
+                std::fflush(stdout);
+                curves[name][d].push_back(rate);
+                runs[name] = std::move(run);
+            }
+            const CircuitRun& matching = runs["matching"];
+            for (const char* other : {"correlated", "union_find"}) {
+                const CircuitRun& run = runs[other];
+                const std::size_t n = std::min(matching.predicted.size(), run.predicted.size());
+                const double m = rate_of(failures_within(matching, *cell, n), n);
+                const double o = rate_of(failures_within(run, *cell, n), n);
+                char line[200];
+                if (std::string(other) == "correlated") {
+                    const double sigma = std::sqrt(m * (1 - m) / n + o * (1 - o) / n);
+                    const char* verdict = n < 1000 ? "too few shots to say" : o > m + 3 * sigma ? "missed" : "met";
+                    std::snprintf(line, sizeof line, "d %u p %g: correlated %.5f vs matching %.5f on %zu shots (3 sigma %.5f)",
+                                  d, p, o, m, n, 3 * sigma);
+                    gaps.push_back({line, verdict});
+                } else if (p <= 0.005) {
+                    const std::uint64_t failed = failures_within(matching, *cell, n);
+                    const char* verdict = failed < 10 ? "too few failures to say" : o <= 1.5 * m ? "met" : "missed";
+                    std::snprintf(line, sizeof line, "d %u p %g: union_find %.5f vs matching %.5f on %zu shots, ratio %s",
+                                  d, p, o, m, n, m > 0 ? std::to_string(o / m).substr(0, 5).c_str() : "-");
+                    gaps.push_back({line, verdict});
+                }
+            }
+        }
+    }
+    std::printf("\ncorrelated no worse than matching beyond 3 sigma; union_find at most 1.5x matching's failures for p <= "
+                "0.005 (same shots)\n");
+    for (const Gap& g : gaps) std::printf("%s  [%s]\n", g.what.c_str(), g.verdict);
+    std::printf("\ncrossings of matching's failure rates (published thresholds with matching 0.5%% to 1.1%% per gate, "
+                "arXiv:1311.5003)\n");
+    for (const auto& [small, large] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 9}, {9, 13}, {5, 13}}) {
+        const double crossing = crossing_of(rates, curves["matching"][small], curves["matching"][large]);
+        std::printf("d %u vs d %u: %s\n", small, large,
+                    std::isnan(crossing) ? "no crossing in 0.1% to 1%: every larger distance fails less"
+                                         : ("crossing at " + std::to_string(crossing * 100).substr(0, 5) + "%").c_str());
+    }
+    std::printf("\nthe reference matcher, measured on these machines at p = 0.001: 4.2 us a shot at d = 11, about 20 at "
+                "d = 17; target matching at most 3x the reference at d <= 9%s\n",
+                dir.empty() ? "" : ("; model texts and shots in " + dir).c_str());
+    return 0;
+}
+
 int usage() {
-    std::cerr << "usage: qec_bench code < REQUEST | syndrome < REQUEST | speed [certificates | capacity [CODE,...]]\n";
+    std::cerr << "usage: qec_bench code < REQUEST | syndrome < REQUEST | decode < REQUEST | threshold < REQUEST | speed "
+                 "[certificates | capacity [CODE,...] | circuit [DIR]]\n";
     return 2;
 }
 
@@ -311,7 +525,12 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "code" && argc == 2) return code_mode();
     if (mode == "syndrome" && argc == 2) return syndrome_mode();
-    if (mode == "speed" && argc == 2) return certificates_speed() | capacity_speed("");
+    if (mode == "decode" && argc == 2) return operation_mode(decode_op);
+    if (mode == "threshold" && argc == 2) return operation_mode(threshold_study);
+    if (mode == "speed" && argc == 2) return certificates_speed() | capacity_speed("") | circuit_speed("");
+    if (mode == "speed" && argc >= 3 && argc <= 4 && std::string(argv[2]) == "circuit") {
+        return circuit_speed(argc == 4 ? argv[3] : "");
+    }
     if (mode == "speed" && argc == 3 && std::string(argv[2]) == "certificates") return certificates_speed();
     if (mode == "speed" && argc == 3 && std::string(argv[2]) == "capacity") return capacity_speed("");
     if (mode == "speed" && argc == 4 && std::string(argv[2]) == "capacity") return capacity_speed(argv[3]);

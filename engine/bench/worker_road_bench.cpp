@@ -48,11 +48,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "../tests/golden_support.hpp"
 #include "core/splitmix.hpp"
 #include "json/json_write.hpp"
 #include "qasm/elab.hpp"
 #include "forms/gate_matrices.hpp"
+#include "golden_support.hpp"
 #include "run/run.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/lane_table.hpp"
@@ -520,26 +520,6 @@ void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<st
     }
 }
 
-// 1,000 qubits, 10,000 random h, s, sdg, x, z, cx, cz gates, every qubit measured.
-std::string clifford_program(std::uint32_t n, std::uint32_t gates, std::uint64_t seed) {
-    static const char* const one[] = {"h", "s", "sdg", "x", "z"};
-    static const char* const two[] = {"cx", "cz"};
-    std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" + std::to_string(n) + "] q;\nbit[" +
-                       std::to_string(n) + "] c;\n";
-    std::uint64_t s = seed;
-    for (std::uint32_t g = 0; g < gates; ++g) {
-        const std::uint64_t pick = vop::splitmix64_next(s) % 7;
-        const auto a = static_cast<std::uint32_t>(vop::splitmix64_next(s) % n);
-        if (pick < 5) {
-            text += std::string(one[pick]) + " q[" + std::to_string(a) + "];\n";
-        } else {
-            const auto b = (a + 1 + static_cast<std::uint32_t>(vop::splitmix64_next(s) % (n - 1))) % n;
-            text += std::string(two[pick - 5]) + " q[" + std::to_string(a) + "], q[" + std::to_string(b) + "];\n";
-        }
-    }
-    return text + "c = measure q;\n";
-}
-
 vop::Json stabilizer_request(const std::string& text, std::uint64_t shots, bool noisy) {
     vop::Json request = {{"qasm", text}, {"shots", shots}, {"seed", 11}, {"method", "stabilizer"}};
     if (noisy) request["noise"] = {{"depolarizing_1q", 0.001}, {"depolarizing_2q", 0.001}};
@@ -585,7 +565,8 @@ std::uint64_t answered_distinct(const std::string& answer) {
 void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) {
     std::printf("\n%-46s %10s %10s %8s %6s\n", "stabilizer, 1000 qubits, 10000 gates", "seconds", "limit", "distinct",
                 "load");
-    const std::string text = clifford_program(1000, 10000, 20);
+    // 1,000 qubits, 10,000 random h, s, sdg, x, z, cx, cz gates, every qubit measured.
+    const std::string text = vop_test::random_clifford_program(1000, 10000, 20);
     auto program = vop::qasm::qasm_front_end(text, {}, false);
     if (!program) {
         std::printf("the program does not read: %s\n", vop::qasm::diagnostic_text(program.diagnostic()).c_str());

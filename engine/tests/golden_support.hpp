@@ -151,9 +151,9 @@ inline nlohmann::ordered_json stabilizer_request(const std::string& text, std::u
     return request;
 }
 
-// The million-line program, one shot on the stabilizer method.
-inline nlohmann::ordered_json million_line_request() {
-    return {{"qasm", million_line_program(1000000)}, {"shots", 1}, {"seed", 7}, {"method", "stabilizer"}};
+// The million-line program (or one of `lines` lines), one shot on the stabilizer method.
+inline nlohmann::ordered_json million_line_request(std::size_t lines = 1000000) {
+    return {{"qasm", million_line_program(lines)}, {"shots", 1}, {"seed", 7}, {"method", "stabilizer"}};
 }
 
 }  // namespace vop_test

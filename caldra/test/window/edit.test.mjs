@@ -13,11 +13,12 @@ import { cannotLook, openWindow, shoot, sleep, tool, waitDrawn } from '../../too
 const skip = cannotLook(process.env.VOP_DESKTOP_EXE, ['xdotool', 'import', 'convert']);
 
 // Places in the 1440 × 960 window: the X chip of the palette, a point on wire q1 right of the
-// Bell pair's drawing, the diagram's box, the footer's right half (the status line) and the editor.
+// Bell pair's drawing, the diagram's box, the footer's right half (the status line, wherever the
+// taller column ends) and the editor.
 const CHIP_X = [947, 145];
 const ON_Q1 = [1150, 236];
 const DIAGRAM = '640x110+780+170';
-const STATUS = '700x30+740+605';
+const STATUS = '700x60+740+600';
 const EDITOR = [300, 400];
 const OK = { dark: [0x00, 0xe5, 0xa0], light: [0x04, 0x78, 0x57] };
 

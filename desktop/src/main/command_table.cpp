@@ -2,6 +2,7 @@
 // order. Rows without a body answer that their subsystem is not in this build yet; giving such
 // a row its body is the whole change when the subsystem lands.
 #include "main/dispatcher.hpp"
+#include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
 
 namespace vop::desktop {
@@ -37,7 +38,6 @@ constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
 constexpr const char* pulses = "pulse-level programs";
-constexpr const char* qec = "error-correction codes";
 constexpr const char* target_runs = "target runs";
 
 CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
@@ -94,7 +94,7 @@ std::vector<CommandRow> build_table() {
         missing("provider_jobs", P::Inline, {}, provider_jobs),
         missing("providers_list", P::Synchronous, {}, providers),
         missing("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulses),
-        missing("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec),
+        real("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec_command),
         missing("repair", P::Synchronous, {text("qasm"), text("options")}, rewriting, F::Refusal),
         missing("rewrite", P::Synchronous, {text("name"), text("args")}, rewriting),
         real("run_job", P::Asynchronous, {caldra, text("request")}, run_job_command, R::D),

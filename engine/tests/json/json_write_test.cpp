@@ -81,76 +81,6 @@ TEST(CompactJsonText, StreamsThroughASmallBufferInPieces) {
     EXPECT_EQ(drained + buffer, "head:" + reference(answer));
 }
 
-TEST(CompactJsonText, WritesEveryDoubleInTheReferenceDigits) {
-    std::uint64_t state = 17;
-    Json list = Json::array();
-    for (int i = 0; i < 100000; ++i) {
-        const std::uint64_t bits = splitmix64_next(state);
-        double x = 0;
-        std::memcpy(&x, &bits, sizeof x);
-        list.push_back(x);
-        // Short decimals, whole numbers and the edges of the positional form as well.
-        list.push_back(static_cast<double>(static_cast<std::int64_t>(bits >> 40)) / 1000.0);
-        list.push_back(std::ldexp(1.0, static_cast<int>(bits % 2000) - 1000));
-    }
-    for (const double x : {1e15, 1e16, 1e17, 1e-4, 1e-5, 123456789012345678.0, 0.000123, -1e21}) list.push_back(x);
-    EXPECT_EQ(compact_json_text(list), reference(list));
-}
-
-// nlohmann's own writer recurses once a level: a document this deep overflows its stack.
-TEST(CompactJsonText, WritesAnyDepthWithoutRecursion) {
-    constexpr int levels = 200000;
-    Json root = Json::array();
-    Json* inner = &root;
-    std::string expected = "[";
-    std::string closing = "]";  // in the order of opening; written the other way round
-    for (int i = 0; i < levels; ++i) {
-        if (inner->is_array()) {
-            if (i % 3 == 0) {
-                inner->push_back(i);
-                expected += std::to_string(i) + ",";
-            }
-            inner = &inner->emplace_back(Json::object());
-            expected += "{";
-            closing += "}";
-        } else {
-            inner = &((*inner)["then"] = Json::array());
-            expected += "\"then\":[";
-            closing += "]";
-        }
-    }
-    inner->push_back(0.5);
-    expected += "0.5";
-    expected.append(closing.rbegin(), closing.rend());
-    EXPECT_EQ(compact_json_length(root), expected.size() - 3 + 24);  // a double counted at 24
-    EXPECT_EQ(compact_json_text(root), expected);
-    std::string streamed;
-    std::string buffer;
-    stream_compact_json(buffer, root, 4096, [&](std::string& full) {
-        streamed += full;
-        full.clear();
-    });
-    EXPECT_EQ(streamed + buffer, expected);
-}
-
-TEST(CompactJsonText, WritesEveryDoubleAsTheReferenceDoes) {
-    std::uint64_t s = 5;
-    for (int i = 0; i < 100000; ++i) {
-        s += 0x9E3779B97F4A7C15ull;
-        std::uint64_t z = (s ^ (s >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        double bits_value;
-        std::memcpy(&bits_value, &z, sizeof z);
-        const double probability = static_cast<double>(z >> 11) * 0x1p-53;
-        for (double v : {bits_value, probability, probability * 1e-3, std::floor(probability * 1e6)}) {
-            std::string out;
-            append_json_double(out, v);
-            ASSERT_EQ(out, reference(Json(v))) << z;
-        }
-    }
-}
-
 TEST(JsonTextWriter, WritesTheDocumentTheReferenceDumps) {
     const Json expected = {{"qubits", 3u},
                            {"empty", Json::object()},
@@ -200,6 +130,63 @@ TEST(JsonTextWriter, WritesTheDocumentTheReferenceDumps) {
     w.end_array();
     w.end_object();
     EXPECT_EQ(out, "kept:" + reference(expected));
+}
+
+TEST(CompactJsonText, WritesEveryDoubleInTheReferenceDigits) {
+    std::uint64_t state = 17;
+    Json list = Json::array();
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t bits = splitmix64_next(state);
+        double x = 0;
+        std::memcpy(&x, &bits, sizeof x);
+        list.push_back(x);
+        // Short decimals, whole numbers and the edges of the positional form as well.
+        list.push_back(static_cast<double>(static_cast<std::int64_t>(bits >> 40)) / 1000.0);
+        list.push_back(std::ldexp(1.0, static_cast<int>(bits % 2000) - 1000));
+    }
+    for (const double x : {1e15, 1e16, 1e17, 1e-4, 1e-5, 123456789012345678.0, 0.000123, -1e21}) list.push_back(x);
+    EXPECT_EQ(compact_json_text(list), reference(list));
+    for (const Json& x : list) {
+        std::string out;
+        append_json_double(out, x.get<double>());
+        ASSERT_EQ(out, reference(x));
+    }
+}
+
+// nlohmann's own writer recurses once a level: a document this deep overflows its stack.
+TEST(CompactJsonText, WritesAnyDepthWithoutRecursion) {
+    constexpr int levels = 200000;
+    Json root = Json::array();
+    Json* inner = &root;
+    std::string expected = "[";
+    std::string closing = "]";  // in the order of opening; written the other way round
+    for (int i = 0; i < levels; ++i) {
+        if (inner->is_array()) {
+            if (i % 3 == 0) {
+                inner->push_back(i);
+                expected += std::to_string(i) + ",";
+            }
+            inner = &inner->emplace_back(Json::object());
+            expected += "{";
+            closing += "}";
+        } else {
+            inner = &((*inner)["then"] = Json::array());
+            expected += "\"then\":[";
+            closing += "]";
+        }
+    }
+    inner->push_back(0.5);
+    expected += "0.5";
+    expected.append(closing.rbegin(), closing.rend());
+    EXPECT_EQ(compact_json_length(root), expected.size() - 3 + 24);  // a double counted at 24
+    EXPECT_EQ(compact_json_text(root), expected);
+    std::string streamed;
+    std::string buffer;
+    stream_compact_json(buffer, root, 4096, [&](std::string& full) {
+        streamed += full;
+        full.clear();
+    });
+    EXPECT_EQ(streamed + buffer, expected);
 }
 
 }  // namespace

@@ -1,53 +1,21 @@
 // How the time of a whole stabilizer job grows with a GHZ state: 10,000 shots of GHZ-2,500,
 // GHZ-5,000 and GHZ-10,000, planned and run. A dense row reduction makes each doubling cost
 // eight times; the sparse one, whose tableau and answer rows are dense words, about four. The
-// limit is five. Each run is made in a fresh child process, as a job runs in the worker, so that
-// none reuses the memory another freed (which spares a small run the kernel's page clearing a
-// large one always pays); each size is run seven times in interleaved rounds and its least
-// processor time kept, so that a loaded machine slows every size alike and the check does not
-// flake.
+// limit is five. Each run is made in a fresh child process, as a job runs in the worker; each
+// size is run seven times in interleaved rounds and its least processor time kept, so that a
+// loaded machine slows every size alike and the check does not flake.
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 
 #include "dispatch/dispatch.hpp"
+#include "process_support.hpp"
 #include "golden_support.hpp"
 #include "planner/planner.hpp"
 
 namespace vop::run {
 namespace {
-
-double process_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The processor seconds of the job run in a child process, or a negative number when it failed.
-double child_run_seconds(const Json& request, const Plan& plan) {
-    int ends[2];
-    if (pipe(ends) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ends[0]);
-        const double t0 = process_seconds();
-        const bool ok = registry::run_job_request(request, plan).ok();
-        const double t = ok ? process_seconds() - t0 : -1;
-        const bool written = write(ends[1], &t, sizeof t) == static_cast<ssize_t>(sizeof t);
-        _exit(written ? 0 : 1);
-    }
-    close(ends[1]);
-    double t = -1;
-    if (pid < 0 || read(ends[0], &t, sizeof t) != static_cast<ssize_t>(sizeof t)) t = -1;
-    close(ends[0]);
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    return t;
-}
 
 TEST(GhzGrowth, DoublingTheQubitsCostsAtMostFiveTimesTheTime) {
     const std::array<std::uint32_t, 3> sizes = {2500, 5000, 10000};
@@ -63,7 +31,9 @@ TEST(GhzGrowth, DoublingTheQubitsCostsAtMostFiveTimesTheTime) {
     best.fill(1e300);
     for (int round = 0; round < 7; ++round) {
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            const double t = child_run_seconds(requests[i], plans[i]);
+            const double t = vop_test::fresh_process_seconds([&] {
+                return registry::run_job_request(requests[i], plans[i]).ok();
+            }).processor;
             ASSERT_GE(t, 0.0) << "the run of GHZ-" << sizes[i] << " failed";
             best[i] = std::min(best[i], t);
         }

@@ -1,5 +1,6 @@
 #include "qec/match/graph.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -74,13 +75,21 @@ ShortestPaths shortest_paths(const MatchingGraph& graph, std::uint32_t source,
     const std::uint32_t boundary = graph.detector_count;
     ShortestPaths out{std::vector<PathRecord>(count), std::vector<std::uint32_t>(count, no_node)};
     std::vector<bool> settled(count, false);
-    std::vector<PathTarget> left = targets.value_or(std::vector<PathTarget>{});
-    const auto largest_bound = [&left] {
-        std::int64_t b = INT64_MIN;
-        for (const PathTarget& t : left) b = std::max(b, t.bound);
-        return b;
-    };
-    std::int64_t bound = targets ? largest_bound() : INT64_MAX;
+    // The targets by bound, largest first, and each node's target: the bound in force is the
+    // largest among the targets not yet settled, found by walking past the settled ones.
+    const std::vector<PathTarget>& given = targets ? *targets : std::vector<PathTarget>{};
+    std::vector<std::uint32_t> by_bound(given.size());
+    std::vector<std::uint32_t> target_of(targets ? count : 0, no_node);
+    std::vector<bool> reached_target(given.size(), false);
+    for (std::uint32_t i = 0; i < given.size(); ++i) {
+        by_bound[i] = i;
+        if (target_of[given[i].node] == no_node) target_of[given[i].node] = i;
+    }
+    std::stable_sort(by_bound.begin(), by_bound.end(),
+                     [&given](std::uint32_t a, std::uint32_t b) { return given[a].bound > given[b].bound; });
+    std::size_t top = 0;
+    std::size_t left = given.size();
+    std::int64_t bound = !targets ? INT64_MAX : given.empty() ? INT64_MIN : given[by_bound[0]].bound;
     using Entry = std::tuple<std::int64_t, std::uint32_t, std::uint64_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
     out.records[source] = {true, 0, 0};
@@ -91,15 +100,11 @@ ShortestPaths shortest_paths(const MatchingGraph& graph, std::uint32_t source,
         if (settled[at]) continue;
         if (targets && distance >= bound) break;
         settled[at] = true;
-        if (targets) {
-            for (std::size_t i = 0; i < left.size(); ++i) {
-                if (left[i].node != at) continue;
-                left[i] = left.back();
-                left.pop_back();
-                break;
-            }
-            if (left.empty()) break;
-            bound = largest_bound();
+        if (targets && target_of[at] != no_node) {
+            reached_target[target_of[at]] = true;
+            if (--left == 0) break;
+            while (reached_target[by_bound[top]]) ++top;
+            bound = given[by_bound[top]].bound;
         }
         if (at == boundary && at != source) continue;
         for (const GraphEdge& e : graph.adjacency[at]) {

@@ -25,4 +25,22 @@ void write_mechanisms_json(JsonTextWriter& out, const FlatErrorModel& model) {
     out.end_array();
 }
 
+std::string detector_model_document(const DetectorCircuit& circuit, const FlatErrorModel& model) {
+    std::string text;
+    JsonTextWriter out(text);
+    out.begin_object();
+    out.key("qubits");
+    out.value(circuit.qubits);
+    out.key("measurements");
+    out.value(circuit.measurements);
+    out.key("detectors");
+    out.value(model.detectors);
+    out.key("observables");
+    out.value(model.observables);
+    out.key("mechanisms");
+    write_mechanisms_json(out, model);
+    out.end_object();
+    return text;
+}
+
 }  // namespace vop::detector

@@ -10,4 +10,8 @@ namespace vop::detector {
 
 void write_mechanisms_json(JsonTextWriter& out, const FlatErrorModel& model);
 
+// The model's document: {"qubits": .., "measurements": .. (the circuit's), "detectors": ..,
+// "observables": .. (the model's), "mechanisms": [...]}.
+std::string detector_model_document(const DetectorCircuit& circuit, const FlatErrorModel& model);
+
 }  // namespace vop::detector

@@ -56,26 +56,6 @@ private:
     std::vector<std::size_t> next_;
 };
 
-// Row h becomes (row i)(row h), with its exact sign, over words lo .. hi, outside which row i
-// has no bit (every term of the sign holds a bit of row i).
-void multiply_words(PauliRows& rows, std::size_t h, std::size_t i, std::size_t lo, std::size_t hi) {
-    const std::size_t d = rows.words;
-    Word* x2 = rows.x_bits.data() + h * d;
-    Word* z2 = rows.z_bits.data() + h * d;
-    const Word* x1 = rows.x_bits.data() + i * d;
-    const Word* z1 = rows.z_bits.data() + i * d;
-    std::uint8_t e = 0;
-    for (std::size_t k = lo; k <= hi; ++k) {
-        const Word plus = (z1[k] & ~x1[k] & x2[k] & ~z2[k]) | (x1[k] & z2[k] & (z1[k] ^ x2[k]));
-        const Word minus = (x1[k] & ~z1[k] & z2[k] & ~x2[k]) | (z1[k] & x2[k] & (x1[k] ^ z2[k]));
-        e = static_cast<std::uint8_t>(e + std::popcount(plus) - std::popcount(minus));
-        x2[k] ^= x1[k];
-        z2[k] ^= z1[k];
-    }
-    const unsigned total = (e + 2u * rows.signs[h] + 2u * rows.signs[i]) % 4u;
-    rows.signs[h] = total == 2 ? 1 : 0;
-}
-
 // The rows whose X parts vanish once the others are eliminated: a basis of the stabilisers
 // without X or Y, with their signs.
 std::vector<std::size_t> z_type_rows(PauliRows& rows, std::size_t n, std::uint64_t& work) {
@@ -101,7 +81,8 @@ std::vector<std::size_t> z_type_rows(PauliRows& rows, std::size_t n, std::uint64
         const std::size_t lo = first_z == none ? c / 64 : std::min(c / 64, first_z / 64);
         const std::size_t hi = std::max(last_word(px, c / 64, d, work), last_word(pz, lo, d, work));
         for (std::size_t u = buckets.take(c); u != none; u = buckets.take(c)) {
-            multiply_words(rows, u, p, lo, hi);
+            // Every term of the product's sign holds a bit of the pivot, none outside lo .. hi.
+            pauli_rows_multiply_words(rows, u, p, lo, hi + 1);
             work += hi - lo + 1;
             const std::size_t lead = lowest_bit(rows.x_bits.data() + u * d, c / 64, d, work);
             if (lead == none) {

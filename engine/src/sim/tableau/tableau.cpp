@@ -273,13 +273,17 @@ void pauli_rows_swap(PauliRows& rows, std::size_t i, std::size_t j) {
 }
 
 void pauli_rows_multiply(PauliRows& rows, std::size_t h, std::size_t i) {
+    pauli_rows_multiply_words(rows, h, i, 0, rows.words);
+}
+
+void pauli_rows_multiply_words(PauliRows& rows, std::size_t h, std::size_t i, std::size_t lo, std::size_t end) {
     const std::size_t d = rows.words;
     Word* x2 = rows.x_bits.data() + h * d;
     Word* z2 = rows.z_bits.data() + h * d;
     const Word* x1 = rows.x_bits.data() + i * d;
     const Word* z1 = rows.z_bits.data() + i * d;
     std::uint8_t e = 0;
-    for (std::size_t k = 0; k < d; ++k) {
+    for (std::size_t k = lo; k < end; ++k) {
         const Word plus = (z1[k] & ~x1[k] & x2[k] & ~z2[k]) | (x1[k] & z2[k] & (z1[k] ^ x2[k]));
         const Word minus = (x1[k] & ~z1[k] & z2[k] & ~x2[k]) | (z1[k] & x2[k] & (x1[k] ^ z2[k]));
         e = static_cast<std::uint8_t>(e + std::popcount(plus) - std::popcount(minus));

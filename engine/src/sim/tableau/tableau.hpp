@@ -121,6 +121,8 @@ void pauli_rows_swap(PauliRows& rows, std::size_t i, std::size_t j);
 
 // Row h (h != i) becomes (row i)(row h) with its exact sign; an imaginary product gets sign 0.
 void pauli_rows_multiply(PauliRows& rows, std::size_t h, std::size_t i);
+// The same over words lo .. end - 1 alone, exact when row i has no bit outside them.
+void pauli_rows_multiply_words(PauliRows& rows, std::size_t h, std::size_t i, std::size_t lo, std::size_t end);
 
 // Brings the X parts to reduced row-echelon form by swaps and products, so the signs follow
 // exactly; the rank and the pivot column (a qubit) of each of the first rank rows, increasing.

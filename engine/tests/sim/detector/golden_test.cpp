@@ -147,20 +147,7 @@ TEST(DetectorGolden, ModelsKeepTheirMechanisms) {
         // The flat model written by the engine's writer: the same text.
         auto flat = flat_detector_error_model(circuit);
         ASSERT_TRUE(flat);
-        std::string text;
-        JsonTextWriter out(text);
-        out.begin_object();
-        out.key("qubits");
-        out.value(circuit.qubits);
-        out.key("measurements");
-        out.value(circuit.measurements);
-        out.key("detectors");
-        out.value(flat->detectors);
-        out.key("observables");
-        out.value(flat->observables);
-        out.key("mechanisms");
-        write_mechanisms_json(out, *flat);
-        out.end_object();
+        const std::string text = detector_model_document(circuit, *flat);
         EXPECT_EQ(vop_test::digest_hex(vop::blake3(std::string_view(text))), c.text_digest) << "d = " << c.distance;
     }
 }

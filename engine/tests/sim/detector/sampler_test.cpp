@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <fstream>
-#include <string>
 
 #include <gtest/gtest.h>
 
+#include "process_support.hpp"
 #include "sim/detector/detector_test_support.hpp"
 #include "sim/detector/error_model.hpp"
 #include "sim/detector/memory_circuit.hpp"
@@ -104,16 +104,6 @@ TEST(FrameSampler, BatchesLaidSideBySideAreTheSample) {
     }
 }
 
-// A line of /proc/self/status in kB ("VmHWM", "VmRSS"), or -1.
-long status_kb(const std::string& name) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-    }
-    return -1;
-}
-
 TEST(FrameSampler, CountsDoNotGrowWithTheShots) {
     // The peak resident size is reset to the present one, the counts run, and the peak may grow
     // only by the sampler's working rows: keeping every shot of this run would take 122 MB.
@@ -124,9 +114,9 @@ TEST(FrameSampler, CountsDoNotGrowWithTheShots) {
         if (!reset) GTEST_SKIP() << "this system cannot reset the peak resident size (/proc/self/clear_refs)";
     }
     const DetectorCircuit c = built(*memory_circuit_text(17, 17, 0.001));
-    const long before = status_kb("VmRSS");
+    const long before = vop_test::status_kb("VmRSS");
     const FiringCounts counts = frame_firing_counts(c, 200000, 1);
-    const long peak = status_kb("VmHWM");
+    const long peak = vop_test::status_kb("VmHWM");
     ASSERT_GE(before, 0);
     EXPECT_LT(peak - before, 24 * 1024) << "the peak grew by " << peak - before << " kB";
     EXPECT_EQ(counts.detectors.size(), c.detectors.size());

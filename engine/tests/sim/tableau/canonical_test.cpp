@@ -1,61 +1,16 @@
-// The sparse canonical form against the plain elimination it stands for, on random states of
-// every density and on the word edges, and the growth of its work on GHZ states.
+// The sparse canonical form against the plain elimination it replaced (the benchmark's
+// baseline), on random states of every density and on the word edges, and the growth of its work
+// on GHZ states.
 #include <gtest/gtest.h>
 
+#include "baselines/canonical_before.hpp"
 #include "sim/tableau/tableau.hpp"
 #include "sim/tableau/tableau_test_support.hpp"
 
 namespace vop {
 namespace {
 
-// The outcome space by the plain dense elimination: the X parts reduced, then every other Z row
-// with the pivot's bit cleared by that pivot, column by column, the first candidate taken.
-OutcomeSpace plain_canonical(const Tableau& t) {
-    const std::size_t n = t.qubits;
-    PauliRows rows = tableau_generator_rows(t, n, 2 * n);
-    const XReduction reduced = pauli_rows_reduce_x(rows);
-    const std::size_t d = rows.words;
-    OutcomeSpace space;
-    space.qubits = n;
-    for (std::size_t i = reduced.rank; i < n; ++i) {
-        space.z_rows.push_back(OutcomeZRow{{rows.z_bits.begin() + static_cast<std::ptrdiff_t>(i * d),
-                                            rows.z_bits.begin() + static_cast<std::ptrdiff_t>((i + 1) * d)},
-                                           rows.signs[i]});
-    }
-    std::vector<OutcomeZRow>& z = space.z_rows;
-    const auto bit = [](const std::vector<std::uint64_t>& v, std::size_t k) { return ((v[k / 64] >> (k % 64)) & 1) != 0; };
-    std::vector<std::uint32_t> pivots;
-    std::vector<bool> is_pivot(n, false);
-    std::size_t zr = 0;
-    for (std::size_t k = 0; k < n && zr < z.size(); ++k) {
-        std::size_t m = zr;
-        while (m < z.size() && !bit(z[m].z, k)) ++m;
-        if (m == z.size()) continue;
-        std::swap(z[zr], z[m]);
-        for (std::size_t u = 0; u < z.size(); ++u) {
-            if (u == zr || !bit(z[u].z, k)) continue;
-            for (std::size_t c = 0; c < d; ++c) z[u].z[c] ^= z[zr].z[c];
-            z[u].sign ^= z[zr].sign;
-        }
-        pivots.push_back(static_cast<std::uint32_t>(k));
-        is_pivot[k] = true;
-        ++zr;
-    }
-    space.offset.assign(d, 0);
-    for (std::size_t i = 0; i < zr; ++i) {
-        if (z[i].sign) space.offset[pivots[i] / 64] |= std::uint64_t{1} << (pivots[i] % 64);
-    }
-    for (std::size_t u = 0; u < n; ++u) {
-        if (is_pivot[u]) continue;
-        std::vector<std::uint64_t> v(d, 0);
-        v[u / 64] |= std::uint64_t{1} << (u % 64);
-        for (std::size_t i = 0; i < zr; ++i) {
-            if (bit(z[i].z, u)) v[pivots[i] / 64] |= std::uint64_t{1} << (pivots[i] % 64);
-        }
-        space.basis.push_back(std::move(v));
-    }
-    return space;
-}
+using bench_baseline::canonicalize_before;
 
 TEST(TableauCanonical, MatchesThePlainElimination) {
     // Few gates leave sparse states, many dense ones; the sizes straddle word edges.
@@ -63,13 +18,13 @@ TEST(TableauCanonical, MatchesThePlainElimination) {
         for (int gates : {1, static_cast<int>(n), static_cast<int>(4 * n), static_cast<int>(20 * n)}) {
             for (std::uint64_t seed = 1; seed <= 3; ++seed) {
                 const Tableau t = tableau_of_gates(n, vop_test::random_clifford_gates(n, gates, seed * 1000 + n)).value();
-                EXPECT_EQ(tableau_canonicalize(t), plain_canonical(t)) << n << " qubits, " << gates << " gates, seed " << seed;
+                EXPECT_EQ(tableau_canonicalize(t), canonicalize_before(t)) << n << " qubits, " << gates << " gates, seed " << seed;
             }
         }
     }
     for (std::uint32_t n : {0u, 1u}) {
         const Tableau fresh = new_tableau(n).value();
-        EXPECT_EQ(tableau_canonicalize(fresh), plain_canonical(fresh));
+        EXPECT_EQ(tableau_canonicalize(fresh), canonicalize_before(fresh));
     }
 }
 
@@ -86,7 +41,7 @@ TEST(TableauCanonical, MatchesThePlainEliminationOnProductAndGhzStates) {
     ghz.push_back({CliffordOp::X, 5, 0});
     for (const auto& gates : {product, ghz}) {
         const Tableau t = tableau_of_gates(n, gates).value();
-        EXPECT_EQ(tableau_canonicalize(t), plain_canonical(t));
+        EXPECT_EQ(tableau_canonicalize(t), canonicalize_before(t));
     }
 }
 

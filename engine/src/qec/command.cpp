@@ -1,0 +1,57 @@
+#include "qec/command.hpp"
+
+#include "compile/stamp.hpp"
+#include "job/seal.hpp"
+#include "json/json_text.hpp"
+#include "qec/codes/named.hpp"
+#include "qec/operations/decode.hpp"
+#include "qec/operations/threshold.hpp"
+#include "qec/search/certificate.hpp"
+
+namespace vop::qec {
+
+namespace {
+
+std::string text_of(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string error_answer(const std::string& message) {
+    Json answer = Json::object();
+    answer["error"] = message;
+    return text_of(answer);
+}
+
+}  // namespace
+
+Result<Json> read_qec_request(std::string_view args) {
+    auto value = read_json_text(args);
+    if (!value) return fail("the job is not JSON: " + value.error());
+    return std::move(*value);
+}
+
+std::string run_qec(const std::string& op, std::string_view args, const SigningKey& key, const RequestReader& read) {
+    auto request = read(args);
+    if (!request) return error_answer(request.error());
+    if (auto checked = check_receipt_numbers(*request); !checked) return error_answer(checked.error());
+    Result<Json> result = fail("");
+    if (op == "code") {
+        result = describe_and_certify(*request);
+    } else if (op == "decode") {
+        result = decode_op(*request);
+    } else if (op == "threshold") {
+        result = threshold_study(*request);
+    } else {
+        return error_answer(qec_message("no error-correction call " + op + ": code, decode or threshold"));
+    }
+    if (!result) return error_answer(result.error());
+    Json document = std::move(*result);
+    stamp_engine(document, "vop.rodavar.qec/1");
+    round_inexact_numbers(document);
+    Json receipt = sign_receipt(key, *request, document);
+    document["receipt"] = std::move(receipt);
+    Json answer = Json::object();
+    answer["request"] = std::move(*request);
+    answer["result"] = std::move(document);
+    return text_of(answer);
+}
+
+}  // namespace vop::qec

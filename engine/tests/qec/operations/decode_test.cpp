@@ -1,0 +1,162 @@
+#include "qec/operations/decode.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qec/decoders/decoder_test_support.hpp"
+#include "qec/decoders/events.hpp"
+#include "qec/operations/sampling.hpp"
+#include "sim/detector/sampler.hpp"
+
+namespace vop::qec {
+namespace {
+
+Json decoded(const Json& request) {
+    auto result = decode_op(request);
+    if (!result) {
+        ADD_FAILURE() << result.error();
+        return nullptr;
+    }
+    return *result;
+}
+
+std::string refusal(const Json& request) {
+    auto result = decode_op(request);
+    return result ? "" : result.error();
+}
+
+const std::string no_source =
+    "give \"code\" (with \"syndrome\" or \"error\"), or \"memory\", \"circuit\" or \"model\" (with \"detectors\" or "
+    "\"shots\") [J009]";
+const std::string memory_range = "memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5 [J009]";
+const std::string no_shot = "give \"detectors\" (the fired ones) or \"shots\" (to sample and decode) [J009]";
+
+TEST(DecodeOp, Sources) {
+    EXPECT_EQ(refusal(Json::object()), no_source);
+    EXPECT_EQ(refusal(Json::array()), no_source);
+    EXPECT_EQ(refusal(Json{{"circuit", 5}}), no_source);
+    EXPECT_EQ(refusal(Json{{"memory", nullptr}, {"detectors", Json::array()}}), no_source);
+
+    const Json sampled = decoded(Json{{"memory", true}, {"shots", 1000}});
+    ASSERT_TRUE(sampled.is_object());
+    std::vector<std::string> keys;
+    for (auto it = sampled.begin(); it != sampled.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"decoder", "detectors", "observables", "mechanisms", "shots", "seed",
+                                              "failures", "rate", "stderr"}));
+    EXPECT_EQ(sampled["decoder"], "matching");
+    EXPECT_EQ(sampled["shots"], 1000);
+    EXPECT_EQ(sampled["seed"], 1);
+    EXPECT_EQ(sampled["rate"].get<double>(), sampled["failures"].get<double>() / 1000);
+    EXPECT_EQ(sampled["detectors"], testing::memory_model(3, 3, 0.001).detectors);
+
+    // Rounds default to the distance after it defaults; the call fails only after the build.
+    EXPECT_EQ(refusal(Json{{"memory", {{"distance", 5}}}}), no_shot);
+    EXPECT_EQ(decoded(Json{{"memory", {{"distance", 5}}}, {"detectors", Json::array()}})["detectors"],
+              testing::memory_model(5, 5, 0.001).detectors);
+    EXPECT_EQ(decoded(Json{{"memory", {{"distance", 5.0}}}, {"detectors", Json::array()}})["detectors"],
+              testing::memory_model(3, 3, 0.001).detectors);
+    for (const Json& memory : {Json{{"distance", 12}}, Json{{"p", 0.6}}, Json{{"distance", 1}}, Json{{"rounds", 51}},
+                               Json{{"rounds", 0}}, Json{{"p", -0.01}}, Json{{"distance", 4294967298ull}}}) {
+        EXPECT_EQ(refusal(Json{{"memory", memory}, {"shots", 1}}), memory_range) << memory.dump();
+    }
+    // "code" wins over "memory"; a circuit that is not text gives way to "model".
+    EXPECT_EQ(decoded(Json{{"code", "surface:3"}, {"memory", true}, {"error", {4}}})["decoder"], "matching");
+    EXPECT_EQ(decoded(Json{{"circuit", 3}, {"model", "error(0.1) D0\n"}, {"detectors", {0}}})["mechanisms"], 1);
+}
+
+TEST(DecodeOp, OneShot) {
+    const Json shot = decoded(Json{{"memory", Json::object()}, {"detectors", {4, 1, 4}}});
+    EXPECT_EQ(shot["fired"], Json({1, 4}));
+    const Json none = decoded(Json{{"memory", Json::object()}, {"detectors", Json::array()}});
+    EXPECT_EQ(none["fired"], Json::array());
+    EXPECT_EQ(none["predicted"], Json::array());
+    EXPECT_EQ(none["detail"], Json::object());
+    const std::uint32_t D = testing::memory_model(3, 3, 0.001).detectors;
+    EXPECT_EQ(refusal(Json{{"memory", true}, {"detectors", {D}}}),
+              "\"detectors\": " + std::to_string(D) + " is not below " + std::to_string(D) + " [J009]");
+    EXPECT_EQ(refusal(Json{{"memory", true}, {"detectors", "1"}}), "\"detectors\" is a list of indices [J009]");
+    EXPECT_EQ(refusal(Json{{"memory", true}, {"detectors", {1.5}}}), "\"detectors\" holds whole numbers [J009]");
+    // An isolated fired detector.
+    EXPECT_EQ(refusal(Json{{"model", "detector D0\nerror(0.1) D1\n"}, {"detectors", {0}}}),
+              "the detectors cannot be matched (Unmatchable) [J009]");
+    const Json bp = decoded(Json{{"model", "error(0.1) D0 D1 D2 L0\n"}, {"decoder", "bp_osd"}, {"detectors", {0, 1, 2}}});
+    EXPECT_EQ(bp["predicted"], Json({0}));
+    EXPECT_EQ(bp["detail"], Json({{"converged", true}, {"iterations", 1}}));
+}
+
+TEST(DecodeOp, ModelsAndCircuits) {
+    const Json merged = decoded(Json{{"model", "error(0.1) D0\nerror(0.1) D0\n"}, {"detectors", {0}}});
+    EXPECT_EQ(merged["mechanisms"], 1);
+    EXPECT_EQ(merged["detectors"], 1);
+    EXPECT_EQ(merged["observables"], 0);
+    EXPECT_EQ(refusal(Json{{"model", "error(0.1) D0 ^ ^ D1\n"}, {"detectors", Json::array()}}),
+              "model: line 1: a part between '^' separators is empty [J009]");
+    EXPECT_EQ(refusal(Json{{"model", "error(0.1) D0\n"}, {"shots", 10}}),
+              "sampling needs a circuit (\"memory\" or \"circuit\"); a model alone says how faults happen, not which "
+              "did [J009]");
+    EXPECT_EQ(refusal(Json{{"model", "error(0.1) D0\n"}, {"shots", 0}}), "\"shots\" is from 1 to 2000000 [J009]");
+    EXPECT_EQ(refusal(Json{{"memory", true}, {"shots", 2000001}}), "\"shots\" is from 1 to 2000000 [J009]");
+    EXPECT_EQ(refusal(Json{{"memory", true}, {"shots", "5"}}), "\"shots\" is from 1 to 2000000 [J009]");
+    EXPECT_EQ(refusal(Json{{"memory", Json::object()}, {"shots", 10}, {"decoder", "colour"}}),
+              "decoder colour: at circuit level the decoders are matching, correlated, union_find, bp_osd and window "
+              "[J009]");
+    EXPECT_EQ(refusal(Json{{"circuit", "R 0\nFOO 0\n"}, {"shots", 1}}),
+              "circuit: line 2: unsupported instruction 'FOO' [J009]");
+    EXPECT_EQ(refusal(Json{{"circuit", "R 0\nH 0\nM 0\nDETECTOR rec[-1]\n"}, {"shots", 1}}).substr(0, 60),
+              "circuit: a detector or observable is not deterministic (it a");
+    const Json circuit = decoded(Json{{"circuit", "R 0\nX_ERROR(0.2) 0\nM 0\nDETECTOR rec[-1]\nOBSERVABLE_INCLUDE(0) "
+                                                 "rec[-1]\n"},
+                                      {"shots", 2000},
+                                      {"seed", 3}});
+    EXPECT_EQ(circuit["failures"], 0);
+    EXPECT_EQ(circuit["seed"], 3);
+}
+
+TEST(DecodeOp, SeedsAndDecoders) {
+    const Json request{{"memory", {{"distance", 3}, {"p", 0.01}}}, {"shots", 3000}, {"seed", 17}};
+    const Json a = decoded(request), b = decoded(request);
+    EXPECT_EQ(a["failures"], b["failures"]);
+    EXPECT_GT(a["failures"].get<std::uint64_t>(), 0u);
+    for (const char* name : {"correlated", "union_find", "bp_osd", "window"}) {
+        Json with = request;
+        with["decoder"] = name;
+        const Json answer = decoded(with);
+        EXPECT_EQ(answer["decoder"], name);
+        // The same shots: no decoder fails more than three times as often as matching here.
+        EXPECT_LT(answer["failures"].get<std::uint64_t>(), 3 * a["failures"].get<std::uint64_t>() + 10) << name;
+    }
+}
+
+TEST(DecodeOp, BlocksGiveTheSampleShotForShot) {
+    for (const auto& [d, p] : std::vector<std::pair<std::uint32_t, double>>{{3, 0.01}, {5, 0.005}}) {
+        const auto circuit = testing::memory_circuit(d, d, p);
+        const std::uint64_t shots = 1300;
+        const detector::FrameSample whole = detector::frame_sample(circuit, shots, 9);
+        std::uint64_t seen = 0;
+        sample_shot_blocks(circuit, shots, 9, [&](const ShotBlock& block) {
+            EXPECT_EQ(block.first, seen);
+            for (std::uint64_t i = 0; i < block.count; ++i) {
+                EXPECT_EQ(block.fired[i], detector::shot_detectors(whole, seen + i));
+                EXPECT_EQ(block.observables[i], detector::shot_observables(whole, seen + i));
+            }
+            seen += block.count;
+            return true;
+        });
+        EXPECT_EQ(seen, shots);
+        // And the failures of the operation equal those of decoding the whole sample.
+        const auto model = detector::detector_error_model(circuit);
+        const Decoder decoder = testing::built_decoder("matching", *model);
+        UnionFindWorkspace w;
+        std::uint64_t failures = 0;
+        for (std::uint64_t s = 0; s < shots; ++s) {
+            if (*predict_events(decoder, detector::shot_detectors(whole, s), w) != detector::shot_observables(whole, s)) {
+                ++failures;
+            }
+        }
+        const Json answer =
+            decoded(Json{{"memory", {{"distance", d}, {"p", p}}}, {"shots", shots}, {"seed", 9}});
+        EXPECT_EQ(answer["failures"], failures);
+    }
+}
+
+}  // namespace
+}  // namespace vop::qec
