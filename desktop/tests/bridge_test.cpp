@@ -105,8 +105,33 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
     return {
         {"cancel", exactly(R"({"ok":true})")},
         {"chat", exactly(no_scheme)},
+        {"critique",
+         [](const std::string& body) {
+             const Json doc = Json::parse(body);
+             EXPECT_EQ(doc["ok"], true);
+             EXPECT_EQ(doc["gates"], 1);
+             EXPECT_EQ(doc["fidelity_model"]["estimate"], 0.98901);
+             EXPECT_EQ(doc["smells"], Json::array());
+         }},
         {"debug", exactly(R"({"error":"no debugger call bell.qasm; the calls are step and branches"})")},
         {"draw", exactly(Json{{"text", "q0: \u2500\u2500H\u2500\u2500\n"}}.dump())},
+        {"equivalent",
+         exactly(R"({"verdict":"unchecked","how":"none","why":"the first program does not read: the program declares )"
+                 R"(no qubits [Q100]"})")},
+        {"estimate",
+         [](const std::string& body) {
+             const Json doc = Json::parse(body);
+             EXPECT_EQ(member_names(doc), (std::vector<std::string>{"request", "result"}));
+             const Json& result = doc["result"];
+             EXPECT_EQ(result["ok"], true);
+             EXPECT_EQ(result["schema"], "vop.rodavar.estimate/1");
+             EXPECT_EQ(result["counts"]["logical_qubits"], 2);
+             EXPECT_EQ(result["estimate"]["distance"], 3);
+             EXPECT_EQ(result["estimate"]["physical_qubits"], 162);
+             EXPECT_EQ(result["receipt"]["alg"], "ed25519");
+         }},
+        {"estimate_verify",
+         exactly(R"({"error":"expected a job: {\"request\": ..., \"result\": ...}, the result carrying its receipt"})")},
         {"instantiate", exactly(Json{{"text", "OPENQASM 3.0;\nqubit q;\nh q;\n"}}.dump())},
         {"layout", exactly(R"({"qubits":1,"columns":[[{"cells":[[0,"H"]],"joined":false,"op":0}]],"legend":[]})")},
         {"lint", exactly(R"({"ok":true,"qubits":1,"gates":1,"bits":1,"measured":1,"dynamic_steps":null})")},
@@ -161,6 +186,17 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(result["expectations"][0]["value"], 1.0);
              EXPECT_TRUE(result.contains("receipt"));
          }},
+        {"repair",
+         [](const std::string& body) {
+             const Json answer = Json::parse(body);
+             EXPECT_EQ(member_names(answer),
+                       (std::vector<std::string>{"ok", "changed", "qasm", "repairs", "needs_person", "verdict"}));
+             EXPECT_EQ(answer["ok"], true);
+             EXPECT_EQ(answer["changed"], false);
+             EXPECT_EQ(answer["qasm"], "OPENQASM 3.0; qubit q; h q;");
+             EXPECT_EQ(answer["verdict"]["level"], "parsed");
+         }},
+        {"rewrite", exactly(R"({"error":"bell.qasm: no such call on the rewrites"})")},
         {"save_job", saved(true)},
         {"save_program", saved(false)},
         {"shortcuts",
@@ -203,6 +239,13 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
         {"update_check",
          exactly(R"({"state":"off","reason":"this build carries no update key, so it does not update itself; newer versions are on the release page"})")},
         {"update_install", exactly(R"({"error":"no update is waiting: check for one first"})")},
+        {"variants",
+         [](const std::string& body) {
+             const Json doc = Json::parse(body);
+             EXPECT_EQ(member_names(doc), (std::vector<std::string>{"ok", "base", "candidates"}));
+             EXPECT_EQ(doc["base"]["gates"], 1);
+             EXPECT_EQ(doc["candidates"], Json::array());
+         }},
         {"verify", exactly(R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null})")},
         {"visual_edit", exactly(R"({"error":"give \"op\": insert, move or delete"})")},
     };
@@ -230,16 +273,10 @@ TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"pulse", R"({"error":"pulse needs the pulse-level programs, which this build does not have yet"})"},
         {"telemetry", R"({"error":"telemetry needs the versions, discovery and telemetry, which this build does not have yet"})"},
-        {"variants", R"({"ok":false,"error":"variants needs the equivalence and rewriting, which this build does not have yet"})"},
-        {"equivalent", R"({"verdict":"unchecked","how":"none","why":"equivalent needs the equivalence and rewriting, which this build does not have yet"})"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;
     }
-    Json repair = call_json("repair", R"({"qasm":"x","options":"true"})");
-    EXPECT_EQ(member_names(repair), (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));
-    EXPECT_EQ(repair["error"], "repair needs the equivalence and rewriting, which this build does not have yet");
-    EXPECT_EQ(repair["outcome"], "failed");
 }
 
 TEST_F(Bridge, ErrorCorrectionAnswersAreSealed) {

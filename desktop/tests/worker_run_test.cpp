@@ -99,6 +99,19 @@ TEST(WorkerExecutable, BellCountsThroughAPipe) {
     EXPECT_EQ(total, 1000u);
 }
 
+// A noisy Bell pair with "mitigate": "zne" answers the result's "mitigation" through the
+// executable.
+TEST(WorkerExecutable, MitigatedBellThroughAPipe) {
+    const Json answer = Json::parse(test::worker_answer_of_file(std::string(VOP_EXAMPLES_DIR) + "/mitigate.json"));
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    const Json& m = answer["result"]["mitigation"];
+    EXPECT_EQ(m["method"], "zne");
+    ASSERT_EQ(m["observables"].size(), 1u) << answer.dump();
+    EXPECT_EQ(m["observables"][0]["observable"], "Z0 Z1");
+    EXPECT_NEAR(m["observables"][0]["mitigated"].get<double>(), 1.0, 5 * m["observables"][0]["stderr"].get<double>());
+    EXPECT_EQ(m["cost"]["circuits"], 3);
+}
+
 // An angle past 2^20 runs as its reduction modulo 4π: 100,000 shots of rx(3e6) put P(1) within
 // 5σ of sin²(1.5e6) = 0.26111968596133883 (mpmath), where it once came out 1.
 TEST(WorkerExecutable, LargeRotationAngleGivesItsTrueCounts) {

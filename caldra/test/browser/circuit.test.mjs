@@ -117,3 +117,21 @@ test('the debugger marks its next operation on the drawing; screenshots in both 
     await page.close();
   }
 });
+
+test('the critique flags the gates of a smell and puts its message on their tooltips', { skip }, async () => {
+  const page = await openPage();
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await setProgram(page, 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\nh q[0];\ncx q[0], q[1];\nc = measure q;\n');
+  await page.waitForSelector('#ca-diagram .qc-item.qc-flag');
+  const seen = await page.evaluate(() => [...document.querySelectorAll('#ca-diagram .qc-item')].map((g) => [
+    g.dataset.op, g.classList.contains('qc-flag'), g.querySelector('title').textContent]));
+  const smell = 'h on qubit 0 twice in a row (lines 5 and 6): together they do nothing';
+  assert.deepEqual(seen.filter(([, flagged]) => flagged).map(([op]) => op), ['0', '1']);
+  assert.deepEqual(seen.slice(0, 2).map(([, , title]) => title), [`H on q0 · ${smell}`, `H on q0 · ${smell}`]);
+  assert.equal(seen[2][2], '● on q0, ⊕ on q1');
+  if (process.env.VOP_CIRCUIT_SHOTS) {
+    await page.locator('.ca-circ').screenshot({ path: `${process.env.VOP_CIRCUIT_SHOTS}/circuit-flagged.png` });
+  }
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});

@@ -1,7 +1,7 @@
 // The run road in headless Chromium on a headless vop-quantum-desktop: the start, the job
 // request, a real run through the bridge with its receipt checked again, the history in
-// IndexedDB, a cancelled run, stale late answers, and canned answers only for the members no
-// engine gives yet (mitigation, energy).
+// IndexedDB, a cancelled run, stale late answers, a mitigated run, and canned answers for the
+// members a real run seldom shows together (mitigation with a distribution, energy).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
@@ -178,6 +178,39 @@ test('a run through the bridge: the counts, the receipt checked again, no verdic
   assert.equal(await page.inputValue('#ca-shots'), '1000');
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.screenshot({ path: process.env.VOP_RUN_SHOT || '/tmp/runroad-run.png', fullPage: true });
+  await page.close();
+});
+
+test('a mitigated run through the bridge: noise on one qubit, the Z0 observable and zne give the mitigation block', { skip }, async () => {
+  const page = await fresh();
+  const asked = watchInvokes(page);
+  await open(page);
+  await page.evaluate(() => window.caldra.fill({ qasm: 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit q;\nbit c;\nx q;\nh q;\nh q;\nc = measure q;\n', shots: 1000, observables: ['Z0'] }));
+  await page.evaluate(() => { document.querySelector('.ca-noise').open = true; });
+  await page.fill('#ca-noise-depolarizing_1q', '0.02');
+  await page.selectOption('#ca-mitigate', 'zne');
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  const sent = JSON.parse(asked.find((a) => a.name === 'run_job').args.request);
+  assert.deepEqual(sent.noise, { depolarizing_1q: 0.02 });
+  assert.equal(sent.mitigate, 'zne');
+  const seen = await page.evaluate(() => ({
+    key: document.querySelector('#ca-mitigation .ca-k')?.textContent,
+    rows: [...document.querySelectorAll('#ca-mitigation tr')].map((r) => [...r.children].map((c) => c.textContent)),
+    cost: document.querySelector('#ca-mitigation > p:last-child')?.textContent,
+  }));
+  assert.equal(seen.key, 'Mitigated: zne');
+  assert.deepEqual(seen.rows[0], ['', 'raw', 'mitigated', 'ideal (simulation)']);
+  assert.equal(seen.rows[1][0], '⟨Z0⟩');
+  const number = (t) => Number(t.split(' ± ')[0].replace(/−/g, '-'));
+  assert.equal(number(seen.rows[1][3]), -1);
+  // ⟨Z0⟩ = −(1 − 4p/3)^3 raw; zne brings it back towards −1.
+  const [raw, mitigated] = [seen.rows[1][1], seen.rows[1][2]].map(number);
+  assert.ok(raw > -0.95 && raw < -0.9, seen.rows[1][1]);
+  assert.ok(mitigated < raw, seen.rows[1][2]);
+  assert.match(seen.cost, /Cost: 3 circuits, 30000 shots\.$/);
+  await page.screenshot({ path: process.env.VOP_MITIGATED_SHOT || '/tmp/runroad-mitigated.png', fullPage: true });
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
 

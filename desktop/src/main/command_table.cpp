@@ -2,6 +2,7 @@
 // order. Rows without a body answer that their subsystem is not in this build yet; giving such
 // a row its body is the whole change when the subsystem lands.
 #include "main/dispatcher.hpp"
+#include "main/estimate_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
 
@@ -29,9 +30,7 @@ constexpr const char* compiler = "compile pipeline";
 constexpr const char* convergence = "taste and convergence";
 constexpr const char* formats = "format plug-ins and QIR";
 constexpr const char* course = "guided course";
-constexpr const char* rewriting = "equivalence and rewriting";
 constexpr const char* discovery = "versions, discovery and telemetry";
-constexpr const char* estimation = "resource estimation";
 constexpr const char* landscape = "energy landscape engine";
 constexpr const char* verdicts = "intents and verdicts";
 constexpr const char* study = "co-design study and novelty";
@@ -62,7 +61,7 @@ std::vector<CommandRow> build_table() {
         missing("course_hint", P::Asynchronous,
                 {caldra, text("lesson"), text("qasm"), u32("level"), text("locale")}, course),
         missing("course_lesson", P::Inline, {text("lesson"), text("locale")}, course),
-        missing("critique", P::Synchronous, {text("qasm"), optional("inputs")}, rewriting, F::OkFalse),
+        real("critique", P::Synchronous, {text("qasm"), optional("inputs")}, critique_command),
         real("debug", P::Asynchronous, {text("name"), text("args")}, debug_body, R::B),
         missing("discover_evaluate", P::Inline, {text("spec"), text("source")}, discovery),
         missing("discover_novelty", P::Inline, {text("spec"), text("archive"), text("id")}, discovery),
@@ -75,9 +74,9 @@ std::vector<CommandRow> build_table() {
                  optional("note")},
                 discovery),
         real("draw", P::Synchronous, {text("qasm"), u32("width")}, draw_body),
-        missing("equivalent", P::Inline, {text("a"), text("b")}, rewriting, F::Unchecked),
-        missing("estimate", P::Asynchronous, {caldra, text("request")}, estimation),
-        missing("estimate_verify", P::Asynchronous, {text("body")}, estimation, F::ErrorObject, R::B),
+        real("equivalent", P::Inline, {text("a"), text("b")}, equivalent_command),
+        real("estimate", P::Asynchronous, {caldra, text("request")}, estimate_command),
+        real("estimate_verify", P::Asynchronous, {text("body")}, estimate_verify_command, R::B),
         missing("history", P::Synchronous, {caldra, text("name"), text("args")}, discovery),
         real("instantiate", P::Synchronous, {text("qasm"), text("inputs")}, instantiate_command),
         missing("landscape", P::Asynchronous, {caldra, text("op"), text("request")}, landscape),
@@ -95,8 +94,8 @@ std::vector<CommandRow> build_table() {
         missing("providers_list", P::Synchronous, {}, providers),
         missing("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulses),
         real("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec_command),
-        missing("repair", P::Synchronous, {text("qasm"), text("options")}, rewriting, F::Refusal),
-        missing("rewrite", P::Synchronous, {text("name"), text("args")}, rewriting),
+        real("repair", P::Synchronous, {text("qasm"), text("options")}, repair_command),
+        real("rewrite", P::Synchronous, {text("name"), text("args")}, rewrite_command),
         real("run_job", P::Asynchronous, {caldra, text("request")}, run_job_command, R::D),
         missing("run_on_provider", P::Asynchronous,
                 {caldra, text("name"), text("request"), boolean("confirmCost")}, providers),
@@ -112,7 +111,7 @@ std::vector<CommandRow> build_table() {
         missing("telemetry", P::Inline, {text("op"), text("args")}, discovery),
         real("update_check", P::Asynchronous, {pending}, update_check_command),
         real("update_install", P::Asynchronous, {pending}, update_install_command),
-        missing("variants", P::Synchronous, {text("qasm")}, rewriting, F::OkFalse),
+        real("variants", P::Synchronous, {text("qasm")}, variants_command),
         missing("verdict", P::Asynchronous, {caldra, text("job"), text("intent")}, verdicts),
         real("verify", P::Synchronous, {text("job")}, verify_job_command),
         real("visual_edit", P::Synchronous, {text("qasm"), text("edit")}, visual_edit_body),

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "job/refusal.hpp"
 #include "shell/blocking_pool.hpp"
 #include "shell/main_loop.hpp"
 
@@ -52,10 +51,6 @@ std::string missing_subsystem_reply(const CommandRow& row) {
             reply["verdict"] = "unchecked";
             reply["how"] = "none";
             reply["why"] = message;
-            break;
-        case FailureShape::Refusal:
-            reply = refusal_json(message);
-            reply["error"] = message;
             break;
     }
     return compact_json_text(reply);

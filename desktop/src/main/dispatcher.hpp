@@ -24,7 +24,7 @@ enum class CommandPath { Synchronous, Inline, Asynchronous };
 enum class ReplyForm { A, B, C, D };
 
 // The failure shape of a command that answers the missing-subsystem message.
-enum class FailureShape { ErrorObject, OkFalse, Unchecked, Refusal };
+enum class FailureShape { ErrorObject, OkFalse, Unchecked };
 
 using CommandBody = shell::CommandReply (*)(Caldra& caldra, const CallArgs& args);
 
@@ -76,5 +76,10 @@ shell::CommandReply chat_command(Caldra&, const CallArgs&);
 shell::CommandReply models_command(Caldra&, const CallArgs&);
 shell::CommandReply update_check_command(Caldra&, const CallArgs&);
 shell::CommandReply update_install_command(Caldra&, const CallArgs&);
+shell::CommandReply equivalent_command(Caldra&, const CallArgs&);
+shell::CommandReply critique_command(Caldra&, const CallArgs&);
+shell::CommandReply variants_command(Caldra&, const CallArgs&);
+shell::CommandReply rewrite_command(Caldra&, const CallArgs&);
+shell::CommandReply repair_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

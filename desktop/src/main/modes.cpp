@@ -10,11 +10,13 @@
 #include <ostream>
 #include <system_error>
 
+#include "equiv/job_services.hpp"
 #include "main/check.hpp"
 #include "main/updates.hpp"
 #include "main/window_start.hpp"
 #include "main/worker.hpp"
 #include "core/result.hpp"
+#include "mitigate/job_services.hpp"
 
 namespace vop::desktop {
 
@@ -68,6 +70,8 @@ Mode choose_mode(std::span<const std::string> args) {
 }
 
 int run_desktop(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
+    equiv::install_job_services();
+    mitigate::install_job_services();
     switch (choose_mode(args)) {
         case Mode::Worker: {
             // The parent closes the stream when the whole job is written; read to its end.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "run/run.hpp"
+#include "sim/noisy/density.hpp"
 #include "sim/statevector/readouts.hpp"
 
 namespace vop::run {
@@ -41,13 +42,21 @@ Result<std::vector<std::string>> read_amplitude_requests(const Json& elements, s
 
 namespace vop::run {
 
-// The mitigation options as the error-mitigation reader gives them, as far as the check reads
-// them.
+// The fit that takes noise-scaled values back to the scale zero.
+enum class Extrapolation : std::uint8_t { richardson = 0, linear = 1, exponential = 2 };
+
+// A job's "mitigate" member as its reader gives it (every field filled, defaults included);
+// made once per request and read-only afterwards.
 struct MitigateOptions {
-    std::string method;            // "zne", "pea", "pec", "cdr", "vd" or "readout"
-    std::vector<double> factors;   // zne and pea
-    std::uint64_t samples = 0;     // pec
-    std::uint64_t training = 0;    // cdr
+    std::string method;             // "zne", "pea", "pec", "cdr", "vd" or "readout"
+    std::uint64_t shots = 10000;    // per circuit
+    std::uint64_t seed = 1;         // of the simulated shots and of the learning
+    std::uint64_t samples = 200;    // pec
+    std::uint64_t training = 16;    // cdr
+    std::uint64_t keep = 2;         // cdr
+    std::uint32_t learn_shots = 60000;  // pea and pec
+    std::vector<double> factors;    // noise scales, in the request's order
+    Extrapolation extrapolation = Extrapolation::richardson;
 };
 
 // "mitigate: " and the message.
@@ -85,11 +94,25 @@ struct JobServices {
     const registry::Registry* registry = nullptr;
     // The "mitigate" value and the job's seed.
     std::function<Result<MitigateOptions>(const Json& mitigate, std::uint64_t seed)> read_mitigate_options;
-    std::function<std::uint64_t(const qasm::Program& program)> critique_memory_estimate;
+    // The bytes a verdict's check of the program needs; when empty, a bound that counts every
+    // operation stands in.
+    std::function<std::uint64_t(const qasm::Program& program)> critique_for_job;
+    // The mitigation of a job after its own run, called by the dispatch: the program, the job's
+    // noise, its observables, the options read again and the result's "counts" (null when it
+    // wrote none); the "mitigation" object, or a message without the job code.
+    std::function<Result<Json>(const qasm::Program& program, const noisy::NoiseStrengths& noise,
+                               std::span<const Observable> observables, const MitigateOptions& options,
+                               const Json* counts)>
+        run_mitigation;
 };
 
 // The services of this build.
 const JobServices& builtin_job_services();
+
+// The subsystems above the job check give it their services here: once, at start-up, before
+// any job is checked (the desktop's entry does it for every mode). Until then a service that is
+// not given refuses what needs it.
+void install_job_services(const std::function<void(JobServices&)>& fill);
 
 // A circuit job request checked member by member into the job that planning and the run take,
 // or refused with one coded message. `whole_gates`: the caller's method holds gates whole.
@@ -127,7 +150,8 @@ std::string compile_message(std::string_view message);
 // One {"pass", "verdict"} per element of a compile document's "passes".
 std::vector<Json> compile_pass_verdicts(const Json& passes);
 
-// 512, plus 24 per qubit, plus 256 and 12 per qubit of each operation.
-std::uint64_t critique_memory_estimate(const qasm::Program& program);
+// 512, plus 24 per qubit, plus 256 and 12 per qubit of each operation: what a verdict's check
+// can need at most, while no critique is installed.
+std::uint64_t verdict_memory_bound(const qasm::Program& program);
 
 }  // namespace vop::run

@@ -61,8 +61,7 @@ Status check_controls(const Json& request) {
 
 std::uint64_t verdict_memory(const qasm::Program& program, const JobServices& services) {
     if (!holds_gate_whole(program)) {
-        return services.critique_memory_estimate ? services.critique_memory_estimate(program)
-                                                 : critique_memory_estimate(program);
+        return services.critique_for_job ? services.critique_for_job(program) : verdict_memory_bound(program);
     }
     const UInt128 gates = lowered_gate_count(program.ops);
     const UInt128 capped = std::min<UInt128>(gates, ~std::uint64_t{0});
@@ -91,7 +90,7 @@ std::vector<Json> compile_pass_verdicts(const Json& passes) {
     return out;
 }
 
-std::uint64_t critique_memory_estimate(const qasm::Program& program) {
+std::uint64_t verdict_memory_bound(const qasm::Program& program) {
     UInt128 bytes = 512 + UInt128{24} * program.num_qubits;
     for (const qasm::Op& op : program.ops) bytes += 256 + UInt128{12} * op.qubits.size();
     return bytes > ~std::uint64_t{0} ? ~std::uint64_t{0} : static_cast<std::uint64_t>(bytes);
@@ -120,15 +119,22 @@ bool reads_gates_whole(const Json& request) {
     return !(controls != nullptr && controls->is_string() && controls->get<std::string>() == "standard");
 }
 
-const JobServices& builtin_job_services() {
-    static const JobServices services = [] {
+namespace {
+
+JobServices& installed_services() {
+    static JobServices services = [] {
         JobServices s;
-        s.critique_memory_estimate = critique_memory_estimate;
         s.registry = &registry::builtin_registry();
         return s;
     }();
     return services;
 }
+
+}  // namespace
+
+const JobServices& builtin_job_services() { return installed_services(); }
+
+void install_job_services(const std::function<void(JobServices&)>& fill) { fill(installed_services()); }
 
 namespace {
 

@@ -15,24 +15,28 @@ bool unicode_numeric(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
+std::size_t leading_white_space(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
         char32_t code = 0;
-        const std::size_t n = utf8_decode(text, begin, code);
+        const std::size_t n = utf8_decode(text, at, code);
         if (n == 0 || !unicode_white_space(code)) break;
-        begin += n;
+        at += n;
     }
+    return at;
+}
+
+std::size_t trailing_white_space(std::string_view text) {
     std::size_t end = text.size();
-    while (end > begin) {
+    while (end > 0) {
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
         char32_t code = 0;
         const std::size_t n = utf8_decode(text, start, code);
         if (n == 0 || start + n != end || !unicode_white_space(code)) break;
         end = start;
     }
-    return text.substr(begin, end - begin);
+    return text.size() - end;
 }
 
 }  // namespace vop

@@ -1,6 +1,7 @@
 // The Unicode character properties the program scanners classify by (ICU underneath).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace vop {
@@ -10,8 +11,17 @@ bool unicode_alphabetic(char32_t c);
 // General categories Nd, Nl and No.
 bool unicode_numeric(char32_t c);
 
-// The text without the White_Space characters at both ends; bytes that are not UTF-8 are kept
-// as they are.
-std::string_view trim_white_space(std::string_view text);
+// The bytes of White_Space characters the text starts with, and ends with; bytes that are not
+// UTF-8 end a run.
+std::size_t leading_white_space(std::string_view text);
+std::size_t trailing_white_space(std::string_view text);
+
+// The text without the White_Space characters at its start, its end, or both ends; bytes that
+// are not UTF-8 are kept as they are.
+inline std::string_view trim_start(std::string_view text) { return text.substr(leading_white_space(text)); }
+inline std::string_view trim_end(std::string_view text) {
+    return text.substr(0, text.size() - trailing_white_space(text));
+}
+inline std::string_view trim_white_space(std::string_view text) { return trim_end(trim_start(text)); }
 
 }  // namespace vop

@@ -91,6 +91,30 @@ Result<Json> close_job_result(const Json& request, Json result, bool reads_own) 
     return result;
 }
 
+namespace {
+
+// The job's "mitigation", after its own run: the options read again with the job's seed, the
+// driver given the job's built-in noise strengths and the result's counts.
+Status mitigate_job(const run::CircuitJob& job, Json& result) {
+    const run::JobServices& services = run::builtin_job_services();
+    if (!services.read_mitigate_options || !services.run_mitigation) {
+        return fail(missing("mitigate", "the error mitigation"));
+    }
+    auto options = services.read_mitigate_options(*job.mitigate, job.seed);
+    if (!options) return fail(qasm::with_code("J008", options.error()));
+    if (!job.noise) return fail("mitigation needs the job's noise");
+    const noise::NoiseModel& model = *job.noise;
+    const noisy::NoiseStrengths strengths{model.depolarizing_1q, model.depolarizing_2q, model.amplitude_damping,
+                                          model.dephasing, model.readout};
+    const Json* counts = result.is_object() && result.contains("counts") ? &result["counts"] : nullptr;
+    auto mitigation = services.run_mitigation(job.program, strengths, job.observables, *options, counts);
+    if (!mitigation) return fail(qasm::with_code("J008", mitigation.error()));
+    result["mitigation"] = std::move(*mitigation);
+    return {};
+}
+
+}  // namespace
+
 std::uint64_t elapsed_ms_since(std::chrono::steady_clock::time_point start) {
     const auto now = std::chrono::steady_clock::now();
     if (now < start) return 0;
@@ -202,8 +226,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
         if (auto ok = check_registered_result(method, *before, result); !ok) return std::move(ok).take_error();
     }
     if (!job.program.steps && job.mitigate) {
-        if (!job.noise) return fail("mitigation needs the job's noise");
-        return fail(missing("mitigate", "the error mitigation"));
+        if (auto mitigation = mitigate_job(job, result); !mitigation) return std::move(mitigation).take_error();
     }
     run::write_program_sections(job.program, plan.method, result);
     result["elapsed_ms"] = elapsed_ms_since(start);

@@ -1,6 +1,6 @@
 #include "draw/commands.hpp"
 
-#include "draw/drawn_program.hpp"
+#include "compile/written_program.hpp"
 #include "draw/layout.hpp"
 #include "draw/picture.hpp"
 #include "draw/text_drawing.hpp"
@@ -72,7 +72,7 @@ Result<std::string> draw_command(const Json& args) {
     if (!qasm) return fail(qasm.error());
     auto width = width_argument(args, "draw", "width");
     if (!width) return fail(width.error());
-    auto program = drawn_program(*qasm);
+    auto program = written_program(*qasm);
     if (!program) return fail(program.error());
     Json answer = Json::object();
     answer["text"] = draw_text(*program, *width);
@@ -82,7 +82,7 @@ Result<std::string> draw_command(const Json& args) {
 Result<std::string> layout_command(const Json& args) {
     auto qasm = text_argument(args, "layout", "qasm");
     if (!qasm) return fail(qasm.error());
-    auto program = drawn_program(*qasm);
+    auto program = written_program(*qasm);
     if (!program) return fail(program.error());
     return circuit_layout_text(program->num_qubits, layout_columns(*program));
 }

@@ -12,13 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/decimal.hpp"
 #include "draw/layout.hpp"
 
 namespace vop::draw {
 
 CircuitLayout layout_from_json(const nlohmann::ordered_json& layout);
-
-// An unsigned decimal with at most one leading "+" that fits in 64 bits.
-std::optional<std::uint64_t> unsigned_decimal(std::string_view text);
 
 }  // namespace vop::draw

@@ -1,6 +1,6 @@
 #include "draw/picture.hpp"
 
-#include "draw/drawn_program.hpp"
+#include "compile/written_program.hpp"
 #include "draw/describe.hpp"
 #include "draw/latex.hpp"
 #include "draw/layout.hpp"
@@ -10,7 +10,7 @@
 namespace vop::draw {
 
 Result<std::string> render_picture(std::string_view qasm, std::string_view format) {
-    auto program = drawn_program(qasm);
+    auto program = written_program(qasm);
     if (!program) return fail(program.error());
     std::string text;
     if (format == "svg") {

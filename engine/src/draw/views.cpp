@@ -1,6 +1,6 @@
 #include "draw/views.hpp"
 
-#include "draw/drawn_program.hpp"
+#include "compile/written_program.hpp"
 #include "draw/describe.hpp"
 #include "draw/layout.hpp"
 
@@ -22,7 +22,7 @@ nlohmann::ordered_json not_drawn(std::string why) {
 
 nlohmann::ordered_json draw_answer_program(std::optional<std::string_view> qasm) {
     if (!qasm) return not_drawn("the answer names no program to draw");
-    auto program = drawn_program(*qasm);
+    auto program = written_program(*qasm);
     if (!program) return not_drawn("Not drawn: " + program.error());
     const std::uint64_t qubits = program->num_qubits;
     const std::uint64_t gates = program->ops.size();

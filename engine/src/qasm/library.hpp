@@ -71,6 +71,10 @@ constexpr std::uint32_t gate_arity(GateKind kind) {
 // Parameters an `Op` of the kind holds: U 3, Cu 4, the rotations and phases 1, the others 0.
 std::uint32_t gate_param_count(GateKind kind);
 
+// Whether the kind turns by one angle (the rotations and phases): its power and its inverse
+// scale that angle.
+inline bool gate_is_one_angle(GateKind kind) { return gate_param_count(kind) == 1; }
+
 // The name messages and debug renderings show ("Id", "Cx", "Cswap").
 std::string_view gate_kind_name(GateKind kind);
 

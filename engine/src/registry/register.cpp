@@ -203,6 +203,10 @@ std::optional<std::pair<std::string, std::string>> name_and_version(const Compon
         Registration identity = method_identity(*object.method);
         return std::pair{std::move(identity.name), std::move(identity.version)};
     }
+    if (object.kind == ComponentKind::Pass && object.pass != nullptr) {
+        Registration identity = pass_registration(*object.pass);
+        return std::pair{std::move(identity.name), std::move(identity.version)};
+    }
     if (object.kind == ComponentKind::Channel && object.channel != nullptr) {
         return std::pair{object.channel->name(), object.channel->version()};
     }
@@ -212,6 +216,7 @@ std::optional<std::pair<std::string, std::string>> name_and_version(const Compon
 // What the component declares, which must be a JSON object; the refusal's message without its code.
 Result<Json> declared_object(const ComponentObject& object, const std::string& name) {
     Json declared = object.kind == ComponentKind::Method ? method_registration(*object.method).declared
+                    : object.kind == ComponentKind::Pass ? pass_registration(*object.pass).declared
                                                          : object.channel->descriptor();
     if (!declared.is_object()) {
         return fail("the " + std::string(kind_word(object.kind)) + " " + name +
@@ -226,6 +231,10 @@ Result<std::string> checked_digest(const ComponentObject& object, const std::str
     Json descriptor;
     if (object.kind == ComponentKind::Method) {
         auto checked = method_registry_descriptor_checked(*object.method, name);
+        if (!checked) return std::move(checked).take_error();
+        descriptor = std::move(checked.value());
+    } else if (object.kind == ComponentKind::Pass) {
+        auto checked = pass_registry_descriptor_checked(*object.pass, name);
         if (!checked) return std::move(checked).take_error();
         descriptor = std::move(checked.value());
     } else {
@@ -313,6 +322,7 @@ Status register_component(Registry& registry, const ComponentObject& object, Com
     entry.kind = kind;
     entry.method = object.method;
     entry.channel = object.channel;
+    entry.pass = object.pass;
     registry.list(kind).push_back(std::move(entry));
     if (keep) registry.owned.push_back(std::move(keep));
     return {};

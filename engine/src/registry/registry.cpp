@@ -62,6 +62,7 @@ Registry build_registry() {
         if (!status) throw std::logic_error("a built-in registers: " + status.error());
     };
     register_builtin_methods(registry);
+    register_builtin_passes(registry);
     for (const noise::NoiseChannel* channel : noise::builtin_channels()) {
         must(register_component(registry, {ComponentKind::Channel, nullptr, channel}, ComponentOrigin::BuiltIn));
     }

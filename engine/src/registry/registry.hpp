@@ -22,6 +22,10 @@ namespace vop::run {
 class RunMethod;
 }
 
+namespace vop {
+class CompilePass;
+}
+
 namespace vop::registry {
 
 using Json = nlohmann::ordered_json;
@@ -61,6 +65,7 @@ struct Component {
     // The object behind the interface of its kind; exactly one is set.
     const run::RunMethod* method = nullptr;
     const noise::NoiseChannel* channel = nullptr;
+    const CompilePass* pass = nullptr;
 };
 
 struct Registry {
@@ -93,6 +98,7 @@ struct ComponentObject {
     ComponentKind kind = ComponentKind::Channel;
     const run::RunMethod* method = nullptr;
     const noise::NoiseChannel* channel = nullptr;
+    const CompilePass* pass = nullptr;
 };
 
 // Checks the object, digests its registry descriptor and appends it; a refusal ends in
@@ -128,6 +134,13 @@ Registration method_registration(const run::RunMethod& method);
 Registration method_identity(const run::RunMethod& method);
 Result<Json> method_registry_descriptor_checked(const run::RunMethod& method, const std::string& name);
 void register_builtin_methods(Registry& registry);
+// The compile passes' side, beside the passes in pipeline/pass/register_passes.cpp: the
+// registry descriptor {"declared", "takes", "gives", "check"}, that descriptor after the check
+// of the fidelity bound (the refusal without the code), and the eight built-in passes.
+Registration pass_registration(const CompilePass& pass);
+Json pass_registry_descriptor(const CompilePass& pass);
+Result<Json> pass_registry_descriptor_checked(const CompilePass& pass, const std::string& name);
+void register_builtin_passes(Registry& registry);
 
 // ---- channels given by their operators ----
 

@@ -159,8 +159,12 @@ TEST(CheckJobRequest, ServicesAreCalled) {
     EXPECT_EQ(job->program.num_qubits, 1u);
     EXPECT_EQ(job->repair->dump(),
               R"({"qasm":"OPENQASM 3.0; qubit q; bit c; x q; c = measure q;","repairs":[1],"needs_person":null})");
-    EXPECT_EQ(job->verdict_memory, critique_memory_estimate(job->program));
-    EXPECT_EQ(critique_memory_estimate(job->program), 512u + 24u + 256u + 12u);
+    EXPECT_EQ(job->verdict_memory, verdict_memory_bound(job->program));
+    EXPECT_EQ(verdict_memory_bound(job->program), 512u + 24u + 256u + 12u);
+    services.critique_for_job = [](const vop::qasm::Program&) -> std::uint64_t { return 77; };
+    auto critiqued = check_job_request(request_with(R"({"repair": true, "intent": {"distribution": {}}})"), services, false);
+    ASSERT_TRUE(critiqued.ok());
+    EXPECT_EQ(critiqued->verdict_memory, 77u);
 }
 
 TEST(CheckJobRequest, ProviderAndRegisteredChannelRefusals) {
@@ -212,13 +216,13 @@ TEST(CheckJobRequest, ProviderAndRegisteredChannelRefusals) {
 
 TEST(MitigationCheck, Rules) {
     auto job = run_test::job_of("OPENQASM 3.0; qubit[8] q; h q[0];", 0);
-    MitigateOptions pec{"pec", {}, 1000, 0};
+    MitigateOptions pec{.method = "pec", .samples = 1000, .factors = {}};
     EXPECT_EQ(check_mitigation_request(pec, job.program, false, 1, 0).error(),
               "mitigate: mitigation is of noise: give the job's \"noise\"");
-    MitigateOptions zne{"zne", {1, 3}, 0, 0};
+    MitigateOptions zne{.method = "zne", .factors = {1, 3}};
     EXPECT_EQ(check_mitigation_request(zne, job.program, true, 0, 100).error(),
               "mitigate: zne mitigates expectation values: give \"observables\"");
-    MitigateOptions readout{"readout", {}, 0, 0};
+    MitigateOptions readout{.method = "readout"};
     EXPECT_TRUE(check_mitigation_request(readout, job.program, true, 0, 100).ok());
     EXPECT_EQ(check_mitigation_request(readout, job.program, true, 1, 0).error(),
               "mitigate: readout mitigation corrects counts: give \"shots\"");

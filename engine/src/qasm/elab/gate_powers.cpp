@@ -86,17 +86,6 @@ std::vector<BodyStep> steps_from_ops(const BodyStep& step, const Op& op, Form fo
 
 BodyStep gate_step_clone(const BodyStep& step) { return step; }
 
-bool is_rotation(GateKind kind) {
-    switch (kind) {
-        case GateKind::Rx: case GateKind::Ry: case GateKind::Rz: case GateKind::P: case GateKind::Cp:
-        case GateKind::Crx: case GateKind::Cry: case GateKind::Crz: case GateKind::Rxx: case GateKind::Ryy:
-        case GateKind::Rzz:
-            return true;
-        default:
-            return false;
-    }
-}
-
 FormGate plain(GateKind kind, std::vector<std::size_t> on, std::vector<double> params = {}) {
     return FormGate{kind, std::move(params), std::move(on)};
 }
@@ -122,7 +111,7 @@ Form gate_inverse_ops(const Op& op, const std::optional<DerivativeRows>& rows) {
         case GateKind::Iswap:
             return {plain(GateKind::Rxx, {0, 1}, {half_pi}), plain(GateKind::Ryy, {0, 1}, {half_pi})};
         default:
-            if (is_rotation(op.kind)) return {same_kind(op, {-p[0]}, scaled_rows(rows, -1.0))};
+            if (gate_is_one_angle(op.kind)) return {same_kind(op, {-p[0]}, scaled_rows(rows, -1.0))};
             return {same_kind(op, p)};  // self-inverse
     }
 }
@@ -180,7 +169,7 @@ std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, st
         case GateKind::Cu:
             return std::nullopt;
         default:
-            if (is_rotation(op.kind)) {
+            if (gate_is_one_angle(op.kind)) {
                 const double factor = static_cast<double>(k);
                 return form({same_kind(op, {factor * op.params[0]}, scaled_rows(step.rows, factor))});
             }

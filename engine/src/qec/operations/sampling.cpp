@@ -9,25 +9,32 @@ namespace vop::qec {
 
 namespace {
 
-void gather(const detector::FrameSample& sample, std::uint64_t first, ShotBlock& block) {
-    const std::uint64_t W = sample.words;
-    const std::uint64_t word0 = first / 64;
+// One scan of each detector word of the batch: shot i's fired detectors ascending, its
+// observable flips as a mask. Bits past the batch's shots are left out.
+void gather(const detector::FrameSampleBatch& batch, ShotBlock& block) {
+    const std::uint64_t W = batch.words;
+    const std::uint64_t detectors = W == 0 ? 0 : batch.detector_bits.size() / W;
+    const std::uint64_t observables = W == 0 ? 0 : batch.observable_bits.size() / W;
     const std::uint64_t words = (block.count + 63) / 64;
+    const auto live = [&](std::uint64_t i, std::uint64_t bits) {
+        const std::uint64_t left = block.count - i * 64;
+        return left >= 64 ? bits : bits & ((std::uint64_t{1} << left) - 1);
+    };
     for (auto& list : block.fired) list.clear();
     std::fill(block.observables.begin(), block.observables.end(), 0);
-    for (std::uint64_t d = 0; d < sample.detectors; ++d) {
-        const std::uint64_t* row = sample.detector_bits.data() + d * W + word0;
+    for (std::uint64_t d = 0; d < detectors; ++d) {
+        const std::uint64_t* row = batch.detector_bits.data() + d * W;
         for (std::uint64_t i = 0; i < words; ++i) {
-            for (std::uint64_t bits = row[i]; bits != 0; bits &= bits - 1) {
+            for (std::uint64_t bits = live(i, row[i]); bits != 0; bits &= bits - 1) {
                 block.fired[i * 64 + static_cast<std::uint64_t>(std::countr_zero(bits))].push_back(
                     static_cast<std::uint32_t>(d));
             }
         }
     }
-    for (std::uint64_t k = 0; k < sample.observables && k < 64; ++k) {
-        const std::uint64_t* row = sample.observable_bits.data() + k * W + word0;
+    for (std::uint64_t k = 0; k < observables && k < 64; ++k) {
+        const std::uint64_t* row = batch.observable_bits.data() + k * W;
         for (std::uint64_t i = 0; i < words; ++i) {
-            for (std::uint64_t bits = row[i]; bits != 0; bits &= bits - 1) {
+            for (std::uint64_t bits = live(i, row[i]); bits != 0; bits &= bits - 1) {
                 block.observables[i * 64 + static_cast<std::uint64_t>(std::countr_zero(bits))] |= std::uint64_t{1} << k;
             }
         }
@@ -36,18 +43,21 @@ void gather(const detector::FrameSample& sample, std::uint64_t first, ShotBlock&
 
 }  // namespace
 
+// The sampler hands over one batch at a time and frees it, so a sample of any size costs one
+// batch of memory; after a consumer stops, the remaining batches are drawn but not gathered.
 void sample_shot_blocks(const detector::DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
                         const std::function<bool(const ShotBlock&)>& consume) {
-    const detector::FrameSample sample = detector::frame_sample(circuit, shots, seed);
     ShotBlock block;
-    for (std::uint64_t first = 0; first < shots; first += shots_per_block) {
-        block.first = first;
-        block.count = std::min(shots_per_block, shots - first);
+    bool going = true;
+    detector::frame_sample_batches(circuit, shots, seed, [&](const detector::FrameSampleBatch& batch) {
+        if (!going || batch.shots == 0) return;
+        block.first = batch.first_shot;
+        block.count = batch.shots;
         block.fired.resize(block.count);
         block.observables.resize(block.count);
-        gather(sample, first, block);
-        if (!consume(block)) return;
-    }
+        gather(batch, block);
+        going = consume(block);
+    });
 }
 
 }  // namespace vop::qec

@@ -1,6 +1,7 @@
 // Sampled shots handed out a block at a time, each shot as its fired detectors (ascending) and
 // its observable flips (bit k for observable k below 64), gathered in one scan of the block's
 // detector words. The bits are frame_sample's for the same circuit, count and seed.
+// The sampler streams: one block of memory, whatever the shot count.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "draw/drawn_program.hpp"
+#include "compile/written_program.hpp"
 #include "draw/latex.hpp"
 #include "draw/svg.hpp"
 
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        auto program = vop::draw::drawn_program(text.str());
+        auto program = vop::written_program(text.str());
         if (!program) {
             std::cerr << file.filename().string() << " does not read: " << program.error() << "\n";
             continue;

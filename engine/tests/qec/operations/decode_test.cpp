@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "qec/decoders/decoder_test_support.hpp"
 #include "qec/decoders/events.hpp"
 #include "qec/operations/sampling.hpp"
 #include "sim/detector/sampler.hpp"
+#include "test_support.hpp"
 
 namespace vop::qec {
 namespace {
@@ -156,6 +160,27 @@ TEST(DecodeOp, BlocksGiveTheSampleShotForShot) {
             decoded(Json{{"memory", {{"distance", d}, {"p", p}}}, {"shots", shots}, {"seed", 9}});
         EXPECT_EQ(answer["failures"], failures);
     }
+}
+
+// 100,000 detectors over 100,000 shots: the whole sample is 1.25 GB, a block 6.4 MB. Decoding
+// must stream the blocks, so it answers under a cap far below the whole sample.
+void long_circuit_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{512} << 20);
+    const Json request{{"circuit", "R 0\nREPEAT 100000 {\n M 0\n DETECTOR rec[-1]\n}"}, {"shots", 100000}};
+    auto answer = decode_op(request);
+    if (!answer) {
+        std::fprintf(stderr, "%s\n", answer.error().c_str());
+        std::exit(1);
+    }
+    std::fprintf(stderr, "decoded %s failures\n", (*answer)["failures"].dump().c_str());
+    std::exit(0);
+}
+
+TEST(DecodeOp, ASampleLargerThanMemoryIsDecodedBlockByBlock) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(long_circuit_under_a_cap(), ::testing::ExitedWithCode(0), "^decoded 0 failures\n$");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "draw/drawn_program.hpp"
+#include "compile/written_program.hpp"
 #include "draw/text_drawing.hpp"
 
 namespace {
 
-using vop::draw::drawn_program;
+using vop::written_program;
 
 TEST(DrawnProgram, LeavesOutTheMeasurementTheReaderAdds) {
     struct Case {
@@ -21,21 +21,21 @@ TEST(DrawnProgram, LeavesOutTheMeasurementTheReaderAdds) {
         {"OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nc[1] = measure q[0];\n", 1, 2},
     };
     for (const auto& c : cases) {
-        const auto p = drawn_program(c.text);
+        const auto p = written_program(c.text);
         ASSERT_TRUE(p.ok()) << p.error();
         EXPECT_EQ(p->measurements.size(), c.measurements) << c.text;
         EXPECT_EQ(p->num_bits, c.bits) << c.text;
     }
     // A step list loses the measurement steps the reader appended, and nothing else.
-    const auto reset = drawn_program("OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nreset q[0];\nh q[0];\n");
+    const auto reset = written_program("OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nreset q[0];\nh q[0];\n");
     ASSERT_TRUE(reset.ok());
     ASSERT_TRUE(reset->steps.has_value());
     EXPECT_EQ(reset->steps->size(), 3u);
     EXPECT_EQ(vop::draw::draw_text(*reset, 80), "q0: ──H──|0⟩──H──\n");
-    const auto idle = drawn_program("OPENQASM 3.0;\nqubit[2] q;\n");
+    const auto idle = written_program("OPENQASM 3.0;\nqubit[2] q;\n");
     ASSERT_TRUE(idle.ok());
     EXPECT_EQ(vop::draw::draw_text(*idle, 80), "q0: ──\n\nq1: ──\n");
-    EXPECT_FALSE(drawn_program("OPENQASM 3.0;").ok());
+    EXPECT_FALSE(written_program("OPENQASM 3.0;").ok());
 }
 
 }  // namespace

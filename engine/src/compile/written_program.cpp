@@ -1,12 +1,12 @@
-#include "draw/drawn_program.hpp"
+#include "compile/written_program.hpp"
 
 #include <algorithm>
 
 #include "compile/program_text.hpp"
-#include "draw/layout_reading.hpp"
+#include "core/decimal.hpp"
 #include "editor/index.hpp"
 
-namespace vop::draw {
+namespace vop {
 
 namespace {
 
@@ -30,7 +30,7 @@ bool looks_added(const qasm::Program& p) {
 
 }  // namespace
 
-Result<qasm::Program> drawn_program(std::string_view text) {
+Result<qasm::Program> written_program(std::string_view text) {
     auto program = program_from_qasm(text);
     if (!program || !looks_added(*program)) return program;
     const auto index = editor::editor_index(text);
@@ -51,4 +51,4 @@ Result<qasm::Program> drawn_program(std::string_view text) {
     return program;
 }
 
-}  // namespace vop::draw
+}  // namespace vop

@@ -1,0 +1,25 @@
+// The equivalence ladder: whether two programs make the same unitary up to one global phase and
+// write the same qubits to the same bits. Rungs from cheap to costly, the first that decides
+// answers: dynamic programs (unchecked), qubit counts and measurement maps ("shape"), equal
+// Clifford tableaus ("tableau", any size), every basis state ("exact", at most 8 qubits and
+// 2×10^8 work), the rewrite proof ("rewrites", any size), and three random product states
+// ("random", at most 22 qubits). The answer depends on nothing but the two programs.
+#pragma once
+
+#include <cstdint>
+
+#include "equiv/ladder/outcome.hpp"
+#include "qasm/elab/program.hpp"
+
+namespace vop::equiv {
+
+inline constexpr std::uint32_t exact_rung_max_qubits = 8;
+inline constexpr std::uint64_t exact_rung_max_work = 200000000;
+inline constexpr std::uint32_t random_rung_max_qubits = 22;
+
+// Whether the exact rung takes n qubits and these numbers of state-vector operations.
+bool exact_rung_admits(std::uint32_t n, std::uint64_t first_ops, std::uint64_t second_ops);
+
+Json check_equivalence(const qasm::Program& first, const qasm::Program& second);
+
+}  // namespace vop::equiv

@@ -1,0 +1,31 @@
+#include "equiv/ladder/same_state.hpp"
+
+#include "equiv/ladder/ladder.hpp"
+#include "equiv/ladder/rungs.hpp"
+
+namespace vop::equiv {
+
+Json check_same_state(const qasm::Program& first, const qasm::Program& second) {
+    if (first.steps || second.steps) {
+        return unchecked_outcome(
+            "a program measures in the middle, resets after a gate or acts on what it measured; this check compares "
+            "the states of programs whose measurements all come at the end");
+    }
+    const std::uint32_t n = first.num_qubits;
+    if (second.num_qubits != n) {
+        return equivalence_outcome("different", "shape",
+                                   "one has " + std::to_string(n) + " qubits and the other " +
+                                       std::to_string(second.num_qubits));
+    }
+    if (n > random_rung_max_qubits) {
+        return unchecked_outcome(std::to_string(n) + " qubits: wider than this check runs (" +
+                                 std::to_string(random_rung_max_qubits) + " qubits)");
+    }
+    auto a = first.sv_ops();
+    auto b = second.sv_ops();
+    if (!a || !b) return unchecked_outcome("a gate does not apply to the state vector");
+    const RungInput zero[1] = {{{}, "|0…0⟩"}};
+    return compare_on_inputs(n, *a, *b, zero, "state", "from |0…0⟩ both give the same state up to a global phase");
+}
+
+}  // namespace vop::equiv

@@ -1,0 +1,12 @@
+// Whether two programs started from |0...0> end in the same state up to a global phase: the
+// weaker question of a "prepares" task. Measurements are not compared; at most 22 qubits.
+#pragma once
+
+#include "equiv/ladder/outcome.hpp"
+#include "qasm/elab/program.hpp"
+
+namespace vop::equiv {
+
+Json check_same_state(const qasm::Program& first, const qasm::Program& second);
+
+}  // namespace vop::equiv

@@ -1,0 +1,16 @@
+// The lower pass: every gate written in the basis h x y z s sdg t tdg cx cz swap rz, an rz at a
+// multiple of π/4 as its exact Clifford+T word and other rotations left for the approximate
+// pass. Each distinct gate (kind, qubit count, parameters) has its decomposition checked once
+// against its own matrix on its own qubits.
+#pragma once
+
+#include <span>
+
+#include "pipeline/pass/compile_pass.hpp"
+
+namespace vop {
+
+// Fails with "the decomposition of {kind} is {distance} from its matrix" beyond 1e-12.
+PassOutput lower_pass(std::span<const qasm::Op> ops);
+
+}  // namespace vop

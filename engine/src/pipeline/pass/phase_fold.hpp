@@ -1,0 +1,15 @@
+// The phase_fold pass: phase gates on the same parity of the circuit's variables merged into one
+// rotation where the first of them stood, the rewrite proved by recomputing the phase polynomial
+// before and after. It never fails: a failed check gives the input back, "rejected".
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "pipeline/pass/compile_pass.hpp"
+
+namespace vop {
+
+PassOutput phase_fold_pass(std::span<const qasm::Op> ops, std::uint32_t qubits);
+
+}  // namespace vop

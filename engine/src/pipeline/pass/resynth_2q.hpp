@@ -1,0 +1,18 @@
+// Two-qubit resynthesis: blocks of gates on one pair of qubits (with the one-qubit gates each
+// qubit gathered before the block opened) written again by the KAK decomposition with at most
+// three two-qubit gates, kept only when that uses fewer and is cheaper. No failure.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "compile/options.hpp"
+#include "pipeline/pass/compile_pass.hpp"
+
+namespace vop {
+
+// The new list, its check {"how", "verdict": "exact", "blocks", "distance"} and the largest
+// distance of a kept block. Qubits at or above `qubits` join no block.
+PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const qasm::Op> ops, CompileBasis basis);
+
+}  // namespace vop

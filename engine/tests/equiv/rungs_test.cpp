@@ -1,0 +1,161 @@
+#include "equiv/ladder/rungs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "dense_oracle.hpp"
+#include "equiv/ladder/gate_lists.hpp"
+
+namespace vop::equiv {
+namespace {
+
+using equiv_test::on_qubits;
+using equiv_test::read;
+
+std::vector<SvOp> sv(const std::string& body, std::uint32_t n) {
+    auto ops = read(on_qubits(n, body)).sv_ops();
+    EXPECT_TRUE(ops.ok());
+    return std::move(ops).value();
+}
+
+TEST(EquivalenceOutcome, MembersInOrderAndPhaseAsNull) {
+    EXPECT_EQ(equivalence_outcome("different", "shape", "why").dump(),
+              R"({"verdict":"different","how":"shape","why":"why"})");
+    EXPECT_EQ(equivalence_outcome("equivalent", "exact", "w", 0.25).dump(),
+              R"({"verdict":"equivalent","how":"exact","why":"w","global_phase":0.25})");
+    const Json nan = equivalence_outcome("equivalent", "random", "w", std::nan(""));
+    ASSERT_TRUE(nan.contains("global_phase"));
+    EXPECT_TRUE(nan["global_phase"].is_null());
+    EXPECT_EQ(fixed_text(0.5, 6), "0.500000");
+    EXPECT_EQ(fixed_text(-0.25, 4), "-0.2500");
+}
+
+TEST(EquivalenceRungs, BasisPreparationsAndLabels) {
+    const auto prep = basis_preparation(3, 5);
+    ASSERT_EQ(prep.size(), 2u);
+    EXPECT_EQ(prep[0].qubits, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(prep[1].qubits, std::vector<std::uint32_t>{2});
+    EXPECT_EQ(basis_label(3, 5), "101");
+    EXPECT_EQ(basis_label(2, 1), "01");
+    EXPECT_TRUE(basis_preparation(4, 0).empty());
+}
+
+TEST(EquivalenceRungs, BasisRungCases) {
+    const double theta = 0.7;
+    const std::string rz = "rz(" + std::to_string(theta) + ") q[0];";
+    const std::string p = "p(" + std::to_string(theta) + ") q[0];";
+    struct Case {
+        std::string first, second;
+        std::uint32_t n;
+        std::string verdict, why;
+    } cases[] = {
+        {"x q[0];", "", 1, "different", "on |0⟩ the outputs differ: their overlap is 0.000000"},
+        {"s q[0];", "", 1, "different",
+         "on |1⟩ the outputs agree only up to a different phase (0.5000π against 0.0000π): a relative phase the "
+         "circuits do not share"},
+        {rz, p, 1, "equivalent", "every one of the 2 basis states gives the same output up to one global phase"},
+        {"h q[0]; cx q[0], q[1];", "h q[0]; cx q[0], q[1];", 2, "equivalent",
+         "every one of the 4 basis states gives the same output up to one global phase"},
+    };
+    for (const Case& c : cases) {
+        const Json out = check_on_basis_states(c.n, sv(c.first, c.n), sv(c.second, c.n));
+        EXPECT_EQ(out["verdict"], c.verdict) << c.first;
+        EXPECT_EQ(out["how"], "exact");
+        EXPECT_EQ(out["why"], c.why);
+    }
+    const double rz_p = std::stod(std::to_string(theta));
+    EXPECT_NEAR(check_on_basis_states(1, sv(rz, 1), sv(p, 1))["global_phase"].get<double>(),
+                -rz_p / (2 * std::numbers::pi), 1e-12);
+    EXPECT_NEAR(check_on_basis_states(1, sv(p, 1), sv(rz, 1))["global_phase"].get<double>(),
+                rz_p / (2 * std::numbers::pi), 1e-12);
+    const Json empty = check_on_basis_states(0, {}, {});
+    EXPECT_EQ(empty.dump(),
+              R"({"verdict":"equivalent","how":"exact","why":"every one of the 1 basis states gives the same output up to one global phase","global_phase":0.0})");
+}
+
+TEST(EquivalenceRungs, RefusedOperationIsUnchecked) {
+    const std::vector<SvOp> past = {SvOp{{1}, {{0, 0}, {1, 0}, {1, 0}, {0, 0}}}};
+    EXPECT_EQ(check_on_basis_states(1, past, {}).dump(),
+              R"({"verdict":"unchecked","how":"none","why":"a gate does not apply to the state vector"})");
+    const std::vector<SvOp> twice = {SvOp{{0, 0}, std::vector<SvComplex>(16)}};
+    EXPECT_EQ(check_on_basis_states(1, twice, {})["how"], "none");
+}
+
+TEST(EquivalenceRungs, RandomInputsRepeatAndFollowTheStream) {
+    std::uint64_t s1 = random_input_seed, s2 = random_input_seed;
+    const auto a = random_product_inputs(2, s1, 0, 3);
+    const auto b = random_product_inputs(2, s2, 0, 1);
+    const auto c = random_product_inputs(2, s2, 1, 3);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[0], b[0]);
+    EXPECT_EQ(a[1], c[0]);
+    EXPECT_EQ(a[2], c[1]);
+    EXPECT_EQ(s1, s2);
+    // Each one-qubit input is unitary: its columns are orthonormal.
+    for (const auto& input : a) {
+        for (const SvOp& op : input) {
+            const auto& m = op.matrix;
+            const double n0 = m[0].re * m[0].re + m[0].im * m[0].im + m[2].re * m[2].re + m[2].im * m[2].im;
+            const double dot_re = m[0].re * m[1].re + m[0].im * m[1].im + m[2].re * m[3].re + m[2].im * m[3].im;
+            EXPECT_NEAR(n0, 1, 1e-12);
+            EXPECT_NEAR(dot_re, 0, 1e-12);
+        }
+    }
+    const auto first = sv("h q[0]; t q[1]; cx q[0], q[1];", 2);
+    const auto other = sv("h q[0]; t q[1]; cx q[1], q[0];", 2);
+    EXPECT_EQ(check_on_random_inputs(2, first, other, a).dump(), check_on_random_inputs(2, first, other, a).dump());
+    EXPECT_EQ(check_on_random_inputs(2, first, first, a)["why"],
+              "3 random product states give the same output up to one global phase: a check, not a proof; two "
+              "different circuits pass it with probability zero");
+    EXPECT_EQ(check_on_random_inputs(2, first, other, a)["verdict"], "different");
+}
+
+TEST(EquivalenceRungs, DifferenceOnlyTheSecondInputShows) {
+    // The first input is a product state where z on qubit 0 only changes a phase; the second
+    // shows the relative phase.
+    const std::vector<std::vector<SvOp>> inputs = {{}, basis_preparation(1, 0)};
+    std::vector<std::vector<SvOp>> with_plus = {{}, {SvOp{{0}, {{M_SQRT1_2, 0}, {M_SQRT1_2, 0}, {M_SQRT1_2, 0}, {-M_SQRT1_2, 0}}}}};
+    const Json out = check_on_random_inputs(1, sv("z q[0];", 1), {}, with_plus);
+    EXPECT_EQ(out["verdict"], "different");
+    EXPECT_EQ(out["why"], "on random product state 2 the outputs differ: their overlap is 0.000000");
+}
+
+TEST(GateListEquivalence, Cases) {
+    struct Case {
+        std::uint32_t n;
+        std::string first, second;
+        bool equal;
+    } cases[] = {
+        {1, "x q[0]; z q[0];", "y q[0];", true},
+        {1, "s q[0];", "t q[0]; t q[0];", true},
+        {1, "rz(0.3) q[0];", "p(0.3) q[0];", true},
+        {1, "z q[0];", "", false},
+        {1, "t q[0];", "", false},
+        {2, "cx q[0], q[1];", "h q[1]; cz q[0], q[1]; h q[1];", true},
+        {2, "cx q[0], q[1];", "cx q[1], q[0];", false},
+        {3, "ccx q[0], q[1], q[2];", "h q[2]; ccz q[0], q[1], q[2]; h q[2];", true},
+    };
+    for (const Case& c : cases) {
+        const auto a = read(on_qubits(c.n, c.first));
+        const auto b = read(on_qubits(c.n, c.second));
+        EXPECT_EQ(check_ops_equivalence(a, b), c.equal) << c.first << " | " << c.second;
+        // The oracle agrees.
+        EXPECT_EQ(equiv_test::same_up_to_phase(equiv_test::dense_unitary(a.ops, c.n),
+                                               equiv_test::dense_unitary(b.ops, c.n)),
+                  c.equal)
+            << c.first;
+    }
+    EXPECT_TRUE(check_ops_equivalence(program_of_ops({}, 0), program_of_ops({}, 0)));
+    // Nine qubits are never compared, even identical lists; nor unequal widths.
+    const auto nine = read(on_qubits(9, "h q[8];"));
+    EXPECT_FALSE(check_ops_equivalence(nine, nine));
+    EXPECT_FALSE(check_ops_equivalence(program_of_ops({}, 1), program_of_ops({}, 2)));
+    // A gate on a qubit outside the list's width.
+    EXPECT_FALSE(check_ops_equivalence(program_of_ops({qasm::Op{qasm::GateKind::T, {3}, {}}}, 1),
+                                       program_of_ops({qasm::Op{qasm::GateKind::T, {3}, {}}}, 1)));
+}
+
+}  // namespace
+}  // namespace vop::equiv

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pipeline/pass/compile_pass.hpp"
+#include "pipeline/pass/equivalence.hpp"
+
+namespace {
+
+using vop::PassArgs;
+using vop::PassBasis;
+using vop::qasm::GateKind;
+using vop::qasm::Op;
+
+TEST(BuiltinPasses, TheEightRecordsInOrder) {
+    struct Row {
+        const char* name;
+        PassBasis takes;
+        PassBasis gives;
+        std::optional<double> bound;
+    };
+    const Row rows[] = {
+        {"lower", PassBasis::Any, PassBasis::Basis, 1e-12},
+        {"simplify", PassBasis::Any, PassBasis::Any, std::nullopt},
+        {"phase_fold", PassBasis::Any, PassBasis::Any, std::nullopt},
+        {"resynth_1q", PassBasis::Any, PassBasis::Any, 1e-12},
+        {"resynth_2q", PassBasis::Any, PassBasis::Any, 1e-9},
+        {"approximate", PassBasis::Basis, PassBasis::CliffordT, 0.5},
+        {"twirl", PassBasis::Any, PassBasis::Any, std::nullopt},
+        {"dd", PassBasis::Any, PassBasis::Any, std::nullopt},
+    };
+    const auto passes = vop::builtin_passes();
+    ASSERT_EQ(passes.size(), std::size(rows));
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        EXPECT_EQ(passes[i].name(), rows[i].name);
+        EXPECT_EQ(passes[i].version(), "0.9.0");
+        EXPECT_EQ(passes[i].takes(), rows[i].takes) << rows[i].name;
+        EXPECT_EQ(passes[i].gives(), rows[i].gives) << rows[i].name;
+        EXPECT_EQ(passes[i].fidelity_bound(), rows[i].bound) << rows[i].name;
+        const auto descriptor = passes[i].descriptor();
+        ASSERT_EQ(descriptor.size(), 1u) << rows[i].name;
+        EXPECT_TRUE(descriptor.at("does").is_string());
+    }
+    EXPECT_EQ(vop::pass_descriptor("dd").at("does"),
+              "a dynamical-decoupling sequence (xx or xy4) in each window where a qubit idles long enough, spread "
+              "across the window");
+    EXPECT_STREQ(vop::pass_basis_name(PassBasis::Any), "any");
+    EXPECT_STREQ(vop::pass_basis_name(PassBasis::Basis), "basis");
+    EXPECT_STREQ(vop::pass_basis_name(PassBasis::CliffordT), "clifford_t");
+}
+
+TEST(RunBuiltinPass, UnknownNamesFailNamingThem) {
+    const std::vector<Op> ops = {Op{GateKind::H, {0}, {}}};
+    PassArgs args;
+    args.ops = ops;
+    args.qubits = 1;
+    for (const char* name : {"Lower", "fold", "", "lower "}) {
+        const auto out = vop::run_builtin_pass(name, args);
+        ASSERT_FALSE(out.ok()) << name;
+        EXPECT_EQ(out.error(), std::string("no pass ") + name);
+    }
+}
+
+TEST(SkipPass, AnswersTheGatesUnchanged) {
+    const std::vector<Op> ops = {Op{GateKind::H, {0}, {}}, Op{GateKind::Cx, {0, 1}, {}}};
+    const auto out = vop::skip_pass(ops, "too big");
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out->ops, ops);
+    EXPECT_EQ(out->check.dump(), R"({"how":"none","verdict":"skipped","why":"too big"})");
+    EXPECT_EQ(out->distance, 0.0);
+}
+
+TEST(SimplifyPass, RewritesAndDeclinesLargeCircuits) {
+    PassArgs args;
+    args.qubits = 2;
+    const std::vector<Op> none;
+    args.ops = none;
+    auto out = vop::run_builtin_pass("simplify", args);
+    ASSERT_TRUE(out.ok());
+    EXPECT_TRUE(out->ops.empty());
+    EXPECT_EQ(out->check.dump(),
+              R"({"how":"rewrites, each checked on the qubits it touches by tableau or on every basis state",)"
+              R"("verdict":"exact","steps":0})");
+
+    const std::vector<Op> pair = {Op{GateKind::H, {0}, {}}, Op{GateKind::H, {0}, {}}, Op{GateKind::X, {1}, {}}};
+    args.ops = pair;
+    out = vop::run_builtin_pass("simplify", args);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out->ops, (std::vector<Op>{Op{GateKind::X, {1}, {}}}));
+    EXPECT_GE(out->check.at("steps").get<std::uint64_t>(), 1u);
+    EXPECT_TRUE(vop::check_local_equivalence(pair, out->ops));
+
+    // 20000 gates are still rewritten; one more is declined unchanged.
+    std::vector<Op> many(20000, Op{GateKind::X, {0}, {}});
+    args.ops = many;
+    out = vop::run_builtin_pass("simplify", args);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out->check.at("verdict"), "exact");
+    EXPECT_LT(out->ops.size(), many.size());
+    many.push_back(Op{GateKind::X, {0}, {}});
+    args.ops = many;
+    out = vop::run_builtin_pass("simplify", args);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out->ops, many);
+    EXPECT_EQ(out->check.at("verdict"), "skipped");
+    EXPECT_EQ(out->check.at("why"), "20001 gates, more than the rewriting pass takes (20000)");
+}
+
+TEST(CheckLocalEquivalence, OnTheQubitsTouched) {
+    const std::vector<Op> none;
+    const std::vector<Op> two_x = {Op{GateKind::X, {3}, {}}, Op{GateKind::X, {3}, {}}};
+    const std::vector<Op> one_x = {Op{GateKind::X, {3}, {}}};
+    EXPECT_TRUE(vop::check_local_equivalence(two_x, none));
+    EXPECT_FALSE(vop::check_local_equivalence(one_x, none));
+    // h z h is x, far up the register.
+    const std::vector<Op> hzh = {Op{GateKind::H, {40}, {}}, Op{GateKind::Z, {40}, {}}, Op{GateKind::H, {40}, {}}};
+    EXPECT_TRUE(vop::check_local_equivalence(hzh, std::vector<Op>{Op{GateKind::X, {40}, {}}}));
+    // A cx is not the same with its qubits swapped.
+    EXPECT_FALSE(vop::check_local_equivalence(std::vector<Op>{Op{GateKind::Cx, {2, 9}, {}}},
+                                              std::vector<Op>{Op{GateKind::Cx, {9, 2}, {}}}));
+    // Equal up to a global phase: rz(θ) and p(θ).
+    EXPECT_TRUE(vop::check_local_equivalence(std::vector<Op>{Op{GateKind::Rz, {5}, {0.3}}},
+                                             std::vector<Op>{Op{GateKind::P, {5}, {0.3}}}));
+}
+
+TEST(CheckWholeCircuit, ReportsTheLaddersVerdict) {
+    const std::vector<Op> before = {Op{GateKind::H, {0}, {}}, Op{GateKind::Cx, {0, 1}, {}}};
+    const auto same = vop::check_whole_circuit(2, before, before);
+    EXPECT_EQ(same.at("verdict"), "equivalent");
+    EXPECT_TRUE(same.at("how").is_string());
+    const std::vector<Op> after = {Op{GateKind::X, {0}, {}}, Op{GateKind::Cx, {0, 1}, {}}};
+    EXPECT_EQ(vop::check_whole_circuit(2, before, after).at("verdict"), "different");
+}
+
+}  // namespace

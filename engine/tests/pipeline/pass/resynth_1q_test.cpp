@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <vector>
+
+#include "compile/circuit.hpp"
+#include "pipeline/pass/equivalence.hpp"
+#include "pipeline/pass/resynth_1q.hpp"
+#include "synth/steps.hpp"
+
+namespace {
+
+using vop::CompileBasis;
+using vop::qasm::GateKind;
+using vop::qasm::Op;
+
+constexpr double kPi = std::numbers::pi;
+const char* kHow =
+    "Clifford+T runs multiplied out in ring arithmetic against their normal form; other runs compared on their 2×2 "
+    "matrices";
+
+Op g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
+    return Op{kind, std::move(qubits), std::move(params)};
+}
+
+TEST(ProveOneQubitRuns, UnchangedCases) {
+    const std::vector<std::vector<Op>> cases = {
+        {},
+        {g(GateKind::H, {0}), g(GateKind::Cx, {0, 1}), g(GateKind::H, {0})},
+        {g(GateKind::T, {0}), g(GateKind::H, {1})},
+        {g(GateKind::H, {0}), g(GateKind::T, {0})},  // already its normal form
+    };
+    for (const auto& ops : cases) {
+        for (const CompileBasis basis : {CompileBasis::Standard, CompileBasis::CliffordT}) {
+            const auto out = vop::prove_one_qubit_runs(2, ops, basis);
+            EXPECT_EQ(out.ops, ops);
+            EXPECT_EQ(out.check.dump(), std::string(R"({"how":")") + kHow +
+                                            R"(","verdict":"proof","exact_runs":0,"measured_runs":0,"distance":0.0})");
+            EXPECT_EQ(out.distance, 0.0);
+        }
+    }
+}
+
+TEST(ProveOneQubitRuns, CliffordTRunsTakeTheirNormalForm) {
+    const std::vector<Op> tt = {g(GateKind::T, {1}), g(GateKind::T, {1})};
+    auto out = vop::prove_one_qubit_runs(2, tt, CompileBasis::CliffordT);
+    EXPECT_EQ(out.check.at("exact_runs"), 1);
+    EXPECT_EQ(out.check.at("verdict"), "proof");
+    for (const Op& op : out.ops) {
+        EXPECT_NE(op.kind, GateKind::T);
+        EXPECT_EQ(op.qubits, std::vector<std::uint32_t>{1});
+    }
+    EXPECT_TRUE(vop::check_local_equivalence(tt, out.ops));
+    // A gate on no qubit inside the run does not split it and comes after the replacement.
+    const std::vector<Op> split = {g(GateKind::T, {0}), g(GateKind::Id, {}), g(GateKind::T, {0})};
+    out = vop::prove_one_qubit_runs(1, split, CompileBasis::CliffordT);
+    EXPECT_EQ(out.check.at("exact_runs"), 1);
+    ASSERT_FALSE(out.ops.empty());
+    EXPECT_EQ(out.ops.back(), g(GateKind::Id, {}));
+    // rz(π/4) is Clifford+T but counts no T as written: rz(π/4), rz(π/4) has T_old 0, and its
+    // normal form s has fewer gates.
+    const std::vector<Op> rz_pair = {g(GateKind::Rz, {0}, {kPi / 4}), g(GateKind::Rz, {0}, {kPi / 4})};
+    out = vop::prove_one_qubit_runs(1, rz_pair, CompileBasis::CliffordT);
+    EXPECT_EQ(out.check.at("exact_runs"), 1);
+    EXPECT_EQ(out.check.at("measured_runs"), 0);
+    EXPECT_TRUE(vop::check_local_equivalence(rz_pair, out.ops));
+}
+
+TEST(ProveOneQubitRuns, MeasuredRuns) {
+    // Standard: rx, rx becomes one u.
+    const std::vector<Op> rx = {g(GateKind::Rx, {2}, {0.3}), g(GateKind::Rx, {2}, {0.4})};
+    auto out = vop::prove_one_qubit_runs(3, rx, CompileBasis::Standard);
+    ASSERT_EQ(out.ops.size(), 1u);
+    EXPECT_EQ(out.ops[0].kind, GateKind::U);
+    EXPECT_EQ(out.ops[0].qubits, std::vector<std::uint32_t>{2});
+    EXPECT_EQ(out.check.at("measured_runs"), 1);
+    EXPECT_EQ(out.check.at("verdict"), "exact");
+    EXPECT_LE(out.check.at("distance").get<double>(), 1e-12);
+    EXPECT_TRUE(vop::check_local_equivalence(rx, out.ops));
+    // Clifford+T: rz, rz has θ 0 and becomes one rz of about 0.3.
+    const std::vector<Op> rz = {g(GateKind::Rz, {0}, {0.1}), g(GateKind::Rz, {0}, {0.2})};
+    out = vop::prove_one_qubit_runs(1, rz, CompileBasis::CliffordT);
+    ASSERT_EQ(out.ops.size(), 1u);
+    EXPECT_EQ(out.ops[0].kind, GateKind::Rz);
+    EXPECT_NEAR(out.ops[0].params[0], 0.3, 1e-12);
+    EXPECT_TRUE(vop::check_local_equivalence(rz, out.ops));
+    // An sx in a run is measured; three rotations about different axes are kept only when the
+    // Euler form is cheaper.
+    const std::vector<Op> mixed = {g(GateKind::Sx, {0}), g(GateKind::Rz, {0}, {0.3}), g(GateKind::Ry, {0}, {0.2}),
+                                   g(GateKind::Rx, {0}, {0.7})};
+    for (const CompileBasis basis : {CompileBasis::Standard, CompileBasis::CliffordT}) {
+        out = vop::prove_one_qubit_runs(1, mixed, basis);
+        EXPECT_EQ(out.check.at("exact_runs"), 0);
+        EXPECT_TRUE(vop::check_local_equivalence(mixed, out.ops));
+        EXPECT_FALSE(vop::gate_cost(mixed, basis) < vop::gate_cost(out.ops, basis));
+    }
+}
+
+TEST(OpGateWord, Words) {
+    EXPECT_EQ(vop::op_gate_word(g(GateKind::H, {0})), (vop::synth::GateWord{GateKind::H}));
+    EXPECT_EQ(vop::op_gate_word(g(GateKind::Rz, {0}, {-kPi / 4})), (vop::synth::GateWord{GateKind::Tdg}));
+    EXPECT_EQ(vop::op_gate_word(g(GateKind::P, {0}, {3 * kPi / 4})), (vop::synth::GateWord{GateKind::S, GateKind::T}));
+    EXPECT_EQ(vop::op_gate_word(g(GateKind::Rz, {0}, {0.0})), vop::synth::GateWord{});
+    EXPECT_FALSE(vop::op_gate_word(g(GateKind::Rz, {0}, {0.3})).has_value());
+    EXPECT_FALSE(vop::op_gate_word(g(GateKind::Sx, {0})).has_value());
+    EXPECT_FALSE(vop::op_gate_word(g(GateKind::Cx, {0, 1})).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "compile/circuit.hpp"
+#include "pipeline/pass/compile_pass.hpp"
+#include "pipeline/pass/equivalence.hpp"
+
+namespace {
+
+using vop::CompileBasis;
+using vop::qasm::GateKind;
+using vop::qasm::Op;
+
+Op g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
+    return Op{kind, std::move(qubits), std::move(params)};
+}
+
+vop::PassResult resynth(const std::vector<Op>& ops, std::uint32_t qubits, CompileBasis basis) {
+    vop::PassArgs args;
+    args.ops = ops;
+    args.qubits = qubits;
+    args.options.basis = basis;
+    auto out = vop::run_builtin_pass("resynth_2q", args);
+    EXPECT_TRUE(out.ok());
+    return std::move(out).value();
+}
+
+TEST(Resynth2qPass, BlocksLeftAsTheyAre) {
+    const std::vector<std::vector<Op>> cases = {
+        {},
+        {g(GateKind::H, {0}), g(GateKind::Cx, {0, 1}), g(GateKind::H, {1})},  // weight 1: not tried
+        {g(GateKind::Swap, {0, 1})},                                           // three cx are not fewer than 3
+        {g(GateKind::Cx, {0, 1}), g(GateKind::Cx, {1, 2}), g(GateKind::H, {0})},
+        {g(GateKind::Cx, {0, 1}), g(GateKind::Ccx, {0, 1, 2}), g(GateKind::Cx, {0, 1})},
+    };
+    for (const auto& ops : cases) {
+        for (const CompileBasis basis : {CompileBasis::Standard, CompileBasis::CliffordT}) {
+            const auto out = resynth(ops, 3, basis);
+            EXPECT_EQ(out.ops, ops);
+            EXPECT_EQ(out.check.dump(),
+                      R"({"how":"each block compared with its replacement on their 4×4 matrices","verdict":"exact",)"
+                      R"("blocks":0,"distance":0.0})");
+            EXPECT_EQ(out.distance, 0.0);
+        }
+    }
+}
+
+TEST(Resynth2qPass, FourCnotsBecomeFewerAndTheOthersKeepTheirOrder) {
+    // Four cx on one pair with rotations between, interleaved with a gate on q[2]; the
+    // gates q[0] gathered before the first cx belong to the block.
+    const std::vector<Op> ops = {
+        g(GateKind::Rz, {0}, {0.3}), g(GateKind::Cx, {0, 1}), g(GateKind::Ry, {1}, {0.5}), g(GateKind::H, {2}),
+        g(GateKind::Cx, {1, 0}),     g(GateKind::Rx, {0}, {0.2}), g(GateKind::Cx, {0, 1}), g(GateKind::Cx, {1, 0}),
+        g(GateKind::X, {2}),
+    };
+    const auto out = resynth(ops, 3, CompileBasis::Standard);
+    EXPECT_EQ(out.check.at("blocks"), 1);
+    EXPECT_LE(out.distance, 1e-9);
+    EXPECT_TRUE(vop::check_local_equivalence(ops, out.ops));
+    EXPECT_LT(vop::gate_cost(out.ops, CompileBasis::Standard), vop::gate_cost(ops, CompileBasis::Standard));
+    // The h on q[2] stays before the x on q[2], and the replacement stands where the last cx was.
+    std::vector<Op> on_two;
+    for (const Op& op : out.ops) {
+        if (op.qubits == std::vector<std::uint32_t>{2}) on_two.push_back(op);
+    }
+    EXPECT_EQ(on_two, (std::vector<Op>{g(GateKind::H, {2}), g(GateKind::X, {2})}));
+    EXPECT_EQ(out.ops.back(), g(GateKind::X, {2}));
+    EXPECT_EQ(out.ops.front(), g(GateKind::H, {2}));
+}
+
+}  // namespace

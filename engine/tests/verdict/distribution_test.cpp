@@ -1,0 +1,170 @@
+#include "verdict/distribution.hpp"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "qasm/elab.hpp"
+#include "sim/statevector/state.hpp"
+#include "sim/statevector/runs.hpp"
+
+namespace vop::verdict {
+namespace {
+
+constexpr std::uint64_t roomy = std::uint64_t{1} << 40;
+
+qasm::Program read(const std::string& text) {
+    auto program = qasm::qasm_front_end(text, {});
+    EXPECT_TRUE(program) << (program ? "" : program.diagnostic().message);
+    return program ? std::move(program).value() : qasm::Program{};
+}
+
+Json check(const std::string& text, const char* intent, const noise::NoiseModel* noise = nullptr,
+           std::uint64_t budget = roomy) {
+    auto record = check_distribution(Json::parse(intent), read(text), noise, budget);
+    EXPECT_TRUE(record) << (record ? "" : record.error());
+    return record ? *record : Json();
+}
+
+const char* zero = "OPENQASM 3.0;\nqubit q;\nbit c;\nc = measure q;\n";
+const char* bell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+
+TEST(CheckDistribution, HoldsAndFails) {
+    const Json holds = check(zero, R"({"distribution": {"0": 1}})");
+    EXPECT_EQ(holds.dump(),
+              R"({"kind":"distribution","outcome":"holds","strength":"proof","how":"statevector","why":"the exact distribution of the measured bits is within 0.000000001 of the intent's (total variation distance 0.000e0), computed by the state vector, in double precision","distance":0.0,"tolerance":1e-09,"outcomes":1,"distribution":{"0":1.0}})");
+
+    const Json fails = check(zero, R"({"distribution": {"1": 1}})");
+    EXPECT_EQ(fails["outcome"], "fails");
+    EXPECT_EQ(fails["why"],
+              "the exact distribution of the measured bits is 1.0000 from the intent's in total variation distance, past "
+              "the tolerance 0.000000001, computed by the state vector, in double precision; the largest gaps: 0 1.0000 "
+              "against 0, 1 0.0000 against 1");
+    EXPECT_EQ(fails["largest_gaps"].dump(),
+              R"([{"outcome":"0","program":1.0,"intent":0.0},{"outcome":"1","program":0.0,"intent":1.0}])");
+
+    const Json pair = check(bell, R"({"distribution": {"00": 0.5, "11": 0.5}})");
+    EXPECT_EQ(pair["outcome"], "holds");
+    EXPECT_LT(pair["distance"].get<double>(), 1e-15);
+
+    // A tolerance equal to the distance holds.
+    const Json edge = check(zero, R"({"distribution": {"0": 0.75, "1": 0.25}, "tolerance": 0.25})");
+    EXPECT_EQ(edge["outcome"], "holds");
+    EXPECT_EQ(edge["distance"], 0.25);
+}
+
+TEST(CheckDistribution, NoBitsAndManyOutcomes) {
+    qasm::Program bitless = read("OPENQASM 3.0;\nqubit q;\nh q;\n");
+    bitless.measurements.clear();
+    bitless.num_bits = 0;
+    auto none = check_distribution(Json::parse(R"({"distribution": {"": 1}})"), bitless, nullptr, roomy);
+    ASSERT_TRUE(none);
+    EXPECT_EQ((*none)["outcome"], "holds") << none->dump();
+    ASSERT_EQ((*none)["distribution"].size(), 1u);
+    EXPECT_NEAR((*none)["distribution"][""].get<double>(), 1.0, 1e-15);
+
+    // 65 outcomes of seven bits: no measured map in the record, all counted.
+    std::string text = "OPENQASM 3.0;\nqubit[7] q;\nbit[7] c;\nh q;\n";
+    const Json wide = check(text + "c = measure q;\n", R"({"distribution": {"0000000": 1}})");
+    EXPECT_EQ(wide["outcomes"], 128);
+    EXPECT_FALSE(wide.contains("distribution"));
+    EXPECT_EQ(wide["largest_gaps"].size(), 4u);
+    EXPECT_EQ(wide["largest_gaps"][0]["outcome"], "0000000");
+}
+
+TEST(CheckDistribution, UncheckedRecords) {
+    noise::NoiseModel noisy;
+    noisy.given = true;
+    noisy.depolarizing_1q = 0.01;
+    std::string q17 = "OPENQASM 3.0;\nqubit[17] q;\nbit[17] c;\nc = measure q;\n";
+    const Json dense = check(q17, R"({"distribution": {"00000000000000000": 1}})", &noisy, std::uint64_t{16} << 30);
+    EXPECT_EQ(dense.dump(),
+              R"x({"kind":"distribution","outcome":"unchecked","strength":"none","how":"none","why":"17 qubits under noise: the density matrix needs about 270592 MiB, more than this job was admitted with (16384 MiB)","tolerance":1e-09})x");
+    const Json wider = check(q17, R"({"distribution": {"00000000000000000": 1}})", &noisy, std::uint64_t{1} << 60);
+    EXPECT_EQ(wider["why"], "17 qubits under noise: wider than this check computes a density matrix (16 qubits)");
+
+    std::string q26 = "OPENQASM 3.0;\nqubit[26] q;\n";
+    const Json tight = check(q26, R"({"distribution": {"0": 1}, "tolerance": 0.5})", nullptr, std::uint64_t{1} << 30);
+    EXPECT_EQ(tight["why"], "26 qubits: the state vector needs about 1312 MiB, more than this job was admitted with (1024 MiB)");
+    EXPECT_EQ(tight["tolerance"], 0.5);
+    std::string q27 = "OPENQASM 3.0;\nqubit[27] q;\n";
+    EXPECT_EQ(check(q27, R"({"distribution": {"0": 1}})")["why"],
+              "27 qubits: wider than this check computes a distribution (26 qubits)");
+
+    const std::string dynamic[] = {
+        "OPENQASM 3.0;\nqubit q;\nbit c;\nh q;\nreset q;\nc = measure q;\n",
+        "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nc[0] = measure q[0];\nif (c[0]) x q[1];\nc[1] = measure q[1];\n",
+    };
+    for (const std::string& program : dynamic) {
+        EXPECT_EQ(check(program, R"({"distribution": {"0": 1}})")["why"],
+                  "the program measures in the middle, resets after a gate or acts on what it measured; this check "
+                  "computes the distribution of programs whose measurements all come at the end");
+    }
+}
+
+TEST(CheckDistribution, UnderNoise) {
+    noise::NoiseModel noisy;
+    noisy.given = true;
+    noisy.readout = 0.1;
+    const Json record = check(zero, R"({"distribution": {"0": 0.9, "1": 0.1}})", &noisy);
+    EXPECT_EQ(record["how"], "density_matrix");
+    EXPECT_EQ(record["outcome"], "holds") << record.dump();
+}
+
+// The Part's own steps with a text per outcome, on the same probabilities.
+std::map<std::string, double> plain_measured(const qasm::Program& program) {
+    auto ops = program.sv_ops();
+    auto state = state_vector_new(program.num_qubits);
+    EXPECT_TRUE(sv_run(*state, *ops, 3).ok());
+    std::map<std::string, double> out;
+    const std::uint32_t n = program.num_qubits;
+    for (std::uint64_t i = 0; i < state->re.size(); ++i) {
+        const double p = state->re[i] * state->re[i] + state->im[i] * state->im[i];
+        if (p == 0.0) continue;
+        std::string text(program.num_bits, '0');
+        for (const auto& m : program.measurements) {
+            if ((i >> (n - 1 - m.qubit)) & 1) text[text.size() - 1 - m.bit] = '1';
+        }
+        out[text] += p;
+    }
+    return out;
+}
+
+TEST(CheckDistribution, FlatArrayEqualsThePlainTranscription) {
+    const std::string programs[] = {
+        "OPENQASM 3.0;\nqubit[3] q;\nbit[3] c;\nh q[0];\ncx q[0], q[1];\ncx q[1], q[2];\nc = measure q;\n",
+        "OPENQASM 3.0;\nqubit[3] q;\nbit[4] c;\nh q;\nrz(0.3) q[1];\nrx(1.1) q[2];\nc[3] = measure q[0];\nc[1] = "
+        "measure q[2];\n",
+        // Two qubits into one bit: the bit is 1 when either is.
+        "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q;\nc[1] = measure q[0];\nc[1] = measure q[1];\n",
+        "OPENQASM 3.0;\nqubit[4] q;\nbit[2] c;\nry(0.7) q[0];\nry(2.1) q[3];\ncx q[0], q[2];\nc[0] = measure q[3];\n",
+    };
+    for (const std::string& text : programs) {
+        SCOPED_TRACE(text);
+        const qasm::Program program = read(text);
+        const auto plain = plain_measured(program);
+        Json measured = Json::object();
+        double sum = 0.0;
+        for (const auto& [outcome, p] : plain) {
+            measured[outcome] = p;
+            sum += std::abs(p - (outcome == plain.begin()->first ? 1.0 : 0.0));
+        }
+        const std::string first = plain.begin()->first;
+        Json intent = Json::object();
+        intent["distribution"] = Json::object();
+        intent["distribution"][first] = 1.0;
+        auto record = check_distribution(intent, program, nullptr, roomy);
+        ASSERT_TRUE(record);
+        EXPECT_EQ((*record)["distribution"].dump(), measured.dump());
+        EXPECT_EQ((*record)["distance"].get<double>(), 0.5 * sum);
+    }
+    // GHZ-3 against its closed form.
+    const Json ghz = check(programs[0], R"({"distribution": {"000": 0.5, "111": 0.5}, "tolerance": 0})");
+    EXPECT_NEAR(ghz["distribution"]["000"].get<double>(), 0.5, 1e-12);
+    EXPECT_NEAR(ghz["distribution"]["111"].get<double>(), 0.5, 1e-12);
+}
+
+}  // namespace
+}  // namespace vop::verdict
