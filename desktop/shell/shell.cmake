@@ -3,6 +3,7 @@
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 pkg_check_modules(BROTLI_DEC REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(BROTLI_ENC REQUIRED IMPORTED_TARGET libbrotlienc)
+vop_runtime_library(vop-brotli-dec PkgConfig::BROTLI_DEC brotlidec brotlicommon)
 
 # Settings of the build that the configuration text carries.
 set(VOP_APP_IDENTIFIER "dev.caldra.desktop" CACHE STRING "the application identifier (reverse-domain name)")
@@ -83,7 +84,7 @@ add_custom_command(OUTPUT ${VOP_PACKED_SOURCE}
   COMMENT "Packing the page's five files from ${VOP_PAGE_DIR}"
   VERBATIM)
 target_sources(vop-desktop PRIVATE ${VOP_PACKED_SOURCE})
-target_link_libraries(vop-desktop PRIVATE PkgConfig::BROTLI_DEC ${CMAKE_DL_LIBS})
+target_link_libraries(vop-desktop PRIVATE vop-brotli-dec ${CMAKE_DL_LIBS})
 
 # A part of the program built as a module beside the executable, so that the modes that do not
 # use it load none of its libraries: `library`, a static library of `sources` (linked whole by

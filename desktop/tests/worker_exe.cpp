@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,9 +78,11 @@ WorkerExit run_worker_exe(const WorkerStreams& streams) {
         }
     }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) exit.status = WEXITSTATUS(status);
+    exit.peak_resident_kib = usage.ru_maxrss;
     return exit;
 }
 

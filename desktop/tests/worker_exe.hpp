@@ -20,6 +20,7 @@ struct WorkerExit {
     std::string out;
     std::string err;
     int status = -1;  // the exit status, or -1 when the process did not exit by itself
+    long peak_resident_kib = 0;  // the process's most resident memory, as the kernel counted it
 };
 
 WorkerExit run_worker_exe(const WorkerStreams& streams);

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "qasm/huge_pages.hpp"
+#include "qasm/elab.hpp"
 #include "qasm/parse.hpp"
 
 namespace {
@@ -98,8 +100,9 @@ void report_limits(benchmark::State& state, std::size_t source_bytes, double hel
     state.counters["max_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// A deterministic mix of the statements that dominate real programs.
-std::string make_program(std::size_t statements) {
+// A deterministic mix of the statements that dominate real programs. `distinct`: a two-qubit
+// gate's qubits made distinct, so that the program elaborates as well as reads.
+std::string make_program(std::size_t statements, bool distinct = false) {
     std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1024] q;\n";
     text.reserve(statements * 21 + text.size());
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
@@ -113,7 +116,8 @@ std::string make_program(std::size_t statements) {
     for (std::size_t i = 0; i < statements; ++i) {
         const std::uint64_t r = next();
         const unsigned a = static_cast<unsigned>(r % 1024);
-        const unsigned b = static_cast<unsigned>((r >> 10) % 1024);
+        unsigned b = static_cast<unsigned>((r >> 10) % 1024);
+        if (distinct && b == a) b = (a + 1) % 1024;
         switch ((r >> 20) % 8) {
         case 0: std::snprintf(line, sizeof line, "h q[%u];\n", a); break;
         case 1: std::snprintf(line, sizeof line, "x q[%u];\n", a); break;
@@ -130,6 +134,11 @@ std::string make_program(std::size_t statements) {
 
 const std::string& program() {
     static const std::string text = make_program(1'000'000);
+    return text;
+}
+
+const std::string& elaborated_program() {
+    static const std::string text = make_program(1'000'000, true);
     return text;
 }
 
@@ -182,6 +191,40 @@ void BM_StreamedRead(benchmark::State& state) {
     measure_read(state, [](const std::string& text) { return qasm_read_program(text); });
 }
 BENCHMARK(BM_StreamedRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The read a Clifford job's run takes (qasm_stream_program): a stretch of statements at a time
+// lexed, parsed and elaborated, its gates handed on and dropped, so that nothing the size of
+// the program is ever held. Its peak per source byte beside the same limits; "gates" counts
+// what was handed on.
+void BM_StreamedIntoGates(benchmark::State& state) {
+    const std::string& text = elaborated_program();
+    double held = 0;
+    double peak = 0;
+    std::uint64_t gates = 0;
+    for (auto _ : state) {
+        const std::size_t before = heap_in_use();
+        g_peak = g_live;
+        const std::size_t counted_before = g_live;
+        const std::size_t mapped_before = arena_mapped_bytes();
+        std::size_t arena_most = 0;
+        gates = 0;
+        auto read = qasm_stream_program(text, {}, [&](std::span<const Op> ops, std::uint32_t) {
+            gates += ops.size();
+            arena_most = std::max(arena_most, arena_mapped_bytes() - mapped_before);
+            return true;
+        });
+        if (!read) {
+            state.SkipWithError("the generated program does not stream");
+            break;
+        }
+        held = static_cast<double>(heap_in_use() - before);
+        peak = static_cast<double>(g_peak - counted_before + arena_most);
+        benchmark::DoNotOptimize(&read->program);
+    }
+    report_limits(state, text.size(), held, peak);
+    state.counters["gates"] = static_cast<double>(gates);
+}
+BENCHMARK(BM_StreamedIntoGates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What the read tree holds: its nodes by kind and their bytes, each per source byte, beside
 // the arena's whole. Every expression node carries a kind, a span of four 32-bit positions and

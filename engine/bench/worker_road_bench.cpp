@@ -1,8 +1,10 @@
 // The worker road's figures beside their limits, each measured in this run: a CX on the state
 // vector against one in-place read+write pass of the same state; the seeded random circuit (layers
 // of rx/ry/rz on every qubit, then a random matching of CZ/CX) through the statevector method,
-// 1000 shots, in passes of the state per original gate, and the same operations through `sv_run`
-// at every fusion width (the figures behind the default width); and the stabilizer method on a
+// 1000 shots, in passes of the state per original gate (limit 0.20, at 26 and 28 qubits on four
+// threads), beside the floor of its arithmetic (the fused operations' kernels on a scratch held in
+// the caches) and the same operations through `sv_run` at every fusion width (the figures behind
+// the default width); and the stabilizer method on a
 // 1,000-qubit random Clifford circuit of 10,000 gates, 100,000 shots, noisy and noiseless. Best of
 // three each, the load average of the machine beside every figure. The state-vector rows run in
 // this process. The stabilizer rows run twice: in this process (no start-up, no job read), and as
@@ -13,8 +15,14 @@
 // (taskset -c 0) for the one-thread figures: the worker inherits the pinning. A state of 28
 // qubits takes 4 GiB.
 //
-//   worker_road_bench [--qubits=24,26] [--threads=1,8] [--floor-qubits=24,26] [--circuit-qubits=26]
-//                     [--circuit-threads=8] [--widths=1,2,3,4,5] [--shots=100000] [--worker=PATH] [--keep]
+//   worker_road_bench [--qubits=24,26] [--threads=1,8] [--floor-qubits=24,26] [--circuit-qubits=26,28]
+//                     [--circuit-threads=4] [--widths=1,2,3,4,5] [--shots=100000] [--start-runs=200]
+//                     [--lines=1000000] [--worker=PATH] [--keep]
+//
+// Then the big-program rows: the million-line Clifford program of one shot through the worker
+// process, its time and peak resident memory (the limit: 64 MB), the program streamed into the
+// stabilizer run. Last, the start-up rows: a Bell job of 1,000 shots through the worker process, its median
+// beside /bin/true's (the limit: 2 ms over it), with the worker on an empty job between them.
 //
 // Beside the CX rows, for each of --floor-qubits (default: those of --qubits), the two-stream
 // floor on one thread: the CX's pairs read and written with no arithmetic, in several walks.
@@ -22,6 +30,8 @@
 // PATH defaults to the desktop program beside this build's engine folder; --keep leaves the two
 // job files in the temporary folder (for a profiler) and prints their paths.
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 #if defined(__SSE2__)
@@ -46,6 +57,7 @@
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/lane_table.hpp"
 #include "sim/statevector/drivers.hpp"
+#include "sim/statevector/kernels.hpp"
 #include "sim/statevector/runs.hpp"
 #include "sim/statevector/state.hpp"
 
@@ -421,6 +433,36 @@ double pass_seconds(std::uint32_t n, std::uint64_t threads) {
     return best_of_three([&] { negate_pass(s, threads); });
 }
 
+// The seconds the dense kernels of the fused operations (width 3) take over 2^n amplitudes shared
+// evenly by `threads` threads, from one thread's time on a scratch of 2^15 amplitudes.
+double arithmetic_seconds(std::span<const vop::SvOp> ops, std::uint32_t n, std::uint64_t threads) {
+    const std::vector<vop::SvOp> fused = vop::fuse_ops(ops, 3);
+    constexpr std::uint64_t len = std::uint64_t{1} << 15;
+    std::vector<double> re(len, 0.5), im(len, -0.25);
+    struct Placed {
+        std::vector<std::uint64_t> offsets;
+        std::vector<std::uint32_t> bits;
+        const vop::SvOp* op;
+    };
+    std::vector<Placed> placed;
+    for (const vop::SvOp& op : fused) {
+        const std::size_t k = op.qubits.size();
+        Placed p{std::vector<std::uint64_t>(std::size_t{1} << k, 0), {}, &op};
+        for (std::size_t j = 0; j < k; ++j) {
+            const std::uint32_t bit = 3 + static_cast<std::uint32_t>(j);
+            p.bits.push_back(bit);
+            for (std::uint64_t x = 0; x < p.offsets.size(); ++x) {
+                if ((x >> (k - 1 - j)) & 1) p.offsets[x] |= std::uint64_t{1} << bit;
+            }
+        }
+        placed.push_back(std::move(p));
+    }
+    const double once = best_of_three([&] {
+        for (const Placed& p : placed) vop::sv_dense_kernel(re, im, p.op->matrix, p.offsets, p.bits);
+    });
+    return once * static_cast<double>(std::uint64_t{1} << n) / static_cast<double>(len) / static_cast<double>(threads);
+}
+
 void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads,
                   const std::vector<std::uint64_t>& widths) {
     std::printf("\n%-34s %10s %10s %10s %6s %6s\n", "random circuit, statevector", "seconds", "pass_ms",
@@ -457,7 +499,13 @@ void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<st
             std::snprintf(label, sizeof label, "%u qubits, %llu gates, %llu thr", n, static_cast<unsigned long long>(gates),
                           static_cast<unsigned long long>(t));
             std::printf("%-34s %10.3f %10.2f %10.3f %6.2f %6.2f\n", label, seconds, pass * 1e3,
-                        seconds / pass / static_cast<double>(gates), 0.25, load_average());
+                        seconds / pass / static_cast<double>(gates), 0.20, load_average());
+            // The floor of the arithmetic: the fused operations of the default width on a
+            // scratch the size of a chunk, held in the caches, on bits above the vector width,
+            // as if the threads shared the state's amplitudes with no cost at all.
+            const double arithmetic = arithmetic_seconds(*ops, n, t);
+            std::printf("%-34s %10.3f %10.2f %10.3f %6s %6.2f\n", "  its fused arithmetic alone", arithmetic,
+                        pass * 1e3, arithmetic / pass / static_cast<double>(gates), "", load_average());
             // The same operations through the run at each fusion width, the state made fresh.
             for (std::uint64_t w : widths) {
                 const double run = best_of_three([&] {
@@ -616,6 +664,134 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
     std::filesystem::remove(answer_file);
 }
 
+// One run of `program` (with `argument`, if any) on the file `job`: the wall time, or negative
+// (when `ended_well`, also for an exit status other than 0); `peak_kib`, when given, keeps the
+// most resident memory the kernel counted for it.
+double process_seconds(const std::string& program, const char* argument, const std::string& job,
+                       long* peak_kib = nullptr, bool ended_well = false) {
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const int in = open(job.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(126);
+        execl(program.c_str(), program.c_str(), argument, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+    if (ended_well && WEXITSTATUS(status) != 0) return -1;
+    if (peak_kib != nullptr) *peak_kib = std::max(*peak_kib, usage.ru_maxrss);
+    return seconds_since(t0);
+}
+
+// The start-up rows: a Bell job of 1,000 shots through the whole worker process beside the
+// floor of any process, /bin/true, and the worker on an empty job; `runs` runs of each, taken in
+// turn so that all three see the same load, their least and their median. The limit is on the
+// Bell job's median over /bin/true's.
+void start_rows(const std::string& worker, std::uint64_t runs) {
+    std::printf("\n%-46s %10s %10s %10s %6s %6s\n", "start-up, whole process", "least_ms", "median_ms", "over_true",
+                "limit", "load");
+    if (access(worker.c_str(), X_OK) != 0) {
+        std::printf("no worker at %s (--worker=PATH)\n", worker.c_str());
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string empty = (dir / ("worker_road_start_empty." + std::to_string(getpid()) + ".json")).string();
+    const std::string bell = (dir / ("worker_road_start_bell." + std::to_string(getpid()) + ".json")).string();
+    { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
+    {
+        const vop::Json request = {{"qasm", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\n"
+                                            "cx q[0], q[1];\nc = measure q;\n"},
+                                   {"shots", 1000},
+                                   {"seed", 1}};
+        std::ofstream out(bell, std::ios::binary | std::ios::trunc);
+        out << vop::Json{{"request", request}, {"job_bytes", std::uint64_t{1} << 30}}.dump();
+    }
+    struct Row {
+        const char* label;
+        std::string program;
+        const char* argument;
+        const std::string* job;
+        std::vector<double> times;
+    };
+    Row rows[] = {{"/bin/true", "/bin/true", nullptr, &empty, {}},
+                  {"worker, empty job", worker, "worker", &empty, {}},
+                  {"worker, Bell job of 1000 shots", worker, "worker", &bell, {}}};
+    for (std::uint64_t i = 0; i < runs; ++i) {
+        for (Row& row : rows) row.times.push_back(process_seconds(row.program, row.argument, *row.job));
+    }
+    std::filesystem::remove(empty);
+    std::filesystem::remove(bell);
+    double true_median = 0;
+    for (Row& row : rows) {
+        std::sort(row.times.begin(), row.times.end());
+        if (row.times.empty() || row.times.front() < 0) {
+            std::printf("%-46s did not run\n", row.label);
+            continue;
+        }
+        const double median = row.times[row.times.size() / 2];
+        if (&row == &rows[0]) true_median = median;
+        const bool bell_row = &row == &rows[2];
+        std::printf("%-46s %10.3f %10.3f %10.3f %6s %6.2f\n", row.label, row.times.front() * 1e3, median * 1e3,
+                    (median - true_median) * 1e3, bell_row ? "2.00" : "-", load_average());
+    }
+}
+
+// The big-program rows: a Clifford program of `lines` lines, one shot on the stabilizer method,
+// through the whole worker process (its job in a file); the wall time, best of three, and the
+// process's peak resident memory beside its limit of 64 MB, with the worker on an empty job
+// (its floor) and the job's text size. The job file is written and this process's copies freed
+// before the worker is forked, for the kernel counts a child's peak from the pages it shares
+// with its parent when forked.
+void big_program_rows(const std::string& worker, std::uint64_t lines) {
+    std::printf("\n%-46s %10s %10s %10s %6s\n", "big Clifford program, whole process", "seconds", "peak_MB",
+                "limit_MB", "load");
+    if (access(worker.c_str(), X_OK) != 0) {
+        std::printf("no worker at %s (--worker=PATH)\n", worker.c_str());
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    const std::string job = (dir / ("worker_road_big." + std::to_string(getpid()) + ".json")).string();
+    const std::string empty = (dir / ("worker_road_big_empty." + std::to_string(getpid()) + ".json")).string();
+    std::uint64_t job_bytes = 0;
+    {
+        const vop::Json request = {
+            {"qasm", vop_test::million_line_program(lines)}, {"shots", 1}, {"seed", 7}, {"method", "stabilizer"}};
+        const std::string text = vop::Json{{"request", request}, {"job_bytes", std::uint64_t{1} << 32}}.dump();
+        job_bytes = text.size();
+        std::ofstream out(job, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
+    malloc_trim(0);
+    for (const bool big : {false, true}) {
+        double best = 1e300;
+        long peak_kib = 0;
+        for (int i = 0; i < 3 && best >= 0; ++i) {
+            const double s = process_seconds(worker, "worker", big ? job : empty, &peak_kib, big);
+            best = s < 0 ? -1 : std::min(best, s);
+        }
+        char label[80];
+        if (big) {
+            std::snprintf(label, sizeof label, "%llu lines (%.1f MB of job), 1 shot",
+                          static_cast<unsigned long long>(lines), static_cast<double>(job_bytes) / 1e6);
+        } else {
+            std::snprintf(label, sizeof label, "worker start and exit (empty job)");
+        }
+        if (best < 0) {
+            std::printf("%-46s the worker failed on the job\n", label);
+            continue;
+        }
+        std::printf("%-46s %10.3f %10.1f %10s %6.2f\n", label, best, static_cast<double>(peak_kib) / 1024.0,
+                    big ? "64" : "-", load_average());
+    }
+    std::filesystem::remove(job);
+    std::filesystem::remove(empty);
+}
+
 // The desktop program of the build this benchmark belongs to.
 std::string default_worker() {
     std::error_code error;
@@ -631,9 +807,11 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> qubits = {24, 26};
     std::vector<std::uint64_t> threads = {1, 8};
     std::vector<std::uint64_t> shots = {100000};
-    std::vector<std::uint64_t> circuit_qubits = {26};
-    std::vector<std::uint64_t> circuit_threads = {8};
+    std::vector<std::uint64_t> circuit_qubits = {26, 28};
+    std::vector<std::uint64_t> circuit_threads = {4};
     std::vector<std::uint64_t> widths = {1, 2, 3, 4, 5};
+    std::vector<std::uint64_t> start_runs = {200};
+    std::vector<std::uint64_t> lines = {1000000};
     std::string worker = default_worker();
     bool keep = false;
     bool floor_given = false;
@@ -651,10 +829,14 @@ int main(int argc, char** argv) {
         circuit_qubits = read_list(argv[i], "--circuit-qubits", circuit_qubits);
         circuit_threads = read_list(argv[i], "--circuit-threads", circuit_threads);
         widths = read_list(argv[i], "--widths", widths);
+        start_runs = read_list(argv[i], "--start-runs", start_runs);
+        lines = read_list(argv[i], "--lines", lines);
     }
     if (!floor_given) floor_qubits = qubits;
     cx_rows(qubits, threads, floor_qubits);
     circuit_rows(circuit_qubits, circuit_threads, widths);
     if (!shots.empty()) stabilizer_rows(shots.front(), worker, keep);
+    if (!lines.empty() && lines.front() > 0) big_program_rows(worker, lines.front());
+    if (!start_runs.empty() && start_runs.front() > 0) start_rows(worker, start_runs.front());
     return 0;
 }

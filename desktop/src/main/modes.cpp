@@ -1,9 +1,12 @@
 #include "main/modes.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <ios>
+#include <iostream>
 #include <istream>
-#include <iterator>
 #include <ostream>
 #include <system_error>
 
@@ -24,6 +27,28 @@ std::string system_words(const std::error_code& code) {
     std::string words = code.message();
     if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
     return words;
+}
+
+// The stream to its end, a block at a time straight into the text: when the stream is standard
+// input on a file, the file's size is the text's first room, so a large job is neither copied
+// nor zeroed again as it grows.
+std::string read_to_end(std::istream& in) {
+    std::string text;
+    std::size_t room = std::size_t{1} << 16;
+    struct stat file{};
+    if (&in == &std::cin && fstat(0, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0) {
+        room = static_cast<std::size_t>(file.st_size) + 1;
+    }
+    std::streambuf* buffer = in.rdbuf();
+    std::size_t size = 0;
+    while (buffer != nullptr) {
+        if (size == text.size()) text.resize(std::max(room, 2 * text.size()));
+        const std::streamsize got = buffer->sgetn(text.data() + size, static_cast<std::streamsize>(text.size() - size));
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    text.resize(size);
+    return text;
 }
 
 int failed(std::ostream& err, std::string_view mode, std::string_view reason) {
@@ -53,7 +78,7 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
             std::string input;
             std::string unreadable;
             try {
-                input.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                input = read_to_end(in);
                 if (in.bad()) unreadable = "standard input could not be read";
             } catch (const std::ios_base::failure& e) {
                 unreadable = "standard input could not be read: " + system_words(e.code());

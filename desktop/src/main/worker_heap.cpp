@@ -16,8 +16,11 @@ namespace vop::desktop {
 namespace {
 
 // The heap's first part, reserved at once: room for a large job's strings and tables. Untouched
-// pages cost nothing; touched ones are backed two megabytes at a time where the system allows.
+// pages cost nothing; touched ones past its first stretch are backed two megabytes at a time
+// where the system allows. The first stretch keeps small pages: a small job touches only a few
+// of them, where one huge page would cost it the clearing of two megabytes.
 constexpr std::size_t first_part = std::size_t{256} << 20;
+constexpr std::size_t small_pages = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -37,7 +40,7 @@ void prepare_worker_heap() {
     // elsewhere, and is left as it is).
     if (block != nullptr && end != reinterpret_cast<void*>(-1) && start < top && top - start <= first_part + (2u << 20)) {
         // Only a hint: without huge pages the heap works as before.
-        qasm::advise_huge_pages(block, top - start);
+        if (top - start > small_pages) qasm::advise_huge_pages(static_cast<char*>(block) + small_pages, top - start - small_pages);
     }
     std::free(block);
     mallopt(M_TOP_PAD, 128 << 10);

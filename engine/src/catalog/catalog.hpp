@@ -118,6 +118,11 @@ void install_job_services(const std::function<void(JobServices&)>& fill);
 // or refused with one coded message. `whole_gates`: the caller's method holds gates whole.
 Result<CircuitJob> check_job_request(const Json& request, const JobServices& services, bool whole_gates);
 
+// The same check in standard gates with the program read by `read` in place of the front end
+// (a reader that streams it and keeps only what its run needs): the job `read` lets it make.
+using ProgramReader = std::function<Result<qasm::Program>(const std::string& text)>;
+Result<CircuitJob> check_job_request_read(const Json& request, const JobServices& services, const ProgramReader& read);
+
 // Whether the job may run its program with gates held whole.
 bool reads_gates_whole(const Json& request);
 

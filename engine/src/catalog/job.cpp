@@ -145,7 +145,7 @@ bool job_reads_whole(const Json& request, bool whole_gates) { return whole_gates
 // The check; `same_in_standard`, when given, says whether the program reads the same in
 // standard gates.
 Result<CircuitJob> check_job(const Json& request, const JobServices& services, bool whole_gates,
-                             bool* same_in_standard) {
+                             bool* same_in_standard, const ProgramReader* reader = nullptr) {
     // 1. Sets.
     if (present(request, "programs") != nullptr || present(request, "sweep") != nullptr) {
         return coded("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
@@ -201,7 +201,7 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
     // 7. Reading.
     const bool read_whole = job_reads_whole(request, whole_gates);
     bool controls_form_used = false;
-    auto program = read_program(*text, read_whole, &controls_form_used);
+    auto program = reader != nullptr && !read_whole ? (*reader)(*text) : read_program(*text, read_whole, &controls_form_used);
     if (!program) return std::move(program).take_error();
     if (same_in_standard != nullptr) *same_in_standard = !read_whole || !controls_form_used;
     const Json* intent = present(request, "intent");
@@ -319,6 +319,10 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
 
 Result<CircuitJob> check_job_request(const Json& request, const JobServices& services, bool whole_gates) {
     return check_job(request, services, whole_gates, nullptr);
+}
+
+Result<CircuitJob> check_job_request_read(const Json& request, const JobServices& services, const ProgramReader& read) {
+    return check_job(request, services, false, nullptr, &read);
 }
 
 Result<CheckedJob> check_job_once(const Json& request, const JobServices& services, bool whole_gates) {

@@ -50,8 +50,10 @@ std::uint64_t lowered_gates(const qasm::Program& program) {
     return static_cast<std::uint64_t>(total);
 }
 
+}  // namespace
+
 // What every road shares after the run: contract, verdict, stamp and the components used.
-Result<Json> common_close(const Json& request, Json result, bool reads_own) {
+Result<Json> close_job_result(const Json& request, Json result, bool reads_own) {
     if (present(request, "contract") != nullptr) {
         return fail(missing("a contract", "the job planner's contracts"));
     }
@@ -88,6 +90,8 @@ Result<Json> common_close(const Json& request, Json result, bool reads_own) {
     if (any_registered) result["components"] = list_components(used);
     return result;
 }
+
+namespace {
 
 // The job's "mitigation", after its own run: the options read again with the job's seed, the
 // driver given the job's built-in noise strengths and the result's counts.
@@ -167,7 +171,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
             input.memory = plan.memory_bytes;
             Json result = nullptr;
             if (auto ran = own->method->run(input, plan, result); !ran) return std::move(ran).take_error();
-            return common_close(request, std::move(result), true);
+            return close_job_result(request, std::move(result), true);
         }
     }
 
@@ -232,7 +236,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
     }
     run::write_program_sections(job.program, plan.method, result);
     result["elapsed_ms"] = elapsed_ms_since(start);
-    return common_close(request, std::move(result), false);
+    return close_job_result(request, std::move(result), false);
 }
 
 }  // namespace vop::registry

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "catalog/catalog.hpp"
@@ -24,6 +25,21 @@ struct DispatchRoads {
 // else the request is checked again.
 Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked = nullptr,
                              const DispatchRoads* roads = nullptr);
+
+// What every road shares after its run: the contract and intent refusals, the engine's stamp
+// and the components used when any is registered. `reads_own`: a method read its own program.
+Result<Json> close_job_result(const Json& request, Json result, bool reads_own);
+
+// A noiseless job on the stabilizer method whose program is all Clifford and streams
+// (qasm_stream_program): read a stretch at a time straight into the tableau, its plan and its
+// result those of run_job_request after its plan, without the program's gates ever held.
+// Nothing when the job is not of that kind or does not read: the caller plans and runs it
+// the usual way, which gives every refusal.
+struct StreamedRun {
+    run::Plan plan;
+    Json result;
+};
+std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes);
 
 // The methods that rank for the kind, best rank first, ties in registry order.
 std::vector<const run::RunMethod*> auto_method_candidates(const std::vector<Component>& methods, run::JobKind kind);

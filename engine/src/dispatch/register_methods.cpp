@@ -8,6 +8,8 @@ Registration method_registration(const run::RunMethod& method) {
     return {method.name(), method.version(), method.descriptor()};
 }
 
+Registration method_identity(const run::RunMethod& method) { return {method.name(), method.version(), Json()}; }
+
 Result<Json> method_registry_descriptor_checked(const run::RunMethod& method, const std::string& name) {
     if (name == "auto") return fail("a method named auto: auto is the engine's choice of a method");
     const std::vector<std::string> classes = method.accuracy_classes();

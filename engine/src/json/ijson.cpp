@@ -229,6 +229,11 @@ bool Reading::escape(std::string& out) {
 
 bool Reading::string(std::string& out) {
     std::uint64_t p = r_.position + 1;  // past the opening quote
+    // Room for the raw text up to the closing quote, which its reading never outgrows: a long
+    // string (a program's text) is then written once, not grown by doubling through copies.
+    std::uint64_t end = p;
+    while (end < n_ && s_[end] != '"') end += s_[end] == '\\' ? 2 : 1;
+    if (end - p > 4096) out.reserve(out.size() + std::min<std::uint64_t>(end, n_) - p);
     for (;;) {
         const std::uint64_t run = p;
         while (p < n_ && kPlain[static_cast<unsigned char>(s_[p])]) ++p;

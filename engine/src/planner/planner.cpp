@@ -148,6 +148,10 @@ Result<run::Plan> plan_request(const registry::Registry& registry, const Json& r
 Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes) {
     if (auto numbers = check_receipt_numbers(request); !numbers) return std::move(numbers).take_error();
     const registry::Registry& registry = registry::builtin_registry();
+    // A Clifford program that streams goes straight into the tableau, never held whole.
+    if (auto streamed = registry::run_streamed_clifford_job(request, job_bytes)) {
+        return PlannedRun{std::move(streamed->plan), std::move(streamed->result)};
+    }
     // The job checked for the plan is the one the run takes: its program is read once.
     std::optional<run::CheckedJob> checked;
     auto plan = plan_request_keeping(registry, request, job_bytes, &checked);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -34,6 +36,23 @@ QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token>
 QasmResult<Program> qasm_front_end(std::string_view text, const ProgramInputs& inputs,
                                    bool controls_whole = false, bool* controls_form_used = nullptr);
 
+// A program read a stretch at a time, its gates handed on as they were made: everything the
+// front end's `Program` holds but the gates, which number `gates`.
+struct StreamedProgram {
+    Program program;
+    std::uint64_t gates = 0;
+};
+
+// Reads a program as `qasm_front_end` does, in standard gates, holding one stretch of its
+// statements at a time and handing each stretch's gates, in order, to `take` with the number of
+// qubits declared so far; `take` keeps what it needs of them and answers whether to go on. Only
+// a program that needs nothing past the stretch being read is read so: top-level declarations of
+// qubits and bit registers, includes, gate calls, measurements, barriers and assignments, none
+// annotated, no `$n`, and no gate on a qubit measured before it. Nothing when the program is not
+// of that kind, when it does not read (its diagnostic is the whole reading's to give) or when
+// `take` stopped the read: the caller then reads it the usual way.
+std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
+                                                   const std::function<bool(std::span<const Op>, std::uint32_t)>& take);
 // As `qasm_front_end`, the warnings dropped and a failure given as the diagnostic's text
 // ("line 2: expected `;` [Q004]").
 Result<Program> qasm_read_with_inputs(std::string_view text, const ProgramInputs& inputs);

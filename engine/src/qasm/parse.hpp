@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +80,16 @@ struct ReadProgram {
 // instead of all of them: the same tree, or the same first diagnostic. A stretch holds
 // whole top-level statements, at least `window_tokens` tokens unless the text ends first.
 QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t window_tokens = 1 << 11);
+
+// The same read a stretch at a time for a reader that holds no more than one: each stretch's
+// statements, parsed into a list of their own, go to `take` with the version the header
+// declares, and are dropped when it returns. `take` answering false ends the read early.
+// The answer: true when the text was read to its end, false when `take` stopped it, or the
+// first diagnostic of the lexer or the parser (the parser's as soon as it is met, without
+// looking for a lexer's diagnostic further on, as `qasm_read_program` does).
+QasmResult<bool> qasm_read_stretches(std::string_view text,
+                                     const std::function<bool(QasmVersion, std::span<const Statement>)>& take,
+                                     std::size_t window_tokens = 1 << 11);
 
 // ---------------------------------------------------------------------------------------
 // Nesting diagnostics (Q006).

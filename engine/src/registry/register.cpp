@@ -2,6 +2,9 @@
 // its kind, its registry descriptor digested and the entry appended.
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
 #include "receipt/digest.hpp"
 #include "core/double_text.hpp"
@@ -192,62 +195,129 @@ Json channel_registry_descriptor(const noise::NoiseChannel& channel) {
     return out;
 }
 
-Status register_component(Registry& registry, const ComponentObject& object, ComponentOrigin origin,
-                          std::shared_ptr<const void> keep) {
-    const ComponentKind kind = object.kind;
-    const std::string word(kind_word(kind));
-    Registration reg;
-    if (kind == ComponentKind::Method && object.method != nullptr) {
-        reg = method_registration(*object.method);
-    } else if (kind == ComponentKind::Pass && object.pass != nullptr) {
-        reg = pass_registration(*object.pass);
-    } else if (kind == ComponentKind::Channel && object.channel != nullptr) {
-        reg = {object.channel->name(), object.channel->version(), object.channel->descriptor()};
-    } else {
-        return refuse("a " + word + " without its object cannot be registered");
+namespace {
+
+// What a component calls itself, or nothing when the object of its kind is missing.
+std::optional<std::pair<std::string, std::string>> name_and_version(const ComponentObject& object) {
+    if (object.kind == ComponentKind::Method && object.method != nullptr) {
+        Registration identity = method_identity(*object.method);
+        return std::pair{std::move(identity.name), std::move(identity.version)};
     }
-    if (!is_plain_name(reg.name)) {
-        return refuse("a " + word + " named " + registry::quoted(reg.name) +
-                      ": a name is 1 to 64 letters, digits, `_ - . +`, starting with a letter or digit");
+    if (object.kind == ComponentKind::Pass && object.pass != nullptr) {
+        Registration identity = pass_registration(*object.pass);
+        return std::pair{std::move(identity.name), std::move(identity.version)};
     }
-    if (!is_plain_name(reg.version)) {
-        return refuse("the " + word + " " + reg.name + ": its version " + registry::quoted(reg.version) +
-                      " is 1 to 64 letters, digits, `_ - . +`");
+    if (object.kind == ComponentKind::Channel && object.channel != nullptr) {
+        return std::pair{object.channel->name(), object.channel->version()};
     }
-    if (!reg.declared.is_object()) {
-        return refuse("the " + word + " " + reg.name + ": its descriptor is a JSON object of what it declares");
+    return std::nullopt;
+}
+
+// What the component declares, which must be a JSON object; the refusal's message without its code.
+Result<Json> declared_object(const ComponentObject& object, const std::string& name) {
+    Json declared = object.kind == ComponentKind::Method ? method_registration(*object.method).declared
+                    : object.kind == ComponentKind::Pass ? pass_registration(*object.pass).declared
+                                                         : object.channel->descriptor();
+    if (!declared.is_object()) {
+        return fail("the " + std::string(kind_word(object.kind)) + " " + name +
+                    ": its descriptor is a JSON object of what it declares");
     }
-    if (const Component* found = find_component(registry, kind, reg.name)) {
-        const char* held = found->origin == ComponentOrigin::BuiltIn ? "a built-in " : "a registered ";
-        return refuse("the " + word + " " + reg.name + ": " + held + word + " holds that name already");
-    }
+    return declared;
+}
+
+// The checks of its kind, then the digest of its registry descriptor.
+Result<std::string> checked_digest(const ComponentObject& object, const std::string& name,
+                                   const std::string& version) {
     Json descriptor;
-    if (kind == ComponentKind::Method) {
-        auto checked = method_registry_descriptor_checked(*object.method, reg.name);
-        if (!checked) return refuse(checked.error());
+    if (object.kind == ComponentKind::Method) {
+        auto checked = method_registry_descriptor_checked(*object.method, name);
+        if (!checked) return std::move(checked).take_error();
         descriptor = std::move(checked.value());
-    } else if (kind == ComponentKind::Pass) {
-        auto checked = pass_registry_descriptor_checked(*object.pass, reg.name);
-        if (!checked) return refuse(checked.error());
+    } else if (object.kind == ComponentKind::Pass) {
+        auto checked = pass_registry_descriptor_checked(*object.pass, name);
+        if (!checked) return std::move(checked).take_error();
         descriptor = std::move(checked.value());
     } else {
         const noise::NoiseChannel& channel = *object.channel;
         const std::uint32_t arity = channel.arity();
         if (arity != 1 && arity != 2) {
-            return refuse("the channel " + reg.name + ": it acts on 1 or 2 qubits, not " + std::to_string(arity));
+            return fail("the channel " + name + ": it acts on 1 or 2 qubits, not " + std::to_string(arity));
         }
         const auto params = channel.parameters();
         if (params.empty() || !channel_parameters_valid(params)) {
-            return refuse("the channel " + reg.name +
-                          ": it has at least one parameter, each with a plain name and a finite range, its least "
-                          "value first");
+            return fail("the channel " + name +
+                        ": it has at least one parameter, each with a plain name and a finite range, its least "
+                        "value first");
         }
         descriptor = channel_registry_descriptor(channel);
     }
+    return component_digest(object.kind, name, version, descriptor);
+}
+
+}  // namespace
+
+ComponentDigest::ComponentDigest(std::string known) : cell_(std::make_shared<Cell>()) {
+    std::call_once(cell_->once, [&] { cell_->value = std::move(known); });
+}
+
+ComponentDigest::ComponentDigest(std::function<std::string()> work) : cell_(std::make_shared<Cell>()) {
+    cell_->work = std::move(work);
+}
+
+const std::string& ComponentDigest::text() const {
+    static const std::string none;
+    if (!cell_) return none;
+    std::call_once(cell_->once, [&] {
+        cell_->value = cell_->work();
+        cell_->work = nullptr;
+    });
+    return cell_->value;
+}
+
+Status register_component(Registry& registry, const ComponentObject& object, ComponentOrigin origin,
+                          std::shared_ptr<const void> keep) {
+    const ComponentKind kind = object.kind;
+    const std::string word(kind_word(kind));
+    auto named = name_and_version(object);
+    if (!named) return refuse("a " + word + " without its object cannot be registered");
+    auto& [name, version] = *named;
+    if (!is_plain_name(name)) {
+        return refuse("a " + word + " named " + registry::quoted(name) +
+                      ": a name is 1 to 64 letters, digits, `_ - . +`, starting with a letter or digit");
+    }
+    if (!is_plain_name(version)) {
+        return refuse("the " + word + " " + name + ": its version " + registry::quoted(version) +
+                      " is 1 to 64 letters, digits, `_ - . +`");
+    }
+    // A built-in's declarations are the program's own: they are checked and digested when its
+    // digest is first read (a job that lists no components reads none), and a refusal then is a
+    // defect of the program.
+    const bool later = origin == ComponentOrigin::BuiltIn;
+    if (!later) {
+        if (auto declared = declared_object(object, name); !declared) return refuse(declared.error());
+    }
+    if (const Component* found = find_component(registry, kind, name)) {
+        const char* held = found->origin == ComponentOrigin::BuiltIn ? "a built-in " : "a registered ";
+        return refuse("the " + word + " " + name + ": " + held + word + " holds that name already");
+    }
     Component entry;
-    entry.digest = component_digest(kind, reg.name, reg.version, descriptor);
-    entry.name = std::move(reg.name);
-    entry.version = std::move(reg.version);
+    if (later) {
+        entry.digest = ComponentDigest([object, name = name, version = version] {
+            const auto defect = [](const std::string& why) {
+                return std::logic_error("a built-in registers: " + qasm::with_code("J063", why));
+            };
+            if (auto declared = declared_object(object, name); !declared) throw defect(declared.error());
+            auto digest = checked_digest(object, name, version);
+            if (!digest) throw defect(digest.error());
+            return std::move(digest).value();
+        });
+    } else {
+        auto digest = checked_digest(object, name, version);
+        if (!digest) return refuse(digest.error());
+        entry.digest = ComponentDigest(std::move(digest).value());
+    }
+    entry.name = std::move(name);
+    entry.version = std::move(version);
     entry.origin = origin;
     entry.kind = kind;
     entry.method = object.method;

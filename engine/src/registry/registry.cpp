@@ -49,7 +49,7 @@ Json component_json(const Component& entry) {
     out["kind"] = std::string(kind_json_name(entry.kind));
     out["name"] = entry.name;
     out["version"] = entry.version;
-    out["digest"] = entry.digest;
+    out["digest"] = entry.digest.text();
     out["origin"] = entry.origin == ComponentOrigin::BuiltIn ? "built-in" : "registered";
     if (entry.origin == ComponentOrigin::Registered) out["certified"] = false;
     return out;

@@ -5,7 +5,9 @@
 
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,10 +38,28 @@ std::string_view kind_json_name(ComponentKind kind);
 // "method", "pass", "channel", "front end".
 std::string_view kind_word(ComponentKind kind);
 
+// A component's digest, 64 lower-case hexadecimal digits: known when it is registered, or worked
+// out once, on first read, by the work given (which throws on a defect). Copies share it.
+class ComponentDigest {
+public:
+    ComponentDigest() = default;
+    ComponentDigest(std::string known);
+    explicit ComponentDigest(std::function<std::string()> work);
+    const std::string& text() const;
+
+private:
+    struct Cell {
+        std::once_flag once;
+        std::string value;
+        std::function<std::string()> work;
+    };
+    std::shared_ptr<Cell> cell_;
+};
+
 struct Component {
     std::string name;
     std::string version;
-    std::string digest;  // 64 lower-case hexadecimal digits
+    ComponentDigest digest;
     ComponentOrigin origin = ComponentOrigin::BuiltIn;
     ComponentKind kind = ComponentKind::Method;
     // The object behind the interface of its kind; exactly one is set.
@@ -110,6 +130,8 @@ struct Registration {
 // own checks (without the code), and the built-in methods in registry order. They live in
 // dispatch/register_methods.cpp, the one folder that knows every method.
 Registration method_registration(const run::RunMethod& method);
+// Its name and version alone (what it declares left empty).
+Registration method_identity(const run::RunMethod& method);
 Result<Json> method_registry_descriptor_checked(const run::RunMethod& method, const std::string& name);
 void register_builtin_methods(Registry& registry);
 // The compile passes' side, beside the passes in pipeline/pass/register_passes.cpp: the

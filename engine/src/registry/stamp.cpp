@@ -36,7 +36,7 @@ Json list_components(const std::vector<const registry::Component*>& entries) {
 bool component_listed(const registry::Component& entry, const std::vector<const registry::Component*>& list) {
     for (const registry::Component* other : list) {
         if (other->kind == entry.kind && other->name == entry.name && other->version == entry.version &&
-            other->digest == entry.digest && other->origin == entry.origin) {
+            other->digest.text() == entry.digest.text() && other->origin == entry.origin) {
             return true;
         }
     }

@@ -320,6 +320,13 @@ Result<Plan> plan_circuit_method(const MethodRecord& record, const RunInput& inp
     return fail(qasm::with_code("J010", "unknown method " + std::string(name) + "; GET /v1/methods lists them"));
 }
 
+Result<Plan> plan_streamed_stabilizer(const CircuitJob& job, std::uint64_t gates) {
+    if (job.noise || job.program.steps) return fail("internal: a streamed stabilizer job is noiseless and runs straight");
+    Counts c = counts_of(job);
+    c.g = gates;
+    return plan_stabilizer(job, c, qasm::CliffordList{});
+}
+
 // ---- sizes and readers ----
 
 bool controls_whole(const RunInput& input) {

@@ -19,6 +19,10 @@ inline constexpr std::uint64_t gib = std::uint64_t{1} << 30;
 
 Result<Plan> plan_circuit_method(const MethodRecord& record, const RunInput& input);
 
+// The stabilizer method's plan of a noiseless Clifford job whose program's `gates` were handed on
+// as it was read (its `ops` empty): the plan the method makes of the same job read whole.
+Result<Plan> plan_streamed_stabilizer(const CircuitJob& job, std::uint64_t gates);
+
 // Bytes of a double-precision state vector of k qubits (k taken at most 40), and with the
 // run's one-in-32 margin.
 std::uint64_t sv_bytes(std::uint32_t k);

@@ -128,27 +128,7 @@ Status run_noiseless(const RunInput& input, const CircuitJob& job, Json& result)
     if (!ops) return fail(ops.error());
     auto tableau = tableau_of_gates(program.num_qubits, ops->gates);
     if (!tableau) return tableau_failure(tableau.error());
-    set_member(result, "accuracy", Json{{"class", "exact"}});
-    if (job.shots > 0) {
-        const OutcomeSpace space = tableau_canonicalize(tableau.value());
-        const OutcomeSampler law = tableau_sampler(space, measured_qubits(program));
-        write_counts(result, RegisterWords(program).counts(sample_affine_counts(law, job.shots, job.seed)));
-        set_member(result, "outcome_dimension", Json(static_cast<std::uint64_t>(space.basis.size())));
-    }
-    if (!job.observables.empty()) {
-        Json entries = Json::array();
-        for (const Observable& observable : job.observables) {
-            auto sign = tableau_expectation(tableau.value(), factor_terms(observable));
-            if (!sign) return tableau_failure(sign.error());
-            Json entry = Json::object();
-            entry["observable"] = observable.text;
-            entry["coeff"] = number_or_null(observable.coefficient);
-            entry["value"] = number_or_null(static_cast<double>(sign.value()) * observable.coefficient + 0.0);
-            entries.push_back(std::move(entry));
-        }
-        set_member(result, "expectations", std::move(entries));
-    }
-    return {};
+    return answer_from_tableau(tableau.value(), job, result);
 }
 
 Status run_noisy(const CircuitJob& job, const NoiseModel& noise, Json& result) {
@@ -191,6 +171,31 @@ Status run_noisy(const CircuitJob& job, const NoiseModel& noise, Json& result) {
 }
 
 }  // namespace
+
+Status answer_from_tableau(const Tableau& tableau, const CircuitJob& job, Json& result) {
+    const qasm::Program& program = job.program;
+    set_member(result, "accuracy", Json{{"class", "exact"}});
+    if (job.shots > 0) {
+        const OutcomeSpace space = tableau_canonicalize(tableau);
+        const OutcomeSampler law = tableau_sampler(space, measured_qubits(program));
+        write_counts(result, RegisterWords(program).counts(sample_affine_counts(law, job.shots, job.seed)));
+        set_member(result, "outcome_dimension", Json(static_cast<std::uint64_t>(space.basis.size())));
+    }
+    if (!job.observables.empty()) {
+        Json entries = Json::array();
+        for (const Observable& observable : job.observables) {
+            auto sign = tableau_expectation(tableau, factor_terms(observable));
+            if (!sign) return tableau_failure(sign.error());
+            Json entry = Json::object();
+            entry["observable"] = observable.text;
+            entry["coeff"] = number_or_null(observable.coefficient);
+            entry["value"] = number_or_null(static_cast<double>(sign.value()) * observable.coefficient + 0.0);
+            entries.push_back(std::move(entry));
+        }
+        set_member(result, "expectations", std::move(entries));
+    }
+    return {};
+}
 
 std::vector<NoisyStep> noisy_steps_of(std::span<const qasm::CliffordGateOps> per_gate, const NoiseModel& noise) {
     std::vector<NoisyStep> steps;

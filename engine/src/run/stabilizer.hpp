@@ -25,6 +25,10 @@ PackedCounts sample_affine_counts(const OutcomeSampler& law, std::uint64_t shots
 std::map<std::vector<std::uint64_t>, std::uint64_t> sample_affine_outcomes(const OutcomeSampler& law,
                                                                            std::uint64_t shots, std::uint64_t seed);
 
+// The noiseless answer from the tableau of the job's whole program: "accuracy", the counts of
+// its shots with "outcome_dimension", and its expectation values.
+Status answer_from_tableau(const Tableau& tableau, const CircuitJob& job, Json& result);
+
 // Each operation's Clifford gates, then its noise: depolarizing_2q on a two-qubit operation,
 // depolarizing_1q on every qubit of any other, dephasing on every qubit; probabilities not above
 // 0 add nothing and readout is no step.

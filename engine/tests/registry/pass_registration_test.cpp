@@ -58,7 +58,7 @@ TEST(PassRegistration, TheEightBuiltInsWithTheirDigests) {
                                  R"(},"gives":")" + vop::pass_basis_name(passes[i].gives()) + R"(","takes":")" +
                                  vop::pass_basis_name(passes[i].takes()) + R"("},"kind":"pass","name":")" +
                                  entry.name + R"(","version":"0.9.0"})";
-        EXPECT_EQ(entry.digest, vop::hex_digest(vop::blake3(text))) << entry.name;
+        EXPECT_EQ(entry.digest.text(), vop::hex_digest(vop::blake3(text))) << entry.name;
     }
     EXPECT_EQ(vop::registry::pass_registry_descriptor(passes[0]).dump(),
               R"({"declared":{"does":"every gate in the basis h x y z s sdg t tdg cx cz swap rz, each decomposition )"

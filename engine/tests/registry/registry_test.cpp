@@ -20,14 +20,28 @@ TEST(Registry, ChannelsInOrderWithDigests) {
         names.push_back(c.name);
         EXPECT_EQ(c.version, "0.9.0");
         EXPECT_EQ(c.origin, ComponentOrigin::BuiltIn);
-        ASSERT_EQ(c.digest.size(), 64u);
-        EXPECT_EQ(c.digest.find_first_not_of("0123456789abcdef"), std::string::npos);
+        ASSERT_EQ(c.digest.text().size(), 64u);
+        EXPECT_EQ(c.digest.text().find_first_not_of("0123456789abcdef"), std::string::npos);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"depolarizing_1q", "depolarizing_2q", "amplitude_damping", "dephasing",
                                                "readout"}));
     // Two builds digest alike.
     const Registry again = build_registry();
-    for (std::size_t i = 0; i < r.channels.size(); ++i) EXPECT_EQ(again.channels[i].digest, r.channels[i].digest);
+    for (std::size_t i = 0; i < r.channels.size(); ++i) EXPECT_EQ(again.channels[i].digest.text(), r.channels[i].digest.text());
+}
+
+// A built-in's digest is worked out when first read: the same as the checks and digest that
+// registering the same object eagerly gives.
+TEST(Registry, BuiltInDigestsMatchEagerRegistration) {
+    const Registry& r = builtin_registry();
+    for (ComponentKind kind : {ComponentKind::Method, ComponentKind::Channel}) {
+        for (const Component& c : r.list(kind)) {
+            Registry eager;
+            ASSERT_TRUE(register_component(eager, {kind, c.method, c.channel}, ComponentOrigin::Registered)) << c.name;
+            EXPECT_EQ(c.digest.text(), eager.list(kind).front().digest.text()) << c.name;
+        }
+    }
+    EXPECT_FALSE(r.methods.empty());
 }
 
 TEST(Registry, LookupsAreExactAndKindsApart) {

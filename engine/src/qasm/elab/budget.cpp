@@ -16,6 +16,19 @@ std::uint64_t timing_bytes(const TimingEntry& entry) { return 48 + 4 * entry.qub
 
 }  // namespace
 
+void qasm_hand_on_gates(ElabContext& context) {
+    std::uint64_t added = 0;
+    for (std::size_t i = context.ops_mark; i < context.ops.size(); ++i) added += op_bytes(context.ops[i]);
+    added += 48 * static_cast<std::uint64_t>(context.steps.size() - context.steps_mark);
+    context.handed_on_bytes = sat_add(context.handed_on_bytes, added);
+    context.ops_handed_on += context.ops.size();
+    context.ops.clear();
+    context.op_lines.clear();
+    context.steps.clear();
+    context.ops_mark = 0;
+    context.steps_mark = 0;
+}
+
 QasmStatus qasm_charge_statement(ElabContext& context, const Span& span) {
     context.statement_count = sat_add(context.statement_count, 1);
     if (context.statement_count > qasm_statement_limit) {
@@ -24,7 +37,8 @@ QasmStatus qasm_charge_statement(ElabContext& context, const Span& span) {
     }
     // Every program read for one request shares the request's budget.
     if (!charge_request_step()) return qasm_error(context, "Q312", span, request_budget_message);
-    std::uint64_t added = 0;
+    std::uint64_t added = context.handed_on_bytes;
+    context.handed_on_bytes = 0;
     for (std::size_t i = context.ops_mark; i < context.ops.size(); ++i) added += op_bytes(context.ops[i]);
     added += 48 * static_cast<std::uint64_t>(context.steps.size() - context.steps_mark);
     added += 8 * static_cast<std::uint64_t>(context.measurement_pairs.size() - context.pairs_mark);

@@ -209,6 +209,11 @@ struct ElabContext {
     std::size_t pairs_mark = 0;
     std::size_t timing_mark = 0;
     std::uint64_t whole_gate_qubits = 0;
+    // A streamed reading hands its gates on as they are made and drops them with their steps:
+    // how many it has handed on (gate numbers count them), and the bytes they and their steps
+    // added that no charge had counted yet (the next charge counts them).
+    std::uint64_t ops_handed_on = 0;
+    std::uint64_t handed_on_bytes = 0;
 
     // Bits on reading: known to hold 1, or written at run time; every other bit holds 0.
     std::set<std::uint32_t> bits_set_on_reading;
@@ -233,6 +238,9 @@ struct ElabContext {
     std::string_view text;
     std::span<const Token> tokens;
 };
+
+// The gates made so far, those handed on included: the number the next gate gets.
+inline std::uint64_t qasm_op_count(const ElabContext& context) { return context.ops_handed_on + context.ops.size(); }
 
 // ---------------------------------------------------------------------------------------
 // Coded diagnostics: the position always from the node's span through `diagnostic_position`.
@@ -302,6 +310,9 @@ Diagnostic qasm_too_deep_here(const ElabContext& context, const Span& span);
 // One statement charged, and what was appended since the last charge added to the estimate
 // (Q312 past 20,000,000 statements, Q130 past 512 MiB).
 QasmStatus qasm_charge_statement(ElabContext& context, const Span& span);
+// A streamed reading's hand-over: the gates and steps made so far dropped, their bytes kept
+// for the next charge, so the estimate and every refusal stay those of a whole reading.
+void qasm_hand_on_gates(ElabContext& context);
 // Q130 "reading the program would hold more than 512 MiB (…)" at `span`.
 Diagnostic qasm_held_too_much(const ElabContext& context, const Span& span);
 // One statement per 128 bytes of a value made or copied (Q312).

@@ -82,7 +82,7 @@ QasmStatus emit_controlled_step(ElabContext& context, const BodyStep& step, cons
     if (auto done = flip(context, negated, span); !done) return done;
 
     const ControlledForm form = context.controls_whole ? ControlledForm::Whole : ControlledForm::Standard;
-    const std::uint64_t first = context.ops.size();
+    const std::uint64_t first = qasm_op_count(context);
     ProgramSink sink(context, span);
     std::optional<ControlledGateEntry> record;
     Status written;
@@ -106,7 +106,7 @@ QasmStatus emit_controlled_step(ElabContext& context, const BodyStep& step, cons
     }
     if (record) {
         record->start = first;
-        record->end = context.ops.size();
+        record->end = qasm_op_count(context);
         context.controlled_gates.push_back(std::move(*record));
     }
     return flip(context, negated, span);

@@ -207,7 +207,7 @@ ArmResult qasm_elab_delay(ElabContext& context, const Statement::Delay& delay) {
     auto qubits = qasm_resolve_gate_operands(context, delay.operands);
     if (!qubits) return std::move(qubits).take_diagnostic();
     context.timing.push_back(
-        TimingEntry{TimingKind::Delay, std::move(*qubits), qasm_timing_duration(*duration), context.ops.size()});
+        TimingEntry{TimingKind::Delay, std::move(*qubits), qasm_timing_duration(*duration), qasm_op_count(context)});
     return FlowSignal::Normal;
 }
 
@@ -218,10 +218,10 @@ ArmResult qasm_elab_box(ElabContext& context, const Statement::Box& box) {
         if (!read) return std::move(read).take_diagnostic();
         duration = qasm_timing_duration(*read);
     }
-    context.timing.push_back(TimingEntry{TimingKind::BoxStart, {}, std::move(duration), context.ops.size()});
+    context.timing.push_back(TimingEntry{TimingKind::BoxStart, {}, std::move(duration), qasm_op_count(context)});
     auto outcome = qasm_elab_scoped_block(context, box.body);
     if (!outcome) return outcome;
-    context.timing.push_back(TimingEntry{TimingKind::BoxEnd, {}, std::nullopt, context.ops.size()});
+    context.timing.push_back(TimingEntry{TimingKind::BoxEnd, {}, std::nullopt, qasm_op_count(context)});
     return outcome;
 }
 

@@ -2,6 +2,8 @@
 // the top-level statements, then the checks and the work after the walk (inputs, bits left
 // at 1, `end` jumps, the implicit final measurement, local bits, outputs) and the hand-over.
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "qasm/elab.hpp"
@@ -131,26 +133,18 @@ QasmResult<std::vector<OutputEntry>> build_outputs(const ElabContext& context) {
     return outputs;
 }
 
-QasmResult<Program> elaborate_in(ElabContext& context, std::string_view text, std::span<const Token> tokens,
-                                 std::span<const Statement> statements, QasmVersion openqasm_version,
-                                 const ProgramInputs& inputs, bool controls_whole) {
+void set_up(ElabContext& context, std::string_view text, std::span<const Token> tokens, QasmVersion openqasm_version,
+            const ProgramInputs& inputs, bool controls_whole) {
     context.scopes.emplace_back();
     context.openqasm_version = openqasm_version;
     context.inputs = inputs;
     context.controls_whole = controls_whole;
     context.text = text;
     context.tokens = tokens;
+}
 
-    if (auto scanned = scan_physical_qubits(context); !scanned) return std::move(scanned).take_diagnostic();
-    note_register_and_gate_names(context, statements);
-    reserve_for_statements(context, statements);
-
-    for (const Statement& statement : statements) {
-        QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
-        if (!outcome) return std::move(outcome).take_diagnostic();
-        if (*outcome != FlowSignal::Normal) break;
-    }
-
+// The checks and the work after the walk, and the hand-over.
+QasmResult<Program> finish(ElabContext& context) {
     if (context.qubit_count == 0) return qasm_program_error("Q100", "the program declares no qubits");
     if (auto checked = check_inputs(context); !checked) return std::move(checked).take_diagnostic();
     if (auto checked = check_bits_left_set(context); !checked) return std::move(checked).take_diagnostic();
@@ -185,6 +179,44 @@ QasmResult<Program> elaborate_in(ElabContext& context, std::string_view text, st
     return program;
 }
 
+QasmResult<Program> elaborate_in(ElabContext& context, std::string_view text, std::span<const Token> tokens,
+                                 std::span<const Statement> statements, QasmVersion openqasm_version,
+                                 const ProgramInputs& inputs, bool controls_whole) {
+    set_up(context, text, tokens, openqasm_version, inputs, controls_whole);
+    if (auto scanned = scan_physical_qubits(context); !scanned) return std::move(scanned).take_diagnostic();
+    note_register_and_gate_names(context, statements);
+    reserve_for_statements(context, statements);
+
+    for (const Statement& statement : statements) {
+        QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
+        if (!outcome) return std::move(outcome).take_diagnostic();
+        if (*outcome != FlowSignal::Normal) break;
+    }
+    return finish(context);
+}
+
+// The top-level statements a streamed reading walks as a whole reading does: none defines a
+// name that a statement read before it could meet (a gate, a subroutine, a variable), opens a
+// block, or needs the tree once walked.
+bool streams(const Statement& statement) {
+    switch (statement.kind()) {
+        case StatementKind::Header:
+        case StatementKind::Include:
+        case StatementKind::QubitDeclaration:
+        case StatementKind::GateCall:
+        case StatementKind::Measure:
+        case StatementKind::Barrier:
+        case StatementKind::Assignment:
+            return true;
+        case StatementKind::ClassicalDeclaration: {
+            const auto& declaration = std::get<Statement::ClassicalDeclaration>(statement.payload);
+            return declaration.type && declaration.type->kind == ClassicalTypeKind::Bit;
+        }
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token> tokens,
@@ -200,6 +232,42 @@ QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token>
     auto program = elaborate_in(context, text, tokens, statements, openqasm_version, inputs, controls_whole);
     if (controls_form_used != nullptr) *controls_form_used = context.controls_form_used;
     return program;
+}
+
+}  // namespace vop::qasm
+
+namespace vop::qasm {
+
+std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
+                                                   const std::function<bool(std::span<const Op>, std::uint32_t)>& take) {
+    // `$n` names a physical qubit, which only a scan of every token before the walk finds.
+    if (text.find('$') != std::string_view::npos) return std::nullopt;
+    ElabContext context;
+    bool set = false;
+    bool declined = false;
+    auto read = qasm_read_stretches(text, [&](QasmVersion version, std::span<const Statement> statements) {
+        if (!set) {
+            set_up(context, text, {}, version, inputs, false);
+            set = true;
+        }
+        for (const Statement& statement : statements) {
+            if (!streams(statement) || !statement.annotations.empty()) return !(declined = true);
+            QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
+            // A refusal is the whole reading's to give, with everything it reads before it.
+            if (!outcome || *outcome != FlowSignal::Normal || context.dynamic) return !(declined = true);
+        }
+        if (!take(context.ops, context.qubit_count)) return !(declined = true);
+        qasm_hand_on_gates(context);
+        return true;
+    });
+    if (!read || !*read || declined || !set) return std::nullopt;
+    StreamedProgram streamed;
+    streamed.gates = qasm_op_count(context);
+    qasm_hand_on_gates(context);
+    auto program = finish(context);
+    if (!program || program->steps) return std::nullopt;
+    streamed.program = std::move(program).value();
+    return streamed;
 }
 
 }  // namespace vop::qasm

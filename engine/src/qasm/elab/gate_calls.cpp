@@ -177,7 +177,7 @@ QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<doubl
             context.dynamic = true;
         }
     }
-    if (context.ops.size() >= qasm_gate_limit) {
+    if (qasm_op_count(context) >= qasm_gate_limit) {
         return qasm_error(context, "Q210", span, "more than " + std::to_string(qasm_gate_limit) + " gates");
     }
     if (qubits.size() > gate_arity(kind)) {
@@ -190,7 +190,7 @@ QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<doubl
     for (const std::uint32_t q : qubits) {
         if (q < context.qubits_in_gates.size()) context.qubits_in_gates[q] = 1;
     }
-    const std::uint64_t index = context.ops.size();
+    const std::uint64_t index = qasm_op_count(context);
     context.ops.push_back(Op{kind, std::move(qubits), std::move(params)});
     context.op_lines.push_back(context.current_line);
     context.steps.push_back(Step{Step::Gate{index}});
@@ -208,7 +208,7 @@ QasmStatus qasm_write_gate_steps(ElabContext& context, std::vector<BodyStep> ste
             }
         } else if (auto* barrier = std::get_if<BarrierStep>(&step.action)) {
             context.timing.push_back(
-                TimingEntry{TimingKind::Barrier, std::move(barrier->qubits), std::nullopt, context.ops.size()});
+                TimingEntry{TimingKind::Barrier, std::move(barrier->qubits), std::nullopt, qasm_op_count(context)});
         }
         // A global phase with no control is seen by no measurement and is dropped.
     }
@@ -268,7 +268,7 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
         std::vector<std::uint32_t> all;
         for (const auto& qubits : operands) all.insert(all.end(), qubits.begin(), qubits.end());
         context.timing.push_back(TimingEntry{TimingKind::GateDuration, std::move(all),
-                                             qasm_timing_duration(*duration), context.ops.size()});
+                                             qasm_timing_duration(*duration), qasm_op_count(context)});
     }
     for (std::size_t i = 0; i < prepared->applications; ++i) {
         std::vector<std::uint32_t> qubits = broadcast_qubits(operands, i);

@@ -101,7 +101,7 @@ ArmResult qasm_elab_reset(ElabContext& context, const Statement::Reset& reset) {
 ArmResult qasm_elab_barrier(ElabContext& context, const Statement::Barrier& barrier) {
     auto qubits = qasm_resolve_gate_operands(context, barrier.operands);
     if (!qubits) return std::move(qubits).take_diagnostic();
-    context.timing.push_back(TimingEntry{TimingKind::Barrier, std::move(*qubits), std::nullopt, context.ops.size()});
+    context.timing.push_back(TimingEntry{TimingKind::Barrier, std::move(*qubits), std::nullopt, qasm_op_count(context)});
     return FlowSignal::Normal;
 }
 

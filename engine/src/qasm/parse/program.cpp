@@ -167,6 +167,37 @@ QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t win
     return read;
 }
 
+QasmResult<bool> qasm_read_stretches(std::string_view text,
+                                     const std::function<bool(QasmVersion, std::span<const Statement>)>& take,
+                                     std::size_t window_tokens) {
+    TokenWindows windows(text, window_tokens);
+    QasmVersion version = QasmVersion::Unstated;
+    bool first = true;
+    for (;;) {
+        auto window = windows.next();
+        if (!window) return std::move(window).take_diagnostic();
+        if (window->empty()) return true;
+        if (first) {
+            version = declared_version(text, *window);
+            first = false;
+        }
+        ParsedProgram stretch;
+        Arena& arena = StatementListBuilder::arena(stretch.statements);
+        List<Statement>& statements = StatementListBuilder::items(stretch.statements);
+        Parser parser{text, *window, 0, 0, version, &arena};
+        while (parser.cursor < window->size()) {
+            if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
+            DeeperLevel deeper(parser);
+            if (auto step = statement_detail::statement_into(parser, statements.emplace_back(&arena)); !step) {
+                return std::move(step).take_diagnostic();
+            }
+        }
+        if (!take(version, std::span<const Statement>(stretch.statements.data(), stretch.statements.size()))) {
+            return false;
+        }
+    }
+}
+
 QasmResult<ParsedProgram> qasm_parse_program(std::string_view text, std::span<const Token> tokens) {
     ParsedProgram program;
     Parser parser{text, tokens, 0, 0, declared_version(text, tokens), &StatementListBuilder::arena(program.statements)};

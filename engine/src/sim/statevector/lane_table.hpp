@@ -50,6 +50,14 @@ struct SvLowKernels {
     SvLowRowsFn rows[3][4];  // by p, then D = 4, 8, 16, 32
 };
 
+// len doubles from `from` to `to` (not overlapping), whole vectors through registers: the library's
+// copy takes a string instruction for the lengths the runs copy, which some processors run at a
+// fraction of the loads' speed.
+using SvCopyFn = void (*)(double* to, const double* from, std::uint64_t len);
+// Exchanges bit p (2^p below the vector width N) with bit t (2^t at least N) of the index of
+// every amplitude of (r, i)[0, len): the amplitudes only move. Twice is no change.
+using SvLaneBitSwapFn = void (*)(double* r, double* i, std::uint64_t len, std::uint32_t t);
+
 struct SvLaneKernels {
     SvIsa isa;
     const char* name;
@@ -63,6 +71,8 @@ struct SvLaneKernels {
     SvMaskedSwapFn masked_swap;
     SvMaskedFactorFn masked_factor;
     SvLowKernels low;
+    SvCopyFn copy;
+    SvLaneBitSwapFn lane_bit_swap[3];  // by p, null where 2^p is not below the vector width
 };
 
 // Each set's table, null when this build has none for it.

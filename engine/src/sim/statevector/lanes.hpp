@@ -273,13 +273,12 @@ struct Masked {
 // instead of four. Members a quarter of a gibibyte apart or more are never touched in the same
 // loop: lines that far apart differ only in address bits above those the first-level cache hashes
 // to pick a way, so they evict each other, and a walk in lockstep ran at a fifth of the speed of
-// memory where measured (even with one stream already in the caches). For those, block k of the
-// second stream is exchanged with a copy of block k of the first, while in the same loop block
-// k + 1 of the first is copied out and block k - 1 written back from its copy: both streams are
-// read all along, and the copies stay in the caches. Each copy sits a different part of a page
-// off the first stream, so its loads never wait on stores to the same page offset.
-inline constexpr u64 exchange_block = 512;                    // vectors
+// memory where measured (even with one stream already in the caches). For those, each block of
+// 16 KiB of the second stream is copied out, exchanged with the first stream's block, and written
+// back: every walk is on one stream.
+inline constexpr u64 exchange_block = 512;                            // vectors
 inline constexpr std::ptrdiff_t far_apart = std::ptrdiff_t{1} << 25;  // amplitudes apart
+inline constexpr u64 far_exchange_doubles = 2048;                     // a block of the far walk
 
 template <int N>
 inline void exchange_block_of(double* lo, double* hi, u64 c, typename Masked<N>::S sel) {
@@ -297,56 +296,32 @@ inline void copy_vectors(double* to, const double* from, u64 c) {
     for (u64 j = 0; j < c; ++j) Lanes<N>::store(to + j * N, Lanes<N>::load(from + j * N));
 }
 
-// One part of `vectors` consecutive vectors, members lo and hi far apart.
+// One part of `vectors` consecutive vectors, members lo and hi far apart: block by block, each
+// walk on one stream only. The block of the second stream is copied out, the first stream's
+// block exchanged with the copy, and the copy written back over the second's: each amplitude is
+// read and written once in memory, and the second stream's lines are still in the caches when
+// written. The copy sits a different part of a page off both streams.
 template <int N>
 inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>::S sel) {
     using L = Lanes<N>;
     using V = typename L::V;
     if (vectors == 0) return;
-    constexpr u64 step = exchange_block * N;  // doubles
-    alignas(64) double space[3][step + 512];
+    constexpr u64 block = far_exchange_doubles / N;  // vectors
+    alignas(64) double space[far_exchange_doubles + 512];
     const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
-    double* copy[3];
-    for (int i = 0; i < 3; ++i) {
-        copy[i] = space[i] + ((phase(lo) + 128 * static_cast<u64>(i + 1) - phase(space[i])) & 511);
-    }
-    double* done = copy[0];  // block k - 1 of lo, exchanged
-    double* now = copy[1];   // block k of lo
-    double* next = copy[2];  // block k + 1 of lo
-    const u64 blocks = (vectors + exchange_block - 1) / exchange_block;
-    const auto size = [&](u64 k) -> u64 {
-        if (k >= blocks) return 0;
-        const u64 left = vectors - k * exchange_block;
-        return left < exchange_block ? left : exchange_block;
-    };
-    copy_vectors<N>(now, lo, size(0));
-    for (u64 k = 0; k < blocks; ++k) {
-        const u64 c = size(k);
-        const u64 ahead = size(k + 1);
-        const u64 behind = k == 0 ? 0 : size(k - 1);
-        double* h = hi + k * step;
-        u64 j = 0;
-        if (ahead == c && behind == c) {
-            double* l_done = lo + (k - 1) * step;
-            const double* l_next = lo + (k + 1) * step;
-            for (; j < c; ++j) {
-                const V x = L::load(now + j * N), y = L::load(h + j * N);
-                L::store(h + j * N, sel ? x : y);
-                L::store(now + j * N, sel ? y : x);
-                L::store(l_done + j * N, L::load(done + j * N));
-                L::store(next + j * N, L::load(l_next + j * N));
-            }
-        } else {
-            exchange_block_of<N>(now, h, c, sel);
-            if (behind != 0) copy_vectors<N>(lo + (k - 1) * step, done, behind);
-            copy_vectors<N>(next, lo + (k + 1) * step, ahead);
+    double* copy = space + ((phase(lo) + 256 - phase(space)) & 511);
+    for (u64 done = 0; done < vectors; done += block) {
+        const u64 c = vectors - done < block ? vectors - done : block;
+        double* l = lo + done * N;
+        double* h = hi + done * N;
+        copy_vectors<N>(copy, h, c);
+        for (u64 j = 0; j < c; ++j) {
+            const V x = L::load(l + j * N), y = L::load(copy + j * N);
+            L::store(l + j * N, sel ? y : x);
+            L::store(copy + j * N, sel ? x : y);
         }
-        double* const spare = done;
-        done = now;
-        now = next;
-        next = spare;
+        copy_vectors<N>(h, copy, c);
     }
-    copy_vectors<N>(lo + (blocks - 1) * step, done, size(blocks - 1));
 }
 
 // `vectors` consecutive vectors from b, both parts.
@@ -583,6 +558,47 @@ constexpr SvLowKernels low_table() {
     return t;
 }
 
+// ---- moving amplitudes ----
+
+template <int N>
+void lane_copy(double* to, const double* from, u64 len) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    u64 k = 0;
+    if constexpr (N > 1) {
+        for (; k + 4 * N <= len; k += 4 * N) {
+            const V a = L::load(from + k), b = L::load(from + k + N), c = L::load(from + k + 2 * N),
+                    d = L::load(from + k + 3 * N);
+            L::store(to + k, a);
+            L::store(to + k + N, b);
+            L::store(to + k + 2 * N, c);
+            L::store(to + k + 3 * N, d);
+        }
+        for (; k + N <= len; k += N) L::store(to + k, L::load(from + k));
+    }
+    for (; k < len; ++k) to[k] = from[k];
+}
+
+// Vector pairs 2^t apart: the interleave that puts bit p into the vector index and the vector
+// index into bit p. On its own output it gives back its input.
+template <int N, int S>
+void lane_bit_swap(double* r, double* i, u64 len, std::uint32_t t) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    using I = Interleave<N, S>;
+    const u64 stride = u64{1} << t;
+    for (u64 block = 0; block + 2 * stride <= len; block += 2 * stride) {
+        for (u64 x = block; x < block + stride; x += N) {
+            const V r0 = L::load(r + x), r1 = L::load(r + x + stride);
+            const V i0 = L::load(i + x), i1 = L::load(i + x + stride);
+            L::store(r + x, I::lo(r0, r1));
+            L::store(r + x + stride, I::hi(r0, r1));
+            L::store(i + x, I::lo(i0, i1));
+            L::store(i + x + stride, I::hi(i0, i1));
+        }
+    }
+}
+
 // ---- controlled gates with controls among the lane bits ----
 //
 // Whole aligned vectors of N amplitudes: vector g has its base at deposit(g * N, mask), the mask
@@ -678,7 +694,12 @@ constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
                     nullptr,
                     nullptr,
                     nullptr,
-                    low_table<N>()};
+                    low_table<N>(),
+                    &lane_copy<N>,
+                    {nullptr, nullptr, nullptr}};
+    if constexpr (N >= 2) t.lane_bit_swap[0] = &lane_bit_swap<N, 1>;
+    if constexpr (N >= 4) t.lane_bit_swap[1] = &lane_bit_swap<N, 2>;
+    if constexpr (N >= 8) t.lane_bit_swap[2] = &lane_bit_swap<N, 4>;
     if constexpr (N > 1) {
         t.masked_pairs = &masked_pairs<N>;
         t.masked_rows2 = &masked_rows2<N>;

@@ -149,12 +149,28 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
         for (std::size_t i = 0; i < group.outer_positions.size(); ++i) {
             base |= ((a >> i) & 1) << group.outer_positions[i];
         }
-        for (std::size_t i = 0; i < group.local_offsets.size(); ++i) {
+        const std::size_t runs = group.local_offsets.size();
+        // The lines of the runs a few ahead are asked for while this one is copied: a run is
+        // often too short for the processor's own prefetch to find.
+        const std::size_t ahead = run >= 512 ? 1 : std::min<std::size_t>(16, 512 / run);
+        const std::uint64_t ahead_lines = std::min<std::uint64_t>(16, (run + 7) / 8);
+        const auto prefetch = [&](std::size_t i) {
+            const std::uint64_t at = group.local_offsets[i] | base;
+            for (std::uint64_t l = 0; l < ahead_lines; ++l) {
+                __builtin_prefetch(group.re + at + 8 * l);
+                __builtin_prefetch(group.im + at + 8 * l);
+            }
+        };
+        for (std::size_t i = 0; i < runs && i < ahead; ++i) prefetch(i);
+        for (std::size_t i = 0; i < runs; ++i) {
+            if (i + ahead < runs) prefetch(i + ahead);
             const std::uint64_t from = group.local_offsets[i] | base;
-            std::copy_n(group.re + from, run, sr.data() + i * run);
-            std::copy_n(group.im + from, run, si.data() + i * run);
+            lanes.copy(sr.data() + i * run, group.re + from, run);
+            lanes.copy(si.data() + i * run, group.im + from, run);
         }
+        const std::uint64_t len = std::min(sr.size(), si.size());
         for (const PreparedOp& op : group.ops) {
+            for (const auto& [p, t] : op.swaps_before) lanes.lane_bit_swap[p](sr.data(), si.data(), len, t);
             if (!op.diagonal) {
                 sv_dense_kernel(sr, si, op.matrix, op.offsets, op.bits);
                 continue;
@@ -171,7 +187,6 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
                     fixed |= ((base >> op.places[j].global_position) & 1) << (f - 1 - j);
                 }
             }
-            const std::uint64_t len = std::min(sr.size(), si.size());
             // One factor per setting of the local bits, over every amplitude that has it.
             for (std::uint64_t x = 0; x < (std::uint64_t{1} << local.size()); ++x) {
                 std::uint64_t e = fixed;
@@ -186,10 +201,13 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
                 lanes.factor(sr.data() + at, si.data() + at, 0, len >> local.size(), local_mask, d.re, d.im);
             }
         }
-        for (std::size_t i = 0; i < group.local_offsets.size(); ++i) {
+        for (auto swap = group.lane_swaps.rbegin(); swap != group.lane_swaps.rend(); ++swap) {
+            lanes.lane_bit_swap[swap->first](sr.data(), si.data(), len, swap->second);
+        }
+        for (std::size_t i = 0; i < runs; ++i) {
             const std::uint64_t to = group.local_offsets[i] | base;
-            std::copy_n(sr.data() + i * run, run, group.re + to);
-            std::copy_n(si.data() + i * run, run, group.im + to);
+            lanes.copy(group.re + to, sr.data() + i * run, run);
+            lanes.copy(group.im + to, si.data() + i * run, run);
         }
     }
 }
@@ -268,6 +286,64 @@ std::vector<RunStep> plan_steps(std::span<const SvOp> ops, const std::vector<boo
     return steps;
 }
 
+// The exchanges of scratch bits that put every dense operation of the group on bits at or above
+// the vector width, given its `bits` scratch bits. Before an operation that uses a bit inside a
+// vector, that bit is exchanged with one at or above the width that the operation does not use,
+// one no later operation uses when there is such; the operation then names the bits where its
+// amplitudes are. Only where the amplitudes sit changes: every operation still applies its matrix
+// to the same members in the same order.
+void choose_lane_swaps(SvRunGroup& group, std::uint32_t bits) {
+    const SvLaneKernels& lanes = sv_lanes();
+    const auto lane_bits = std::min<std::uint32_t>(
+        3, static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(lanes.lanes))));
+    if (lane_bits == 0 || bits <= lane_bits) return;
+    // The bits each dense operation uses, and from each operation on, the bits any later one uses.
+    const std::size_t count = group.ops.size();
+    std::vector<std::uint64_t> uses(count, 0), later(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (group.ops[i].diagonal) continue;
+        for (std::uint32_t b : group.ops[i].bits) uses[i] |= std::uint64_t{1} << b;
+    }
+    for (std::size_t i = count; i-- > 0;) later[i] = later[i + 1] | uses[i];
+    std::vector<std::uint32_t> where(bits), held(bits);  // bit to its place, place to its bit
+    for (std::uint32_t b = 0; b < bits; ++b) where[b] = held[b] = b;
+    for (std::size_t i = 0; i < count; ++i) {
+        PreparedOp& op = group.ops[i];
+        if (!op.diagonal) {
+            for (std::uint32_t b : op.bits) {
+                const std::uint32_t p = where[b];
+                if (p >= lane_bits || lanes.lane_bit_swap[p] == nullptr) continue;
+                std::uint32_t best = bits;
+                for (std::uint32_t q = lane_bits; q < bits; ++q) {
+                    const std::uint64_t other = std::uint64_t{1} << held[q];
+                    if ((uses[i] & other) != 0) continue;
+                    if (best == bits) best = q;
+                    if ((later[i] & other) == 0) {
+                        best = q;
+                        break;
+                    }
+                }
+                if (best == bits) continue;
+                op.swaps_before.emplace_back(p, best);
+                group.lane_swaps.emplace_back(p, best);
+                std::swap(held[p], held[best]);
+                where[held[p]] = p;
+                where[held[best]] = best;
+            }
+        }
+        for (std::uint32_t& b : op.bits) b = where[b];
+        for (std::uint64_t& o : op.offsets) {
+            std::uint64_t placed = 0;
+            for (std::uint32_t b = 0; b < bits; ++b) placed |= ((o >> b) & 1) << where[b];
+            o = placed;
+        }
+        for (DiagonalPlace& place : op.places) {
+            if (place.is_local) place.local_position = where[place.local_position];
+        }
+        std::sort(op.bits.begin(), op.bits.end());
+    }
+}
+
 Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vector<bool>& diagonal,
                  const RunStep& step, std::uint32_t a, std::uint64_t threads) {
     const std::uint32_t n = state.n;
@@ -334,6 +410,8 @@ Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vecto
         }
         group.ops.push_back(std::move(prepared));
     }
+
+    choose_lane_swaps(group, static_cast<std::uint32_t>(r + s));
 
     const std::uint64_t workers = std::min(threads, chunks);
     if (workers == 1) {

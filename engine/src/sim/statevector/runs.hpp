@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/statevector/state.hpp"
@@ -51,6 +52,8 @@ struct DiagonalPlace {
 // One operation of a group in scratch coordinates: dense (offsets, bits, matrix) or diagonal
 // (entries, places; the first place the most significant bit of the table index).
 struct PreparedOp {
+    // Scratch bits exchanged just before this operation (SvRunGroup::lane_swaps).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> swaps_before;
     bool diagonal = false;
     std::vector<std::uint64_t> offsets;
     std::vector<std::uint32_t> bits;
@@ -64,6 +67,10 @@ struct SvRunGroup {
     std::vector<std::uint64_t> local_offsets;
     std::uint64_t run_len = 1;
     std::vector<PreparedOp> ops;
+    // Every exchange of two scratch bits, a bit inside a vector (the first) with one at or above
+    // the vector width, that the operations make before them, in order: so that every dense
+    // operation runs on whole vectors. Undone in reverse order before the scatter.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lane_swaps;
     double* re = nullptr;
     double* im = nullptr;
 };

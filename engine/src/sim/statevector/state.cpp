@@ -28,6 +28,32 @@ void advise_huge_pages(double* data, std::uint64_t len) {
     if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// A large state's pages made present, the system zeroing them, by several threads at once before
+// the state is written: one thread faulting in gigabytes takes longer than the run of a short
+// circuit. Advice only, as above.
+void populate_in_parallel(double* data, std::uint64_t len) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data + len)) & ~(huge - 1);
+    if (to <= from) return;
+    const std::uint64_t pages = (to - from) / huge;
+    const std::uint64_t threads = std::min<std::uint64_t>(sv_processor_count(), pages / 32);
+    if (threads < 2) return;
+    const std::uint64_t share = (pages + threads - 1) / threads;
+    (void)sv_scoped_threads(threads, [&](std::uint64_t i) {
+        const std::uint64_t first = std::min(pages, i * share);
+        const std::uint64_t last = std::min(pages, first + share);
+        if (last > first) {
+            (void)madvise(reinterpret_cast<void*>(from + first * huge), (last - first) * huge, MADV_POPULATE_WRITE);
+        }
+    });
+#else
+    (void)data;
+    (void)len;
+#endif
+}
+
 // The sentence of a state that memory could not hold: every runner that makes or copies one
 // answers it.
 std::string state_memory_message(std::uint32_t n, bool addressable) {
@@ -53,6 +79,8 @@ Result<StateVector> state_vector_new(std::uint32_t n) {
         state.im.reserve(len);
         advise_huge_pages(state.re.data(), len);
         advise_huge_pages(state.im.data(), len);
+        populate_in_parallel(state.re.data(), len);
+        populate_in_parallel(state.im.data(), len);
         state.re.assign(len, 0.0);
         state.im.assign(len, 0.0);
     } catch (const std::bad_alloc&) {

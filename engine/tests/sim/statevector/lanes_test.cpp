@@ -220,6 +220,85 @@ TEST_P(SvLanes, FarApartExchangesMatchAPlainSwap) {
     }
 }
 
+// A grouped run whose operations crowd the bits inside a vector: the run moves those bits to
+// others before each operation that uses them, and back, so its bits are the scalar run's.
+TEST_P(SvLanes, GroupedRunsOnTheBitsInsideAVectorGiveTheScalarBits) {
+    const SvIsa isa = GetParam();
+    if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
+    const std::uint32_t n = 17;
+    Lcg g(91);
+    std::vector<SvOp> ops;
+    for (int i = 0; i < 80; ++i) {
+        const std::uint32_t k = 2 + static_cast<std::uint32_t>(g.below(2));
+        SvOp op = random_op(n, k, g, i % 9 == 4);
+        // Most operations on a bit inside a vector (qubit n - 1 is bit 0), many on two of them.
+        op.qubits[0] = n - 1 - static_cast<std::uint32_t>(g.below(3));
+        if (i % 3 == 0) op.qubits[1] = n - 1 - static_cast<std::uint32_t>(g.below(3));
+        if (op.qubits[0] == op.qubits[1] || (k == 3 && (op.qubits[2] == op.qubits[0] || op.qubits[2] == op.qubits[1]))) {
+            continue;
+        }
+        ops.push_back(std::move(op));
+    }
+    for (std::uint64_t processors : {1u, 4u}) {
+        for (std::uint32_t w : {0u, 2u, 3u}) {
+            SCOPED_TRACE("fusion width " + std::to_string(w) + " on " + std::to_string(processors) + " processors");
+            SvProcessorOverride cpus(processors);
+            ASSERT_TRUE(sv_force_isa(SvIsa::scalar));
+            StateVector reference = random_state(n, 5);
+            ASSERT_TRUE(sv_run(reference, ops, w));
+            ASSERT_TRUE(sv_force_isa(isa));
+            StateVector s = random_state(n, 5);
+            ASSERT_TRUE(sv_run(s, ops, w));
+            expect_same_bits(s, reference);
+        }
+    }
+}
+
+// The exchange of a bit inside a vector with one above it moves each amplitude to the index with
+// the two bits exchanged, and twice is no change; the copy is a copy.
+TEST_P(SvLanes, LaneBitExchangesAndCopiesMoveAmplitudesOnly) {
+    const SvIsa isa = GetParam();
+    if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
+    ASSERT_TRUE(sv_force_isa(isa));
+    const SvLaneKernels& lanes = sv_lanes();
+    const auto lane_bits = static_cast<std::uint32_t>(std::countr_zero(static_cast<unsigned>(lanes.lanes)));
+    const std::uint64_t len = 1024;
+    Lcg g(3);
+    std::vector<double> re(len), im(len);
+    for (std::uint64_t i = 0; i < len; ++i) {
+        re[i] = g.uniform();
+        im[i] = -g.uniform();
+    }
+    re[7] = std::bit_cast<double>(std::uint64_t{0xfff4000000000123});
+    im[12] = -0.0;
+    for (std::uint32_t p = 0; p < 3; ++p) {
+        if (p >= lane_bits) {
+            EXPECT_EQ(lanes.lane_bit_swap[p], nullptr);
+            continue;
+        }
+        ASSERT_NE(lanes.lane_bit_swap[p], nullptr);
+        for (std::uint32_t t = lane_bits; t < 10; ++t) {
+            std::vector<double> r = re, i = im;
+            lanes.lane_bit_swap[p](r.data(), i.data(), len, t);
+            for (std::uint64_t x = 0; x < len; ++x) {
+                const std::uint64_t y = ((x >> p) & 1) == ((x >> t) & 1) ? x : x ^ ((1ull << p) | (1ull << t));
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(r[y]), std::bit_cast<std::uint64_t>(re[x])) << p << " " << t;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(i[y]), std::bit_cast<std::uint64_t>(im[x])) << p << " " << t;
+            }
+            lanes.lane_bit_swap[p](r.data(), i.data(), len, t);
+            EXPECT_EQ(std::memcmp(r.data(), re.data(), len * sizeof(double)), 0);
+            EXPECT_EQ(std::memcmp(i.data(), im.data(), len * sizeof(double)), 0);
+        }
+    }
+    for (std::uint64_t count : {0u, 1u, 7u, 8u, 31u, 32u, 33u, 1000u}) {
+        std::vector<double> to(len, 2.0);
+        lanes.copy(to.data() + 1, re.data() + 3, count);
+        EXPECT_EQ(std::memcmp(to.data() + 1, re.data() + 3, count * sizeof(double)), 0);
+        EXPECT_EQ(to[0], 2.0);
+        EXPECT_EQ(to[count + 1], 2.0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachSet, SvLanes, ::testing::Values(SvIsa::sse2, SvIsa::avx2, SvIsa::avx512),
                          [](const ::testing::TestParamInfo<SvIsa>& info) { return std::string(sv_isa_name(info.param)); });
 

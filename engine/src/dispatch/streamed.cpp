@@ -1,0 +1,96 @@
+// The streamed road of a Clifford job: its program read a stretch at a time straight into the
+// stabilizer tableau, so a program of millions of lines never stands whole as a tree or a
+// gate list. Anything this road does not take, or that does not read, goes the usual way.
+#include <optional>
+#include <string_view>
+
+#include "dispatch/dispatch.hpp"
+#include "forms/clifford_ops.hpp"
+#include "qasm/elab.hpp"
+#include "run/plan.hpp"
+#include "run/sections.hpp"
+#include "run/stabilizer.hpp"
+#include "sim/tableau/tableau.hpp"
+
+namespace vop::registry {
+
+namespace {
+
+// Members the road takes; a request with any other (noise, compile, intent, a target, …) goes
+// the usual way. A member holding null is absent, as the job check reads it.
+bool road_takes(const Json& request) {
+    if (!request.is_object()) return false;
+    for (const auto& [name, value] : request.items()) {
+        if (value.is_null()) continue;
+        if (name == "qasm" || name == "shots" || name == "seed" || name == "observables") continue;
+        if (name == "method" && value.is_string() && value.get_ref<const std::string&>() == "stabilizer") continue;
+        return false;
+    }
+    const auto method = request.find("method");
+    return method != request.end() && method->is_string();
+}
+
+}  // namespace
+
+std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes) {
+    if (!road_takes(request)) return std::nullopt;
+    const Registry& registry = builtin_registry();
+    const Component* entry = find_component(registry, ComponentKind::Method, "stabilizer");
+    if (entry == nullptr || entry->method == nullptr || entry->origin != ComponentOrigin::BuiltIn) return std::nullopt;
+
+    // The tableau is made at the first gate on the qubits declared by then; a program that
+    // declares more after its first gate goes the usual way.
+    std::optional<Tableau> tableau;
+    std::uint32_t qubits = 0;
+    const auto take = [&](std::span<const qasm::Op> ops, std::uint32_t declared) {
+        if (ops.empty()) return true;
+        if (!tableau) {
+            auto made = new_tableau(declared);
+            if (!made) return false;
+            tableau.emplace(std::move(made).value());
+            qubits = declared;
+        } else if (declared != qubits) {
+            return false;
+        }
+        auto gates = qasm::clifford_ops(ops);
+        if (!gates) return false;
+        for (const CliffordGate& g : gates->gates) {
+            if (tableau_apply(*tableau, g)) return false;
+        }
+        return true;
+    };
+    std::uint64_t gates = 0;
+    const run::ProgramReader read = [&](const std::string& text) -> Result<qasm::Program> {
+        auto streamed = qasm::qasm_stream_program(text, {}, take);
+        if (!streamed) return fail("the program does not stream");
+        gates = streamed->gates;
+        return std::move(streamed->program);
+    };
+    auto job = run::check_job_request_read(request, run::builtin_job_services(), read);
+    if (!job) return std::nullopt;
+    const std::uint32_t n = job->program.num_qubits;
+    if (!tableau) {
+        auto made = new_tableau(n);
+        if (!made) return std::nullopt;
+        tableau.emplace(std::move(made).value());
+    } else if (qubits != n) {
+        return std::nullopt;
+    }
+    auto plan = run::plan_streamed_stabilizer(*job, gates);
+    if (!plan || plan->memory_bytes > job_bytes) return std::nullopt;
+
+    // As run_job_request writes the result of the same job and plan.
+    const auto start = std::chrono::steady_clock::now();
+    Json result = Json::object();
+    result["method"] = plan->method;
+    result["qubits"] = n;
+    result["gates"] = gates;
+    if (!run::answer_from_tableau(*tableau, *job, result)) return std::nullopt;
+    run::write_program_sections(job->program, plan->method, result);
+    result["elapsed_ms"] = elapsed_ms_since(start);
+    auto closed = close_job_result(request, std::move(result), false);
+    if (!closed) return std::nullopt;
+    return StreamedRun{std::move(plan).value(), std::move(closed).value()};
+}
+
+}  // namespace vop::registry
