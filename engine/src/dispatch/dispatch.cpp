@@ -186,7 +186,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
         }
         auto result = roads->run_target_job(request, plan);
         if (!result) return std::move(result).take_error();
-        return common_close(request, std::move(result).value(), false);
+        return close_job_result(request, std::move(result).value(), false);
     }
 
     // Every other job.
