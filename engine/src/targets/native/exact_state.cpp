@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -14,7 +15,6 @@ namespace {
 
 using i128 = __int128;
 
-constexpr std::uint8_t kBlockBits = 4;
 constexpr std::uint8_t kParallelFrom = 18;
 
 bool diagonal(CompactGate g) {
@@ -35,12 +35,26 @@ inline std::uint64_t insert_zero(std::uint64_t x, unsigned p) {
     return ((x >> p) << (p + 1)) | low;
 }
 
-// Runs the circuit's ops over the qubits that left their basis value. With `dry` set it only
-// keeps the book of which qubits those are, to learn the largest state before any is taken.
+// One gate of a segment, on bits of the stored state. A target of -1 stands for a qubit held at
+// 1 under a diagonal gate: every amplitude its controls select changes.
+struct Item {
+    CompactGate gate = CompactGate::I;
+    std::uint16_t param = 0;
+    int target = -1;
+    std::vector<std::uint8_t> controls;
+};
+
+// Runs a circuit's ops over the qubits that left their basis value. The ops gather into
+// segments that run block by block, each block of 2^local bits through every op of the
+// segment while it sits in cache; a block's top bits are fixed, so an op acts inside it when
+// its target is a low bit or the op is diagonal. A segment ends where an op needs a top bit
+// as its target (the bit is exchanged with a low one) or a held qubit takes a bit. With `dry`
+// set only the book of the stored qubits is kept, to learn the largest state first.
 class Runner {
 public:
-    Runner(std::uint8_t n, bool revised, bool dry, Pool* pool, std::size_t participants)
-        : pos_(n, -1), one_(n, false), revised_(revised), dry_(dry), pool_(pool), participants_(participants) {
+    Runner(const CompactCircuit& circuit, bool dry, std::uint8_t local, Pool* pool, std::size_t participants)
+        : ops_(circuit.ops), pos_(circuit.n_qubits, -1), one_(circuit.n_qubits, false), revised_(circuit.revised),
+          dry_(dry), local_(std::max<std::uint8_t>(local, 1)), pool_(pool), participants_(participants) {
         if (!dry_) amps_.push_back({exact_one, 0});
     }
 
@@ -48,49 +62,13 @@ public:
         if (!dry_) amps_.reserve(std::size_t{1} << bits);
     }
 
-    std::optional<CompactCircuitError> apply(const CompactOp& op) {
-        if (op.gate == CompactGate::I) return std::nullopt;
-        std::vector<std::uint8_t> free_controls;
-        for (std::uint8_t c : op.controls) {
-            if (pos_[c] < 0) {
-                // A control held at 0 leaves every pair the gate acts on at zero.
-                if (!one_[c]) return std::nullopt;
-                continue;
-            }
-            if (std::find(free_controls.begin(), free_controls.end(), c) == free_controls.end()) {
-                free_controls.push_back(c);
-            }
-        }
-        const std::uint8_t t = op.target;
-        if (pos_[t] < 0) {
-            if (op.gate == CompactGate::X && free_controls.empty()) {
-                one_[t] = !one_[t];
-                return std::nullopt;
-            }
-            if (diagonal(op.gate)) {
-                // Only the amplitudes with the target at 1 change: none when it is held at 0, and
-                // when it is held at 1, those the controls select.
-                if (!one_[t]) return std::nullopt;
-                if (!free_controls.empty()) {
-                    const std::uint8_t on = free_controls.back();
-                    free_controls.pop_back();
-                    return run(op.gate, op.param, on, free_controls);
-                }
-                if (!at_.empty()) {
-                    // Every amplitude changes: half of them, exchanged, the other half, exchanged back.
-                    const std::uint8_t q = at_[0];
-                    for (CompactGate g : {op.gate, CompactGate::X, op.gate, CompactGate::X}) {
-                        if (auto fault = run(g, g == op.gate ? op.param : 0, q, {})) return fault;
-                    }
-                    return std::nullopt;
-                }
-            }
-            grow(t);
-        }
-        return run(op.gate, op.param, t, free_controls);
+    std::optional<CompactCircuitError> run() {
+        for (std::size_t i = 0; i < ops_.size() && !fault_; ++i) apply(i);
+        flush();
+        return fault_;
     }
 
-    std::uint8_t free_bits() const { return static_cast<std::uint8_t>(at_.size()); }
+    std::uint8_t free_bits() const { return bits(); }
 
     SparseExactState finish(std::uint8_t n) {
         SparseExactState out;
@@ -104,98 +82,182 @@ public:
     }
 
 private:
+    const std::vector<CompactOp>& ops_;
     std::vector<ExactAmplitude> amps_;
-    std::vector<int> pos_;  // each qubit's bit in the stored state, -1 while held
-    std::vector<bool> one_;  // the value of a held qubit
+    std::vector<int> pos_;          // each qubit's bit in the stored state, -1 while held
+    std::vector<bool> one_;         // the value of a held qubit
     std::vector<std::uint8_t> at_;  // the qubit of each bit
+    std::vector<Item> pending_;
+    std::optional<CompactCircuitError> fault_;
+    std::atomic<bool> failed_{false};
+    std::mutex fault_lock_;
     bool revised_;
     bool dry_;
+    std::uint8_t local_;
     Pool* pool_;
     std::size_t participants_;
 
     std::uint8_t bits() const { return static_cast<std::uint8_t>(at_.size()); }
+    std::uint8_t low_bits() const { return std::min(local_, bits()); }
 
-    // The held qubit t takes the next bit; its amplitudes go to the half of its value.
-    void grow(std::uint8_t t) {
-        pos_[t] = bits();
-        at_.push_back(t);
+    void note(std::optional<CompactCircuitError> fault) {
+        if (!fault) return;
+        std::lock_guard hold(fault_lock_);
+        if (!fault_) fault_ = std::move(fault);
+        failed_ = true;
+    }
+    void note(const Status& ran) {
+        if (!ran) note(CompactCircuitError{CompactCircuitError::Kind::Invalid, ran.error(), 0});
+    }
+
+    void apply(std::size_t index) {
+        const CompactOp& op = ops_[index];
+        if (op.gate == CompactGate::I) return;
+        std::vector<std::uint8_t> free_controls;
+        for (std::uint8_t c : op.controls) {
+            if (pos_[c] < 0) {
+                // A control held at 0 leaves every pair the gate acts on at zero.
+                if (!one_[c]) return;
+                continue;
+            }
+            if (std::find(free_controls.begin(), free_controls.end(), c) == free_controls.end()) {
+                free_controls.push_back(c);
+            }
+        }
+        const std::uint8_t t = op.target;
+        if (pos_[t] < 0) {
+            if (op.gate == CompactGate::X && free_controls.empty()) {
+                one_[t] = !one_[t];
+                return;
+            }
+            if (diagonal(op.gate) && !one_[t]) return;  // only amplitudes with the target at 1 change
+            if (diagonal(op.gate) && bits() > 0) {
+                add(op.gate, op.param, -1, free_controls, index);
+                return;
+            }
+            grow(t);
+        }
+        add(op.gate, op.param, t, free_controls, index);
+    }
+
+    void add(CompactGate gate, std::uint16_t param, int target, const std::vector<std::uint8_t>& controls,
+             std::size_t index) {
         if (dry_) return;
-        const std::size_t old = amps_.size();
+        if (target >= 0 && !diagonal(gate) && pos_[target] >= low_bits()) {
+            flush();
+            exchange(spare_low_bit(index), static_cast<std::uint8_t>(pos_[target]));
+        }
+        Item item{gate, param, target < 0 ? -1 : pos_[target], {}};
+        for (std::uint8_t c : controls) item.controls.push_back(static_cast<std::uint8_t>(pos_[c]));
+        pending_.push_back(std::move(item));
+    }
+
+    // The low bit whose qubit is next the target of a gate that needs it low the latest.
+    std::uint8_t spare_low_bit(std::size_t index) const {
+        constexpr std::size_t ahead = 512;
+        std::vector<std::size_t> next(pos_.size(), SIZE_MAX);
+        for (std::size_t i = index + 1; i < ops_.size() && i <= index + ahead; ++i) {
+            const CompactOp& op = ops_[i];
+            if (!diagonal(op.gate) && op.gate != CompactGate::I && next[op.target] == SIZE_MAX) next[op.target] = i;
+        }
+        std::uint8_t best = 0;
+        for (std::uint8_t b = 1; b < low_bits(); ++b) {
+            if (next[at_[b]] > next[at_[best]]) best = b;
+        }
+        return best;
+    }
+
+    // The held qubit t takes a bit, the highest low one, its amplitudes on the half of its value.
+    void grow(std::uint8_t t) {
+        flush();
+        const std::uint8_t p = bits() < local_ ? bits() : static_cast<std::uint8_t>(local_ - 1);
+        at_.insert(at_.begin() + p, t);
+        for (std::size_t b = p; b < at_.size(); ++b) pos_[at_[b]] = static_cast<int>(b);
+        if (dry_) return;
+        const std::uint64_t old = amps_.size();
         amps_.resize(2 * old);
-        if (one_[t]) {
-            std::copy(amps_.begin(), amps_.begin() + static_cast<std::ptrdiff_t>(old),
-                      amps_.begin() + static_cast<std::ptrdiff_t>(old));
-            std::fill(amps_.begin(), amps_.begin() + static_cast<std::ptrdiff_t>(old), ExactAmplitude{});
+        // From the top down, so that no amplitude is overwritten before it moves.
+        const std::uint64_t bit = std::uint64_t{1} << p;
+        for (std::uint64_t j = old; j-- > 0;) {
+            const ExactAmplitude value = amps_[j];
+            const std::uint64_t i = insert_zero(j, p);
+            amps_[one_[t] ? i : i | bit] = ExactAmplitude{};
+            amps_[one_[t] ? i | bit : i] = value;
         }
     }
 
     // Exchanges the amplitudes of bits l and h and the qubits they stand for.
-    Status exchange_bits(std::uint8_t l, std::uint8_t h) {
+    void exchange(std::uint8_t l, std::uint8_t h) {
         const unsigned lo = std::min(l, h), hi = std::max(l, h);
         const std::uint64_t lbit = std::uint64_t{1} << l, hbit = std::uint64_t{1} << h;
         ExactAmplitude* a = amps_.data();
-        Status ran = pool_run_shares(participants_, pool_, amps_.size() / 4, participants_ * 4,
-                                     [&](std::uint64_t start, std::uint64_t end) {
-                                         for (std::uint64_t u = start; u < end; ++u) {
-                                             const std::uint64_t i = insert_zero(insert_zero(u, lo), hi) | lbit;
-                                             std::swap(a[i], a[i ^ lbit ^ hbit]);
-                                         }
-                                     });
+        note(pool_run_shares(participants_, pool_, amps_.size() / 4, participants_ * 4,
+                             [&](std::uint64_t start, std::uint64_t end) {
+                                 for (std::uint64_t u = start; u < end; ++u) {
+                                     const std::uint64_t i = insert_zero(insert_zero(u, lo), hi) | lbit;
+                                     std::swap(a[i], a[i ^ lbit ^ hbit]);
+                                 }
+                             }));
         std::swap(at_[l], at_[h]);
         pos_[at_[l]] = l;
         pos_[at_[h]] = h;
-        return ran;
     }
 
-    std::optional<CompactCircuitError> run(CompactGate gate, std::uint16_t param, std::uint8_t target,
-                                           const std::vector<std::uint8_t>& controls) {
-        if (dry_) return std::nullopt;
-        const std::uint8_t f = bits();
-        CompactOp op;
-        op.gate = gate;
-        op.param = param;
-        op.target = static_cast<std::uint8_t>(pos_[target]);
-        for (std::uint8_t c : controls) op.controls.push_back(static_cast<std::uint8_t>(pos_[c]));
-        if (f < kParallelFrom || participants_ < 2) return exact_apply_gate(amps_, f, op, revised_);
+    void flush() {
+        if (pending_.empty() || dry_) return;
+        const std::uint8_t low = low_bits();
+        const std::uint64_t blocks = amps_.size() >> low;
+        const auto body = [&](std::uint64_t start, std::uint64_t end) {
+            CompactOp op;
+            for (std::uint64_t b = start; b < end && !failed_; ++b) run_block(b, low, op);
+        };
+        if (blocks == 1 || participants_ < 2) {
+            body(0, blocks);
+        } else {
+            note(pool_run_shares(participants_, pool_, blocks, std::min<std::uint64_t>(blocks, participants_ * 8), body));
+        }
+        pending_.clear();
+    }
 
-        const auto m = static_cast<std::uint8_t>(f - kBlockBits);
-        if (op.target >= m) {
-            std::uint8_t low = m;
-            while (low > 0 && std::find(op.controls.begin(), op.controls.end(), low - 1) != op.controls.end()) --low;
-            // Every lower bit a control: the whole state on this thread.
-            if (low == 0) return exact_apply_gate(amps_, f, op, revised_);
-            --low;
-            if (Status moved = exchange_bits(low, op.target); !moved) {
-                return CompactCircuitError{CompactCircuitError::Kind::Invalid, moved.error(), 0};
+    // Every pending item on block b, whose bits from `low` up are those of b.
+    void run_block(std::uint64_t b, std::uint8_t low, CompactOp& op) {
+        const auto part = std::span<ExactAmplitude>(amps_.data() + (b << low), std::size_t{1} << low);
+        const auto high_set = [&](int bit) { return (b >> (bit - low) & 1) != 0; };
+        for (const Item& item : pending_) {
+            op.gate = item.gate;
+            op.param = item.param;
+            op.controls.clear();
+            bool selected = true;
+            for (std::uint8_t c : item.controls) {
+                if (c < low) {
+                    op.controls.push_back(c);
+                } else if (!high_set(c)) {
+                    selected = false;
+                    break;
+                }
             }
-            op.target = low;
-        }
-        CompactOp local = op;
-        local.controls.clear();
-        std::uint64_t high = 0;
-        for (std::uint8_t c : op.controls) {
-            if (c >= m) {
-                high |= std::uint64_t{1} << (c - m);
+            if (!selected) continue;
+            int target = item.target;
+            if (target >= low) {
+                // A diagonal gate on a top bit: nothing where it is 0, every selected amplitude where 1.
+                if (!high_set(target)) continue;
+                target = -1;
+            }
+            if (target >= 0) {
+                op.target = static_cast<std::uint8_t>(target);
+                note(exact_apply_gate(part, low, op, revised_));
+            } else if (!op.controls.empty()) {
+                // Where the controls are all 1, as a gate on one of them.
+                op.target = op.controls.back();
+                op.controls.pop_back();
+                note(exact_apply_gate(part, low, op, revised_));
             } else {
-                local.controls.push_back(c);
+                // Every amplitude: half of them, exchanged, the other half, exchanged back.
+                const CompactOp flip{{}, 0, CompactGate::X, 0};
+                op.target = 0;
+                for (const CompactOp* step : std::array<const CompactOp*, 4>{&op, &flip, &op, &flip}) note(exact_apply_gate(part, low, *step, revised_));
             }
         }
-        std::mutex lock;
-        std::optional<CompactCircuitError> fault;
-        const std::uint64_t block = std::uint64_t{1} << m;
-        Status ran = pool_run_shares(participants_, pool_, std::uint64_t{1} << kBlockBits, std::uint64_t{1} << kBlockBits,
-                                     [&](std::uint64_t start, std::uint64_t end) {
-                                         for (std::uint64_t b = start; b < end; ++b) {
-                                             if ((b & high) != high) continue;
-                                             auto part = std::span<ExactAmplitude>(amps_.data() + b * block, block);
-                                             if (auto e = exact_apply_gate(part, m, local, revised_)) {
-                                                 std::lock_guard hold(lock);
-                                                 if (!fault) fault = std::move(e);
-                                             }
-                                         }
-                                     });
-        if (!ran) return CompactCircuitError{CompactCircuitError::Kind::Invalid, ran.error(), 0};
-        return fault;
     }
 };
 
@@ -249,27 +311,25 @@ struct Gather {
 }  // namespace
 
 std::variant<SparseExactState, CompactCircuitError> sparse_exact_state(const CompactCircuit& circuit,
-                                                                       std::size_t threads) {
+                                                                       std::size_t threads, std::uint8_t local_bits) {
     if (auto fault = check_circuit(circuit)) return *fault;
     if (circuit.n_qubits > exact_max_qubits) {
         return CompactCircuitError{CompactCircuitError::Kind::TooManyQubits, {}, circuit.n_qubits};
     }
-    Runner dry(circuit.n_qubits, circuit.revised, true, nullptr, 1);
-    for (const CompactOp& op : circuit.ops) dry.apply(op);
+    Runner dry(circuit, true, local_bits, nullptr, 1);
+    dry.run();
     const std::uint8_t largest = dry.free_bits();
     const std::size_t participants = largest >= kParallelFrom ? std::max<std::size_t>(threads, 1) : 1;
 
     std::variant<SparseExactState, CompactCircuitError> out = CompactCircuitError{};
     Status ran = pool_scope_fan_out(participants, [&](Pool* pool, std::size_t count) -> Status {
-        Runner runner(circuit.n_qubits, circuit.revised, false, pool, count);
+        Runner runner(circuit, false, local_bits, pool, count);
         runner.reserve(largest);
-        for (const CompactOp& op : circuit.ops) {
-            if (auto fault = runner.apply(op)) {
-                out = *fault;
-                return {};
-            }
+        if (auto fault = runner.run()) {
+            out = *fault;
+        } else {
+            out = runner.finish(circuit.n_qubits);
         }
-        out = runner.finish(circuit.n_qubits);
         return {};
     });
     if (!ran) return CompactCircuitError{CompactCircuitError::Kind::Invalid, ran.error(), 0};

@@ -3,9 +3,10 @@
 // - a qubit still on a basis value (|0>, or |1> after an X) takes no bit of the stored state,
 //   since a pair of zero amplitudes stays zero under every gate; it gets one when a gate
 //   could move it off that value;
-// - from 2^18 stored amplitudes on, each gate runs over 16 blocks of the state on several
-//   threads; a gate on one of the blocks' top bits first exchanges that bit with a lower one,
-//   which moves amplitudes without any arithmetic.
+// - the gates run block by block, each block of 2^14 amplitudes going through a run of gates
+//   while it sits in cache, and from 2^18 stored amplitudes on the blocks are shared among
+//   threads; a gate that needs a top bit as its target first exchanges that bit with a lower
+//   one, which moves amplitudes without any arithmetic.
 // Every pair of amplitudes goes through the same fixed-point steps as in `exact_statevector`,
 // so the bits are the same whatever the thread count.
 #pragma once
@@ -30,9 +31,10 @@ struct SparseExactState {
 };
 
 // The circuit's faults and `TooManyQubits` as `exact_statevector` answers them. `threads` 0 or
-// 1 runs on the calling thread alone.
+// 1 runs on the calling thread alone; `local_bits` (at least 1) sizes the blocks.
 std::variant<SparseExactState, CompactCircuitError> sparse_exact_state(const CompactCircuit& circuit,
-                                                                       std::size_t threads);
+                                                                       std::size_t threads,
+                                                                       std::uint8_t local_bits = 14);
 
 // The 2^n amplitudes in `exact_statevector`'s order.
 ExactState full_exact_state(const SparseExactState& state);

@@ -20,8 +20,8 @@ ExactState plain(const CompactCircuit& c) {
     return std::get<ExactState>(state);
 }
 
-SparseExactState sparse(const CompactCircuit& c, std::size_t threads) {
-    auto state = sparse_exact_state(c, threads);
+SparseExactState sparse(const CompactCircuit& c, std::size_t threads, std::uint8_t local_bits = 14) {
+    auto state = sparse_exact_state(c, threads, local_bits);
     EXPECT_TRUE(std::holds_alternative<SparseExactState>(state));
     return std::get<SparseExactState>(state);
 }
@@ -68,18 +68,20 @@ TEST(SparseExactState, EqualsTheWholeStateBitForBit) {
         std::uint8_t qubits;
         std::size_t gates;
         std::size_t threads;
+        std::uint8_t local_bits;
     };
-    // Small states on one thread; from 18 stored qubits on, blocks over threads, with gates on
-    // the top bits that trade places with lower ones.
-    for (const Case& k : {Case{1, 20, 1}, Case{3, 40, 1}, Case{6, 80, 1}, Case{9, 120, 4}, Case{19, 90, 4},
-                          Case{20, 70, 3}}) {
+    // One block; small blocks, so that gates meet top bits as targets (an exchange), as
+    // controls and as diagonal targets; from 18 stored qubits on, blocks over threads.
+    for (const Case& k : {Case{1, 20, 1, 14}, Case{3, 40, 1, 14}, Case{6, 80, 1, 14}, Case{6, 120, 2, 1},
+                          Case{9, 160, 4, 3}, Case{12, 200, 1, 5}, Case{19, 90, 4, 14}, Case{20, 70, 3, 9}}) {
         for (bool revised : {false, true}) {
             const CompactCircuit c = random_circuit(rng, k.qubits, k.gates, revised);
             const ExactState want = plain(c);
             for (std::size_t threads : {std::size_t{1}, k.threads}) {
-                const SparseExactState got = sparse(c, threads);
+                const SparseExactState got = sparse(c, threads, k.local_bits);
                 EXPECT_EQ(full_exact_state(got).amplitudes, want.amplitudes)
-                    << int(k.qubits) << " qubits, revised " << revised << ", " << threads << " threads";
+                    << int(k.qubits) << " qubits, revised " << revised << ", " << threads << " threads, blocks of 2^"
+                    << int(k.local_bits);
             }
         }
     }
