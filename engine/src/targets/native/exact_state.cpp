@@ -55,11 +55,13 @@ public:
     Runner(const CompactCircuit& circuit, bool dry, std::uint8_t local, Pool* pool, std::size_t participants)
         : ops_(circuit.ops), pos_(circuit.n_qubits, -1), one_(circuit.n_qubits, false), revised_(circuit.revised),
           dry_(dry), local_(std::max<std::uint8_t>(local, 1)), pool_(pool), participants_(participants) {
-        if (!dry_) amps_.push_back({exact_one, 0});
     }
 
-    void reserve(std::uint8_t bits) {
-        if (!dry_) amps_.reserve(std::size_t{1} << bits);
+    // The state at its largest, zeros past the stored amplitudes, so that a qubit held at 0
+    // takes a new top bit without any amplitude moving.
+    void allocate(std::uint8_t bits) {
+        amps_.assign(std::size_t{1} << bits, ExactAmplitude{});
+        amps_[0] = {exact_one, 0};
     }
 
     std::optional<CompactCircuitError> run() {
@@ -77,6 +79,7 @@ public:
         for (std::size_t q = 0; q < one_.size(); ++q) {
             if (pos_[q] < 0 && one_[q]) out.fixed_ones |= std::uint64_t{1} << q;
         }
+        amps_.resize(stored());
         out.amplitudes = std::move(amps_);
         return out;
     }
@@ -98,6 +101,7 @@ private:
     std::size_t participants_;
 
     std::uint8_t bits() const { return static_cast<std::uint8_t>(at_.size()); }
+    std::uint64_t stored() const { return std::uint64_t{1} << bits(); }
     std::uint8_t low_bits() const { return std::min(local_, bits()); }
 
     void note(std::optional<CompactCircuitError> fault) {
@@ -167,23 +171,19 @@ private:
         return best;
     }
 
-    // The held qubit t takes a bit, the highest low one, its amplitudes on the half of its value.
+    // The held qubit t takes the next top bit, its amplitudes on the half of its value; a gate
+    // that needs it low exchanges it then.
     void grow(std::uint8_t t) {
         flush();
-        const std::uint8_t p = bits() < local_ ? bits() : static_cast<std::uint8_t>(local_ - 1);
-        at_.insert(at_.begin() + p, t);
-        for (std::size_t b = p; b < at_.size(); ++b) pos_[at_[b]] = static_cast<int>(b);
-        if (dry_) return;
-        const std::uint64_t old = amps_.size();
-        amps_.resize(2 * old);
-        // From the top down, so that no amplitude is overwritten before it moves.
-        const std::uint64_t bit = std::uint64_t{1} << p;
-        for (std::uint64_t j = old; j-- > 0;) {
-            const ExactAmplitude value = amps_[j];
-            const std::uint64_t i = insert_zero(j, p);
-            amps_[one_[t] ? i : i | bit] = ExactAmplitude{};
-            amps_[one_[t] ? i | bit : i] = value;
-        }
+        const std::uint64_t old = stored();
+        at_.push_back(t);
+        pos_[t] = bits() - 1;
+        if (dry_ || !one_[t]) return;
+        ExactAmplitude* a = amps_.data();
+        note(pool_run_shares(participants_, pool_, old, participants_ * 4, [&](std::uint64_t start, std::uint64_t end) {
+            std::copy(a + start, a + end, a + old + start);
+            std::fill(a + start, a + end, ExactAmplitude{});
+        }));
     }
 
     // Exchanges the amplitudes of bits l and h and the qubits they stand for.
@@ -191,7 +191,7 @@ private:
         const unsigned lo = std::min(l, h), hi = std::max(l, h);
         const std::uint64_t lbit = std::uint64_t{1} << l, hbit = std::uint64_t{1} << h;
         ExactAmplitude* a = amps_.data();
-        note(pool_run_shares(participants_, pool_, amps_.size() / 4, participants_ * 4,
+        note(pool_run_shares(participants_, pool_, stored() / 4, participants_ * 4,
                              [&](std::uint64_t start, std::uint64_t end) {
                                  for (std::uint64_t u = start; u < end; ++u) {
                                      const std::uint64_t i = insert_zero(insert_zero(u, lo), hi) | lbit;
@@ -206,7 +206,7 @@ private:
     void flush() {
         if (pending_.empty() || dry_) return;
         const std::uint8_t low = low_bits();
-        const std::uint64_t blocks = amps_.size() >> low;
+        const std::uint64_t blocks = stored() >> low;
         const auto body = [&](std::uint64_t start, std::uint64_t end) {
             CompactOp op;
             for (std::uint64_t b = start; b < end && !failed_; ++b) run_block(b, low, op);
@@ -219,9 +219,13 @@ private:
         pending_.clear();
     }
 
-    // Every pending item on block b, whose bits from `low` up are those of b.
+    // Every pending item on block b, whose bits from `low` up are those of b. A block of zeros
+    // stays zeros, so it is left alone.
     void run_block(std::uint64_t b, std::uint8_t low, CompactOp& op) {
         const auto part = std::span<ExactAmplitude>(amps_.data() + (b << low), std::size_t{1} << low);
+        if (std::all_of(part.begin(), part.end(), [](const ExactAmplitude& x) { return x.re == 0 && x.im == 0; })) {
+            return;
+        }
         const auto high_set = [&](int bit) { return (b >> (bit - low) & 1) != 0; };
         for (const Item& item : pending_) {
             op.gate = item.gate;
@@ -324,7 +328,7 @@ std::variant<SparseExactState, CompactCircuitError> sparse_exact_state(const Com
     std::variant<SparseExactState, CompactCircuitError> out = CompactCircuitError{};
     Status ran = pool_scope_fan_out(participants, [&](Pool* pool, std::size_t count) -> Status {
         Runner runner(circuit, false, local_bits, pool, count);
-        runner.reserve(largest);
+        runner.allocate(largest);
         if (auto fault = runner.run()) {
             out = *fault;
         } else {
@@ -348,8 +352,8 @@ ExactState full_exact_state(const SparseExactState& state) {
 }
 
 std::int64_t exact_fidelity(const SparseExactState& a, const SparseExactState& b, std::size_t threads) {
-    // A term with a zero factor rounds to zero, so only a's stored amplitudes that b also stores
-    // count.
+    // A term with a zero factor rounds to zero, so only a's nonzero stored amplitudes that b
+    // also stores count.
     const Spread spread(a.qubit_at);
     const Gather gather(b.qubit_at);
     std::uint64_t held_b = (std::uint64_t{1} << b.n) - 1;
@@ -361,9 +365,10 @@ std::int64_t exact_fidelity(const SparseExactState& a, const SparseExactState& b
     const auto part = [&](std::uint64_t start, std::uint64_t end) {
         Sum s;
         for (std::uint64_t j = start; j < end; ++j) {
+            const ExactAmplitude& x = a.amplitudes[j];
+            if (x.re == 0 && x.im == 0) continue;
             const std::uint64_t k = a.fixed_ones | spread(j);
             if ((k & held_b) != b.fixed_ones) continue;
-            const ExactAmplitude& x = a.amplitudes[j];
             const ExactAmplitude& y = b.amplitudes[gather(k)];
             s.re += rounded(x.re, y.re) + rounded(x.im, y.im);
             s.im += rounded(x.im, y.re) - rounded(x.re, y.im);

@@ -6,7 +6,8 @@
 // - the gates run block by block, each block of 2^14 amplitudes going through a run of gates
 //   while it sits in cache, and from 2^18 stored amplitudes on the blocks are shared among
 //   threads; a gate that needs a top bit as its target first exchanges that bit with a lower
-//   one, which moves amplitudes without any arithmetic.
+//   one, which moves amplitudes without any arithmetic; a block of zeros is skipped, since it
+//   stays zeros.
 // Every pair of amplitudes goes through the same fixed-point steps as in `exact_statevector`,
 // so the bits are the same whatever the thread count.
 #pragma once

@@ -102,6 +102,21 @@ TEST(SparseExactState, HeldQubitsTakeNoBits) {
     EXPECT_EQ(full_exact_state(sparse(lone, 1)).amplitudes, plain(lone).amplitudes);
 }
 
+TEST(SparseExactState, AChainLeavesBlocksOfZerosAlone) {
+    // GHZ on 12 qubits in blocks of 4 amplitudes: each cx takes a new top bit and exchanges it
+    // low; then phases, on held-free and top bits alike, and a few h, with most blocks zeros.
+    std::vector<CompactOp> ops{op(G::H, 0)};
+    for (std::uint8_t q = 0; q + 1 < 12; ++q) ops.push_back(op(G::X, q + 1, {q}));
+    for (std::uint8_t q = 0; q < 12; ++q) ops.push_back(op(q % 2 ? G::T : G::P, q, {}, q % 2 ? 0 : 5));
+    ops.push_back(op(G::H, 11));
+    ops.push_back(op(G::S, 3, {11, 7}));
+    ops.push_back(op(G::H, 5, {0}));
+    const CompactCircuit c = circuit(12, ops);
+    for (std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+        EXPECT_EQ(full_exact_state(sparse(c, threads, 2)).amplitudes, plain(c).amplitudes) << threads << " threads";
+    }
+}
+
 TEST(SparseExactState, AnswersTheFaultsOfTheWholeState) {
     CompactCircuit bad = circuit(2, {op(G::H, 0), op(G::X, 1, {1})});
     auto refused = sparse_exact_state(bad, 2);
