@@ -1,11 +1,13 @@
 #include "verdict/distribution.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/splitmix.hpp"
 #include "qasm/elab.hpp"
 #include "sim/statevector/state.hpp"
 #include "sim/statevector/runs.hpp"
@@ -164,6 +166,55 @@ TEST(CheckDistribution, FlatArrayEqualsThePlainTranscription) {
     const Json ghz = check(programs[0], R"({"distribution": {"000": 0.5, "111": 0.5}, "tolerance": 0})");
     EXPECT_NEAR(ghz["distribution"]["000"].get<double>(), 0.5, 1e-12);
     EXPECT_NEAR(ghz["distribution"]["111"].get<double>(), 0.5, 1e-12);
+}
+
+// Random stated maps, with outcomes the program never writes among them: the distance and the
+// largest gaps equal a plain walk over the union of both maps in text order.
+TEST(CheckDistribution, RandomStatedMapsAgainstAPlainWalk) {
+    const std::string programs[] = {
+        "OPENQASM 3.0;\nqubit[3] q;\nbit[4] c;\nh q;\nrz(0.3) q[1];\nrx(1.1) q[2];\nc[3] = measure q[0];\nc[1] = "
+        "measure q[2];\n",
+        "OPENQASM 3.0;\nqubit[3] q;\nbit[3] c;\nh q[0];\nry(0.4) q[1];\ncx q[0], q[2];\nc = measure q;\n",
+    };
+    std::uint64_t state = 15108;
+    for (const std::string& text : programs) {
+        const qasm::Program program = read(text);
+        const auto plain = plain_measured(program);
+        const std::uint32_t width = program.num_bits;
+        for (int trial = 0; trial < 50; ++trial) {
+            std::map<std::string, double> stated;
+            for (int k = 0; k < 5; ++k) {
+                std::string outcome(width, '0');
+                for (char& c : outcome) c = (splitmix64_next(state) & 1) ? '1' : '0';
+                stated[outcome] = static_cast<double>(splitmix64_next(state) % 1000) / 1000.0;
+            }
+            Json intent = Json::object();
+            intent["distribution"] = Json::object();
+            for (const auto& [outcome, p] : stated) intent["distribution"][outcome] = p;
+            intent["tolerance"] = 0;
+            SCOPED_TRACE(intent.dump());
+
+            std::map<std::string, std::pair<double, double>> both;
+            for (const auto& [outcome, p] : plain) both[outcome].first = p;
+            for (const auto& [outcome, p] : stated) both[outcome].second = p;
+            double sum = 0.0;
+            std::vector<std::pair<double, std::string>> gaps;
+            for (const auto& [outcome, pq] : both) {
+                sum += std::abs(pq.first - pq.second);
+                gaps.push_back({std::abs(pq.first - pq.second), outcome});
+            }
+            std::stable_sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+            auto record = check_distribution(intent, program, nullptr, roomy);
+            ASSERT_TRUE(record);
+            EXPECT_EQ((*record)["distance"].get<double>(), 0.5 * sum);
+            if ((*record)["outcome"] == "fails") {
+                const Json& largest = (*record)["largest_gaps"];
+                ASSERT_EQ(largest.size(), std::min<std::size_t>(4, gaps.size()));
+                for (std::size_t g = 0; g < largest.size(); ++g) EXPECT_EQ(largest[g]["outcome"], gaps[g].second);
+            }
+        }
+    }
 }
 
 }  // namespace
