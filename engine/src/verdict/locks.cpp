@@ -31,12 +31,6 @@ Json regions_json(const std::vector<LockRegion>& regions) {
     return held;
 }
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i];
-    return out;
-}
-
 Result<Json> held(const Json& args, const std::string& op) {
     auto source = required_text(args, op, "source");
     if (!source) return std::move(source).take_error();
@@ -93,10 +87,10 @@ Result<Json> brief(const Json& args, const std::string& op) {
         sentences.push_back("Change only lines " + std::to_string(rules->region->first) + " to " +
                             std::to_string(rules->region->second) + "; every other line stays as it is.");
     }
-    if (rules->gates) sentences.push_back("Use only these gates in what you add: " + joined(gate_name_set(*rules->gates)) + ".");
+    if (rules->gates) sentences.push_back("Use only these gates in what you add: " + joined_names(gate_name_set(*rules->gates)) + ".");
     if (rules->qubits) sentences.push_back("Keep the qubit declarations as they are.");
     if (!rules->avoid_gates.empty()) {
-        sentences.push_back("Add none of these gates: " + joined(gate_name_set(rules->avoid_gates)) + ".");
+        sentences.push_back("Add none of these gates: " + joined_names(gate_name_set(rules->avoid_gates)) + ".");
     }
     for (const std::string& entry : rules->avoid_text) {
         sentences.push_back("Add no line holding `" + normalise_white_space(entry) + "`.");
