@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -215,6 +217,62 @@ TEST(CheckDistribution, RandomStatedMapsAgainstAPlainWalk) {
             }
         }
     }
+}
+
+// A random 10-qubit Clifford+T circuit against a state vector written out plainly here (qubit
+// q on bit q of the index): the check's distance to that distribution stays within 1e-12.
+TEST(CheckDistribution, RandomCliffordTAgainstAPlainStateVector) {
+    using C = std::complex<double>;
+    const std::uint32_t n = 10;
+    std::vector<C> psi(std::size_t{1} << n, 0.0);
+    psi[0] = 1.0;
+    const auto one = [&](std::uint32_t q, C a, C b, C c, C d) {
+        for (std::size_t i = 0; i < psi.size(); ++i) {
+            if ((i >> q) & 1) continue;
+            const std::size_t j = i | (std::size_t{1} << q);
+            const C x = psi[i];
+            const C y = psi[j];
+            psi[i] = a * x + b * y;
+            psi[j] = c * x + d * y;
+        }
+    };
+    std::uint64_t state = 1510836;
+    std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[10] q;\nbit[10] c;\n";
+    const double r = 1.0 / std::sqrt(2.0);
+    for (int g = 0; g < 200; ++g) {
+        const auto a = static_cast<std::uint32_t>(splitmix64_next(state) % n);
+        const std::string qa = "q[" + std::to_string(a) + "]";
+        switch (splitmix64_next(state) % 4) {
+            case 0: one(a, r, r, r, -r); text += "h " + qa + ";\n"; break;
+            case 1: one(a, 1, 0, 0, std::polar(1.0, M_PI / 4)); text += "t " + qa + ";\n"; break;
+            case 2: one(a, 1, 0, 0, C(0, 1)); text += "s " + qa + ";\n"; break;
+            default: {
+                auto b = static_cast<std::uint32_t>(splitmix64_next(state) % (n - 1));
+                if (b >= a) ++b;
+                for (std::size_t i = 0; i < psi.size(); ++i) {
+                    if (((i >> a) & 1) && !((i >> b) & 1)) std::swap(psi[i], psi[i | (std::size_t{1} << b)]);
+                }
+                text += "cx " + qa + ", q[" + std::to_string(b) + "];\n";
+            }
+        }
+    }
+    text += "c = measure q;\n";
+    Json intent = Json::object();
+    intent["distribution"] = Json::object();
+    std::map<std::string, double> oracle;
+    for (std::size_t i = 0; i < psi.size(); ++i) {
+        std::string outcome(n, '0');
+        for (std::uint32_t b = 0; b < n; ++b) {
+            if ((i >> b) & 1) outcome[n - 1 - b] = '1';
+        }
+        oracle[outcome] = std::norm(psi[i]);
+    }
+    for (const auto& [outcome, p] : oracle) intent["distribution"][outcome] = p;
+    intent["tolerance"] = 1e-12;
+    auto record = check_distribution(intent, read(text), nullptr, roomy);
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["outcome"], "holds") << (*record)["why"];
+    EXPECT_LE((*record)["distance"].get<double>(), 1e-12);
 }
 
 }  // namespace
