@@ -56,7 +56,7 @@ Result<Json> held(const Json& args, const std::string& op) {
 }
 
 Result<Json> check(const Json& args, const std::string& op) {
-    auto base = required_text(args, op, "base");
+    auto base = read_base_member(args, op);
     if (!base) return std::move(base).take_error();
     auto proposed = required_text(args, op, "proposed");
     if (!proposed) return std::move(proposed).take_error();
@@ -70,7 +70,7 @@ Result<Json> check(const Json& args, const std::string& op) {
 Result<Json> brief(const Json& args, const std::string& op) {
     auto rules = read_locks_member(args);
     if (!rules) return std::move(rules).take_error();
-    auto base = required_text(args, op, "base");
+    auto base = read_base_member(args, op);
     if (!base) return std::move(base).take_error();
     const std::vector<LockRegion> regions = lock_regions(*base);
 
