@@ -326,7 +326,7 @@ std::variant<SparseExactState, CompactCircuitError> sparse_exact_state(const Com
     const std::size_t participants = largest >= kParallelFrom ? std::max<std::size_t>(threads, 1) : 1;
 
     std::variant<SparseExactState, CompactCircuitError> out = CompactCircuitError{};
-    Status ran = pool_scope_fan_out(participants, [&](Pool* pool, std::size_t count) -> Status {
+    const auto kernel = [&](Pool* pool, std::size_t count) -> Status {
         Runner runner(circuit, false, local_bits, pool, count);
         runner.allocate(largest);
         if (auto fault = runner.run()) {
@@ -335,7 +335,10 @@ std::variant<SparseExactState, CompactCircuitError> sparse_exact_state(const Com
             out = runner.finish(circuit.n_qubits);
         }
         return {};
-    });
+    };
+    Status ran = pool_scope_fan_out(participants, kernel);
+    // Without its threads the same work runs on this one.
+    if (!ran && participants > 1) ran = pool_scope_fan_out(1, kernel);
     if (!ran) return CompactCircuitError{CompactCircuitError::Kind::Invalid, ran.error(), 0};
     return out;
 }
