@@ -245,6 +245,7 @@ NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit
                                                             const ParentTable& parents, const ScoringContext& scoring) {
     auto lowered = lowered_for(circuit, basis, map);
     if (!lowered) return std::move(lowered).take_error();
+    const GateSuccessTable successes(*scoring.target, *scoring.costs, map);
     std::optional<BestLayout> best;
     std::vector<bool> used(map.places(), false);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -265,7 +266,7 @@ NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit
         if (!routed) return std::move(routed).take_error();
         auto compiled = finished_circuit(*routed, layout, basis, map, circuit.n_qubits);
         if (!compiled) return std::move(compiled).take_error();
-        const double score = native_log_success(*scoring.target, *scoring.costs, *compiled, scoring.measured);
+        const double score = successes.circuit_log_success(*compiled, scoring.measured);
         if (!best || score > best->score) best = BestLayout{std::move(compiled).value(), i, score};
     }
     return best;
