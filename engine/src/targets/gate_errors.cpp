@@ -79,6 +79,17 @@ double coupling_error(const GateCosting& costing, const Target& target, const De
     return std::isfinite(best) ? best : 0.0;
 }
 
+std::vector<std::vector<double>> coupling_log_successes(const GateCosting& costing, const Target& target,
+                                                        const DeviceMap& map) {
+    std::vector<std::vector<double>> logs(map.places());
+    for (std::size_t u = 0; u < map.places(); ++u) {
+        for (std::uint16_t x : map.reach[u]) {
+            logs[u].push_back(log_one_minus(coupling_error(costing, target, map, static_cast<std::uint16_t>(u), x)));
+        }
+    }
+    return logs;
+}
+
 double log_one_minus(double x) {
     if (x <= 0.0) return 0.0;
     if (x >= 1.0) return -std::numeric_limits<double>::infinity();

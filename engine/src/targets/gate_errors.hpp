@@ -43,6 +43,11 @@ std::string_view basis_pair_gate(NativeBasis basis);
 double coupling_error(const GateCosting& costing, const Target& target, const DeviceMap& map, std::uint16_t a,
                       std::uint16_t b);
 
+// Per place u of the map, ln(1 - coupling_error) of u with each place of its reach list, in that
+// order: what routing and layout search weigh a step by, looked up once.
+std::vector<std::vector<double>> coupling_log_successes(const GateCosting& costing, const Target& target,
+                                                        const DeviceMap& map);
+
 // ln(1 - x): 0 for x at most 0, -infinity from 1 on.
 double log_one_minus(double x);
 
