@@ -14,11 +14,15 @@ import { foundView } from './found/pane.js';
 
 export function pageAids({ engine, circuit, editor, propose, setStatus, shows, storage }) {
   const program = () => editor.text();
+  // The smell last shown keeps its marks when the pointer or the focus leaves its item (Show
+  // itself moves the focus to the editor); a new drawing has none.
+  let shown = null;
   const markSmell = (smell) => {
     const { ops, wires } = smellMarks(smell);
     circuit.mark('qc-smell', ops, wires);
   };
   const onShow = (smell) => {
+    shown = smell;
     markSmell(smell);
     circuit.diagram.querySelector('.qc-smell')?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
     const selection = smellSelection(smell, editor.view.state.doc);
@@ -26,9 +30,9 @@ export function pageAids({ engine, circuit, editor, propose, setStatus, shows, s
     editor.view.dispatch({ selection, scrollIntoView: true });
     editor.view.focus();
   };
-  const critique = critiqueView({
+  const view = critiqueView({
     onShow,
-    onMark: (smell) => (smell ? markSmell(smell) : circuit.mark('qc-smell')),
+    onMark: (smell) => markSmell(smell ?? shown),
     onFix: (smell) => fixSmell(smell, {
       engine, text: program, propose, setStatus, setNote: (note) => { shows.textContent = note; },
     }),
@@ -40,5 +44,6 @@ export function pageAids({ engine, circuit, editor, propose, setStatus, shows, s
     compileView(engine, program, offer('Compile')),
   ];
   const found = foundView({ storage, open: (item) => propose(item.source, item.by, `${item.title}, from Found.`) });
+  const critique = { ...view, update: (answer) => { shown = null; view.update(answer); } };
   return { critique, lenses, found, stale: (text) => lenses.forEach((lens) => lens.stale(text)) };
 }

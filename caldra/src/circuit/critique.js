@@ -3,12 +3,14 @@
 // and, where the engine can repair one, Fix.
 //
 // critiqueView({ onShow(smell), onFix(smell), onMark(smell or null) }) -> { node, update(answer), ran() }
+//   (update answers a promise of the whole smells list drawn: a long one is drawn in chunks)
 // measureChips(measures, baseline) -> chips; fidelityChip(answer) -> chip or null
 // smellPlace(smell) -> text; smellSelection(smell, doc) -> { anchor, head } or null
 // fixSmell(smell, { engine, text, propose, setStatus, setNote }) -> the proposal's outcome or null
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { equivalenceLine } from '../views/equivalence.js';
+import { drawChunked } from '../views/chunked.js';
 
 export const MEASURES = [
   ['qubits', 'critique_view.qubits'], ['gates', 'critique_view.gates'], ['two_qubit', 'critique_view.two_qubit'],
@@ -79,11 +81,12 @@ export function critiqueView({ onShow = () => {}, onFix = () => {}, onMark = () 
   let last = null;
   let baseline = null;
 
+  // The buttons' words, looked up once for every smell of an answer.
+  const words = {};
   const smellItem = (smell) => {
-    const show = element('button', { type: 'button', class: 'ca-btn ca-small', text: translate('critique_view.show'), onclick: () => onShow(smell) });
+    const show = element('button', { type: 'button', class: 'ca-btn ca-small', text: words.show, onclick: () => onShow(smell) });
     const fix = smell.fixable ? element('button', {
-      type: 'button', class: 'ca-btn ca-small ca-fix', text: translate('critique_view.fix'), title: translate('critique_view.fix_title'),
-      onclick: () => onFix(smell),
+      type: 'button', class: 'ca-btn ca-small ca-fix', text: words.fix, title: words.fixTitle, onclick: () => onFix(smell),
     }) : null;
     const li = element('li', { class: 'ca-smell', 'data-kind': smell.kind, tabindex: -1 },
       element('span', { class: 'ca-smell-text', text: smell.message ?? '' }),
@@ -100,14 +103,16 @@ export function critiqueView({ onShow = () => {}, onFix = () => {}, onMark = () 
     last = answer ?? null;
     if (answer?.ok !== true) {
       chips.replaceChildren(element('span', { class: 'ca-note', text: translate('critique_view.waiting') }));
-      smells.replaceChildren();
-      return;
+      return drawChunked(smells, [], smellItem);
     }
     const badge = answer.clifford ? element('span', {
       id: 'ca-clifford', class: 'ca-badge ok', text: 'Clifford', title: translate('critique_view.clifford_title'),
     }) : null;
     chips.replaceChildren(...measureChips(answer, baseline), ...[badge, fidelityChip(answer)].filter(Boolean));
-    smells.replaceChildren(...(answer.smells ?? []).map(smellItem));
+    words.show = translate('critique_view.show');
+    words.fix = translate('critique_view.fix');
+    words.fixTitle = translate('critique_view.fix_title');
+    return drawChunked(smells, answer.smells ?? [], smellItem);
   };
 
   // The deltas count from the last successful run.

@@ -7,6 +7,7 @@
 // unaskedText(answer, labels) -> sentence or null
 import { element } from '../element.js';
 import { translate } from '../translate.js';
+import { drawChunked } from '../views/chunked.js';
 
 export const FOUND_KEY = 'vop.caldra.found';
 export const UNSAVED_KEPT = 40;
@@ -138,7 +139,7 @@ export function foundView({ open = () => {}, storage = null } = {}) {
   const redraw = () => {
     count.textContent = translate('novelty.found_count', { flagged: store.flagged, saved: store.saved });
     empty.hidden = store.items.length > 0;
-    list.replaceChildren(...store.items.map(itemNode));
+    return drawChunked(list, store.items, itemNode);
   };
 
   const flag = (fields) => {

@@ -8,6 +8,7 @@ import { element } from '../../element.js';
 import { translate } from '../../translate.js';
 import { lensFrame, lensButton, failureText } from './frame.js';
 import { capitalised } from './format.js';
+import { drawChunked } from '../../views/chunked.js';
 
 export const RULE_ORDER = ['cancel', 'merge', 'through', 'conjugate', 'drop', 'move'];
 
@@ -55,10 +56,11 @@ export function rewriteView(engine, program, onMark = () => {}, offer = () => {}
     if (answer?.unread) return frame.note(translate('rewrite_view.unread', { error: answer.unread }));
     const options = sortOptions(answer?.options);
     const note = answer?.note ? element('p', { class: 'ca-why', text: `${capitalised(answer.note)}.` }) : null;
-    const list = options.length ? element('ol', { id: 'ca-rewrite-list', class: 'ca-rewrite-list' }, options.map(item)) : null;
+    const list = options.length ? element('ol', { id: 'ca-rewrite-list', class: 'ca-rewrite-list' }) : null;
     const none = !options.length && !note ? element('p', { id: 'ca-rewrite-none', class: 'ca-note', text: translate('rewrite_view.none') }) : null;
     const explained = options.length ? element('p', { class: 'ca-note', text: translate('rewrite_view.note') }) : null;
-    return frame.show(note, list, none, explained);
+    frame.show(note, list, none, explained);
+    return list ? drawChunked(list, options, item) : null;
   };
 
   const look = async () => {
