@@ -10,6 +10,7 @@ import { critiqueView, fixSmell, smellMarks, smellSelection } from './circuit/cr
 import { shortcutsView } from './circuit/lenses/shortcuts.js';
 import { rewriteView } from './circuit/lenses/rewrites.js';
 import { compileView } from './circuit/lenses/compile.js';
+import { estimateView } from './circuit/lenses/estimate.js';
 import { foundView } from './found/pane.js';
 
 export function pageAids({ engine, circuit, editor, propose, setStatus, shows, storage }) {
@@ -42,6 +43,7 @@ export function pageAids({ engine, circuit, editor, propose, setStatus, shows, s
     shortcutsView(engine, program),
     rewriteView(engine, program, (ops) => circuit.mark('qc-rewrite', ops), offer('Rewrite lens')),
     compileView(engine, program, offer('Compile')),
+    estimateView(engine, program),
   ];
   const found = foundView({ storage, open: (item) => propose(item.source, item.by, `${item.title}, from Found.`) });
   const critique = { ...view, update: (answer) => { shown = null; view.update(answer); } };

@@ -15,6 +15,7 @@ import enVerdictView from './en/verdict_view.js';
 import enVisualEdit from './en/visual_edit.js';
 import enCompileView from './en/compile_view.js';
 import enCritiqueView from './en/critique_view.js';
+import enEstimateView from './en/estimate_view.js';
 import enFlags from './en/flags.js';
 import enNovelty from './en/novelty.js';
 import enRewriteView from './en/rewrite_view.js';
@@ -35,6 +36,7 @@ import zhVerdictView from './zh-CN/verdict_view.js';
 import zhVisualEdit from './zh-CN/visual_edit.js';
 import zhCompileView from './zh-CN/compile_view.js';
 import zhCritiqueView from './zh-CN/critique_view.js';
+import zhEstimateView from './zh-CN/estimate_view.js';
 import zhFlags from './zh-CN/flags.js';
 import zhNovelty from './zh-CN/novelty.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
@@ -54,15 +56,15 @@ export const TABLES = {
     circuit_svg: enCircuitSvg, debugger: enDebugger, device: enDevice, dom: enDom, examples: enExamples, frame: enFrame,
     generators: enGenerators, hardware: enHardware, predict: enPredict, state_views: enStateViews,
     update: enUpdate, verdict_view: enVerdictView, visual_edit: enVisualEdit,
-    compile_view: enCompileView, critique_view: enCritiqueView, flags: enFlags, novelty: enNovelty,
-    rewrite_view: enRewriteView, rules: enRules, shortcuts_view: enShortcutsView,
+    compile_view: enCompileView, critique_view: enCritiqueView, estimate_view: enEstimateView, flags: enFlags,
+    novelty: enNovelty, rewrite_view: enRewriteView, rules: enRules, shortcuts_view: enShortcutsView,
   },
   'zh-CN': {
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
     generators: zhGenerators, hardware: zhHardware, predict: zhPredict, state_views: zhStateViews,
     update: zhUpdate, verdict_view: zhVerdictView, visual_edit: zhVisualEdit,
-    compile_view: zhCompileView, critique_view: zhCritiqueView, flags: zhFlags, novelty: zhNovelty,
-    rewrite_view: zhRewriteView, rules: zhRules, shortcuts_view: zhShortcutsView,
+    compile_view: zhCompileView, critique_view: zhCritiqueView, estimate_view: zhEstimateView, flags: zhFlags,
+    novelty: zhNovelty, rewrite_view: zhRewriteView, rules: zhRules, shortcuts_view: zhShortcutsView,
   },
 };
 
