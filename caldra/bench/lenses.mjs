@@ -134,14 +134,15 @@ try {
     performance.setResourceTimingBufferSize(100000);
     const lastAnswer = (since) => Math.max(...performance.getEntriesByType('resource')
       .filter((e) => e.name.includes('/invoke/') && e.startTime >= since).map((e) => e.responseEnd));
-    const time = async (press, direct, n) => {
+    const time = async (press, direct, n, settle = false) => {
       const pressed = [], alone = [], own = [];
       const directOwn = [];
       for (let i = 0; i <= n; ++i) {
         const t0 = performance.now();
-        await press();
+        const rest = await press();
         const t1 = performance.now();
         const answered = lastAnswer(t0);
+        if (settle) await rest[0];
         await direct();
         const t2 = performance.now();
         if (i > 0) { pressed.push(t1 - t0); alone.push(t2 - t1); own.push(t1 - answered); directOwn.push(t2 - lastAnswer(t1)); }
@@ -149,15 +150,25 @@ try {
       return [mid(pressed), mid(alone), mid(own), mid(directOwn)];
     };
     const out = {};
-    const listed = () => new Promise((done) => {
-      const check = () => (document.querySelectorAll('#ca-rewrite-list li').length >= out.options ? done() : setTimeout(check, 0));
+    // The first options in a new list, then every option with the lens idle again.
+    const firstDrawn = (before) => new Promise((done) => {
+      const check = () => {
+        const list = document.getElementById('ca-rewrite-list');
+        if (list && list !== before && list.children.length) done(); else setTimeout(check, 0);
+      };
       check();
     });
     out.options = JSON.parse(await window.caldraShell.core.invoke('rewrite', { name: 'options', args: JSON.stringify({ qasm: text }) })).options.length;
-    const rewriteButton = () => { document.getElementById('ca-rewrites').click(); return idle('ca-rewrites'); };
     const direct = () => invoke('rewrite', { name: 'options', args: JSON.stringify({ qasm: text }) });
-    out.rewrites = await time(rewriteButton, direct, Math.min(runs, 10));
-    out.rewritesWhole = await time(async () => { await rewriteButton(); await listed(); }, direct, Math.min(runs, 10));
+    const pressRewrites = () => document.getElementById('ca-rewrites').click();
+    out.rewrites = await time(async () => {
+      const before = document.getElementById('ca-rewrite-list');
+      pressRewrites();
+      await firstDrawn(before);
+      // Not awaited here: the rest of the list is waited for after the time is taken.
+      return [idle('ca-rewrites')];
+    }, direct, Math.min(runs, 10), true);
+    out.rewritesWhole = await time(() => { pressRewrites(); return idle('ca-rewrites'); }, direct, Math.min(runs, 10));
     out.shortcuts = await time(() => { document.getElementById('ca-shortcuts').click(); return idle('ca-shortcuts'); },
       () => invoke('shortcuts', { qasm: text, thorough: false }), runs);
     try {

@@ -72,7 +72,6 @@ export function compileView(engine, program, offer = () => {}) {
     cls: 'ca-compile', id: 'ca-compile-panel', bodyId: 'ca-compile-body', heading: translate('compile_view.heading'),
     controls: [basis, level, element('label', { class: 'ca-inline' }, 'ε', eps), button], staleKey: 'compile_view.stale',
   });
-  let busy = false;
   let drawing = 0;
 
   const passRow = (pass, press) => {
@@ -137,31 +136,18 @@ export function compileView(engine, program, offer = () => {}) {
   };
 
   const compile = async () => {
-    if (busy) return;
-    const epsilon = readEpsilon(eps.value);
-    if (epsilon === null) {
-      frame.note(translate('compile_view.bad_eps'));
-      return;
-    }
-    busy = true;
-    button.disabled = true;
-    const text = program();
-    frame.node.classList.remove('stale');
-    frame.note(translate('compile_view.compiling'));
-    try {
-      const request = { qasm: text, epsilon, level: Number(level.value), basis: basis.value, stages: true };
-      const answer = await engine.compile(request);
-      const verified = await engine.verify(answer);
-      frame.answer(text);
-      const drawn = draw(answer, verified?.valid === true);
-      if (program() !== text) frame.stale(program());
-      await drawn;
-    } catch (error) {
-      frame.note(failureText(error));
-    } finally {
-      busy = false;
-      button.disabled = false;
-    }
+    let epsilon = null;
+    let verifies = false;
+    await frame.ask({
+      program, buttons: [button], working: translate('compile_view.compiling'),
+      refuse: () => ((epsilon = readEpsilon(eps.value)) === null ? translate('compile_view.bad_eps') : null),
+      question: async (text) => {
+        const answer = await engine.compile({ qasm: text, epsilon, level: Number(level.value), basis: basis.value, stages: true });
+        verifies = (await engine.verify(answer))?.valid === true;
+        return answer;
+      },
+      draw: (answer) => draw(answer, verifies),
+    });
   };
   button.addEventListener('click', compile);
 

@@ -9,7 +9,7 @@
 // `engine` is the inputs-wrapped engine: instance(text), estimate(request), estimateVerify(answer).
 import { element } from '../../element.js';
 import { translate } from '../../translate.js';
-import { lensFrame, lensButton, failureText } from './frame.js';
+import { lensFrame, lensButton } from './frame.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 const YEAR_S = 31557600;
@@ -188,7 +188,6 @@ export function estimateView(engine, program) {
     cls: 'ca-estimate', id: 'ca-estimate-panel', bodyId: 'ca-estimate-body', heading: t('heading'),
     controls: [qubit, element('label', { class: 'ca-inline' }, t('budget'), budget), model, button], staleKey: 'estimate_view.stale',
   });
-  let busy = false;
 
   const draw = (answer, verified) => {
     const result = answer?.result ?? {};
@@ -232,31 +231,19 @@ export function estimateView(engine, program) {
   };
 
   const estimate = async () => {
-    if (busy) return;
-    const chance = readBudget(budget.value);
-    if (chance === null) {
-      frame.note(t('bad_budget'));
-      return;
-    }
-    busy = true;
-    button.disabled = true;
-    const text = program();
-    frame.node.classList.remove('stale');
-    frame.note(t('estimating'));
-    try {
-      const instance = engine.instance ? await engine.instance(text) : text;
-      const request = { qasm: instance, budget: chance, qubit: qubit.value, calibration: model.value, max_slowdown: 256 };
-      const answer = await engine.estimate(request);
-      const verified = await engine.estimateVerify(answer);
-      frame.answer(text);
-      draw(answer, verified);
-      if (program() !== text) frame.stale(program());
-    } catch (error) {
-      frame.note(failureText(error));
-    } finally {
-      busy = false;
-      button.disabled = false;
-    }
+    let chance = null;
+    let verified = null;
+    await frame.ask({
+      program, buttons: [button], working: t('estimating'),
+      refuse: () => ((chance = readBudget(budget.value)) === null ? t('bad_budget') : null),
+      question: async (text) => {
+        const instance = engine.instance ? await engine.instance(text) : text;
+        const answer = await engine.estimate({ qasm: instance, budget: chance, qubit: qubit.value, calibration: model.value, max_slowdown: 256 });
+        verified = await engine.estimateVerify(answer);
+        return answer;
+      },
+      draw: (answer) => draw(answer, verified),
+    });
   };
   button.addEventListener('click', estimate);
 

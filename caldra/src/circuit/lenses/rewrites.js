@@ -6,7 +6,7 @@
 // sortOptions(options) -> the options in rule order, the engine's order kept among equals
 import { element } from '../../element.js';
 import { translate } from '../../translate.js';
-import { lensFrame, lensButton, failureText } from './frame.js';
+import { lensFrame, lensButton } from './frame.js';
 import { capitalised } from './format.js';
 import { drawChunked } from '../../views/chunked.js';
 
@@ -31,7 +31,6 @@ export function rewriteView(engine, program, onMark = () => {}, offer = () => {}
     cls: 'ca-rewrites', id: 'ca-rewrites-panel', bodyId: 'ca-rewrites-body',
     heading: translate('rewrite_view.heading'), controls: [button],
   });
-  let busy = false;
 
   const item = (option) => {
     const take = element('button', {
@@ -63,29 +62,16 @@ export function rewriteView(engine, program, onMark = () => {}, offer = () => {}
     return list ? drawChunked(list, options, item) : null;
   };
 
+  // An edit made while the engine was checking is looked at once this look is over; a failure
+  // waits for the next edit, so a failing engine is not asked in a loop.
   const look = async () => {
-    if (busy) return;
-    busy = true;
-    button.disabled = true;
-    const text = program();
-    frame.node.classList.remove('stale');
-    if (frame.answered() === null) frame.note(translate('rewrite_view.checking'));
-    let answered = false;
-    try {
-      const answer = await engine.rewrite('options', { qasm: text });
-      frame.answer(text);
-      onMark([]);
-      draw(answer);
-      answered = true;
-    } catch (error) {
-      frame.note(failureText(error));
-    } finally {
-      busy = false;
-      button.disabled = false;
-    }
-    // An edit made while the engine was checking is looked at now; a failure waits for the
-    // next edit, so a failing engine is not asked in a loop.
-    if (answered) stale(program());
+    const answered = await frame.ask({
+      program, buttons: [button], working: frame.answered() === null ? translate('rewrite_view.checking') : null,
+      question: (text) => engine.rewrite('options', { qasm: text }),
+      draw: (answer) => { onMark([]); return draw(answer); },
+      moved: () => {},
+    });
+    if (answered) await stale(program());
   };
 
   const stale = (current) => {

@@ -5,7 +5,7 @@
 // `engine` is the inputs-wrapped engine (its shortcuts take the program's instance).
 import { element } from '../../element.js';
 import { translate } from '../../translate.js';
-import { lensFrame, lensButton, failureText } from './frame.js';
+import { lensFrame, lensButton } from './frame.js';
 import { formatBytes, formatRouteTime, routeSize, capitalised } from './format.js';
 
 const ROUTES = ['stabilizer', 'cutrank', 'mps', 'light_cone', 'tensor_network', 'statevector'];
@@ -32,7 +32,6 @@ export function shortcutsView(engine, program) {
     cls: 'ca-classically', id: 'ca-shortcuts-panel', bodyId: 'ca-shortcuts-body',
     heading: translate('shortcuts_view.heading'), controls: [quick, thorough], staleKey: 'shortcuts_view.stale',
   });
-  let busy = false;
 
   const draw = (answer) => {
     if (answer?.ok === false) return frame.note(translate('shortcuts_view.unread', { error: answer.error ?? '' }));
@@ -48,25 +47,10 @@ export function shortcutsView(engine, program) {
       element('p', { class: 'ca-note', text: translate('shortcuts_view.note', { note: capitalised(answer?.note) }) }));
   };
 
-  const check = async (deep = false) => {
-    if (busy) return;
-    busy = true;
-    quick.disabled = thorough.disabled = true;
-    const text = program();
-    frame.node.classList.remove('stale');
-    frame.note(translate(deep ? 'shortcuts_view.searching' : 'shortcuts_view.pricing'));
-    try {
-      const answer = await engine.shortcuts(text, Boolean(deep));
-      frame.answer(text);
-      draw(answer);
-      if (program() !== text) frame.stale(program());
-    } catch (error) {
-      frame.note(failureText(error));
-    } finally {
-      busy = false;
-      quick.disabled = thorough.disabled = false;
-    }
-  };
+  const check = (deep = false) => frame.ask({
+    program, buttons: [quick, thorough], working: translate(deep ? 'shortcuts_view.searching' : 'shortcuts_view.pricing'),
+    question: (text) => engine.shortcuts(text, Boolean(deep)), draw,
+  });
   quick.addEventListener('click', () => check(false));
   thorough.addEventListener('click', () => check(true));
 
