@@ -168,7 +168,22 @@ try {
       // Not awaited here: the rest of the list is waited for after the time is taken.
       return [idle('ca-rewrites')];
     }, direct, Math.min(runs, 10), true);
-    out.rewritesWhole = await time(() => { pressRewrites(); return idle('ca-rewrites'); }, direct, Math.min(runs, 10));
+    // Every option in, seen by a mutation observer (no polling between frames).
+    const allDrawn = (before) => new Promise((done) => {
+      const body = document.getElementById('ca-rewrites-body');
+      const watch = new MutationObserver(() => {
+        const list = document.getElementById('ca-rewrite-list');
+        if (list && list !== before && list.children.length >= out.options) { watch.disconnect(); done(); }
+      });
+      watch.observe(body, { childList: true, subtree: true });
+    });
+    out.rewritesWhole = await time(async () => {
+      const before = document.getElementById('ca-rewrite-list');
+      const all = allDrawn(before);
+      pressRewrites();
+      await all;
+      return idle('ca-rewrites');
+    }, direct, Math.min(runs, 10));
     out.shortcuts = await time(() => { document.getElementById('ca-shortcuts').click(); return idle('ca-shortcuts'); },
       () => invoke('shortcuts', { qasm: text, thorough: false }), runs);
     try {
