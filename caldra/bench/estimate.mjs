@@ -4,31 +4,16 @@
 // qubits: real frontiers seldom reach that length), and prints the Estimate lens drawing that
 // answer in the page (handed over at once, so only the drawing is timed), a median of 20 after
 // a warm-up, beside one 60 Hz frame, 16.7 ms.
-import { join, dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
+import { benchPage, FRAME_MS } from './page.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-process.env.VOP_DESKTOP_EXE ||= resolve(here, '../../build/desktop/vop-quantum-desktop');
-const { startDesktop, launch, bridgeScript } = await import('../test/browser/support.mjs');
-
-const FRAME_MS = 1000 / 60;
 // The factoring counts: 6,189 qubits, 2.7·10⁹ CCZ.
 const REQUEST = { counts: { numQubits: 6189, cczCount: 2700000000, measurementCount: 0 }, budget: 1e-3, qubit: 'ns-e3', calibration: 'assumed', max_slowdown: 4096 };
 
-const bundle = (await build({
-  stdin: { contents: "import { estimateView } from './src/circuit/lenses/estimate.js'; globalThis.__estimateView = estimateView;", resolveDir: join(here, '..') },
-  bundle: true, format: 'iife', write: false, logLevel: 'warning',
-})).outputFiles[0].text;
-
-const desktop = await startDesktop();
-const browser = await launch();
+const session = await benchPage({
+  modules: "import { estimateView } from './src/circuit/lenses/estimate.js'; globalThis.__estimateView = estimateView;",
+});
+const { page } = session;
 try {
-  const page = await browser.context.newPage();
-  await page.addInitScript(bridgeScript(desktop.token));
-  await page.goto(`${desktop.url}/`);
-  await page.waitForFunction(() => window.caldra !== undefined);
-  await page.evaluate(bundle);
   const [ms, points] = await page.evaluate(async (request) => {
     const invoke = async (name, args) => JSON.parse(await window.caldraShell.core.invoke(name, args));
     const answer = await invoke('estimate', { request: JSON.stringify(request) });
@@ -57,8 +42,6 @@ try {
     return [times[10], answer.result.frontier.length];
   }, REQUEST);
   console.log(`Estimate lens drawing a ${points}-point frontier: ${ms.toFixed(2)} ms (median of 20; one frame ${FRAME_MS.toFixed(1)} ms)`);
-  await page.close();
 } finally {
-  await browser.close();
-  await desktop.stop();
+  await session.close();
 }

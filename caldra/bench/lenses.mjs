@@ -6,15 +6,8 @@
 // beside the same engine calls asked directly over the bridge from the same page (at most 30 ms
 // more); hovering an option on a drawing of 400 columns, and recomputing the held lines of a
 // 20,000-line program with 100 held regions after a scroll (16.7 ms each).
-import { join, dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
+import { benchPage, FRAME_MS } from './page.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-process.env.VOP_DESKTOP_EXE ||= resolve(here, '../../build/desktop/vop-quantum-desktop');
-const { startDesktop, launch, bridgeScript } = await import('../test/browser/support.mjs');
-
-const FRAME_MS = 1000 / 60;
 const BEYOND_MS = 30;
 const RUNS = 20;
 
@@ -46,32 +39,19 @@ function heldProgram() {
   return `${lines.join('\n')}\n`;
 }
 
-const bundle = (await build({
-  stdin: {
-    contents: [
-      "import { critiqueView } from './src/circuit/critique.js';",
-      "import { foundView } from './src/found/pane.js';",
-      "import { heldDecorations } from './src/editor/held_lines.js';",
-      "import { heldRegions } from './src/program/rules.js';",
-      'globalThis.__bench = { critiqueView, foundView, heldDecorations, heldRegions };',
-    ].join('\n'),
-    resolveDir: join(here, '..'),
-  },
-  bundle: true, format: 'iife', write: false, logLevel: 'warning',
-})).outputFiles[0].text;
+const MODULES = [
+  "import { critiqueView } from './src/circuit/critique.js';",
+  "import { foundView } from './src/found/pane.js';",
+  "import { heldDecorations } from './src/editor/held_lines.js';",
+  "import { heldRegions } from './src/program/rules.js';",
+  'globalThis.__bench = { critiqueView, foundView, heldDecorations, heldRegions };',
+].join('\n');
 
 const line = (what, ms, limit, extra = '') => console.log(`${what}: ${ms.toFixed(3)} ms (limit ${limit.toFixed(1)} ms${extra})`);
 
-const desktop = await startDesktop();
-const browser = await launch({ viewport: { width: 1440, height: 1000 } });
+const session = await benchPage({ modules: MODULES, viewport: { width: 1440, height: 1000 } });
+const { page } = session;
 try {
-  const page = await browser.context.newPage();
-  await page.addInitScript(bridgeScript(desktop.token));
-  await page.goto(`${desktop.url}/`);
-  await page.waitForFunction(() => window.caldra !== undefined);
-  await page.waitForSelector('#ca-diagram svg.qc');
-  await page.evaluate(bundle);
-
   const views = await page.evaluate(async (runs) => {
     const mid = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
     const host = document.createElement('div');
@@ -226,9 +206,7 @@ try {
   line(`hovering an option, ${lenses.drawnColumns} columns drawn`, lenses.hover, FRAME_MS);
 
   // A fresh page, whose Rewrites lens has not been opened and so does not follow the edit.
-  await page.reload();
-  await page.waitForSelector('#ca-diagram svg.qc');
-  await page.evaluate(bundle);
+  await session.reload();
   const held = heldProgram();
   await page.evaluate((text) => window.caldra.view.dispatch({ changes: { from: 0, to: window.caldra.view.state.doc.length, insert: text } }), held);
   await page.waitForTimeout(1000);
@@ -255,8 +233,6 @@ try {
   }, RUNS);
   line(`ca-held-line after a scroll, 20,000 lines, ${regions} held regions, ${striped} lines striped in view`, scrollMs, FRAME_MS,
     `; reading the regions again after an edit ${scanMs.toFixed(2)} ms`);
-  await page.close();
 } finally {
-  await browser.close();
-  await desktop.stop();
+  await session.close();
 }

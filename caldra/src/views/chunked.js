@@ -6,7 +6,7 @@
 
 const drawing = new WeakMap();
 
-export function drawChunked(list, items, make, { first = 60, chunk = 120 } = {}) {
+export function drawChunked(list, items, make, { first = 40, chunk = 120 } = {}) {
   const mine = {};
   drawing.set(list, mine);
   list.replaceChildren(...items.slice(0, first).map(make));

@@ -171,3 +171,22 @@ test('fixSmell: no candidate, a text changed meanwhile, a blocked fix, a decline
   assert.deepEqual(failing.status, [['variants: the engine is gone', 'bad']]);
   assert.equal(failing.text, 'OPENQASM 3.0;\nh q[0];\nh q[0];\n');
 });
+
+test('a long list of smells draws its first items at once, the rest on later turns; a new answer drops the rest', async () => {
+  const { drawChunked } = await import('../../src/views/chunked.js');
+  const view = critiqueView({});
+  const many = (n, tag) => ({ ...ANSWER, smells: Array.from({ length: n }, (_, i) => ({ kind: tag, message: `${tag} ${i}`, lines: [i], ops: [i], qubits: [], fixable: false })) });
+  const done = view.update(many(300, 'a'));
+  const count = () => view.node.querySelectorAll('.ca-smell').length;
+  assert.equal(count(), 40);
+  await done;
+  assert.equal(count(), 300);
+  const first = view.update(many(500, 'b'));
+  const second = view.update(many(50, 'c'));
+  await Promise.all([first, second]);
+  assert.equal(count(), 50);
+  assert.ok(view.node.querySelectorAll('.ca-smell').every((li) => li.getAttribute('data-kind') === 'c'));
+  const list = document.createElement('ol');
+  await drawChunked(list, [1, 2, 3], (n) => document.createElement(`li${n}`), { first: 1, chunk: 1 });
+  assert.equal(list.children.length, 3);
+});
