@@ -27,7 +27,7 @@ std::string sketch(const Token& t) {
     case TokenKind::Identifier: return "id:" + t.text;
     case TokenKind::Integer: {
         std::string digits;
-        UInt128 v = t.integer;
+        UInt128 v = t.integer();
         do {
             digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
             v /= 10;
@@ -402,8 +402,8 @@ TEST(QasmLex, ColumnsAroundNonAsciiTabsAndLineEnds) {
 bool same_token(const Token& a, const Token& b) {
     return a.kind == b.kind && a.text.data() == b.text.data() && a.text.size() == b.text.size() &&
            a.line == b.line && a.column == b.column && a.start == b.start && a.end == b.end &&
-           std::memcmp(&a.integer, &b.integer, sizeof a.integer) == 0 && a.unit == b.unit &&
-           a.cal_kind == b.cal_kind && a.name_length == b.name_length;
+           a.integer() == b.integer() && std::memcmp(&a.integer_low, &b.integer_low, sizeof a.integer_low) == 0 &&
+           a.unit == b.unit && a.cal_kind == b.cal_kind;
 }
 
 // The stream gives the whole list's tokens and diagnostic however its fills split the text.
