@@ -138,6 +138,29 @@ TEST(QasmLex, TokenSequences) {
     }
 }
 
+// A wide integer's high half shares its token's room with the text: the text stays empty, and
+// a copied token keeps the whole value.
+TEST(QasmLex, WideIntegersKeepAnEmptyText) {
+    auto lexed = qasm_lex("x = 340282366920938463463374607431768211455 + 18446744073709551616 + 7;");
+    ASSERT_TRUE(lexed.ok());
+    const std::vector<Token>& t = *lexed;
+    ASSERT_EQ(t.size(), 8u);
+    const UInt128 all = ~UInt128{0};
+    const UInt128 two64 = UInt128{1} << 64;
+    const Token copy = t[2];
+    for (const auto& [token, value] : {std::pair{t[2], all}, std::pair{t[4], two64}, std::pair{t[6], UInt128{7}},
+                                       std::pair{copy, all}}) {
+        EXPECT_EQ(token.kind, TokenKind::Integer);
+        EXPECT_TRUE(token.text.empty());
+        EXPECT_EQ(token.text, "");
+        EXPECT_EQ(std::string(token.text), "");
+        EXPECT_TRUE(token.integer() == value);
+    }
+    EXPECT_EQ(t[0].text, "x");
+    EXPECT_EQ(t[3].text, "+");
+    EXPECT_EQ(sizeof(Token), 40u);
+}
+
 TEST(QasmLex, EveryOperatorAlone) {
     const std::vector<std::string> operators = {
         "**=", "<<=", ">>=", "->", "**", "==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "++", "+=", "-=",
