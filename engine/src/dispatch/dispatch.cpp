@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "compile/outcome.hpp"
 #include "registry/stamp.hpp"
 #include "registry/noise_model.hpp"
 #include "run/sections.hpp"
@@ -71,6 +72,16 @@ Result<Json> close_job_result(const Json& request, Json result, bool reads_own) 
     };
     std::string format = string_at(request, "/source/format");
     add(find_component(registry, ComponentKind::FrontEnd, format.empty() ? "qasm" : format));
+    if (const Json* compile = present(request, "compile")) {
+        // A refused "compile" lists no default passes; its named ones still count.
+        if (auto options = read_compile_options(*compile)) {
+            for (const std::string_view name : default_passes(options->basis, options->level)) {
+                add(find_component(registry, ComponentKind::Pass, name));
+            }
+            if (options->twirl) add(find_component(registry, ComponentKind::Pass, "twirl"));
+            if (options->dd != DecouplingSequence::None) add(find_component(registry, ComponentKind::Pass, "dd"));
+        }
+    }
     if (const Json* compile = present(request, "compile"); compile != nullptr && compile->is_object()) {
         if (auto passes = compile->find("passes"); passes != compile->end() && passes->is_array()) {
             for (const Json& name : *passes) {
