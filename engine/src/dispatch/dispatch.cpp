@@ -53,19 +53,7 @@ std::uint64_t lowered_gates(const qasm::Program& program) {
 
 }  // namespace
 
-// What every road shares after the run: contract, verdict, stamp and the components used.
-Result<Json> close_job_result(const Json& request, Json result, bool reads_own) {
-    if (present(request, "contract") != nullptr) {
-        return fail(missing("a contract", "the job planner's contracts"));
-    }
-    // Until intents and verdicts are built, "verdict": true alone runs and its result carries
-    // no verdict (the caller asks for one apart); an intent still cannot be judged.
-    if (present(request, "intent") != nullptr && !reads_own) {
-        return fail(missing("a verdict of the job's intents", "the intents and verdicts"));
-    }
-    stamp_engine(result, "vop.rodavar.job-result/1");
-
-    const Registry& registry = builtin_registry();
+std::vector<const Component*> components_used(const Registry& registry, const Json& request, const Json& result) {
     std::vector<const Component*> used;
     auto add = [&](const Component* entry) {
         if (entry != nullptr && !component_listed(*entry, used)) used.push_back(entry);
@@ -81,9 +69,8 @@ Result<Json> close_job_result(const Json& request, Json result, bool reads_own) 
             if (options->twirl) add(find_component(registry, ComponentKind::Pass, "twirl"));
             if (options->dd != DecouplingSequence::None) add(find_component(registry, ComponentKind::Pass, "dd"));
         }
-    }
-    if (const Json* compile = present(request, "compile"); compile != nullptr && compile->is_object()) {
-        if (auto passes = compile->find("passes"); passes != compile->end() && passes->is_array()) {
+        const auto passes = compile->is_object() ? compile->find("passes") : compile->end();
+        if (compile->is_object() && passes != compile->end() && passes->is_array()) {
             for (const Json& name : *passes) {
                 if (name.is_string()) add(find_component(registry, ComponentKind::Pass, name.get<std::string>()));
             }
@@ -95,6 +82,22 @@ Result<Json> close_job_result(const Json& request, Json result, bool reads_own) 
     if (result.is_object() && result.contains("method") && result["method"].is_string()) {
         add(find_component(registry, ComponentKind::Method, result["method"].get<std::string>()));
     }
+    return used;
+}
+
+// What every road shares after the run: contract, verdict, stamp and the components used.
+Result<Json> close_job_result(const Json& request, Json result, bool reads_own) {
+    if (present(request, "contract") != nullptr) {
+        return fail(missing("a contract", "the job planner's contracts"));
+    }
+    // Until intents and verdicts are built, "verdict": true alone runs and its result carries
+    // no verdict (the caller asks for one apart); an intent still cannot be judged.
+    if (present(request, "intent") != nullptr && !reads_own) {
+        return fail(missing("a verdict of the job's intents", "the intents and verdicts"));
+    }
+    stamp_engine(result, "vop.rodavar.job-result/1");
+
+    const std::vector<const Component*> used = components_used(builtin_registry(), request, result);
     const bool any_registered = std::any_of(used.begin(), used.end(), [](const Component* c) {
         return c->origin == ComponentOrigin::Registered;
     });
