@@ -21,6 +21,8 @@ struct CompileOutcome {
     std::string qasm;
     // (pass name, circuit text) per pass run, only when the options ask for stages.
     std::vector<std::pair<std::string, std::string>> stages;
+    // The seconds each pass took, in pass order (for the benchmark; no document shows them).
+    std::vector<double> pass_seconds;
     // The certificate "vop.rodavar.compile/1".
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
 };

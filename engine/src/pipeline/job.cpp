@@ -1,5 +1,6 @@
 #include "pipeline/job.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -130,7 +131,10 @@ Result<CompileOutcome> compile_program(std::span<const registry::Component> pass
         if (entry->pass == nullptr) return fail("internal: a pass without an identity");
         const PassArgs args{current, options, spent, n};
         const bool registered = entry->origin == registry::ComponentOrigin::Registered;
+        const auto started = std::chrono::steady_clock::now();
         auto ran = registered ? check_pass(*entry->pass, args) : entry->pass->run(args);
+        outcome.pass_seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         if (!ran) return std::move(ran).take_error();
         PassResult result = std::move(ran).value();
         if (result.figures) {
