@@ -31,10 +31,10 @@ class DesktopCompile : public ::testing::Test {
 protected:
     DesktopCompile() { caldra_.signing_key = *fresh_signing_key(); }
 
-    Json call(const Json& request) {
+    Json call(const Json& request) { return call("compile", Json{{"request", compact_json_text(request)}}); }
+    Json call(const std::string& command, const Json& arguments) {
         Answered a;
-        EXPECT_TRUE(dispatch_command(caldra_, "compile", compact_json_text(Json{{"request", compact_json_text(request)}}),
-                                     a.slot()));
+        EXPECT_TRUE(dispatch_command(caldra_, command, compact_json_text(arguments), a.slot()));
         loop_.run_until([&] { return a.reply.has_value(); });
         EXPECT_TRUE(a.reply.has_value());
         if (!a.reply) return {};
@@ -60,6 +60,12 @@ TEST_F(DesktopCompile, TheReplyIsSealed) {
     Json unsealed = result;
     unsealed.erase("receipt");
     EXPECT_TRUE(verify_receipt(reply["request"], unsealed, result["receipt"]).empty());
+    // The `verify` command takes the reply as it takes a stored job.
+    const Json verdict = call("verify", Json{{"job", compact_json_text(reply)}});
+    EXPECT_EQ(verdict["valid"], true) << verdict.dump();
+    Json tampered = reply;
+    tampered["result"]["certificate"]["level"] = 2;
+    EXPECT_EQ(call("verify", Json{{"job", compact_json_text(tampered)}})["valid"], false);
     // Any change to the document breaks the seal.
     unsealed["qasm"] = "OPENQASM 3.0;\nqubit[3] q;\n";
     EXPECT_FALSE(verify_receipt(reply["request"], unsealed, result["receipt"]).empty());
