@@ -18,6 +18,7 @@
 #include "core/result.hpp"
 #include "mitigate/job_services.hpp"
 #include "pipeline/job_services.hpp"
+#include "verdict/job_services.hpp"
 
 namespace vop::desktop {
 
@@ -74,6 +75,7 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
     equiv::install_job_services();
     mitigate::install_job_services();
     pipeline::install_job_services();
+    verdict::install_job_services();
     switch (choose_mode(args)) {
         case Mode::Worker: {
             // The parent closes the stream when the whole job is written; read to its end.
