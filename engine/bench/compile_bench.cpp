@@ -20,6 +20,7 @@
 #include "registry/registry.hpp"
 #include "synth/rz/synthesize.hpp"
 #include "synth/steps.hpp"
+#include "pipeline/compile_support.hpp"
 
 namespace {
 
@@ -28,24 +29,7 @@ using Json = nlohmann::ordered_json;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-std::string number(double x) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", x);
-    return buffer;
-}
 
-std::string qft(unsigned n) {
-    std::string text = "OPENQASM 3.0;\nqubit[" + std::to_string(n) + "] q;\n";
-    for (unsigned i = 0; i < n; ++i) {
-        text += "h q[" + std::to_string(i) + "];\n";
-        for (unsigned j = i + 1; j < n; ++j) {
-            text += "cp(" + number(std::numbers::pi / std::ldexp(1.0, static_cast<int>(j - i))) + ") q[" +
-                    std::to_string(j) + "], q[" + std::to_string(i) + "];\n";
-        }
-    }
-    for (unsigned i = 0; i < n / 2; ++i) text += "swap q[" + std::to_string(i) + "], q[" + std::to_string(n - 1 - i) + "];\n";
-    return text;
-}
 
 // h, s, t, cx and rz at `angles` distinct angles, seeded.
 std::string random_program(unsigned n, std::size_t gates, unsigned angles, std::uint64_t seed) {
@@ -66,7 +50,7 @@ std::string random_program(unsigned n, std::size_t gates, unsigned angles, std::
                 text += "cx " + q(a) + ", " + q(b) + ";\n";
                 break;
             }
-            default: text += "rz(" + number(table[vop::splitmix64_next(state) % angles]) + ") " + q(a) + ";\n"; break;
+            default: text += "rz(" + vop::testing::number_text(table[vop::splitmix64_next(state) % angles]) + ") " + q(a) + ";\n"; break;
         }
     }
     return text;
@@ -128,7 +112,7 @@ int main() {
     (void)vop::registry::builtin_registry();
     // QFT-16 at every level in both bases.
     std::printf("QFT-16, epsilon 1e-6\n");
-    const std::string q16 = qft(16);
+    const std::string q16 = vop::testing::qft_program(16);
     for (const auto basis : {vop::CompileBasis::Standard, vop::CompileBasis::CliffordT}) {
         vop::GateCost cost_by_level[3];
         for (unsigned level = 0; level <= 2; ++level) {

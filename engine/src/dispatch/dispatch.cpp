@@ -71,8 +71,9 @@ std::vector<const Component*> components_used(const Registry& registry, const Js
             if (options->twirl) add(find_component(registry, ComponentKind::Pass, "twirl"));
             if (options->dd != DecouplingSequence::None) add(find_component(registry, ComponentKind::Pass, "dd"));
         }
-        const auto passes = compile->is_object() ? compile->find("passes") : compile->end();
-        if (compile->is_object() && passes != compile->end() && passes->is_array()) {
+        // find answers end() on a value that is not an object.
+        const auto passes = compile->find("passes");
+        if (passes != compile->end() && passes->is_array()) {
             for (const Json& name : *passes) {
                 if (name.is_string()) add(find_component(registry, ComponentKind::Pass, name.get<std::string>()));
             }

@@ -8,6 +8,7 @@
 #include "core/double_text.hpp"
 #include "pipeline/check.hpp"
 #include "synth/mat.hpp"
+#include "compile_support.hpp"
 #include "test_pass.hpp"
 
 namespace {
@@ -22,6 +23,7 @@ using vop::testing::answering;
 using vop::testing::echo;
 using vop::testing::TestPass;
 using Json = nlohmann::ordered_json;
+using vop::testing::member_names;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -35,11 +37,6 @@ PassArgs args_of(const std::vector<Op>& ops, std::uint32_t n, double epsilon = 1
     return args;
 }
 
-std::vector<std::string> member_names(const Json& object) {
-    std::vector<std::string> names;
-    for (const auto& [k, v] : object.items()) names.push_back(k);
-    return names;
-}
 
 // The distance the dense check finds between a one-qubit rz(θ) and doing nothing.
 double rz_distance(double theta) {

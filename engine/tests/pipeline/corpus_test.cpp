@@ -18,6 +18,7 @@
 #include "pipeline/request.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/state.hpp"
+#include "compile_support.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -25,32 +26,14 @@ namespace {
 using Json = nlohmann::ordered_json;
 using C = std::complex<double>;
 using Column = std::vector<C>;
+using vop::testing::number_text;
 
 struct Program {
     std::string name;
     std::string text;
 };
 
-std::string number(double x) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.17g", x);
-    return buffer;
-}
 
-std::string qft(unsigned n) {
-    std::string text = "OPENQASM 3.0;\nqubit[" + std::to_string(n) + "] q;\n";
-    for (unsigned i = 0; i < n; ++i) {
-        text += "h q[" + std::to_string(i) + "];\n";
-        for (unsigned j = i + 1; j < n; ++j) {
-            text += "cp(" + number(std::numbers::pi / std::ldexp(1.0, static_cast<int>(j - i))) + ") q[" +
-                    std::to_string(j) + "], q[" + std::to_string(i) + "];\n";
-        }
-    }
-    for (unsigned i = 0; i < n / 2; ++i) {
-        text += "swap q[" + std::to_string(i) + "], q[" + std::to_string(n - 1 - i) + "];\n";
-    }
-    return text;
-}
 
 // A three-bit ripple-carry adder (majority and unmajority blocks): carry in, a, b, carry out.
 std::string ripple_adder() {
@@ -86,14 +69,14 @@ std::string random_circuit(std::uint64_t seed) {
             case 2: text += "t " + q(distinct(1)[0]) + ";\n"; break;
             case 3: { const auto p = distinct(2); text += "cx " + q(p[0]) + ", " + q(p[1]) + ";\n"; break; }
             case 4: { const auto p = distinct(3); text += "ccx " + q(p[0]) + ", " + q(p[1]) + ", " + q(p[2]) + ";\n"; break; }
-            case 5: text += "rz(" + number(angle()) + ") " + q(distinct(1)[0]) + ";\n"; break;
+            case 5: text += "rz(" + number_text(angle()) + ") " + q(distinct(1)[0]) + ";\n"; break;
             case 6: {
                 const double a = angle(), b = angle(), c = angle();
-                text += "u(" + number(a) + ", " + number(b) + ", " + number(c) + ") " + q(distinct(1)[0]) + ";\n";
+                text += "u(" + number_text(a) + ", " + number_text(b) + ", " + number_text(c) + ") " + q(distinct(1)[0]) + ";\n";
                 break;
             }
-            case 7: { const auto p = distinct(2); text += "cp(" + number(angle()) + ") " + q(p[0]) + ", " + q(p[1]) + ";\n"; break; }
-            default: { const auto p = distinct(2); text += "rzz(" + number(angle()) + ") " + q(p[0]) + ", " + q(p[1]) + ";\n"; break; }
+            case 7: { const auto p = distinct(2); text += "cp(" + number_text(angle()) + ") " + q(p[0]) + ", " + q(p[1]) + ";\n"; break; }
+            default: { const auto p = distinct(2); text += "rzz(" + number_text(angle()) + ") " + q(p[0]) + ", " + q(p[1]) + ";\n"; break; }
         }
     }
     return text;
@@ -118,7 +101,7 @@ std::vector<Program> corpus() {
     };
     add_folder(VOP_TEST_PROGRAMS_DIR, "programs/");
     if (auto examples = vop_test::vectors_path("openqasm-examples")) add_folder(*examples, "examples/");
-    for (unsigned n = 3; n <= 10; ++n) out.push_back({"qft-" + std::to_string(n), qft(n)});
+    for (unsigned n = 3; n <= 10; ++n) out.push_back({"qft-" + std::to_string(n), vop::testing::qft_program(n)});
     out.push_back({"ripple-adder", ripple_adder()});
     for (std::uint64_t seed = 1; seed <= 50; ++seed) out.push_back({"random-" + std::to_string(seed), random_circuit(seed)});
     return out;

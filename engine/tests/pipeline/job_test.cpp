@@ -9,6 +9,7 @@
 #include "compile/program_text.hpp"
 #include "pipeline/job.hpp"
 #include "receipt/receipt.hpp"
+#include "compile_support.hpp"
 #include "test_pass.hpp"
 
 namespace {
@@ -26,6 +27,7 @@ using vop::registry::Component;
 using vop::testing::answering;
 using vop::testing::TestPass;
 using Json = nlohmann::ordered_json;
+using vop::testing::member_names;
 
 const auto& builtin() { return vop::registry::builtin_registry().passes; }
 
@@ -49,11 +51,6 @@ std::vector<std::string> pass_names(const Json& certificate) {
     return names;
 }
 
-std::vector<std::string> member_names(const Json& object) {
-    std::vector<std::string> names;
-    for (const auto& [k, v] : object.items()) names.push_back(k);
-    return names;
-}
 
 // A registry whose passes are the built-ins and this one, entered as the origin says.
 struct OwnRegistry {

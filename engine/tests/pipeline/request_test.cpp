@@ -5,20 +5,17 @@
 
 #include "pipeline/request.hpp"
 #include "registry/stamp.hpp"
+#include "compile_support.hpp"
 #include "test_pass.hpp"
 
 namespace {
 
 using vop::compile_request;
 using Json = nlohmann::ordered_json;
+using vop::testing::member_names;
 
 const std::string kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 
-std::vector<std::string> member_names(const Json& object) {
-    std::vector<std::string> names;
-    for (const auto& [k, v] : object.items()) names.push_back(k);
-    return names;
-}
 
 TEST(CompileRequest, Refusals) {
     struct Row {
