@@ -105,6 +105,20 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
     return {
         {"cancel", exactly(R"({"ok":true})")},
         {"chat", exactly(no_scheme)},
+        {"compile",
+         [](const std::string& body) {
+             const Json doc = Json::parse(body);
+             EXPECT_EQ(member_names(doc), (std::vector<std::string>{"request", "result"}));
+             const Json& result = doc["result"];
+             EXPECT_EQ(member_names(result), (std::vector<std::string>{"ok", "options", "qasm", "certificate", "engine",
+                                                                       "schema", "receipt"}));
+             EXPECT_EQ(result["schema"], "vop.rodavar.compile-result/1");
+             EXPECT_EQ(result["certificate"]["verdict"], "exact");
+             EXPECT_EQ(result["certificate"]["whole"]["verdict"], "exact");
+             EXPECT_EQ(result["qasm"], "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\n"
+                                       "c[0] = measure q[0];\nc[1] = measure q[1];\n");
+             EXPECT_EQ(result["receipt"]["alg"], "ed25519");
+         }},
         {"critique",
          [](const std::string& body) {
              const Json doc = Json::parse(body);

@@ -1,6 +1,7 @@
 // The command table: every name the page may call, sorted, with its arguments in reading
 // order. Rows without a body answer that their subsystem is not in this build yet; giving such
 // a row its body is the whole change when the subsystem lands.
+#include "main/compile_command.hpp"
 #include "main/dispatcher.hpp"
 #include "main/estimate_command.hpp"
 #include "main/qec_command.hpp"
@@ -26,7 +27,6 @@ ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 
 // The subsystems the missing bodies name.
 constexpr const char* answers = "answer views";
-constexpr const char* compiler = "compile pipeline";
 constexpr const char* convergence = "taste and convergence";
 constexpr const char* formats = "format plug-ins and QIR";
 constexpr const char* course = "guided course";
@@ -61,7 +61,7 @@ std::vector<CommandRow> build_table() {
         missing("answer", P::Asynchronous, {caldra, text("op"), text("args")}, answers),
         real("cancel", P::Inline, {caldra}, cancel_command),
         real("chat", P::Asynchronous, {text("endpoint"), text("body")}, chat_command, R::C),
-        missing("compile", P::Asynchronous, {caldra, text("request")}, compiler),
+        real("compile", P::Asynchronous, {caldra, text("request")}, compile_command),
         missing("converge", P::Synchronous, {text("name"), text("args")}, convergence),
         missing("convert", P::Synchronous, {text("request")}, formats),
         missing("course", P::Synchronous, {text("locale")}, course),
