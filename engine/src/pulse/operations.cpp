@@ -200,28 +200,4 @@ std::string run_pulse_command(const SigningKey& key, const std::string& op, std:
     return compact_json_text(answer);
 }
 
-Json pulse_parsed_member(const Json& request) {
-    Json parsed = Json::object();
-    auto options = read_pulse_options(request);
-    if (!options) {
-        parsed["ok"] = false;
-        parsed["text"] = options.error();
-        return parsed;
-    }
-    const Json* qasm = at_path(request, {"qasm"});
-    const std::string text = qasm != nullptr && qasm->is_string() ? qasm->get<std::string>() : std::string();
-    auto read = read_pulse_program(text, PulseReaderContext{options->ports, options->dt_ns});
-    if (!read) {
-        const Diagnostic& d = read.diagnostic();
-        parsed = qasm::write_diagnostics(d);
-        parsed["ok"] = false;
-        parsed["text"] = (d.position ? "line " + std::to_string(d.position->line) + ": " : std::string()) + d.message +
-                         " [" + std::string(d.code) + "]";
-        return parsed;
-    }
-    parsed["ok"] = true;
-    parsed["diagnostics"] = diagnostics_of(*read);
-    return parsed;
-}
-
 }  // namespace vop::pulse

@@ -29,8 +29,4 @@ Result<Json> check_pulse_job(const Json& job);
 std::string run_pulse_command(const SigningKey& key, const std::string& op, std::string_view args,
                               const RequestReader& read);
 
-// The "parsed" member of a refused pulse job's verdict: the options' refusal, the reader's
-// refusing diagnostic, or its warnings when the program reads.
-Json pulse_parsed_member(const Json& request);
-
 }  // namespace vop::pulse
