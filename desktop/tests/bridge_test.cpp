@@ -152,7 +152,8 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              }
              EXPECT_EQ(names, (std::vector<std::string>{"exact", "statevector", "statevector_single", "stabilizer", "pauli",
                                                         "mps", "stabilizer_rank", "tensor_network", "cutrank",
-                                                        "cutrank_single", "density_matrix", "trajectories"}));
+                                                        "cutrank_single", "density_matrix", "trajectories", "pulse"}));
+             EXPECT_EQ(widths["pulse"], 4u);
              // The default budget of 16 GiB: 2^29 amplitudes of 16 bytes fit, 2^30 do not; 4^14 entries
              // of a density matrix fit, 4^15 do not.
              EXPECT_EQ(widths["statevector"], 29u);
