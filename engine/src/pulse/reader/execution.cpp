@@ -422,6 +422,15 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, const
     const std::size_t before = reader.schedule.instructions.size();
     auto ran = run_cal_statements(reader, calibration.body, bound, RunMode::CalibrationBody, frames);
     if (!ran) return std::move(ran).take_diagnostic();
+    if (reader.calls_ahead > 0) --reader.calls_ahead;
+    if (!reader.reserved && reader.schedule.instructions.size() > before) {
+        // Once: room for every later call at this call's count, within the list's limit.
+        reader.reserved = true;
+        auto& list = reader.schedule.instructions;
+        const std::uint64_t each = list.size() - before;
+        const std::uint64_t room = std::min<std::uint64_t>(kMaxInstructions - list.size(), each * reader.calls_ahead);
+        list.reserve(list.size() + room);
+    }
     if (measured_bit) {
         const std::optional<CalValue>& result = *ran;
         if (result) {

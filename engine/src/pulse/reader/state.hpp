@@ -80,6 +80,10 @@ struct PulseReader : ScheduleClocks {
     std::unordered_map<std::string, std::size_t> waveform_keys;
     std::vector<bool> waveform_named;
     std::uint64_t total_samples = 0;
+    // The gate calls and measurements not yet applied, counted once the program is parsed: the
+    // first calibration applied sizes the instruction list for all of them at its own count.
+    std::uint64_t calls_ahead = 0;
+    bool reserved = false;
 
     // Appends a warning at the span.
     void push_warning(std::string_view code, const Span& span, std::string message);

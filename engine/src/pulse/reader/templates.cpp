@@ -91,11 +91,11 @@ QasmResult<CalValue> sample_template(PulseReader& reader, std::string_view name,
                                 std::string(name) + " takes " + std::to_string(arity) + " arguments, not " +
                                     std::to_string(args.size()));
     }
-    std::vector<CalValue> values;
-    for (const Expression& arg : args) {
-        auto v = eval_cal_expr(reader, arg, bound);
+    std::array<CalValue, 4> values;
+    for (std::size_t i = 0; i < arity; ++i) {
+        auto v = eval_cal_expr(reader, args[i], bound);
         if (!v) return v;
-        values.push_back(*v);
+        values[i] = *v;
     }
     double a = 0, b = 0;
     const CalValue& amp = values[0];
@@ -117,7 +117,9 @@ QasmResult<CalValue> sample_template(PulseReader& reader, std::string_view name,
                                     std::to_string(n));
     }
     const double c = static_cast<double>(n - 1) * 0.5;
-    std::string key(name);
+    std::string key;
+    key.reserve(96);
+    key += name;
     key += ':';
     append_hex(key, a);
     append_hex(key, b);
@@ -166,6 +168,10 @@ QasmResult<CalValue> sample_template(PulseReader& reader, std::string_view name,
         add(phase);
     }
 
+    // The key names the samples: a waveform made before is not sampled again.
+    if (auto it = reader.waveform_keys.find(key); it != reader.waveform_keys.end()) {
+        return CalValue::of(K::Waveform, it->second);
+    }
     std::vector<Sample> samples(n);
     const double nu = (frequency * reader.schedule.dt_ns) * 1e-9;
     for (std::uint64_t k = 0; k < n; ++k) {
