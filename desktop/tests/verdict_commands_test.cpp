@@ -96,6 +96,14 @@ TEST(VerdictCommand, StoredOrMadeNow) {
     EXPECT_EQ(proof["holds"], true);
     EXPECT_EQ(proof["sealed"], false);
     EXPECT_EQ((--proof.end()).key(), "sealed");
+
+    // A sampled intent re-runs the job within the window's job memory, or is left unchecked.
+    const char* sampled = R"({"sampled": {"00": 0.5, "11": 0.5}, "test": "g_test", "alpha": 0.01, "shots": 200})";
+    const Json roomy = Json::parse(verdict_call(job.dump(), sampled));
+    EXPECT_EQ(roomy["intent"][0]["outcome"], "holds") << roomy.dump();
+    const Json tight = Json::parse(verdict_call(job.dump(), sampled, 1024));
+    EXPECT_EQ(tight["intent"][0]["outcome"], "unchecked") << tight.dump();
+    EXPECT_EQ(tight["holds"], nullptr);
 }
 
 TEST(VerdictCommand, AFailedJob) {

@@ -140,17 +140,19 @@ std::vector<DiffRun> diff_runs(const std::vector<std::string_view>& first, const
     return runs;
 }
 
+Hunk hunk_of(const DiffRun& run, const std::vector<std::string_view>& first, const std::vector<std::string_view>& second) {
+    Hunk hunk;
+    for (std::size_t i = run.old_begin; i < run.old_end; ++i) hunk.removed.emplace_back(first[i]);
+    for (std::size_t j = run.new_begin; j < run.new_end; ++j) hunk.added.emplace_back(second[j]);
+    hunk.line = run.old_begin + 1;
+    return hunk;
+}
+
 std::vector<Hunk> diff_texts(std::string_view old_text, std::string_view new_text) {
     const std::vector<std::string_view> a = split_lines(old_text);
     const std::vector<std::string_view> b = split_lines(new_text);
     std::vector<Hunk> hunks;
-    for (const DiffRun& run : diff_runs(a, b)) {
-        Hunk hunk;
-        for (std::size_t i = run.old_begin; i < run.old_end; ++i) hunk.removed.emplace_back(a[i]);
-        for (std::size_t j = run.new_begin; j < run.new_end; ++j) hunk.added.emplace_back(b[j]);
-        hunk.line = run.old_begin + 1;
-        hunks.push_back(std::move(hunk));
-    }
+    for (const DiffRun& run : diff_runs(a, b)) hunks.push_back(hunk_of(run, a, b));
     return hunks;
 }
 

@@ -40,6 +40,9 @@ struct DiffRun {
 // The gaps between consecutive kept pairs of `diff_lines`, the gap before the ends included.
 std::vector<DiffRun> diff_runs(const std::vector<std::string_view>& first, const std::vector<std::string_view>& second);
 
+// The run's lines copied out of the two lists.
+Hunk hunk_of(const DiffRun& run, const std::vector<std::string_view>& first, const std::vector<std::string_view>& second);
+
 std::vector<Hunk> diff_texts(std::string_view old_text, std::string_view new_text);
 
 }  // namespace vop

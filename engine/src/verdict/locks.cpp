@@ -31,12 +31,6 @@ Json regions_json(const std::vector<LockRegion>& regions) {
     return held;
 }
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i];
-    return out;
-}
-
 Result<Json> held(const Json& args, const std::string& op) {
     auto source = required_text(args, op, "source");
     if (!source) return std::move(source).take_error();
@@ -62,7 +56,7 @@ Result<Json> held(const Json& args, const std::string& op) {
 }
 
 Result<Json> check(const Json& args, const std::string& op) {
-    auto base = required_text(args, op, "base");
+    auto base = read_base_member(args, op);
     if (!base) return std::move(base).take_error();
     auto proposed = required_text(args, op, "proposed");
     if (!proposed) return std::move(proposed).take_error();
@@ -76,7 +70,7 @@ Result<Json> check(const Json& args, const std::string& op) {
 Result<Json> brief(const Json& args, const std::string& op) {
     auto rules = read_locks_member(args);
     if (!rules) return std::move(rules).take_error();
-    auto base = required_text(args, op, "base");
+    auto base = read_base_member(args, op);
     if (!base) return std::move(base).take_error();
     const std::vector<LockRegion> regions = lock_regions(*base);
 
@@ -93,10 +87,10 @@ Result<Json> brief(const Json& args, const std::string& op) {
         sentences.push_back("Change only lines " + std::to_string(rules->region->first) + " to " +
                             std::to_string(rules->region->second) + "; every other line stays as it is.");
     }
-    if (rules->gates) sentences.push_back("Use only these gates in what you add: " + joined(gate_name_set(*rules->gates)) + ".");
+    if (rules->gates) sentences.push_back("Use only these gates in what you add: " + joined_names(gate_name_set(*rules->gates)) + ".");
     if (rules->qubits) sentences.push_back("Keep the qubit declarations as they are.");
     if (!rules->avoid_gates.empty()) {
-        sentences.push_back("Add none of these gates: " + joined(gate_name_set(rules->avoid_gates)) + ".");
+        sentences.push_back("Add none of these gates: " + joined_names(gate_name_set(rules->avoid_gates)) + ".");
     }
     for (const std::string& entry : rules->avoid_text) {
         sentences.push_back("Add no line holding `" + normalise_white_space(entry) + "`.");

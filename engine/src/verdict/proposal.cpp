@@ -15,10 +15,7 @@ namespace vop::verdict {
 namespace {
 
 struct Change {
-    std::uint64_t line = 0;
-    std::uint64_t removed = 0;
-    std::vector<std::string_view> removed_lines;
-    std::vector<std::string_view> added_lines;
+    Hunk hunk;           // its removed and added lines, and its 1-based line
     std::size_t b0 = 0;  // the proposal lines it adds, [b0, b1), 0-based
     std::size_t b1 = 0;
     Json breaches = Json::array();
@@ -40,49 +37,34 @@ std::vector<Change> changes_of(std::string_view base, std::string_view proposal)
     const std::vector<std::string_view> a = split_lines(base);
     const std::vector<std::string_view> b = split_lines(proposal);
     std::vector<Change> changes;
-    for (const DiffRun& run : diff_runs(a, b)) {
-        Change change;
-        change.line = run.old_begin + 1;
-        change.removed = run.old_end - run.old_begin;
-        change.removed_lines.assign(a.begin() + static_cast<std::ptrdiff_t>(run.old_begin),
-                                    a.begin() + static_cast<std::ptrdiff_t>(run.old_end));
-        change.added_lines.assign(b.begin() + static_cast<std::ptrdiff_t>(run.new_begin),
-                                  b.begin() + static_cast<std::ptrdiff_t>(run.new_end));
-        change.b0 = run.new_begin;
-        change.b1 = run.new_end;
-        changes.push_back(std::move(change));
-    }
+    for (const DiffRun& run : diff_runs(a, b)) changes.push_back(Change{hunk_of(run, a, b), run.new_begin, run.new_end});
     return changes;
 }
 
 // The region holding the change, if any: for an insertion one with first < L <= last, else the
 // region of its first held removed line. Regions are in text order and never overlap.
 const LockRegion* holding_region(const std::vector<LockRegion>& regions, const Change& change) {
-    const std::uint64_t L = change.line;
+    const std::uint64_t L = change.hunk.line;
+    const std::uint64_t removed = change.hunk.removed.size();
     auto it = std::lower_bound(regions.begin(), regions.end(), L,
                                [](const LockRegion& r, std::uint64_t line) { return r.last < line; });
     if (it == regions.end()) return nullptr;
-    if (change.removed == 0) return it->first < L ? &*it : nullptr;
-    const std::uint64_t E = L + change.removed - 1;
+    if (removed == 0) return it->first < L ? &*it : nullptr;
+    const std::uint64_t E = L + removed - 1;
     return it->first <= E ? &*it : nullptr;
 }
 
 bool breaks_region(const std::pair<std::uint64_t, std::uint64_t>& region, const Change& change) {
     const auto [a, b] = region;
-    const std::uint64_t L = change.line;
-    if (change.removed == 0) return L < a || L > b + 1;
-    return L < a || L + change.removed - 1 > b;
+    const std::uint64_t L = change.hunk.line;
+    const std::uint64_t removed = change.hunk.removed.size();
+    if (removed == 0) return L < a || L > b + 1;
+    return L < a || L + removed - 1 > b;
 }
 
-bool declares_qubits(std::string_view line) {
+bool declares_qubits(const std::string& line) {
     const std::string_view rest = trim_start(line);
     return rest.starts_with("qubit[") || rest.starts_with("qubit ") || rest.starts_with("qreg ");
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i];
-    return out;
 }
 
 bool contains(const std::vector<std::string>& sorted, std::string_view name) {
@@ -90,6 +72,12 @@ bool contains(const std::vector<std::string>& sorted, std::string_view name) {
 }
 
 }  // namespace
+
+std::string joined_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i];
+    return out;
+}
 
 std::string normalise_white_space(std::string_view text) {
     std::string out;
@@ -135,15 +123,16 @@ Json check_proposal(std::string_view base, std::string_view proposal, const Lock
                                                            ", the region asked for"));
         }
         if (locks.qubits) {
-            const bool removes = std::any_of(change.removed_lines.begin(), change.removed_lines.end(), declares_qubits);
-            if (removes || std::any_of(change.added_lines.begin(), change.added_lines.end(), declares_qubits)) {
+            const Hunk& h = change.hunk;
+            const bool removes = std::any_of(h.removed.begin(), h.removed.end(), declares_qubits);
+            if (removes || std::any_of(h.added.begin(), h.added.end(), declares_qubits)) {
                 change.breaches.push_back(breach("qubits", "the qubit declarations are held"));
             }
         }
         if (!avoided_texts.empty()) {
             std::vector<std::string> added;
-            added.reserve(change.added_lines.size());
-            for (std::string_view line : change.added_lines) added.push_back(normalise_white_space(line));
+            added.reserve(change.hunk.added.size());
+            for (const std::string& line : change.hunk.added) added.push_back(normalise_white_space(line));
             for (const std::string& entry : avoided_texts) {
                 const bool found = std::any_of(added.begin(), added.end(), [&](const std::string& line) {
                     return line.find(entry) != std::string::npos;
@@ -178,7 +167,7 @@ Json check_proposal(std::string_view base, std::string_view proposal, const Lock
                     add_once(owner->breaches, breach("avoid", "it adds `" + name + "`, which is to be avoided"));
                 } else if (allowed && !contains(*allowed, name)) {
                     add_once(owner->breaches,
-                             breach("gates", "it adds `" + name + "`, and only " + joined(*allowed) + " may be used"));
+                             breach("gates", "it adds `" + name + "`, and only " + joined_names(*allowed) + " may be used"));
                 }
             }
         }
@@ -191,7 +180,7 @@ Json check_proposal(std::string_view base, std::string_view proposal, const Lock
     for (std::size_t i = 0; i < changes.size(); ++i) {
         Json item = Json::object();
         item["index"] = i;
-        item["line"] = changes[i].line;
+        item["line"] = changes[i].hunk.line;
         if (changes[i].breaches.empty()) {
             free.push_back(i);
         } else {

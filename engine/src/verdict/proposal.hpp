@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qasm/elab/context.hpp"
 #include "verdict/lock_request.hpp"
@@ -16,6 +17,9 @@ namespace vop::verdict {
 // "unread"}.
 Json check_proposal(std::string_view base, std::string_view proposal, const Locks& locks,
                     const qasm::ProgramInputs& inputs);
+
+// The names joined by ", ".
+std::string joined_names(const std::vector<std::string>& names);
 
 // The text's runs of white space made one space, its ends dropped.
 std::string normalise_white_space(std::string_view text);
