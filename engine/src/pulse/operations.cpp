@@ -190,14 +190,7 @@ std::string run_pulse_command(const SigningKey& key, const std::string& op, std:
     if (!request) return error_answer(request.error());
     auto doc = run_pulse_op(op, *request);
     if (!doc) return error_answer(doc.error());
-    Json document = std::move(*doc);
-    round_inexact_numbers(document);
-    Json receipt = sign_receipt(key, *request, document);
-    document["receipt"] = std::move(receipt);
-    Json answer = Json::object();
-    answer["request"] = std::move(*request);
-    answer["result"] = std::move(document);
-    return compact_json_text(answer);
+    return compact_json_text(sealed_answer(key, std::move(*request), std::move(*doc)));
 }
 
 }  // namespace vop::pulse
