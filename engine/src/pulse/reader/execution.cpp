@@ -126,13 +126,13 @@ QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
     if (call == nullptr) {
         return pulse_diagnostic(reader.text, st.span, "Q455", "a statement the pulse reader does not take");
     }
-    const std::string name(call->name().text.view());
+    const std::string_view name = call->name().text.view();
     const auto& args = call->arguments();
     const bool two = name == "play" || name == "shift_phase" || name == "set_phase" || name == "shift_frequency" ||
                      name == "set_frequency";
     if (two && args.size() != 2) {
         return pulse_diagnostic(reader.text, st.span, "Q104",
-                                name + " takes 2 arguments, not " + std::to_string(args.size()));
+                                std::string(name) + " takes 2 arguments, not " + std::to_string(args.size()));
     }
     if (name == "play") {
         auto frame = frame_at(reader, args[0], bound, "a play", st.span);
@@ -213,10 +213,10 @@ QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
     }
     if (name == "get_phase" || name == "get_frequency") {
         return pulse_diagnostic(reader.text, st.span, "Q455",
-                                name + ": the reader does not read a frame's state back; keep the value in a constant");
+                                std::string(name) + ": the reader does not read a frame's state back; keep the value in a constant");
     }
     return pulse_diagnostic(reader.text, st.span, "Q455",
-                            "`" + name +
+                            "`" + std::string(name) +
                                 "(…)` is not a statement the pulse reader takes: play, shift_phase, set_phase, "
                                 "shift_frequency, set_frequency, a capture, delay and barrier are");
 }

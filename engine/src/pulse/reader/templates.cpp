@@ -27,7 +27,9 @@ bool is_capture(std::string_view name) {
 void append_hex(std::string& out, double value) {
     static constexpr char digits[] = "0123456789abcdef";
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-    for (int shift = 60; shift >= 0; shift -= 4) out.push_back(digits[(bits >> shift) & 0xF]);
+    char text[16];
+    for (int i = 0; i < 16; ++i) text[i] = digits[(bits >> (60 - 4 * i)) & 0xF];
+    out.append(text, sizeof text);
 }
 
 std::string label_of(std::string_view text, const Span& span, std::string_view name) {

@@ -282,26 +282,26 @@ QasmResult<CalValue> apply_cal_binary(PulseReader& reader, std::string_view op, 
 QasmResult<std::uint64_t> duration_to_samples(PulseReader& reader, const CalValue& value, std::string_view label,
                                               const Span& span) {
     const std::string_view text = reader.text;
-    const std::string l(label);
+    auto l = [&] { return std::string(label); };  // only a refusal writes the label
     if (value.kind == K::Number) {
-        return pulse_diagnostic(text, span, "Q406", l + " is a duration: give it a unit (`160dt`, `80ns`)");
+        return pulse_diagnostic(text, span, "Q406", l() + " is a duration: give it a unit (`160dt`, `80ns`)");
     }
     if (value.kind != K::Duration) {
-        return pulse_diagnostic(text, span, "Q110", l + " is a duration, not " + std::string(kind_word(value)));
+        return pulse_diagnostic(text, span, "Q110", l() + " is a duration, not " + std::string(kind_word(value)));
     }
     const double x = value.x;
     if (!(x >= 0.0) || std::isinf(x)) {
-        return pulse_diagnostic(text, span, "Q458", l + " is " + number_text(x) + " samples; a duration is 0 or more");
+        return pulse_diagnostic(text, span, "Q458", l() + " is " + number_text(x) + " samples; a duration is 0 or more");
     }
     const double c = std::round(x);
     if (std::fabs(x - c) > std::max(x, 1.0) * 1e-9) {
         return pulse_diagnostic(text, span, "Q458",
-                                l + " is " + number_text(x) + " samples at dt = " + number_text(reader.schedule.dt_ns) +
+                                l() + " is " + number_text(x) + " samples at dt = " + number_text(reader.schedule.dt_ns) +
                                     " ns: a duration in a calibration is a whole number of samples (write it in dt)");
     }
     if (c > static_cast<double>(kMaxFrameTime)) {
         return pulse_diagnostic(text, span, "Q458",
-                                l + " is " + number_text(c) + " samples; a schedule holds at most " +
+                                l() + " is " + number_text(c) + " samples; a schedule holds at most " +
                                     std::to_string(kMaxFrameTime));
     }
     return static_cast<std::uint64_t>(c);
