@@ -58,6 +58,7 @@ Result<Json> schedule_document(const Json& request) {
     if (!program) return std::move(program).take_error();
     const PulseSchedule& schedule = program->second;
     Json doc = schedule_json(schedule);
+    Json calibration = calibration_digests(program->first, schedule, doc);  // of the whole schedule
     std::uint64_t total = 0;
     for (const PulseWaveform& w : schedule.waveforms) total += w.samples.size();
     if (total > 65536) {
@@ -76,7 +77,7 @@ Result<Json> schedule_document(const Json& request) {
     }
     doc["answer"] = "schedule";
     doc["diagnostics"] = diagnostics_of(schedule);
-    doc["calibration"] = calibration_digests(program->first, schedule);
+    doc["calibration"] = std::move(calibration);
     return doc;
 }
 

@@ -104,6 +104,10 @@ std::vector<std::uint32_t> schedule_qubits(const PulseSchedule& s) {
 }
 
 Json calibration_digests(std::string_view program, const PulseSchedule& schedule) {
+    return calibration_digests(program, schedule, schedule_json(schedule));
+}
+
+Json calibration_digests(std::string_view program, const PulseSchedule& schedule, const Json& written) {
     std::string joined;
     for (std::size_t i = 0; i < schedule.calibration_texts.size(); ++i) {
         if (i) joined += '\n';
@@ -112,7 +116,7 @@ Json calibration_digests(std::string_view program, const PulseSchedule& schedule
     Json out = Json::object();
     out["program"] = blake3_hex(program);
     out["calibrations"] = blake3_hex(joined);
-    out["schedule"] = blake3_hex(compact_json_text(schedule_json(schedule)));
+    out["schedule"] = blake3_hex(compact_json_text(written));
     return out;
 }
 

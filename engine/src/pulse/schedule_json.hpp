@@ -22,6 +22,8 @@ std::vector<std::uint32_t> schedule_qubits(const PulseSchedule& schedule);
 // {"program", "calibrations", "schedule"}: plain BLAKE3 of the program text, of the
 // calibration texts joined by line feeds, and of the compact text of `schedule_json`.
 Json calibration_digests(std::string_view program, const PulseSchedule& schedule);
+// The same, given the schedule's `schedule_json` already written.
+Json calibration_digests(std::string_view program, const PulseSchedule& schedule, const Json& written);
 
 // A double as JSON; null when it is not finite.
 Json finite_or_null(double value);

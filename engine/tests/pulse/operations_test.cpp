@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/dispatch.hpp"
+#include "json/json_write.hpp"
 #include "json/text_length.hpp"
 #include "planner/planner.hpp"
+#include "pulse/job.hpp"
 #include "pulse/method.hpp"
 #include "pulse/operations.hpp"
 #include "pulse/plan.hpp"
@@ -91,6 +93,14 @@ TEST(PulseOperations, LongWaveformsAreThinnedButDigestedWhole) {
     EXPECT_EQ((*doc)["decimated"],
               "the waveforms hold 65537 samples, more than 65536: each is drawn from every k-th sample (samples_every), "
               "which a run does not do");
+    // The digests are of the whole schedule, as a run writes them.
+    const Json request{{"qasm", cal}};
+    auto options = read_pulse_options(request);
+    ASSERT_TRUE(options);
+    auto program = read_job_program(request, *options);
+    ASSERT_TRUE(program);
+    EXPECT_EQ((*doc)["calibration"], calibration_digests(cal, program->second));
+    EXPECT_EQ((*doc)["calibration"]["schedule"], blake3_hex(compact_json_text(schedule_json(program->second))));
     cal.replace(cal.find("57364"), 5, "57363");
     auto whole = schedule_document(Json{{"qasm", cal}});
     ASSERT_TRUE(whole);
