@@ -353,8 +353,8 @@ QasmResult<std::optional<CalValue>> run_cal_statements(PulseReader& reader, cons
     return std::optional<CalValue>();
 }
 
-QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, const std::vector<std::uint32_t>& qubits,
-                             const std::vector<double>& values, std::optional<std::uint64_t> measured_bit,
+QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::vector<std::uint32_t> qubits,
+                             std::vector<double> values, std::optional<std::uint64_t> measured_bit,
                              const Span& span) {
     if (reader.schedule.calls.size() >= kMaxGateCalls) {
         return pulse_diagnostic(reader.text, span, "Q458", "more than " + std::to_string(kMaxGateCalls) + " gate calls");
@@ -406,7 +406,8 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, const
     for (std::size_t i = 0; i < calibration.params.size(); ++i) {
         if (calibration.params[i].named) bound.push_back({calibration.params[i].name, CalValue::number(values[i])});
     }
-    std::vector<std::size_t> frames;
+    std::vector<std::size_t>& frames = reader.call_frames;  // a body applies no calibration
+    frames.clear();
     for (const std::string& name : calibration.frames) {
         const CalValue* v = declared_value(reader, name);
         if (v != nullptr && v->kind == K::Frame) frames.push_back(v->index);
@@ -460,7 +461,7 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, const
     std::uint64_t e = t;
     for (std::size_t f : frames) e = std::max(e, reader.clocks[f].time);
     for (std::uint32_t q : qubits) reader.qubit_clocks[q] = e;
-    reader.schedule.calls.push_back({gate, qubits, values, t, e, span.line});
+    reader.schedule.calls.push_back({gate, std::move(qubits), std::move(values), t, e, span.line});
     return {};
 }
 

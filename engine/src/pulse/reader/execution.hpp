@@ -20,8 +20,8 @@ QasmResult<std::optional<CalValue>> run_cal_statements(PulseReader& reader, cons
                                                        Bound& bound, RunMode mode,
                                                        const std::vector<std::size_t>& calibration_frames);
 
-QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, const std::vector<std::uint32_t>& qubits,
-                             const std::vector<double>& values, std::optional<std::uint64_t> measured_bit,
+QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::vector<std::uint32_t> qubits,
+                             std::vector<double> values, std::optional<std::uint64_t> measured_bit,
                              const Span& span);
 
 // The frame an expression names; `label` opens the refusal ("a play is on a frame, not a port").

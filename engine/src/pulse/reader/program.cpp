@@ -245,7 +245,8 @@ QasmStatus read_gate_call(PulseReader& reader, const Statement& st, const Statem
         }
         values.push_back(v->x);
     }
-    return apply_calibration(reader, call.name.text.str(), *qubits, values, std::nullopt, st.span);
+    return apply_calibration(reader, call.name.text.str(), std::move(*qubits), std::move(values), std::nullopt,
+                             st.span);
 }
 
 QasmStatus read_barrier(PulseReader& reader, const Statement& st, const Statement::Barrier& barrier) {

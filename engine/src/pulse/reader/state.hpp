@@ -84,6 +84,10 @@ struct PulseReader : ScheduleClocks {
     // first calibration applied sizes the instruction list for all of them at its own count.
     std::uint64_t calls_ahead = 0;
     bool reserved = false;
+    // Kept between calls so that a call allocates nothing of its own for them: the frames of
+    // the calibration being applied and the key of the waveform being made.
+    std::vector<std::size_t> call_frames;
+    std::string waveform_key;
 
     // Appends a warning at the span.
     void push_warning(std::string_view code, const Span& span, std::string message);

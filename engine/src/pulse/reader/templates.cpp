@@ -26,9 +26,9 @@ bool is_capture(std::string_view name) {
 
 void append_hex(std::string& out, double value) {
     static constexpr char digits[] = "0123456789abcdef";
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     char text[16];
-    for (int i = 0; i < 16; ++i) text[i] = digits[(bits >> (60 - 4 * i)) & 0xF];
+    for (int i = 15; i >= 0; --i, bits >>= 4) text[i] = digits[bits & 0xF];
     out.append(text, sizeof text);
 }
 
@@ -119,8 +119,8 @@ QasmResult<CalValue> sample_template(PulseReader& reader, std::string_view name,
                                     std::to_string(n));
     }
     const double c = static_cast<double>(n - 1) * 0.5;
-    std::string key;
-    key.reserve(96);
+    std::string& key = reader.waveform_key;  // the arguments are read: nothing below makes a key
+    key.clear();
     key += name;
     key += ':';
     append_hex(key, a);
@@ -213,7 +213,7 @@ QasmResult<CalValue> sample_template(PulseReader& reader, std::string_view name,
                                     std::string(name) + " has a sample that is not a finite number");
         }
     }
-    return intern_waveform(reader, std::move(key), label_of(reader.text, span, name), std::move(samples), span);
+    return intern_waveform(reader, key, label_of(reader.text, span, name), std::move(samples), span);
 }
 
 QasmResult<CalValue> capture(PulseReader& reader, std::string_view name, std::span<const Expression> args,
