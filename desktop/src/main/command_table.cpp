@@ -4,6 +4,7 @@
 #include "main/compile_command.hpp"
 #include "main/dispatcher.hpp"
 #include "main/estimate_command.hpp"
+#include "main/pulse_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
 
@@ -35,7 +36,6 @@ constexpr const char* landscape = "energy landscape engine";
 constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
-constexpr const char* pulses = "pulse-level programs";
 
 CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
                    F shape = F::ErrorObject, R form = R::A) {
@@ -100,7 +100,7 @@ std::vector<CommandRow> build_table() {
         missing("provider_job", P::Asynchronous, {caldra, text("id"), boolean("cancel")}, provider_jobs),
         missing("provider_jobs", P::Inline, {}, provider_jobs),
         missing("providers_list", P::Synchronous, {}, providers),
-        missing("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulses),
+        real("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulse_command),
         real("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec_command),
         real("repair", P::Synchronous, {text("qasm"), text("options")}, repair_command),
         real("rewrite", P::Synchronous, {text("name"), text("args")}, rewrite_command),
