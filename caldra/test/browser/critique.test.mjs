@@ -1,7 +1,5 @@
 // The critique view, the lenses, the rules for proposals with held lines, the Found pane and the
 // feature switches in headless Chromium on a headless vop-quantum-desktop with its real engine.
-// The Compile lens and the held marks on the drawing need the `compile` and `locks` commands:
-// where this build answers that one is missing, the tests check that its message is shown.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { skip, fileSession, panePage, setProgram, drawingQuiet } from './panes_support.mjs';
@@ -122,7 +120,7 @@ test('Rewrites lists each checked rewrite, marks its gates while hovered and loo
   await page.close();
 });
 
-test('Compile refuses a bad ε, then compiles and draws pass by pass, or shows why it cannot', { skip }, async () => {
+test('Compile refuses a bad ε, then compiles and draws pass by pass', { skip }, async () => {
   const page = await panePage(session);
   for (const typed of ['0', 'letters']) {
     await page.fill('#ca-compile-eps', typed);
@@ -132,12 +130,6 @@ test('Compile refuses a bad ε, then compiles and draws pass by pass, or shows w
   await page.fill('#ca-compile-eps', '1e-3');
   await page.click('#ca-compile');
   await page.waitForFunction(() => !document.getElementById('ca-compile').disabled);
-  const missing = await page.evaluate(() => document.getElementById('ca-compile-body').textContent);
-  if (/^compile needs /.test(missing)) {
-    assert.equal(missing, 'compile needs the compile pipeline, which this build does not have yet');
-    await page.close();
-    return;
-  }
   await page.waitForSelector('#ca-compile-diagram svg.qc');
   const passes = await page.evaluate(() => [...document.querySelectorAll('#ca-passes tbody tr')].map((tr) => tr.dataset.pass));
   assert.ok(passes.length > 0);
@@ -166,14 +158,10 @@ test('holding lines 3 to 5 puts the markers around them, stripes them and says s
   await page.waitForTimeout(300);
   await drawingQuiet(page)();
   const locks = await page.evaluate(() => window.caldraShell.core.invoke('locks', { name: 'held', args: '{}' }));
-  if (/needs the intents and verdicts/.test(locks)) {
-    // Without the engine's held regions nothing on the drawing is held.
-    assert.equal(await page.$('#ca-diagram .qc-held'), null);
-  } else {
-    await page.waitForSelector('#ca-diagram .qc-item.qc-held');
-    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ca-diagram .qc-item.qc-held')].map((g) => g.dataset.op)), ['0']);
-    assert.equal(await page.textContent('#ca-rules-count'), '1');
-  }
+  assert.doesNotMatch(locks, /needs the intents and verdicts/);
+  await page.waitForSelector('#ca-diagram .qc-item.qc-held');
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ca-diagram .qc-item.qc-held')].map((g) => g.dataset.op)), ['0']);
+  assert.equal(await page.textContent('#ca-rules-count'), '1');
   await page.fill('#ca-rule-gates', 'H, CX');
   await page.press('#ca-rule-gates', 'Tab');
   assert.deepEqual(await page.evaluate(() => window.caldra.rules.locks()), { gates: ['h', 'cx'] });
