@@ -106,6 +106,20 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
     return {
         {"cancel", exactly(R"({"ok":true})")},
         {"chat", exactly(no_scheme)},
+        {"compile",
+         [](const std::string& body) {
+             const Json doc = Json::parse(body);
+             EXPECT_EQ(member_names(doc), (std::vector<std::string>{"request", "result"}));
+             const Json& result = doc["result"];
+             EXPECT_EQ(member_names(result), (std::vector<std::string>{"ok", "options", "qasm", "certificate", "engine",
+                                                                       "schema", "receipt"}));
+             EXPECT_EQ(result["schema"], "vop.rodavar.compile-result/1");
+             EXPECT_EQ(result["certificate"]["verdict"], "exact");
+             EXPECT_EQ(result["certificate"]["whole"]["verdict"], "exact");
+             EXPECT_EQ(result["qasm"], "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\n"
+                                       "c[0] = measure q[0];\nc[1] = measure q[1];\n");
+             EXPECT_EQ(result["receipt"]["alg"], "ed25519");
+         }},
         {"convert",
          exactly(R"({"message":"no program: give \"program\" (text) or \"program_base64\" (bytes, for jeff) [J003]",)"
                  R"("code":"J003","codes":["J003"],"outcome":"refused","meaning":")" +
@@ -158,7 +172,8 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              }
              EXPECT_EQ(names, (std::vector<std::string>{"exact", "statevector", "statevector_single", "stabilizer", "pauli",
                                                         "mps", "stabilizer_rank", "tensor_network", "cutrank",
-                                                        "cutrank_single", "density_matrix", "trajectories"}));
+                                                        "cutrank_single", "density_matrix", "trajectories", "pulse"}));
+             EXPECT_EQ(widths["pulse"], 4u);
              // The default budget of 16 GiB: 2^29 amplitudes of 16 bytes fit, 2^30 do not; 4^14 entries
              // of a density matrix fit, 4^15 do not.
              EXPECT_EQ(widths["statevector"], 29u);
@@ -176,6 +191,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(plan["qubits"], 2);
              EXPECT_GT(plan["memory_bytes"].get<std::uint64_t>(), 0u);
          }},
+        {"pulse", exactly(R"({"error":"no pulse call {}: schedule or check [J040]"})")},
         {"qec", exactly(R"({"error":"no error-correction call {}: code, decode or threshold [J009]"})")},
         {"run_job",
          [](const std::string& body) {
@@ -282,12 +298,28 @@ TEST_F(Bridge, EveryCommandAnswers) {
 
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"pulse", R"({"error":"pulse needs the pulse-level programs, which this build does not have yet"})"},
         {"telemetry", R"({"error":"telemetry needs the versions, discovery and telemetry, which this build does not have yet"})"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;
     }
+}
+
+TEST_F(Bridge, PulseSchedulesAreSealedAndTheirFailuresAreErrorObjects) {
+    const std::string program =
+        "OPENQASM 3.0;\ncal { port d0; frame f0 = newframe(d0, 5.0e9, 0); }\n"
+        "defcal x $0 { play(f0, constant(1, 20dt)); }\nx $0;\n";
+    Json args = Json::object();
+    args["qasm"] = program;
+    const Answer a = call("pulse", payload({{"op", "schedule"}, {"args", args.dump()}}));
+    EXPECT_EQ(a.status, 200) << a.body;
+    const Json answer = Json::parse(a.body);
+    ASSERT_TRUE(answer.contains("result")) << a.body;
+    EXPECT_EQ(answer["result"]["schema"], "vop.rodavar.pulse/1");
+    EXPECT_EQ(answer["result"]["duration"], 20);
+    EXPECT_EQ(call_json("verify", payload({{"job", a.body}}))["valid"], true);
+    EXPECT_EQ(call_json("pulse", payload({{"op", "Schedule"}, {"args", "{}"}})),
+              Json::parse(R"({"error": "no pulse call Schedule: schedule or check [J040]"})"));
 }
 
 TEST_F(Bridge, ErrorCorrectionAnswersAreSealed) {

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -173,16 +174,28 @@ void measure_read(benchmark::State& state, Read read) {
     report_limits(state, text.size(), held, peak);
 }
 
-using TokensAndTree = std::pair<std::vector<Token>, ParsedProgram>;
-
+// The two-step read: every token first, then the tree, the token list released once the
+// tree is made (the tree keeps views of the text, never of the tokens), so what is held is the
+// tree alone. Its peak holds both: the list of every token alone takes about 22 bytes a source
+// byte (a token every 1.8 bytes, 40 bytes each), which is why the front-end driver reads in
+// windows instead. The first read of a process also pays the machine's first touch of the
+// pages it maps, several times the read itself on a virtual machine: one read warms up first,
+// so the figure is the read's own.
 void BM_LexAndParse(benchmark::State& state) {
-    measure_read(state, [](const std::string& text) -> QasmResult<TokensAndTree> {
+    std::size_t tokens_bytes = 0;
+    const auto read = [&tokens_bytes](const std::string& text) -> QasmResult<ParsedProgram> {
         auto tokens = qasm_lex(text);
         if (!tokens) return std::move(tokens).take_diagnostic();
-        auto parsed = qasm_parse_program(text, tokens.value());
-        if (!parsed) return std::move(parsed).take_diagnostic();
-        return TokensAndTree(std::move(tokens).value(), std::move(parsed).value());
-    });
+        tokens_bytes = tokens->capacity() * sizeof(Token);
+        return qasm_parse_program(text, tokens.value());
+    };
+    const auto warm = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(read(program()).ok());
+    state.counters["warm_up_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - warm).count();
+    measure_read(state, read);
+    state.counters["tokens_per_source_byte"] =
+        static_cast<double>(tokens_bytes) / static_cast<double>(program().size());
 }
 BENCHMARK(BM_LexAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -338,7 +351,7 @@ void BM_LexWindows(benchmark::State& state) {
 }
 BENCHMARK(BM_LexWindows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What bounds BM_LexOnly: its list of every token (about 30 bytes a source byte) on fresh
+// What bounds BM_LexOnly: its list of every token (about 22 bytes a source byte) on fresh
 // pages, sized and advised as qasm_lex does, and written once by memset, with no byte lexed.
 void BM_TokenListFloor(benchmark::State& state) {
     const std::string& text = program();

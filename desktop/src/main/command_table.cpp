@@ -1,8 +1,10 @@
 // The command table: every name the page may call, sorted, with its arguments in reading
 // order. Rows without a body answer that their subsystem is not in this build yet; giving such
 // a row its body is the whole change when the subsystem lands.
+#include "main/compile_command.hpp"
 #include "main/dispatcher.hpp"
 #include "main/estimate_command.hpp"
+#include "main/pulse_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
 
@@ -26,7 +28,6 @@ ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 
 // The subsystems the missing bodies name.
 constexpr const char* answers = "answer views";
-constexpr const char* compiler = "compile pipeline";
 constexpr const char* convergence = "taste and convergence";
 constexpr const char* course = "guided course";
 constexpr const char* discovery = "versions, discovery and telemetry";
@@ -34,7 +35,6 @@ constexpr const char* landscape = "energy landscape engine";
 constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
-constexpr const char* pulses = "pulse-level programs";
 
 CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
                    F shape = F::ErrorObject, R form = R::A) {
@@ -60,7 +60,7 @@ std::vector<CommandRow> build_table() {
         missing("answer", P::Asynchronous, {caldra, text("op"), text("args")}, answers),
         real("cancel", P::Inline, {caldra}, cancel_command),
         real("chat", P::Asynchronous, {text("endpoint"), text("body")}, chat_command, R::C),
-        missing("compile", P::Asynchronous, {caldra, text("request")}, compiler),
+        real("compile", P::Asynchronous, {caldra, text("request")}, compile_command),
         missing("converge", P::Synchronous, {text("name"), text("args")}, convergence),
         real("convert", P::Synchronous, {text("request")}, convert_command),
         missing("course", P::Synchronous, {text("locale")}, course),
@@ -99,7 +99,7 @@ std::vector<CommandRow> build_table() {
         missing("provider_job", P::Asynchronous, {caldra, text("id"), boolean("cancel")}, provider_jobs),
         missing("provider_jobs", P::Inline, {}, provider_jobs),
         missing("providers_list", P::Synchronous, {}, providers),
-        missing("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulses),
+        real("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulse_command),
         real("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec_command),
         real("repair", P::Synchronous, {text("qasm"), text("options")}, repair_command),
         real("rewrite", P::Synchronous, {text("name"), text("args")}, rewrite_command),

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compile/outcome.hpp"
 #include "run/run.hpp"
 #include "sim/noisy/density.hpp"
 #include "sim/statevector/readouts.hpp"
@@ -71,14 +72,6 @@ Status check_mitigation_request(const MitigateOptions& options, const qasm::Prog
 
 namespace vop::run {
 
-// What a compile gives a job: the compiled program, the compile document and the member the
-// job keeps as "compiled".
-struct CompileOutcome {
-    qasm::Program program;
-    Json document;
-    Json compiled;
-};
-
 // The services of the registry and of the subsystems the job check calls: repair, intents,
 // compile, noise models, mitigation options and the critique's memory estimate. An empty
 // service refuses what needs it, saying what is missing.
@@ -89,7 +82,7 @@ struct JobServices {
     // The "intent" value and the program's bit count; J020 messages.
     std::function<Status(const Json& intent, std::uint32_t bits)> check_intents;
     // The "compile" value and the program; a failure is final (compile_message applied).
-    std::function<Result<CompileOutcome>(const Json& compile, const qasm::Program& program)> compile;
+    std::function<Result<vop::CompileOutcome>(const Json& compile, const qasm::Program& program)> compile;
     // The registry whose compile passes and noise channels the job uses.
     const registry::Registry* registry = nullptr;
     // The "mitigate" value and the job's seed.

@@ -228,7 +228,7 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
         if (!services.compile) return fail(compile_message("this build has no compile pipeline yet"));
         auto compiled = services.compile(*compile, job.program);
         if (!compiled) return std::move(compiled).take_error();
-        job.compiled = std::move(compiled->compiled);
+        job.compiled = write_compiled_member(*compiled);
         const Json& document = compiled->document;
         job.pass_verdicts = compile_pass_verdicts(document.is_object() && document.contains("passes")
                                                       ? document["passes"]

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "compile/outcome.hpp"
 #include "registry/stamp.hpp"
 #include "registry/noise_model.hpp"
 #include "run/sections.hpp"
@@ -54,6 +55,39 @@ std::uint64_t lowered_gates(const qasm::Program& program) {
 
 }  // namespace
 
+std::vector<const Component*> components_used(const Registry& registry, const Json& request, const Json& result) {
+    std::vector<const Component*> used;
+    auto add = [&](const Component* entry) {
+        if (entry != nullptr && !component_listed(*entry, used)) used.push_back(entry);
+    };
+    std::string format = string_at(request, "/source/format");
+    add(find_component(registry, ComponentKind::FrontEnd, format.empty() ? "qasm" : format));
+    if (const Json* compile = present(request, "compile")) {
+        // A refused "compile" lists no default passes; its named ones still count.
+        if (auto options = read_compile_options(*compile)) {
+            for (const std::string_view name : default_passes(options->basis, options->level)) {
+                add(find_component(registry, ComponentKind::Pass, name));
+            }
+            if (options->twirl) add(find_component(registry, ComponentKind::Pass, "twirl"));
+            if (options->dd != DecouplingSequence::None) add(find_component(registry, ComponentKind::Pass, "dd"));
+        }
+        // find answers end() on a value that is not an object.
+        const auto passes = compile->find("passes");
+        if (passes != compile->end() && passes->is_array()) {
+            for (const Json& name : *passes) {
+                if (name.is_string()) add(find_component(registry, ComponentKind::Pass, name.get<std::string>()));
+            }
+        }
+    }
+    if (auto model = noise::read_noise_model(registry.channels, request)) {
+        for (const noise::ChannelUse& use : model->channels) add(&registry.channels.at(use.index));
+    }
+    if (result.is_object() && result.contains("method") && result["method"].is_string()) {
+        add(find_component(registry, ComponentKind::Method, result["method"].get<std::string>()));
+    }
+    return used;
+}
+
 // What every road shares after the run: contract, verdict, stamp and the components used.
 Result<Json> close_job_result(const Json& request, Json result, bool reads_own, std::uint64_t budget) {
     if (present(request, "contract") != nullptr) {
@@ -67,26 +101,7 @@ Result<Json> close_job_result(const Json& request, Json result, bool reads_own, 
     }
     stamp_engine(result, "vop.rodavar.job-result/1");
 
-    const Registry& registry = builtin_registry();
-    std::vector<const Component*> used;
-    auto add = [&](const Component* entry) {
-        if (entry != nullptr && !component_listed(*entry, used)) used.push_back(entry);
-    };
-    std::string format = string_at(request, "/source/format");
-    add(find_component(registry, ComponentKind::FrontEnd, format.empty() ? "qasm" : format));
-    if (const Json* compile = present(request, "compile"); compile != nullptr && compile->is_object()) {
-        if (auto passes = compile->find("passes"); passes != compile->end() && passes->is_array()) {
-            for (const Json& name : *passes) {
-                if (name.is_string()) add(find_component(registry, ComponentKind::Pass, name.get<std::string>()));
-            }
-        }
-    }
-    if (auto model = noise::read_noise_model(registry.channels, request)) {
-        for (const noise::ChannelUse& use : model->channels) add(&registry.channels.at(use.index));
-    }
-    if (result.is_object() && result.contains("method") && result["method"].is_string()) {
-        add(find_component(registry, ComponentKind::Method, result["method"].get<std::string>()));
-    }
+    const std::vector<const Component*> used = components_used(builtin_registry(), request, result);
     const bool any_registered = std::any_of(used.begin(), used.end(), [](const Component* c) {
         return c->origin == ComponentOrigin::Registered;
     });

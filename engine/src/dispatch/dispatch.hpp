@@ -31,6 +31,11 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
 // writes its own), the engine's stamp and the components used when any is registered.
 Result<Json> close_job_result(const Json& request, Json result, bool reads_own, std::uint64_t budget);
 
+// The registry entries a job used, in order, each once: its front end, the passes of its
+// "compile" (the level's, twirl and dd when the options read, then those it names), the
+// channels of its noise and the result's method.
+std::vector<const Component*> components_used(const Registry& registry, const Json& request, const Json& result);
+
 // A noiseless job on the stabilizer method whose program is all Clifford and streams
 // (qasm_stream_program): read a stretch at a time straight into the tableau, its plan and its
 // result those of run_job_request after its plan, without the program's gates ever held.

@@ -1,4 +1,5 @@
 // The run methods' side of registration: what a method declares, and its registry descriptor.
+#include "pulse/method.hpp"
 #include "registry/registry.hpp"
 #include "run/run.hpp"
 
@@ -42,6 +43,10 @@ void register_builtin_methods(Registry& registry) {
         Status s = register_component(registry, {ComponentKind::Method, &method, nullptr}, ComponentOrigin::BuiltIn);
         if (!s) throw std::logic_error("a built-in registers: " + s.error());
     }
+    // The thirteenth: the pulse method, which reads its own program.
+    Status s = register_component(registry, {ComponentKind::Method, &pulse::pulse_method(), nullptr},
+                                  ComponentOrigin::BuiltIn);
+    if (!s) throw std::logic_error("a built-in registers: " + s.error());
 }
 
 }  // namespace vop::registry

@@ -61,4 +61,14 @@ Result<Json> seal_job_result(const Json& request, const SealPlan& plan, Json res
     return document;
 }
 
+Json sealed_answer(const SigningKey& key, Json request, Json result) {
+    round_inexact_numbers(result);
+    Json receipt = sign_receipt(key, request, result);
+    result["receipt"] = std::move(receipt);
+    Json answer = Json::object();
+    answer["request"] = std::move(request);
+    answer["result"] = std::move(result);
+    return answer;
+}
+
 }  // namespace vop

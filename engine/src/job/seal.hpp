@@ -32,6 +32,10 @@ Json unmetered_energy();
 Result<Json> seal_job_result(const Json& request, const SealPlan& plan, Json result, const SigningKey& key,
                              const Json& energy);
 
+// {"request", "result"}: the result's inexact numbers rounded, then the receipt of both as the
+// result's last member; the answer of a command that seals its document (qec, pulse).
+Json sealed_answer(const SigningKey& key, Json request, Json result);
+
 // Replaces, in place, every integer that its double form would change by that double.
 void round_inexact_numbers(Json& value);
 

@@ -335,7 +335,7 @@ private:
                         std::size_t j = i + whole;
                         if (at(j) != '.') {
                             if (kNumberTail[at(j)]) break;
-                            VOP_TOKEN(Integer, i, j).integer = value;
+                            VOP_TOKEN(Integer, i, j).set_integer(value);
                             start = false;
                             i = j;
                             continue;
@@ -372,7 +372,7 @@ private:
                     continue;
                 }
                 if (j < n && kNumberTail[at(j)]) break;
-                VOP_TOKEN(Integer, i, j).integer = value;
+                VOP_TOKEN(Integer, i, j).set_integer(value);
                 start = false;
                 i = j;
                 continue;
@@ -491,8 +491,8 @@ private:
         const std::string_view rest = trimmed(name_end, end);
         const std::size_t rest_start = rest.empty() ? name_end : static_cast<std::size_t>(rest.data() - t_.data());
         Token& token = push(TokenKind::Annotation, at, end, t_.substr(name_start, rest_start + rest.size() - name_start));
-        token.name_length = static_cast<std::uint32_t>(name_end - name_start);
-        token.rest_offset = static_cast<std::uint32_t>(rest_start - name_start);
+        token.annotation.name_length = static_cast<std::uint32_t>(name_end - name_start);
+        token.annotation.rest_offset = static_cast<std::uint32_t>(rest_start - name_start);
         settle(token);
         pos_ = end;
     }
@@ -633,7 +633,7 @@ private:
             pos_ = i;
         } else {
             Token& token = push(TokenKind::Integer, at, i);
-            token.integer = integer;
+            token.set_integer(integer);
             settle(token);
             pos_ = i;
         }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "qasm/parse/diagnostic.hpp"
@@ -38,24 +39,63 @@ std::string_view duration_unit_name(DurationUnit unit);
 
 enum class CalBlockKind : std::uint8_t { defcal = 0, cal = 1, defcalgrammar = 2 };
 
-// Held at 8-byte alignment: 16-byte alignment would pad every token and tree node.
+// Held at 8-byte alignment: 16-byte alignment would pad every tree node that holds one.
 typedef UInt128 UInt128Unaligned __attribute__((aligned(8)));
 
-// A token's text: a view of the program text, which outlives its tokens. It adds to
-// std::string_view only what readers written against an owned text rely on: conversion to
-// std::string and concatenation with one.
-struct TokenText : std::string_view {
+// A token's text: a view of the program text, which outlives its tokens. Twelve bytes at
+// 4-byte alignment (texts of 4 GiB or more are refused), so that a token packs into 40 bytes:
+// the list of every token is the largest thing a whole read holds. It reads as a
+// std::string_view, converts to std::string and concatenates with one.
+class __attribute__((packed, aligned(4))) TokenText {
+public:
     TokenText() = default;
-    TokenText(std::string_view view) : std::string_view(view) {}
-    operator std::string() const { return std::string(data(), size()); }
+    TokenText(std::string_view view)
+        : data_(reinterpret_cast<std::uintptr_t>(view.data())), size_(static_cast<std::uint32_t>(view.size())) {}
+
+    std::string_view view() const { return std::string_view(data(), size_); }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(data(), size_); }
+
+    const char* data() const { return size_ == 0 ? "" : reinterpret_cast<const char*>(data_); }
+    std::size_t size() const { return size_; }
+    std::size_t length() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char operator[](std::size_t i) const { return data()[i]; }
+    char front() const { return data()[0]; }
+    char back() const { return data()[size_ - 1]; }
+    const char* begin() const { return data(); }
+    const char* end() const { return data() + size_; }
+    std::string_view substr(std::size_t pos = 0, std::size_t count = std::string_view::npos) const {
+        return view().substr(pos, count);
+    }
+    template <class... A>
+    std::size_t find(A&&... a) const {
+        return view().find(std::forward<A>(a)...);
+    }
+    template <class A>
+    bool starts_with(A&& a) const {
+        return view().starts_with(std::forward<A>(a));
+    }
+    template <class A>
+    bool ends_with(A&& a) const {
+        return view().ends_with(std::forward<A>(a));
+    }
+    friend bool operator==(const TokenText& a, std::string_view b) { return a.view() == b; }
+    friend auto operator<=>(const TokenText& a, std::string_view b) { return a.view() <=> b; }
+
+private:
+    friend struct Token;
+    // An Integer token's text is empty, and this word holds the high half of its value.
+    std::uint64_t data_ = 0;
+    std::uint32_t size_ = 0;
 };
 
-inline std::string operator+(std::string left, TokenText right) { return left.append(right); }
-inline std::string operator+(const char* left, TokenText right) { return std::string(left).append(right); }
-inline std::string operator+(TokenText left, std::string_view right) {
-    return std::string(left).append(right);
+inline std::string operator+(std::string left, const TokenText& right) { return left.append(right.view()); }
+inline std::string operator+(const char* left, const TokenText& right) { return std::string(left).append(right.view()); }
+inline std::string operator+(const TokenText& left, std::string_view right) {
+    return std::string(left.view()).append(right);
 }
-inline std::string operator+(TokenText left, const char* right) { return std::string(left).append(right); }
+inline std::string operator+(const TokenText& left, const char* right) { return std::string(left.view()).append(right); }
 
 // One token. Line and column (from 1, the column in characters) are those of its first
 // character; [start, end) is its byte span (for Pragma and Annotation, up to the line end
@@ -65,23 +105,35 @@ struct Token {
     // rest of its line (white space between them included), read through annotation_name()
     // and annotation_text().
     TokenText text;
+    TokenKind kind = TokenKind::Symbol;
+    DurationUnit unit = DurationUnit::ns;          // Duration
+    CalBlockKind cal_kind = CalBlockKind::defcal;  // CalBlock
     std::uint32_t line = 1;
     std::uint32_t column = 1;
     std::uint32_t start = 0;
     std::uint32_t end = 0;
     union {
-        UInt128Unaligned integer = 0;  // Integer
-        double number;                 // Float, Imaginary, Duration
-        std::uint32_t rest_offset;     // Annotation: where the rest of its line starts in `text`
+        std::uint64_t integer_low = 0;  // Integer: the low half of integer()
+        double number;                  // Float, Imaginary, Duration
+        struct {
+            std::uint32_t rest_offset;  // where the rest of its line starts in `text`
+            std::uint32_t name_length;  // bytes of `text` that are its name
+        } annotation;                   // Annotation
     };
-    TokenKind kind = TokenKind::Symbol;
-    DurationUnit unit = DurationUnit::ns;          // Duration
-    CalBlockKind cal_kind = CalBlockKind::defcal;  // CalBlock
-    std::uint32_t name_length = 0;                 // Annotation: bytes of `text` that are its name
 
-    std::string_view annotation_name() const { return text.substr(0, name_length); }
-    std::string_view annotation_text() const { return text.substr(rest_offset); }
+    // Integer: the value.
+    UInt128 integer() const { return (static_cast<UInt128>(text.data_) << 64) | integer_low; }
+    void set_integer(UInt128 value) {
+        integer_low = static_cast<std::uint64_t>(value);
+        text = TokenText();
+        text.data_ = static_cast<std::uint64_t>(value >> 64);
+    }
+
+    std::string_view annotation_name() const { return text.substr(0, annotation.name_length); }
+    std::string_view annotation_text() const { return text.substr(annotation.rest_offset); }
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Token) == 40, "a token takes 40 bytes");
 
 inline bool token_is_symbol(const Token& token, std::string_view symbol) {
     return token.kind == TokenKind::Symbol && token.text == symbol;

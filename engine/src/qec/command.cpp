@@ -47,13 +47,7 @@ std::string run_qec(const std::string& op, std::string_view args, const SigningK
     if (!result) return error_answer(result.error());
     Json document = std::move(*result);
     stamp_engine(document, "vop.rodavar.qec/1");
-    round_inexact_numbers(document);
-    Json receipt = sign_receipt(key, *request, document);
-    document["receipt"] = std::move(receipt);
-    Json answer = Json::object();
-    answer["request"] = std::move(*request);
-    answer["result"] = std::move(document);
-    return text_of(answer);
+    return text_of(sealed_answer(key, std::move(*request), std::move(document)));
 }
 
 }  // namespace vop::qec

@@ -155,6 +155,7 @@ Result<const CircuitJob*> circuit_job_of(const RunInput& input);
 struct SourcePlan {
     Plan plan;
     Json record;
+    std::uint64_t answer_bytes = 0;  // the estimated size of the run's answer (saturating)
 };
 
 // plan_source: a circuit plan, a source-reading method's plan, or a message.

@@ -55,7 +55,6 @@ TEST(CheckJobRequest, RefusalsInOrder) {
         {R"({"amplitudes": "00"})", "\"amplitudes\" is a list of at most 64 bit strings [J003]"},
         {R"({"mitigate": "zne", "target": "dev"})", "mitigate: a device target's noise is the device's own; mitigation "
                                                     "runs under the job's \"noise\" model [J008]"},
-        {R"({"compile": {}})", "compile: this build has no compile pipeline yet [J006]"},
     };
     for (const Case& c : cases) {
         const std::string message = refusal(request_with(c.request));
@@ -64,6 +63,9 @@ TEST(CheckJobRequest, RefusalsInOrder) {
         }
     }
     EXPECT_EQ(refusal(request_with(R"({"qasm": "OPENQASM 3.0; qubit q; h q"})")).substr(0, 5), "line ");
+    JobServices no_compile = builtin_job_services();
+    no_compile.compile = nullptr;
+    EXPECT_EQ(refusal(request_with(R"({"compile": {}})"), no_compile), "compile: this build has no compile pipeline yet [J006]");
     Json many = request_with("{}");
     many["observables"] = Json::array();
     for (int i = 0; i < 257; ++i) many["observables"].push_back("Z0");

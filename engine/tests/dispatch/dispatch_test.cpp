@@ -16,7 +16,7 @@ TEST(Registry, MethodsInRegistryOrder) {
     for (const Component& c : builtin_registry().methods) names.push_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"exact", "statevector", "statevector_single", "stabilizer", "pauli", "mps",
                                                "stabilizer_rank", "tensor_network", "cutrank", "cutrank_single",
-                                               "density_matrix", "trajectories"}));
+                                               "density_matrix", "trajectories", "pulse"}));
     EXPECT_EQ(find_component(builtin_registry(), ComponentKind::Method, "Exact"), nullptr);
 }
 

@@ -20,10 +20,21 @@ TEST(RefusedJobVerdict, ParsedForms) {
     EXPECT_EQ((--array.end()).key(), "refusal");
 
     const Json pulse = refused_job_verdict(Json{{"qasm", "defcal x $0 {}"}, {"method", "pulse"}}, message);
-    EXPECT_EQ(pulse["parsed"], (Json{{"ok", false},
-                                     {"text", "a pulse program needs the pulse-level programs, which this build does not "
-                                              "have yet"}}));
+    EXPECT_EQ(pulse["parsed"]["ok"], true);
+    ASSERT_EQ(pulse["parsed"]["diagnostics"].size(), 1u);
+    EXPECT_EQ(pulse["parsed"]["diagnostics"][0]["code"], "Q453");
     EXPECT_EQ(pulse["critique"], Json::array());
+
+    const Json levels = refused_job_verdict(Json{{"qasm", "defcal x $0 {}"}, {"method", "pulse"}, {"pulse", {{"levels", 4}}}}, message);
+    EXPECT_EQ(levels["parsed"], (Json{{"ok", false}, {"text", "pulse.levels is 2 or 3 [J040]"}}));
+
+    const Json broken = refused_job_verdict(Json{{"qasm", "OPENQASM 3.0;\nbit c;\nreset $0;\n"}, {"method", "pulse"}}, message);
+    EXPECT_EQ(broken["parsed"]["code"], "Q460");
+    EXPECT_EQ(broken["parsed"]["outcome"], "refused");
+    EXPECT_EQ(broken["parsed"]["line"], 3);
+    EXPECT_EQ(broken["parsed"]["ok"], false);
+    EXPECT_TRUE(broken["parsed"]["text"].get<std::string>().starts_with("line 3: `reset` in a pulse run")) << broken.dump();
+    EXPECT_EQ(broken["critique"], Json::array());
 
     const Json good = refused_job_verdict(Json{{"qasm", reads}}, message);
     EXPECT_EQ(good["parsed"]["ok"], true);

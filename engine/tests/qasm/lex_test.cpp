@@ -27,7 +27,7 @@ std::string sketch(const Token& t) {
     case TokenKind::Identifier: return "id:" + t.text;
     case TokenKind::Integer: {
         std::string digits;
-        UInt128 v = t.integer;
+        UInt128 v = t.integer();
         do {
             digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
             v /= 10;
@@ -136,6 +136,29 @@ TEST(QasmLex, TokenSequences) {
     for (const auto& c : cases) {
         EXPECT_EQ(sketches(c.text), c.tokens) << "text: " << c.text;
     }
+}
+
+// A wide integer's high half shares its token's room with the text: the text stays empty, and
+// a copied token keeps the whole value.
+TEST(QasmLex, WideIntegersKeepAnEmptyText) {
+    auto lexed = qasm_lex("x = 340282366920938463463374607431768211455 + 18446744073709551616 + 7;");
+    ASSERT_TRUE(lexed.ok());
+    const std::vector<Token>& t = *lexed;
+    ASSERT_EQ(t.size(), 8u);
+    const UInt128 all = ~UInt128{0};
+    const UInt128 two64 = UInt128{1} << 64;
+    const Token copy = t[2];
+    for (const auto& [token, value] : {std::pair{t[2], all}, std::pair{t[4], two64}, std::pair{t[6], UInt128{7}},
+                                       std::pair{copy, all}}) {
+        EXPECT_EQ(token.kind, TokenKind::Integer);
+        EXPECT_TRUE(token.text.empty());
+        EXPECT_EQ(token.text, "");
+        EXPECT_EQ(std::string(token.text), "");
+        EXPECT_TRUE(token.integer() == value);
+    }
+    EXPECT_EQ(t[0].text, "x");
+    EXPECT_EQ(t[3].text, "+");
+    EXPECT_EQ(sizeof(Token), 40u);
 }
 
 TEST(QasmLex, EveryOperatorAlone) {
@@ -402,8 +425,8 @@ TEST(QasmLex, ColumnsAroundNonAsciiTabsAndLineEnds) {
 bool same_token(const Token& a, const Token& b) {
     return a.kind == b.kind && a.text.data() == b.text.data() && a.text.size() == b.text.size() &&
            a.line == b.line && a.column == b.column && a.start == b.start && a.end == b.end &&
-           std::memcmp(&a.integer, &b.integer, sizeof a.integer) == 0 && a.unit == b.unit &&
-           a.cal_kind == b.cal_kind && a.name_length == b.name_length;
+           a.integer() == b.integer() && std::memcmp(&a.integer_low, &b.integer_low, sizeof a.integer_low) == 0 &&
+           a.unit == b.unit && a.cal_kind == b.cal_kind;
 }
 
 // The stream gives the whole list's tokens and diagnostic however its fills split the text.

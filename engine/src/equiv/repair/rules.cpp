@@ -30,7 +30,7 @@ Advice by_code(std::string_view code) { return Advice{advice_for_code(code)}; }
 bool symbol(const Token& token, std::string_view text) { return qasm::token_is_symbol(token, text); }
 
 std::uint64_t integer_value(const Token& token) {
-    const qasm::UInt128 value = token.integer;
+    const qasm::UInt128 value = token.integer();
     return value > ~std::uint64_t{0} ? ~std::uint64_t{0} : static_cast<std::uint64_t>(value);
 }
 
@@ -156,7 +156,7 @@ std::vector<RegisterDecl> register_declarations(const std::vector<Token>& tokens
         if (!keyword) continue;
         if (k > 0 && !symbol(tokens[k - 1], ";") && !symbol(tokens[k - 1], "{") && !symbol(tokens[k - 1], "}")) continue;
         const bool is_qubit = t.text == "qubit" || t.text == "qreg";
-        auto size_of = [](const Token& integer) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(integer.integer)); };
+        auto size_of = [](const Token& integer) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(integer.integer())); };
         if (k + 4 < n && symbol(tokens[k + 1], "[") && tokens[k + 2].kind == TokenKind::Integer &&
             symbol(tokens[k + 3], "]") && tokens[k + 4].kind == TokenKind::Identifier) {
             out.push_back({std::string(tokens[k + 4].text), size_of(tokens[k + 2]), is_qubit});

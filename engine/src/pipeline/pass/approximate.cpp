@@ -93,6 +93,7 @@ PassOutput approximate_pass(std::span<const Op> ops, double epsilon, double spen
     out.check["t_count"] = t_count;
     out.check["distance"] = finite_or_null(distance);
     out.distance = distance;
+    out.figures = true;
     out.rotations = n;
     out.each = share;
     return out;

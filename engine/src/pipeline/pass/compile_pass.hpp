@@ -37,6 +37,8 @@ struct PassResult {
     std::vector<qasm::Op> ops;
     nlohmann::ordered_json check = nlohmann::ordered_json::object();
     double distance = 0.0;
+    // Whether the pass reports approximation figures (rotations and each share).
+    bool figures = false;
     std::uint64_t rotations = 0;
     double each = 0.0;
     std::vector<nlohmann::ordered_json> rotation_records;

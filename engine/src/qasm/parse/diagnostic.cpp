@@ -96,7 +96,7 @@ QasmResult<TokenPlace> qasm_expect_symbol(Parser& parser, char symbol) {
 std::string qasm_token_text(const Token& token) {
     std::string out;
     switch (token.kind) {
-    case TokenKind::Integer: return integer_text(token.integer);
+    case TokenKind::Integer: return integer_text(token.integer());
     case TokenKind::Float: return double_debug_text(token.number);
     case TokenKind::Imaginary:
         out = double_debug_text(token.number);

@@ -137,7 +137,7 @@ Fail expression_list_into(Parser& parser, char closing, List<Expression>& items,
                                    Expression::FloatLiteral{token->number});
             } else {
                 items.emplace_back(parser.arena, std::in_place_type<Expression::IntegerLiteral>, token_span(*token),
-                                   Expression::IntegerLiteral(token->integer, parser.arena));
+                                   Expression::IntegerLiteral(token->integer(), parser.arena));
             }
             ++parser.cursor;
             height = std::max<std::uint64_t>(height, 1);
@@ -180,7 +180,7 @@ Fail literal_into(Parser& parser, Expression& out, std::uint64_t& height) {
     const Token* token = token_at(parser);
     if (token == nullptr) return diagnostic_at_cursor(parser, "expected a number, a name or `(`", "Q004");
     switch (token->kind) {
-    case TokenKind::Integer: return leaf_into(parser, out, height, Expression::IntegerLiteral(token->integer, parser.arena));
+    case TokenKind::Integer: return leaf_into(parser, out, height, Expression::IntegerLiteral(token->integer(), parser.arena));
     case TokenKind::Float: return leaf_into(parser, out, height, Expression::FloatLiteral{token->number});
     case TokenKind::Imaginary: return leaf_into(parser, out, height, Expression::ImaginaryLiteral{token->number});
     case TokenKind::Duration:

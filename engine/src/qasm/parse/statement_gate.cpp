@@ -154,7 +154,7 @@ void statement_detail::plain_operand_into(Parser& parser, List<Expression>& oper
     parts.emplace_back(parser.arena, std::in_place_type<Expression::Name>, token_span(name),
                        Expression::Name{qasm_text(parser, name.text)});
     parts.emplace_back(parser.arena, std::in_place_type<Expression::IntegerLiteral>, token_span(index),
-                       Expression::IntegerLiteral(index.integer, parser.arena));
+                       Expression::IntegerLiteral(index.integer(), parser.arena));
 }
 
 QasmStatus statement_detail::gate_call_into(Parser& parser, Statement::GateCall& call) {

@@ -199,10 +199,10 @@ QasmResult<std::int64_t> Cursor::read_primary() {
     switch (token.kind) {
     case TokenKind::Integer: {
         ++position;
-        if (token.integer > static_cast<UInt128>(std::numeric_limits<std::int64_t>::max())) {
+        if (token.integer() > static_cast<UInt128>(std::numeric_limits<std::int64_t>::max())) {
             return at_cursor(qasm_message({qasm_token_text(token), " is too large an integer"}), "Q112");
         }
-        return static_cast<std::int64_t>(token.integer);
+        return static_cast<std::int64_t>(token.integer());
     }
     case TokenKind::Float: {
         ++position;

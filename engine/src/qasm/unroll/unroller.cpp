@@ -259,11 +259,11 @@ QasmStatus emit_int_value(UnrollState& state, std::int64_t value, std::size_t at
     number.kind = TokenKind::Integer;
     number.text = {};
     if (value >= 0) {
-        number.integer = static_cast<UInt128>(value);
+        number.set_integer(static_cast<UInt128>(value));
         return push_token(state, number);
     }
     // The magnitude of the least value is one past the largest: negate in unsigned.
-    number.integer = static_cast<UInt128>(std::uint64_t{0} - static_cast<std::uint64_t>(value));
+    number.set_integer(static_cast<UInt128>(std::uint64_t{0} - static_cast<std::uint64_t>(value)));
     if (parenthesized) {
         if (auto pushed = push_punct(state, "(", at); !pushed) return pushed;
     }
@@ -314,7 +314,7 @@ QasmStatus push_punct(UnrollState& state, std::string_view symbol, std::size_t a
     Token made = made_token(state, at);
     made.kind = TokenKind::Symbol;
     made.text = symbol;
-    made.integer = 0;
+    made.integer_low = 0;
     return push_token(state, made);
 }
 

@@ -71,7 +71,7 @@ TEST(QasmUnrollUnroller, NegativeValuesStandForTheirNamesInParentheses) {
         EXPECT_EQ(state.out[i].start, tokens->at(9).start);
     }
     EXPECT_EQ(state.out[4].kind, vop::qasm::TokenKind::Integer);
-    EXPECT_EQ(state.out[4].integer, 2u);
+    EXPECT_EQ(state.out[4].integer(), 2u);
 }
 
 TEST(QasmUnrollUnroller, WrittenProgramReadsAsTheProgramWithItsInputs) {

@@ -1,0 +1,205 @@
+// Pulse-level programs, on one thread, each figure beside its peer measured in the same run:
+//   propagation  a 4-qubit schedule (d = 16, T1, T2, ZZ, 2,000 samples of gaussian drives):
+//                the plan's multiply-adds over the time, beside a plain loop of complex
+//                multiply-adds over four d² buffers (target: at least 0.5x the loop);
+//   reference    the same schedule through the tests' dense reference (one Padé-exponentiated
+//                Lindblad superoperator per distinct sample): the time ratio (target: at least
+//                20x faster) and the largest population difference (target: within "bound");
+//   reader       a program of 1,048,576 instructions, and `schedule` on 65,537 samples, each
+//                beside one qasm_lex of the same text (target: at most 10x);
+//   largest job  the time of 4·10^11 multiply-adds at the measured rate.
+// Pin it to a core: taskset -c 7 build/engine/pulse_bench [propagation | reader | schedule]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pulse/dense_reference.hpp"
+#include "pulse/job.hpp"
+#include "pulse/operations.hpp"
+#include "pulse/propagate.hpp"
+#include "pulse/reader/program.hpp"
+#include "qasm/lex.hpp"
+#include "qasm/parse.hpp"
+
+namespace {
+
+using namespace vop;
+using namespace vop::pulse;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double load_average() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
+}
+
+// The best of `repeats` timings of f.
+template <typename F>
+double best_time(int repeats, F&& f) {
+    double best = 1e300;
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, seconds(start));
+    }
+    return best;
+}
+
+// Four qubits on one 5 GHz frame frequency each (so the rotating frame leaves the drive's phase
+// fixed and a repeated gate repeats its generators), ZZ along the chain, T1 and T2: 50 layers of
+// a 40-sample gaussian on every qubit at once, 2,000 samples.
+Json four_qubit_request(int layers) {
+    std::string text = "OPENQASM 3.0;\ncal {";
+    for (int j = 0; j < 4; ++j) {
+        const std::string q = std::to_string(j);
+        text += " port d" + q + "; frame f" + q + " = newframe(d" + q + ", 5.0e9, 0);";
+    }
+    text += " }\n";
+    for (int j = 0; j < 4; ++j) {
+        const std::string q = std::to_string(j);
+        text += "defcal g $" + q + " { play(f" + q + ", gaussian(0." + std::to_string(3 + j) + ", 40dt, 10dt)); }\n";
+    }
+    for (int l = 0; l < layers; ++l) text += "g $0; g $1; g $2; g $3;\n";
+    Json qubits = Json::object();
+    for (int j = 0; j < 4; ++j) {
+        qubits[std::to_string(j)] = Json{{"frequency_ghz", 5.0}, {"rabi_mhz", 40 + 5 * j}, {"t1_us", 1.0 + 0.5 * j}, {"t2_us", 0.8 + 0.4 * j}};
+    }
+    Json couplings = Json::array();
+    for (int j = 0; j < 3; ++j) couplings.push_back(Json{{"qubits", {j, j + 1}}, {"zz_khz", 300 + 100 * j}});
+    return Json{{"qasm", text}, {"pulse", Json{{"qubits", qubits}, {"couplings", couplings}}}};
+}
+
+// The peer: a plain loop of complex multiply-adds, out += a·b, over four d² buffers in turn.
+__attribute__((noinline)) void plain_loop(std::vector<Element>* buffers, std::size_t n, std::uint64_t passes) {
+    for (std::uint64_t p = 0; p < passes; ++p) {
+        Element* out = buffers[p % 4].data();
+        const Element* a = buffers[(p + 1) % 4].data();
+        const Element* b = buffers[(p + 2) % 4].data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double re = a[i].re * b[i].re - a[i].im * b[i].im;
+            const double im = a[i].re * b[i].im + a[i].im * b[i].re;
+            out[i].re = out[i].re * 0.5 + re;
+            out[i].im = out[i].im * 0.5 + im;
+        }
+        asm volatile("" : : "r"(out) : "memory");
+    }
+}
+
+void propagation_figures() {
+    const Json request = four_qubit_request(50);
+    auto job = read_pulse_job(request);
+    if (!job) {
+        std::printf("propagation: the job is refused: %s\n", job.error().c_str());
+        return;
+    }
+    const PulseIntegration& plan = job->integration;
+    std::vector<Element> rho;
+    const double run = best_time(3, [&] {
+        auto model = build_transmon_model(job->schedule, job->device);
+        rho = propagate(*model, job->schedule, plan, {}, {});
+    });
+    const double rate = double(plan.work) / run;
+
+    const std::size_t n = plan.dimension * plan.dimension;
+    std::vector<Element> buffers[4];
+    for (int b = 0; b < 4; ++b) {
+        buffers[b].assign(n, Element{0.5 / (b + 1), 0.25 / (b + 1)});
+    }
+    const std::uint64_t passes = std::max<std::uint64_t>(1, plan.work / n);
+    const double loop = best_time(3, [&] { plain_loop(buffers, n, passes); });
+    const double loop_rate = double(passes * n) / loop;
+
+    std::printf("propagation: 4 qubits, d = %llu, %llu samples, %u substep(s), order %u, work %llu multiply-adds\n",
+                (unsigned long long)plan.dimension, (unsigned long long)plan.samples, plan.substeps, plan.order,
+                (unsigned long long)plan.work);
+    std::printf("  run %.3f s, %.3g multiply-adds/s; plain loop over four d^2 buffers %.3g/s; ratio %.2fx (target >= 0.5x) %s\n",
+                run, rate, loop_rate, rate / loop_rate, rate / loop_rate >= 0.5 ? "met" : "NOT MET");
+
+    // The dense reference of the tests on the same schedule.
+    std::vector<double> expected;
+    const double dense = best_time(1, [&] { expected = reference::reference_populations(*job); });
+    double difference = 0;
+    for (std::uint64_t k = 0; k < plan.dimension; ++k) {
+        difference = std::max(difference, std::fabs(rho[k * plan.dimension + k].re - expected[k]));
+    }
+    const double bound = plan.truncation_bound + plan.rounding_estimate;
+    std::printf("  dense reference %.3f s: the run is %.1fx faster (target >= 20x) %s; largest population difference %.3g, bound %.3g %s\n",
+                dense, dense / run, dense / run >= 20 ? "met" : "NOT MET", difference, bound,
+                difference <= bound + 1e-12 ? "within" : "NOT WITHIN");
+    const double largest = double(kMaxWork) / rate;
+    std::printf("  largest admitted job (%llu multiply-adds) at this rate: %.0f s (%.1f min)\n",
+                (unsigned long long)kMaxWork, largest, largest / 60);
+}
+
+// 262,144 calls of a calibration that plays one sample and shifts the phase three times.
+std::string million_instructions() {
+    std::string text =
+        "OPENQASM 3.0;\ncal { port d0; frame f0 = newframe(d0, 5.0e9, 0); }\n"
+        "defcal g $0 { play(f0, constant(0.1, 1dt)); shift_phase(f0, 0.1); shift_phase(f0, 0.2); shift_phase(f0, 0.3); }\n";
+    for (int i = 0; i < 262144; ++i) text += "g $0;\n";
+    return text;
+}
+
+// One waveform of 65,537 listed samples played once.
+std::string many_samples() {
+    std::string text = "OPENQASM 3.0;\ncal { port d0; frame f0 = newframe(d0, 5.0e9, 0); waveform w = {";
+    for (int i = 0; i < 65537; ++i) {
+        char sample[48];
+        std::snprintf(sample, sizeof sample, "%s%.6f", i ? ", " : "", 0.5 * std::sin(i * 0.001));
+        text += sample;
+    }
+    text += "}; play(f0, w); }\n";
+    return text;
+}
+
+void reader_figures() {
+    const std::string text = million_instructions();
+    const double lex = best_time(3, [&] { auto tokens = qasm::qasm_lex(text); });
+    const double parse = best_time(3, [&] {
+        auto tokens = qasm::qasm_lex(text);
+        auto parsed = qasm::qasm_parse_program(text, *tokens);
+    });
+    std::size_t instructions = 0;
+    const double read = best_time(3, [&] {
+        auto schedule = read_pulse_program(text, PulseReaderContext{});
+        instructions = schedule ? schedule->instructions.size() : 0;
+    });
+    std::printf("reader: %zu instructions from %zu bytes in %.3f s (lexing and parsing %.3f s); qasm_lex of the text %.3f s; "
+                "ratio %.2fx (target <= 10x) %s\n",
+                instructions, text.size(), read, parse, lex, read / lex, read / lex <= 10 ? "met" : "NOT MET");
+
+}
+
+void schedule_figures() {
+    const std::string samples = many_samples();
+    const Json request{{"qasm", samples}};
+    const double lex2 = best_time(3, [&] { auto tokens = qasm::qasm_lex(samples); });
+    Result<Json> document = Json();
+    const double schedule = best_time(3, [&] { document = schedule_document(request); });
+    const bool decimated = document && document->contains("decimated");
+    const std::size_t bytes = document ? document->dump().size() : 0;
+    std::printf("schedule: 65537 samples (%s, %zu bytes of answer) in %.3f s; qasm_lex of the text %.3f s; ratio %.2fx (target <= 10x) %s\n",
+                decimated ? "decimated" : "whole", bytes, schedule, lex2, schedule / lex2,
+                schedule / lex2 <= 10 ? "met" : "NOT MET");
+}
+
+}  // namespace
+
+// `pulse_bench` runs everything; `pulse_bench propagation`, `reader` or `schedule` one part.
+int main(int argc, char** argv) {
+    const std::string part = argc > 1 ? argv[1] : "";
+    std::printf("load average %.2f\n", load_average());
+    if (part.empty() || part == "propagation") propagation_figures();
+    if (part.empty() || part == "reader") reader_figures();
+    if (part.empty() || part == "schedule") schedule_figures();
+    std::printf("load average %.2f\n", load_average());
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "pulse/reader/schedule.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/double_text.hpp"
+
+namespace vop::pulse {
+
+std::string_view port_kind_word(PortKind kind) {
+    switch (kind) {
+    case PortKind::Drive: return "drive";
+    case PortKind::Measure: return "measure";
+    case PortKind::Acquire: return "acquire";
+    }
+    return "drive";
+}
+
+std::string_view instruction_word(InstructionKind kind) {
+    static constexpr std::string_view words[] = {"play",     "delay",           "shift_phase",   "set_phase",
+                                                 "shift_frequency", "set_frequency", "capture", "barrier"};
+    return words[static_cast<std::size_t>(kind)];
+}
+
+std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction) {
+    switch (instruction.kind) {
+    case InstructionKind::Play: return schedule.waveforms[instruction.waveform].samples.size();
+    case InstructionKind::Delay:
+    case InstructionKind::Capture: return instruction.length;
+    default: return 0;
+    }
+}
+
+double reduce_phase(double value) {
+    const double turns = std::floor(value / kTwoPi);
+    const double whole = turns * kTwoPi;
+    return value - whole;
+}
+
+Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string_view code, std::string message) {
+    return Diagnostic{std::move(message), qasm::diagnostic_position(text, span.line, span.column, span.start, span.end),
+                      code};
+}
+
+std::string number_text(double value) { return double_plain_text(value); }
+
+QasmStatus ScheduleClocks::push_instruction(PulseInstruction instruction, const Span& span) {
+    if (schedule.instructions.size() >= kMaxInstructions) {
+        return pulse_diagnostic(text, span, "Q458",
+                                "the schedule holds more than " + std::to_string(kMaxInstructions) + " instructions");
+    }
+    instruction.start = clocks[instruction.frame].time;
+    instruction.line = span.line;
+    schedule.instructions.push_back(std::move(instruction));
+    return {};
+}
+
+QasmStatus ScheduleClocks::advance_frame(std::size_t frame, std::uint64_t samples, const Span& span) {
+    const std::uint64_t time = clocks[frame].time;
+    const std::uint64_t next = samples > UINT64_MAX - time ? UINT64_MAX : time + samples;
+    if (next > kMaxFrameTime) {
+        return pulse_diagnostic(text, span, "Q458",
+                                "the schedule runs past " + std::to_string(kMaxFrameTime) + " samples on " +
+                                    schedule.frames[frame].name);
+    }
+    clocks[frame].time = next;
+    return {};
+}
+
+void ScheduleClocks::barrier_frames(const std::vector<std::size_t>& frames, std::uint32_t line, bool record) {
+    if (frames.empty()) return;
+    std::uint64_t latest = 0;
+    for (std::size_t f : frames) latest = std::max(latest, clocks[f].time);
+    for (std::size_t f : frames) clocks[f].time = latest;
+    if (!record) return;
+    for (std::size_t f : frames) {
+        if (schedule.instructions.size() >= kMaxInstructions) break;
+        PulseInstruction barrier;
+        barrier.kind = InstructionKind::Barrier;
+        barrier.frame = f;
+        barrier.start = latest;
+        barrier.line = line;
+        schedule.instructions.push_back(barrier);
+    }
+}
+
+std::vector<std::size_t> ScheduleClocks::frames_on_qubits(const std::vector<std::uint32_t>& qubits) const {
+    std::vector<std::size_t> out;
+    for (std::size_t f = 0; f < schedule.frames.size(); ++f) {
+        const std::uint32_t q = schedule.ports[schedule.frames[f].port].qubit;
+        if (std::find(qubits.begin(), qubits.end(), q) != qubits.end()) out.push_back(f);
+    }
+    return out;
+}
+
+std::uint64_t ScheduleClocks::align_qubits(const std::vector<std::uint32_t>& qubits, std::uint32_t line, bool record) {
+    const std::vector<std::size_t> frames = frames_on_qubits(qubits);
+    std::uint64_t t = 0;
+    for (std::size_t f : frames) t = std::max(t, clocks[f].time);
+    for (std::uint32_t q : qubits) {
+        if (auto it = qubit_clocks.find(q); it != qubit_clocks.end()) t = std::max(t, it->second);
+    }
+    for (std::size_t f : frames) clocks[f].time = t;
+    barrier_frames(frames, line, record);
+    for (std::uint32_t q : qubits) qubit_clocks[q] = t;
+    return t;
+}
+
+double ScheduleClocks::carrier_cycles(std::size_t frame) const {
+    const FrameClock& clock = clocks[frame];
+    double m = schedule.dt_ns * 1e-9;
+    m = m * clock.frequency_hz;
+    const double e = static_cast<double>(clock.time - clock.frequency_since);
+    const double x = e * m + clock.cycles;
+    return x - std::floor(x);
+}
+
+QasmStatus ScheduleClocks::set_frame_frequency(std::size_t frame, double frequency, const Span& span) {
+    if (!(frequency >= 0.0) || std::isinf(frequency)) {
+        return pulse_diagnostic(text, span, "Q457",
+                                "a frame's frequency is a number of hertz, 0 or more, not " + number_text(frequency));
+    }
+    const double cycles = carrier_cycles(frame);
+    FrameClock& clock = clocks[frame];
+    clock.cycles = cycles;
+    clock.frequency_since = clock.time;
+    clock.frequency_hz = frequency;
+    return {};
+}
+
+}  // namespace vop::pulse

@@ -1,0 +1,96 @@
+// The OpenPulse reader's working state: the schedule under construction with its clocks, the
+// calibration values and their names, the bit registers, the kept `defcal`s and the waveform
+// keys. One read owns one state and drops it when it returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "pulse/reader/schedule.hpp"
+#include "pulse/reader/statements.hpp"
+
+namespace vop::pulse {
+
+enum class CalKindOfValue : std::uint8_t {
+    Number = 0,
+    Complex = 1,
+    Duration = 2,
+    Boolean = 3,
+    Waveform = 4,
+    Frame = 5,
+    Port = 6,
+    Bit = 7,
+};
+
+// A calibration value: a kind and two words of payload.
+struct CalValue {
+    CalKindOfValue kind = CalKindOfValue::Number;
+    double x = 0;             // Number, the real part of a Complex, a Duration in samples
+    double y = 0;             // the imaginary part of a Complex
+    bool flag = false;        // Boolean; Bit: written by a capture
+    std::uint64_t index = 0;  // Waveform, Frame, Port; Bit: the capture instruction
+
+    static CalValue number(double v) { return {CalKindOfValue::Number, v, 0, false, 0}; }
+    static CalValue complex(double re, double im) { return {CalKindOfValue::Complex, re, im, false, 0}; }
+    static CalValue duration(double samples) { return {CalKindOfValue::Duration, samples, 0, false, 0}; }
+    static CalValue boolean(bool b) { return {CalKindOfValue::Boolean, 0, 0, b, 0}; }
+    static CalValue of(CalKindOfValue kind, std::uint64_t index) { return {kind, 0, 0, false, index}; }
+    static CalValue bit(bool written, std::uint64_t capture) { return {CalKindOfValue::Bit, 0, 0, written, capture}; }
+};
+
+// "a number", "a complex number", "a duration", "a boolean", "a waveform", "a frame", "a port", "a bit".
+std::string_view kind_word(CalKindOfValue kind);
+inline std::string_view kind_word(const CalValue& value) { return kind_word(value.kind); }
+
+struct NamedValue {
+    std::string name;
+    CalValue value;
+};
+
+struct BitRegister {
+    std::string name;
+    std::uint64_t first = 0;
+    std::uint64_t size = 1;
+};
+
+// A `defcal` parameter: a fixed number, or a name bound at each call.
+struct CalParam {
+    bool named = false;
+    double fixed = 0;
+    std::string name;
+};
+
+struct Calibration {
+    std::string gate;
+    std::vector<CalParam> params;
+    std::vector<std::uint32_t> qubits;
+    std::vector<CalStatement> body;
+    std::vector<std::string> frames;
+};
+
+struct PulseReader : ScheduleClocks {
+    std::vector<PulsePort> port_map;  // the job's pulse.ports
+    std::vector<BitRegister> registers;
+    std::vector<NamedValue> values;  // the `cal` blocks' declared values and the constants
+    std::vector<Calibration> calibrations;
+    std::unordered_map<std::string, std::size_t> waveform_keys;
+    std::vector<bool> waveform_named;
+    std::uint64_t total_samples = 0;
+    // The gate calls and measurements not yet applied, counted once the program is parsed: the
+    // first calibration applied sizes the instruction list for all of them at its own count.
+    std::uint64_t calls_ahead = 0;
+    bool reserved = false;
+    // Kept between calls so that a call allocates nothing of its own for them: the frames of
+    // the calibration being applied and the key of the waveform being made.
+    std::vector<std::size_t> call_frames;
+    std::string waveform_key;
+
+    // Appends a warning at the span.
+    void push_warning(std::string_view code, const Span& span, std::string message);
+};
+
+}  // namespace vop::pulse

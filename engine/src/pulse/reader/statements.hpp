@@ -1,0 +1,78 @@
+// Calibration statements: the body of a `cal` or `defcal` block read into a list of
+// straight-line statements (ports, frames, values, bits, calls, delays, barriers, assignments,
+// `return`), and the small token routines the pulse reader shares. Nothing is evaluated here:
+// expressions stay syntax trees. What a calibration does not take (control flow, nested
+// blocks, frame attributes) is refused with a coded message naming what is taken instead.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pulse/reader/schedule.hpp"
+#include "qasm/lex.hpp"
+
+namespace vop::pulse {
+
+using qasm::Expression;
+using qasm::Token;
+
+enum class CalKind : std::uint8_t {
+    PortDecl = 0,
+    ExternDecl = 1,
+    FrameDecl = 2,
+    ValueDecl = 3,
+    BitDecl = 4,
+    CallStmt = 5,
+    DelayStmt = 6,
+    BarrierStmt = 7,
+    AssignStmt = 8,
+    ReturnStmt = 9,
+};
+
+struct CalStatement {
+    CalKind kind = CalKind::CallStmt;
+    Span span;
+    std::string name;                // PortDecl, FrameDecl, ValueDecl, BitDecl, AssignStmt
+    std::string type_word;           // ValueDecl: "waveform", "int", "uint", "bool", "float", …
+    std::optional<Expression> value;  // the value, call, duration (DelayStmt) or returned expression
+    std::vector<Expression> frames;  // DelayStmt, BarrierStmt
+};
+
+// Lexes text[start, end) with the OpenQASM lexer, positions shifted into the whole text; a
+// stray `.` (a frame attribute) is refused in the reader's words.
+QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, std::size_t start, std::size_t end);
+
+// The statements of the tokens between a block's braces, or the first diagnostic.
+QasmResult<std::vector<CalStatement>> read_calibration_body(std::string_view text, std::span<const Token> tokens);
+
+// One whole expression of the tokens; "expected an expression" at `span` when there are none.
+QasmResult<Expression> read_calibration_expression(std::string_view text, std::span<const Token> tokens,
+                                                   const Span& span);
+
+// Comma-separated expressions (none for no tokens).
+QasmResult<std::vector<Expression>> read_expression_list(std::string_view text, std::span<const Token> tokens,
+                                                         const Span& span);
+
+// The index of the token that closes the bracket at index 1, or nothing.
+std::optional<std::size_t> matching_bracket(std::span<const Token> tokens);
+
+// The item slices between the commas outside brackets.
+std::vector<std::span<const Token>> split_top_level(std::span<const Token> tokens);
+
+// `$` and one to six decimal digits: the qubit; anything else: nothing.
+std::optional<std::uint32_t> physical_qubit_index(std::string_view text);
+
+// Appends the frames that the expression's pulse instructions name, each once.
+void frames_named_in(const Expression& expression, std::vector<std::string>& names);
+
+// The span from the first token to the last (the larger end of the two).
+Span tokens_span(std::span<const Token> tokens);
+
+inline bool is_symbol(const Token& token, std::string_view text) { return qasm::token_is_symbol(token, text); }
+inline bool is_name(const Token& token) { return token.kind == qasm::TokenKind::Identifier; }
+
+}  // namespace vop::pulse

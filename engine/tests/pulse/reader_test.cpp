@@ -1,0 +1,266 @@
+// The OpenPulse reader: one good and one bad program per statement kind, with the exact
+// refusals and their positions, and the schedule's timing rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pulse/reader/statements.hpp"
+#include "pulse_support.hpp"
+
+namespace vop::pulse {
+namespace {
+
+using testing::kFrames;
+using testing::read;
+
+struct Refusal {
+    std::string program;
+    std::string code;
+    std::string message;
+    std::uint32_t line = 0;  // 0: no position expected
+    std::uint32_t column = 0;
+};
+
+const std::string gate_x = kFrames + "defcal x $0 { play(f0, gaussian(0.5, 160dt, 40dt)); }\n";
+
+TEST(PulseReader, RefusesEachStatementKindInItsOwnWords) {
+    const std::vector<Refusal> cases = {
+        {"qubit q;", "Q460",
+         "a pulse program names physical qubits ($0, $1, …), which its calibrations and ports name; a declared qubit "
+         "reaches no port",
+         1, 1},
+        {"OPENQASM 2.0;\nqreg q[2];\ncreg c[2];", "Q460",
+         "a pulse program names physical qubits ($0, $1, …), which its calibrations and ports name; a declared qubit "
+         "reaches no port",
+         2, 1},
+        {"reset $0;", "Q460",
+         "`reset` in a pulse run: the schedule starts from the ground state; calibrate a reset as pulses if it needs one", 1,
+         1},
+        {"bit[65] c;", "Q460", "a bit register's size is a whole number from 1 to 64, not a number", 1, 5},
+        {"bit[0] c;", "Q460", "a bit register's size is a whole number from 1 to 64, not a number", 1, 5},
+        {"bit[1.5] c;", "Q460", "a bit register's size is a whole number from 1 to 64, not a number", 1, 5},
+        {"bit[true] c;", "Q460", "a bit register's size is a whole number from 1 to 64, not a boolean", 1, 5},
+        {"bit c = 0;", "Q460",
+         "a pulse program's bits are written by its measurements: declare them without a value (`bit[2] c;`)", 1, 1},
+        {"input bit b;", "Q460",
+         "a pulse program's bits are written by its measurements: declare them without a value (`bit[2] c;`)", 1, 1},
+        {"bit c;\nbit c;", "Q101", "c is declared twice", 2, 5},
+        {"const float amp = 0.5;\nbit amp;", "Q101", "amp is declared twice", 2, 5},
+        {"float amp = 0.5;", "Q460",
+         "a statement a pulse program does not take: it holds calibrations (`cal`, `defcal`), constants, bits, and gate "
+         "calls, measurements, barriers and delays on physical qubits",
+         1, 1},
+        {gate_x + "ctrl @ x $0, $1;", "Q460",
+         "a modifier on a gate in a pulse run: each gate plays its own calibration, so calibrate the gate the modifier "
+         "makes and call it",
+         3, 1},
+        {gate_x + "x[100dt] $0;", "Q460",
+         "a gate's duration in a pulse run: the gate lasts as long as its calibration plays", 3, 3},
+        {gate_x + "rx(100dt) $0;", "Q460", "a gate's parameter is a number, not a duration", 3, 4},
+        {gate_x + "x $1;", "Q459",
+         "no `defcal` calibrates x on $1 with 0 parameters: a pulse run plays each gate's calibration, so add `defcal x "
+         "$1 { … }` before the call; x is calibrated on $0",
+         3, 1},
+        {"gate g a { }\ng $0;", "Q459",
+         "no `defcal` calibrates g on $0 with 0 parameters: a pulse run plays each gate's calibration, so add `defcal g "
+         "$0 { … }` before the call",
+         2, 1},
+        {"bit[1] c;\nc[0] = 1;", "Q460",
+         "a statement a pulse program does not take: it holds calibrations (`cal`, `defcal`), constants, bits, and gate "
+         "calls, measurements, barriers and delays on physical qubits",
+         2, 1},
+        {"cal { port q0; }", "Q457",
+         "the port q0 reaches no qubit: name drive ports d0, d1, …, measurement ports m0, … and acquisition ports a0, …, "
+         "or map it in the job's pulse.ports",
+         1, 7},
+        {"cal { port d0; frame f = newframe(d0, -1.0, 0); }", "Q457",
+         "a frame's frequency is a number of hertz, 0 or more, not -1", 1, 16},
+        {"defcal x q { }", "Q455",
+         "a `defcal` over the qubit argument q: the pulse reader takes calibrations of physical qubits ($0), each naming "
+         "its own frames",
+         1, 10},
+        {"defcal x { }", "Q004", "the `defcal` of x names no physical qubit ($0)", 1, 1},
+        {"defcal rx(0.5, ) $0 { }", "Q004", "expected a parameter", 1, 10},
+        {"defcal rx(theta) $0 { }", "Q102",
+         "theta is not declared: a calibration names the ports, frames, waveforms and values its `cal` blocks declare, "
+         "and its own parameters",
+         1, 11},
+        {"defcal rx(true) $0 { }", "Q455", "a calibration's fixed parameter is a number, not a boolean", 1, 11},
+        {"defcal x $0 { port d0; }", "Q455",
+         "a port or a frame made inside a `defcal`: declare ports and frames in a `cal` block, so every calibration "
+         "plays on the same frames",
+         1, 15},
+        {"defcalgrammar \"pulse\";", "Q454",
+         "`defcalgrammar \"pulse\"`: the pulse reader reads the calibration grammar \"openpulse\" alone", 1, 1},
+        {kFrames + "bit[2] c;\ndefcal measure $0 -> bit { return capture_v2(r0, 100dt); }\nc = measure $0;", "Q321",
+         "c is 2 bits: measure one qubit into one bit (`c[0] = measure $0;`)", 4, 1},
+        {kFrames + "bit[2] c;\ndefcal measure $0 -> bit { return capture_v2(r0, 100dt); }\nc[2] = measure $0;", "Q107",
+         "c has bits 0 to 1", 4, 3},
+        {"measure $0 -> d[0];", "Q102", "d is not a declared bit register", 1, 15},
+        {"measure q;", "Q460", "a pulse program acts on physical qubits ($0, $1, …)", 1, 9},
+        {"if (true) { }", "Q460",
+         "a statement a pulse program does not take: it holds calibrations (`cal`, `defcal`), constants, bits, and gate "
+         "calls, measurements, barriers and delays on physical qubits",
+         1, 1},
+        {"delay[100] $0;", "Q406", "the delay is a duration: give it a unit (`160dt`, `80ns`)", 1, 7},
+        {"cal { delay[4194300dt] ; }", "Q457", "a delay in a calibration names its frames: `delay[100dt] f;`", 1, 7},
+        {"x $0, $0;", "Q109", "$0 is named twice", 1, 7},
+        {"cal { f.phase = 1; }", "Q455",
+         "a frame's attributes (`f.phase`, `f.frequency`, `f.time`) are not taken: write set_phase, shift_phase, "
+         "set_frequency and shift_frequency",
+         1, 8},
+    };
+    for (const Refusal& c : cases) {
+        auto s = read(c.program);
+        ASSERT_FALSE(s) << c.program;
+        const Diagnostic& d = s.diagnostic();
+        EXPECT_EQ(d.code, c.code) << c.program;
+        EXPECT_EQ(d.message, c.message) << c.program;
+        if (c.line != 0) {
+            ASSERT_TRUE(d.position) << c.program;
+            EXPECT_EQ(d.position->line, c.line) << c.program;
+            EXPECT_EQ(d.position->column, c.column) << c.program;
+        }
+    }
+}
+
+TEST(PulseReader, TheSamplePeriodIsPositiveAndHasNoPosition) {
+    for (double dt : {0.0, -1.0, double(INFINITY), double(NAN)}) {
+        auto s = read("", dt);
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.diagnostic().code, "Q458");
+        EXPECT_FALSE(s.diagnostic().position);
+    }
+    EXPECT_EQ(read("", 0.0).diagnostic().message, "the sample period is 0 ns; it is a positive number of nanoseconds");
+    EXPECT_TRUE(read("", 5e-324));
+}
+
+TEST(PulseReader, EmptyProgramsGiveAnEmptySchedule) {
+    for (const char* text : {"", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n"}) {
+        auto s = read(text);
+        ASSERT_TRUE(s) << s.diagnostic().message;
+        EXPECT_EQ(s->duration, 0u);
+        EXPECT_TRUE(s->instructions.empty());
+        EXPECT_TRUE(s->warnings.empty());
+        EXPECT_FALSE(s->grammar);
+    }
+}
+
+TEST(PulseReader, TwoCallsOfOneCalibrationFollowEachOther) {
+    auto s = read("cal { port d0; frame f0 = newframe(d0, 5.0e9, 0); }\n"
+                  "defcal x $0 { play(f0, gaussian(0.5, 160dt, 40dt)); }\nx $0; x $0;\n");
+    ASSERT_TRUE(s) << s.diagnostic().message;
+    ASSERT_EQ(s->waveforms.size(), 1u);
+    EXPECT_EQ(s->waveforms[0].samples.size(), 160u);
+    ASSERT_EQ(s->instructions.size(), 2u);
+    EXPECT_EQ(s->instructions[0].start, 0u);
+    EXPECT_EQ(s->instructions[1].start, 160u);
+    ASSERT_EQ(s->calls.size(), 2u);
+    EXPECT_EQ(s->calls[0].name, "x");
+    EXPECT_EQ(s->calls[0].qubits, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(s->calls[0].start, 0u);
+    EXPECT_EQ(s->calls[0].end, 160u);
+    EXPECT_EQ(s->calls[1].start, 160u);
+    EXPECT_EQ(s->calls[1].end, 320u);
+    EXPECT_EQ(s->duration, 320u);
+    // A cal block and a defcal each warn once (Q453).
+    ASSERT_EQ(s->warnings.size(), 2u);
+    EXPECT_EQ(s->warnings[1].message, "the `defcal` of x read as OpenPulse; it runs at each call");
+}
+
+TEST(PulseReader, BitsConstantsAndGrammar) {
+    auto s = read("defcalgrammar \"openpulse\";\nbit c;\nbit[2] d;\ncreg e[1];\nconst float amp = 0.5;\n"
+                  "pragma keep this\ncal { }\n");
+    ASSERT_TRUE(s) << s.diagnostic().message;
+    EXPECT_EQ(s->bits, (std::vector<std::string>{"c", "d[0]", "d[1]", "e[0]"}));
+    EXPECT_EQ(s->grammar, "openpulse");
+    EXPECT_EQ(s->calibration_texts.size(), 2u);
+    ASSERT_EQ(s->warnings.size(), 2u);
+    EXPECT_EQ(s->warnings[0].code, "Q013");
+    EXPECT_EQ(s->warnings[0].message, "`pragma keep this` is kept, not applied");
+    EXPECT_EQ(s->warnings[1].message, "a `cal` block read as OpenPulse and run here");
+}
+
+TEST(PulseReader, FixedCalibrationsComeBeforeGeneralOnes) {
+    auto s = read(kFrames +
+                  "defcal rx(angle theta) $0 { play(f0, constant(1, 10dt)); }\n"
+                  "defcal rx(pi/2) $0 { play(f0, constant(1, 20dt)); }\n"
+                  "rx(pi/2) $0; rx(0.3) $0;\n");
+    ASSERT_TRUE(s) << s.diagnostic().message;
+    ASSERT_EQ(s->calls.size(), 2u);
+    EXPECT_EQ(s->calls[0].end - s->calls[0].start, 20u);
+    EXPECT_EQ(s->calls[1].end - s->calls[1].start, 10u);
+}
+
+TEST(PulseReader, DelaysAndBarriersOnQubitsMoveTheirClocks) {
+    auto s = read("cal { port d0; frame f = newframe(d0, 5.0e9, 0); play(f, constant(1, 40dt)); }\n"
+                  "cal { port d1; frame g = newframe(d1, 5.1e9, 0); play(g, constant(1, 60dt)); }\n"
+                  "barrier $0, $1;\ndelay[100dt] $0;\n");
+    ASSERT_TRUE(s) << s.diagnostic().message;
+    // The barrier aligns f to 60; the delay runs from 60 to 160 on f alone.
+    ASSERT_EQ(s->instructions.size(), 5u);
+    EXPECT_EQ(s->instructions[2].kind, InstructionKind::Barrier);
+    EXPECT_EQ(s->instructions[2].start, 60u);
+    EXPECT_EQ(s->instructions[4].kind, InstructionKind::Delay);
+    EXPECT_EQ(s->instructions[4].start, 60u);
+    EXPECT_EQ(s->duration, 160u);
+    auto past = read("cal { port d5; frame f = newframe(d5, 5.0e9, 0); delay[4194304dt] f; }\n");
+    ASSERT_TRUE(past) << past.diagnostic().message;
+    auto over = read("cal { port d5; frame f = newframe(d5, 5.0e9, 0); delay[4194304dt] f; delay[1dt] f; }\n");
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.diagnostic().message, "the schedule runs past 4194304 samples on f");
+}
+
+TEST(PulseReader, CarrierCyclesAndPhases) {
+    auto s = read("cal { port d0; frame f = newframe(d0, 5.0e9, 7.0); frame g = newframe(d0, 5.0e9, -1.0);\n"
+                  "delay[3dt] f; play(f, constant(1, 1dt)); shift_phase(g, 7.0); shift_phase(g, 7.0); }\n");
+    ASSERT_TRUE(s) << s.diagnostic().message;
+    EXPECT_EQ(s->frames[0].phase, 7.0 - 6.283185307179586);
+    EXPECT_EQ(s->frames[1].phase, -1.0 - std::floor(-1.0 / 6.283185307179586) * 6.283185307179586);
+    EXPECT_EQ(s->instructions[1].carrier, 0.5);
+    EXPECT_EQ(s->instructions[2].value, 7.0);
+}
+
+TEST(PulseReader, MeasurementsBindTheirCaptureToTheBit) {
+    auto s = read(kFrames + "bit[2] c;\ndefcal measure $0 -> bit { return capture_v2(r0, 100dt); }\n"
+                            "c[1] = measure $0;\n");
+    ASSERT_TRUE(s) << s.diagnostic().message;
+    ASSERT_EQ(s->instructions.size(), 1u);
+    EXPECT_EQ(s->instructions[0].kind, InstructionKind::Capture);
+    EXPECT_EQ(s->instructions[0].bit, 1u);
+    auto twice = read(kFrames + "defcal measure $0 { capture(r0, 10dt); capture(r0, 10dt); }\nbit b;\nmeasure $0 -> b;\n");
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.diagnostic().message,
+              "the calibration of measure makes 2 captures and returns none: end it with `return capture_v2(a0, …);`");
+}
+
+TEST(CalibrationStatements, TokenRoutines) {
+    EXPECT_EQ(physical_qubit_index("$0"), 0u);
+    EXPECT_EQ(physical_qubit_index("$999999"), 999999u);
+    for (const char* bad : {"$", "$1234567", "$-1", "$a", "0"}) EXPECT_FALSE(physical_qubit_index(bad)) << bad;
+    auto tokens = qasm::qasm_lex("a, (b, c), ");
+    ASSERT_TRUE(tokens);
+    const auto items = split_top_level(*tokens);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].size(), 5u);
+    EXPECT_TRUE(items[2].empty());
+}
+
+TEST(CalibrationStatements, BodiesReadIntoStatements) {
+    const std::string text = "{ extern drag(complex a, duration l, duration s, float b) -> waveform; port d0; "
+                             "const float[64] x = 1.0; bit b; barrier; delay[10dt] f, g; w = 1; play(f, w); }";
+    auto tokens = lex_calibration_text(text, 0, text.size());
+    ASSERT_TRUE(tokens);
+    auto body = read_calibration_body(text, std::span<const Token>(*tokens).subspan(1, tokens->size() - 2));
+    ASSERT_TRUE(body) << body.diagnostic().message;
+    std::vector<CalKind> kinds;
+    for (const CalStatement& s : *body) kinds.push_back(s.kind);
+    EXPECT_EQ(kinds, (std::vector<CalKind>{CalKind::ExternDecl, CalKind::PortDecl, CalKind::ValueDecl, CalKind::BitDecl,
+                                            CalKind::BarrierStmt, CalKind::DelayStmt, CalKind::AssignStmt,
+                                            CalKind::CallStmt}));
+    EXPECT_EQ((*body)[2].type_word, "float");
+    EXPECT_EQ((*body)[5].frames.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vop::pulse
