@@ -89,5 +89,6 @@ shell::CommandReply critique_command(Caldra&, const CallArgs&);
 shell::CommandReply variants_command(Caldra&, const CallArgs&);
 shell::CommandReply rewrite_command(Caldra&, const CallArgs&);
 shell::CommandReply repair_command(Caldra&, const CallArgs&);
+shell::CommandReply convert_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop
