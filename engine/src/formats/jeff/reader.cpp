@@ -295,7 +295,7 @@ JeffResult<JeffReading> read_jeff_module(const JeffModuleRecord& module) {
     for (const auto& [name, uses] : context.custom_gates) custom[name] = uses;
     report["custom_gates"] = std::move(custom);
     report["arbitrary_angles"] = context.arbitrary_angles;
-    reading.report = std::move(report);
+    reading.record = std::move(report);
     return reading;
 }
 

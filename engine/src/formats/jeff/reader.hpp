@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "formats/front_end.hpp"
 #include "formats/jeff/eval/value.hpp"
 
 namespace vop::jeff {
@@ -19,11 +18,8 @@ inline constexpr std::uint64_t jeff_file_limit = 16777216;
 inline constexpr std::uint64_t jeff_segment_limit = 512;
 inline constexpr std::uint64_t jeff_function_value_limit = 1048576;
 
-struct JeffReading {
-    std::string text;
-    std::vector<Diagnostic> notes;
-    nlohmann::ordered_json report;
-};
+// The text, the notes and the record ("report") of what was read.
+using JeffReading = formats::ReadResult;
 
 JeffResult<JeffReading> read_jeff(std::span<const std::uint8_t> bytes);
 // The steps after decoding: the version, the entry point, the evaluation, the text and record.

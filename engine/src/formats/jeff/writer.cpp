@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/capnp/builder.hpp"
+#include "formats/dropped_statements.hpp"
 #include "formats/jeff/layout.hpp"
 
 namespace vop::jeff {
@@ -219,6 +220,7 @@ PointerValue composite(std::vector<StructValue> elements, JeffSizes sizes) {
 
 qasm::QasmResult<JeffWritten> write_jeff(const qasm::Program& program) {
     JeffWritten written;
+    formats::note_dropped_statements(program, written.notes);
 
     const std::vector<qasm::Step> steps = steps_of(program);
     std::uint64_t bit_count = program.num_bits;

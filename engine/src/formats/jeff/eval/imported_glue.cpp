@@ -3,7 +3,7 @@
 namespace vop::jeff {
 
 Cond cond_constant(bool value) { return Cond::constant(value); }
-Cond cond_measured(std::uint32_t bit) { return Cond::measured(bit); }
+Cond cond_measured(std::uint32_t bit) { return Cond::bit_of(bit); }
 
 std::optional<std::uint32_t> cond_plain_bit(const Cond& cond) {
     if (cond.kind == Cond::Kind::Bit) return cond.bit;
@@ -12,7 +12,7 @@ std::optional<std::uint32_t> cond_plain_bit(const Cond& cond) {
 
 Statement gate_statement(std::string_view name, std::vector<double> params, std::vector<std::uint32_t> controls,
                          std::vector<std::uint32_t> targets, std::uint32_t power, bool inverse) {
-    return Statement{Statement::Gate{name, std::move(params), std::move(controls), std::move(targets), inverse, power}};
+    return Statement{Statement::Gate{std::string(name), std::move(params), std::move(controls), std::move(targets), inverse, power}};
 }
 
 Statement measure_statement(std::uint32_t qubit, std::uint32_t bit) { return Statement{Statement::Measure{qubit, bit}}; }
@@ -23,7 +23,7 @@ Statement if_statement(Cond cond, std::vector<Statement> then_steps, std::vector
 }
 
 std::uint64_t statement_qubit_references(const Statement& statement) {
-    if (const auto* gate = std::get_if<Statement::Gate>(&statement.kind)) {
+    if (const auto* gate = std::get_if<Statement::Gate>(&statement.payload)) {
         return gate->controls.size() + gate->targets.size();
     }
     return 1;
@@ -51,12 +51,12 @@ void renumber_cond_bits(Cond& cond, const std::vector<std::uint32_t>& permutatio
 
 void renumber_step_bits(std::vector<Statement>& steps, const std::vector<std::uint32_t>& permutation) {
     for (Statement& step : steps) {
-        if (auto* m = std::get_if<Statement::Measure>(&step.kind)) {
+        if (auto* m = std::get_if<Statement::Measure>(&step.payload)) {
             if (m->bit < permutation.size()) m->bit = permutation[m->bit];
-        } else if (auto* branch = std::get_if<Statement::If>(&step.kind)) {
+        } else if (auto* branch = std::get_if<Statement::If>(&step.payload)) {
             renumber_cond_bits(branch->condition, permutation);
-            renumber_step_bits(branch->then_statements, permutation);
-            renumber_step_bits(branch->else_statements, permutation);
+            renumber_step_bits(branch->then_body, permutation);
+            renumber_step_bits(branch->else_body, permutation);
         }
     }
 }

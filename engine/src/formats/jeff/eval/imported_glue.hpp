@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/jeff/eval/pending_imported.hpp"
+#include "formats/imported.hpp"
 
 namespace vop::jeff {
 
