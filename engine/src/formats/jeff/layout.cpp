@@ -26,13 +26,13 @@ Result<std::vector<std::uint32_t>> id_list(const CapnpStruct& s, std::uint16_t i
 }
 
 // A region pointed at by field i of `s`, decoded; absent when the field is absent.
-Result<std::unique_ptr<JeffRegion>> region_field(const CapnpStruct& s, std::uint16_t i) {
+Result<std::shared_ptr<JeffRegion>> region_field(const CapnpStruct& s, std::uint16_t i) {
     auto region = capnp::capnp_struct_field(s, i);
     if (!region) return fail(region.error());
-    if (!*region) return std::unique_ptr<JeffRegion>{};
+    if (!*region) return std::shared_ptr<JeffRegion>{};
     auto decoded = jeff_read_region(**region);
     if (!decoded) return fail(decoded.error());
-    return std::make_unique<JeffRegion>(std::move(*decoded));
+    return std::make_shared<JeffRegion>(std::move(*decoded));
 }
 
 Result<JeffInstruction> read_gate_op(const CapnpStruct& qubit) {

@@ -98,12 +98,12 @@ struct JeffInstruction {
     };
     struct Switch {
         std::vector<JeffRegion> branches;
-        std::unique_ptr<JeffRegion> fallback;  // the `default` region, when given
+        std::shared_ptr<JeffRegion> fallback;  // the `default` region, when given
     };
-    struct For { std::unique_ptr<JeffRegion> body; };
+    struct For { std::shared_ptr<JeffRegion> body; };
     struct While {
-        std::unique_ptr<JeffRegion> before;
-        std::unique_ptr<JeffRegion> after;
+        std::shared_ptr<JeffRegion> before;
+        std::shared_ptr<JeffRegion> after;
     };
     struct Call { std::uint16_t function; };
 
