@@ -184,14 +184,15 @@ JeffResult<std::vector<JeffValue>> gate_arm(JeffReadContext& context, const Jeff
             for (std::size_t k = entries.size() - 1; k-- > 0;) {
                 written.push_back(gate_statement("cx", {}, {}, {entries[k].first, last}, 1, false));
             }
-            for (std::size_t k = entries.size(); k-- > 0;) {
-                const auto [q, p] = entries[k];
-                if (p == 1) written.push_back(gate_statement("h", {}, {}, {q}, 1, false));
+            std::vector<Statement> after;
+            for (const auto& [q, p] : entries) {
+                if (p == 1) after.push_back(gate_statement("h", {}, {}, {q}, 1, false));
                 if (p == 2) {
-                    written.push_back(gate_statement("s", {}, {}, {q}, 1, false));
-                    written.push_back(gate_statement("h", {}, {}, {q}, 1, false));
+                    after.push_back(gate_statement("s", {}, {}, {q}, 1, false));
+                    after.push_back(gate_statement("h", {}, {}, {q}, 1, false));
                 }
             }
+            for (auto it = after.rbegin(); it != after.rend(); ++it) written.push_back(std::move(*it));
         }
     }
     if (auto appended = append_steps(context, std::move(written), steps, where); !appended) {
