@@ -279,3 +279,82 @@ TEST(JeffJoin, TheTwoSidesOfABranch) {
 
 }  // namespace
 }  // namespace vop::jeff
+
+namespace vop::jeff {
+namespace {
+
+using namespace test;
+
+// Measures three qubits into bits 0, 1, 2 and returns `returned` (built from value ids 3, 4, 5
+// for the bits, 6 a known 0, 7 a known 1, 8 a negated bit 0) as one bit array.
+std::string returning(std::vector<std::uint32_t> elements, std::string* record = nullptr) {
+    std::vector<JeffType> types{qubit_t(), qubit_t(), qubit_t(), int_t(1), int_t(1), int_t(1), int_t(1), int_t(1), int_t(1),
+                                int_array_t(1)};
+    std::vector<JeffOperation> ops{op(qubit_op(0), {}, {0}), op(qubit_op(0), {}, {1}), op(qubit_op(0), {}, {2}),
+                                   op(qubit_op(3), {0}, {3}), op(qubit_op(3), {1}, {4}), op(qubit_op(3), {2}, {5}),
+                                   op(int_op(0, 0), {}, {6}), op(int_op(0, 1), {}, {7}), op(int_op(14), {3}, {8}),
+                                   op(int_array_op(9), elements, {9})};
+    auto module = main_of(region({}, {9}, std::move(ops)), types);
+    auto read = read_jeff_module(module);
+    if (!read) return qasm::diagnostic_text(read.diagnostic());
+    if (record) *record = read->record.dump();
+    return read->text;
+}
+
+TEST(JeffEntry, TheReturnedBitsOrderTheProgramsBits) {
+    std::string record;
+    const std::string text = returning({5, 3, 4}, &record);
+    EXPECT_NE(text.find("the bits are those the entry point returns, in its order.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("c[1] = measure q[0];\nc[2] = measure q[1];\nc[0] = measure q[2];\n"), std::string::npos) << text;
+    EXPECT_NE(record.find("\"bits_returned\":true"), std::string::npos);
+    for (const auto& kept : std::vector<std::vector<std::uint32_t>>{{3, 3}, {7, 3}, {8}}) {
+        const std::string t = returning(kept, &record);
+        EXPECT_NE(t.find("the bits are in the order the program measures.\n"), std::string::npos) << t;
+        EXPECT_NE(t.find("c[0] = measure q[0];\nc[1] = measure q[1];\nc[2] = measure q[2];\n"), std::string::npos) << t;
+        EXPECT_NE(record.find("\"bits_returned\":false"), std::string::npos);
+    }
+    const std::string zero = returning({6, 3});
+    EXPECT_NE(zero.find("bit[4] c;\nc[1] = measure q[0];\nc[2] = measure q[1];\nc[3] = measure q[2];\n"), std::string::npos)
+        << zero;
+}
+
+TEST(JeffEntry, ArgumentsNamesAndTools) {
+    // main(q: Qubit, r: Qureg(3)) applies h to q and gives nothing back.
+    auto module = main_of(region({0, 1}, {}, {op(well_known(9), {0}, {2}), op(qubit_op(1), {2}, {}), op(qureg_op(1), {1}, {})}),
+                          {qubit_t(), qureg_t(3), qubit_t()});
+    auto read = read_jeff_module(module);
+    ASSERT_TRUE(read) << qasm::diagnostic_text(read.diagnostic());
+    EXPECT_EQ(read->text,
+              "// Read from jeff 0.3.0, written by tests, entry point `main`: the bits are in the order the program measures.\n"
+              "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[4] q;\nh q[0];\n");
+    ASSERT_EQ(read->notes.size(), 1u);
+    EXPECT_EQ(qasm::diagnostic_text(read->notes[0]),
+              "the entry point takes 2 qubit arguments: they are the program's first qubits, from |0⟩, and what it "
+              "returns is not measured [Q716]");
+    auto takes_int = main_of(region({0}, {}, {}), {int_t(32)});
+    EXPECT_EQ(body_text(takes_int),
+              "in function `main`, the entry point's arguments: an entry point that takes Int(32), which is not known on "
+              "reading [Q714]");
+    auto takes_open = main_of(region({0}, {}, {}), {qureg_t()});
+    EXPECT_EQ(body_text(takes_open),
+              "in function `main`, the entry point's arguments: an entry point that takes Qureg(None), which is not "
+              "known on reading [Q714]");
+    auto nameless = main_of(region({}, {}, {}), {});
+    nameless.functions[0].name = 9;
+    EXPECT_EQ(body_text(nameless), "the entry point `#0` uses no qubits [Q100]");
+    auto missing = main_of(region({}, {}, {}), {});
+    missing.entrypoint = 1;
+    EXPECT_EQ(body_text(missing), "the entry point is function 1, which the module does not have [Q700]");
+    auto declared = main_of(region({}, {}, {}), {});
+    declared.functions[0].body.reset();
+    EXPECT_EQ(body_text(declared), "the entry point is declared and not defined [Q706]");
+    auto bare_tool = main_of(region({}, {}, {op(qubit_op(0), {}, {0}), op(qubit_op(1), {0}, {})}), {qubit_t()});
+    bare_tool.tool_version = "";
+    EXPECT_EQ(read_jeff_module(bare_tool)->text.substr(0, 44), "// Read from jeff 0.3.0, written by tests, e");
+    bare_tool.tool = "";
+    bare_tool.tool_version = "1.0";
+    EXPECT_EQ(read_jeff_module(bare_tool)->text.substr(0, 37), "// Read from jeff 0.3.0, entry point ");
+}
+
+}  // namespace
+}  // namespace vop::jeff
