@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "job/refusal.hpp"
 #include "main/dispatcher.hpp"
 #include "support/headless_suite.hpp"
 
@@ -105,6 +106,11 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
     return {
         {"cancel", exactly(R"({"ok":true})")},
         {"chat", exactly(no_scheme)},
+        {"convert",
+         exactly(R"({"message":"no program: give \"program\" (text) or \"program_base64\" (bytes, for jeff) [J003]",)"
+                 R"("code":"J003","codes":["J003"],"outcome":"refused","meaning":")" +
+                 std::string(find_job_code("J003")->meaning) +
+                 R"(","error":"no program: give \"program\" (text) or \"program_base64\" (bytes, for jeff) [J003]"})")},
         {"critique",
          [](const std::string& body) {
              const Json doc = Json::parse(body);

@@ -31,10 +31,10 @@ struct Reader {
         write_statements(out, steps, 0);
         return out;
     }
-    const QirValue& value(const std::string& name) const { return body.values.at(name); }
+    const QirValue& value(const std::string& name) const { return body.values().at(name); }
     // A register holding the measured bit of a result.
     void measured(const std::string& name, std::uint32_t result) {
-        body.values[name] = QirValue{QirValue::Bool{Cond::bit_of(result), {{result, 0}}}};
+        body.set_value(name, QirValue{QirValue::Bool{Cond::bit_of(result), {{result, 0}}}});
     }
 };
 

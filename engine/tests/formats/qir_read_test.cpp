@@ -332,7 +332,15 @@ std::string nested(int n) {
 
 TEST(QirBlocks, NestingLimit) {
     const Module m;
-    EXPECT_TRUE(read(m.text(nested(64))).ok) << read(m.text(nested(64))).message;
+    const Outcome deepest = read(m.text(nested(64)));
+    ASSERT_TRUE(deepest.ok) << deepest.message;
+    // The OpenQASM reader's own nesting bound is lower: 64 branches deep read, and their text
+    // is refused there with Q006 (a conversion says so); 61 deep elaborate.
+    auto elaborated = qasm::qasm_front_end(deepest.result.text, qasm::ProgramInputs{});
+    ASSERT_FALSE(elaborated);
+    EXPECT_EQ(elaborated.diagnostic().code, "Q006");
+    EXPECT_TRUE(qasm::qasm_front_end(read(m.text(nested(61))).result.text, qasm::ProgramInputs{}));
+    EXPECT_FALSE(qasm::qasm_front_end(read(m.text(nested(62))).result.text, qasm::ProgramInputs{}));
     EXPECT_NE(refusal_of(m.text(nested(65)))
                   .find(": branches nested deeper than 64: the module may use it, and this reader does not take it [Q705]"),
               std::string::npos);

@@ -47,12 +47,7 @@ struct Walk {
     }
 
     std::uint64_t state_size(const ReadState& state) const {
-        std::uint64_t size = state.generations.size();
-        for (const auto& [_, value] : state.values) {
-            size += 1;
-            if (const auto* b = std::get_if<QirValue::Bool>(&value.payload)) size += cond_size(b->cond) + b->reads.size();
-        }
-        return size;
+        return state.generations.size() + state.store->weight;
     }
 
     std::optional<Diagnostic> walk(ReadState& state, std::uint32_t from, std::uint32_t stop, std::uint32_t depth,
@@ -82,7 +77,7 @@ struct Walk {
                 continue;
             }
             if (!reader.adaptive()) return profile_forbids(false, t.line, "a conditional branch");
-            auto condition = bool_operand(t.condition, state.values, t.line);
+            auto condition = bool_operand(t.condition, state.values(), t.line);
             if (!condition) return std::move(condition).take_diagnostic();
             BoolOperand& c = condition.value();
             if (c.cond.kind == Cond::Kind::Const) {
@@ -139,10 +134,15 @@ struct Walk {
             out.measured[q] = (q < a.measured.size() && a.measured[q]) || (q < b.measured.size() && b.measured[q]);
             out.touched[q] = (q < a.touched.size() && a.touched[q]) || (q < b.touched.size() && b.touched[q]);
         }
-        // Only the values both arms agree on are defined after the branch.
-        for (auto& [name, value] : a.values) {
-            const auto other = b.values.find(name);
-            if (other != b.values.end() && other->second == value) out.values.emplace(name, std::move(value));
+        // Only the values both arms agree on are defined after the branch; arms that defined
+        // nothing still share the table they were given.
+        if (a.store == b.store) {
+            out.store = std::move(a.store);
+            return out;
+        }
+        for (const auto& [name, value] : a.values()) {
+            const auto other = b.values().find(name);
+            if (other != b.values().end() && other->second == value) out.set_value(name, value);
         }
         return out;
     }

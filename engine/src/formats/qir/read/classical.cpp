@@ -146,7 +146,7 @@ std::optional<Diagnostic> read_classical_instruction(QirReaderState& reader, std
         boolean_select = pieces.size() >= 2 && starts_with(trim_blanks(pieces[1]), "i1 ");
     }
 
-    ValueTable& values = body.values;
+    const ValueTable& values = body.values();
     if (type_word == "i1" || boolean_select) {
         if (opcode == "and" || opcode == "or" || opcode == "xor" || opcode == "icmp") {
             if (operands.size() != 2) {
@@ -172,7 +172,7 @@ std::optional<Diagnostic> read_classical_instruction(QirReaderState& reader, std
             }
             auto value = boolean_result(std::move(cond), std::move(reads), line);
             if (!value) return std::move(value).take_diagnostic();
-            values[std::string(name)] = std::move(value).value();
+            body.set_value(std::string(name), std::move(value).value());
             return std::nullopt;
         }
         if (boolean_select) {
@@ -193,7 +193,7 @@ std::optional<Diagnostic> read_classical_instruction(QirReaderState& reader, std
                                 cond_and(std::move(negated), std::move(b.value().cond)));
             auto value = boolean_result(std::move(cond), std::move(reads), line);
             if (!value) return std::move(value).take_diagnostic();
-            values[std::string(name)] = std::move(value).value();
+            body.set_value(std::string(name), std::move(value).value());
             return std::nullopt;
         }
     }
@@ -277,7 +277,7 @@ std::optional<Diagnostic> read_classical_instruction(QirReaderState& reader, std
         }
     }
     if (!result) return not_known(line, opcode);
-    values[std::string(name)] = std::move(*result);
+    body.set_value(std::string(name), std::move(*result));
     return std::nullopt;
 }
 

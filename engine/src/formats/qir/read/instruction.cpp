@@ -107,7 +107,7 @@ std::optional<Diagnostic> read_table_gate(QirReaderState& reader, const GateRow&
     std::vector<double> angles;
     for (std::uint32_t i = 0; i < row.angles; ++i) {
         const std::string_view operand = argument(call, i);
-        auto value = read_qir_value(operand, body.values, line);
+        auto value = read_qir_value(operand, body.values(), line);
         if (!value) return std::move(value).take_diagnostic();
         const auto& payload = value.value().payload;
         if (const auto* f = std::get_if<QirValue::Float>(&payload); f && std::isfinite(f->value)) {
@@ -190,7 +190,7 @@ std::optional<Diagnostic> read_result_value(QirReaderState& reader, const Call& 
     grow_read_state(body, std::uint64_t{r.value()} + 1);
     const std::uint32_t count = body.generations[r.value()];
     if (destination) {
-        body.values[*destination] = QirValue{QirValue::Bool{Cond::bit_of(r.value()), {{r.value(), count}}}};
+        body.set_value(*destination, QirValue{QirValue::Bool{Cond::bit_of(r.value()), {{r.value(), count}}}});
     }
     return std::nullopt;
 }
@@ -208,7 +208,7 @@ std::optional<Diagnostic> read_runtime(QirReaderState& reader, const Call& call,
     if (name == "read_result") return read_result_value(reader, call, destination, body, line);
     if (name == "result_get_one") {
         if (!reader.adaptive()) return profile_forbids(false, line, "reading a result");
-        if (destination) body.values[*destination] = QirValue{QirValue::One{}};
+        if (destination) body.set_value(*destination, QirValue{QirValue::One{}});
         return std::nullopt;
     }
     if (name == "result_get_zero") return reader_refuses(line, "__rodavar__rt__result_get_zero");
@@ -245,9 +245,9 @@ std::optional<Diagnostic> read_runtime(QirReaderState& reader, const Call& call,
         };
         if (operands.size() != 2) return refused();
         std::string_view measured;
-        if (holds_one(body.values, operands[1])) {
+        if (holds_one(body.values(), operands[1])) {
             measured = operands[0];
-        } else if (holds_one(body.values, operands[0])) {
+        } else if (holds_one(body.values(), operands[0])) {
             measured = operands[1];
         } else {
             return refused();
@@ -256,8 +256,8 @@ std::optional<Diagnostic> read_runtime(QirReaderState& reader, const Call& call,
         if (!r) return std::move(r).take_diagnostic();
         grow_read_state(body, std::uint64_t{r.value()} + 1);
         if (destination) {
-            body.values[*destination] =
-                QirValue{QirValue::Bool{Cond::bit_of(r.value()), {{r.value(), body.generations[r.value()]}}}};
+            body.set_value(*destination,
+                           QirValue{QirValue::Bool{Cond::bit_of(r.value()), {{r.value(), body.generations[r.value()]}}}});
         }
         return std::nullopt;
     }

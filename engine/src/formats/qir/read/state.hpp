@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,13 +77,27 @@ struct QirReaderState {
     bool adaptive() const { return caps.profile == QirProfile::Adaptive; }
 };
 
+// The named values of a path with their weight in the copy budget (1 a value, and for a
+// condition its node count and reads). Shared between the copies of a state until one of them
+// writes, so a branch whose sides define nothing costs no copy of the table.
+struct ValueStore {
+    ValueTable table;
+    std::uint64_t weight = 0;
+};
+
 // One path's state, copied into both sides of a branch.
 struct ReadState {
     std::vector<std::uint32_t> generations;  // per result
     std::vector<std::uint8_t> measured;      // per qubit
     std::vector<std::uint8_t> touched;       // per qubit
-    ValueTable values;
+    std::shared_ptr<const ValueStore> store = std::make_shared<const ValueStore>();
+
+    const ValueTable& values() const { return store->table; }
+    // Sets (or replaces) a named value.
+    void set_value(const std::string& name, QirValue value);
 };
+
+std::uint64_t value_weight(const QirValue& value);
 
 // Grows the per-index lists to at least n entries, the new ones 0.
 void grow_read_state(ReadState& state, std::uint64_t n);

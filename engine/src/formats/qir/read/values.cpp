@@ -23,6 +23,25 @@ bool operator==(const QirValue& a, const QirValue& b) {
     return true;
 }
 
+std::uint64_t value_weight(const QirValue& value) {
+    std::uint64_t weight = 1;
+    if (const auto* b = std::get_if<QirValue::Bool>(&value.payload)) weight += cond_size(b->cond) + b->reads.size();
+    return weight;
+}
+
+void ReadState::set_value(const std::string& name, QirValue value) {
+    // Copy on write: the table is cloned only while another state shares it.
+    auto own = store.use_count() == 1 ? std::const_pointer_cast<ValueStore>(store) : std::make_shared<ValueStore>(*store);
+    const auto found = own->table.find(name);
+    if (found != own->table.end()) {
+        own->weight -= value_weight(found->second);
+        own->table.erase(found);
+    }
+    own->weight += value_weight(value);
+    own->table.emplace(name, std::move(value));
+    store = std::move(own);
+}
+
 void grow_read_state(ReadState& state, std::uint64_t n) {
     if (state.generations.size() < n) state.generations.resize(n, 0);
     if (state.measured.size() < n) state.measured.resize(n, 0);
