@@ -1,5 +1,7 @@
 #include "formats/jeff/layout.hpp"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "formats/capnp/builder.hpp"
@@ -105,19 +107,16 @@ TEST(JeffLayout, GateAndConstantDefaults) {
     EXPECT_EQ(r.control_qubits, 2);
     EXPECT_EQ(r.power, 3);
 
-    StructValue int64 = new_struct_value(1, 0);
-    int64.set_u16(2, 4);
-    Built i64(operation(2, std::move(int64)));
-    auto i = jeff_read_operation(i64.root);
-    ASSERT_TRUE(i);
-    EXPECT_EQ(std::get<JeffInstruction::IntOp>(i->instruction.op).value, 0u);
-    StructValue int32 = new_struct_value(1, 0);
-    int32.set_u16(2, 3);
-    int32.set_u32(4, 77);
-    Built i32(operation(2, std::move(int32)));
-    auto j = jeff_read_operation(i32.root);
-    ASSERT_TRUE(j);
-    EXPECT_EQ(std::get<JeffInstruction::IntOp>(j->instruction.op).value, 77u);
+    // An int64 constant with its value field absent reads 0; an int32 constant reads its value.
+    for (const auto& [kind, value] : {std::pair<std::uint16_t, std::uint32_t>{4, 0}, {3, 77}}) {
+        StructValue constant = new_struct_value(1, 0);
+        constant.set_u16(2, kind);
+        if (value != 0) constant.set_u32(4, value);
+        Built built(operation(2, std::move(constant)));
+        auto read_constant = jeff_read_operation(built.root);
+        ASSERT_TRUE(read_constant);
+        EXPECT_EQ(std::get<JeffInstruction::IntOp>(read_constant->instruction.op).value, value);
+    }
 
     StructValue branch_switch = new_struct_value(1, 1);
     PointerValue branches;
