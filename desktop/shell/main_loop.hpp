@@ -11,10 +11,16 @@ namespace vop::shell {
 using MainTask = std::function<void()>;
 using MainPoster = std::function<void(MainTask)>;
 
-// Installs the poster of the loop now running (an empty one uninstalls it).
+// Says a loop is about to start: until its poster is installed, posted tasks wait for it
+// instead of being dropped (the bridge answers as soon as it listens, before the loop runs).
+void expect_main_loop();
+
+// Installs the poster of the loop now running, handing it every task that waited; an empty
+// one uninstalls it and drops what still waits.
 void set_main_loop_poster(MainPoster poster);
 
-// Runs the task on the main loop; false when no loop is running (the task is dropped).
+// Runs the task on the main loop; false when no loop is running or expected (the task is
+// dropped).
 bool main_loop_post(MainTask task);
 
 }  // namespace vop::shell

@@ -140,6 +140,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
          exactly(R"({"error":"expected a job: {\"request\": ..., \"result\": ...}, the result carrying its receipt"})")},
         {"instantiate", exactly(Json{{"text", "OPENQASM 3.0;\nqubit q;\nh q;\n"}}.dump())},
         {"layout", exactly(R"({"qubits":1,"columns":[[{"cells":[[0,"H"]],"joined":false,"op":0}]],"legend":[]})")},
+        {"locks", exactly(R"({"error":"bell.qasm: no such call on the rules"})")},
         {"lint", exactly(R"({"ok":true,"qubits":1,"gates":1,"bits":1,"measured":1,"dynamic_steps":null})")},
         {"methods",
          [](const std::string& body) {
@@ -255,6 +256,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(doc["base"]["gates"], 1);
              EXPECT_EQ(doc["candidates"], Json::array());
          }},
+        {"verdict", exactly("{\"error\":\"expected a job: {\\\"request\\\": \u2026, \\\"result\\\": \u2026} [J001]\"}")},
         {"verify", exactly(R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null})")},
         {"visual_edit", exactly(R"({"error":"give \"op\": insert, move or delete"})")},
     };
@@ -468,23 +470,30 @@ TEST_F(Bridge, RunJobSealsWithTheUsersKey) {
     EXPECT_EQ(verified["signer"], call_json("signer", "{}")["did"]);
 }
 
-// The page's every Run asks "verdict": true: it runs and is sealed without a verdict, while an
-// intent is still refused.
+// The page's every Run asks "verdict": true: the sealed result carries the verdict, and a job
+// that states an intent has it judged.
 TEST_F(Bridge, RunJobAskingAVerdict) {
     Json request = Json::parse(bell_request());
     request["verdict"] = true;
     Json sealed = call_json("run_job", payload({{"request", request.dump()}}));
     ASSERT_FALSE(sealed.contains("error")) << sealed.dump();
     EXPECT_EQ(sealed["request"]["verdict"], true);
-    EXPECT_FALSE(sealed["result"].contains("verdict"));
+    EXPECT_EQ(sealed["result"]["verdict"]["level"], "executed");
     EXPECT_TRUE(sealed["result"].contains("receipt"));
     Json job = Json::object();
     job["request"] = sealed["request"];
     job["result"] = sealed["result"];
     EXPECT_EQ(call_json("verify", payload({{"job", job.dump()}}))["valid"], true);
+    const Json stored = call_json("verdict", payload({{"job", job.dump()}, {"intent", ""}}));
+    EXPECT_EQ(stored["sealed"], true);
+    EXPECT_EQ(stored["level"], "executed");
+    request["intent"] = Json{{"distribution", {{"00", 0.5}, {"11", 0.5}}}};
+    Json judged = call_json("run_job", payload({{"request", request.dump()}}));
+    EXPECT_EQ(judged["result"]["verdict"]["level"], "proof") << judged.dump();
+    EXPECT_EQ(judged["result"]["verdict"]["holds"], true);
     request["intent"] = Json{{"kind", "distribution"}};
     Json refused = call_json("run_job", payload({{"request", request.dump()}}));
-    EXPECT_EQ(refused.dump(), R"({"error":"intent: this build checks no intents yet [J020]"})");
+    EXPECT_TRUE(refused["error"].get<std::string>().ends_with("[J020]")) << refused.dump();
 }
 
 // Check 6: a request that does not read starts nothing; planning answers the plan alone.

@@ -121,6 +121,21 @@ TEST(WorkerExecutable, TheTargetExample) {
     EXPECT_LT(result["expectations"][0]["value"].get<double>(), 1.0);
 }
 
+// The example job with two intents: the worker's result carries their verdict, a proof by the
+// exact distribution and a chi-squared test of a fresh run.
+TEST(WorkerExecutable, TheIntentExample) {
+    const Json answer = Json::parse(test::worker_answer_of_file(std::string(VOP_EXAMPLES_DIR) + "/bell-intent.json"));
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    const Json& verdict = answer["result"]["verdict"];
+    EXPECT_EQ(verdict["schema"], "vop.rodavar.verdict/1");
+    EXPECT_EQ(verdict["level"], "evidence");
+    EXPECT_EQ(verdict["holds"], true);
+    ASSERT_EQ(verdict["intent"].size(), 2u);
+    EXPECT_EQ(verdict["intent"][0]["strength"], "proof");
+    EXPECT_EQ(verdict["intent"][1]["how"], "chi_squared");
+    EXPECT_EQ(verdict["intent"][1]["outcome"], "holds");
+}
+
 // A noisy Bell pair with "mitigate": "zne" answers the result's "mitigation" through the
 // executable.
 TEST(WorkerExecutable, MitigatedBellThroughAPipe) {

@@ -131,13 +131,15 @@ const barsOf = (page) => page.evaluate(() => [...document.querySelectorAll('#ca-
   };
 }));
 
-test('a run through the bridge: the counts, the receipt checked again, no verdict, kept in the history', { skip }, async () => {
+test('a run through the bridge: the counts, the receipt checked again, its sealed verdict, kept in the history', { skip }, async () => {
   const page = await fresh();
   const asked = watchInvokes(page);
   await open(page);
   await page.click('#ca-run');
   await waitText(page, '#ca-verified', /^✓ verifies/);
-  await waitText(page, '#ca-verdict-line', /^no verdict$/);
+  // Every Run asks "verdict": true, so the result carries a verdict its receipt seals.
+  await waitText(page, '#ca-verdict-line', /^executed, not checked Executed on stabilizer \(exact\); no intent was given, so nothing was checked against one\. \(sealed by the receipt\)$/);
+  assert.equal(await text(page, '#ca-verdict'), 'executed, not checked');
   const run = asked.find((a) => a.name === 'run_job');
   const sent = JSON.parse(run.args.request);
   assert.equal(sent.verdict, true);
@@ -163,10 +165,9 @@ test('a run through the bridge: the counts, the receipt checked again, no verdic
   assert.ok(table.includes('energyunmetered: the desktop app does not meter a run\'s energy'), table.join(' | '));
   assert.ok(table.some((r) => r.startsWith('ran onthis computer')), table.join(' | '));
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ca-expectations th')].map((t) => t.textContent)), ['⟨Z0 Z1⟩', '⟨X0 X1⟩']);
-  // The verdict was asked of the local engine without an intent, then the receipt was checked.
-  const verdict = asked.find((a) => a.name === 'verdict');
-  assert.equal(verdict.args.intent, '');
-  assert.ok(asked.findIndex((a) => a.name === 'verify') > asked.indexOf(verdict));
+  // A sealed verdict is not asked for again; the receipt was checked.
+  assert.equal(asked.some((a) => a.name === 'verdict'), false);
+  assert.ok(asked.some((a) => a.name === 'verify'));
   await page.waitForFunction(() => document.querySelectorAll('#ca-history .ca-hitem').length === 1);
   assert.equal(await text(page, '#ca-history .ca-htitle'), 'h q[0];');
   assert.match(await text(page, '#ca-history .ca-hitem .ca-note'), /^Stabilizer tableau · this computer · /);
@@ -469,10 +470,12 @@ test('a refused run says why in the Result pane, not under the last result or th
   await page.evaluate((t) => window.caldra.fill({ qasm: t }), bad);
   await page.click('#ca-run');
   await waitText(page, '#ca-state', /^refused$/);
+  // The verdict of the refused job follows its message.
+  await waitText(page, '#ca-verdict', /^refused$/);
   let shown = await seen();
   assert.deepEqual(shown.state, ['refused', 'ca-badge bad']);
   assert.match(shown.status, /foo/);
-  assert.deepEqual(shown.blocks, ['ca-refusal']);
+  assert.deepEqual(shown.blocks, ['ca-refusal', 'ca-block']);
   assert.equal(shown.refusal, shown.status);
   if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, '-refused.png') });
 
@@ -483,8 +486,9 @@ test('a refused run says why in the Result pane, not under the last result or th
   await page.evaluate((t) => window.caldra.fill({ qasm: t }), bad);
   await page.click('#ca-run');
   await waitText(page, '#ca-state', /^refused$/);
+  await waitText(page, '#ca-verdict', /^refused$/);
   shown = await seen();
-  assert.deepEqual(shown.blocks, ['ca-refusal']);
+  assert.deepEqual(shown.blocks, ['ca-refusal', 'ca-block']);
   assert.equal(shown.refusal, shown.status);
   assert.equal(await page.evaluate(() => document.getElementById('ca-verified')), null);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);

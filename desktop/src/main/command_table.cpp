@@ -31,7 +31,6 @@ constexpr const char* convergence = "taste and convergence";
 constexpr const char* course = "guided course";
 constexpr const char* discovery = "versions, discovery and telemetry";
 constexpr const char* landscape = "energy landscape engine";
-constexpr const char* verdicts = "intents and verdicts";
 constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
@@ -90,7 +89,7 @@ std::vector<CommandRow> build_table() {
         missing("landscape", P::Asynchronous, {caldra, text("op"), text("request")}, landscape),
         real("layout", P::Synchronous, {text("qasm")}, layout_body),
         real("lint", P::Inline, {text("qasm"), optional("inputs")}, lint_command),
-        missing("locks", P::Synchronous, {text("name"), text("args")}, verdicts),
+        real("locks", P::Synchronous, {text("name"), text("args")}, locks_command),
         real("methods", P::Synchronous, {caldra}, methods_command),
         real("models", P::Asynchronous, {text("endpoint")}, models_command, R::C),
         missing("novelty", P::Synchronous, {text("args")}, study),
@@ -120,7 +119,7 @@ std::vector<CommandRow> build_table() {
         real("update_check", P::Asynchronous, {pending}, update_check_command),
         real("update_install", P::Asynchronous, {pending}, update_install_command),
         real("variants", P::Synchronous, {text("qasm")}, variants_command),
-        missing("verdict", P::Asynchronous, {caldra, text("job"), text("intent")}, verdicts),
+        real("verdict", P::Asynchronous, {caldra, text("job"), text("intent")}, verdict_command),
         real("verify", P::Synchronous, {text("job")}, verify_job_command),
         real("visual_edit", P::Synchronous, {text("qasm"), text("edit")}, visual_edit_body),
     };

@@ -17,6 +17,7 @@
 #include "main/worker.hpp"
 #include "core/result.hpp"
 #include "mitigate/job_services.hpp"
+#include "verdict/job_services.hpp"
 
 namespace vop::desktop {
 
@@ -72,6 +73,7 @@ Mode choose_mode(std::span<const std::string> args) {
 int run_desktop(std::span<const std::string> args, std::istream& in, std::ostream& out, std::ostream& err) {
     equiv::install_job_services();
     mitigate::install_job_services();
+    verdict::install_job_services();
     switch (choose_mode(args)) {
         case Mode::Worker: {
             // The parent closes the stream when the whole job is written; read to its end.

@@ -9,6 +9,7 @@
 #include "shell/bridge.hpp"
 #include "shell/child.hpp"
 #include "shell/headless.hpp"
+#include "shell/main_loop.hpp"
 #include "shell/window_module.hpp"
 
 namespace vop::desktop {
@@ -35,6 +36,8 @@ int run_window_mode(std::ostream& err) {
     shell::CommandHandler handler = command_handler(*caldra);
     const char* bridge_file = std::getenv("VOP_DESKTOP_BRIDGE");
     if (bridge_file != nullptr && *bridge_file != '\0') {
+        // A call that arrives before the loop runs waits for it, not a 503.
+        shell::expect_main_loop();
         auto bridge = shell::start_bridge(bridge_file, handler);
         if (!bridge) {
             err << "vop-quantum-desktop: the bridge does not open: " << bridge.error() << '\n';

@@ -6,6 +6,8 @@
 #include "registry/stamp.hpp"
 #include "registry/noise_model.hpp"
 #include "run/sections.hpp"
+#include "verdict/intent.hpp"
+#include "verdict/job_check.hpp"
 #include "qasm/controls.hpp"
 #include "qasm/unroll/coded_message.hpp"
 
@@ -53,14 +55,15 @@ std::uint64_t lowered_gates(const qasm::Program& program) {
 }  // namespace
 
 // What every road shares after the run: contract, verdict, stamp and the components used.
-Result<Json> close_job_result(const Json& request, Json result, bool reads_own) {
+Result<Json> close_job_result(const Json& request, Json result, bool reads_own, std::uint64_t budget) {
     if (present(request, "contract") != nullptr) {
         return fail(missing("a contract", "the job planner's contracts"));
     }
-    // Until intents and verdicts are built, "verdict": true alone runs and its result carries
-    // no verdict (the caller asks for one apart); an intent still cannot be judged.
-    if (present(request, "intent") != nullptr && !reads_own) {
-        return fail(missing("a verdict of the job's intents", "the intents and verdicts"));
+    // A method that reads its own program writes its own verdict.
+    if (!reads_own && verdict::wants_verdict(request) && result.is_object()) {
+        auto judged = verdict::check_intent_for(request, result, budget);
+        if (!judged) return std::move(judged).take_error();
+        result["verdict"] = std::move(*judged);
     }
     stamp_engine(result, "vop.rodavar.job-result/1");
 
@@ -171,7 +174,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
             input.memory = plan.memory_bytes;
             Json result = nullptr;
             if (auto ran = own->method->run(input, plan, result); !ran) return std::move(ran).take_error();
-            return close_job_result(request, std::move(result), true);
+            return close_job_result(request, std::move(result), true, plan.memory_bytes);
         }
     }
 
@@ -186,7 +189,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
         }
         auto result = roads->run_target_job(request, plan);
         if (!result) return std::move(result).take_error();
-        return close_job_result(request, std::move(result).value(), false);
+        return close_job_result(request, std::move(result).value(), false, plan.memory_bytes);
     }
 
     // Every other job.
@@ -236,7 +239,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
     }
     run::write_program_sections(job.program, plan.method, result);
     result["elapsed_ms"] = elapsed_ms_since(start);
-    return close_job_result(request, std::move(result), false);
+    return close_job_result(request, std::move(result), false, plan.memory_bytes);
 }
 
 }  // namespace vop::registry

@@ -26,9 +26,10 @@ struct DispatchRoads {
 Result<Json> run_job_request(const Json& request, const run::Plan& plan, const run::CheckedJob* checked = nullptr,
                              const DispatchRoads* roads = nullptr);
 
-// What every road shares after its run: the contract and intent refusals, the engine's stamp
-// and the components used when any is registered. `reads_own`: a method read its own program.
-Result<Json> close_job_result(const Json& request, Json result, bool reads_own);
+// What every road shares after its run: the contract refusal, the verdict of a job that asks
+// for one (checked within `budget`, the plan's memory; a method that read its own program
+// writes its own), the engine's stamp and the components used when any is registered.
+Result<Json> close_job_result(const Json& request, Json result, bool reads_own, std::uint64_t budget);
 
 // A noiseless job on the stabilizer method whose program is all Clifford and streams
 // (qasm_stream_program): read a stretch at a time straight into the tableau, its plan and its

@@ -88,7 +88,7 @@ std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::u
     if (!run::answer_from_tableau(*tableau, *job, result)) return std::nullopt;
     run::write_program_sections(job->program, plan->method, result);
     result["elapsed_ms"] = elapsed_ms_since(start);
-    auto closed = close_job_result(request, std::move(result), false);
+    auto closed = close_job_result(request, std::move(result), false, plan->memory_bytes);
     if (!closed) return std::nullopt;
     return StreamedRun{std::move(plan).value(), std::move(closed).value()};
 }

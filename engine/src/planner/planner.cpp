@@ -1,7 +1,10 @@
 #include "planner/planner.hpp"
 
+#include <algorithm>
+
 #include "registry/stamp.hpp"
 #include "catalog/catalog.hpp"
+#include "planner/intent_memory.hpp"
 #include "planner/method_routes.hpp"
 #include "planner/target_routes.hpp"
 #include "dispatch/dispatch.hpp"
@@ -90,6 +93,15 @@ Result<run::Plan> plan_checked(const registry::Registry& registry, const Json& r
     return named_refusal(within_budget(plan_with_method(*entry->method, input), job_bytes));
 }
 
+// The plan takes the memory that checking the job's intents will need after the run.
+Status with_intent_memory(const registry::Registry& registry, const Json& request, bool noisy, std::uint32_t qubits,
+                          std::uint64_t job_bytes, run::Plan& plan) {
+    auto figure = intent_check_memory(registry, request, noisy, qubits, job_bytes);
+    if (!figure) return std::move(figure).take_error();
+    plan.memory_bytes = std::max(plan.memory_bytes, *figure);
+    return {};
+}
+
 // The plan of a request without a contract; a checked job is moved into `keep`, when given,
 // for the run to take.
 Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
@@ -112,7 +124,15 @@ Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& r
         }
     }
 
-    if (present(request, "target") != nullptr) return plan_target_run(request, job_bytes);
+    if (present(request, "target") != nullptr) {
+        auto plan = plan_target_run(request, job_bytes);
+        if (plan) {
+            if (auto room = with_intent_memory(registry, request, true, plan->qubits, job_bytes, *plan); !room) {
+                return std::move(room).take_error();
+            }
+        }
+        return plan;
+    }
 
     // Controlled gates may be held whole by the methods that take them so.
     bool whole = method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
@@ -123,7 +143,13 @@ Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& r
     auto checked = run::check_job_once(request, run::builtin_job_services(), whole);
     if (!checked) return std::move(checked).take_error();
     auto plan = plan_checked(registry, request, job_bytes, checked->job, checked->clifford_check);
-    if (plan && keep != nullptr) keep->emplace(std::move(checked).value());
+    if (!plan) return plan;
+    const run::CircuitJob& job = checked->job;
+    if (auto room = with_intent_memory(registry, request, job.noise.has_value(), job.program.num_qubits, job_bytes, *plan);
+        !room) {
+        return std::move(room).take_error();
+    }
+    if (keep != nullptr) keep->emplace(std::move(checked).value());
     return plan;
 }
 

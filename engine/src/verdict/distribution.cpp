@@ -1,13 +1,19 @@
 #include "verdict/distribution.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "equiv/ladder/outcome.hpp"
 #include "sim/fabric/certificate.hpp"
 #include "core/double_text.hpp"
+#include "qasm/huge_pages.hpp"
 #include "sim/noisy/density.hpp"
+#include "sim/statevector/drivers.hpp"
 #include "sim/statevector/readouts.hpp"
 #include "sim/statevector/runs.hpp"
 #include "sim/statevector/state.hpp"
@@ -30,12 +36,37 @@ struct OutcomeKeys {
     std::vector<std::uint32_t> bits;        // key position -> classical bit, ascending
     std::vector<std::uint64_t> qubit_mask;  // key position -> basis-index bits of its qubits
     std::uint32_t width = 0;                // classical bits of an outcome text
+    // A byte of the basis index at a time: tables[b][v] is the key of the index whose byte b
+    // is v and every other byte 0; a key is the union of its bytes' keys.
+    std::vector<std::array<std::uint64_t, 256>> tables;
+
+    void make_tables(std::uint32_t qubits) {
+        tables.assign((qubits + 7) / 8, {});
+        for (std::size_t b = 0; b < tables.size(); ++b) {
+            for (std::uint64_t v = 0; v < 256; ++v) {
+                std::uint64_t key = 0;
+                for (std::size_t k = 0; k < bits.size(); ++k) {
+                    if (((v << (8 * b)) & qubit_mask[k]) != 0) key |= std::uint64_t{1} << k;
+                }
+                tables[b][v] = key;
+            }
+        }
+    }
+
+    // Each key position reads one qubit and every qubit is read: keys are the basis indices
+    // with their bits moved.
+    bool one_to_one(std::uint32_t qubits) const {
+        std::uint64_t all = 0;
+        for (std::uint64_t mask : qubit_mask) {
+            if (std::popcount(mask) != 1) return false;
+            all |= mask;
+        }
+        return std::popcount(all) == static_cast<int>(qubits);
+    }
 
     std::uint64_t key_of(std::uint64_t index) const {
         std::uint64_t key = 0;
-        for (std::size_t k = 0; k < bits.size(); ++k) {
-            if ((index & qubit_mask[k]) != 0) key |= std::uint64_t{1} << k;
-        }
+        for (std::size_t b = 0; b < tables.size(); ++b) key |= tables[b][(index >> (8 * b)) & 255];
         return key;
     }
 
@@ -62,7 +93,20 @@ OutcomeKeys outcome_keys(const qasm::Program& program) {
         const auto k = std::lower_bound(keys.bits.begin(), keys.bits.end(), m.bit) - keys.bits.begin();
         keys.qubit_mask[static_cast<std::size_t>(k)] |= std::uint64_t{1} << (n - 1 - m.qubit);
     }
+    keys.make_tables(n);
     return keys;
+}
+
+// The items [0, n) in one range a thread, as many threads as the state's kernels take.
+Status in_ranges(std::uint64_t n, const std::function<void(std::uint64_t, std::uint64_t)>& work) {
+    const std::uint64_t threads = sv_worker_count(n, sv_processor_count());
+    if (threads <= 1) {
+        work(0, n);
+        return {};
+    }
+    const std::uint64_t share = (n + threads - 1) / threads;
+    return sv_scoped_threads(threads, [&](std::uint64_t t) { work(std::min(n, t * share), std::min(n, (t + 1) * share)); },
+                             "a thread of the distribution check failed");
 }
 
 struct Gap {
@@ -84,16 +128,58 @@ struct GapWalk {
     double sum = 0.0;
     Json shown = Json::object();
 
-    void visit(const std::string& outcome, double program, double intent) {
+    // `outcome` makes the outcome's text, asked only when the gap is among the largest so far.
+    template <class Text>
+    void visit(const Text& outcome, double program, double intent) {
         const double size = std::abs(program - intent);
         sum += size;
         if (largest.size() == shown_gaps && !before(size, largest.back().size)) return;
         auto at = largest.end();
         while (at != largest.begin() && before(size, (at - 1)->size)) --at;
-        largest.insert(at, Gap{outcome, program, intent, size});
+        largest.insert(at, Gap{outcome(), program, intent, size});
         if (largest.size() > shown_gaps) largest.pop_back();
     }
 };
+
+// A stated outcome placed among the keys: the first key whose text is not below it, and
+// whether that key's text is the outcome itself.
+struct Placed {
+    std::uint64_t bound = 0;
+    bool equal = false;
+};
+
+Placed place(const OutcomeKeys& keys, std::uint64_t key_count, const std::string& outcome, std::string& text) {
+    // The text of a key itself: its measured bits read off, every other character "0".
+    if (outcome.size() == keys.width) {
+        std::uint64_t key = 0;
+        std::size_t ones = 0;
+        bool digits = true;
+        for (std::size_t k = 0; k < keys.bits.size(); ++k) {
+            const char c = outcome[keys.width - 1 - keys.bits[k]];
+            if (c == '1') key |= std::uint64_t{1} << k;
+            digits = digits && (c == '0' || c == '1');
+        }
+        for (char c : outcome) ones += c != '0' ? 1 : 0;
+        if (digits && ones == static_cast<std::size_t>(std::popcount(key))) return Placed{key, true};
+    }
+    std::uint64_t low = 0;
+    std::uint64_t high = key_count;
+    while (low < high) {
+        const std::uint64_t mid = low + (high - low) / 2;
+        keys.write_text(mid, text);
+        if (text < outcome) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    Placed placed{low, false};
+    if (low < key_count) {
+        keys.write_text(low, text);
+        placed.equal = text == outcome;
+    }
+    return placed;
+}
 
 }  // namespace
 
@@ -128,6 +214,8 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
     const std::uint32_t n = program.num_qubits;
     const std::string qubits = std::to_string(n);
     std::vector<double> probabilities;
+    std::vector<double> spare;  // the state's imaginary parts, whose pages are already present
+    bool any_negative = false;  // a density matrix's diagonal may dip below 0 by rounding
     std::string how;
     std::string how_words;
     if (noise != nullptr && noise->given) {
@@ -148,6 +236,7 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
         auto dm = noisy::density_under_noise(*ops, n, strengths);
         if (!dm) return fail(dm.error().text());
         probabilities = dm_readout_probabilities(*dm, noise->readout);
+        any_negative = std::any_of(probabilities.begin(), probabilities.end(), [](double p) { return p < 0.0; });
         how = "density_matrix";
         how_words = "the density matrix under the run's noise, in double precision";
     } else {
@@ -166,48 +255,91 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
         auto state = state_vector_new(n);
         if (!state) return fail(state.error());
         if (auto run = sv_run(*state, *ops, 3); !run) return fail(run.message());
-        // The probabilities take the real parts' place, and the imaginary parts go before the
-        // outcome array is made, so the peak stays that of the state.
+        // The probabilities take the real parts' place and the outcome array the imaginary
+        // parts', so the peak stays that of the state.
         std::vector<double>& re = state->re;
         const std::vector<double>& im = state->im;
-        for (std::size_t i = 0; i < re.size(); ++i) re[i] = re[i] * re[i] + im[i] * im[i];
+        if (auto squared = in_ranges(re.size(), [&](std::uint64_t from, std::uint64_t to) {
+                for (std::uint64_t i = from; i < to; ++i) re[i] = re[i] * re[i] + im[i] * im[i];
+            });
+            !squared) {
+            return fail(squared.error());
+        }
         probabilities = std::move(re);
-        state->im = std::vector<double>();
+        spare = std::move(state->im);
         how = "statevector";
         how_words = "the state vector, in double precision";
     }
 
     const OutcomeKeys keys = outcome_keys(program);
     const std::uint64_t key_count = std::uint64_t{1} << keys.bits.size();
-    std::vector<double> measured(key_count, 0.0);
-    std::vector<bool> present(key_count, false);
-    for (std::uint64_t i = 0; i < probabilities.size(); ++i) {
-        const double p = probabilities[i];
-        if (p == 0.0) continue;
-        const std::uint64_t key = keys.key_of(i);
-        measured[key] += p;
-        present[key] = true;
+    // Scattered by key: huge pages spare the address cache a miss on nearly every add. A key is
+    // measured when a probability that is not zero lands on it: while none is below zero, that
+    // is when its sum is not zero.
+    std::unique_ptr<double[]> fresh;
+    double* measured = spare.size() >= key_count ? spare.data() : nullptr;
+    if (measured == nullptr) {
+        fresh.reset(new double[key_count]);
+        measured = fresh.get();
+        qasm::advise_huge_pages(measured, key_count * sizeof(double));
+    }
+    if (auto zeroed = in_ranges(key_count, [&](std::uint64_t from, std::uint64_t to) { std::fill(measured + from, measured + to, 0.0); });
+        !zeroed) {
+        return fail(zeroed.error());
+    }
+    std::vector<bool> marked(any_negative ? key_count : 0, false);
+    const auto scatter = [&](std::uint64_t from, std::uint64_t to) {
+        for (std::uint64_t i = from; i < to; ++i) {
+            const double p = probabilities[i];
+            if (p == 0.0) continue;
+            const std::uint64_t key = keys.key_of(i);
+            measured[key] += p;
+            if (any_negative) marked[key] = true;
+        }
+    };
+    // Every basis state its own key: no two ranges add into one place.
+    if (keys.one_to_one(n) && !any_negative) {
+        if (auto spread = in_ranges(probabilities.size(), scatter); !spread) return fail(spread.error());
+    } else {
+        scatter(0, probabilities.size());
     }
     probabilities = std::vector<double>();
+    const auto present = [&](std::uint64_t key) { return any_negative ? bool(marked[key]) : measured[key] != 0.0; };
 
-    // Gap entries over the union of measured and stated outcomes, in outcome order.
+    // Gap entries over the union of measured and stated outcomes, in outcome order. Ascending
+    // keys are ascending texts, so each stated outcome is placed among the keys once and a
+    // key's text is written only when it is shown or among the largest gaps.
     GapWalk walk;
-    std::uint64_t measured_outcomes = 0;
-    for (std::uint64_t key = 0; key < key_count; ++key) measured_outcomes += present[key] ? 1 : 0;
-    const bool show = measured_outcomes <= shown_outcomes;
+    std::uint64_t measured_outcomes = 0;  // the shown map is dropped once there are more than it shows
     std::string text;
+    std::vector<Placed> placed;
+    placed.reserve(expected.size());
+    for (const auto& [outcome, p] : expected) placed.push_back(place(keys, key_count, outcome, text));
     auto stated = expected.begin();
+    std::size_t s = 0;
     for (std::uint64_t key = 0; key < key_count; ++key) {
-        if (!present[key]) continue;
-        keys.write_text(key, text);
-        for (; stated != expected.end() && stated->first < text; ++stated) walk.visit(stated->first, 0.0, stated->second);
+        if (!present(key)) continue;
+        for (; stated != expected.end() && (placed[s].bound < key || (placed[s].bound == key && !placed[s].equal));
+             ++stated, ++s) {
+            walk.visit([&] { return stated->first; }, 0.0, stated->second);
+        }
         double intent_p = 0.0;
-        if (stated != expected.end() && stated->first == text) intent_p = (stated++)->second;
-        walk.visit(text, measured[key], intent_p);
-        if (show) walk.shown[text] = json_number_or_null(measured[key]);
+        if (stated != expected.end() && placed[s].bound == key && placed[s].equal) {
+            intent_p = stated->second;
+            ++stated;
+            ++s;
+        }
+        const auto key_text = [&] {
+            std::string out;
+            keys.write_text(key, out);
+            return out;
+        };
+        walk.visit(key_text, measured[key], intent_p);
+        if (++measured_outcomes <= shown_outcomes) walk.shown[key_text()] = json_number_or_null(measured[key]);
     }
-    for (; stated != expected.end(); ++stated) walk.visit(stated->first, 0.0, stated->second);
+    for (; stated != expected.end(); ++stated) walk.visit([&] { return stated->first; }, 0.0, stated->second);
 
+    const bool show = measured_outcomes <= shown_outcomes;
     const double distance = 0.5 * walk.sum;
     const bool holds = tolerance >= distance;
     std::string why;

@@ -6,6 +6,7 @@
 #include "dispatch/dispatch.hpp"
 #include "equiv/ladder/outcome.hpp"
 #include "planner/planner.hpp"
+#include "planner/target_routes.hpp"
 #include "qasm/unroll/coded_message.hpp"
 #include "registry/registry.hpp"
 #include "verdict/fit.hpp"
@@ -15,7 +16,7 @@
 namespace vop::verdict {
 
 Result<Json> run_planned_request(const Json& request, const run::Plan& plan) {
-    return registry::run_job_request(request, plan);
+    return registry::run_job_request(request, plan, nullptr, &planner::dispatch_roads());
 }
 
 Result<Json> check_sampled_intent(const Json& intent, const Json& base, std::uint32_t bit_count,

@@ -82,21 +82,6 @@ TEST(JobDispatch, RoadBRunsThroughTheCallersRoad) {
     EXPECT_NE(run_job_request(target, plan, nullptr, &roads).error().find("[J008]"), std::string::npos);
 }
 
-// "verdict": true alone runs and its result holds no verdict; an intent is still refused.
-TEST(JobDispatch, VerdictAskedWithoutAnIntent) {
-    Json request = bell_request();
-    request["verdict"] = true;
-    auto ran = planner::run_planned_job(request, std::uint64_t{1} << 30);
-    ASSERT_TRUE(ran) << ran.error();
-    EXPECT_EQ(ran->result["method"], "statevector");
-    EXPECT_FALSE(ran->result.contains("verdict"));
-    EXPECT_TRUE(ran->result.contains("counts"));
-    request["intent"] = Json{{"kind", "distribution"}};
-    auto refused = planner::run_planned_job(request, std::uint64_t{1} << 30);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "intent: this build checks no intents yet [J020]");
-}
-
 TEST(Planner, Refusals) {
     Json unknown = bell_request();
     unknown["method"] = "nosuch";

@@ -1,11 +1,15 @@
 #include "verdict/distribution.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <vector>
 #include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/splitmix.hpp"
 #include "qasm/elab.hpp"
 #include "sim/statevector/state.hpp"
 #include "sim/statevector/runs.hpp"
@@ -164,6 +168,111 @@ TEST(CheckDistribution, FlatArrayEqualsThePlainTranscription) {
     const Json ghz = check(programs[0], R"({"distribution": {"000": 0.5, "111": 0.5}, "tolerance": 0})");
     EXPECT_NEAR(ghz["distribution"]["000"].get<double>(), 0.5, 1e-12);
     EXPECT_NEAR(ghz["distribution"]["111"].get<double>(), 0.5, 1e-12);
+}
+
+// Random stated maps, with outcomes the program never writes among them: the distance and the
+// largest gaps equal a plain walk over the union of both maps in text order.
+TEST(CheckDistribution, RandomStatedMapsAgainstAPlainWalk) {
+    const std::string programs[] = {
+        "OPENQASM 3.0;\nqubit[3] q;\nbit[4] c;\nh q;\nrz(0.3) q[1];\nrx(1.1) q[2];\nc[3] = measure q[0];\nc[1] = "
+        "measure q[2];\n",
+        "OPENQASM 3.0;\nqubit[3] q;\nbit[3] c;\nh q[0];\nry(0.4) q[1];\ncx q[0], q[2];\nc = measure q;\n",
+    };
+    std::uint64_t state = 15108;
+    for (const std::string& text : programs) {
+        const qasm::Program program = read(text);
+        const auto plain = plain_measured(program);
+        const std::uint32_t width = program.num_bits;
+        for (int trial = 0; trial < 50; ++trial) {
+            std::map<std::string, double> stated;
+            for (int k = 0; k < 5; ++k) {
+                std::string outcome(width, '0');
+                for (char& c : outcome) c = (splitmix64_next(state) & 1) ? '1' : '0';
+                stated[outcome] = static_cast<double>(splitmix64_next(state) % 1000) / 1000.0;
+            }
+            Json intent = Json::object();
+            intent["distribution"] = Json::object();
+            for (const auto& [outcome, p] : stated) intent["distribution"][outcome] = p;
+            intent["tolerance"] = 0;
+            SCOPED_TRACE(intent.dump());
+
+            std::map<std::string, std::pair<double, double>> both;
+            for (const auto& [outcome, p] : plain) both[outcome].first = p;
+            for (const auto& [outcome, p] : stated) both[outcome].second = p;
+            double sum = 0.0;
+            std::vector<std::pair<double, std::string>> gaps;
+            for (const auto& [outcome, pq] : both) {
+                sum += std::abs(pq.first - pq.second);
+                gaps.push_back({std::abs(pq.first - pq.second), outcome});
+            }
+            std::stable_sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+            auto record = check_distribution(intent, program, nullptr, roomy);
+            ASSERT_TRUE(record);
+            EXPECT_EQ((*record)["distance"].get<double>(), 0.5 * sum);
+            if ((*record)["outcome"] == "fails") {
+                const Json& largest = (*record)["largest_gaps"];
+                ASSERT_EQ(largest.size(), std::min<std::size_t>(4, gaps.size()));
+                for (std::size_t g = 0; g < largest.size(); ++g) EXPECT_EQ(largest[g]["outcome"], gaps[g].second);
+            }
+        }
+    }
+}
+
+// A random 10-qubit Clifford+T circuit against a state vector written out plainly here (qubit
+// q on bit q of the index): the check's distance to that distribution stays within 1e-12.
+TEST(CheckDistribution, RandomCliffordTAgainstAPlainStateVector) {
+    using C = std::complex<double>;
+    const std::uint32_t n = 10;
+    std::vector<C> psi(std::size_t{1} << n, 0.0);
+    psi[0] = 1.0;
+    const auto one = [&](std::uint32_t q, C a, C b, C c, C d) {
+        for (std::size_t i = 0; i < psi.size(); ++i) {
+            if ((i >> q) & 1) continue;
+            const std::size_t j = i | (std::size_t{1} << q);
+            const C x = psi[i];
+            const C y = psi[j];
+            psi[i] = a * x + b * y;
+            psi[j] = c * x + d * y;
+        }
+    };
+    std::uint64_t state = 1510836;
+    std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[10] q;\nbit[10] c;\n";
+    const double r = 1.0 / std::sqrt(2.0);
+    for (int g = 0; g < 200; ++g) {
+        const auto a = static_cast<std::uint32_t>(splitmix64_next(state) % n);
+        const std::string qa = "q[" + std::to_string(a) + "]";
+        switch (splitmix64_next(state) % 4) {
+            case 0: one(a, r, r, r, -r); text += "h " + qa + ";\n"; break;
+            case 1: one(a, 1, 0, 0, std::polar(1.0, M_PI / 4)); text += "t " + qa + ";\n"; break;
+            case 2: one(a, 1, 0, 0, C(0, 1)); text += "s " + qa + ";\n"; break;
+            default: {
+                auto b = static_cast<std::uint32_t>(splitmix64_next(state) % (n - 1));
+                if (b >= a) ++b;
+                for (std::size_t i = 0; i < psi.size(); ++i) {
+                    if (((i >> a) & 1) && !((i >> b) & 1)) std::swap(psi[i], psi[i | (std::size_t{1} << b)]);
+                }
+                text += "cx " + qa + ", q[" + std::to_string(b) + "];\n";
+            }
+        }
+    }
+    text += "c = measure q;\n";
+    Json intent = Json::object();
+    intent["distribution"] = Json::object();
+    std::map<std::string, double> oracle;
+    for (std::size_t i = 0; i < psi.size(); ++i) {
+        std::string outcome(n, '0');
+        for (std::uint32_t b = 0; b < n; ++b) {
+            if ((i >> b) & 1) outcome[n - 1 - b] = '1';
+        }
+        oracle[outcome] = std::norm(psi[i]);
+    }
+    for (const auto& [outcome, p] : oracle) intent["distribution"][outcome] = p;
+    intent["tolerance"] = 1e-12;
+    auto record = check_distribution(intent, read(text), nullptr, roomy);
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)["outcome"], "holds") << (*record)["why"];
+    EXPECT_LE((*record)["distance"].get<double>(), 1e-12);
 }
 
 }  // namespace

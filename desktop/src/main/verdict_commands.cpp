@@ -1,0 +1,73 @@
+#include "main/verdict_commands.hpp"
+
+#include <optional>
+
+#include "core/unicode_props.hpp"
+#include "main/dispatcher.hpp"
+#include "main/json_text.hpp"
+#include "pulse/refused_verdict.hpp"
+#include "qasm/unroll/coded_message.hpp"
+#include "verdict/job_check.hpp"
+#include "verdict/locks.hpp"
+
+namespace vop::desktop {
+
+namespace {
+
+Json sealed_as(Json doc, bool sealed) {
+    doc["sealed"] = sealed;
+    return doc;
+}
+
+}  // namespace
+
+std::string verify_sealed_job(std::string_view job_text, std::string_view intent_text, std::uint64_t budget) {
+    auto job = read_json_text(job_text);
+    if (!job) return error_reply("the job is not JSON: " + job.error());
+    std::optional<Json> intent;
+    if (const std::string_view trimmed = trim_white_space(intent_text); !trimmed.empty()) {
+        auto read = read_json_text(trimmed);
+        if (!read) return error_reply("the intent is not JSON: " + read.error());
+        intent = std::move(*read);
+    }
+    const std::string not_a_job = qasm::with_code("J001", "expected a job: {\"request\": \u2026, \"result\": \u2026}");
+    if (!job->is_object()) return error_reply(not_a_job);
+    const Json request = job->contains("request") ? (*job)["request"] : Json(nullptr);
+
+    // A job that ended in an error: the verdict of its refusal.
+    if (auto error = job->find("error"); error != job->end() && error->is_string()) {
+        return compact_json_text(sealed_as(pulse::refused_job_verdict(request, error->get<std::string>()), false));
+    }
+    auto result = job->find("result");
+    if (result == job->end()) return error_reply(not_a_job);
+
+    // No intent: the verdict the result holds, sealed when the result carries its receipt. A
+    // stored verdict of any other kind counts as none.
+    if (!intent && result->is_object()) {
+        if (auto stored = result->find("verdict"); stored != result->end() && (stored->is_object() || stored->is_null())) {
+            return compact_json_text(sealed_as(*stored, result->contains("receipt")));
+        }
+    }
+    Json req = request;
+    if (intent) {
+        if (req.is_object() || req.is_null()) req["intent"] = *intent;
+    }
+    if (!req.is_object() || !req.contains("qasm") || !req["qasm"].is_string()) {
+        return error_reply(qasm::with_code("J001", "the job's request carries no \"qasm\""));
+    }
+    auto outcome = verdict::check_intent_for(req, *result, budget);
+    if (!outcome) return error_reply(outcome.error());
+    return compact_json_text(sealed_as(std::move(*outcome), false));
+}
+
+shell::CommandReply verdict_command(Caldra& caldra, const CallArgs& args) {
+    return {true, verify_sealed_job(args.text(1), args.text(2), caldra.job_bytes)};
+}
+
+shell::CommandReply locks_command(Caldra&, const CallArgs& args) {
+    auto answer = verdict::locks(args.text(0), args.text(1));
+    if (!answer) return {true, error_reply(answer.error())};
+    return {true, std::move(*answer)};
+}
+
+}  // namespace vop::desktop

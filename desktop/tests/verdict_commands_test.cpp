@@ -1,0 +1,120 @@
+// The commands of the intents and verdicts, called through the dispatcher as the page calls them.
+#include <gtest/gtest.h>
+
+#include "main/dispatcher.hpp"
+#include "support/main_loop.hpp"
+
+namespace vop::desktop {
+namespace {
+
+using testing::Answered;
+using testing::TestLoop;
+
+const std::string bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+
+std::string locks_call(const std::string& name, const std::string& args) {
+    Caldra caldra;
+    Answered a;
+    EXPECT_TRUE(dispatch_command(caldra, "locks", Json{{"name", name}, {"args", args}}.dump(), a.slot()));
+    EXPECT_TRUE(a.reply && a.reply->ok);
+    return a.reply ? a.reply->text : "";
+}
+
+// The reply of one `verdict` call, run on the blocking pool and answered on the test's loop.
+std::string verdict_call(const std::string& job, const std::string& intent, std::uint64_t job_bytes = std::uint64_t{1} << 30) {
+    TestLoop loop;
+    Caldra caldra;
+    caldra.job_bytes = job_bytes;
+    Answered a;
+    EXPECT_TRUE(dispatch_command(caldra, "verdict", Json{{"job", job}, {"intent", intent}}.dump(), a.slot()));
+    loop.run_until([&] { return a.reply.has_value(); });
+    EXPECT_TRUE(a.reply && a.reply->ok);
+    return a.reply ? a.reply->text : "";
+}
+
+TEST(LocksCommand, ThroughTheDispatcher) {
+    const Json held = Json::parse(locks_call(
+        "check", Json{{"base", "a\n// @lock\nb\n// @unlock\nc"}, {"proposed", "a\n// @lock\nnew\nb\n// @unlock\nc"}}.dump()));
+    EXPECT_EQ(held["changes"][0]["breaches"][0]["why"], "lines 2 to 4 are held (// @lock \u2026 // @unlock)");
+    const std::string base = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] q;\n";
+    const Json gates = Json::parse(
+        locks_call("check", Json{{"base", base}, {"proposed", base + "h q[0];\n"}, {"locks", {{"gates", Json::array()}}}}.dump()));
+    EXPECT_EQ(gates["changes"][0]["breaches"][0]["why"], "it adds `h`, and only  may be used");
+    EXPECT_EQ(locks_call("check", R"({"base": "x"})"), R"({"error":"check: give \"proposed\""})");
+    EXPECT_EQ(locks_call("unlock", "{}"), R"({"error":"unlock: no such call on the rules"})");
+    // The non-ASCII of a held breach is written as UTF-8.
+    EXPECT_NE(locks_call("check", Json{{"base", "// @lock\nx"}, {"proposed", "// @lock\ny"}}.dump()).find("\u2026"),
+              std::string::npos);
+
+    // A missing argument is refused before the command runs.
+    Caldra caldra;
+    Answered refused;
+    EXPECT_TRUE(dispatch_command(caldra, "locks", R"({"name": "held"})", refused.slot()));
+    ASSERT_TRUE(refused.reply);
+    EXPECT_FALSE(refused.reply->ok);
+}
+
+TEST(VerdictCommand, RefusalsInOrder) {
+    const std::string not_a_job = "{\"error\":\"expected a job: {\\\"request\\\": \u2026, \\\"result\\\": \u2026} [J001]\"}";
+    EXPECT_EQ(verdict_call("[1]", ""), not_a_job);
+    EXPECT_EQ(verdict_call(R"({"request": {"qasm": "x"}})", ""), not_a_job);
+    EXPECT_TRUE(verdict_call("{", "{").starts_with(R"({"error":"the job is not JSON: )"));
+    // The intent is read before the job's error is looked at.
+    EXPECT_TRUE(verdict_call(R"({"request": {}, "error": "boom"})", "{").starts_with(R"({"error":"the intent is not JSON: )"));
+    EXPECT_EQ(verdict_call(R"({"request": [1], "result": {}})", "null"),
+              R"({"error":"the job's request carries no \"qasm\" [J001]"})");
+    EXPECT_EQ(verdict_call(R"({"result": {}})", ""), R"({"error":"the job's request carries no \"qasm\" [J001]"})");
+    // The check's own message, unchanged.
+    const Json job{{"request", {{"qasm", bell}}}, {"result", {{"method", "statevector"}}}};
+    EXPECT_EQ(verdict_call(job.dump(), "[]"), R"({"error":"\"intent\" is an empty list: give at least one intent [J020]"})");
+}
+
+TEST(VerdictCommand, StoredOrMadeNow) {
+    const Json stored{{"schema", "vop.rodavar.verdict/1"}, {"level", "executed"}, {"sealed", "old"}};
+    Json job{{"request", {{"qasm", bell}, {"shots", 10}}},
+             {"result", {{"method", "statevector"}, {"accuracy", {{"class", "exact"}}}, {"verdict", stored}}}};
+    // No intent, blank or white space: the stored verdict, sealed only with a receipt.
+    for (const char* blank : {"", " \n\t"}) {
+        EXPECT_EQ(verdict_call(job.dump(), blank), R"({"schema":"vop.rodavar.verdict/1","level":"executed","sealed":false})");
+    }
+    job["result"]["receipt"] = Json{{"alg", "ed25519"}};
+    EXPECT_EQ(verdict_call(job.dump(), ""), R"({"schema":"vop.rodavar.verdict/1","level":"executed","sealed":true})");
+
+    // An intent of null makes the verdict again, with no intent.
+    const Json again = Json::parse(verdict_call(job.dump(), "null"));
+    EXPECT_EQ(again["level"], "executed");
+    EXPECT_EQ(again["statement"], "Executed on statevector (exact); no intent was given, so nothing was checked against one.");
+    EXPECT_EQ(again["sealed"], false);
+
+    // A stored verdict that is not a document counts as none.
+    job["result"]["verdict"] = "holds";
+    EXPECT_EQ(Json::parse(verdict_call(job.dump(), ""))["level"], "executed");
+
+    // The page's intent, checked against the stored job.
+    const Json proof = Json::parse(verdict_call(job.dump(), R"({"distribution": {"00": 0.5, "11": 0.5}})"));
+    EXPECT_EQ(proof["level"], "proof");
+    EXPECT_EQ(proof["holds"], true);
+    EXPECT_EQ(proof["sealed"], false);
+    EXPECT_EQ((--proof.end()).key(), "sealed");
+
+    // A sampled intent re-runs the job within the window's job memory, or is left unchecked.
+    const char* sampled = R"({"sampled": {"00": 0.5, "11": 0.5}, "test": "g_test", "alpha": 0.01, "shots": 200})";
+    const Json roomy = Json::parse(verdict_call(job.dump(), sampled));
+    EXPECT_EQ(roomy["intent"][0]["outcome"], "holds") << roomy.dump();
+    const Json tight = Json::parse(verdict_call(job.dump(), sampled, 1024));
+    EXPECT_EQ(tight["intent"][0]["outcome"], "unchecked") << tight.dump();
+    EXPECT_EQ(tight["holds"], nullptr);
+}
+
+TEST(VerdictCommand, AFailedJob) {
+    const Json job{{"request", {{"qasm", bell}, {"method", "nosuch"}}},
+                   {"error", "unknown method nosuch; GET /v1/methods lists them [J010]"}};
+    const Json verdict = Json::parse(verdict_call(job.dump(), R"({"distribution": {"00": 1}})"));
+    EXPECT_EQ(verdict["parsed"]["ok"], true);
+    EXPECT_EQ(verdict["refusal"]["code"], "J010");
+    EXPECT_EQ(verdict["sealed"], false);
+    EXPECT_EQ(verdict["intent"], Json::array());
+}
+
+}  // namespace
+}  // namespace vop::desktop

@@ -1,0 +1,18 @@
+#include "verdict/job_services.hpp"
+
+#include "catalog/catalog.hpp"
+#include "verdict/intent.hpp"
+
+namespace vop::verdict {
+
+void install_job_services() {
+    run::install_job_services([](run::JobServices& services) {
+        services.check_intents = [](const Json& intent, std::uint32_t bits) -> Status {
+            auto intents = read_intents(intent);
+            if (!intents) return std::move(intents).take_error();
+            return check_intent_outcomes(*intents, bits);
+        };
+    });
+}
+
+}  // namespace vop::verdict
