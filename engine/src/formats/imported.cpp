@@ -296,27 +296,23 @@ std::vector<Statement> gate_steps_from_name(std::string_view name, const std::ve
         const double theta = inverse ? -angles[0] : angles[0];
         const std::uint32_t a = qubits[0];
         const std::uint32_t b = qubits[1];
-        if (name == "rxx") {
-            out.push_back(gate_statement("h", {}, {a}));
-            out.push_back(gate_statement("h", {}, {b}));
-        } else if (name == "ryy") {
-            out.push_back(gate_statement("sdg", {}, {a}));
-            out.push_back(gate_statement("h", {}, {a}));
-            out.push_back(gate_statement("sdg", {}, {b}));
-            out.push_back(gate_statement("h", {}, {b}));
-        }
+        // Into the Z basis before the cx-rz-cx core and back after it: h for rxx, sdg h for ryy.
+        const auto change_basis = [&](bool back) {
+            if (name == "rzz") return;
+            for (const std::uint32_t q : {a, b}) {
+                if (name == "rxx") {
+                    out.push_back(gate_statement("h", {}, {q}));
+                } else {
+                    out.push_back(gate_statement(back ? "h" : "sdg", {}, {q}));
+                    out.push_back(gate_statement(back ? "s" : "h", {}, {q}));
+                }
+            }
+        };
+        change_basis(false);
         out.push_back(gate_statement("cx", {}, {a, b}));
         out.push_back(gate_statement("rz", {theta}, {b}));
         out.push_back(gate_statement("cx", {}, {a, b}));
-        if (name == "rxx") {
-            out.push_back(gate_statement("h", {}, {a}));
-            out.push_back(gate_statement("h", {}, {b}));
-        } else if (name == "ryy") {
-            out.push_back(gate_statement("h", {}, {a}));
-            out.push_back(gate_statement("s", {}, {a}));
-            out.push_back(gate_statement("h", {}, {b}));
-            out.push_back(gate_statement("s", {}, {b}));
-        }
+        change_basis(true);
         return out;
     }
     out.push_back(gate_statement(std::string(name), angles, qubits, inverse));

@@ -13,14 +13,6 @@ namespace vop::formats {
 
 namespace {
 
-Json outcome(const char* verdict, const char* how, std::string why) {
-    Json out = Json::object();
-    out["verdict"] = verdict;
-    out["how"] = how;
-    out["why"] = std::move(why);
-    return out;
-}
-
 std::uint64_t measure_and_reset_steps(const Program& p) {
     if (!p.steps) return 0;
     std::uint64_t k = 0;
@@ -52,7 +44,7 @@ bool same_step_for_step(const Program& a, const Program& b) {
 }
 
 Json shape_outcome(const Program& a, const Program& b) {
-    return outcome("different", "shape",
+    return compare_outcome("different", "shape",
                    "one has " + std::to_string(a.num_qubits) + " qubits and " + std::to_string(a.num_bits) +
                        " bits, the other " + std::to_string(b.num_qubits) + " and " + std::to_string(b.num_bits));
 }
@@ -88,6 +80,14 @@ std::optional<std::map<std::string, double>> branch_distribution(std::string_vie
     return out;
 }
 
+Json compare_outcome(const char* verdict, const char* how, std::string why) {
+    Json out = Json::object();
+    out["verdict"] = verdict;
+    out["how"] = how;
+    out["why"] = std::move(why);
+    return out;
+}
+
 Json compare_converted(const Program& a, std::string_view a_text, const Program& b, std::string_view b_text) {
     const std::uint32_t n = std::max(a.num_qubits, b.num_qubits);
     const double g = static_cast<double>(a.ops.size()) + static_cast<double>(b.ops.size());
@@ -97,7 +97,7 @@ Json compare_converted(const Program& a, std::string_view a_text, const Program&
     double amplitudes = 0.0;
     if (straight) {
         if (n > compare_max_qubits) {
-            return outcome("unchecked", "none",
+            return compare_outcome("unchecked", "none",
                            std::to_string(n) + " qubits: wider than a conversion's check compares (" +
                                std::to_string(compare_max_qubits) + "); `vop-quantum equivalent` runs it on its own");
         }
@@ -120,7 +120,7 @@ Json compare_converted(const Program& a, std::string_view a_text, const Program&
         amplitudes = p * gates;
     }
     if (amplitudes > compare_max_amplitudes || gates > compare_max_gates) {
-        return outcome("unchecked", "none",
+        return compare_outcome("unchecked", "none",
                        "the check would apply " + whole_text(gates) + " gates to about " +
                            double_exponent_text(amplitudes, 1) + " amplitudes, more than a conversion spends (" +
                            whole_text(compare_max_gates) +
@@ -129,13 +129,13 @@ Json compare_converted(const Program& a, std::string_view a_text, const Program&
     if (straight) return equiv::check_equivalence(a, b);
     if (a.num_qubits != b.num_qubits) return shape_outcome(a, b);
     if (same_step_for_step(a, b)) {
-        return outcome("equivalent", "steps", "the same gates, measurements, resets and branches, step for step");
+        return compare_outcome("equivalent", "steps", "the same gates, measurements, resets and branches, step for step");
     }
     if (a.num_bits != b.num_bits) return shape_outcome(a, b);
     const auto da = branch_distribution(a_text);
     const auto db = da ? branch_distribution(b_text) : std::nullopt;
     if (!da || !db) {
-        return outcome("unchecked", "none",
+        return compare_outcome("unchecked", "none",
                        "the programs differ step by step, and their branches are more than the debugger enumerates here");
     }
     std::set<std::string> outcomes;
@@ -147,12 +147,12 @@ Json compare_converted(const Program& a, std::string_view a_text, const Program&
         const double pa = ia == da->end() ? 0.0 : ia->second;
         const double pb = ib == db->end() ? 0.0 : ib->second;
         if (std::fabs(pa - pb) > 1e-9) {
-            return outcome("different", "distribution",
+            return compare_outcome("different", "distribution",
                            "the outcome " + bits + " has probability " + probability_text(pa) + " in one and " +
                                probability_text(pb) + " in the other");
         }
     }
-    return outcome("equivalent", "distribution",
+    return compare_outcome("equivalent", "distribution",
                    "every outcome has the same probability in both, from each branch at its measurements in the middle "
                    "with its weight and each leaf's final measurements: the same results, which is evidence, not a "
                    "proof that the circuits are the same");

@@ -17,6 +17,9 @@ inline constexpr std::uint32_t compare_max_qubits = 2048;
 inline constexpr double compare_max_gates = 262144;
 inline constexpr double compare_max_amplitudes = 4e9;
 
+// One outcome object {"verdict", "how", "why"}.
+Json compare_outcome(const char* verdict, const char* how, std::string why);
+
 Json compare_converted(const Program& a, std::string_view a_text, const Program& b, std::string_view b_text);
 // Final outcome bit strings to probabilities over every branch, or none when the tree cannot be
 // had or does not add up to 1.

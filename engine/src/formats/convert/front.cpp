@@ -45,14 +45,6 @@ Json check_record(std::string what, Json verdict) {
     return out;
 }
 
-Json verdict_object(const char* verdict, const char* how, std::string why) {
-    Json out = Json::object();
-    out["verdict"] = verdict;
-    out["how"] = how;
-    out["why"] = std::move(why);
-    return out;
-}
-
 }  // namespace
 
 const registry::Component* find_format(const FrontEndList& list, std::string_view name) {
@@ -141,12 +133,12 @@ QasmResult<Conversion> convert_program(const FrontEndList& list, const FrontEnd&
         if (!check) return out;
         if (source.name() == "qasm") {
             out.check = check_record("OpenQASM to OpenQASM: the text is the program",
-                                     verdict_object("equivalent", "identity", "the program is passed through as it is"));
+                                     compare_outcome("equivalent", "identity", "the program is passed through as it is"));
             return out;
         }
         const auto unchecked = [&](const Diagnostic& why) {
             return check_record("the program read, written back as " + source.name(),
-                                verdict_object("unchecked", "none", qasm::diagnostic_text(why)));
+                                compare_outcome("unchecked", "none", qasm::diagnostic_text(why)));
         };
         auto back = source.write(a, std::nullopt);
         if (!back) {

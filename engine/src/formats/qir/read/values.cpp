@@ -1,12 +1,11 @@
 #include "formats/qir/read/values.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "formats/qir/read/text.hpp"
+#include "sim/detector/circuit_text.hpp"
 
 namespace vop::formats::qir {
 
@@ -64,7 +63,9 @@ Diagnostic reader_refuses(std::uint32_t line, std::string_view what) {
 }
 
 Diagnostic not_known(std::uint32_t line, std::string_view what) {
-    return reader_refuses(line, "`" + std::string(what) + "` on a value not known on reading");
+    std::string text = "`";
+    text.append(what).append("` on a value not known on reading");
+    return reader_refuses(line, text);
 }
 
 Diagnostic measured_value_elsewhere(std::uint32_t line) {
@@ -170,7 +171,8 @@ Read<std::uint32_t> index_operand(QirReaderState& reader, std::string_view text,
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // A decimal floating-point number as LLVM writes one: sign, digits with an optional fraction,
-// an optional exponent; inf, infinity and nan in any case.
+// an optional exponent; inf, infinity and nan in any case. The grammar is the detector circuit
+// reader's; a number too large for a double reads as an infinity.
 std::optional<double> decimal_number(std::string_view text) {
     std::string_view body = text;
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
@@ -179,25 +181,10 @@ std::optional<double> decimal_number(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     if (lower == "inf" || lower == "infinity") return negative ? -HUGE_VAL : HUGE_VAL;
     if (lower == "nan") return std::nan("");
-    std::size_t i = 0;
-    std::size_t digits = 0;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
-    if (i < body.size() && body[i] == '.') {
-        ++i;
-        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-        ++i;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
-        std::size_t exponent_digits = 0;
-        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++exponent_digits;
-        if (exponent_digits == 0) return std::nullopt;
-    }
-    if (i != body.size()) return std::nullopt;
-    const std::string copy(text);
-    errno = 0;
-    return std::strtod(copy.c_str(), nullptr);
+    bool finite = true;
+    const std::optional<double> value = detector::read_decimal(text, finite);
+    if (!value && !finite) return negative ? -HUGE_VAL : HUGE_VAL;
+    return value;
 }
 
 }  // namespace
