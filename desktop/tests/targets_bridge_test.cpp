@@ -65,7 +65,11 @@ TEST(TargetsThroughTheBridge, TargetsTargetAndAJobNamingAStoredTarget) {
 // checked on synthetic-heavy-hex-27, the window still answers.
 TEST(TargetsThroughTheBridge, APlacementLeavesTheWindowFree) {
     HeadlessProgram program;
-    std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[26] q; bit[26] c; h q[0]; c = measure q;";
+    // Every qubit in superposition and a few gates on the whole state, so that the check has
+    // seconds of work: a qubit left on |0> costs it nothing.
+    std::string qasm =
+        "OPENQASM 3.0; include \"stdgates.inc\"; qubit[26] q; bit[26] c; h q; t q[0]; h q[0]; t q[1]; h q[1]; "
+        "t q[2]; h q[2]; t q[3]; h q[3]; c = measure q;";
     std::atomic<bool> placed{false};
     auto place = std::async(std::launch::async, [&] {
         auto answer = program.invoke("target_place", Json{{"qasm", qasm}, {"target", "\"synthetic-heavy-hex-27\""}}.dump());

@@ -7,13 +7,14 @@
 //       {"layout", "final_layout", "swaps", "lowered", "gates", "qasm"}, or {"error": the display}.
 //   native_bench place TARGET < FILE
 //       the placement of the program on a target (a built-in name or a target document's path).
-//   native_bench speed DIR
+//   native_bench speed DIR [routing|plans|placement|runs]
 //       the known-optimal routing circuits of DIR (BNTF, BSS, BIGD, devices.json) compiled in
 //       rzsxxcz by the compiler and by a SABRE-style router written here (front layer,
 //       lookahead and decay) on the same map: swaps, depth over the optimal depth, two-qubit
-//       gates over the input's cx and time over the SABRE router's; then the Bell plan on each
-//       built-in target, and the run on a target beside the plain density-matrix and trajectory
-//       simulations of the same placed circuit and channels.
+//       gates over the input's cx and time over the SABRE router's (each SABRE-style route
+//       checked to be the program); then the Bell plan on each built-in target, the placement of
+//       a 26-qubit program on synthetic-heavy-hex-27, and the run on a target beside the plain
+//       density-matrix and trajectory simulations of the same placed circuit and channels.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,11 +25,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "compile/program_text.hpp"
+#include "core/splitmix.hpp"
 #include "forms/dyadic.hpp"
 #include "forms/outcome_text.hpp"
 #include "planner/planner.hpp"
@@ -226,9 +229,59 @@ int place_command(int argc, char** argv) {
 
 struct Routed {
     std::vector<NativeOp> ops;
+    std::vector<std::size_t> swap_starts;  // where each swap's 21 ops begin
     std::vector<std::uint16_t> final_layout;
     std::uint64_t swaps = 0;
 };
+
+// Whether a route from `layout` is the program's: every cz on a joined pair, and, with the
+// swaps undone, each logical qubit meets its lowered ops in their order, so the route is the
+// program with commuting ops reordered.
+bool route_holds(const std::vector<NativeOp>& lowered, const Routed& routed, const std::vector<std::uint16_t>& layout,
+                 const DeviceMap& map) {
+    const std::size_t logical = layout.size();
+    std::vector<std::vector<std::size_t>> wants(logical);
+    for (std::size_t i = 0; i < lowered.size(); ++i) {
+        wants[lowered[i].a].push_back(i);
+        if (lowered[i].kind == NativeOpKind::cz) wants[lowered[i].b].push_back(i);
+    }
+    std::vector<std::size_t> next(logical, 0);
+    std::vector<std::uint16_t> occupant(map.places(), 0xFFFF);
+    for (std::size_t q = 0; q < logical; ++q) occupant[layout[q]] = static_cast<std::uint16_t>(q);
+    const auto take = [&](std::uint16_t q, std::size_t i) {
+        if (q >= logical || next[q] >= wants[q].size() || wants[q][next[q]] != i) return false;
+        ++next[q];
+        return true;
+    };
+    std::size_t swap = 0;
+    for (std::size_t k = 0; k < routed.ops.size(); ++k) {
+        const NativeOp& op = routed.ops[k];
+        if (op.kind == NativeOpKind::cz && !map.coupled(op.a, op.b)) return false;
+        if (swap < routed.swap_starts.size() && routed.swap_starts[swap] == k) {
+            const NativeOp& first_cz = routed.ops[k + 3];
+            std::swap(occupant[first_cz.a], occupant[first_cz.b]);
+            k += 20;
+            ++swap;
+            continue;
+        }
+        const std::uint16_t qa = occupant[op.a];
+        if (qa >= logical || next[qa] >= wants[qa].size()) return false;
+        const std::size_t i = wants[qa][next[qa]];
+        NativeOp want = lowered[i];
+        if (op.kind != want.kind || (op.kind == NativeOpKind::rz && !(op.angle == want.angle))) return false;
+        if (op.kind == NativeOpKind::cz) {
+            const std::uint16_t qb = occupant[op.b];
+            if (!((want.a == qa && want.b == qb) || (want.a == qb && want.b == qa))) return false;
+            if (!take(qa, i) || !take(qb, i)) return false;
+        } else if (!take(qa, i)) {
+            return false;
+        }
+    }
+    for (std::size_t q = 0; q < logical; ++q) {
+        if (next[q] != wants[q].size()) return false;
+    }
+    return swap == routed.swap_starts.size();
+}
 
 std::vector<std::vector<std::uint16_t>> distances(const std::vector<std::vector<std::uint16_t>>& reach) {
     const std::size_t n = reach.size();
@@ -350,6 +403,7 @@ Routed sabre_pass(const std::vector<NativeOp>& ops, std::vector<std::uint16_t> l
             }
         }
         const auto [p, v] = chosen;
+        out.swap_starts.push_back(out.ops.size());
         push_cx(out.ops, p, v);
         push_cx(out.ops, v, p);
         push_cx(out.ops, p, v);
@@ -368,6 +422,7 @@ Routed sabre_pass(const std::vector<NativeOp>& ops, std::vector<std::uint16_t> l
 }
 
 struct Compiled {
+    bool holds = true;  // the route checked against the program
     std::uint64_t swaps = 0;
     std::uint64_t depth = 0;
     std::uint64_t pairs = 0;
@@ -410,6 +465,7 @@ std::optional<Compiled> with_sabre(const CompactCircuit& circuit, const DeviceMa
     if (!finished) return std::nullopt;
     Compiled out;
     out.seconds = seconds_since(start);
+    out.holds = route_holds(*lowered, routed, layout, map);
     out.swaps = routed.swaps;
     out.depth = depth_of(finished->gates, map.places());
     out.pairs = pair_count(finished->gates);
@@ -461,7 +517,7 @@ void routing_rows(const std::filesystem::path& dir) {
         for (const auto& entry : std::filesystem::directory_iterator(dir / set)) files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         double swaps = 0, sabre_swaps = 0, ratio_sum = 0, depth_sum = 0, sabre_depth_sum = 0;
-        std::size_t rows = 0;
+        std::size_t rows = 0, held = 0;
         for (const auto& file : files) {
             const std::string name = file.stem().string();
             const std::string device = name.substr(0, name.find('_'));
@@ -495,15 +551,16 @@ void routing_rows(const std::filesystem::path& dir) {
             ratio_sum += ratio;
             depth_sum += static_cast<double>(ours->depth) / optimum;
             sabre_depth_sum += static_cast<double>(theirs->depth) / optimum;
+            held += theirs->holds;
             ++rows;
         }
         if (rows == 0) continue;
         const double r = static_cast<double>(rows);
         std::printf("  %s: %zu circuits, mean swaps %.1f (SABRE-style %.1f%s), mean depth/optimal %.2f (%.2f), mean time "
-                    "ratio %.2f (target at most 2)\n",
+                    "ratio %.2f (target at most 2); SABRE-style routes that are the program: %zu of %zu\n",
                     set, rows, swaps / r, sabre_swaps / r,
                     std::string(set) == "BNTF" ? "; target: at most SABRE's" : "", depth_sum / r, sabre_depth_sum / r,
-                    ratio_sum / r);
+                    ratio_sum / r, held, rows);
     }
 }
 
@@ -589,6 +646,76 @@ void run_rows() {
     }
 }
 
+// 26 qubits: four layers of one-qubit gates, then a chain of cx with a t after each.
+std::string chain_26() {
+    const char* gates[] = {"h", "t", "s", "tdg", "x"};
+    std::string text = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[26] q; bit[26] c;";
+    for (int layer = 0; layer < 4; ++layer) {
+        for (int i = 0; i < 26; ++i) {
+            text += std::string(" ") + gates[(7 * i + 3 * layer) % 5] + " q[" + std::to_string(i) + "];";
+        }
+    }
+    text += " h q[0];";
+    for (int i = 0; i + 1 < 26; ++i) {
+        text += " cx q[" + std::to_string(i) + "], q[" + std::to_string(i + 1) + "]; t q[" + std::to_string(i + 1) + "];";
+    }
+    return text + " c = measure q;";
+}
+
+// A grid of side x side places with cz couplings, each gate and readout with a seeded error.
+Target grid_target(std::uint16_t side) {
+    std::uint64_t state = 38;
+    const auto error = [&] { return 1e-4 * static_cast<double>(1 + splitmix64_next(state) % 100); };
+    std::vector<TargetQubit> qubits(static_cast<std::size_t>(side) * side);
+    std::vector<TargetGate> gates;
+    std::vector<TargetPair> pairs;
+    for (std::uint16_t p = 0; p < qubits.size(); ++p) {
+        qubits[p].readout = TargetReadout{error(), error()};
+        for (const char* name : {"rz", "sx", "x"}) gates.push_back({name, {p}, error(), 30.0});
+        for (std::uint16_t x : {static_cast<std::uint16_t>(p % side + 1 < side ? p + 1 : p),
+                                static_cast<std::uint16_t>(p + side < qubits.size() ? p + side : p)}) {
+            if (x == p) continue;
+            pairs.push_back({p, x});
+            gates.push_back({"cz", {p, x}, 10 * error(), 60.0});
+        }
+    }
+    std::sort(gates.begin(), gates.end(), [](const TargetGate& a, const TargetGate& b) {
+        return std::tie(a.name, a.qubits) < std::tie(b.name, b.qubits);
+    });
+    std::sort(pairs.begin(), pairs.end());
+    auto target = make_target("grid-" + std::to_string(side * side), {"bench", std::nullopt}, {}, std::move(qubits),
+                              std::move(gates), std::move(pairs));
+    return target ? *target : Target{};
+}
+
+void place_row(const std::string& label, const std::string& text, const Target& target) {
+    auto program = program_from_qasm(text);
+    if (!program) return;
+    auto circuit = qasm::to_dyadic_circuit(*program);
+    if (!circuit) return;
+    const auto start = Clock::now();
+    auto placed = place_on_target(*circuit, measured_qubits(*program), target);
+    const double seconds = seconds_since(start);
+    if (!placed) {
+        std::printf("  %s: %s\n", label.c_str(), placed.error().c_str());
+        return;
+    }
+    std::printf("  %-46s %3u qubits, %5zu gates: %4llu layouts, %5llu swaps, %6zu native gates, %8.2f s\n",
+                label.c_str(), static_cast<unsigned>(circuit->n_qubits), circuit->ops.size(),
+                static_cast<unsigned long long>(placed->layouts_compared),
+                static_cast<unsigned long long>(placed->circuit.swaps), placed->circuit.gates.size(), seconds);
+}
+
+void place_rows(const std::filesystem::path& dir) {
+    std::printf("placement: every candidate layout routed and scored, the chosen one checked\n");
+    auto heavy_hex = resolve_target(Json("synthetic-heavy-hex-27"));
+    if (heavy_hex) place_row("a chain on synthetic-heavy-hex-27", chain_26(), *heavy_hex);
+    std::ifstream in(dir / "BNTF" / "16QBT_45CYC_TFL_0.qasm");
+    const std::string bntf = read_all(in);
+    if (heavy_hex && !bntf.empty()) place_row("BNTF 16QBT_45CYC_TFL_0 on synthetic-heavy-hex-27", bntf, *heavy_hex);
+    if (!bntf.empty()) place_row("BNTF 16QBT_45CYC_TFL_0 on a grid of 324", bntf, grid_target(18));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -596,11 +723,17 @@ int main(int argc, char** argv) {
     if (command == "compile") return compile_command(argc, argv);
     if (command == "place") return place_command(argc, argv);
     if (command == "speed" && argc > 2) {
-        routing_rows(argv[2]);
-        plan_rows();
-        run_rows();
+        const std::string part = argc > 3 ? argv[3] : "";
+        std::ifstream load("/proc/loadavg");
+        std::string averages;
+        std::getline(load, averages);
+        std::printf("load average: %s\n", averages.c_str());
+        if (part.empty() || part == "routing") routing_rows(argv[2]);
+        if (part.empty() || part == "plans") plan_rows();
+        if (part.empty() || part == "placement") place_rows(argv[2]);
+        if (part.empty() || part == "runs") run_rows();
         return 0;
     }
-    std::fprintf(stderr, "native_bench compile MAP BASIS [LAYOUT] < FILE | place TARGET < FILE | speed DIR\n");
+    std::fprintf(stderr, "native_bench compile MAP BASIS [LAYOUT] < FILE | place TARGET < FILE | speed DIR [routing|plans|placement|runs]\n");
     return 2;
 }

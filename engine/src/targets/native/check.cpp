@@ -6,6 +6,8 @@
 #include "forms/dyadic.hpp"
 #include "qasm/elab.hpp"
 #include "sim/exact/bitexact.hpp"
+#include "sim/statevector/drivers.hpp"
+#include "targets/native/exact_state.hpp"
 
 namespace vop::targets {
 
@@ -150,17 +152,9 @@ NativeCheckError device_error(const CompactCircuitError& e) {
     return NativeCheckError::of_device(std::move(error));
 }
 
-std::int64_t fidelity(const std::vector<ExactAmplitude>& a, const std::vector<ExactAmplitude>& b) {
-    using I = __int128;
-    const auto rounded = [](I x, I y) { return (x * y + (I{1} << 29)) >> 30; };
-    I re = 0, im = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        re += rounded(a[k].re, b[k].re) + rounded(a[k].im, b[k].im);
-        im += rounded(a[k].im, b[k].re) - rounded(a[k].re, b[k].im);
-    }
-    const I f = (re * re + im * im) >> 30;
-    return static_cast<std::int64_t>(f);
-}
+// The check's states are the largest work here: they use the cores, as the trajectory runner
+// of a run on a target does, up to 8.
+std::size_t check_threads() { return static_cast<std::size_t>(std::min<std::uint64_t>(sv_processor_count(), 8)); }
 
 }  // namespace
 
@@ -229,9 +223,10 @@ NativeStatus check_native(const NativeCircuit& native, std::span<const CompactOp
         for (std::uint8_t c : op.controls) moved.controls.push_back(place_of(c));
         reference.ops.push_back(std::move(moved));
     }
-    auto expected = exact_statevector(reference);
+    const std::size_t threads = check_threads();
+    auto expected = sparse_exact_state(reference, threads);
     if (auto* e = std::get_if<CompactCircuitError>(&expected)) return device_error(*e);
-    const ExactState& want = std::get<ExactState>(expected);
+    const SparseExactState& want = std::get<SparseExactState>(expected);
     reference = {};
 
     const bool moves = std::any_of(native.gates.begin(), native.gates.end(),
@@ -249,13 +244,11 @@ NativeStatus check_native(const NativeCircuit& native, std::span<const CompactOp
         auto circuit = qasm::dyadic_circuit(*program, true);
         if (!circuit) return reread_error(qasm::diagnostic_text(circuit.diagnostic()));
         if (auto fault = check_circuit(circuit->circuit)) return reread_error(fault->display());
-        auto got = exact_statevector(circuit->circuit);
+        auto got = sparse_exact_state(circuit->circuit, threads);
         if (auto* e = std::get_if<CompactCircuitError>(&got)) return device_error(*e);
-        const ExactState& have = std::get<ExactState>(got);
-        if (have.amplitudes.size() != want.amplitudes.size()) {
-            return NativeCheckError::coupling("internal: fidelity needs equal dimension");
-        }
-        const std::int64_t f = fidelity(want.amplitudes, have.amplitudes);
+        const SparseExactState& have = std::get<SparseExactState>(got);
+        if (have.n != want.n) return NativeCheckError::coupling("internal: fidelity needs equal dimension");
+        const std::int64_t f = exact_fidelity(want, have, threads);
         const std::int64_t one = std::int64_t{1} << 30;
         if ((f > one ? f - one : one - f) > (std::int64_t{1} << 14)) return NativeCheckError::mismatch(f);
     }
