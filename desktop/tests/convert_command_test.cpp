@@ -67,5 +67,29 @@ TEST(ConvertCommand, ProfilesAndRefusals) {
     EXPECT_EQ(bad_request["code"], "J003");
 }
 
+TEST(ConvertCommand, BellToJeffAndBackAndAgainGivesTheSameBytes) {
+    const Json to_jeff = convert({{"from", "qasm"}, {"to", "jeff"}, {"program", bell}});
+    ASSERT_TRUE(to_jeff.value("ok", false)) << to_jeff.dump();
+    EXPECT_EQ(to_jeff["to"], "jeff");
+    EXPECT_FALSE(to_jeff.contains("program"));
+    EXPECT_EQ(to_jeff["check"]["verdict"]["verdict"], "equivalent") << to_jeff["check"].dump();
+    const std::string module = to_jeff["program_base64"];
+
+    const Json back = convert({{"to", "qasm"}, {"program_base64", module}});  // "from" sniffed
+    ASSERT_TRUE(back.value("ok", false)) << back.dump();
+    EXPECT_EQ(back["from"], "jeff");
+    EXPECT_EQ(back["check"]["verdict"]["verdict"], "equivalent") << back["check"].dump();
+    EXPECT_EQ(back["program"], back["qasm"]);
+
+    const Json again = convert({{"to", "jeff"}, {"program", back["program"]}});
+    ASSERT_TRUE(again.value("ok", false)) << again.dump();
+    EXPECT_EQ(again["program_base64"], module);
+    const Json branching = convert(
+        {{"to", "jeff"},
+         {"program", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[1] c;\nh q[0];\n"
+                     "c[0] = measure q[0];\nif (c[0]) x q[1];\n"}});
+    EXPECT_EQ(branching["code"], "Q720") << branching.dump();
+}
+
 }  // namespace
 }  // namespace vop::desktop

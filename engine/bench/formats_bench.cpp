@@ -4,6 +4,9 @@
 //   formats_bench                     write_qir and read_qir beside llvm-as-14 on the same text,
 //                                     convert with its check beside reading, writing and reading
 //                                     back alone, and the reader's peak memory on a 16 MiB module
+//   formats_bench jeff < FILE         a jeff file read as the jeff front end reads it
+//   formats_bench jeff-speed          write_jeff and read_jeff beside the capnp tool, and the
+//                                     jeff reader at its limits
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include "formats/convert/request.hpp"
 #include "formats/qir/read/read.hpp"
 #include "formats/qir/write.hpp"
+#include "jeff_rows.hpp"
 #include "json/json_write.hpp"
 #include "llvm_tools.hpp"
 #include "qasm/elab.hpp"
@@ -193,8 +197,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == "peak") return peak(argv[2]);
+    if (argc == 2 && std::string(argv[1]) == "jeff") return vop::jeff::bench::read_stdin();
+    if (argc == 2 && std::string(argv[1]) == "jeff-speed") return vop::jeff::bench::speed();
     if (argc >= 2) {
-        std::fprintf(stderr, "usage: formats_bench [convert < REQUEST]\n");
+        std::fprintf(stderr, "usage: formats_bench [convert < REQUEST | jeff < FILE | jeff-speed]\n");
         return 2;
     }
     return speed();

@@ -111,11 +111,11 @@ TEST(ConvertRequest, SourceSniffedFromTheBytes) {
     EXPECT_EQ(a["code"], "Q004") << a.dump();
 }
 
-TEST(ConvertRequest, JeffIsRefusedUntilItsReaderAndWriter) {
-    EXPECT_EQ(error_of({{"to", "jeff"}, {"program", std::string(bell)}}),
-              "jeff: the writer of jeff files is not in this build yet [Q720]");
+TEST(ConvertRequest, JeffIsWrittenAndRead) {
+    const Json written = answer({{"to", "jeff"}, {"program", std::string(bell)}});
+    EXPECT_FALSE(written.contains("error")) << written.dump();
     EXPECT_EQ(error_of({{"to", "qasm"}, {"program_base64", "//4A"}}),
-              "jeff: the reader of jeff files is not in this build yet [Q700]");
+              "not a jeff module: 3 bytes: shorter than a segment table [Q700]");
 }
 
 TEST(ConversionFront, FindAndResolve) {

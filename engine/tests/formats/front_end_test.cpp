@@ -75,7 +75,7 @@ TEST(BuiltinFrontEnds, ReadDispatch) {
     // The same bytes as jeff reach the jeff reader.
     auto as_jeff = builtin_front_end(Format::Jeff).read(not_utf8);
     ASSERT_FALSE(as_jeff);
-    EXPECT_EQ(as_jeff.diagnostic().message, "jeff: the reader of jeff files is not in this build yet");
+    EXPECT_EQ(as_jeff.diagnostic().message, "not a jeff module: 2 bytes: shorter than a segment table");
     EXPECT_EQ(as_jeff.diagnostic().code, "Q700");
 
     auto read = builtin_front_end(Format::Qasm).read(bell);
@@ -100,7 +100,6 @@ TEST(BuiltinFrontEnds, WriteDispatchRefusals) {
         {Format::Qasm, "base", "a profile is QIR's; qasm takes none"},
         {Format::Jeff, "adaptive", "a profile is QIR's; jeff takes none"},
         {Format::Qir, "full", "profile: full is not a QIR profile; the profiles are base and adaptive"},
-        {Format::Jeff, std::nullopt, "jeff: the writer of jeff files is not in this build yet"},
     };
     for (const Case& c : cases) {
         auto written = builtin_front_end(c.format).write(p, c.profile);
