@@ -97,6 +97,18 @@ TEST(PulseOperations, TheScheduleDigestIsPinned) {
     ASSERT_TRUE(doc) << doc.error();
     EXPECT_EQ((*doc)["calibration"]["schedule"], "b0c05be68a90236395fca492e494e1348dab77d246bc7858c091bfa7a0886f65");
     EXPECT_EQ((*doc)["calibration"]["calibrations"], "04143407816fd7d7073324aa3fd3a5159631bbb0362512e76fdb2b6774592fa1");
+    // The digested text is written straight from the schedule, as the tree's compact text.
+    for (const std::string& text : {every_kind, pi_pulse, std::string("OPENQASM 3.0;"),
+                                    std::string("cal { port d0; frame f = newframe(d0, 5.0e9, 0); waveform "
+                                                "\u03c0w = constant(0.5im * \u03c0, 3dt); play(f, \u03c0w); "
+                                                "play(f, gaussian(1, 5dt, \u03c0 * 1dt)); }")}) {
+        const Json request{{"qasm", text}};
+        auto options = read_pulse_options(request);
+        ASSERT_TRUE(options);
+        auto program = read_job_program(request, *options);
+        ASSERT_TRUE(program) << program.error();
+        EXPECT_EQ(schedule_text(program->second), compact_json_text(schedule_json(program->second))) << text;
+    }
     // The whole document, byte for byte, and a thinned one.
     EXPECT_EQ(blake3_hex(compact_json_text(*doc)), "d093b5de78cdf61e7c7ac3ca69b17045b3eb48c273efc1cdd7a3acc2a1560f33");
     std::string cal = "cal { port d0; frame f = newframe(d0, 5.0e9, 0.5);";
