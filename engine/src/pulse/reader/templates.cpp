@@ -24,11 +24,23 @@ bool is_capture(std::string_view name) {
            name == "capture_v3" || name == "capture_v4";
 }
 
+// Two hex digits a byte, from a table made once.
 void append_hex(std::string& out, double value) {
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr auto pairs = [] {
+        std::array<char, 512> t{};
+        constexpr char digits[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) {
+            t[2 * b] = digits[b >> 4];
+            t[2 * b + 1] = digits[b & 0xF];
+        }
+        return t;
+    }();
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     char text[16];
-    for (int i = 15; i >= 0; --i, bits >>= 4) text[i] = digits[bits & 0xF];
+    for (int i = 14; i >= 0; i -= 2, bits >>= 8) {
+        text[i] = pairs[2 * (bits & 0xFF)];
+        text[i + 1] = pairs[2 * (bits & 0xFF) + 1];
+    }
     out.append(text, sizeof text);
 }
 
