@@ -75,19 +75,21 @@ enum class InstructionKind : std::uint8_t {
 // "play", "delay", "shift_phase", …, in the order of the kinds.
 std::string_view instruction_word(InstructionKind kind);
 
+// 72 bytes: a program holds up to a million of them, and each page of the list is touched once.
 struct PulseInstruction {
     InstructionKind kind = InstructionKind::Barrier;
     std::uint32_t line = 0;
-    std::size_t frame = 0;
+    std::uint32_t frame = 0;
+    std::uint32_t waveform = 0;  // play
+    std::optional<std::uint32_t> bit;  // capture: the program bit it writes
     std::uint64_t start = 0;
-    std::uint64_t waveform = 0;  // play
     std::uint64_t length = 0;    // delay, capture
     double phase = 0;            // play: the frame's phase at start
     double frequency_hz = 0;     // play: the frame's frequency at start
     double carrier = 0;          // play: carrier cycles at start, in [0, 1)
     double value = 0;            // phase and frequency instructions, as written
-    std::optional<std::uint64_t> bit;  // capture: the program bit it writes
 };
+static_assert(sizeof(PulseInstruction) == 72);
 
 struct GateCall {
     std::string name;
