@@ -479,14 +479,20 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::
     for (std::size_t i = 0; i < calibration.params.size(); ++i) {
         if (calibration.params[i].named) bound.push_back({calibration.params[i].name, CalValue::number(values[i])});
     }
-    std::vector<std::size_t>& frames = reader.call_frames;  // a body applies no calibration
-    frames.clear();
-    for (const std::string& name : calibration.frames) {
-        const CalValue* v = declared_value(reader, name);
-        if (v != nullptr && v->kind == K::Frame) frames.push_back(v->index);
+    if (!calibration.frames_found) {
+        std::vector<std::size_t>& found_frames = calibration.frame_indices;
+        found_frames.clear();
+        bool all = true;
+        for (const std::string& name : calibration.frames) {
+            const CalValue* v = declared_value(reader, name);
+            all = all && v != nullptr;
+            if (v != nullptr && v->kind == K::Frame) found_frames.push_back(v->index);
+        }
+        std::sort(found_frames.begin(), found_frames.end());
+        found_frames.erase(std::unique(found_frames.begin(), found_frames.end()), found_frames.end());
+        calibration.frames_found = all;
     }
-    std::sort(frames.begin(), frames.end());
-    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    const std::vector<std::size_t>& frames = calibration.frame_indices;  // a body applies no calibration
     std::uint64_t t = 0;
     for (std::size_t f : frames) t = std::max(t, reader.clocks[f].time);
     for (std::uint32_t q : qubits) {

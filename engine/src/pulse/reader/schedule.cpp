@@ -31,12 +31,6 @@ std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstr
     }
 }
 
-double reduce_phase(double value) {
-    const double turns = std::floor(value / kTwoPi);
-    const double whole = turns * kTwoPi;
-    return value - whole;
-}
-
 Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string_view code, std::string message) {
     return Diagnostic{std::move(message), qasm::diagnostic_position(text, span.line, span.column, span.start, span.end),
                       code};
@@ -44,14 +38,14 @@ Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string
 
 std::string number_text(double value) { return double_plain_text(value); }
 
-QasmStatus ScheduleClocks::push_instruction(PulseInstruction instruction, const Span& span) {
+QasmStatus ScheduleClocks::push_instruction(const PulseInstruction& instruction, const Span& span) {
     if (schedule.instructions.size() >= kMaxInstructions) {
         return pulse_diagnostic(text, span, "Q458",
                                 "the schedule holds more than " + std::to_string(kMaxInstructions) + " instructions");
     }
-    instruction.start = clocks[instruction.frame].time;
-    instruction.line = span.line;
-    schedule.instructions.push_back(std::move(instruction));
+    PulseInstruction& kept = schedule.instructions.emplace_back(instruction);
+    kept.start = clocks[instruction.frame].time;
+    kept.line = span.line;
     return {};
 }
 

@@ -6,6 +6,7 @@
 // A returned schedule never changes again.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -126,8 +127,12 @@ struct FrameClock {
     double cycles = 0;
 };
 
-// reduce(v) = v − floor(v / 2π) × 2π, in that order.
-double reduce_phase(double value);
+// reduce(v) = v − floor(v / 2π) × 2π, in that order (inline: every phase change reduces).
+inline double reduce_phase(double value) {
+    const double turns = std::floor(value / kTwoPi);
+    const double whole = turns * kTwoPi;
+    return value - whole;
+}
 
 // A diagnostic at a span of the program text (its position by `diagnostic_position`).
 Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string_view code, std::string message);
@@ -143,7 +148,7 @@ struct ScheduleClocks {
     std::map<std::uint32_t, std::uint64_t> qubit_clocks;
     std::set<std::size_t> warned_frames;
 
-    QasmStatus push_instruction(PulseInstruction instruction, const Span& span);
+    QasmStatus push_instruction(const PulseInstruction& instruction, const Span& span);
     QasmStatus advance_frame(std::size_t frame, std::uint64_t samples, const Span& span);
     void barrier_frames(const std::vector<std::size_t>& frames, std::uint32_t line, bool record);
     std::vector<std::size_t> frames_on_qubits(const std::vector<std::uint32_t>& qubits) const;

@@ -39,6 +39,10 @@ struct Calibration {
     std::vector<std::uint32_t> qubits;
     std::vector<CalStatement> body;
     std::vector<std::string> frames;
+    // The frames' indices, found at a call once every name is declared: names are declared
+    // once and never change, so later calls reuse them.
+    mutable std::vector<std::size_t> frame_indices;
+    mutable bool frames_found = false;
 };
 
 struct PulseReader : ScheduleClocks {
@@ -53,9 +57,8 @@ struct PulseReader : ScheduleClocks {
     // first calibration applied sizes the instruction list for all of them at its own count.
     std::uint64_t calls_ahead = 0;
     bool reserved = false;
-    // Kept between calls so that a call allocates nothing of its own for them: the frames of
-    // the calibration being applied and the key of the waveform being made.
-    std::vector<std::size_t> call_frames;
+    // Kept between calls so that a call allocates nothing of its own for it: the key of the
+    // waveform being made.
     std::string waveform_key;
 
     // Appends a warning at the span.
