@@ -24,6 +24,11 @@ import { historyPane } from './history/pane.js';
 import { draftKeeper } from './program/draft.js';
 import { targetsPanel } from './device/panel.js';
 import { qecPanel } from './qec/pane.js';
+import { FeatureFlags, governPredict } from './flags.js';
+import { ProposalRules, selectedLines, holdChanges } from './program/rules.js';
+import { heldLines } from './editor/held_lines.js';
+import { pageAids } from './aids.js';
+import { PREDICT_KEY } from './run/flow.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -152,8 +157,9 @@ export function mountPage(root) {
   // The debugger re-steps after the redraw, so its step mark lands on the new drawing.
   const refreshProgramViews = () => {
     // The debugger steps again once the drawing is redrawn, so its mark lands on the new one.
-    circuit.refresh().then((drawn) => { if (drawn) debug.stale(); }).finally(() => flow?.refreshPlan());
+    circuit.refresh().then((drawn) => { if (drawn) debug.stale(); pane.refreshHeld(); }).finally(() => flow?.refreshPlan());
     draft.write(editor.text());
+    aids.stale(editor.text());
   };
   const scheduleRefresh = () => {
     clearTimeout(refreshTimer);
@@ -161,13 +167,32 @@ export function mountPage(root) {
   };
   const inputs = inputsView(() => { editor?.inputsChanged(); scheduleRefresh(); });
   const engine = withInputs(local, inputs.values, local);
-  const pane = programPane({ desktop, engine: local, setStatus: status.setStatus, inputs, jobSettings: settings });
+  // The switches apply from what this browser keeps, at start and on every change.
+  const flags = new FeatureFlags(root, storage);
+  const rules = new ProposalRules({
+    storage,
+    selection: () => {
+      const cm = editor.view.state;
+      const { from, to } = cm.selection.main;
+      return selectedLines(from, to, (at) => cm.doc.lineAt(at));
+    },
+    hold: (a, z) => {
+      editor.view.dispatch({ changes: holdChanges(editor.view.state.doc, a, z) });
+      status.setStatus(translate('frame.held', { a, z }), 'ok');
+    },
+    changed: () => pane.refreshHeld(),
+  });
+  const pane = programPane({
+    desktop, engine: local, setStatus: status.setStatus, inputs, jobSettings: settings, rules,
+    markHeld: (ops) => circuit.mark('qc-held', ops),
+  });
   show('program', pane.node);
   editor = createEditor(pane.editorHost, {
     nonce: state.styleNonce, engine, inputs, badge: pane.lintBadge,
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
   });
   pane.attach(editor);
+  editor.setHeldLines(heldLines);
   // An edit drawn on the diagram replaces the engine's range of the editor's text in one change,
   // so undo takes it back in one step. (Refused while a proposal is under review once the
   // versions panel holds proposals.)
@@ -182,9 +207,13 @@ export function mountPage(root) {
   const circuit = circuitPane({
     engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop,
     palette: visual.node, onRedraw: (drawing) => visual.attach(drawing, drawing.geometry),
+    critiqueOn: () => flags.on('critique'), onCritique: (answer) => aids.critique.update(answer),
   });
   visual.bind(circuit.diagram);
+  const aids = pageAids({ engine, circuit, editor, propose: pane.propose, setStatus: status.setStatus, shows: pane.shows, storage });
+  circuit.node.append(aids.critique.node, ...aids.lenses.map((lens) => lens.node));
   show('circuit', circuit.node);
+  show('found', aids.found.node);
   const debug = stepDebugger(engine, editor.text, () => flow.buildRequest(), inputs.values,
     (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
   show('debugger', debug.node);
@@ -212,10 +241,13 @@ export function mountPage(root) {
   // The error-correction pane asks the engine about codes, not about the program.
   show('qec', qecPanel(local).node);
   flow = runFlow({
-    state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus,
+    state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus, onRan: () => aids.critique.ran(),
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
     engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
   });
+
+  governPredict(flags, controls.predictCheck, () => { try { return storage?.getItem(PREDICT_KEY) === '1'; } catch { return false; } });
+  flags.apply();
 
   // Start: the program of a link, else the draft kept here, else the first example.
   const stored = draft.stored();
@@ -243,6 +275,6 @@ export function mountPage(root) {
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery: null, versions: null, rules: null, debug, course: null, propose: null,
+    gallery: null, versions: null, rules, debug, course: null, propose: pane.propose,
   };
 }

@@ -2,17 +2,20 @@
 // region, the editor host, the generator inputs and the job settings; and the paths by which a
 // change that is not the user's typing enters the editor.
 //
-// programPane({ desktop, engine, setStatus, inputs, jobSettings, versions, document }) ->
+// programPane({ desktop, engine, setStatus, inputs, jobSettings, versions, rules, markHeld }) ->
 //   { node, editorHost (#ca-editor), lintBadge (#ca-lint), shows (#ca-shows), review (#ca-review),
 //     attach(editor), recordOrigin(name, change) -> bool, saveFile(name, text, type) -> path or name,
 //     downloadFile(name, text, type), downloadJob(job), copyLink(), open(file),
 //     propose(...), refreshHeld(), showHands(record), markHands() }
-// `engine` is the unwrapped local engine (convert, saveProgram, saveJob). `versions`, when the
-// versions panel exists, offers busy(), recordPending() and recordVersion(by); without it every
-// change is made at once. propose, the hands and the held marks wait for the versions and rules
-// panels: until then they do nothing.
+// `engine` is the unwrapped local engine (convert, saveProgram, saveJob, locks). `versions`, when
+// the versions panel exists, offers busy(), recordPending() and recordVersion(by); without it
+// every change is made at once, and propose, which needs its review, declines. `rules` is the
+// rules view (its node stands above the job settings; refreshHeld tells it how many regions are
+// held) and markHeld(ops) marks the held operations on the diagram. The hands wait for the
+// versions panel: until then they do nothing.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
+import { inputNames } from '../generators/inputs.js';
 import { formatOf, FORMAT_NAMES, conversionRequest, openedFromText, jobFileName, programLink } from './files.js';
 
 export function downloadFile(name, text, type) {
@@ -24,7 +27,11 @@ export function downloadFile(name, text, type) {
   setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
-export function programPane({ desktop = false, engine, setStatus = () => {}, inputs, jobSettings, versions = null } = {}) {
+export const NO_VERSIONS = 'a proposal needs the Versions panel, which this build does not have yet';
+
+export function programPane({
+  desktop = false, engine, setStatus = () => {}, inputs, jobSettings, versions = null, rules = null, markHeld = () => {},
+} = {}) {
   const lintBadge = element('span', { class: 'ca-badge', id: 'ca-lint', text: '…' });
   const heading = element('h2', { id: 'ca-program-h', text: translate('frame.program') });
   const button = (key, extra = {}) => element('button', { class: 'ca-btn ca-small', type: 'button', text: translate(key), ...extra });
@@ -40,7 +47,7 @@ export function programPane({ desktop = false, engine, setStatus = () => {}, inp
   const review = element('div', { class: 'ca-review', id: 'ca-review', hidden: true, role: 'region', 'aria-label': translate('frame.review_label') });
   const editorHost = element('div', { class: 'ca-editor', id: 'ca-editor' });
   const node = element('section', { class: 'ca-pane ca-program', 'aria-labelledby': 'ca-program-h' },
-    head, shows, review, editorHost, inputs?.node, /* the rules for proposals come here */ jobSettings?.node);
+    head, shows, review, editorHost, inputs?.node, rules?.node, jobSettings?.node);
 
   let editor = null;
   const text = () => editor?.text() ?? '';
@@ -127,6 +134,32 @@ export function programPane({ desktop = false, engine, setStatus = () => {}, inp
     }
   };
 
+  // Every proposal goes through the versions panel's review; without it none takes place.
+  const propose = async () => {
+    if (versions?.busy?.()) {
+      setStatus(translate('frame.choose_first'), 'bad');
+      return null;
+    }
+    setStatus(translate('frame.versions_error', { error: NO_VERSIONS }), 'bad');
+    return null;
+  };
+
+  // The held operations of the text as it stands; an answer for a text since edited is dropped,
+  // and a failure counts as no answer.
+  const refreshHeld = async () => {
+    const source = text();
+    let answer = null;
+    try {
+      const given = inputNames(source).length ? inputs?.values?.() ?? {} : {};
+      answer = await engine.locks('held', { source, inputs: given });
+    } catch {
+      answer = null;
+    }
+    if (text() !== source) return;
+    markHeld(answer?.ops ?? []);
+    rules?.show(Array.isArray(answer?.held) ? answer.held.length : 0);
+  };
+
   openButton.addEventListener('click', () => fileInput.click());
   fileInput.addEventListener('change', () => {
     const file = fileInput.files?.[0];
@@ -146,9 +179,8 @@ export function programPane({ desktop = false, engine, setStatus = () => {}, inp
       editor.onChange?.(() => { shows.textContent = ''; });
     },
     recordOrigin, saveFile, downloadFile, downloadJob, copyLink, open,
-    // Hooks for the versions and rules panels.
-    propose: async () => null,
-    refreshHeld: async () => {},
+    propose, refreshHeld,
+    // Hooks for the versions panel.
     showHands: () => {},
     markHands: () => {},
   };

@@ -13,6 +13,14 @@ import enStateViews from './en/state_views.js';
 import enUpdate from './en/update.js';
 import enVerdictView from './en/verdict_view.js';
 import enVisualEdit from './en/visual_edit.js';
+import enCompileView from './en/compile_view.js';
+import enCritiqueView from './en/critique_view.js';
+import enEstimateView from './en/estimate_view.js';
+import enFlags from './en/flags.js';
+import enNovelty from './en/novelty.js';
+import enRewriteView from './en/rewrite_view.js';
+import enRules from './en/rules.js';
+import enShortcutsView from './en/shortcuts_view.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
@@ -26,6 +34,14 @@ import zhStateViews from './zh-CN/state_views.js';
 import zhUpdate from './zh-CN/update.js';
 import zhVerdictView from './zh-CN/verdict_view.js';
 import zhVisualEdit from './zh-CN/visual_edit.js';
+import zhCompileView from './zh-CN/compile_view.js';
+import zhCritiqueView from './zh-CN/critique_view.js';
+import zhEstimateView from './zh-CN/estimate_view.js';
+import zhFlags from './zh-CN/flags.js';
+import zhNovelty from './zh-CN/novelty.js';
+import zhRewriteView from './zh-CN/rewrite_view.js';
+import zhRules from './zh-CN/rules.js';
+import zhShortcutsView from './zh-CN/shortcuts_view.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
 export const AREA_ORDER = [
@@ -40,11 +56,15 @@ export const TABLES = {
     circuit_svg: enCircuitSvg, debugger: enDebugger, device: enDevice, dom: enDom, examples: enExamples, frame: enFrame,
     generators: enGenerators, hardware: enHardware, predict: enPredict, state_views: enStateViews,
     update: enUpdate, verdict_view: enVerdictView, visual_edit: enVisualEdit,
+    compile_view: enCompileView, critique_view: enCritiqueView, estimate_view: enEstimateView, flags: enFlags,
+    novelty: enNovelty, rewrite_view: enRewriteView, rules: enRules, shortcuts_view: enShortcutsView,
   },
   'zh-CN': {
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
     generators: zhGenerators, hardware: zhHardware, predict: zhPredict, state_views: zhStateViews,
     update: zhUpdate, verdict_view: zhVerdictView, visual_edit: zhVisualEdit,
+    compile_view: zhCompileView, critique_view: zhCritiqueView, estimate_view: zhEstimateView, flags: zhFlags,
+    novelty: zhNovelty, rewrite_view: zhRewriteView, rules: zhRules, shortcuts_view: zhShortcutsView,
   },
 };
 

@@ -28,7 +28,8 @@ test('the Bell diagram, its text form and its description', { skip }, async () =
   assert.equal(seen.label, 'The circuit: 2 qubits, 4 operations in 3 columns');
   assert.deepEqual(seen.pane, ['SECTION', 'ca-circuit-h', 'Circuit']);
   assert.deepEqual(seen.head, ['ca-circuit-h', 'ca-grow', 'ca-plan', 'ca-astext', 'ca-export-svg', 'ca-export-tex']);
-  assert.deepEqual(seen.order, ['ca-head', 'ca-palette', 'ca-diagram', 'ca-describe', 'ca-circuit', 'ca-legend']);
+  assert.deepEqual(seen.order, ['ca-head', 'ca-palette', 'ca-diagram', 'ca-describe', 'ca-circuit', 'ca-legend', 'ca-critique',
+    'ca-shortcuts-panel', 'ca-rewrites-panel', 'ca-compile-panel', 'ca-estimate-panel']);
   assert.deepEqual(seen.items, ['H on q0', '● on q0, ⊕ on q1', 'M0 on q0', 'M1 on q1']);
   assert.equal(seen.textHidden, true);
   assert.deepEqual(seen.toggle, ['Text', 'false']);

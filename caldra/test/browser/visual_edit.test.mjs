@@ -48,7 +48,8 @@ test('the palette between the head and the diagram; an H dropped on wire 1 is wr
     role: document.querySelector('#ca-diagram svg.qc').getAttribute('role'),
     items: [...document.querySelectorAll('#ca-diagram .qc-item')].map((g) => [g.getAttribute('role'), g.getAttribute('tabindex'), g.getAttribute('aria-label')]),
   }));
-  assert.deepEqual(seen.order, ['ca-head', 'ca-palette', 'ca-diagram', 'ca-describe', 'ca-circuit', 'ca-legend']);
+  assert.deepEqual(seen.order, ['ca-head', 'ca-palette', 'ca-diagram', 'ca-describe', 'ca-circuit', 'ca-legend', 'ca-critique',
+    'ca-shortcuts-panel', 'ca-rewrites-panel', 'ca-compile-panel', 'ca-estimate-panel']);
   assert.deepEqual(seen.palette, ['Edit by drawing', 'H', 'X', 'Y', 'Z', 'S', 'T', 'Rz(π/4)', 'CX', 'CZ', 'SWAP', 'Delete gate']);
   assert.equal(seen.role, 'group');
   assert.deepEqual(seen.items, [

@@ -165,3 +165,44 @@ test('on the desktop saveFile answers the path and downloadJob saves under the j
   engine.saveProgram = async () => { throw new Error('/home/me/Documents/Caldra: read-only file system'); };
   await assert.rejects(pane.saveFile('x.json', '{}', 'application/json'), /read-only file system/);
 });
+
+test('refreshHeld marks the held operations and counts the regions; a failure or a moved text counts as none', async () => {
+  installFakeDom();
+  let text = 'OPENQASM 3.0;\n// @lock\nh q[0];\n// @unlock\n';
+  let answer = { ops: [0], held: [[2, 4]] };
+  const asked = [];
+  const engine = { locks: async (name, args) => { asked.push([name, args]); if (answer instanceof Error) throw answer; return answer; } };
+  const marks = [];
+  const shown = [];
+  const inputs = { values: () => ({ n: 3 }) };
+  const pane = programPane({ engine, inputs, rules: { node: null, show: (n) => shown.push(n) }, markHeld: (ops) => marks.push(ops) });
+  pane.attach({ text: () => text, onChange: () => {} });
+  await pane.refreshHeld();
+  assert.deepEqual(asked, [['held', { source: text, inputs: {} }]]);
+  assert.deepEqual([marks, shown], [[[0]], [1]]);
+  // A generator's inputs go with it.
+  text = 'OPENQASM 3.0;\ninput int n;\n';
+  answer = { ops: [], held: [] };
+  await pane.refreshHeld();
+  assert.deepEqual(asked[1], ['held', { source: text, inputs: { n: 3 } }]);
+  answer = new Error('locks needs the intents and verdicts, which this build does not have yet');
+  await pane.refreshHeld();
+  assert.deepEqual([marks.at(-1), shown.at(-1)], [[], 0]);
+  const moving = { locks: async () => { text = 'edited'; return { ops: [5], held: [[1, 2]] }; } };
+  const stale = programPane({ engine: moving, rules: { node: null, show: (n) => shown.push(n) }, markHeld: (ops) => marks.push(ops) });
+  stale.attach({ text: () => text, onChange: () => {} });
+  const before = marks.length;
+  await stale.refreshHeld();
+  assert.equal(marks.length, before);
+});
+
+test('propose declines without the versions panel, and while a review is open', async () => {
+  const said = [];
+  installFakeDom();
+  const pane = programPane({ setStatus: (text, kind) => said.push([text, kind]) });
+  assert.equal(await pane.propose('OPENQASM 3.0;\n', { kind: 'engine', name: 'a fix' }, 'Fixed: x'), null);
+  assert.deepEqual(said, [['Versions: a proposal needs the Versions panel, which this build does not have yet', 'bad']]);
+  const busy = programPane({ versions: { busy: () => true }, setStatus: (text, kind) => said.push([text, kind]) });
+  assert.equal(await busy.propose('x'), null);
+  assert.deepEqual(said.at(-1), ['Choose on the proposal under review first.', 'bad']);
+});

@@ -13,13 +13,15 @@ import { cannotLook, openWindow, shoot, sleep, tool, waitDrawn } from '../../too
 const skip = cannotLook(process.env.VOP_DESKTOP_EXE, ['xdotool', 'import', 'convert']);
 
 // Places in the 1440 × 960 window: the X chip of the palette, a point on wire q1 right of the
-// Bell pair's drawing, the diagram's box, the footer's right half (the status line, wherever the
-// taller column ends) and the editor.
+// Bell pair's drawing, the diagram's box, the editor, a place on the page's own background
+// under the program pane, and the footer's right half (the status line) once the page is
+// scrolled to its foot: the side column reaches below the window.
 const CHIP_X = [947, 145];
 const ON_Q1 = [1150, 236];
 const DIAGRAM = '640x110+780+170';
-const STATUS = '700x60+740+600';
-const EDITOR = [300, 400];
+const EDITOR = [300, 250];
+const BACKGROUND = [300, 850];
+const STATUS = '700x75+740+885';
 const OK = { dark: [0x00, 0xe5, 0xa0], light: [0x04, 0x78, 0x57] };
 
 const crop = (png, box) => tool('convert', [png, '-crop', box, '-depth', '8', 'rgb:-'], 'buffer');
@@ -43,6 +45,9 @@ const rightEdge = (rgb) => {
   return -1;
 };
 const click = (id, [x, y]) => tool('xdotool', ['mousemove', '--window', id, String(x), String(y), 'click', '1']);
+// The mouse wheel over the page's background: down to the page's foot, or up to its head.
+const scroll = (id, down) => tool('xdotool', ['mousemove', '--window', id, String(BACKGROUND[0]), String(BACKGROUND[1]),
+  'click', '--repeat', '40', '--delay', '10', down ? '5' : '4']);
 
 async function until(id, png, test, tries = 60) {
   for (let i = 0; i < tries; ++i) {
@@ -66,15 +71,26 @@ test('in the window an armed X clicked onto wire q1 is drawn and said; Ctrl+Z ta
     shoot(window.id, png);
     const bell = rightEdge(crop(png, DIAGRAM));
     assert.ok(bell > 100, `the Bell pair's drawing ends at ${bell}`);
+    scroll(window.id, true);
+    await sleep(300);
+    shoot(window.id, png);
     assert.equal(near(crop(png, STATUS), OK[theme]), 0, 'no ok status before the edit');
+    scroll(window.id, false);
+    await until(window.id, png, () => Math.abs(rightEdge(crop(png, DIAGRAM)) - bell) <= 3, 20);
 
     click(window.id, CHIP_X);
     await sleep(300);
     click(window.id, ON_Q1);
-    const said = await until(window.id, png, () => near(crop(png, STATUS), OK[theme]) >= 20 && rightEdge(crop(png, DIAGRAM)) >= bell + 30);
+    const drawn = await until(window.id, png, () => rightEdge(crop(png, DIAGRAM)) >= bell + 30);
     const artefact = process.env.VOP_WINDOW_SHOT ? join(dirname(process.env.VOP_WINDOW_SHOT), 'window-edit.png') : null;
     if (artefact) copyFileSync(png, artefact);
-    assert.ok(said, 'the edit was neither said in the ok colour nor drawn');
+    scroll(window.id, true);
+    const said = await until(window.id, png, () => near(crop(png, STATUS), OK[theme]) >= 20, 20);
+    scroll(window.id, false);
+    // Back at the head of the page, the edited drawing shows again.
+    await until(window.id, png, () => rightEdge(crop(png, DIAGRAM)) >= bell + 30, 20);
+    assert.ok(drawn, 'the edit was not drawn');
+    assert.ok(said, 'the edit was not said in the ok colour');
 
     click(window.id, EDITOR);
     tool('xdotool', ['key', '--window', window.id, '--clearmodifiers', 'ctrl+z']);
