@@ -5,6 +5,10 @@
 
 #include "core/double_text.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace vop::pulse {
 
 std::string_view port_kind_word(PortKind kind) {
@@ -20,6 +24,23 @@ std::string_view instruction_word(InstructionKind kind) {
     static constexpr std::string_view words[] = {"play",     "delay",           "shift_phase",   "set_phase",
                                                  "shift_frequency", "set_frequency", "capture", "barrier"};
     return words[static_cast<std::size_t>(kind)];
+}
+
+void reserve_instructions(std::vector<PulseInstruction>& list, std::size_t count) {
+    if (count <= list.capacity()) return;
+    list.reserve(count);
+#if defined(__linux__)
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    const std::size_t bytes = list.capacity() * sizeof(PulseInstruction);
+    if (bytes < 4 * huge) return;
+    // Only the part past what the list already holds is untouched; advice is a hint, and a
+    // system without huge pages ignores it.
+    const auto first = reinterpret_cast<std::uintptr_t>(list.data() + list.size());
+    const auto last = reinterpret_cast<std::uintptr_t>(list.data()) + bytes;
+    const std::uintptr_t from = (first + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = last & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction) {

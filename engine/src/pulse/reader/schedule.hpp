@@ -115,6 +115,11 @@ struct PulseSchedule {
     std::vector<Diagnostic> warnings;
 };
 
+// Room for `count` instructions in all. A large list is asked to sit on huge pages where the
+// system offers them: its pages are each touched once, and a fault a 4 KiB page costs more than
+// writing the instructions does.
+void reserve_instructions(std::vector<PulseInstruction>& list, std::size_t count);
+
 // The length an instruction occupies on its frame, in samples.
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction);
 
