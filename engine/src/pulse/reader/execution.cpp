@@ -509,7 +509,7 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::
         auto& list = reader.schedule.instructions;
         const std::uint64_t each = list.size() - before;
         const std::uint64_t room = std::min<std::uint64_t>(kMaxInstructions - list.size(), each * reader.calls_ahead);
-        reserve_instructions(list, list.size() + room);
+        reserve_on_huge_pages(list, list.size() + room);
     }
     if (measured_bit) {
         const std::optional<CalValue>& result = *ran;

@@ -26,20 +26,18 @@ std::string_view instruction_word(InstructionKind kind) {
     return words[static_cast<std::size_t>(kind)];
 }
 
-void reserve_instructions(std::vector<PulseInstruction>& list, std::size_t count) {
-    if (count <= list.capacity()) return;
-    list.reserve(count);
+void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes) {
 #if defined(__linux__)
     constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    const std::size_t bytes = list.capacity() * sizeof(PulseInstruction);
     if (bytes < 4 * huge) return;
-    // Only the part past what the list already holds is untouched; advice is a hint, and a
-    // system without huge pages ignores it.
-    const auto first = reinterpret_cast<std::uintptr_t>(list.data() + list.size());
-    const auto last = reinterpret_cast<std::uintptr_t>(list.data()) + bytes;
-    const std::uintptr_t from = (first + huge - 1) & ~(huge - 1);
-    const std::uintptr_t to = last & ~(huge - 1);
+    const auto base = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (base + used + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (base + bytes) & ~(huge - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)used;
+    (void)bytes;
 #endif
 }
 

@@ -115,10 +115,18 @@ struct PulseSchedule {
     std::vector<Diagnostic> warnings;
 };
 
-// Room for `count` instructions in all. A large list is asked to sit on huge pages where the
-// system offers them: its pages are each touched once, and a fault a 4 KiB page costs more than
-// writing the instructions does.
-void reserve_instructions(std::vector<PulseInstruction>& list, std::size_t count);
+// Asks the system to back the untouched tail [data + used, data + bytes) of a large buffer
+// with huge pages where it offers them: a schedule's lists are written once, front to back,
+// and a fault a 4 KiB page costs more than writing the records does. Only a hint.
+void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes);
+
+// Room for `count` elements in all, the new room advised as above.
+template <typename T>
+void reserve_on_huge_pages(std::vector<T>& list, std::size_t count) {
+    if (count <= list.capacity()) return;
+    list.reserve(count);
+    advise_huge_pages(list.data(), list.size() * sizeof(T), list.capacity() * sizeof(T));
+}
 
 // The length an instruction occupies on its frame, in samples.
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction);
