@@ -105,6 +105,11 @@ TEST(PulseReader, RefusesEachStatementKindInItsOwnWords) {
         {"delay[100] $0;", "Q406", "the delay is a duration: give it a unit (`160dt`, `80ns`)", 1, 7},
         {"cal { delay[4194300dt] ; }", "Q457", "a delay in a calibration names its frames: `delay[100dt] f;`", 1, 7},
         {"x $0, $0;", "Q109", "$0 is named twice", 1, 7},
+        {"cal { port d0; frame f = newframe(d0, 5.0e9, 0); waveform a = constant(1, 1048576dt);\n"
+         "waveform b = constant(0.5, 1048576dt); waveform c = constant(0.25, 1048576dt);\n"
+         "waveform d = constant(0.125, 1048576dt); waveform b2 = constant(0.5, 1048576dt);\n"
+         "waveform e = constant(0.0625, 1dt); }",
+         "Q456", "the waveforms hold more than 4194304 samples in all", 4, 14},
         {"cal { f.phase = 1; }", "Q455",
          "a frame's attributes (`f.phase`, `f.frequency`, `f.time`) are not taken: write set_phase, shift_phase, "
          "set_frequency and shift_frequency",

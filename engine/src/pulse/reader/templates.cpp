@@ -275,31 +275,35 @@ QasmResult<CalValue> capture(PulseReader& reader, std::string_view name, std::sp
 
 }  // namespace
 
-std::string samples_key_text(std::span<const Sample> samples) {
-    std::string out;
-    out.reserve(samples.size() * 32);
+void append_samples_key(std::string& out, std::span<const Sample> samples) {
+    out.reserve(out.size() + samples.size() * 32);
     for (const Sample& s : samples) {
         append_hex(out, s.re);
         append_hex(out, s.im);
     }
+}
+
+std::string samples_key_text(std::span<const Sample> samples) {
+    std::string out;
+    append_samples_key(out, samples);
     return out;
 }
 
 QasmResult<CalValue> intern_waveform(PulseReader& reader, std::string key, std::string label,
                                      std::vector<Sample> samples, const Span& span) {
-    if (auto it = reader.waveform_keys.find(key); it != reader.waveform_keys.end()) {
-        return CalValue::of(K::Waveform, it->second);
-    }
+    // One hash of the key, however long: a listed waveform's key holds all its samples.
+    const std::size_t index = reader.schedule.waveforms.size();
+    auto [it, inserted] = reader.waveform_keys.try_emplace(std::move(key), index);
+    if (!inserted) return CalValue::of(K::Waveform, it->second);
     const std::uint64_t n = samples.size();
     if (reader.total_samples + n > kMaxTotalSamples) {
+        reader.waveform_keys.erase(it);
         return pulse_diagnostic(reader.text, span, "Q456",
                                 "the waveforms hold more than " + std::to_string(kMaxTotalSamples) + " samples in all");
     }
     reader.total_samples += n;
-    const std::size_t index = reader.schedule.waveforms.size();
     reader.schedule.waveforms.push_back({std::move(label), std::move(samples)});
     reader.waveform_named.push_back(false);
-    reader.waveform_keys.emplace(std::move(key), index);
     return CalValue::of(K::Waveform, index);
 }
 
