@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "job/refusal.hpp"
 #include "main/dispatcher.hpp"
 #include "support/headless_suite.hpp"
 
@@ -119,6 +120,11 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
                                        "c[0] = measure q[0];\nc[1] = measure q[1];\n");
              EXPECT_EQ(result["receipt"]["alg"], "ed25519");
          }},
+        {"convert",
+         exactly(R"({"message":"no program: give \"program\" (text) or \"program_base64\" (bytes, for jeff) [J003]",)"
+                 R"("code":"J003","codes":["J003"],"outcome":"refused","meaning":")" +
+                 std::string(find_job_code("J003")->meaning) +
+                 R"(","error":"no program: give \"program\" (text) or \"program_base64\" (bytes, for jeff) [J003]"})")},
         {"critique",
          [](const std::string& body) {
              const Json doc = Json::parse(body);

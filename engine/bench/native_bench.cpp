@@ -627,9 +627,11 @@ void run_rows() {
             std::printf("  %-16s %2u qubits: %s\n", c.method, c.qubits, job.error().c_str());
             continue;
         }
-        // The fastest of three of each, taken in turn.
+        // The fastest of each, taken in turn: 25 of the density matrices, whose times of a few ms
+        // swing with the machine's load (each gate starts its threads), three of the trajectories.
+        const bool density = std::string(c.method) == "density_matrix";
         double whole = 1e300, plain = 1e300;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < (density ? 25 : 3); ++i) {
             const auto start = Clock::now();
             auto result = run_target_job(request, plan);
             if (!result) {
@@ -637,8 +639,7 @@ void run_rows() {
                 break;
             }
             whole = std::min(whole, seconds_since(start));
-            plain = std::min(plain, std::string(c.method) == "density_matrix" ? plain_density(*job)
-                                                                              : plain_trajectories(*job, c.shots));
+            plain = std::min(plain, density ? plain_density(*job) : plain_trajectories(*job, c.shots));
         }
         if (whole == 1e300) continue;
         std::printf("  %-16s %2u qubits on synthetic-heavy-hex-27: run %8.2f ms, plain %8.2f ms, ratio %.2f\n", c.method,

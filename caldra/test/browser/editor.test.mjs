@@ -193,6 +193,23 @@ test('Open: a QIR file goes to convert and its refusal names it; a text file ope
   await page.close();
 });
 
+test('Open: a valid QIR file opens as the OpenQASM it reads to', { skip }, async () => {
+  const page = await opened();
+  await waitBadge(page, '2 qubits · 2 gates');
+  const invoke = (request) => fetch(`${session.desktop.url}/invoke/convert`, {
+    method: 'POST', headers: { 'X-Caldra-Token': session.desktop.token }, body: JSON.stringify({ request: JSON.stringify(request) }),
+  }).then((r) => r.json());
+  const written = await invoke({ from: 'qasm', to: 'qir', program: BELL });
+  assert.equal(typeof written.program, 'string', JSON.stringify(written));
+  const read = await invoke({ from: 'qir', to: 'qasm', program: written.program });
+  assert.match(read.program, /^\/\/ Read from QIR 2\.0, base profile, entry point @main/);
+  await page.setInputFiles('#ca-open-file', { name: 'bell.ll', mimeType: 'text/plain', buffer: Buffer.from(written.program) });
+  await page.waitForFunction((t) => window.caldra.view.state.doc.toString() === t, read.program);
+  assert.match(await page.locator('#ca-shows').textContent(),
+    /^Opened bell\.ll, read from QIR 2\.0 as OpenQASM 3 \(written back and checked: equivalent\)\. Notes: /);
+  await page.close();
+});
+
 test('Save calls save_program; Copy link writes the fragment link, or shows it when refused', { skip }, async () => {
   const page = await opened({
     init: [`Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => ({

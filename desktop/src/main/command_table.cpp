@@ -29,7 +29,6 @@ ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 // The subsystems the missing bodies name.
 constexpr const char* answers = "answer views";
 constexpr const char* convergence = "taste and convergence";
-constexpr const char* formats = "format plug-ins and QIR";
 constexpr const char* course = "guided course";
 constexpr const char* discovery = "versions, discovery and telemetry";
 constexpr const char* landscape = "energy landscape engine";
@@ -63,7 +62,7 @@ std::vector<CommandRow> build_table() {
         real("chat", P::Asynchronous, {text("endpoint"), text("body")}, chat_command, R::C),
         real("compile", P::Asynchronous, {caldra, text("request")}, compile_command),
         missing("converge", P::Synchronous, {text("name"), text("args")}, convergence),
-        missing("convert", P::Synchronous, {text("request")}, formats),
+        real("convert", P::Synchronous, {text("request")}, convert_command),
         missing("course", P::Synchronous, {text("locale")}, course),
         missing("course_check", P::Asynchronous, {caldra, text("lesson"), text("qasm"), text("locale")}, course),
         missing("course_hint", P::Asynchronous,

@@ -89,6 +89,7 @@ shell::CommandReply critique_command(Caldra&, const CallArgs&);
 shell::CommandReply variants_command(Caldra&, const CallArgs&);
 shell::CommandReply rewrite_command(Caldra&, const CallArgs&);
 shell::CommandReply repair_command(Caldra&, const CallArgs&);
+shell::CommandReply convert_command(Caldra&, const CallArgs&);
 shell::CommandReply verdict_command(Caldra&, const CallArgs&);
 shell::CommandReply locks_command(Caldra&, const CallArgs&);
 

@@ -210,14 +210,19 @@ std::optional<std::pair<std::string, std::string>> name_and_version(const Compon
     if (object.kind == ComponentKind::Channel && object.channel != nullptr) {
         return std::pair{object.channel->name(), object.channel->version()};
     }
+    if (object.kind == ComponentKind::FrontEnd && object.front_end != nullptr) {
+        Registration identity = front_end_registration(*object.front_end);
+        return std::pair{std::move(identity.name), std::move(identity.version)};
+    }
     return std::nullopt;
 }
 
 // What the component declares, which must be a JSON object; the refusal's message without its code.
 Result<Json> declared_object(const ComponentObject& object, const std::string& name) {
-    Json declared = object.kind == ComponentKind::Method ? method_registration(*object.method).declared
-                    : object.kind == ComponentKind::Pass ? pass_registration(*object.pass).declared
-                                                         : object.channel->descriptor();
+    Json declared = object.kind == ComponentKind::Method    ? method_registration(*object.method).declared
+                    : object.kind == ComponentKind::Pass      ? pass_registration(*object.pass).declared
+                    : object.kind == ComponentKind::FrontEnd ? front_end_registration(*object.front_end).declared
+                                                               : object.channel->descriptor();
     if (!declared.is_object()) {
         return fail("the " + std::string(kind_word(object.kind)) + " " + name +
                     ": its descriptor is a JSON object of what it declares");
@@ -237,6 +242,8 @@ Result<std::string> checked_digest(const ComponentObject& object, const std::str
         auto checked = pass_registry_descriptor_checked(*object.pass, name);
         if (!checked) return std::move(checked).take_error();
         descriptor = std::move(checked.value());
+    } else if (object.kind == ComponentKind::FrontEnd) {
+        descriptor = front_end_registry_descriptor(*object.front_end);
     } else {
         const noise::NoiseChannel& channel = *object.channel;
         const std::uint32_t arity = channel.arity();
@@ -323,6 +330,7 @@ Status register_component(Registry& registry, const ComponentObject& object, Com
     entry.method = object.method;
     entry.channel = object.channel;
     entry.pass = object.pass;
+    entry.front_end = object.front_end;
     registry.list(kind).push_back(std::move(entry));
     if (keep) registry.owned.push_back(std::move(keep));
     return {};

@@ -36,8 +36,14 @@ const std::vector<Component>& Registry::list(ComponentKind kind) const {
 }
 
 const Component* find_component(const Registry& registry, ComponentKind kind, std::string_view name) {
-    // Front ends will also match through their format's other names once formats exist; until
-    // then every kind is an exact search.
+    if (kind == ComponentKind::FrontEnd) {
+        if (const auto canonical = builtin_front_end_name(name)) {
+            for (const Component& entry : registry.front_ends) {
+                if (entry.name == *canonical || entry.name == name) return &entry;
+            }
+            return nullptr;
+        }
+    }
     for (const Component& entry : registry.list(kind)) {
         if (entry.name.size() == name.size() && entry.name == name) return &entry;
     }
@@ -66,6 +72,7 @@ Registry build_registry() {
     for (const noise::NoiseChannel* channel : noise::builtin_channels()) {
         must(register_component(registry, {ComponentKind::Channel, nullptr, channel}, ComponentOrigin::BuiltIn));
     }
+    register_builtin_front_ends(registry);
     return registry;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ class RunMethod;
 
 namespace vop {
 class CompilePass;
+}
+
+namespace vop::formats {
+class FrontEnd;
 }
 
 namespace vop::registry {
@@ -66,6 +71,7 @@ struct Component {
     const run::RunMethod* method = nullptr;
     const noise::NoiseChannel* channel = nullptr;
     const CompilePass* pass = nullptr;
+    const formats::FrontEnd* front_end = nullptr;
 };
 
 struct Registry {
@@ -85,7 +91,8 @@ const Registry& builtin_registry();
 // A new registry of the built-ins; a built-in that registration refuses is a defect.
 Registry build_registry();
 
-// The entry of that kind and exact name, or null.
+// The entry of that kind and exact name, or null. A front end is also found by any name of its
+// built-in format ("ll" finds "qir").
 const Component* find_component(const Registry& registry, ComponentKind kind, std::string_view name);
 
 // {"kind", "name", "version", "digest", "origin"} and, for a registered entry, "certified": false.
@@ -99,6 +106,7 @@ struct ComponentObject {
     const run::RunMethod* method = nullptr;
     const noise::NoiseChannel* channel = nullptr;
     const CompilePass* pass = nullptr;
+    const formats::FrontEnd* front_end = nullptr;
 };
 
 // Checks the object, digests its registry descriptor and appends it; a refusal ends in
@@ -141,6 +149,13 @@ Registration pass_registration(const CompilePass& pass);
 Json pass_registry_descriptor(const CompilePass& pass);
 Result<Json> pass_registry_descriptor_checked(const CompilePass& pass, const std::string& name);
 void register_builtin_passes(Registry& registry);
+// The front ends' side, beside them in formats/front_end_registry.cpp: the canonical name of the
+// built-in format a name reads as ("ll" gives "qir"), the registry descriptor {"declared",
+// "title", "binary", "extensions", "profiles"}, and the three built-ins qasm, qir, jeff.
+std::optional<std::string> builtin_front_end_name(std::string_view name);
+Registration front_end_registration(const formats::FrontEnd& front_end);
+Json front_end_registry_descriptor(const formats::FrontEnd& front_end);
+void register_builtin_front_ends(Registry& registry);
 
 // ---- channels given by their operators ----
 

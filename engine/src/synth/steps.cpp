@@ -60,7 +60,10 @@ EulerAngles euler_angles(const qasm::Matrix2& m) {
                       (m[0].re * m[3].im + m[0].im * m[3].re) - (m[1].re * m[2].im + m[1].im * m[2].re)};
     EulerAngles out;
     out.phase = portable_atan2(det.im, det.re) / 2;
-    const auto [s, c] = portable_sincos(-out.phase);
+    // Named, not a structured binding: clang 14 (the fuzz build) does not let a lambda capture one.
+    const std::pair<double, double> sin_cos = portable_sincos(-out.phase);
+    const double s = sin_cos.first;
+    const double c = sin_cos.second;
     auto scaled = [&](Complex z) { return Complex{c * z.re - s * z.im, c * z.im + s * z.re}; };
     const Complex w10 = scaled(m[2]);
     const Complex w11 = scaled(m[3]);

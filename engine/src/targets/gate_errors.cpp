@@ -79,20 +79,33 @@ double coupling_error(const GateCosting& costing, const Target& target, const De
     return std::isfinite(best) ? best : 0.0;
 }
 
+std::vector<std::vector<double>> coupling_log_successes(const GateCosting& costing, const Target& target,
+                                                        const DeviceMap& map) {
+    std::vector<std::vector<double>> logs(map.places());
+    for (std::size_t u = 0; u < map.places(); ++u) {
+        for (std::uint16_t x : map.reach[u]) {
+            logs[u].push_back(log_one_minus(coupling_error(costing, target, map, static_cast<std::uint16_t>(u), x)));
+        }
+    }
+    return logs;
+}
+
 double log_one_minus(double x) {
     if (x <= 0.0) return 0.0;
     if (x >= 1.0) return -std::numeric_limits<double>::infinity();
     return portable_log(1.0 - x);
 }
 
-double native_log_success(const Target& target, const std::vector<GateCost>& costs, const NativeCircuit& circuit,
-                          std::span<const std::uint32_t> measured) {
-    double sum = 0.0;
-    for (const NativeGate& g : circuit.gates) {
-        const std::uint16_t places[] = {g.a, g.b};
-        const std::size_t count = native_gate_is_pair(g.kind) ? 2 : 1;
-        sum += log_one_minus(gate_error(costs, target, native_gate_name(g.kind), std::span(places, count)));
-    }
+namespace {
+
+double gate_log_success(const std::vector<GateCost>& costs, const Target& target, const NativeGate& g) {
+    const std::uint16_t places[] = {g.a, g.b};
+    const std::size_t count = native_gate_is_pair(g.kind) ? 2 : 1;
+    return log_one_minus(gate_error(costs, target, native_gate_name(g.kind), std::span(places, count)));
+}
+
+double readout_log_success(const Target& target, const NativeCircuit& circuit, std::span<const std::uint32_t> measured,
+                           double sum) {
     for (std::uint32_t q : measured) {
         if (q >= circuit.final_layout.size()) continue;
         const std::uint16_t p = circuit.final_layout[q];
@@ -101,6 +114,77 @@ double native_log_success(const Target& target, const std::vector<GateCost>& cos
         sum += log_one_minus((r.p01 + r.p10) / 2.0);
     }
     return sum;
+}
+
+}  // namespace
+
+double native_log_success(const Target& target, const std::vector<GateCost>& costs, const NativeCircuit& circuit,
+                          std::span<const std::uint32_t> measured) {
+    double sum = 0.0;
+    for (const NativeGate& g : circuit.gates) sum += gate_log_success(costs, target, g);
+    return readout_log_success(target, circuit, measured, sum);
+}
+
+GateSuccessTable::GateSuccessTable(const Target& target, const std::vector<GateCost>& costs, const DeviceMap& map)
+    : target_(&target), costs_(&costs) {
+    const std::size_t n = map.places();
+    for (std::size_t k = 0; k < kKinds; ++k) {
+        const auto kind = static_cast<NativeGateKind>(k);
+        const std::string_view name = native_gate_name(kind);
+        const auto cost = std::find_if(costs.begin(), costs.end(), [&](const GateCost& c) { return c.gate == name; });
+        free_[k] = cost == costs.end() || !cost->costed_as;
+        if (free_[k]) continue;
+        NativeGate g{kind, 0, 0, {}, {}};
+        if (!native_gate_is_pair(kind)) {
+            one_[k].resize(n);
+            for (std::size_t p = 0; p < n; ++p) {
+                g.a = static_cast<std::uint16_t>(p);
+                one_[k][p] = gate_log_success(costs, target, g);
+            }
+            continue;
+        }
+        pair_[k].resize(n);
+        const auto add = [&](std::uint16_t a, std::uint16_t b) {
+            g.a = a;
+            g.b = b;
+            pair_[k][a].push_back({b, gate_log_success(costs, target, g)});
+        };
+        if (kind == NativeGateKind::Move) {
+            for (const ResonatorEntry& r : map.resonators) {
+                for (std::uint16_t q : r.movers) {
+                    if (q < n) add(q, r.id);
+                }
+            }
+        } else {
+            for (std::size_t a = 0; a < n; ++a) {
+                for (std::uint16_t b : map.adjacency[a]) add(static_cast<std::uint16_t>(a), b);
+            }
+        }
+        for (auto& row : pair_[k]) {
+            std::sort(row.begin(), row.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        }
+    }
+}
+
+double GateSuccessTable::log_success(const NativeGate& g) const {
+    const auto k = static_cast<std::size_t>(g.kind);
+    if (k >= kKinds) return gate_log_success(*costs_, *target_, g);
+    if (free_[k]) return 0.0;
+    if (!native_gate_is_pair(g.kind)) {
+        if (g.a < one_[k].size()) return one_[k][g.a];
+    } else if (g.a < pair_[k].size()) {
+        const auto& row = pair_[k][g.a];
+        const auto it = std::lower_bound(row.begin(), row.end(), g.b,
+                                         [](const std::pair<std::uint16_t, double>& e, std::uint16_t b) { return e.first < b; });
+        if (it != row.end() && it->first == g.b) return it->second;
+    }
+    return gate_log_success(*costs_, *target_, g);
+}
+
+double GateSuccessTable::circuit_log_success(const NativeCircuit& circuit, std::span<const std::uint32_t> measured) const {
+    double sum = 0.0;
+    for (const NativeGate& g : circuit.gates) sum += log_success(g);
+    return readout_log_success(*target_, circuit, measured, sum);
 }
 
 }  // namespace vop::targets

@@ -5,7 +5,9 @@
 // placement and compilation compare candidates. Durations in ns, T1 and T2 in µs.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,11 @@ std::string_view basis_pair_gate(NativeBasis basis);
 double coupling_error(const GateCosting& costing, const Target& target, const DeviceMap& map, std::uint16_t a,
                       std::uint16_t b);
 
+// Per place u of the map, ln(1 - coupling_error) of u with each place of its reach list, in that
+// order: what routing and layout search weigh a step by, looked up once.
+std::vector<std::vector<double>> coupling_log_successes(const GateCosting& costing, const Target& target,
+                                                        const DeviceMap& map);
+
 // ln(1 - x): 0 for x at most 0, -infinity from 1 on.
 double log_one_minus(double x);
 
@@ -48,5 +55,28 @@ double log_one_minus(double x);
 // success (one less the mean of its assignment errors) on the place it ends on.
 double native_log_success(const Target& target, const std::vector<GateCost>& costs, const NativeCircuit& circuit,
                           std::span<const std::uint32_t> measured);
+
+// ln(1 - gate_error) of every costed native gate kind on every place and every pair the map
+// joins (its couplings and its moves), looked up once, for scoring many candidate circuits on
+// one target without searching the calibration again; a gate anywhere else is looked up as it
+// comes. Each value is the one the direct lookup gives, so scores agree bit for bit. Holds
+// references to the target and the costs, which must outlive it.
+class GateSuccessTable {
+public:
+    GateSuccessTable(const Target& target, const std::vector<GateCost>& costs, const DeviceMap& map);
+
+    double log_success(const NativeGate& gate) const;
+
+    // `native_log_success` of the target and costs, through the table.
+    double circuit_log_success(const NativeCircuit& circuit, std::span<const std::uint32_t> measured) const;
+
+private:
+    static constexpr std::size_t kKinds = 10;
+    const Target* target_;
+    const std::vector<GateCost>* costs_;
+    std::array<bool, kKinds> free_{};                         // not costed: ln 1 = 0 everywhere
+    std::array<std::vector<double>, kKinds> one_;             // per place
+    std::array<std::vector<std::vector<std::pair<std::uint16_t, double>>>, kKinds> pair_;  // per first place, by second
+};
 
 }  // namespace vop::targets

@@ -60,12 +60,12 @@ std::vector<double> place_scores(const Target& target, const GateCosting& costin
 // The start places of a device of more than 256 places: the 256 with the lowest score plus
 // cheapest coupling, in ascending order.
 std::vector<std::uint16_t> best_starts(std::vector<std::uint16_t> starts, const std::vector<double>& scores,
-                                       const GateCosting& costing, const Target& target, const DeviceMap& map) {
+                                       const std::vector<std::vector<double>>& coupling) {
     std::vector<std::pair<double, std::uint16_t>> ranked;
     for (std::uint16_t p : starts) {
         double cheapest = infinity;
-        for (std::uint16_t x : map.reach[p]) {
-            const double w = -3.0 * log_one_minus(coupling_error(costing, target, map, p, x)) + 1e-6;
+        for (std::size_t i = 0; i < coupling[p].size(); ++i) {
+            const double w = -3.0 * coupling[p][i] + 1e-6;
             if (!std::isnan(w)) cheapest = std::min(cheapest, w);
         }
         ranked.push_back({scores[p] + cheapest, p});
@@ -97,16 +97,17 @@ Layout breadth_first_region(const DeviceMap& map, std::uint16_t start, std::size
 }
 
 Layout greedy_region(const DeviceMap& map, std::uint16_t start, std::size_t k, const std::vector<double>& scores,
-                     const GateCosting& costing, const Target& target) {
+                     const std::vector<std::vector<double>>& coupling) {
     Layout region{start};
     std::vector<bool> in(map.places(), false);
     in[start] = true;
     std::vector<double> dist(map.places(), infinity);
     while (region.size() < k) {
         const std::uint16_t u = region.back();
-        for (std::uint16_t x : map.reach[u]) {
+        for (std::size_t i = 0; i < map.reach[u].size(); ++i) {
+            const std::uint16_t x = map.reach[u][i];
             if (x >= in.size() || in[x]) continue;
-            const double c = (1e-6 - 3.0 * log_one_minus(coupling_error(costing, target, map, u, x))) / 3.0 + scores[x];
+            const double c = (1e-6 - 3.0 * coupling[u][i]) / 3.0 + scores[x];
             if (c < dist[x]) dist[x] = c;
         }
         std::size_t best = map.places();
@@ -247,13 +248,14 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     for (std::size_t p = 0; p < map.places(); ++p) {
         if (!map.is_resonator(static_cast<std::uint16_t>(p))) starts.push_back(static_cast<std::uint16_t>(p));
     }
-    if (map.places() > 256) starts = best_starts(std::move(starts), scores, *gate_set, target, map);
+    const std::vector<std::vector<double>> coupling = coupling_log_successes(*gate_set, target, map);
+    if (map.places() > 256) starts = best_starts(std::move(starts), scores, coupling);
 
     const std::size_t k = circuit.n_qubits;
     std::vector<Layout> regions;
     std::set<Layout> seen_regions;
     for (std::uint16_t start : starts) {
-        for (Layout region : {breadth_first_region(map, start, k), greedy_region(map, start, k, scores, *gate_set, target)}) {
+        for (Layout region : {breadth_first_region(map, start, k), greedy_region(map, start, k, scores, coupling)}) {
             if (region.size() == k) keep_once(regions, seen_regions, std::move(region));
         }
     }
@@ -268,7 +270,7 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     }
     const std::uint64_t compared = layouts.size() + 1;
 
-    const ParentTable parents = reliable_paths(map.reach, *gate_set, target, map);
+    const ParentTable parents = reliable_paths(map.reach, coupling);
     const ScoringContext scoring{&target, &gate_set->costs, measured};
     auto best = compile_for_layouts(circuit, gate_set->basis, map, layouts, parents, scoring);
     if (!best) return fail(best.error().display());

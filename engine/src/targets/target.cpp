@@ -17,16 +17,18 @@ bool valid_gate_name(std::string_view name) {
     });
 }
 
-Status check_optional(const std::string& context, std::string_view member, const std::optional<double>& value,
+// `context` names the record; it is written only for a value that fails, since a target of
+// thousands of gates passes far more often.
+template <typename Context>
+Status check_optional(const Context& context, std::string_view member, const std::optional<double>& value,
                       bool probability) {
-    if (!value) return {};
-    auto checked = check_target_number(context + " " + std::string(member), *value, probability);
-    if (!checked) return fail(checked.error());
-    return {};
+    if (!value || check_target_number("", *value, probability)) return {};
+    auto checked = check_target_number(context() + " " + std::string(member), *value, probability);
+    return fail(checked.error());
 }
 
 Status check_qubit(const TargetQubit& qubit, std::size_t index) {
-    const std::string context = "qubit " + std::to_string(index);
+    const auto context = [&] { return "qubit " + std::to_string(index); };
     for (auto [member, value] : {std::pair{"t1_us", &qubit.t1_us}, std::pair{"t2_us", &qubit.t2_us},
                                  std::pair{"frequency_ghz", &qubit.frequency_ghz},
                                  std::pair{"measure_ns", &qubit.measure_ns}}) {
@@ -42,28 +44,28 @@ Status check_qubit(const TargetQubit& qubit, std::size_t index) {
 Status check_gate(const Target& target, const TargetGate& gate,
                   std::unordered_map<std::string_view, std::size_t>& arity) {
     const std::size_t n = target.qubits.size();
-    const std::string context = "gate " + gate.name + " on " + qubit_list_text(gate.qubits);
-    if (!valid_gate_name(gate.name)) return fail(context + ": a gate's name is lower-case letters, digits and _");
+    const auto named = [&] { return "gate " + gate.name + " on " + qubit_list_text(gate.qubits); };
+    if (!valid_gate_name(gate.name)) return fail(named() + ": a gate's name is lower-case letters, digits and _");
     const auto& q = gate.qubits;
     const bool one = q.size() == 1 && q[0] < n;
     const bool two = q.size() == 2 && q[0] != q[1] && q[0] < n && q[1] < n;
     if (!one && !two) {
-        return fail(context + ": a gate acts on one qubit, or on two different ones, of the target's " +
+        return fail(named() + ": a gate acts on one qubit, or on two different ones, of the target's " +
                     std::to_string(n));
     }
     if (two && !coupling_contains(target.coupling, std::min(q[0], q[1]), std::max(q[0], q[1]))) {
-        return fail(context + ": the coupling does not connect that pair");
+        return fail(named() + ": the coupling does not connect that pair");
     }
-    if (one && target.qubits[q[0]].resonator) return fail(context + ": a resonator takes no one-qubit gate");
+    if (one && target.qubits[q[0]].resonator) return fail(named() + ": a resonator takes no one-qubit gate");
     if (gate.name == "move" && !(two && (target.qubits[q[0]].resonator || target.qubits[q[1]].resonator))) {
-        return fail(context + ": a move is between a qubit and a resonator");
+        return fail(named() + ": a move is between a qubit and a resonator");
     }
     auto [it, first] = arity.try_emplace(gate.name, q.size());
     if (!first && it->second != q.size()) {
-        return fail(context + ": " + gate.name + " acts on " + std::to_string(it->second) + " qubits elsewhere");
+        return fail(named() + ": " + gate.name + " acts on " + std::to_string(it->second) + " qubits elsewhere");
     }
-    if (auto s = check_optional(context, "error", gate.error, true); !s) return s;
-    return check_optional(context, "duration_ns", gate.duration_ns, false);
+    if (auto s = check_optional(named, "error", gate.error, true); !s) return s;
+    return check_optional(named, "duration_ns", gate.duration_ns, false);
 }
 
 }  // namespace

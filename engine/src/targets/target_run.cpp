@@ -240,9 +240,14 @@ Status run_density(const TargetJob& job, const Result<Distribution>& ideal, Json
     for (std::uint64_t j = 0; j < dim; ++j) p[j] = rho.state.re[(j << n) | j];
     apply_readout(p, n, model.readout);
     if (checked.shots > 0) {
+        // The draws come in ascending index order, so each index's text is written once, for its run.
         run::CountsMap counts;
-        for (std::uint64_t index : run::sample_counts(p, checked.shots, checked.seed)) {
-            ++counts[qasm::outcome_text_on_layout(checked.program, index, n, model.program_qubits)];
+        const std::vector<std::uint64_t> drawn = run::sample_counts(p, checked.shots, checked.seed);
+        for (std::size_t i = 0; i < drawn.size();) {
+            std::size_t end = i;
+            while (end < drawn.size() && drawn[end] == drawn[i]) ++end;
+            counts[qasm::outcome_text_on_layout(checked.program, drawn[i], n, model.program_qubits)] += end - i;
+            i = end;
         }
         run::write_counts(result, run::counts_json(std::move(counts)));
     }

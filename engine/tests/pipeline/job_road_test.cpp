@@ -78,12 +78,14 @@ TEST(JobComponents, TheCompilesPassesAreListed) {
         return out;
     };
     using V = std::vector<std::string>;
-    EXPECT_EQ(names(job(Json{{"basis", "standard"}, {"level", 0u}, {"passes", {"mine"}}})), (V{"lower", "mine", "statevector"}));
+    // The qasm front end first: a job with no "/source/format" is read as OpenQASM.
+    EXPECT_EQ(names(job(Json{{"basis", "standard"}, {"level", 0u}, {"passes", {"mine"}}})),
+              (V{"qasm", "lower", "mine", "statevector"}));
     EXPECT_EQ(names(job(Json{{"level", 0u}, {"twirl", true}, {"dd", "xy4"}})),
-              (V{"lower", "approximate", "twirl", "dd", "statevector"}));
+              (V{"qasm", "lower", "approximate", "twirl", "dd", "statevector"}));
     // A refused "compile" drops the level's passes and keeps the ones it names.
-    EXPECT_EQ(names(job(Json{{"level", 9u}, {"passes", {"mine", 3, "nope"}}})), (V{"mine", "statevector"}));
-    EXPECT_EQ(names(job(nullptr)), V{"statevector"});
+    EXPECT_EQ(names(job(Json{{"level", 9u}, {"passes", {"mine", 3, "nope"}}})), (V{"qasm", "mine", "statevector"}));
+    EXPECT_EQ(names(job(nullptr)), (V{"qasm", "statevector"}));
 }
 
 }  // namespace

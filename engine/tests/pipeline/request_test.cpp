@@ -82,9 +82,9 @@ TEST(CompileRequest, ARegisteredPassListsEveryComponentUsed) {
         names.push_back(c["name"]);
         EXPECT_EQ(c.contains("certified"), c["name"] == "mine") << c.dump();
     }
-    // Standard level 1, then the extras, each once.
-    EXPECT_EQ(names, (std::vector<std::string>{"simplify", "lower", "phase_fold", "mine"}));
-    EXPECT_EQ((*answer)["components"][3]["certified"], false);
+    // The qasm front end, standard level 1, then the extras, each once.
+    EXPECT_EQ(names, (std::vector<std::string>{"qasm", "simplify", "lower", "phase_fold", "mine"}));
+    EXPECT_EQ((*answer)["components"][4]["certified"], false);
     EXPECT_EQ((*answer)["certificate"]["passes"][5]["check"]["verdict"], "proof");
 }
 

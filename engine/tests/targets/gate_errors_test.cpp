@@ -1,9 +1,13 @@
 #include "targets/gate_errors.hpp"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
+
+#include "random_target.hpp"
+#include "targets/placement.hpp"
 
 namespace vop::targets {
 namespace {
@@ -160,6 +164,53 @@ TEST(LogSuccess, GatesAndReadoutsOfTheMeasuredQubits) {
     EXPECT_NEAR(native_log_success(t, c, circuit, measured), std::log(0.99) + std::log(0.9) + std::log(0.97), 1e-12);
     circuit.gates.push_back({NativeGateKind::Sx, 1, 0, {}, {}});
     EXPECT_EQ(native_log_success(t, c, circuit, measured), -std::numeric_limits<double>::infinity());
+}
+
+// The table answers the direct lookup's value bit for bit, for gates of every kind on the map's
+// pairs and places and off them (a pair the map does not join, a place past its end).
+TEST(GateSuccessTable, ScoresAsTheDirectLookupDoes) {
+    std::size_t compared = 0;
+    for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+        const Target t = testing::random_target(seed);
+        auto costing = target_gate_set(t);
+        auto map = target_device_map(t);
+        if (!costing || !map) continue;
+        std::vector<GateCost> every = costing->costs;
+        for (const char* name : {"prx", "gpi", "gpi2", "zz", "xx"}) every.push_back({name, "cz"});
+        testing::Draw d{seed};
+        const std::size_t places = map->places() + 2;
+        for (const std::vector<GateCost>* costs : {&costing->costs, &every}) {
+            const GateSuccessTable table(t, *costs, *map);
+            NativeCircuit circuit;
+            for (int i = 0; i < 200; ++i) {
+                const auto kind = static_cast<NativeGateKind>(d.below(10));
+                auto a = static_cast<std::uint16_t>(d.below(places));
+                auto b = static_cast<std::uint16_t>(d.below(places));
+                // Most pair gates on a pair the map joins, as compiled circuits have them.
+                if (native_gate_is_pair(kind) && a < map->places() && !map->adjacency[a].empty() && d.below(4) != 0) {
+                    b = map->adjacency[a][d.below(map->adjacency[a].size())];
+                }
+                if (kind == NativeGateKind::Move && !map->resonators.empty() && d.coin()) {
+                    const ResonatorEntry& r = map->resonators[d.below(map->resonators.size())];
+                    if (!r.movers.empty()) a = r.movers[d.below(r.movers.size())], b = r.id;
+                }
+                const NativeGate g{kind, a, b, {}, {}};
+                const std::uint16_t on[] = {a, b};
+                const double direct = log_one_minus(
+                    gate_error(*costs, t, native_gate_name(kind), std::span(on, native_gate_is_pair(kind) ? 2 : 1)));
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(table.log_success(g)), std::bit_cast<std::uint64_t>(direct))
+                    << "seed " << seed << " kind " << native_gate_name(kind) << " on " << a << ", " << b;
+                circuit.gates.push_back(g);
+                ++compared;
+            }
+            for (std::uint16_t p = 0; p < 4; ++p) circuit.final_layout.push_back(static_cast<std::uint16_t>(d.below(places)));
+            const std::vector<std::uint32_t> measured = {0, 2, 3, 9};
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(table.circuit_log_success(circuit, measured)),
+                      std::bit_cast<std::uint64_t>(native_log_success(t, *costs, circuit, measured)))
+                << "seed " << seed;
+        }
+    }
+    EXPECT_GT(compared, 5000u);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ NativeGate two(NativeGateKind kind, std::uint16_t a, std::uint16_t b, Dyadic fir
 
 BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_t places) {
     BasisGates out;
+    // Each op gives at most five gates, most one; the frames add one rz a place at most.
+    out.gates.reserve(ops.size() + places);
     std::vector<Dyadic> frame(places);
     const auto at = [&](std::uint16_t p) -> Dyadic& {
         if (p >= frame.size()) frame.resize(std::size_t{p} + 1);

@@ -173,14 +173,22 @@ ParentTable breadth_first_paths(const std::vector<std::vector<std::uint16_t>>& r
 
 ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach, const GateCosting& costing,
                            const Target& target, const DeviceMap& map) {
+    std::vector<std::vector<double>> logs(reach.size());
+    for (std::size_t u = 0; u < reach.size(); ++u) {
+        for (std::uint16_t x : reach[u]) {
+            logs[u].push_back(log_one_minus(coupling_error(costing, target, map, static_cast<std::uint16_t>(u), x)));
+        }
+    }
+    return reliable_paths(reach, logs);
+}
+
+ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach,
+                           const std::vector<std::vector<double>>& log_successes) {
     const std::size_t n = reach.size();
     // Each step's weight once, in reach order.
     std::vector<std::vector<double>> weight(n);
     for (std::size_t u = 0; u < n; ++u) {
-        for (std::uint16_t x : reach[u]) {
-            const double e = coupling_error(costing, target, map, static_cast<std::uint16_t>(u), x);
-            weight[u].push_back(-3.0 * log_one_minus(e) + 1e-6);
-        }
+        for (std::size_t i = 0; i < reach[u].size(); ++i) weight[u].push_back(-3.0 * log_successes[u][i] + 1e-6);
     }
     constexpr double infinity = std::numeric_limits<double>::infinity();
     ParentTable parents(n, std::vector<std::uint16_t>(n, kNoParent));
@@ -245,6 +253,7 @@ NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit
                                                             const ParentTable& parents, const ScoringContext& scoring) {
     auto lowered = lowered_for(circuit, basis, map);
     if (!lowered) return std::move(lowered).take_error();
+    const GateSuccessTable successes(*scoring.target, *scoring.costs, map);
     std::optional<BestLayout> best;
     std::vector<bool> used(map.places(), false);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -265,7 +274,7 @@ NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit
         if (!routed) return std::move(routed).take_error();
         auto compiled = finished_circuit(*routed, layout, basis, map, circuit.n_qubits);
         if (!compiled) return std::move(compiled).take_error();
-        const double score = native_log_success(*scoring.target, *scoring.costs, *compiled, scoring.measured);
+        const double score = successes.circuit_log_success(*compiled, scoring.measured);
         if (!best || score > best->score) best = BestLayout{std::move(compiled).value(), i, score};
     }
     return best;

@@ -48,6 +48,9 @@ ParentTable breadth_first_paths(const std::vector<std::vector<std::uint16_t>>& r
 // Dijkstra over the reach lists, each step weighing -3 ln(1 - coupling error) + 1e-6.
 ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach, const GateCosting& costing,
                            const Target& target, const DeviceMap& map);
+// The same from each step's ln(1 - coupling error), in reach order (`coupling_log_successes`).
+ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach,
+                           const std::vector<std::vector<double>>& log_successes);
 
 NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map);
 

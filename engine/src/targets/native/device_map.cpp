@@ -65,8 +65,10 @@ NativeResult<DeviceMap> resonator_map(std::uint16_t n, const std::vector<PlacePa
     }
     for (std::uint16_t r : resonators) map.resonators.push_back({r, {}});
     for (auto [q, r] : moves) {
+        // A named copy, not the structured binding: clang 14 (the fuzz build) cannot capture one.
+        const auto id = r;
         auto entry = std::find_if(map.resonators.begin(), map.resonators.end(),
-                                  [r](const ResonatorEntry& e) { return e.id == r; });
+                                  [id](const ResonatorEntry& e) { return e.id == id; });
         if (entry == map.resonators.end()) {
             return NativeCheckError::coupling("move (" + num(q) + ", " + num(r) + "): " + num(r) + " is not a resonator");
         }

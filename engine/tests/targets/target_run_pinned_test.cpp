@@ -1,0 +1,86 @@
+// Seeded runs on targets answer the same bytes from one build to the next: each case's whole
+// result (placement, native circuit, noise description, counts, probabilities and expectation
+// values, every double in its shortest round-trip text) is pinned by its BLAKE3 digest. A change
+// here means an answer moved, not only its speed.
+#include <gtest/gtest.h>
+
+#include "random_target.hpp"
+#include "receipt/digest.hpp"
+#include "receipt/receipt.hpp"
+#include "target_support.hpp"
+#include "targets/document.hpp"
+#include "targets/target_run.hpp"
+
+namespace vop::targets {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Four qubits through every kind of step the compiler lowers: rotations by dyadic angles,
+// controlled gates between far qubits, a swap and a Toffoli.
+const std::string kMixed = test::program(4,
+                                         "h q[0];\nt q[1];\nrx(pi/4) q[2];\ncx q[0], q[3];\nrz(3*pi/8) q[3];\n"
+                                         "cz q[1], q[2];\nswap q[0], q[2];\nccx q[0], q[1], q[3];\nsdg q[3];\n"
+                                         "cx q[3], q[1];\nc = measure q;\n",
+                                         4);
+
+std::string ghz(std::uint32_t n) {
+    std::string body = "h q[0];\n";
+    for (std::uint32_t i = 0; i + 1 < n; ++i) body += "cx q[" + std::to_string(i) + "], q[" + std::to_string(i + 1) + "];\n";
+    return test::program(n, body + "c = measure q;\n", n);
+}
+
+std::string answer_digest(const Json& target, const std::string& method, const std::string& qasm, std::uint64_t shots) {
+    Json request = {{"qasm", qasm}, {"shots", shots}, {"seed", 38}, {"target", target}};
+    request["observables"] = Json::array({"Z0 Z1", "0.5 X0 X2"});
+    auto result = run_target_job(request, run::new_plan(method, "test", std::uint64_t{1} << 30, 1, 0));
+    const std::string text = result ? result->dump() : "refused: " + result.error();
+    return hex_digest(blake3(text));
+}
+
+TEST(TargetRunPinned, SeededAnswersKeepTheirBytes) {
+    struct Case {
+        Json target;
+        const char* method;
+        std::string qasm;
+        std::uint64_t shots;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"synthetic-heavy-hex-27", "density_matrix", ghz(6), 500,
+         "ec979d8558acae4e0bae0e355b13dfd1a736ac2c69e0303f29570e6b270fdcf4"},
+        {"synthetic-heavy-hex-27", "trajectories", ghz(6), 300,
+         "77694630e18963507e99279e0a187e6b0d8e19a76f8e55808393471dd8caaf4a"},
+        {"synthetic-heavy-hex-27", "density_matrix", kMixed, 400,
+         "fb4e8f54cf82faab18cc82623ae9722a055b2a37a480d5f29512a35245bf39af"},
+        {"synthetic-line-5", "density_matrix", kMixed, 400,
+         "b354221e5088f8f710b6b25f5eb5a4c168fe3c7f4372154f2bb4d58e9155c2c0"},
+        {"synthetic-line-5", "trajectories", kMixed, 200,
+         "367b37a8dee50387b39f1021e63bf1b9ebb61c7c2b1696ff1511e219577ffa57"},
+        {"synthetic-ring-8", "density_matrix", kMixed, 400,
+         "cc09ece0422efdc45fe9157eaa4c1b4900f8339991ca9a5b895db9e9f8c913f3"},
+        {"synthetic-all-5", "density_matrix", kMixed, 400,
+         "ea69382b1d6018d1c9c5dde3cc648768ef1b86b1419423d398d97279dd3c2e3a"},
+        {"synthetic-all-5", "trajectories", ghz(5), 200,
+         "52e4caa81cbf7f7d94d361de7168df65b1edb41a148ed6c2ffcd580e584e0eb0"},
+        {target_to_json(testing::random_target(3)), "density_matrix", kMixed, 300,
+         "8dd660e14a68c1651e4c8a7a543325c55746405a6c75a84a0c2909c9156ba204"},
+        {target_to_json(testing::random_target(11)), "trajectories", kMixed, 300,
+         "9c84dce8e85f5c4be33981810bb9acb711997c3e52d845a5df957a19b5b9ed38"},
+        // Computational resonators: 2, 16 and 32 moves.
+        {target_to_json(testing::random_target(4)), "density_matrix", kMixed, 300,
+         "a8346d92176f2207ffccfc712590efb6657eabd0adea8f5519cdc9a3f7e80fc8"},
+        {target_to_json(testing::random_target(25)), "trajectories", kMixed, 300,
+         "a2e7e41d98a51f8d2590192d5a2b298ec961ebbd5bfa2d40a845b4cfffb40222"},
+        {target_to_json(testing::random_target(37)), "density_matrix", kMixed, 300,
+         "9cba973e23a005b9d47bb6ce3c66775298572c1e97f1127c19d0992d3ed4cd98"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(answer_digest(c.target, c.method, c.qasm, c.shots), c.digest)
+            << (c.target.is_string() ? c.target.get<std::string>() : c.target["name"].get<std::string>()) << " "
+            << c.method;
+    }
+}
+
+}  // namespace
+}  // namespace vop::targets
