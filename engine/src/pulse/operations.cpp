@@ -57,20 +57,12 @@ Result<Json> schedule_document(const Json& request) {
     auto program = read_job_program(request, *options);
     if (!program) return std::move(program).take_error();
     const PulseSchedule& schedule = program->second;
-    Json doc = schedule_json(schedule);
-    Json calibration = calibration_digests(program->first, schedule, doc);  // of the whole schedule
+    Json calibration = calibration_digests(program->first, schedule);  // of the whole schedule
     std::uint64_t total = 0;
     for (const PulseWaveform& w : schedule.waveforms) total += w.samples.size();
-    if (total > 65536) {
-        for (Json& wave : doc["waveforms"]) {
-            Json& samples = wave["samples"];
-            const std::uint64_t u = samples.size();
-            const std::uint64_t k = std::max<std::uint64_t>(1, (u + 1023) / 1024);
-            Json kept = Json::array();
-            for (std::uint64_t i = 0; i < u; i += k) kept.push_back(std::move(samples[i]));
-            samples = std::move(kept);
-            wave["samples_every"] = k;
-        }
+    const bool thinned = total > 65536;
+    Json doc = schedule_json(schedule, thinned);
+    if (thinned) {
         doc["decimated"] = "the waveforms hold " + std::to_string(total) +
                            " samples, more than 65536: each is drawn from every k-th sample (samples_every), which a "
                            "run does not do";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace vop::pulse {
 using Json = nlohmann::ordered_json;
 
 Json schedule_json(const PulseSchedule& schedule);
+// The same with every waveform thinned for showing: each keeps every k-th sample, k = ceil(n /
+// 1024) (at least 1), and says k in "samples_every" after its "samples".
+Json schedule_json(const PulseSchedule& schedule, bool thinned);
+
+// The compact JSON text of `schedule_json`, byte for byte, written straight from the schedule.
+std::string schedule_text(const PulseSchedule& schedule);
 
 // The qubits of the ports of every instruction's frame, ascending, each once.
 std::vector<std::uint32_t> schedule_qubits(const PulseSchedule& schedule);
@@ -22,8 +29,6 @@ std::vector<std::uint32_t> schedule_qubits(const PulseSchedule& schedule);
 // {"program", "calibrations", "schedule"}: plain BLAKE3 of the program text, of the
 // calibration texts joined by line feeds, and of the compact text of `schedule_json`.
 Json calibration_digests(std::string_view program, const PulseSchedule& schedule);
-// The same, given the schedule's `schedule_json` already written.
-Json calibration_digests(std::string_view program, const PulseSchedule& schedule, const Json& written);
 
 // A double as JSON; null when it is not finite.
 Json finite_or_null(double value);

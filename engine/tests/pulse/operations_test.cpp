@@ -78,6 +78,48 @@ TEST(PulseOperations, RefusalsOfTheOperations) {
     }
 }
 
+// Every kind of instruction, shared and fresh waveforms, parameters and a bit: the schedule's
+// digest stays the one written here, whatever way its text is produced.
+const std::string every_kind =
+    "OPENQASM 3.0;\ndefcalgrammar \"openpulse\";\n"
+    "cal { port d0; port d1; port m0; port a0; frame f0 = newframe(d0, 5.1e9, 0.25);\n"
+    "frame f1 = newframe(d1, 4.9e9, -1); frame g0 = newframe(m0, 7e9, 0); frame r0 = newframe(a0, 7e9, 0);\n"
+    "waveform w = {0.1, 0.2im, -0.3 + 0.1im}; }\n"
+    "defcal rx(float theta) $0 { play(f0, drag(0.3 * theta, 40dt, 8dt, 0.2)); shift_phase(f0, theta / 3); }\n"
+    "defcal cx $0, $1 { set_frequency(f1, 4.95e9); play(f1, w); barrier f0, f1; shift_frequency(f0, -1e6); "
+    "play(f0, gaussian_square(0.2, 64dt, 32dt, 8dt)); set_phase(f1, 1.5); delay[7dt] f1; }\n"
+    "defcal measure $0 -> bit { play(g0, constant(0.05, 30dt)); return capture_v2(r0, 30dt); }\n"
+    "bit[2] c;\nrx(0.5) $0;\ncx $0, $1;\nrx(0.5) $0;\nbarrier $0, $1;\ndelay[12dt] $1;\nc[1] = measure $0;\n"
+    "cal { play(f1, sine(0.1, 20dt, 1e8, 0.5)); }\n";
+
+TEST(PulseOperations, TheScheduleDigestIsPinned) {
+    auto doc = schedule_document(Json{{"qasm", every_kind}});
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_EQ((*doc)["calibration"]["schedule"], "b0c05be68a90236395fca492e494e1348dab77d246bc7858c091bfa7a0886f65");
+    EXPECT_EQ((*doc)["calibration"]["calibrations"], "04143407816fd7d7073324aa3fd3a5159631bbb0362512e76fdb2b6774592fa1");
+    // The digested text is written straight from the schedule, as the tree's compact text.
+    for (const std::string& text : {every_kind, pi_pulse, std::string("OPENQASM 3.0;"),
+                                    std::string("cal { port d0; frame f = newframe(d0, 5.0e9, 0); waveform "
+                                                "\u03c0w = constant(0.5im * \u03c0, 3dt); play(f, \u03c0w); "
+                                                "play(f, gaussian(1, 5dt, \u03c0 * 1dt)); }")}) {
+        const Json request{{"qasm", text}};
+        auto options = read_pulse_options(request);
+        ASSERT_TRUE(options);
+        auto program = read_job_program(request, *options);
+        ASSERT_TRUE(program) << program.error();
+        EXPECT_EQ(schedule_text(program->second), compact_json_text(schedule_json(program->second))) << text;
+    }
+    // The whole document, byte for byte, and a thinned one.
+    EXPECT_EQ(blake3_hex(compact_json_text(*doc)), "d093b5de78cdf61e7c7ac3ca69b17045b3eb48c273efc1cdd7a3acc2a1560f33");
+    std::string cal = "cal { port d0; frame f = newframe(d0, 5.0e9, 0.5);";
+    for (int length : {5000, 3, 59537, 1025}) cal += " play(f, gaussian(0.5, " + std::to_string(length) + "dt, 300dt));";
+    cal += " }";
+    auto thinned = schedule_document(Json{{"qasm", cal}});
+    ASSERT_TRUE(thinned) << thinned.error();
+    ASSERT_TRUE(thinned->contains("decimated"));
+    EXPECT_EQ(blake3_hex(compact_json_text(*thinned)), "3c39560d45d26946666728083621dad4bf0ca98bd7fb0c086ab85f65074565b6");
+}
+
 TEST(PulseOperations, LongWaveformsAreThinnedButDigestedWhole) {
     std::string cal = "cal { port d0; frame f = newframe(d0, 5.0e9, 0);";
     for (int length : {5000, 1025, 2048, 100, 57364}) cal += " play(f, constant(0.5, " + std::to_string(length) + "dt));";

@@ -105,6 +105,11 @@ TEST(PulseReader, RefusesEachStatementKindInItsOwnWords) {
         {"delay[100] $0;", "Q406", "the delay is a duration: give it a unit (`160dt`, `80ns`)", 1, 7},
         {"cal { delay[4194300dt] ; }", "Q457", "a delay in a calibration names its frames: `delay[100dt] f;`", 1, 7},
         {"x $0, $0;", "Q109", "$0 is named twice", 1, 7},
+        {"cal { port d0; frame f = newframe(d0, 5.0e9, 0); waveform a = constant(1, 1048576dt);\n"
+         "waveform b = constant(0.5, 1048576dt); waveform c = constant(0.25, 1048576dt);\n"
+         "waveform d = constant(0.125, 1048576dt); waveform b2 = constant(0.5, 1048576dt);\n"
+         "waveform e = constant(0.0625, 1dt); }",
+         "Q456", "the waveforms hold more than 4194304 samples in all", 4, 14},
         {"cal { f.phase = 1; }", "Q455",
          "a frame's attributes (`f.phase`, `f.frequency`, `f.time`) are not taken: write set_phase, shift_phase, "
          "set_frequency and shift_frequency",
@@ -121,6 +126,45 @@ TEST(PulseReader, RefusesEachStatementKindInItsOwnWords) {
             EXPECT_EQ(d.position->line, c.line) << c.program;
             EXPECT_EQ(d.position->column, c.column) << c.program;
         }
+    }
+}
+
+// A calibration's body is checked where each call runs it: a later call that fails names the
+// body's statement, and an earlier call's success does not carry over.
+TEST(PulseReader, ACallThatFailsNamesTheStatementOfItsCalibration) {
+    const std::vector<Refusal> cases = {
+        {kFrames + "defcal g(float a) $0 { shift_phase(f0, sqrt(a)); }\ng(1) $0;\ng(-1) $0;", "Q110",
+         "the square root of a negative number", 2, 45},
+        {kFrames + "defcal w $0 { play(f0, constant(0.1, 1048576dt)); }\nw $0;\nw $0;\nw $0;\nw $0;\nw $0;", "Q458",
+         "the schedule runs past 4194304 samples on f0", 2, 15},
+        {kFrames + "defcal g(float a) $0 { play(f0, constant(a, 10dt)); }\ng(0.5) $0;\ng(0.5) $0;\ng(1.5) $0;", "", "", 0, 0},
+        {kFrames + "defcal g $0 { play(f0, gaussian(0.5, 16dt, w)); }\ng $0;", "Q102",
+         "w is not declared: a calibration names the ports, frames, waveforms and values its `cal` blocks declare, and "
+         "its own parameters",
+         2, 44},
+        {kFrames + "defcal g $0 { play(f0, gaussian(0.5, 16dt, s)); }\ncal { duration s = 4dt; }\ng $0;\ng $0;\n"
+                   "cal { waveform s = constant(1, 2dt); }",
+         "Q101", "s is declared twice", 6, 7},
+        {kFrames + "defcal g(float d) $0 { delay[d * 1dt] f0; }\ng(4) $0;\ng(-4) $0;", "Q458",
+         "the delay is -4 samples; a duration is 0 or more", 2, 30},
+    };
+    for (const Refusal& c : cases) {
+        auto s = read(c.program);
+        if (c.code.empty()) {
+            ASSERT_TRUE(s) << c.program << ": " << s.diagnostic().message;
+            EXPECT_EQ(s->waveforms.size(), 2u) << c.program;
+            EXPECT_EQ(s->instructions.size(), 3u) << c.program;
+            EXPECT_EQ(s->instructions[2].waveform, 1u) << c.program;
+            EXPECT_EQ(s->instructions[2].start, 20u) << c.program;
+            continue;
+        }
+        ASSERT_FALSE(s) << c.program;
+        const Diagnostic& d = s.diagnostic();
+        EXPECT_EQ(d.code, c.code) << c.program;
+        EXPECT_EQ(d.message, c.message) << c.program;
+        ASSERT_TRUE(d.position) << c.program;
+        EXPECT_EQ(d.position->line, c.line) << c.program;
+        EXPECT_EQ(d.position->column, c.column) << c.program;
     }
 }
 

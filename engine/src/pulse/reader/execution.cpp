@@ -121,6 +121,77 @@ QasmStatus bind_name(PulseReader& reader, const CalStatement& st, const CalValue
     return {};
 }
 
+// Whether the expression gives the same value at every run of its statement: it names nothing
+// bound at the call (a parameter, a body's own value) and no bit, and captures nothing. The
+// reader's declared values never change once declared, and a waveform made once is found again.
+bool fixed_expression(const PulseReader& reader, const Expression& e, const Bound& bound) {
+    using qasm::ExpressionKind;
+    switch (e.kind()) {
+    case ExpressionKind::IntegerLiteral:
+    case ExpressionKind::FloatLiteral:
+    case ExpressionKind::ImaginaryLiteral:
+    case ExpressionKind::BooleanLiteral:
+    case ExpressionKind::DurationLiteral: return true;
+    case ExpressionKind::Name: {
+        const std::string_view name = std::get<Expression::Name>(e.payload).text.view();
+        for (const NamedValue& b : bound) {
+            if (b.name == name) return false;
+        }
+        const CalValue* v = declared_value(reader, name);
+        return v == nullptr || v->kind != K::Bit;
+    }
+    case ExpressionKind::Unary: return fixed_expression(reader, std::get<Expression::Unary>(e.payload).operand(), bound);
+    case ExpressionKind::Binary: {
+        const auto& b = std::get<Expression::Binary>(e.payload);
+        return fixed_expression(reader, b.left(), bound) && fixed_expression(reader, b.right(), bound);
+    }
+    case ExpressionKind::OperatorChain: {
+        const auto& chain = std::get<Expression::OperatorChain>(e.payload);
+        if (!fixed_expression(reader, chain.first(), bound)) return false;
+        for (const qasm::ChainPair& pair : chain.rest()) {
+            if (!fixed_expression(reader, pair.operand, bound)) return false;
+        }
+        return true;
+    }
+    case ExpressionKind::Call: {
+        const auto& call = std::get<Expression::Call>(e.payload);
+        if (cal_call_of(call.name().text.view()) != CalCall::Other) return false;
+        for (const Expression& arg : call.arguments()) {
+            if (!fixed_expression(reader, arg, bound)) return false;
+        }
+        return true;
+    }
+    case ExpressionKind::Cast: return fixed_expression(reader, std::get<Expression::Cast>(e.payload).operand(), bound);
+    case ExpressionKind::BracedList:
+        for (const Expression& item : std::get<Expression::BracedList>(e.payload).items) {
+            if (!fixed_expression(reader, item, bound)) return false;
+        }
+        return true;
+    default: return false;
+    }
+}
+
+// The statement's argument `slot` as eval_cal_expr gives it, kept on the statement when it is
+// fixed.
+QasmResult<CalValue> eval_argument(PulseReader& reader, const CalStatement& st, std::size_t slot, const Expression& e,
+                                   const Bound& bound) {
+    if (st.fixed[slot]) return *st.fixed[slot];
+    auto v = eval_cal_expr(reader, e, bound);
+    if (v && v->kind != K::Bit && fixed_expression(reader, e, bound)) st.fixed[slot] = *v;
+    return v;
+}
+
+QasmResult<std::size_t> frame_argument(PulseReader& reader, const CalStatement& st, const Expression& e,
+                                       const Bound& bound, std::string_view label) {
+    auto v = eval_argument(reader, st, 0, e, bound);
+    if (!v) return std::move(v).take_diagnostic();
+    if (v->kind != K::Frame) {
+        return pulse_diagnostic(reader.text, st.span, "Q457",
+                                std::string(label) + " is on a frame, not " + std::string(kind_word(*v)));
+    }
+    return static_cast<std::size_t>(v->index);
+}
+
 QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
     const Expression::Call* call = as_call(*st.value);
     if (call == nullptr) {
@@ -128,17 +199,20 @@ QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
     }
     const std::string_view name = call->name().text.view();
     const auto& args = call->arguments();
-    const bool two = name == "play" || name == "shift_phase" || name == "set_phase" || name == "shift_frequency" ||
-                     name == "set_frequency";
+    const CalCall kind = st.call;
+    const bool two = kind == CalCall::Play || kind == CalCall::ShiftPhase || kind == CalCall::SetPhase ||
+                     kind == CalCall::ShiftFrequency || kind == CalCall::SetFrequency;
     if (two && args.size() != 2) {
         return pulse_diagnostic(reader.text, st.span, "Q104",
                                 std::string(name) + " takes 2 arguments, not " + std::to_string(args.size()));
     }
-    if (name == "play") {
-        auto frame = frame_at(reader, args[0], bound, "a play", st.span);
+    if (kind == CalCall::Play) {
+        auto frame = frame_argument(reader, st, args[0], bound, "a play");
         if (!frame) return std::move(frame).take_error();
-        if (auto check = is_waveform_template(reader, args[1]); !check) return check;
-        auto waveform = eval_cal_expr(reader, args[1], bound);
+        if (!st.fixed[1]) {
+            if (auto check = is_waveform_template(reader, args[1]); !check) return check;
+        }
+        auto waveform = eval_argument(reader, st, 1, args[1], bound);
         if (!waveform) return std::move(waveform).take_error();
         if (waveform->kind != K::Waveform) {
             return pulse_diagnostic(reader.text, st.span, "Q456",
@@ -167,41 +241,40 @@ QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
         if (auto pushed = reader.push_instruction(play, st.span); !pushed) return pushed;
         return reader.advance_frame(*frame, reader.schedule.waveforms[waveform->index].samples.size(), st.span);
     }
-    if (name == "shift_phase" || name == "set_phase") {
-        auto frame = frame_at(reader, args[0], bound, name, st.span);
+    if (kind == CalCall::ShiftPhase || kind == CalCall::SetPhase) {
+        auto frame = frame_argument(reader, st, args[0], bound, name);
         if (!frame) return std::move(frame).take_error();
-        auto angle = eval_cal_expr(reader, args[1], bound);
+        auto angle = eval_argument(reader, st, 1, args[1], bound);
         if (!angle) return std::move(angle).take_error();
         if (angle->kind != K::Number || !std::isfinite(angle->x)) {
             return pulse_diagnostic(reader.text, st.span, "Q457", "a phase is an angle, not " + std::string(kind_word(*angle)));
         }
         FrameClock& clock = reader.clocks[*frame];
-        clock.phase = name == "set_phase" ? reduce_phase(angle->x) : reduce_phase(clock.phase + angle->x);
+        clock.phase = kind == CalCall::SetPhase ? reduce_phase(angle->x) : reduce_phase(clock.phase + angle->x);
         PulseInstruction change;
-        change.kind = name == "set_phase" ? InstructionKind::SetPhase : InstructionKind::ShiftPhase;
+        change.kind = kind == CalCall::SetPhase ? InstructionKind::SetPhase : InstructionKind::ShiftPhase;
         change.frame = *frame;
         change.value = angle->x;
         return reader.push_instruction(change, st.span);
     }
-    if (name == "shift_frequency" || name == "set_frequency") {
-        auto frame = frame_at(reader, args[0], bound, name, st.span);
+    if (kind == CalCall::ShiftFrequency || kind == CalCall::SetFrequency) {
+        auto frame = frame_argument(reader, st, args[0], bound, name);
         if (!frame) return std::move(frame).take_error();
-        auto hz = eval_cal_expr(reader, args[1], bound);
+        auto hz = eval_argument(reader, st, 1, args[1], bound);
         if (!hz) return std::move(hz).take_error();
         if (hz->kind != K::Number || !std::isfinite(hz->x)) {
             return pulse_diagnostic(reader.text, st.span, "Q457",
                                     "a frequency is a number of hertz, not " + std::string(kind_word(*hz)));
         }
-        const double f = name == "set_frequency" ? hz->x : reader.clocks[*frame].frequency_hz + hz->x;
+        const double f = kind == CalCall::SetFrequency ? hz->x : reader.clocks[*frame].frequency_hz + hz->x;
         if (auto set = reader.set_frame_frequency(*frame, f, st.span); !set) return set;
         PulseInstruction change;
-        change.kind = name == "set_frequency" ? InstructionKind::SetFrequency : InstructionKind::ShiftFrequency;
+        change.kind = kind == CalCall::SetFrequency ? InstructionKind::SetFrequency : InstructionKind::ShiftFrequency;
         change.frame = *frame;
         change.value = hz->x;
         return reader.push_instruction(change, st.span);
     }
-    if (name == "capture" || name == "capture_v0" || name == "capture_v1" || name == "capture_v2" ||
-        name == "capture_v3" || name == "capture_v4") {
+    if (kind == CalCall::Capture) {
         auto bit = eval_cal_expr(reader, *st.value, bound);
         if (!bit) return std::move(bit).take_error();
         return {};
@@ -406,14 +479,20 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::
     for (std::size_t i = 0; i < calibration.params.size(); ++i) {
         if (calibration.params[i].named) bound.push_back({calibration.params[i].name, CalValue::number(values[i])});
     }
-    std::vector<std::size_t>& frames = reader.call_frames;  // a body applies no calibration
-    frames.clear();
-    for (const std::string& name : calibration.frames) {
-        const CalValue* v = declared_value(reader, name);
-        if (v != nullptr && v->kind == K::Frame) frames.push_back(v->index);
+    if (!calibration.frames_found) {
+        std::vector<std::size_t>& found_frames = calibration.frame_indices;
+        found_frames.clear();
+        bool all = true;
+        for (const std::string& name : calibration.frames) {
+            const CalValue* v = declared_value(reader, name);
+            all = all && v != nullptr;
+            if (v != nullptr && v->kind == K::Frame) found_frames.push_back(v->index);
+        }
+        std::sort(found_frames.begin(), found_frames.end());
+        found_frames.erase(std::unique(found_frames.begin(), found_frames.end()), found_frames.end());
+        calibration.frames_found = all;
     }
-    std::sort(frames.begin(), frames.end());
-    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    const std::vector<std::size_t>& frames = calibration.frame_indices;  // a body applies no calibration
     std::uint64_t t = 0;
     for (std::size_t f : frames) t = std::max(t, reader.clocks[f].time);
     for (std::uint32_t q : qubits) {
@@ -430,7 +509,7 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::
         auto& list = reader.schedule.instructions;
         const std::uint64_t each = list.size() - before;
         const std::uint64_t room = std::min<std::uint64_t>(kMaxInstructions - list.size(), each * reader.calls_ahead);
-        list.reserve(list.size() + room);
+        reserve_on_huge_pages(list, list.size() + room);
     }
     if (measured_bit) {
         const std::optional<CalValue>& result = *ran;

@@ -358,7 +358,7 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
     for (const Statement& st : parsed->statements) {
         if (st.kind() == StatementKind::GateCall || st.kind() == StatementKind::Measure) ++reader.calls_ahead;
     }
-    reader.schedule.calls.reserve(std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls));
+    reserve_on_huge_pages(reader.schedule.calls, std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls));
     for (const Statement& st : parsed->statements) {
         if (auto read = read_statement(reader, st); !read) return std::move(read).take_error();
     }

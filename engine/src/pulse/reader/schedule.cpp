@@ -5,6 +5,10 @@
 
 #include "core/double_text.hpp"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace vop::pulse {
 
 std::string_view port_kind_word(PortKind kind) {
@@ -22,6 +26,21 @@ std::string_view instruction_word(InstructionKind kind) {
     return words[static_cast<std::size_t>(kind)];
 }
 
+void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes) {
+#if defined(__linux__)
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    if (bytes < 4 * huge) return;
+    const auto base = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (base + used + huge - 1) & ~(huge - 1);
+    const std::uintptr_t to = (base + bytes) & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)used;
+    (void)bytes;
+#endif
+}
+
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction) {
     switch (instruction.kind) {
     case InstructionKind::Play: return schedule.waveforms[instruction.waveform].samples.size();
@@ -31,12 +50,6 @@ std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstr
     }
 }
 
-double reduce_phase(double value) {
-    const double turns = std::floor(value / kTwoPi);
-    const double whole = turns * kTwoPi;
-    return value - whole;
-}
-
 Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string_view code, std::string message) {
     return Diagnostic{std::move(message), qasm::diagnostic_position(text, span.line, span.column, span.start, span.end),
                       code};
@@ -44,14 +57,14 @@ Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string
 
 std::string number_text(double value) { return double_plain_text(value); }
 
-QasmStatus ScheduleClocks::push_instruction(PulseInstruction instruction, const Span& span) {
+QasmStatus ScheduleClocks::push_instruction(const PulseInstruction& instruction, const Span& span) {
     if (schedule.instructions.size() >= kMaxInstructions) {
         return pulse_diagnostic(text, span, "Q458",
                                 "the schedule holds more than " + std::to_string(kMaxInstructions) + " instructions");
     }
-    instruction.start = clocks[instruction.frame].time;
-    instruction.line = span.line;
-    schedule.instructions.push_back(std::move(instruction));
+    PulseInstruction& kept = schedule.instructions.emplace_back(instruction);
+    kept.start = clocks[instruction.frame].time;
+    kept.line = span.line;
     return {};
 }
 

@@ -6,6 +6,7 @@
 // A returned schedule never changes again.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,19 +76,21 @@ enum class InstructionKind : std::uint8_t {
 // "play", "delay", "shift_phase", …, in the order of the kinds.
 std::string_view instruction_word(InstructionKind kind);
 
+// 72 bytes: a program holds up to a million of them, and each page of the list is touched once.
 struct PulseInstruction {
     InstructionKind kind = InstructionKind::Barrier;
     std::uint32_t line = 0;
-    std::size_t frame = 0;
+    std::uint32_t frame = 0;
+    std::uint32_t waveform = 0;  // play
+    std::optional<std::uint32_t> bit;  // capture: the program bit it writes
     std::uint64_t start = 0;
-    std::uint64_t waveform = 0;  // play
     std::uint64_t length = 0;    // delay, capture
     double phase = 0;            // play: the frame's phase at start
     double frequency_hz = 0;     // play: the frame's frequency at start
     double carrier = 0;          // play: carrier cycles at start, in [0, 1)
     double value = 0;            // phase and frequency instructions, as written
-    std::optional<std::uint64_t> bit;  // capture: the program bit it writes
 };
+static_assert(sizeof(PulseInstruction) == 72);
 
 struct GateCall {
     std::string name;
@@ -112,6 +115,19 @@ struct PulseSchedule {
     std::vector<Diagnostic> warnings;
 };
 
+// Asks the system to back the untouched tail [data + used, data + bytes) of a large buffer
+// with huge pages where it offers them: a schedule's lists are written once, front to back,
+// and a fault a 4 KiB page costs more than writing the records does. Only a hint.
+void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes);
+
+// Room for `count` elements in all, the new room advised as above.
+template <typename T>
+void reserve_on_huge_pages(std::vector<T>& list, std::size_t count) {
+    if (count <= list.capacity()) return;
+    list.reserve(count);
+    advise_huge_pages(list.data(), list.size() * sizeof(T), list.capacity() * sizeof(T));
+}
+
 // The length an instruction occupies on its frame, in samples.
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction);
 
@@ -124,8 +140,12 @@ struct FrameClock {
     double cycles = 0;
 };
 
-// reduce(v) = v − floor(v / 2π) × 2π, in that order.
-double reduce_phase(double value);
+// reduce(v) = v − floor(v / 2π) × 2π, in that order (inline: every phase change reduces).
+inline double reduce_phase(double value) {
+    const double turns = std::floor(value / kTwoPi);
+    const double whole = turns * kTwoPi;
+    return value - whole;
+}
 
 // A diagnostic at a span of the program text (its position by `diagnostic_position`).
 Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string_view code, std::string message);
@@ -141,7 +161,7 @@ struct ScheduleClocks {
     std::map<std::uint32_t, std::uint64_t> qubit_clocks;
     std::set<std::size_t> warned_frames;
 
-    QasmStatus push_instruction(PulseInstruction instruction, const Span& span);
+    QasmStatus push_instruction(const PulseInstruction& instruction, const Span& span);
     QasmStatus advance_frame(std::size_t frame, std::uint64_t samples, const Span& span);
     void barrier_frames(const std::vector<std::size_t>& frames, std::uint32_t line, bool record);
     std::vector<std::size_t> frames_on_qubits(const std::vector<std::uint32_t>& qubits) const;

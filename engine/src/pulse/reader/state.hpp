@@ -15,37 +15,6 @@
 
 namespace vop::pulse {
 
-enum class CalKindOfValue : std::uint8_t {
-    Number = 0,
-    Complex = 1,
-    Duration = 2,
-    Boolean = 3,
-    Waveform = 4,
-    Frame = 5,
-    Port = 6,
-    Bit = 7,
-};
-
-// A calibration value: a kind and two words of payload.
-struct CalValue {
-    CalKindOfValue kind = CalKindOfValue::Number;
-    double x = 0;             // Number, the real part of a Complex, a Duration in samples
-    double y = 0;             // the imaginary part of a Complex
-    bool flag = false;        // Boolean; Bit: written by a capture
-    std::uint64_t index = 0;  // Waveform, Frame, Port; Bit: the capture instruction
-
-    static CalValue number(double v) { return {CalKindOfValue::Number, v, 0, false, 0}; }
-    static CalValue complex(double re, double im) { return {CalKindOfValue::Complex, re, im, false, 0}; }
-    static CalValue duration(double samples) { return {CalKindOfValue::Duration, samples, 0, false, 0}; }
-    static CalValue boolean(bool b) { return {CalKindOfValue::Boolean, 0, 0, b, 0}; }
-    static CalValue of(CalKindOfValue kind, std::uint64_t index) { return {kind, 0, 0, false, index}; }
-    static CalValue bit(bool written, std::uint64_t capture) { return {CalKindOfValue::Bit, 0, 0, written, capture}; }
-};
-
-// "a number", "a complex number", "a duration", "a boolean", "a waveform", "a frame", "a port", "a bit".
-std::string_view kind_word(CalKindOfValue kind);
-inline std::string_view kind_word(const CalValue& value) { return kind_word(value.kind); }
-
 struct NamedValue {
     std::string name;
     CalValue value;
@@ -70,6 +39,10 @@ struct Calibration {
     std::vector<std::uint32_t> qubits;
     std::vector<CalStatement> body;
     std::vector<std::string> frames;
+    // The frames' indices, found at a call once every name is declared: names are declared
+    // once and never change, so later calls reuse them.
+    mutable std::vector<std::size_t> frame_indices;
+    mutable bool frames_found = false;
 };
 
 struct PulseReader : ScheduleClocks {
@@ -84,9 +57,8 @@ struct PulseReader : ScheduleClocks {
     // first calibration applied sizes the instruction list for all of them at its own count.
     std::uint64_t calls_ahead = 0;
     bool reserved = false;
-    // Kept between calls so that a call allocates nothing of its own for them: the frames of
-    // the calibration being applied and the key of the waveform being made.
-    std::vector<std::size_t> call_frames;
+    // Kept between calls so that a call allocates nothing of its own for it: the key of the
+    // waveform being made.
     std::string waveform_key;
 
     // Appends a warning at the span.

@@ -177,6 +177,9 @@ QasmResult<CalStatement> classify(std::string_view text, std::span<const Token> 
         if (!value) return std::move(value).take_diagnostic();
         CalStatement out;
         out.kind = CalKind::CallStmt;
+        if (value->kind() == qasm::ExpressionKind::Call) {
+            out.call = cal_call_of(std::get<Expression::Call>(value->payload).name().text.view());
+        }
         out.value = std::move(*value);
         return out;
     }
@@ -355,6 +358,19 @@ std::optional<std::uint32_t> physical_qubit_index(std::string_view text) {
         value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
     }
     return value;
+}
+
+CalCall cal_call_of(std::string_view name) {
+    if (name == "play") return CalCall::Play;
+    if (name == "shift_phase") return CalCall::ShiftPhase;
+    if (name == "set_phase") return CalCall::SetPhase;
+    if (name == "shift_frequency") return CalCall::ShiftFrequency;
+    if (name == "set_frequency") return CalCall::SetFrequency;
+    if (name == "capture" || name == "capture_v0" || name == "capture_v1" || name == "capture_v2" ||
+        name == "capture_v3" || name == "capture_v4") {
+        return CalCall::Capture;
+    }
+    return CalCall::Other;
 }
 
 void frames_named_in(const Expression& expression, std::vector<std::string>& names) {

@@ -5,6 +5,7 @@
 // blocks, frame attributes) is refused with a coded message naming what is taken instead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pulse/reader/cal_value.hpp"
 #include "pulse/reader/schedule.hpp"
 #include "qasm/lex.hpp"
 
@@ -33,13 +35,31 @@ enum class CalKind : std::uint8_t {
     ReturnStmt = 9,
 };
 
+// What a call statement does, told once when its body is read.
+enum class CalCall : std::uint8_t {
+    Other = 0,
+    Play = 1,
+    ShiftPhase = 2,
+    SetPhase = 3,
+    ShiftFrequency = 4,
+    SetFrequency = 5,
+    Capture = 6,
+};
+
+// The call statement's kind by the callee's name; Other for anything else.
+CalCall cal_call_of(std::string_view name);
+
 struct CalStatement {
     CalKind kind = CalKind::CallStmt;
+    CalCall call = CalCall::Other;  // CallStmt
     Span span;
     std::string name;                // PortDecl, FrameDecl, ValueDecl, BitDecl, AssignStmt
     std::string type_word;           // ValueDecl: "waveform", "int", "uint", "bool", "float", …
     std::optional<Expression> value;  // the value, call, duration (DelayStmt) or returned expression
     std::vector<Expression> frames;  // DelayStmt, BarrierStmt
+    // A call's first two arguments once evaluated, kept when they name nothing a call binds and
+    // no bit: every later run of the statement gives them again, so it reuses them.
+    mutable std::array<std::optional<CalValue>, 2> fixed;
 };
 
 // Lexes text[start, end) with the OpenQASM lexer, positions shifted into the whole text; a

@@ -24,11 +24,23 @@ bool is_capture(std::string_view name) {
            name == "capture_v3" || name == "capture_v4";
 }
 
+// Two hex digits a byte, from a table made once.
 void append_hex(std::string& out, double value) {
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr auto pairs = [] {
+        std::array<char, 512> t{};
+        constexpr char digits[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) {
+            t[2 * b] = digits[b >> 4];
+            t[2 * b + 1] = digits[b & 0xF];
+        }
+        return t;
+    }();
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     char text[16];
-    for (int i = 15; i >= 0; --i, bits >>= 4) text[i] = digits[bits & 0xF];
+    for (int i = 14; i >= 0; i -= 2, bits >>= 8) {
+        text[i] = pairs[2 * (bits & 0xFF)];
+        text[i + 1] = pairs[2 * (bits & 0xFF) + 1];
+    }
     out.append(text, sizeof text);
 }
 
@@ -263,31 +275,35 @@ QasmResult<CalValue> capture(PulseReader& reader, std::string_view name, std::sp
 
 }  // namespace
 
-std::string samples_key_text(std::span<const Sample> samples) {
-    std::string out;
-    out.reserve(samples.size() * 32);
+void append_samples_key(std::string& out, std::span<const Sample> samples) {
+    out.reserve(out.size() + samples.size() * 32);
     for (const Sample& s : samples) {
         append_hex(out, s.re);
         append_hex(out, s.im);
     }
+}
+
+std::string samples_key_text(std::span<const Sample> samples) {
+    std::string out;
+    append_samples_key(out, samples);
     return out;
 }
 
 QasmResult<CalValue> intern_waveform(PulseReader& reader, std::string key, std::string label,
                                      std::vector<Sample> samples, const Span& span) {
-    if (auto it = reader.waveform_keys.find(key); it != reader.waveform_keys.end()) {
-        return CalValue::of(K::Waveform, it->second);
-    }
+    // One hash of the key, however long: a listed waveform's key holds all its samples.
+    const std::size_t index = reader.schedule.waveforms.size();
+    auto [it, inserted] = reader.waveform_keys.try_emplace(std::move(key), index);
+    if (!inserted) return CalValue::of(K::Waveform, it->second);
     const std::uint64_t n = samples.size();
     if (reader.total_samples + n > kMaxTotalSamples) {
+        reader.waveform_keys.erase(it);
         return pulse_diagnostic(reader.text, span, "Q456",
                                 "the waveforms hold more than " + std::to_string(kMaxTotalSamples) + " samples in all");
     }
     reader.total_samples += n;
-    const std::size_t index = reader.schedule.waveforms.size();
     reader.schedule.waveforms.push_back({std::move(label), std::move(samples)});
     reader.waveform_named.push_back(false);
-    reader.waveform_keys.emplace(std::move(key), index);
     return CalValue::of(K::Waveform, index);
 }
 

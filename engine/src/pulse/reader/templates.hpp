@@ -22,6 +22,8 @@ QasmResult<CalValue> intern_waveform(PulseReader& reader, std::string key, std::
 
 // For every sample, 16 hex digits of re's bits then 16 of im's.
 std::string samples_key_text(std::span<const Sample> samples);
+// The same text appended to `out`.
+void append_samples_key(std::string& out, std::span<const Sample> samples);
 
 // Nothing for a non-call or a call the reader samples; else the Q456 refusal.
 QasmStatus is_waveform_template(const PulseReader& reader, const Expression& expression);

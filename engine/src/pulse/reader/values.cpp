@@ -185,7 +185,8 @@ QasmResult<CalValue> eval_cal_expr(PulseReader& reader, const Expression& e, con
             return pulse_diagnostic(text, e.span, "Q456",
                                     "a waveform holds 1 to " + std::to_string(kMaxWaveformSamples) + " samples");
         }
-        std::string key = "samples:" + samples_key_text(samples);
+        std::string key = "samples:";
+        append_samples_key(key, samples);
         std::string label = "samples(" + std::to_string(samples.size()) + ")";
         return intern_waveform(reader, std::move(key), std::move(label), std::move(samples), e.span);
     }
