@@ -8,13 +8,13 @@
 #include "main/dispatcher.hpp"
 #include "main/json_text.hpp"
 #include "receipt/receipt.hpp"
+#include "support/dispatched.hpp"
 #include "support/main_loop.hpp"
 #include "worker_exe.hpp"
 
 namespace vop::desktop {
 namespace {
 
-using testing::Answered;
 using testing::TestLoop;
 
 const std::string qft3 =
@@ -33,13 +33,9 @@ protected:
 
     Json call(const Json& request) { return call("compile", Json{{"request", compact_json_text(request)}}); }
     Json call(const std::string& command, const Json& arguments) {
-        Answered a;
-        EXPECT_TRUE(dispatch_command(caldra_, command, compact_json_text(arguments), a.slot()));
-        loop_.run_until([&] { return a.reply.has_value(); });
-        EXPECT_TRUE(a.reply.has_value());
-        if (!a.reply) return {};
-        EXPECT_TRUE(a.reply->ok) << a.reply->text;
-        return *read_json_text(a.reply->text);
+        const std::string text = testing::dispatched_reply(caldra_, loop_, command, arguments);
+        if (text.empty()) return {};
+        return *read_json_text(text);
     }
 
     TestLoop loop_;

@@ -7,6 +7,7 @@
 #include "main/json_text.hpp"
 #include "receipt/did_key.hpp"
 #include "receipt/receipt.hpp"
+#include "support/dispatched.hpp"
 #include "support/main_loop.hpp"
 
 namespace vop::desktop {
@@ -25,13 +26,7 @@ protected:
 
     // The command's reply text; the call itself must succeed.
     std::string call(const std::string& command, const Json& arguments) {
-        Answered a;
-        EXPECT_TRUE(dispatch_command(caldra_, command, compact_json_text(arguments), a.slot()));
-        loop_.run_until([&] { return a.reply.has_value(); });
-        EXPECT_TRUE(a.reply.has_value());
-        if (!a.reply) return {};
-        EXPECT_TRUE(a.reply->ok) << a.reply->text;
-        return a.reply->text;
+        return testing::dispatched_reply(caldra_, loop_, command, arguments);
     }
     Json estimate(const Json& request) { return *read_json_text(call("estimate", Json{{"request", compact_json_text(request)}})); }
     Json verify(const std::string& body) { return *read_json_text(call("estimate_verify", Json{{"body", body}})); }
