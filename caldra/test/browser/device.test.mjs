@@ -5,16 +5,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
+import { skip, fileSession, freshPage } from './support.mjs';
 
 const session = fileSession();
 
 async function fresh() {
-  const page = await session.browser.context.newPage();
-  await page.addInitScript(`if (!sessionStorage.getItem('fresh')) {
-    localStorage.clear(); indexedDB.deleteDatabase('vop-caldra'); sessionStorage.setItem('fresh', '1'); }`);
-  await page.addInitScript(VIOLATIONS);
-  await page.addInitScript(bridgeScript(session.desktop.token));
+  const page = await freshPage(session);
   await page.setViewportSize({ width: 1400, height: 1300 });
   await page.goto(`${session.desktop.url}/`);
   await page.waitForFunction(() => window.caldra !== undefined);

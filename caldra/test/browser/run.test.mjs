@@ -4,7 +4,7 @@
 // members a real run seldom shows together (mitigation with a distribution, energy).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
+import { skip, fileSession, freshPage } from './support.mjs';
 
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
@@ -14,15 +14,7 @@ const SLOW = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[20] q;\nbit[20] c;\n
 
 const session = fileSession();
 
-// A page on the bridge whose storage (local and IndexedDB) starts empty once, not on a reload.
-async function fresh() {
-  const page = await session.browser.context.newPage();
-  await page.addInitScript(`if (!sessionStorage.getItem('fresh')) {
-    localStorage.clear(); indexedDB.deleteDatabase('vop-caldra'); sessionStorage.setItem('fresh', '1'); }`);
-  await page.addInitScript(VIOLATIONS);
-  await page.addInitScript(bridgeScript(session.desktop.token));
-  return page;
-}
+const fresh = () => freshPage(session);
 
 async function open(page, path = '/') {
   await page.goto(`${session.desktop.url}${path}`);

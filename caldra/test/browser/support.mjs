@@ -109,3 +109,14 @@ export function fileSession() {
   });
   return session;
 }
+
+// A page of the session's bridge whose storage (local and IndexedDB) starts empty once, not on
+// a reload; not yet opened.
+export async function freshPage(session) {
+  const page = await session.browser.context.newPage();
+  await page.addInitScript(`if (!sessionStorage.getItem('fresh')) {
+    localStorage.clear(); indexedDB.deleteDatabase('vop-caldra'); sessionStorage.setItem('fresh', '1'); }`);
+  await page.addInitScript(VIOLATIONS);
+  await page.addInitScript(bridgeScript(session.desktop.token));
+  return page;
+}
