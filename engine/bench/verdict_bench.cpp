@@ -27,6 +27,7 @@
 #include "sim/statevector/state.hpp"
 #include "verdict/distribution.hpp"
 #include "verdict/job_check.hpp"
+#include "verdict/job_services.hpp"
 #include "verdict/locks.hpp"
 #include "verdict/rerun.hpp"
 #include "verdict/sampled.hpp"
@@ -216,6 +217,7 @@ void locks_check() {
 // One section by name (road, distribution, sampled, locks), or all of them.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
+    vop::verdict::install_job_services();
     std::printf("load %.2f\n", vop_test::one_minute_load());
     if (only.empty() || only == "road") worker_road();
     if (only.empty() || only == "distribution") exact_distribution();

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compile/outcome.hpp"
+#include "job/compile_outcome.hpp"
 #include "run/run.hpp"
 #include "sim/noisy/density.hpp"
 #include "sim/statevector/readouts.hpp"
@@ -81,6 +81,9 @@ struct JobServices {
     std::function<Result<Json>(std::string_view text, const Json& repair)> repair_program;
     // The "intent" value and the program's bit count; J020 messages.
     std::function<Status(const Json& intent, std::uint32_t bits)> check_intents;
+    // After the run: the verdict of a request that asks one (an "intent", or "verdict": true),
+    // judged within the plan's memory budget; null when it asks none.
+    std::function<Result<Json>(const Json& request, const Json& result, std::uint64_t budget)> judge_result;
     // The "compile" value and the program; a failure is final (compile_message applied).
     std::function<Result<vop::CompileOutcome>(const Json& compile, const qasm::Program& program)> compile;
     // The registry whose compile passes and noise channels the job uses.

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "compile/options.hpp"
+#include "job/compile_options.hpp"
 #include "qasm/library.hpp"
 
 namespace vop {

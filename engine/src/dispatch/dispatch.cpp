@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "compile/outcome.hpp"
+#include "job/compile_outcome.hpp"
 #include "registry/stamp.hpp"
 #include "registry/noise_model.hpp"
 #include "run/sections.hpp"
-#include "verdict/intent.hpp"
-#include "verdict/job_check.hpp"
 #include "qasm/controls.hpp"
 #include "qasm/unroll/coded_message.hpp"
 
@@ -94,10 +92,11 @@ Result<Json> close_job_result(const Json& request, Json result, bool reads_own, 
         return fail(missing("a contract", "the job planner's contracts"));
     }
     // A method that reads its own program writes its own verdict.
-    if (!reads_own && verdict::wants_verdict(request) && result.is_object()) {
-        auto judged = verdict::check_intent_for(request, result, budget);
+    const auto& judge = run::builtin_job_services().judge_result;
+    if (!reads_own && judge && result.is_object()) {
+        auto judged = judge(request, result, budget);
         if (!judged) return std::move(judged).take_error();
-        result["verdict"] = std::move(*judged);
+        if (!judged->is_null()) result["verdict"] = std::move(*judged);
     }
     stamp_engine(result, "vop.rodavar.job-result/1");
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "compile/outcome.hpp"
+#include "job/compile_outcome.hpp"
 #include "core/result.hpp"
 #include "registry/registry.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "core/double_text.hpp"
 #include "core/saturating.hpp"
-#include "json/text_length.hpp"
+#include "receipt/text_length.hpp"
 #include "qasm/checked_read.hpp"
 #include "qasm/unroll/coded_message.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog.hpp"
 #include "verdict/intent.hpp"
+#include "verdict/job_check.hpp"
 
 namespace vop::verdict {
 
@@ -11,6 +12,10 @@ void install_job_services() {
             auto intents = read_intents(intent);
             if (!intents) return std::move(intents).take_error();
             return check_intent_outcomes(*intents, bits);
+        };
+        services.judge_result = [](const Json& request, const Json& result, std::uint64_t budget) -> Result<Json> {
+            if (!wants_verdict(request)) return Json(nullptr);
+            return check_intent_for(request, result, budget);
         };
     });
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compile/outcome.hpp"
+#include "job/compile_outcome.hpp"
 #include "compile/program_text.hpp"
 #include "pipeline/job.hpp"
 #include "receipt/receipt.hpp"

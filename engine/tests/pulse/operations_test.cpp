@@ -5,7 +5,7 @@
 
 #include "dispatch/dispatch.hpp"
 #include "json/json_write.hpp"
-#include "json/text_length.hpp"
+#include "receipt/text_length.hpp"
 #include "planner/planner.hpp"
 #include "pulse/job.hpp"
 #include "pulse/method.hpp"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "compile/options.hpp"
+#include "job/compile_options.hpp"
 #include "core/result.hpp"
 #include "qasm/library.hpp"
 

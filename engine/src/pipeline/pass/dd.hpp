@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "compile/options.hpp"
+#include "job/compile_options.hpp"
 #include "pipeline/pass/compile_pass.hpp"
 
 namespace vop {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "compile/options.hpp"
+#include "job/compile_options.hpp"
 #include "pipeline/pass/compile_pass.hpp"
 #include "synth/ring/matrices.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "compile/options.hpp"
+#include "job/compile_options.hpp"
 #include "pipeline/pass/compile_pass.hpp"
 
 namespace vop {

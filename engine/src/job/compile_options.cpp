@@ -1,4 +1,4 @@
-#include "compile/options.hpp"
+#include "job/compile_options.hpp"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "json/text_length.hpp"
+#include "receipt/text_length.hpp"
 
 #include <bit>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "compile/options.hpp"
+#include "job/compile_options.hpp"
 
 namespace {
 

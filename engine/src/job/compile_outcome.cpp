@@ -1,4 +1,4 @@
-#include "compile/outcome.hpp"
+#include "job/compile_outcome.hpp"
 
 #include "receipt/receipt.hpp"
 
