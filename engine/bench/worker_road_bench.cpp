@@ -53,7 +53,7 @@
 #include "qasm/elab.hpp"
 #include "forms/gate_matrices.hpp"
 #include "golden_support.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/lane_table.hpp"
 #include "sim/statevector/drivers.hpp"

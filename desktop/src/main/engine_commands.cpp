@@ -8,7 +8,7 @@
 #include "job/verify.hpp"
 #include "receipt/did_key.hpp"
 #include "registry/registry.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::desktop {
 

@@ -1,7 +1,7 @@
 // The Plan document of the worker's answer (and of planning without running).
 #pragma once
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "main/json_text.hpp"
 
 namespace vop::desktop {

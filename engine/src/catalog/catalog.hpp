@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "job/compile_outcome.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/noisy/density.hpp"
 #include "sim/statevector/readouts.hpp"
 

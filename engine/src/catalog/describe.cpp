@@ -1,7 +1,7 @@
 // A method's description for a memory budget: the catalogue's texts around the largest
 // problem the method takes with that budget.
 #include "catalog/catalog.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 
 namespace vop::run {
 

@@ -10,7 +10,7 @@
 #include "debug/report.hpp"
 #include "debug/stepping.hpp"
 #include "run/dynamic.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/tableau/tableau.hpp"
 
 namespace vop::debug {

@@ -5,7 +5,7 @@
 
 #include "core/linalg.hpp"
 #include "core/portable_math.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::debug {
 

@@ -11,7 +11,7 @@
 #include "debug/stepping.hpp"
 #include "receipt/digest.hpp"
 #include "receipt/receipt.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::debug {
 

@@ -10,7 +10,7 @@
 
 #include "catalog/catalog.hpp"
 #include "registry/registry.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::registry {
 

@@ -1,7 +1,7 @@
 // The run methods' side of registration: what a method declares, and its registry descriptor.
 #include "pulse/method.hpp"
 #include "registry/registry.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::registry {
 

@@ -7,7 +7,7 @@
 #include "dispatch/dispatch.hpp"
 #include "forms/clifford_ops.hpp"
 #include "qasm/elab.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "run/sections.hpp"
 #include "run/stabilizer.hpp"
 #include "sim/tableau/tableau.hpp"

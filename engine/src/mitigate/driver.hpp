@@ -8,7 +8,7 @@
 
 #include "mitigate/options.hpp"
 #include "qasm/elab/program.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/noisy/density.hpp"
 
 namespace vop::mitigate {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/noisy/density.hpp"
 
 namespace vop::mitigate {

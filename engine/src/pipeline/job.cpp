@@ -12,7 +12,7 @@
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/unroll/coded_message.hpp"
 #include "receipt/receipt.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "synth/mat.hpp"
 #include "synth/steps.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::planner {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dispatch/dispatch.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::planner {
 

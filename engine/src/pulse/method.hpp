@@ -3,7 +3,7 @@
 // reports beside its plan an estimate of its answer's size. One stateless shared object.
 #pragma once
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::pulse {
 

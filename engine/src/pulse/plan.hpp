@@ -10,7 +10,7 @@
 
 #include "core/result.hpp"
 #include "pulse/job.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::pulse {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::pulse {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "forms/primitive_ops.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::run {
 

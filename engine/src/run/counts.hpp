@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/frame/frame.hpp"
 
 namespace vop::run {

@@ -6,7 +6,7 @@
 
 #include "run/arms.hpp"
 #include "run/counts.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "sim/cutrank/anneal.hpp"
 #include "sim/cutrank/global_phase.hpp"
 #include "sim/cutrank/pass.hpp"

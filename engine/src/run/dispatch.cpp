@@ -1,6 +1,6 @@
 // The circuit run: find the job, hand a branching program to its own path, else choose the
 // arm by the method's name and let it run.
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "run/arms.hpp"
 
 namespace vop::run {

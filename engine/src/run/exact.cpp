@@ -6,7 +6,7 @@
 #include "run/arms.hpp"
 #include "run/counts.hpp"
 #include "run/exact.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "forms/outcome_text.hpp"
 #include "sim/statevector/readouts.hpp"
 

@@ -3,7 +3,7 @@
 // fixed-point state.
 #pragma once
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "forms/dyadic.hpp"
 #include "sim/exact/bitexact.hpp"
 #include "sim/statevector/readouts.hpp"

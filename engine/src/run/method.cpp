@@ -2,8 +2,8 @@
 #include <array>
 
 #include "catalog/catalog.hpp"
-#include "run/run.hpp"
-#include "run/plan.hpp"
+#include "catalog/run_method.hpp"
+#include "catalog/plan.hpp"
 
 namespace vop::run {
 

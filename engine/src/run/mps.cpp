@@ -8,7 +8,7 @@
 #include "qasm/unroll/coded_message.hpp"
 #include "run/arms.hpp"
 #include "run/counts.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "sim/mps/readouts.hpp"
 #include "sim/mps/simulate.hpp"
 

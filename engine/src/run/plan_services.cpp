@@ -1,6 +1,6 @@
 // The analyses planning asks of neighbouring subsystems: the Clifford check, kept once per
 // input, and the quick cut-order search.
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "sim/cutrank/anneal.hpp"
 #include "sim/cutrank/search.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::run {
 

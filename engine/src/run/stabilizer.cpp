@@ -12,7 +12,7 @@
 
 #include "run/arms.hpp"
 #include "run/counts.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/readouts.hpp"
 

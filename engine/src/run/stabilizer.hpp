@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "run/counts.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "forms/clifford_ops.hpp"
 #include "sim/frame/frame.hpp"
 #include "sim/tableau/tableau.hpp"

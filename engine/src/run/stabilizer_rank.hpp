@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "sim/stabrank/walk.hpp"
 
 namespace vop::run {

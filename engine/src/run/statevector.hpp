@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/fabric/run.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/statevector/state.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/readouts.hpp"

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/result.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/tn/plan.hpp"
 #include "sim/tn/network.hpp"
 

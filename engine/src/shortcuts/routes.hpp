@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::shortcuts {
 

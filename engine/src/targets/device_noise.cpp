@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/portable_math.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "targets/gate_errors.hpp"
 
 namespace vop::targets {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "core/portable_math.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "targets/gate_errors.hpp"
 #include "targets/native/check.hpp"
 #include "targets/native/compile.hpp"

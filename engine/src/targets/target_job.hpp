@@ -13,7 +13,7 @@
 
 #include "core/compact_circuit.hpp"
 #include "core/result.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "targets/device_noise.hpp"
 #include "targets/placement.hpp"
 #include "targets/target.hpp"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/result.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "verdict/document.hpp"
 
 namespace vop::verdict {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace {
 

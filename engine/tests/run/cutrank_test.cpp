@@ -5,7 +5,7 @@
 
 #include "planner/planner.hpp"
 #include "run/planned_test_support.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "sim/cutrank/cutrank_test_support.hpp"
 #include "sim/cutrank/search.hpp"
 

@@ -2,7 +2,7 @@
 // amplitudes and the accuracy record.
 #include "receipt/receipt.hpp"
 #include "run/exact.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "run/run_test_support.hpp"
 
 namespace {

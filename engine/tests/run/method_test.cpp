@@ -1,7 +1,7 @@
 // The circuit method records behind the run-method interface, and the run dispatch.
 #include <algorithm>
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "run/run_test_support.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "qasm/elab.hpp"
 
 namespace run_test {

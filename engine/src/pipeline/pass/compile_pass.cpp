@@ -10,7 +10,7 @@
 #include "pipeline/pass/resynth_2q.hpp"
 #include "pipeline/pass/simplify.hpp"
 #include "pipeline/pass/twirl.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop {
 

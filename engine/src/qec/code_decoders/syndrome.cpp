@@ -6,7 +6,7 @@
 #include "qec/code_decoders/relay_bp.hpp"
 #include "qec/code_decoders/union_find.hpp"
 #include "qec/search/logicals.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::qec {
 

@@ -7,7 +7,7 @@
 #include "qasm/unroll/coded_message.hpp"
 #include "qec/codes/bicycle.hpp"
 #include "qec/codes/surface.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::qec {
 

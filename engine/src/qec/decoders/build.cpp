@@ -6,7 +6,7 @@
 #include "qec/codes/gf2.hpp"
 #include "qec/codes/named.hpp"
 #include "qec/decoders/decoder.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::qec {
 

@@ -9,7 +9,7 @@
 #include "qec/decoders/events.hpp"
 #include "qec/operations/model.hpp"
 #include "qec/operations/sampling.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/unroll.hpp"
 

@@ -10,7 +10,7 @@
 #include "qec/decoders/events.hpp"
 #include "qec/operations/sampling.hpp"
 #include "qec/operations/threshold_fit.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "sim/detector/error_model.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/unroll.hpp"

@@ -7,7 +7,7 @@
 #include "qec/code_decoders/syndrome.hpp"
 #include "qec/search/logicals.hpp"
 #include "receipt/receipt.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 
 namespace vop::qec {
 

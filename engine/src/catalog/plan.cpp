@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/double_text.hpp"
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "forms/cutrank_split.hpp"
 #include "forms/outcome_text.hpp"
 #include "qasm/unroll/coded_message.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/saturating.hpp"
-#include "run/run.hpp"
+#include "catalog/run_method.hpp"
 #include "forms/clifford_ops.hpp"
 #include "forms/clifford_t_ops.hpp"
 

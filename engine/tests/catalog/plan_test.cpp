@@ -1,5 +1,5 @@
 // Planning of the circuit methods against the memory budget and each method's work budget.
-#include "run/plan.hpp"
+#include "catalog/plan.hpp"
 #include "run/run_test_support.hpp"
 
 namespace {
