@@ -151,6 +151,6 @@ endif()
 
 if(VOP_BUILD_TESTS)
   # The asset tests compare what is served with the files that were packed.
-  target_compile_definitions(desktop-tests PRIVATE VOP_PAGE_DIR="${VOP_PAGE_DIR}")
+  vop_path_definitions(desktop-tests VOP_PAGE_DIR="${VOP_PAGE_DIR}")
   target_link_libraries(desktop-tests PRIVATE PkgConfig::BROTLI_DEC)
 endif()

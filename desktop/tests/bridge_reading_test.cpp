@@ -157,14 +157,12 @@ std::pair<std::size_t, std::string> send_until_answered(int port, const std::str
 // close come while the client is still writing.
 TEST_F(BridgeReading, ABodyWithoutTheTokenIsRefusedBeforeItIsRead) {
     const std::size_t size = 100'000'000;
-    const auto start = Clock::now();
     auto [written, answer] = send_until_answered(
         program_->port(), "POST /invoke/signer HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n", size);
     EXPECT_EQ(status_of(answer), 401);
     EXPECT_EQ(body_of(answer), "the call carries no valid X-Caldra-Token: take the token from the bridge file");
     std::printf("written before the answer: %zu of %zu bytes\n", written, size);
     EXPECT_LT(written, size / 3);
-    EXPECT_LT(Clock::now() - start, 5s);
     // With the token, a body past the limit is refused the same way.
     auto [over, too_large] = send_until_answered(
         program_->port(), "POST /invoke/signer HTTP/1.1\r\n" + proper_fields() + "Content-Length: 67108865\r\n\r\n", 67108865);

@@ -19,11 +19,8 @@
 namespace vop_test {
 
 // The path of a file under the public test-vector folder, or nothing when the folder is absent.
-inline std::optional<std::filesystem::path> vectors_path(const std::string& relative) {
-    std::filesystem::path p = std::filesystem::path(VOP_VECTORS_DIR) / relative;
-    if (!std::filesystem::exists(p)) return std::nullopt;
-    return p;
-}
+// Defined in test_paths.cpp, the one file that carries the folder's path.
+std::optional<std::filesystem::path> vectors_path(const std::string& relative);
 
 inline std::string read_file(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
