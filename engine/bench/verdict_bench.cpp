@@ -29,7 +29,7 @@
 #include "verdict/job_check.hpp"
 #include "verdict/job_services.hpp"
 #include "verdict/locks.hpp"
-#include "verdict/rerun.hpp"
+#include "job/intent_rerun.hpp"
 #include "verdict/sampled.hpp"
 
 namespace {

@@ -1,5 +1,4 @@
 // The run methods' side of registration: what a method declares, and its registry descriptor.
-#include "pulse/method.hpp"
 #include "registry/registry.hpp"
 #include "catalog/run_method.hpp"
 
@@ -44,9 +43,7 @@ void register_builtin_methods(Registry& registry) {
         if (!s) throw std::logic_error("a built-in registers: " + s.error());
     }
     // The thirteenth: the pulse method, which reads its own program.
-    Status s = register_component(registry, {ComponentKind::Method, &pulse::pulse_method(), nullptr},
-                                  ComponentOrigin::BuiltIn);
-    if (!s) throw std::logic_error("a built-in registers: " + s.error());
+    register_pulse_method(registry);
 }
 
 }  // namespace vop::registry

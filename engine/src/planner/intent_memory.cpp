@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "planner/planner.hpp"
-#include "verdict/intent.hpp"
-#include "verdict/rerun.hpp"
+#include "job/intent.hpp"
+#include "job/intent_rerun.hpp"
 
 namespace vop::planner {
 namespace {

@@ -14,7 +14,7 @@
 #include "receipt/digest.hpp"
 #include "receipt/receipt.hpp"
 #include "run/counts.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::pulse {
 

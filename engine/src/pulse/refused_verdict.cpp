@@ -7,7 +7,7 @@
 #include "equiv/critique/document.hpp"
 #include "equiv/repair/request.hpp"
 #include "job/refusal.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::pulse {
 namespace {

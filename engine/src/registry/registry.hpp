@@ -142,6 +142,9 @@ Registration method_registration(const run::RunMethod& method);
 Registration method_identity(const run::RunMethod& method);
 Result<Json> method_registry_descriptor_checked(const run::RunMethod& method, const std::string& name);
 void register_builtin_methods(Registry& registry);
+// The pulse method's registration, in pulse/register_method.cpp beside the method, so that
+// dispatch/ reaches it without including a later folder.
+void register_pulse_method(Registry& registry);
 // The compile passes' side, beside the passes in pipeline/pass/register_passes.cpp: the
 // registry descriptor {"declared", "takes", "gives", "check"}, that descriptor after the check
 // of the fidelity bound (the refusal without the code), and the eight built-in passes.

@@ -18,7 +18,7 @@
 #include "sim/statevector/runs.hpp"
 #include "sim/statevector/state.hpp"
 #include "verdict/fit.hpp"
-#include "verdict/rerun.hpp"
+#include "job/intent_rerun.hpp"
 
 namespace vop::verdict {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/result.hpp"
 #include "qasm/elab/program.hpp"
 #include "registry/noise_model.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::verdict {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::verdict {
 

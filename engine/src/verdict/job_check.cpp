@@ -8,7 +8,7 @@
 #include "qasm/unroll/coded_message.hpp"
 #include "registry/noise_model.hpp"
 #include "registry/registry.hpp"
-#include "verdict/intent.hpp"
+#include "job/intent.hpp"
 #include "verdict/on_program.hpp"
 #include "verdict/sampled.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/result.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::verdict {
 

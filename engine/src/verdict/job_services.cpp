@@ -1,7 +1,7 @@
 #include "verdict/job_services.hpp"
 
 #include "catalog/catalog.hpp"
-#include "verdict/intent.hpp"
+#include "job/intent.hpp"
 #include "verdict/job_check.hpp"
 
 namespace vop::verdict {

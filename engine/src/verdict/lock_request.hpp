@@ -11,7 +11,7 @@
 
 #include "core/result.hpp"
 #include "qasm/elab/context.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::verdict {
 

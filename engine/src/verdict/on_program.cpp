@@ -10,7 +10,7 @@
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/unroll/coded_message.hpp"
 #include "verdict/distribution.hpp"
-#include "verdict/intent.hpp"
+#include "job/intent.hpp"
 
 namespace vop::verdict {
 namespace {

@@ -10,8 +10,8 @@
 #include "qasm/unroll/coded_message.hpp"
 #include "registry/registry.hpp"
 #include "verdict/fit.hpp"
-#include "verdict/intent.hpp"
-#include "verdict/rerun.hpp"
+#include "job/intent.hpp"
+#include "job/intent_rerun.hpp"
 
 namespace vop::verdict {
 

@@ -7,7 +7,7 @@
 
 #include "core/result.hpp"
 #include "catalog/run_method.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::verdict {
 

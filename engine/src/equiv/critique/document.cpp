@@ -4,7 +4,7 @@
 
 #include "equiv/critique/figures.hpp"
 #include "qasm/elab.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::equiv {
 

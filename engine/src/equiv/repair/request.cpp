@@ -7,7 +7,7 @@
 #include "equiv/repair/held_lines.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/unroll/coded_message.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::equiv {
 

@@ -1,4 +1,4 @@
-#include "verdict/rerun.hpp"
+#include "job/intent_rerun.hpp"
 
 #include <optional>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::verdict {
 

@@ -1,4 +1,4 @@
-#include "verdict/intent.hpp"
+#include "job/intent.hpp"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 #include <algorithm>
 #include <set>

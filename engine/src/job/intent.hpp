@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/result.hpp"
-#include "verdict/document.hpp"
+#include "job/verdict_document.hpp"
 
 namespace vop::verdict {
 
