@@ -2,20 +2,23 @@
 // calls them.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "equiv/rewrite/requests.hpp"
 #include "main/dispatcher.hpp"
+#include "support/dispatched.hpp"
 
 namespace vop::desktop {
 namespace {
 
-// The reply text of a synchronous or inline command.
+using testing::TestLoop;
+
+// The reply text of a command, awaited on the test's loop when it runs on the blocking pool.
 std::string call(const std::string& name, const Json& payload) {
+    TestLoop loop;
     Caldra caldra;
-    std::optional<shell::CommandReply> reply;
-    EXPECT_TRUE(dispatch_command(caldra, name, payload.dump(), [&](shell::CommandReply r) { reply = std::move(r); }));
-    EXPECT_TRUE(reply.has_value());
-    if (!reply) return {};
-    EXPECT_TRUE(reply->ok) << reply->text;
-    return reply->text;
+    return testing::dispatched_reply(caldra, loop, name, payload);
 }
 
 Json call_json(const std::string& name, const Json& payload) { return Json::parse(call(name, payload)); }
@@ -39,6 +42,48 @@ TEST(EquivalentCommand, ComparesTwoTexts) {
     EXPECT_EQ(call_json("equivalent", {{"a", "OPENQASM 3.0; qubit[30] q; swap q[0], q[29];"},
                                        {"b", "OPENQASM 3.0; qubit[30] q; cx q[0], q[29]; cx q[29], q[0]; cx q[0], q[29];"}})["how"],
               "tableau");
+}
+
+// Two equal programs of 12 qubits that no rewrite joins (cp against its split into phases and
+// cx gates): the check runs the ladder's state vectors, work the window's thread must not wait for.
+std::pair<std::string, std::string> wide_equal_pair() {
+    std::string a = "OPENQASM 3.0;\nqubit[12] q;\n";
+    std::string b = a;
+    for (int i = 0; i < 12; ++i) {
+        a += "h q[" + std::to_string(i) + "];\n";
+        b += "h q[" + std::to_string(i) + "];\n";
+    }
+    for (int i = 0; i + 1 < 12; ++i) {
+        const std::string c = "q[" + std::to_string(i) + "]", t = "q[" + std::to_string(i + 1) + "]";
+        a += "cp(0.3) " + c + ", " + t + ";\n";
+        b += "p(0.15) " + c + ";\ncx " + c + ", " + t + ";\np(-0.15) " + t + ";\ncx " + c + ", " + t + ";\np(0.15) " + t + ";\n";
+    }
+    return {a, b};
+}
+
+TEST(EquivalentCommand, SignerAnswersWhileACheckRuns) {
+    TestLoop loop;
+    Caldra caldra;
+    std::vector<std::string> order;
+    std::optional<shell::CommandReply> checked;
+    const auto [a, b] = wide_equal_pair();
+    ASSERT_TRUE(dispatch_command(caldra, "equivalent", Json{{"a", a}, {"b", b}}.dump(), [&](shell::CommandReply r) {
+        order.push_back("equivalent");
+        checked = std::move(r);
+    }));
+    // The check went to the blocking pool: nothing answered on the calling thread.
+    EXPECT_TRUE(order.empty());
+    std::optional<shell::CommandReply> signer;
+    ASSERT_TRUE(dispatch_command(caldra, "signer", "{}", [&](shell::CommandReply r) {
+        order.push_back("signer");
+        signer = std::move(r);
+    }));
+    ASSERT_TRUE(signer && signer->ok);
+    EXPECT_TRUE(Json::parse(signer->text)["did"].get<std::string>().starts_with("did:key:z"));
+    loop.run_until([&] { return checked.has_value(); });
+    ASSERT_TRUE(checked && checked->ok);
+    EXPECT_EQ(order, (std::vector<std::string>{"signer", "equivalent"}));
+    EXPECT_EQ(Json::parse(checked->text)["verdict"], "equivalent") << checked->text;
 }
 
 TEST(CritiqueCommand, SmellsFiguresAndInputs) {
@@ -79,6 +124,29 @@ TEST(RewriteCommand, OperationsAndMessages) {
     const Json merged = call_json("rewrite", {{"name", "options"},
                                               {"args", Json{{"qasm", "OPENQASM 3.0;\nqubit[1] q;\nrz(0.3) q[0];\nrz(-0.1) q[0];\n"}}.dump()}});
     EXPECT_EQ(merged["options"][0]["result"], "OPENQASM 3.0;\nqubit[1] q;\nrz(0.3 - 0.1) q[0];\n");
+}
+
+TEST(RewriteCommand, AProofRunsOffTheWindowsThread) {
+    TestLoop loop;
+    Caldra caldra;
+    const std::string two_h = "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nh q[0];\n";
+    const std::string none = "OPENQASM 3.0;\nqubit[1] q;\n";
+    testing::Answered proof;
+    ASSERT_TRUE(dispatch_command(caldra, "rewrite", Json{{"name", "prove"}, {"args", Json{{"a", two_h}, {"b", none}}.dump()}}.dump(),
+                                 proof.slot()));
+    EXPECT_FALSE(proof.reply.has_value());
+    // Other operations still answer at once.
+    testing::Answered options;
+    ASSERT_TRUE(dispatch_command(caldra, "rewrite", Json{{"name", "options"}, {"args", Json{{"qasm", two_h}}.dump()}}.dump(),
+                                 options.slot()));
+    EXPECT_TRUE(options.reply.has_value());
+    loop.run_until([&] { return proof.reply.has_value(); });
+    ASSERT_TRUE(proof.reply && proof.reply->ok);
+    // The engine's own answer, through the pool.
+    auto engine = equiv::rewrite_request("prove", Json{{"a", two_h}, {"b", none}});
+    ASSERT_TRUE(engine.ok());
+    EXPECT_EQ(proof.reply->text, compact_json_text(*engine));
+    EXPECT_FALSE(Json::parse(proof.reply->text).contains("error")) << proof.reply->text;
 }
 
 TEST(RepairCommand, RepairsWithTheChoicesGiven) {

@@ -1,8 +1,11 @@
 // The commands of the intents and verdicts, called through the dispatcher as the page calls them.
 #include <gtest/gtest.h>
 
+#include "job/seal.hpp"
+#include "job/verify.hpp"
 #include "main/dispatcher.hpp"
 #include "support/main_loop.hpp"
+#include "verdict/job_check.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -77,8 +80,11 @@ TEST(VerdictCommand, StoredOrMadeNow) {
     for (const char* blank : {"", " \n\t"}) {
         EXPECT_EQ(verdict_call(job.dump(), blank), R"({"schema":"vop.rodavar.verdict/1","level":"executed","sealed":false})");
     }
+    // A receipt that does not verify seals nothing, and says why.
     job["result"]["receipt"] = Json{{"alg", "ed25519"}};
-    EXPECT_EQ(verdict_call(job.dump(), ""), R"({"schema":"vop.rodavar.verdict/1","level":"executed","sealed":true})");
+    EXPECT_EQ(verdict_call(job.dump(), ""),
+              R"({"schema":"vop.rodavar.verdict/1","level":"executed","sealed":false,)"
+              R"x("sealed_why":"the receipt does not verify (receipt_form)"})x");
 
     // An intent of null makes the verdict again, with no intent.
     const Json again = Json::parse(verdict_call(job.dump(), "null"));
@@ -104,6 +110,59 @@ TEST(VerdictCommand, StoredOrMadeNow) {
     const Json tight = Json::parse(verdict_call(job.dump(), sampled, 1024));
     EXPECT_EQ(tight["intent"][0]["outcome"], "unchecked") << tight.dump();
     EXPECT_EQ(tight["holds"], nullptr);
+}
+
+// A Bell job that ran, its verdict made by the engine against its intent, sealed with a key
+// of the test as the desktop seals a run.
+Json genuine_bell_job() {
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(7);
+    const SigningKey key = signing_key_from_seed(seed);
+    const Json request{{"qasm", bell}, {"shots", 10}, {"intent", {{"distribution", {{"00", 0.5}, {"11", 0.5}}}}}};
+    Json result{{"method", "statevector"}, {"accuracy", {{"class", "exact"}}}, {"counts", {{"00", 6}, {"11", 4}}}};
+    auto verdict = verdict::check_intent_for(request, result, std::uint64_t{1} << 30);
+    EXPECT_TRUE(verdict.ok()) << (verdict ? "" : verdict.error());
+    result["verdict"] = verdict ? *verdict : Json(nullptr);
+    auto job = seal_job_result(request, SealPlan{"statevector", "the test chose it", 1024, 1}, result, key, unmetered_energy());
+    EXPECT_TRUE(job.ok()) << (job ? "" : job.error());
+    return job ? *job : Json(nullptr);
+}
+
+TEST(VerdictCommand, SealedOnlyWhenTheReceiptVerifies) {
+    const Json genuine = genuine_bell_job();
+    ASSERT_EQ(verify_command(genuine.dump())["valid"], true);
+    const Json sealed = Json::parse(verdict_call(genuine.dump(), ""));
+    EXPECT_EQ(sealed["level"], "proof");
+    EXPECT_EQ(sealed["holds"], true);
+    EXPECT_EQ(sealed["sealed"], true);
+    EXPECT_FALSE(sealed.contains("sealed_why"));
+
+    // The genuine job with its counts changed, its signature kept or replaced.
+    Json recounted = genuine;
+    recounted["result"]["counts"]["00"] = 10;
+    recounted["result"]["counts"].erase("11");
+    Json altered = recounted;
+    altered["result"]["receipt"]["signature"] = "AAAA";
+    // A verdict written by hand, with an empty receipt or one that is no object.
+    const Json stored{{"schema", "vop.rodavar.verdict/1"}, {"level", "proof"}, {"rank", 4}, {"holds", true}};
+    const Json empty{{"request", {{"qasm", bell}}}, {"result", {{"verdict", stored}, {"receipt", Json::object()}}}};
+    const Json blank{{"request", {{"qasm", bell}}}, {"result", {{"verdict", stored}, {"receipt", ""}}}};
+    for (const Json& forged : {recounted, altered, empty, blank}) {
+        SCOPED_TRACE(forged.dump());
+        // `verify` rejects it, and the verdict is not sealed.
+        const Json check = verify_command(forged.dump());
+        ASSERT_EQ(check["valid"], false);
+        const Json verdict = Json::parse(verdict_call(forged.dump(), ""));
+        EXPECT_EQ(verdict["sealed"], false);
+        std::string words;
+        for (const Json& w : check["reasons"]) words += (words.empty() ? "" : ", ") + w.get<std::string>();
+        EXPECT_EQ(verdict["sealed_why"], "the receipt does not verify (" + words + ")");
+        EXPECT_EQ(verdict["level"], forged["result"]["verdict"]["level"]);
+    }
+    // The recounted job no longer matches its digest; a signature of four characters is no
+    // receipt's signature at all.
+    EXPECT_EQ(verify_command(recounted.dump())["reasons"], Json::array({"digest_mismatch"}));
+    EXPECT_EQ(verify_command(altered.dump())["reasons"], Json::array({"receipt_form"}));
 }
 
 TEST(VerdictCommand, AFailedJob) {

@@ -55,6 +55,9 @@ CommandRow offloaded(std::string_view name, P path, std::vector<ArgumentSpec> ar
 
 bool always(const CallArgs&) { return true; }
 
+// A proof of a rewrite runs the equivalence ladder, which may take a long time.
+bool rewrite_proves(const CallArgs& args) { return args.text(0) == "prove"; }
+
 std::vector<CommandRow> build_table() {
     return {
         missing("answer", P::Asynchronous, {caldra, text("op"), text("args")}, answers),
@@ -81,7 +84,7 @@ std::vector<CommandRow> build_table() {
                  optional("note")},
                 discovery),
         real("draw", P::Synchronous, {text("qasm"), u32("width")}, draw_body),
-        real("equivalent", P::Inline, {text("a"), text("b")}, equivalent_command),
+        offloaded("equivalent", P::Inline, {text("a"), text("b")}, equivalent_command, always),
         real("estimate", P::Asynchronous, {caldra, text("request")}, estimate_command),
         real("estimate_verify", P::Asynchronous, {text("body")}, estimate_verify_command, R::B),
         missing("history", P::Synchronous, {caldra, text("name"), text("args")}, discovery),
@@ -102,7 +105,7 @@ std::vector<CommandRow> build_table() {
         real("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulse_command),
         real("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec_command),
         real("repair", P::Synchronous, {text("qasm"), text("options")}, repair_command),
-        real("rewrite", P::Synchronous, {text("name"), text("args")}, rewrite_command),
+        offloaded("rewrite", P::Synchronous, {text("name"), text("args")}, rewrite_command, rewrite_proves),
         real("run_job", P::Asynchronous, {caldra, text("request")}, run_job_command, R::D),
         missing("run_on_provider", P::Asynchronous,
                 {caldra, text("name"), text("request"), boolean("confirmCost")}, providers),

@@ -2,10 +2,10 @@
 // body. Synchronous and inline commands run at once on the main loop's thread; asynchronous
 // ones read their arguments and run their body on the blocking pool and reply through the
 // main loop. A synchronous or inline row may name calls too heavy for the window's thread (a
-// placement on a device target): those read their arguments at once and run their body on the
-// blocking pool, with the same reply. A command whose subsystem this build lacks reads its arguments exactly and then
-// answers "{command} needs the {subsystem}, which this build does not have yet" in its own
-// failure shape.
+// placement on a device target, an equivalence check, the proof of a rewrite): those read their
+// arguments at once and run their body on the blocking pool, with the same reply. A command
+// whose subsystem this build lacks reads its arguments exactly and then answers "{command}
+// needs the {subsystem}, which this build does not have yet" in its own failure shape.
 #pragma once
 
 #include <span>

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/unicode_props.hpp"
+#include "job/verify.hpp"
 #include "main/dispatcher.hpp"
 #include "main/json_text.hpp"
 #include "pulse/refused_verdict.hpp"
@@ -17,6 +18,16 @@ namespace {
 Json sealed_as(Json doc, bool sealed) {
     doc["sealed"] = sealed;
     return doc;
+}
+
+// Why the job's receipt does not verify, as `verify` judges it, or nothing when it does.
+std::optional<std::string> receipt_fault(std::string_view job_text) {
+    const Json check = verify_command(job_text);
+    if (check.value("valid", false)) return std::nullopt;
+    std::string words;
+    for (const Json& reason : check.value("reasons", Json::array()))
+        if (reason.is_string()) words += (words.empty() ? "" : ", ") + reason.get<std::string>();
+    return "the receipt does not verify (" + (words.empty() ? std::string("no reason given") : words) + ")";
 }
 
 }  // namespace
@@ -41,11 +52,16 @@ std::string verify_sealed_job(std::string_view job_text, std::string_view intent
     auto result = job->find("result");
     if (result == job->end()) return error_reply(not_a_job);
 
-    // No intent: the verdict the result holds, sealed when the result carries its receipt. A
-    // stored verdict of any other kind counts as none.
+    // No intent: the verdict the result holds, sealed only when the job's receipt verifies, so
+    // that a hand-written or altered verdict is never shown as signed. A stored verdict of any
+    // other kind counts as none.
     if (!intent && result->is_object()) {
         if (auto stored = result->find("verdict"); stored != result->end() && (stored->is_object() || stored->is_null())) {
-            return compact_json_text(sealed_as(*stored, result->contains("receipt")));
+            if (!result->contains("receipt")) return compact_json_text(sealed_as(*stored, false));
+            const std::optional<std::string> broken = receipt_fault(job_text);
+            Json doc = sealed_as(*stored, !broken);
+            if (broken) doc["sealed_why"] = *broken;
+            return compact_json_text(std::move(doc));
         }
     }
     Json req = request;

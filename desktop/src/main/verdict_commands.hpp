@@ -9,7 +9,9 @@
 
 namespace vop::desktop {
 
-// The blocking body of `verdict`: a verdict document with "sealed", or the error object.
+// The blocking body of `verdict`: a verdict document with "sealed", or the error object. A
+// stored verdict is "sealed" only when the job's receipt verifies; when it does not, the
+// member "sealed_why" says why.
 std::string verify_sealed_job(std::string_view job_text, std::string_view intent_text, std::uint64_t budget);
 
 }  // namespace vop::desktop

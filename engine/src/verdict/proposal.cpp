@@ -10,6 +10,7 @@
 #include "core/utf8.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/library.hpp"
+#include "verdict/held_uses.hpp"
 
 namespace vop::verdict {
 namespace {
@@ -52,6 +53,11 @@ const LockRegion* holding_region(const std::vector<LockRegion>& regions, const C
     if (removed == 0) return it->first < L ? &*it : nullptr;
     const std::uint64_t E = L + removed - 1;
     return it->first <= E ? &*it : nullptr;
+}
+
+ChangedLines changed_lines(const Change& change) {
+    const std::uint64_t L = change.hunk.line;
+    return ChangedLines{L, L + change.hunk.removed.size() - 1, change.b0 + 1, change.b1};
 }
 
 bool breaks_region(const std::pair<std::uint64_t, std::uint64_t>& region, const Change& change) {
@@ -103,6 +109,7 @@ Json check_proposal(std::string_view base, std::string_view proposal, const Lock
                     const qasm::ProgramInputs& inputs) {
     std::vector<Change> changes = changes_of(base, proposal);
     const std::vector<LockRegion> regions = lock_regions(base);
+    const HeldUses uses(base, proposal, regions);
 
     std::vector<std::string> avoided_texts;
     for (const std::string& entry : locks.avoid_text) {
@@ -115,6 +122,9 @@ Json check_proposal(std::string_view base, std::string_view proposal, const Lock
             change.breaches.push_back(breach("held", "lines " + std::to_string(held->first) + " to " +
                                                          std::to_string(held->last) +
                                                          " are held (// @lock \u2026 // @unlock)"));
+        } else if (auto why = uses.breach_why(changed_lines(change))) {
+            // Outside the held lines, but it changes what a name they use means.
+            change.breaches.push_back(breach("held", std::move(*why)));
         }
         if (locks.region && breaks_region(*locks.region, change)) {
             change.breaches.push_back(breach("region", "it changes the program outside lines " +

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "qasm/elab.hpp"
+#include "qasm/library.hpp"
+
 namespace vop::verdict {
 namespace {
 
@@ -53,6 +56,72 @@ TEST(CheckProposal, HeldLines) {
     // Removed lines across two regions name the region of the first held line.
     const Json two = check_proposal("x\n// @lock\na\n// @unlock\n// @lock\nb\n// @unlock", "x", {}, {});
     EXPECT_EQ(whys(two), std::vector<std::string>{"held: lines 2 to 4 are held (// @lock \u2026 // @unlock)"});
+}
+
+// The gate names the program applies on one line, read by the program reader itself.
+std::vector<std::string> gates_on(const std::string& text, std::uint64_t line) {
+    auto program = qasm::qasm_read_with_inputs(text, {});
+    EXPECT_TRUE(program.ok()) << (program ? "" : program.error());
+    std::vector<std::string> out;
+    if (!program) return out;
+    for (std::size_t i = 0; i < program->ops.size(); ++i)
+        if (program->op_lines[i] == line) out.emplace_back(qasm::gate_kind_qasm_name(program->ops[i].kind));
+    return out;
+}
+
+TEST(CheckProposal, RedefinitionsOutsideTheHeldLines) {
+    // Lines: 1 header, 2 include, 3 qubits, 4 and 5 constant and gate, 6 @lock, 7 and 8 held, 9 @unlock.
+    const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\n";
+    const std::string defs = "const float theta = 0.3;\ngate flip a { x a; }\n";
+    const std::string fence = "// @lock\nh q[0];\nrz(theta) q[1];\n// @unlock\n";
+    const std::string base = head + defs + fence;
+    const std::string held = "lines 6 to 9 are held";
+    const struct {
+        const char* name;
+        std::string proposal;
+        std::string why;  // empty: no breach
+    } cases[] = {
+        {"a gate h defined above the lock", head + defs + "gate h a { x a; }\n" + fence,
+         "held: it changes the definition of `h`, on which held line 7 rests (" + held + ")"},
+        {"a gate of another name", head + defs + "gate g a { x a; }\n" + fence, ""},
+        {"a gate applied next to the lock", head + defs + "x q[1];\n" + fence, ""},
+        {"the constant changed", head + "const float theta = 0.5;\ngate flip a { x a; }\n" + fence,
+         "held: it changes the definition of `theta`, on which held line 8 rests (" + held + ")"},
+        {"the constant made an input", head + "input float theta;\ngate flip a { x a; }\n" + fence,
+         "held: it changes the definition of `theta`, on which held line 8 rests (" + held + ")"},
+        {"an unused gate changed", head + "const float theta = 0.3;\ngate flip a { y a; }\n" + fence, ""},
+        {"another constant added", head + defs + "const float phi = 0.1;\n" + fence, ""},
+        {"an include added", head + "include \"mine.inc\";\n" + defs + fence,
+         "held: it changes an include, from which held line 7 may take `h` (" + held + ")"},
+        {"the include removed", "OPENQASM 3.0;\nqubit[2] q;\n" + defs + fence,
+         "held: it changes an include, from which held line 7 may take `h` (" + held + ")"},
+        {"a calibration of h", head + defs + "defcal h $0 { }\n" + fence,
+         "held: it changes the definition of `h`, on which held line 7 rests (" + held + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json answer = check_proposal(base, c.proposal, {}, {});
+        ASSERT_EQ(answer["changes"].size(), 1u);
+        EXPECT_EQ(whys(answer), c.why.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.why});
+        EXPECT_EQ(answer["ok"].get<bool>(), c.why.empty());
+    }
+    // The first case is no formality: the held line now applies X.
+    EXPECT_EQ(gates_on(base, 7), std::vector<std::string>{"h"});
+    EXPECT_EQ(gates_on(head + defs + "gate h a { x a; }\n" + fence, 8), std::vector<std::string>{"x"});
+
+    // Followed through the base's own definitions: the held line uses outer, which uses inner.
+    const std::string nested = head + "gate inner a { h a; }\ngate outer a { inner a; }\n// @lock\nouter q[0];\n// @unlock\n";
+    const std::string changed = head + "gate inner a { x a; }\ngate outer a { inner a; }\n// @lock\nouter q[0];\n// @unlock\n";
+    EXPECT_EQ(whys(check_proposal(nested, changed, {}, {})),
+              std::vector<std::string>{"held: it changes the definition of `inner`, on which held line 7 rests (lines 6 to 8 are held)"});
+    // A body line of a gate spread over lines belongs to its definition.
+    const std::string spread = head + "gate two a {\n  h a;\n}\n// @lock\ntwo q[0];\n// @unlock\n";
+    const std::string spread_x = head + "gate two a {\n  x a;\n}\n// @lock\ntwo q[0];\n// @unlock\n";
+    EXPECT_EQ(whys(check_proposal(spread, spread_x, {}, {})),
+              std::vector<std::string>{"held: it changes the definition of `two`, on which held line 8 rests (lines 7 to 9 are held)"});
+    // Inside the held lines the held breach alone is given.
+    EXPECT_EQ(whys(check_proposal(base, head + defs + "// @lock\ngate h a { x a; }\nh q[0];\nrz(theta) q[1];\n// @unlock\n", {}, {})),
+              std::vector<std::string>{"held: lines 6 to 9 are held (// @lock \u2026 // @unlock)"});
 }
 
 TEST(CheckProposal, RegionAskedFor) {

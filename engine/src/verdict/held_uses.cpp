@@ -1,0 +1,196 @@
+#include "verdict/held_uses.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "editor/index.hpp"
+
+namespace vop::verdict {
+namespace {
+
+using editor::EditorDeclKind;
+using editor::EditorIndex;
+using editor::EditorTokenClass;
+
+// A definition by its bytes, for finding the names its statement uses.
+struct Span {
+    std::string name;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+// Kinds whose declaration gives a name its meaning for every later use.
+bool defines_meaning(EditorDeclKind kind) {
+    switch (kind) {
+    case EditorDeclKind::ClassicalVariable:
+    case EditorDeclKind::ConstantVariable:
+    case EditorDeclKind::InputVariable:
+    case EditorDeclKind::OutputVariable:
+    case EditorDeclKind::AliasDeclaration:
+    case EditorDeclKind::GateDeclaration:
+    case EditorDeclKind::SubroutineDeclaration:
+    case EditorDeclKind::ExternDeclaration:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A use that means a register or a parameter of its own body: nothing a change elsewhere
+// redefines (registers have their own lock).
+bool local_use(const EditorIndex& index, const editor::EditorReference& r) {
+    if (!r.resolution) return false;
+    return !defines_meaning(index.declarations[*r.resolution].kind);
+}
+
+std::string_view token_text(const EditorIndex& index, const editor::EditorToken& t) {
+    return std::string_view(index.text).substr(t.start, t.end - t.start);
+}
+
+std::uint64_t last_line_of(const EditorIndex& index, std::uint64_t start, std::uint64_t end) {
+    return editor::editor_line_of(index, end > start ? end - 1 : start);
+}
+
+// The text's definitions, includes (empty name) and calibrations, by bytes.
+std::vector<Span> definition_spans(const EditorIndex& index) {
+    std::vector<Span> spans;
+    for (const editor::EditorDeclaration& d : index.declarations)
+        if (defines_meaning(d.kind)) spans.push_back({d.name, d.statement_start, std::max(d.statement_end, d.name_end)});
+    // Includes and calibrations are not declarations of the index: found from the words.
+    std::vector<const editor::EditorToken*> words;
+    for (const editor::EditorToken& t : index.lex.tokens)
+        if (t.cls != EditorTokenClass::LineComment && t.cls != EditorTokenClass::BlockComment) words.push_back(&t);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const editor::EditorToken& t = *words[i];
+        if (t.cls != EditorTokenClass::Word) continue;
+        const std::string_view word = token_text(index, t);
+        if (word != "include" && word != "defcal") continue;
+        std::string name;
+        if (word == "defcal" && i + 1 < words.size() && words[i + 1]->cls == EditorTokenClass::Word)
+            name = std::string(token_text(index, *words[i + 1]));
+        // To the `;` that ends it, or the `}` that closes its block.
+        std::uint64_t end = t.end;
+        std::size_t depth = 0;
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+            const std::string_view p = words[j]->cls == EditorTokenClass::Punctuation ? token_text(index, *words[j]) : "";
+            end = words[j]->end;
+            if (p == "{") ++depth;
+            if ((p == "}" && depth > 0 && --depth == 0) || (p == ";" && depth == 0)) break;
+        }
+        if (word == "include" || !name.empty()) spans.push_back({name, t.start, end});
+    }
+    return spans;
+}
+
+std::vector<DefinedName> by_lines(const EditorIndex& index, const std::vector<Span>& spans) {
+    std::vector<DefinedName> out;
+    out.reserve(spans.size());
+    for (const Span& s : spans)
+        out.push_back({s.name, editor::editor_line_of(index, s.start), last_line_of(index, s.start, s.end)});
+    return out;
+}
+
+void add_once(std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+bool meets(const DefinedName& d, std::uint64_t first, std::uint64_t last) {
+    return first <= last && d.first <= last && d.last >= first;
+}
+
+std::string held_lines(const LockRegion& region) {
+    return "lines " + std::to_string(region.first) + " to " + std::to_string(region.last) + " are held";
+}
+
+}  // namespace
+
+HeldUses::HeldUses(std::string_view base, std::string_view proposal, const std::vector<LockRegion>& regions) {
+    if (regions.empty()) return;
+    const EditorIndex index = editor::editor_index(base);
+    const std::vector<Span> spans = definition_spans(index);
+    base_defined_ = by_lines(index, spans);
+    const EditorIndex proposed = editor::editor_index(proposal);
+    proposal_defined_ = by_lines(proposed, definition_spans(proposed));
+
+    // The uses in text order, those of registers and of a body's own parameters left out.
+    std::vector<const editor::EditorReference*> uses;
+    for (const editor::EditorReference& r : index.references)
+        if (!local_use(index, r)) uses.push_back(&r);
+    std::stable_sort(uses.begin(), uses.end(), [](const auto* x, const auto* y) { return x->start < y->start; });
+
+    // Which definitions use which names.
+    for (const Span& s : spans) {
+        if (s.name.empty()) continue;
+        auto it = std::lower_bound(uses.begin(), uses.end(), s.start, [](const auto* r, std::uint64_t at) { return r->start < at; });
+        for (; it != uses.end() && (*it)->start < s.end; ++it)
+            if ((*it)->name != s.name) used_by_[(*it)->name].insert(s.name);
+    }
+
+    std::map<std::uint64_t, HeldLine> held;
+    std::set<std::string_view> undefined;
+    for (const editor::EditorReference* r : uses) {
+        if (!r->resolution && undefined.insert(r->name).second) undefined_.push_back(r->name);
+        const std::uint64_t line = editor::editor_line_of(index, r->start);
+        auto region = std::lower_bound(regions.begin(), regions.end(), line,
+                                       [](const LockRegion& g, std::uint64_t at) { return g.last < at; });
+        if (region == regions.end() || region->first > line) continue;
+        HeldLine& entry = held[line];
+        entry.line = line;
+        entry.region = *region;
+        add_once(entry.names, r->name);
+    }
+    for (auto& [line, entry] : held) held_.push_back(std::move(entry));
+}
+
+std::optional<std::pair<const HeldUses::HeldLine*, std::string>> HeldUses::first_resting_on(
+    const std::vector<std::string>& roots) const {
+    // Every name whose meaning rests on a root, with the first root it rests on.
+    std::map<std::string, std::string> rests;
+    std::deque<std::string> queue;
+    for (const std::string& root : roots)
+        if (rests.emplace(root, root).second) queue.push_back(root);
+    while (!queue.empty()) {
+        const std::string name = std::move(queue.front());
+        queue.pop_front();
+        const auto users = used_by_.find(name);
+        if (users == used_by_.end()) continue;
+        const std::string root = rests.at(name);
+        for (const std::string& user : users->second)
+            if (rests.emplace(user, root).second) queue.push_back(user);
+    }
+    for (const HeldLine& line : held_)
+        for (const std::string& name : line.names)
+            if (const auto found = rests.find(name); found != rests.end()) return std::make_pair(&line, found->second);
+    return std::nullopt;
+}
+
+std::optional<std::string> HeldUses::breach_why(const ChangedLines& change) const {
+    if (held_.empty()) return std::nullopt;
+    std::vector<std::string> roots;
+    bool include = false;
+    const auto collect = [&](const std::vector<DefinedName>& defined, std::uint64_t first, std::uint64_t last) {
+        for (const DefinedName& d : defined) {
+            if (!meets(d, first, last)) continue;
+            if (d.name.empty()) include = true;
+            else add_once(roots, d.name);
+        }
+    };
+    collect(base_defined_, change.removed_first, change.removed_last);
+    collect(proposal_defined_, change.added_first, change.added_last);
+    if (const auto found = first_resting_on(roots)) {
+        const auto& [line, root] = *found;
+        return "it changes the definition of `" + root + "`, on which held line " + std::to_string(line->line) +
+               " rests (" + held_lines(line->region) + ")";
+    }
+    if (include) {
+        if (const auto found = first_resting_on(undefined_)) {
+            const auto& [line, root] = *found;
+            return "it changes an include, from which held line " + std::to_string(line->line) + " may take `" + root +
+                   "` (" + held_lines(line->region) + ")";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace vop::verdict

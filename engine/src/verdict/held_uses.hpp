@@ -1,0 +1,62 @@
+// What the held lines of a base rest on beyond their own text, and whether a change outside
+// them alters it. A held line means what the names it uses mean, followed through the base's
+// own definitions of those names; a change that defines, redefines or removes one of them (a
+// gate, subroutine, calibration, constant, input, other variable or alias), or adds or removes
+// an include from which a name the base does not define may come, changes what the held line
+// does. Read with the editor's index, so any text is taken and nothing fails.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "verdict/lock_request.hpp"
+
+namespace vop::verdict {
+
+// A change as lines: the base lines it removes and the proposal lines it adds, each 1-based
+// and inclusive; a range whose last is below its first is empty.
+struct ChangedLines {
+    std::uint64_t removed_first = 1;
+    std::uint64_t removed_last = 0;
+    std::uint64_t added_first = 1;
+    std::uint64_t added_last = 0;
+};
+
+// A definition, an include or a calibration in one text, by the lines its statement spans.
+struct DefinedName {
+    std::string name;  // empty for an include
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+};
+
+class HeldUses {
+public:
+    HeldUses(std::string_view base, std::string_view proposal, const std::vector<LockRegion>& regions);
+
+    // The held breach's sentence for the first held line whose meaning the change may alter,
+    // or nothing.
+    std::optional<std::string> breach_why(const ChangedLines& change) const;
+
+private:
+    struct HeldLine {
+        std::uint64_t line = 0;
+        LockRegion region;
+        std::vector<std::string> names;  // the names it uses, in order, each once
+    };
+
+    // The first held line using a name that rests on one of `roots`, with the root it rests on.
+    std::optional<std::pair<const HeldLine*, std::string>> first_resting_on(const std::vector<std::string>& roots) const;
+
+    std::vector<HeldLine> held_;
+    std::map<std::string, std::set<std::string>> used_by_;  // name -> the base names whose definitions use it
+    std::vector<std::string> undefined_;                     // names the base uses without defining them
+    std::vector<DefinedName> base_defined_;
+    std::vector<DefinedName> proposal_defined_;
+};
+
+}  // namespace vop::verdict
