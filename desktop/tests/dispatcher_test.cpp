@@ -115,6 +115,40 @@ TEST(Dispatcher, DebugBranchesAtTheirDeepestAreWritten) {
     EXPECT_GT(deep.reply->text.size(), 4096u * 40);
 }
 
+// A program with nothing to work out is written as lexed; it is read with the same bound, at
+// every depth past it, and the desktop answers the next call.
+TEST(Dispatcher, InstantiateRefusesDeepNestingWithNothingToWorkOut) {
+    Caldra caldra;
+    auto blocks = [](int levels) {
+        std::string program = "bit c; qubit q;\n";
+        for (int i = 0; i < levels; ++i) program += "if (c) {\n";
+        program += "x q[0];\n";
+        for (int i = 0; i < levels; ++i) program += "}\n";
+        return Json{{"qasm", program}, {"inputs", "{}"}}.dump();
+    };
+    for (int levels : {65, 200, 2000, 20000, 100000}) {
+        Answered deep;
+        EXPECT_TRUE(dispatch_command(caldra, "instantiate", blocks(levels), deep.slot()));
+        ASSERT_TRUE(deep.reply);
+        EXPECT_TRUE(deep.reply->ok);
+        EXPECT_EQ(deep.reply->text,
+                  R"({"error":"line 66: this nests deeper than 64 levels (statements, parentheses and operators )"
+                  R"(together); write it in steps, with a `const` for a part, or a long `else if` chain as a `switch` )"
+                  R"([Q006]"})")
+            << levels;
+        Answered next;
+        EXPECT_TRUE(dispatch_command(caldra, "instantiate", R"({"qasm":"qubit q; h q;","inputs":"{}"})", next.slot()));
+        ASSERT_TRUE(next.reply);
+        EXPECT_EQ(next.reply->text, R"({"text":"qubit q;\nh q;\n"})");
+    }
+    Answered shallow;
+    EXPECT_TRUE(dispatch_command(caldra, "instantiate", blocks(63), shallow.slot()));
+    ASSERT_TRUE(shallow.reply);
+    const Json written = Json::parse(shallow.reply->text);
+    ASSERT_TRUE(written.contains("text")) << shallow.reply->text.substr(0, 200);
+    EXPECT_NE(written["text"].get<std::string>().find(std::string(126, ' ') + "x q[0];\n"), std::string::npos);
+}
+
 TEST(Dispatcher, ABodyThatDoesNotCompleteByReplyForm) {
     const std::string failure = R"(task 7 panicked with message "boom")";
     for (ReplyForm form : {ReplyForm::A, ReplyForm::C, ReplyForm::D}) {

@@ -72,6 +72,18 @@ TEST(VerdictCommand, RefusalsInOrder) {
     EXPECT_EQ(verdict_call(job.dump(), "[]"), R"({"error":"\"intent\" is an empty list: give at least one intent [J020]"})");
 }
 
+// A stored program that does not read here is the job's matter, told with the reader's reason.
+TEST(VerdictCommand, AStoredProgramThatDoesNotRead) {
+    const Json job{{"request", {{"qasm", "OPENQASM 3.0;\nqubit q\nh q;"}}}, {"result", {{"method", "statevector"}}}};
+    EXPECT_EQ(verdict_call(job.dump(), ""),
+              R"({"error":"the stored job's program does not read, so no verdict can be made of it: line 3: )"
+              R"(expected `;` [Q004]"})");
+    const Json repaired{{"request", {{"qasm", bell}}}, {"result", {{"repaired", {{"qasm", "qubit q; h q"}}}}}};
+    EXPECT_EQ(verdict_call(repaired.dump(), R"({"distribution": {"00": 1}})"),
+              R"({"error":"the stored job's repaired program (its result's \"repaired\" \"qasm\") does not read, so )"
+              R"(no verdict can be made of it: line 1: expected `;` [Q004]"})");
+}
+
 TEST(VerdictCommand, StoredOrMadeNow) {
     const Json stored{{"schema", "vop.rodavar.verdict/1"}, {"level", "executed"}, {"sealed", "old"}};
     Json job{{"request", {{"qasm", bell}, {"shots", 10}}},

@@ -1,9 +1,11 @@
 // Instantiating a program whose nested loops write out n·n/10 gate calls (100,000 at n =
 // 1000, about a million tokens): lexing, unrolling and rendering together, and the size of
-// the text written.
+// the text written. And the refusal of `if` blocks nested past the reader's bound, which must
+// come well under a second at any depth (it once wrote indentation growing as the square).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "qasm/unroll.hpp"
@@ -32,6 +34,23 @@ void BM_Instantiate(benchmark::State& state) {
     state.counters["text_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_Instantiate)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseNestedIfs(benchmark::State& state) {
+    std::string program = "bit c; qubit q;\n";
+    for (std::int64_t i = 0; i < state.range(0); ++i) program += "if (c) {\n";
+    program += "x q[0];\n";
+    for (std::int64_t i = 0; i < state.range(0); ++i) program += "}\n";
+    for (auto _ : state) {
+        auto text = qasm_instantiate(program, {});
+        if (text) {
+            state.SkipWithError("written out, not refused");
+            return;
+        }
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetLabel("limit: 1000 ms");
+}
+BENCHMARK(BM_RefuseNestedIfs)->Arg(65)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

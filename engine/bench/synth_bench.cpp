@@ -6,11 +6,13 @@
 // T counts, and the two-qubit decomposition on random blocks.
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,10 +61,28 @@ Json steps_json(const std::vector<Op>& steps) {
     return out;
 }
 
+// The whole text as a finite number, or nothing: "abc", "1x" and "" are no angle.
+std::optional<double> number_of(const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != 0 || std::isspace(static_cast<unsigned char>(*text)) || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 int rotation_mode(const char* theta_text, const char* epsilon_text) {
-    const double theta = std::strtod(theta_text, nullptr);
-    const double epsilon = std::strtod(epsilon_text, nullptr);
-    auto r = synthesize_rz(theta, epsilon);
+    const auto theta = number_of(theta_text);
+    if (!theta) {
+        print(Json{{"error", "the angle \"" + std::string(theta_text) + "\" is not a number: give θ in radians, such as 0.5 or -1e-3"}});
+        return 2;
+    }
+    const auto epsilon = number_of(epsilon_text);
+    if (!epsilon) {
+        print(Json{{"error", "the precision \"" + std::string(epsilon_text) + "\" is not a number: give ε such as 1e-10"}});
+        return 2;
+    }
+    auto r = synthesize_rz(*theta, *epsilon);
     if (!r) return print(Json{{"error", r.error()}});
     return print(Json{{"word", word_text(r->word)},
                       {"t_count", r->t_count},

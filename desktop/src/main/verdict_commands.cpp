@@ -71,7 +71,7 @@ std::string verify_sealed_job(std::string_view job_text, std::string_view intent
     if (!req.is_object() || !req.contains("qasm") || !req["qasm"].is_string()) {
         return error_reply(qasm::with_code("J001", "the job's request carries no \"qasm\""));
     }
-    auto outcome = verdict::check_intent_for(req, *result, budget);
+    auto outcome = verdict::check_intent_for(req, *result, budget, verdict::JudgedJob::Stored);
     if (!outcome) return error_reply(outcome.error());
     return compact_json_text(sealed_as(std::move(*outcome), false));
 }

@@ -53,7 +53,9 @@ using FloatInputs = std::map<std::string, double>;
 Result<std::string> qasm_bind_inputs(std::string_view text, const FloatInputs& values);
 
 // The program written out again with its integer inputs, constants, known conditions and
-// loops worked out, one statement a line; every input given must be declared.
+// loops worked out, one statement a line; every input given must be declared. A program
+// with more than 64 brackets open at once is refused (Q006) before anything is written, and
+// a text written out past 64 MiB (Q130).
 Result<std::string> qasm_instantiate(std::string_view text, const ProgramInputs& inputs);
 
 }  // namespace vop::qasm

@@ -22,7 +22,7 @@ const Json* at(const Json& value, const char* pointer) {
 
 }  // namespace
 
-Result<Json> check_intent_for(const Json& request, const Json& result, std::uint64_t budget) {
+Result<Json> check_intent_for(const Json& request, const Json& result, std::uint64_t budget, JudgedJob job) {
     if (!request.is_object() || !request.contains("qasm") || !request["qasm"].is_string()) {
         return fail(qasm::with_code("J001", "a job needs \"qasm\""));
     }
@@ -33,6 +33,12 @@ Result<Json> check_intent_for(const Json& request, const Json& result, std::uint
     const std::string judged = repaired != nullptr && repaired->is_string() ? repaired->get<std::string>() : *bound;
 
     auto [parsed, program] = write_parsed_member(judged);
+    if (!program && job == JudgedJob::Stored) {
+        const std::string which = repaired != nullptr && repaired->is_string()
+                                      ? "the stored job's repaired program (its result's \"repaired\" \"qasm\")"
+                                      : "the stored job's program";
+        return fail(which + " does not read, so no verdict can be made of it: " + parsed["text"].get<std::string>());
+    }
     if (!program) return fail("internal: a program that ran does not read");
     Json document = write_verdict_document(std::move(parsed));
 

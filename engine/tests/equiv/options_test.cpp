@@ -102,6 +102,33 @@ TEST(RewriteOptions, EditsByRule) {
     }
 }
 
+// A rewrite of gates on a line of several statements cannot be written by editing whole lines:
+// none is offered, and the note says which lines and why. Other lines keep their options.
+TEST(RewriteOptions, LinesOfSeveralStatementsAreNamed) {
+    const std::string why =
+        " several statements, and an option rewrites whole lines, so none is offered for the gates there; put each "
+        "statement on a line of its own to see their rewrites";
+    const Json one = rewrite_options(head + "h q[0]; h q[0]; t q[1];\n");
+    EXPECT_EQ(one["options"], Json::array()) << one.dump();
+    EXPECT_EQ(one["note"], "line 3 holds" + why);
+    EXPECT_EQ((--one.end()).key(), "note");
+
+    // A cancel across a shared line and a line of its own, and a cancel on two lines of their own.
+    const Json two = rewrite_options(head + "x q[1];\nh q[0]; t q[1];\nh q[0];\ns q[2]; s q[2];\nz q[1];\nz q[1];\n");
+    EXPECT_EQ(two["note"], "lines 4, 6 hold" + why) << two.dump();
+    EXPECT_TRUE(option(two, "cancel:4,5").is_null());
+    const Json kept = option(two, "cancel:7,8");
+    ASSERT_FALSE(kept.is_null()) << two.dump();
+    EXPECT_EQ(kept["result"], head + "x q[1];\nh q[0]; t q[1];\nh q[0];\ns q[2]; s q[2];\n");
+
+    // The same gates one statement a line: offered, and no note.
+    const Json apart = rewrite_options(head + "h q[0];\nh q[0];\nt q[1];\n");
+    EXPECT_FALSE(option(apart, "cancel:3,4").is_null());
+    EXPECT_FALSE(apart.contains("note"));
+    // A comment holding ";" is no second statement.
+    EXPECT_FALSE(rewrite_options(head + "h q[0]; // a; b\nh q[0];\n").contains("note"));
+}
+
 TEST(RewriteOptions, CommentsAndCarriageReturns) {
     const std::string text = "OPENQASM 3.0;\r\nqubit[1] q;\r\nrz(0.3) q[0]; // one\r\nrz(0.1) q[0];\r\nz q[0];\r\n";
     const Json document = rewrite_options(text);

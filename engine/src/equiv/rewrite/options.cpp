@@ -127,6 +127,22 @@ std::optional<std::vector<LineEdit>> edits_for(const Source& source, const Rewri
     return std::nullopt;
 }
 
+// Whether the line holds more than one statement: a ";" before the last one of its code.
+bool holds_several_statements(std::string_view line) {
+    std::string_view code = trim_white_space(line.substr(0, line.find("//")));
+    if (code.ends_with(';')) code.remove_suffix(1);
+    return code.find(';') != std::string_view::npos;
+}
+
+// Why no rewrite of those lines is offered; the options edit whole lines.
+std::string shared_lines_note(const std::set<std::uint64_t>& lines) {
+    std::string which;
+    for (std::uint64_t line : lines) which += (which.empty() ? "" : ", ") + std::to_string(line);
+    return std::string(lines.size() == 1 ? "line " : "lines ") + which + (lines.size() == 1 ? " holds" : " hold") +
+           " several statements, and an option rewrites whole lines, so none is offered for the gates there; put "
+           "each statement on a line of its own to see their rewrites";
+}
+
 }  // namespace
 
 std::optional<std::string> phase_angle_text(GateKind kind, const std::optional<std::string>& params) {
@@ -195,11 +211,10 @@ Json rewrite_options(std::string_view text) {
     const QubitPositions where(ops);
     RewriteMemo memo;
     std::set<std::string> used;
+    std::set<std::uint64_t> shared;  // lines of several statements whose gates a dropped candidate touches
     Json options = Json::array();
     for (std::uint64_t r = 0; r < ops.size(); ++r) {
         for (const Rewrite& candidate : rewrite_candidates(ops, where, r, memo, true)) {
-            const auto edits = edits_for(source, candidate);
-            if (!edits) continue;
             std::vector<std::uint64_t> lines;
             std::string id(rewrite_rule_name(candidate.rule));
             for (std::size_t k = 0; k < candidate.removed.size(); ++k) {
@@ -207,11 +222,26 @@ Json rewrite_options(std::string_view text) {
                 id += k ? ',' : ':';
                 id += std::to_string(lines.back());
             }
+            const auto dropped = [&] {
+                for (std::uint64_t line : lines) {
+                    if (line >= 1 && line <= source.lines.size() && holds_several_statements(source.lines[line - 1])) {
+                        shared.insert(line);
+                    }
+                }
+            };
+            const auto edits = edits_for(source, candidate);
+            if (!edits) {
+                dropped();
+                continue;
+            }
             if (used.contains(id)) continue;
             std::string result = apply_line_edits(text, *edits);
             auto reread = qasm::qasm_front_end(result, {});
-            if (!reread || reread->measurements != program->measurements) continue;
-            if (!same_gates(canonical_gate_order(reread->ops), canonical_gate_order(apply_rewrite(ops, candidate)))) continue;
+            if (!reread || reread->measurements != program->measurements ||
+                !same_gates(canonical_gate_order(reread->ops), canonical_gate_order(apply_rewrite(ops, candidate)))) {
+                dropped();
+                continue;
+            }
             used.insert(id);
             Json option = Json::object();
             option["id"] = id;
@@ -226,6 +256,7 @@ Json rewrite_options(std::string_view text) {
     Json out = Json::object();
     out["ok"] = true;
     out["options"] = std::move(options);
+    if (!shared.empty()) out["note"] = shared_lines_note(shared);
     return out;
 }
 

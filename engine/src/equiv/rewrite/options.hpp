@@ -25,8 +25,9 @@ struct GateStatement {
     std::optional<std::string> params;  // as written, not trimmed
 };
 
-// {"ok": true, "options": [...]}, or the generator note, the measurement note, or
-// {"ok": false, "unread": message}.
+// {"ok": true, "options": [...]}, with a "note" naming the lines of several statements whose
+// gates have rewrites that no whole-line edit can write; or the generator note, the
+// measurement note, or {"ok": false, "unread": message}.
 nlohmann::ordered_json rewrite_options(std::string_view text);
 
 std::optional<GateStatement> locate_gate_statement(const std::vector<std::string_view>& lines,

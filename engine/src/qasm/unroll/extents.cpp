@@ -22,6 +22,26 @@ QasmStatus unroll_depth_check(const UnrollState& state, std::size_t i) {
     return {};
 }
 
+bool BracketNesting::take(const Token& token) {
+    if (token.kind != TokenKind::Symbol || token.text.size() != 1) return true;
+    const char c = token.text[0];
+    if (c == '{' || c == '(' || c == '[') {
+        if (open >= unroll_depth_limit) return false;
+        ++open;
+    } else if ((c == '}' || c == ')' || c == ']') && open > 0) {
+        --open;
+    }
+    return true;
+}
+
+QasmStatus bracket_nesting_check(const UnrollState& state, std::span<const Token> tokens) {
+    BracketNesting nesting;
+    for (const Token& token : tokens) {
+        if (!nesting.take(token)) return unroll_error_at(state, token, unroll_too_deep_message, "Q006");
+    }
+    return {};
+}
+
 bool token_is_word(const UnrollState& state, std::size_t i, std::string_view word) {
     return i < state.tokens.size() && token_is_identifier(state.tokens[i], word);
 }

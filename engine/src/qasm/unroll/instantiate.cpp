@@ -1,5 +1,6 @@
-// `instantiate`: lex, unroll when there is anything to work out, check that every input given
-// was taken, and write the tokens back as text.
+// `instantiate`: lex, refuse brackets nested past the reader's bound, unroll when there is
+// anything to work out, check that every input given was taken, and write the tokens back as
+// text of a bounded size.
 #include <algorithm>
 
 #include "qasm/elab/message.hpp"
@@ -55,14 +56,21 @@ Result<std::string> qasm_instantiate(std::string_view text, const ProgramInputs&
     auto lexed = qasm_lex(text);
     if (!lexed) return fail(diagnostic_text(lexed.diagnostic()));
     const std::vector<Token>& tokens = *lexed;
-    if (!holds_unrolled_word(tokens)) {
-        if (!inputs.empty()) return undeclared_input(inputs.begin()->first);
-        return render_tokens(tokens);
-    }
     UnrollState state;
     state.source = text;
     state.tokens = tokens;
     state.inputs = &inputs;
+    // Read with the reader's bound first, so that no road walks or writes a deeper program.
+    if (auto nested = bracket_nesting_check(state, tokens); !nested) return fail(diagnostic_text(nested.diagnostic()));
+    auto written = [&](std::span<const Token> out) -> Result<std::string> {
+        auto rendered = render_tokens(state, out);
+        if (!rendered) return fail(diagnostic_text(rendered.diagnostic()));
+        return std::move(*rendered);
+    };
+    if (!holds_unrolled_word(tokens)) {
+        if (!inputs.empty()) return undeclared_input(inputs.begin()->first);
+        return written(tokens);
+    }
     fill_declared(state);
     if (auto unrolled = unroll_range(state, 0, tokens.size()); !unrolled) {
         return fail(diagnostic_text(unrolled.diagnostic()));
@@ -72,7 +80,7 @@ Result<std::string> qasm_instantiate(std::string_view text, const ProgramInputs&
             return undeclared_input(name);
         }
     }
-    return render_tokens(state.out);
+    return written(state.out);
 }
 
 }  // namespace vop::qasm

@@ -1,5 +1,7 @@
 // Tokens written back as program text. No layout of the source survives: one statement a
 // line, blocks indented two spaces a level, spaces by the kinds of neighbouring tokens.
+#include <algorithm>
+
 #include "core/double_text.hpp"
 #include "qasm/huge_pages.hpp"
 #include "qasm/unroll/state.hpp"
@@ -81,9 +83,9 @@ void append_token(std::string& out, const Token& token) {
 
 }  // namespace
 
-std::string render_tokens(std::span<const Token> tokens) {
+QasmResult<std::string> render_tokens(const UnrollState& state, std::span<const Token> tokens) {
     std::string out;
-    out.reserve(tokens.size() * 4);
+    out.reserve(std::min(tokens.size() * 4, state.text_limit));
     advise_huge_pages(out.data(), out.capacity());
     std::size_t level = 0;
     bool line_start = true;
@@ -106,6 +108,13 @@ std::string render_tokens(std::span<const Token> tokens) {
             if (token_is_symbol(token, "{")) ++level;
         } else {
             line_start = false;
+        }
+        // Copies of long names, and indentation, can make the text far larger than its tokens.
+        if (out.size() > state.text_limit) {
+            return unroll_error_at(state, token,
+                                   "the program written out would be more than 64 MiB of text; write it out on your "
+                                   "own machine, or at smaller inputs",
+                                   "Q130");
         }
         previous = &token;
     }

@@ -21,6 +21,15 @@ namespace vop::qasm {
 
 inline constexpr std::size_t unroll_token_limit = 6710886;     // Q130: that many 80-byte tokens fill 512 MiB
 inline constexpr std::uint64_t unroll_pass_limit = 20000000;   // Q312, per loop and per run
+inline constexpr std::size_t unroll_text_limit = std::size_t{64} << 20;  // Q130: bytes of text written out
+
+// `{`, `(` and `[` open at a point of a token list. The reader takes no more than
+// `unroll_depth_limit` of them open at once.
+struct BracketNesting {
+    std::size_t open = 0;
+    // False when `token` would open one past the limit (nothing is counted then).
+    bool take(const Token& token);
+};
 
 struct UnrollState {
     std::vector<Token> out;                      // the program written so far
@@ -33,8 +42,9 @@ struct UnrollState {
     ShadowedNames shadowed;                      // parameters of the definition being copied
     std::uint64_t iterations = 0;                // loop passes in the whole run
     std::size_t depth = 0;                       // unroll_range and compound_extent calls open
-    std::size_t open_brackets = 0;               // `{`, `(` and `[` written and not yet closed
+    BracketNesting written;                      // brackets written and not yet closed
     std::size_t token_limit = unroll_token_limit;  // lowered only by tests
+    std::size_t text_limit = unroll_text_limit;    // lowered only by tests
 };
 
 // Counts one level of `depth` for as long as it lives.
@@ -55,6 +65,8 @@ Diagnostic unroll_error(const UnrollState& state, std::size_t i, std::string mes
 Diagnostic unroll_error_at(const UnrollState& state, const Token& token, std::string message, std::string_view code);
 // The Q006 refusal when `depth` is at its limit, placed at token min(i, last).
 QasmStatus unroll_depth_check(const UnrollState& state, std::size_t i);
+// The Q006 refusal at the first of `tokens` that opens a bracket past the reader's bound.
+QasmStatus bracket_nesting_check(const UnrollState& state, std::span<const Token> tokens);
 
 bool token_is_word(const UnrollState& state, std::size_t i, std::string_view word);
 bool token_is_punct(const UnrollState& state, std::size_t i, std::string_view symbol);
@@ -105,7 +117,8 @@ QasmStatus unroll_range(UnrollState& state, std::size_t from, std::size_t to);
 QasmStatus copy_with_substitution(UnrollState& state, std::size_t from, std::size_t to);
 QasmResult<std::size_t> unroll_for(UnrollState& state, std::size_t i);
 
-// The tokens written as program text: one statement a line, blocks indented two spaces.
-std::string render_tokens(std::span<const Token> tokens);
+// The tokens written as program text: one statement a line, blocks indented two spaces; a
+// text that would pass `text_limit` bytes is refused (Q130) at the token that passes it.
+QasmResult<std::string> render_tokens(const UnrollState& state, std::span<const Token> tokens);
 
 }  // namespace vop::qasm

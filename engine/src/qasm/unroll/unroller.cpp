@@ -288,17 +288,7 @@ QasmStatus push_token(UnrollState& state, const Token& token) {
     if (n % 16 == 15 && !charge_request_step()) return unroll_error_at(state, token, request_budget_message, "Q312");
     // The text written nests no deeper than the reader takes: blocks walked token by token
     // would otherwise be written with an indentation that grows as the square of their depth.
-    if (token.kind == TokenKind::Symbol && token.text.size() == 1) {
-        const char c = token.text[0];
-        if (c == '{' || c == '(' || c == '[') {
-            if (state.open_brackets >= unroll_depth_limit) {
-                return unroll_error_at(state, token, unroll_too_deep_message, "Q006");
-            }
-            ++state.open_brackets;
-        } else if ((c == '}' || c == ')' || c == ']') && state.open_brackets > 0) {
-            --state.open_brackets;
-        }
-    }
+    if (!state.written.take(token)) return unroll_error_at(state, token, unroll_too_deep_message, "Q006");
     if (n == state.out.capacity()) {
         // A first touch of fresh memory costs more than the copy: large buffers on huge pages.
         state.out.reserve(std::max<std::size_t>(2 * n, 1024));

@@ -5,6 +5,7 @@
 
 #include "qasm/elab.hpp"
 #include "qasm/parse.hpp"
+#include "qasm/unroll/state.hpp"
 #include "qasm/unroll/unroll_test_support.hpp"
 
 namespace {
@@ -47,10 +48,12 @@ TEST(QasmUnrollInstantiate, EveryInputGivenMustBeTaken) {
     for (const Case& c : cases) EXPECT_EQ(instantiate(c.text, c.inputs), c.expected) << c.text;
 }
 
-std::string nested_ifs(int levels) {
-    std::string text = "input int n; bit c; qubit q;\n";
+// Without the input, a program with nothing to work out (no `for`, `input` or `const`): it
+// takes the road that writes the tokens as lexed.
+std::string nested_ifs(int levels, bool with_input = true) {
+    std::string text = with_input ? "input int n; bit c; qubit q;\n" : "bit c; qubit q;\n";
     for (int i = 0; i < levels; ++i) text += "if (c) {\n";
-    text += "x q[n];\n";
+    text += with_input ? "x q[n];\n" : "x q[0];\n";
     for (int i = 0; i < levels; ++i) text += "}\n";
     return text;
 }
@@ -83,6 +86,54 @@ TEST(QasmUnrollInstantiate, WrittenTextNestsNoDeeperThanTheReaderTakes) {
     std::string gate = "const int k = 1; gate g a ";
     for (int i = 0; i < 100; ++i) gate += "{ ";
     EXPECT_EQ(instantiate(gate + std::string(100, '}')), std::string("line 1: ") + too_deep);
+}
+
+// Both roads read the program with the reader's bound.
+TEST(QasmUnrollInstantiate, EveryRoadReadsWithTheReadersBound) {
+    for (int levels : {64, 65, 200, 2000, 20000, 100000}) {
+        EXPECT_EQ(instantiate(nested_ifs(levels, false)), std::string("line 66: ") + too_deep) << levels;
+        EXPECT_EQ(instantiate(nested_ifs(levels), {{"n", 0}}), std::string("line 66: ") + too_deep) << levels;
+    }
+    // 63 blocks and the bracket of `q[0]` are 64 open at once: written out, 2 spaces a level.
+    std::string expected = "bit c;\nqubit q;\n";
+    for (int i = 0; i < 63; ++i) expected += std::string(2 * i, ' ') + "if (c) {\n";
+    expected += std::string(126, ' ') + "x q[0];\n";
+    for (int i = 62; i >= 0; --i) expected += std::string(2 * i, ' ') + "}\n";
+    EXPECT_EQ(instantiate(nested_ifs(63, false)), expected);
+    EXPECT_EQ(instantiate(nested_ifs(63), {{"n", 0}}), expected);
+    // Brackets closed before the next opens never add up.
+    std::string flat = "qubit q;\n";
+    for (int i = 0; i < 1000; ++i) flat += "if (c) { x q[0]; }\n";
+    EXPECT_EQ(instantiate(flat).size(), 9 + 1000 * std::string("if (c) {\n  x q[0];\n}\n").size());
+}
+
+// The text written is bounded in bytes as the tokens are in number: copies of a long name
+// would otherwise write far more text than tokens.
+TEST(QasmUnrollInstantiate, TextWrittenIsBounded) {
+    EXPECT_EQ(vop::qasm::unroll_text_limit, std::size_t{64} << 20);
+    const std::string text = "qubit q;\nh q;";
+    auto tokens = vop::qasm::qasm_lex(text);
+    ASSERT_TRUE(tokens);
+    vop::qasm::UnrollState state;
+    state.source = text;
+    state.tokens = *tokens;
+    state.text_limit = 14;  // "qubit q;\nh q;\n"
+    auto whole = vop::qasm::render_tokens(state, *tokens);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, "qubit q;\nh q;\n");
+    state.text_limit = 13;
+    auto refused = vop::qasm::render_tokens(state, *tokens);
+    ASSERT_FALSE(refused);
+    const std::string message =
+        "the program written out would be more than 64 MiB of text; write it out on your own machine, or at smaller "
+        "inputs [Q130]";
+    EXPECT_EQ(vop::qasm::diagnostic_text(refused.diagnostic()), "line 2: " + message);
+
+    // At the real bound: 70,000 copies of a statement of a 1,000-letter name, well within the
+    // tokens allowed, write more than 64 MiB.
+    const std::string name(1000, 'a');
+    const std::string loop = "qubit q; int " + name + " = 0;\nfor int i in [1:70000] {\n" + name + " = 1;\n}\n";
+    EXPECT_EQ(instantiate(loop), "line 3: " + message);
 }
 
 // Each size is refused with the code and message the run of the program gives.
