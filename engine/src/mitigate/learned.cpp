@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "catalog/catalog.hpp"
 #include "core/portable_math.hpp"
 #include "core/splitmix.hpp"
 #include "mitigate/pauli_index.hpp"
@@ -104,13 +105,33 @@ std::int64_t quantised(double rate) {
     return static_cast<std::int64_t>(scaled);
 }
 
+// A fidelity in Q20, between −1 and 1; not a number gives 0.
+std::int64_t q20_fidelity(double f) {
+    if (!(f == f)) return 0;
+    return static_cast<std::int64_t>(std::round(std::clamp(f, -1.0, 1.0) * 1048576.0));
+}
+
 std::int64_t saturating_add(std::int64_t a, std::int64_t b) { return a > int64_most - b ? int64_most : a + b; }
 
+// Whether a Q20 estimate of 2n₊/N − 1 stands at least five shot-noise widths (1/√N) above 0.
+bool seen(std::int64_t y, std::uint32_t shots) {
+    return y > 0 && static_cast<Int128>(y) * y * shots >= static_cast<Int128>(25) << 40;
+}
+
+struct FidelityFit {
+    std::int64_t estimate = q20_one;
+    bool seen = true;  // the decay stands above the shot noise at two depths or more
+};
+
 // The Q20 fidelity estimate of one measured Pauli: five depths of simulated shots and the
-// slope of ln(estimate) against depth.
-std::int64_t fidelity_estimate(std::int64_t fidelity, std::uint64_t base, std::uint32_t shots) {
+// slope of ln(estimate) against depth, over the depths seen before the first one that is not.
+// A clamped point under the noise would flatten the slope and read as less noise than there
+// is; with fewer than two depths seen all five are fitted and the fit is marked unseen.
+FidelityFit fidelity_estimate(std::int64_t fidelity, std::uint64_t base, std::uint32_t shots) {
     constexpr std::int64_t depths[5] = {1, 2, 4, 8, 16};
-    Int128 sx = 0, sy = 0, sxx = 0, sxy = 0;
+    Int128 xs[5], ys[5];
+    std::size_t leading = 0;
+    bool gap = false;
     for (std::uint64_t k = 0; k < 5; ++k) {
         std::int64_t m = q20_one;
         for (std::int64_t d = 0; d < depths[k]; ++d) m = q20_mul(m, fidelity);
@@ -120,21 +141,38 @@ std::int64_t fidelity_estimate(std::int64_t fidelity, std::uint64_t base, std::u
         for (std::uint32_t s = 0; s < shots; ++s) plus += (splitmix64_next(state) >> 44) < p ? 1 : 0;
         std::int64_t y = static_cast<std::int64_t>((static_cast<Int128>(plus) << 21) / std::max<std::uint32_t>(shots, 1)) -
                          q20_one;
+        gap = gap || !seen(y, shots);
+        if (!gap) ++leading;
         if (y < 1049) y = 1048;
         if (y > q20_one) y = q20_one;
-        const Int128 x = static_cast<Int128>(depths[k]) << 20;
-        const Int128 ly = q20_ln(y);
-        sx += x;
-        sy += ly;
-        sxx += x * x;
-        sxy += x * ly;
+        xs[k] = static_cast<Int128>(depths[k]) << 20;
+        ys[k] = q20_ln(y);
     }
-    const Int128 den = 5 * sxx - sx * sx;
-    if (den == 0) return q20_one;
-    const std::int64_t slope = static_cast<std::int64_t>(static_cast<std::uint64_t>(((5 * sxy - sx * sy) << 20) / den));
-    if (slope >= 0) return q20_one;
-    if (-slope >= q20_exp_neg_zero_from) return 0;
-    return std::min(q20_exp_neg(-slope), q20_one);
+    FidelityFit fit;
+    fit.seen = leading >= 2;
+    const std::size_t points = fit.seen ? leading : 5;
+    Int128 sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t k = 0; k < points; ++k) {
+        sx += xs[k];
+        sy += ys[k];
+        sxx += xs[k] * xs[k];
+        sxy += xs[k] * ys[k];
+    }
+    const Int128 count = static_cast<Int128>(points);
+    const Int128 den = count * sxx - sx * sx;
+    if (den == 0) return fit;
+    const std::int64_t slope =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(((count * sxy - sx * sy) << 20) / den));
+    if (slope >= 0) return fit;
+    fit.estimate = -slope >= q20_exp_neg_zero_from ? 0 : std::min(q20_exp_neg(-slope), q20_one);
+    return fit;
+}
+
+// The letters of a Pauli, qubit 0 first.
+std::string letters_of(Symplectic p, std::uint32_t qubits) {
+    std::string out;
+    for (std::uint32_t q = 0; q < qubits; ++q) out.push_back("IXYZ"[code_of(p, q)]);
+    return out;
 }
 
 std::string hex_of(const Digest32& digest) {
@@ -167,6 +205,11 @@ LearnedNoiseModel learn_noise_model(std::span<const double> fidelities, std::uin
 
     std::vector<std::int64_t> rates;
     for (const Symplectic g : gens) rates.push_back(quantised(model.true_rates[index_of(g, qubits)]));
+    // A fidelity of 0 or below has no finite rate, and the elimination then leaves rates that are
+    // not numbers, which would simulate an experiment without noise: the decay that was not there
+    // to see would be learned as a rate of 0. The experiment then decays by the fidelities.
+    bool rates_carry_noise = true;
+    for (const double r : model.true_rates) rates_carry_noise = rates_carry_noise && std::isfinite(r);
 
     std::vector<std::vector<bool>> a(measured.size(), std::vector<bool>(gens.size(), false));
     std::vector<std::int64_t> rhs(measured.size(), 0);
@@ -177,9 +220,12 @@ LearnedNoiseModel learn_noise_model(std::span<const double> fidelities, std::uin
             if (a[c][g]) sum = saturating_add(sum, rates[g]);
         }
         const std::int64_t exponent = saturating_add(sum, sum);
-        const std::int64_t fidelity = q20_exp_neg(exponent);
+        const std::int64_t fidelity =
+            rates_carry_noise ? q20_exp_neg(exponent) : q20_fidelity(fidelities[index_of(measured[c], qubits)]);
         const std::uint64_t base = (seed + c * 0x9E37ull) * 0x1000001ull + 1;
-        const std::int64_t estimate = fidelity_estimate(fidelity, base, learn_shots);
+        const FidelityFit fit = fidelity_estimate(fidelity, base, learn_shots);
+        if (!fit.seen && !model.unseen) model.unseen = letters_of(measured[c], qubits);
+        const std::int64_t estimate = fit.estimate;
         if (estimate == 0) {
             rhs[c] = 10485760;
         } else {
@@ -235,6 +281,15 @@ LearnedNoiseModel learn_noise_model(std::span<const double> fidelities, std::uin
     }
     model.model_hash = hex_of(hasher.finish());
     return model;
+}
+
+std::string unseen_noise_message(const LearnedNoiseModel& model, std::uint32_t learn_shots) {
+    const std::string whose = model.qubits == 2 ? "a pair's" : "a qubit's";
+    return run::mitigate_message(
+        "the noise of " + whose + " gates is too strong to learn: the benchmarked decay of " + model.unseen.value_or("") +
+        " falls under the shot noise of learn_shots " + std::to_string(learn_shots) +
+        " before depth 2, so its rate was not seen and cannot be cancelled or amplified; weaken the noise, raise "
+        "learn_shots (at most 1000000), or use zne");
 }
 
 nlohmann::ordered_json model_json(const LearnedNoiseModel& model) {

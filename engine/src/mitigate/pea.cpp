@@ -32,6 +32,10 @@ Result<std::uint64_t> run_pea(const ArmInput& in, Json& mitigation) {
         two = learn_noise_model(twirled_fidelities(in.noise, 2).values, 2, options.learn_shots, options.seed ^ 2);
     }
 
+    for (const std::optional<LearnedNoiseModel>* model : {&one, &two}) {
+        if (*model && (*model)->unseen) return fail(unseen_noise_message(**model, options.learn_shots));
+    }
+
     const std::uint64_t mixed = mixed_seed(options.seed);
     std::uint64_t circuits = 0;
     std::uint64_t j = 0;

@@ -45,6 +45,10 @@ Result<std::uint64_t> run_pec(const ArmInput& in, Json& mitigation) {
         learn_noise_model(twirled_fidelities(in.noise, 1).values, 1, options.learn_shots, options.seed ^ 1);
     const LearnedNoiseModel two =
         learn_noise_model(twirled_fidelities(in.noise, 2).values, 2, options.learn_shots, options.seed ^ 2);
+    for (const SvOp& op : in.ops) {
+        const LearnedNoiseModel& model = op.qubits.size() == 2 ? two : one;
+        if (model.unseen) return fail(unseen_noise_message(model, options.learn_shots));
+    }
     const std::vector<double> q1 = inverse_quasi_probabilities(one);
     const std::vector<double> q2 = inverse_quasi_probabilities(two);
     const double gamma1 = one_norm(q1);

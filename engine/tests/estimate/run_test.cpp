@@ -173,6 +173,28 @@ TEST(EstimateRun, TheFrontierHoldsTheChosenRecordEvenWhenDominated) {
     EXPECT_EQ(frontier[0].slowdown, 2u);
 }
 
+// The chosen estimate is never beaten on its own frontier: no entry is at least as fast with
+// fewer qubits, or faster with no more. Here the factory is longer than the run at slowdown 1,
+// and the stretched run now takes the 10 steps and 28.0 µs that slowdown 2 takes, not 13 and
+// 36.4 µs.
+TEST(EstimateRun, TheChosenEstimateIsOnItsFrontier) {
+    const std::string program = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nh q[0];\nt q[1];\ncx q[0], q[1];\n";
+    const EstimateRun r = run(Json{{"qasm", program}, {"qubit", "ns-e3"}, {"calibration", "assumed"}});
+    ASSERT_LT(r.chosen, r.frontier.size());
+    const EstimateRecord& chosen = r.frontier[r.chosen];
+    EXPECT_EQ(chosen.slowdown, 1u);
+    EXPECT_EQ(chosen.estimate.steps, 10u);
+    EXPECT_DOUBLE_EQ(chosen.estimate.runtime_ns, 28000.0);
+    EXPECT_EQ(chosen.estimate.physical_qubits, 2882u);
+    for (std::size_t i = 0; i < r.frontier.size(); ++i) {
+        const auto& other = r.frontier[i].estimate;
+        const bool faster = other.runtime_ns < chosen.estimate.runtime_ns;
+        const bool as_fast = other.runtime_ns <= chosen.estimate.runtime_ns;
+        EXPECT_FALSE(faster && other.physical_qubits <= chosen.estimate.physical_qubits) << i;
+        EXPECT_FALSE(as_fast && other.physical_qubits < chosen.estimate.physical_qubits) << i;
+    }
+}
+
 TEST(EstimateRun, TheTextbookScaleOfFactoring) {
     // Gidney and Ekera (2019): RSA-2048 in about 2e7 physical qubits and 8 hours.
     const Json counts = {{"numQubits", 6189}, {"cczCount", 2700000000ull}, {"measurementCount", 0}};

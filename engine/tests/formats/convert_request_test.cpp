@@ -104,6 +104,10 @@ TEST(ConvertRequest, SourceSniffedFromTheBytes) {
     EXPECT_EQ(sniff_format("declare void @__rodavar__qis__h__body(ptr)"), Format::Qir);
     EXPECT_EQ(sniff_format("define i64 @main() { call void @__rodavar__qis__h__body(ptr null) }"), Format::Qir);
     EXPECT_EQ(sniff_format("__rodavar__ only"), Format::Qasm);
+    // The published names, as other tools write them.
+    EXPECT_EQ(sniff_format("declare void @__quantum__qis__h__body(ptr)"), Format::Qir);
+    EXPECT_EQ(sniff_format("define void @main() { call void @__quantum__rt__initialize(ptr null) }"), Format::Qir);
+    EXPECT_EQ(sniff_format("__quantum__ only"), Format::Qasm);
     EXPECT_EQ(sniff_format(std::string("abc\0def", 7)), Format::Jeff);
     EXPECT_EQ(sniff_format(bell), Format::Qasm);
     // "program_base64" of the text Hi, ASCII without NUL, reads as OpenQASM and is refused there.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "formats/convert/compare.hpp"
 #include "formats/qir/read/read.hpp"
@@ -57,6 +59,7 @@ constexpr std::string_view small_programs[] = {
     "ch q[1], q[2];\ncp(pi) q[0], q[2];\ncrx(0.3) q[2], q[0];\ncry(1.1) q[1], q[0];\niswap q[0], q[1];\n"
     "cswap q[0], q[1], q[2];\nccz q[0], q[1], q[2];\nrxx(0.2) q[0], q[1];\nryy(0.3) q[1], q[2];\nrzz(0.4) q[0], q[2];\n"
     "sx q[0];\nsxdg q[1];\ncy q[0], q[1];\np(-pi/4) q[2];\ntdg q[0];\nsdg q[1];\n",
+    "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\ny q[0];\ncz q[0], q[1];\nswap q[0], q[1];\nrx(0.2) q[1];\n",
 };
 
 std::vector<Written> all_modules() {
@@ -85,6 +88,33 @@ TEST(QirRoundTrip, EveryModuleAssemblesAndVerifies) {
         const auto problem = vop_llvm::assemble_and_verify(w.module);
         EXPECT_FALSE(problem) << w.name << ": " << problem.value_or("") << "\n" << w.module;
     }
+}
+
+// The intrinsics and runtime functions of the published QIR instruction set and profiles that
+// the writer may name, and nothing else: no tool knows any other.
+TEST(QirRoundTrip, EveryModuleNamesOnlyPublishedFunctions) {
+    const std::set<std::string> published = {
+        "__quantum__qis__x__body",    "__quantum__qis__y__body",     "__quantum__qis__z__body",
+        "__quantum__qis__h__body",    "__quantum__qis__s__body",     "__quantum__qis__s__adj",
+        "__quantum__qis__t__body",    "__quantum__qis__t__adj",      "__quantum__qis__rx__body",
+        "__quantum__qis__ry__body",   "__quantum__qis__rz__body",    "__quantum__qis__cx__body",
+        "__quantum__qis__cz__body",   "__quantum__qis__swap__body",  "__quantum__qis__rxx__body",
+        "__quantum__qis__ryy__body",  "__quantum__qis__rzz__body",   "__quantum__qis__ccx__body",
+        "__quantum__qis__mz__body",   "__quantum__qis__reset__body", "__quantum__rt__initialize",
+        "__quantum__rt__read_result", "__quantum__rt__array_record_output",
+        "__quantum__rt__result_record_output"};
+    const std::regex callee("@([A-Za-z_][A-Za-z0-9_.]*)\\(");
+    std::set<std::string> seen;
+    for (const Written& w : all_modules()) {
+        for (auto it = std::sregex_iterator(w.module.begin(), w.module.end(), callee); it != std::sregex_iterator(); ++it) {
+            const std::string name = (*it)[1];
+            if (name == "main") continue;
+            EXPECT_EQ(published.count(name), 1u) << w.name << ": @" << name;
+            seen.insert(name);
+        }
+    }
+    // The programs above reach every name the writer has.
+    EXPECT_EQ(seen, published);
 }
 
 TEST(QirRoundTrip, EveryModuleReadsBackToAnEquivalentProgram) {

@@ -88,20 +88,20 @@ TEST(QirWriter, EmptyProgramLayout) {
     Program empty;
     const std::string module = written(empty);
     EXPECT_EQ(body_of(module),
-              (std::vector<std::string>{"entry:", "  call void @__rodavar__rt__initialize(ptr null)", "  br label %body",
+              (std::vector<std::string>{"entry:", "  call void @__quantum__rt__initialize(ptr null)", "  br label %body",
                                         "body:", "  br label %measurements", "measurements:", "  br label %output",
-                                        "output:", "  call void @__rodavar__rt__array_record_output(i64 0, ptr @0)",
+                                        "output:", "  call void @__quantum__rt__array_record_output(i64 0, ptr @0)",
                                         "  ret i64 0"}));
     EXPECT_EQ(module,
               "; QIR 2.0 written by vop-quantum: the same bytes on every platform.\n"
               "source_filename = \"vop_rodavar\"\n\n%Qubit = type opaque\n%Result = type opaque\n\n"
               "@0 = internal constant [2 x i8] c\"c\\00\"\n\ndefine i64 @main() #0 {\nentry:\n"
-              "  call void @__rodavar__rt__initialize(ptr null)\n  br label %body\nbody:\n  br label %measurements\n"
+              "  call void @__quantum__rt__initialize(ptr null)\n  br label %body\nbody:\n  br label %measurements\n"
               "measurements:\n  br label %output\noutput:\n"
-              "  call void @__rodavar__rt__array_record_output(i64 0, ptr @0)\n  ret i64 0\n}\n\n"
-              "declare void @__rodavar__rt__initialize(ptr)\n"
-              "declare void @__rodavar__rt__array_record_output(i64, ptr)\n"
-              "declare void @__rodavar__rt__result_record_output(ptr, ptr)\n\n"
+              "  call void @__quantum__rt__array_record_output(i64 0, ptr @0)\n  ret i64 0\n}\n\n"
+              "declare void @__quantum__rt__initialize(ptr)\n"
+              "declare void @__quantum__rt__array_record_output(i64, ptr)\n"
+              "declare void @__quantum__rt__result_record_output(ptr, ptr)\n\n"
               "attributes #0 = { \"entry_point\" \"output_labeling_schema\"=\"vop_rodavar\" \"qir_profiles\"=\"base_profile\" "
               "\"required_num_qubits\"=\"0\" \"required_num_results\"=\"0\" }\n"
               "attributes #1 = { \"irreversible\" }\n\n!llvm.module.flags = !{!0, !1, !2, !3}\n\n"
@@ -123,18 +123,18 @@ TEST(QirWriter, OperandsAnglesGlobalsAndDeclarations) {
     p.measurements = {{1, 0}};
     const std::string m = written(p);
     for (const char* line :
-         {"  call void @__rodavar__qis__rz__body(double 0x3FF921FB54442D18, ptr inttoptr (i64 2 to ptr))\n",
-          "  call void @__rodavar__qis__rx__body(double 0x8000000000000000, ptr null)\n",
-          "  call void @__rodavar__qis__mz__body(ptr inttoptr (i64 1 to ptr), ptr writeonly null)\n",
+         {"  call void @__quantum__qis__rz__body(double 0x3FF921FB54442D18, ptr inttoptr (i64 2 to ptr))\n",
+          "  call void @__quantum__qis__rx__body(double 0x8000000000000000, ptr null)\n",
+          "  call void @__quantum__qis__mz__body(ptr inttoptr (i64 1 to ptr), ptr writeonly null)\n",
           "@0 = internal constant [2 x i8] c\"c\\00\"\n@1 = internal constant [3 x i8] c\"c0\\00\"\n"
           "@2 = internal constant [3 x i8] c\"c1\\00\"\n",
           "@11 = internal constant [4 x i8] c\"c10\\00\"\n",
-          "  call void @__rodavar__rt__result_record_output(ptr inttoptr (i64 10 to ptr), ptr @11)\n",
-          "declare void @__rodavar__rt__initialize(ptr)\ndeclare void @__rodavar__qis__h__body(ptr)\n"
-          "declare void @__rodavar__qis__rz__body(double, ptr)\ndeclare void @__rodavar__qis__rx__body(double, ptr)\n"
-          "declare void @__rodavar__qis__mz__body(ptr, ptr writeonly) #1\n"
-          "declare void @__rodavar__rt__array_record_output(i64, ptr)\n"
-          "declare void @__rodavar__rt__result_record_output(ptr, ptr)\n",
+          "  call void @__quantum__rt__result_record_output(ptr inttoptr (i64 10 to ptr), ptr @11)\n",
+          "declare void @__quantum__rt__initialize(ptr)\ndeclare void @__quantum__qis__h__body(ptr)\n"
+          "declare void @__quantum__qis__rz__body(double, ptr)\ndeclare void @__quantum__qis__rx__body(double, ptr)\n"
+          "declare void @__quantum__qis__mz__body(ptr, ptr writeonly) #1\n"
+          "declare void @__quantum__rt__array_record_output(i64, ptr)\n"
+          "declare void @__quantum__rt__result_record_output(ptr, ptr)\n",
           "\"required_num_qubits\"=\"3\" \"required_num_results\"=\"11\""}) {
         EXPECT_NE(m.find(line), std::string::npos) << line;
     }
@@ -159,26 +159,26 @@ TEST(QirWriter, ConditionalJumps) {
     const auto body = body_of(written(stepped(steps)));
     const std::vector<std::string> expected = {
         "entry:",
-        "  call void @__rodavar__rt__initialize(ptr null)",
+        "  call void @__quantum__rt__initialize(ptr null)",
         "  br label %s0",
         "s0:",
-        "  call void @__rodavar__qis__mz__body(ptr null, ptr writeonly null)",
-        "  call void @__rodavar__qis__mz__body(ptr inttoptr (i64 1 to ptr), ptr writeonly inttoptr (i64 1 to ptr))",
-        "  %r0 = call i1 @__rodavar__rt__read_result(ptr readonly null)",
+        "  call void @__quantum__qis__mz__body(ptr null, ptr writeonly null)",
+        "  call void @__quantum__qis__mz__body(ptr inttoptr (i64 1 to ptr), ptr writeonly inttoptr (i64 1 to ptr))",
+        "  %r0 = call i1 @__quantum__rt__read_result(ptr readonly null)",
         "  br i1 %r0, label %s3, label %c0_1",
         "c0_1:",
-        "  %r1 = call i1 @__rodavar__rt__read_result(ptr readonly inttoptr (i64 1 to ptr))",
+        "  %r1 = call i1 @__quantum__rt__read_result(ptr readonly inttoptr (i64 1 to ptr))",
         "  br i1 %r1, label %s4, label %s3",
         "s3:",
-        "  call void @__rodavar__qis__x__body(ptr inttoptr (i64 1 to ptr))",
+        "  call void @__quantum__qis__x__body(ptr inttoptr (i64 1 to ptr))",
         "  br label %s4",
         "s4:",
-        "  call void @__rodavar__qis__mz__body(ptr null, ptr writeonly null)",
+        "  call void @__quantum__qis__mz__body(ptr null, ptr writeonly null)",
         "  br label %output",
         "output:",
-        "  call void @__rodavar__rt__array_record_output(i64 2, ptr @0)",
-        "  call void @__rodavar__rt__result_record_output(ptr null, ptr @1)",
-        "  call void @__rodavar__rt__result_record_output(ptr inttoptr (i64 1 to ptr), ptr @2)",
+        "  call void @__quantum__rt__array_record_output(i64 2, ptr @0)",
+        "  call void @__quantum__rt__result_record_output(ptr null, ptr @1)",
+        "  call void @__quantum__rt__result_record_output(ptr inttoptr (i64 1 to ptr), ptr @2)",
         "  ret i64 0"};
     EXPECT_EQ(body, expected);
 

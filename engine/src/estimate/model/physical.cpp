@@ -85,20 +85,51 @@ ModelOutcome physical_estimate(const LogicalLayout& layout, std::uint64_t toffol
         if (!e.factory) return RefusalReason::no_factory;
     }
 
-    std::uint64_t steps = sat_mul(s - 3 * c, settings.slowdown);
+    const std::uint64_t base_steps = sat_mul(s - 3 * c, settings.slowdown);
+    std::uint64_t steps = base_steps;
     const double reaction = static_cast<double>(c) * (tick * static_cast<double>(settings.slowdown));
     auto choice = choose_distance(n, steps, c, reaction, qubit, scheme, settings.max_distance, e.budget[0]);
     if (!choice) return RefusalReason::no_distance;
     double runtime = static_cast<double>(steps) * choice->step_ns + reaction;
+    bool stretched_steps = false;
     while (e.factory && e.factory->duration_ns > runtime) {
         const std::uint64_t stretched =
             c == 0 ? ceil_count(e.factory->duration_ns / choice->step_ns)
                    : sat_add(steps, ceil_count((e.factory->duration_ns - runtime) / choice->step_ns));
         if (stretched <= steps) break;
         steps = stretched;
+        stretched_steps = true;
         choice = choose_distance(n, steps, c, reaction, qubit, scheme, settings.max_distance, e.budget[0]);
         if (!choice) return RefusalReason::no_distance;
         runtime = static_cast<double>(steps) * choice->step_ns + reaction;
+    }
+    if (stretched_steps) {
+        // The stretch counted its steps with the step time of the distance before it, and the
+        // distance then rose: at the longer step fewer steps may hold the factory run. Take the
+        // fewest steps that, at the distance they themselves need, do.
+        const double duration = e.factory->duration_ns;
+        const auto holds = [&](std::uint64_t x, std::optional<DistanceChoice>& at) {
+            at = choose_distance(n, x, c, reaction, qubit, scheme, settings.max_distance, e.budget[0]);
+            return at && x >= ceil_count((duration - reaction) / at->step_ns);
+        };
+        std::uint64_t low = base_steps, high = steps;  // `low` does not hold the run, `high` does
+        while (high - low > 1) {
+            const std::uint64_t mid = low + (high - low) / 2;
+            std::optional<DistanceChoice> at;
+            if (holds(mid, at)) {
+                high = mid;
+            } else {
+                low = mid;
+            }
+        }
+        if (high < steps) {
+            std::optional<DistanceChoice> at;
+            if (holds(high, at)) {
+                steps = high;
+                choice = at;
+                runtime = static_cast<double>(steps) * choice->step_ns + reaction;
+            }
+        }
     }
 
     ClockFigures clock;

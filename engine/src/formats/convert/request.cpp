@@ -5,6 +5,7 @@
 #include "core/utf8.hpp"
 #include "formats/base64.hpp"
 #include "formats/convert/front.hpp"
+#include "formats/qir/names.hpp"
 #include "job/refusal.hpp"
 #include "json/json_text.hpp"
 #include "json/json_write.hpp"
@@ -33,7 +34,7 @@ const Json* member(const Json& object, const char* name) {
 
 Format sniff_format(std::string_view bytes) {
     if (!utf8_valid(bytes)) return Format::Jeff;
-    if (bytes.find("__rodavar__") != std::string_view::npos &&
+    if (qir::names_qir_functions(bytes) &&
         (bytes.find("define ") != std::string_view::npos || bytes.find("declare ") != std::string_view::npos)) {
         return Format::Qir;
     }

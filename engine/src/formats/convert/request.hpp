@@ -11,8 +11,8 @@
 
 namespace vop::formats {
 
-// Bytes that are not UTF-8: jeff; "__rodavar__" with "define " or "declare ": qir; a NUL: jeff;
-// otherwise qasm.
+// Bytes that are not UTF-8: jeff; a QIR function name ("__quantum__", or the earlier
+// "__rodavar__") with "define " or "declare ": qir; a NUL: jeff; otherwise qasm.
 Format sniff_format(std::string_view bytes);
 
 // The answer to one request text.

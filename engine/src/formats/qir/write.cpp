@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formats/dropped_statements.hpp"
+#include "formats/qir/names.hpp"
 
 namespace vop::formats {
 
@@ -26,6 +27,9 @@ std::string pointer(std::uint64_t index) {
 std::string pointer_with(std::uint64_t index, const char* attribute) {
     return std::string("ptr ") + attribute + pointer(index).substr(3);
 }
+
+std::string qis(std::string_view name) { return std::string(qir::qis_prefix) + std::string(name); }
+std::string rt(std::string_view name) { return std::string(qir::rt_prefix) + std::string(name); }
 
 std::string angle(double x) {
     std::uint64_t bits;
@@ -57,7 +61,7 @@ void write_gate_calls(QirWriter& w, const std::vector<qasm::Op>& ops, std::uint6
     const qasm::Op& op = ops[index];
     for (const QirCall& call : qir_gate_calls(op.kind, op.qubits, op.params)) {
         const bool adjoint = call.name.size() >= 5 && call.name.compare(call.name.size() - 5, 5, "__adj") == 0;
-        const std::string intrinsic = "__rodavar__qis__" + call.name + (adjoint ? "" : "__body");
+        const std::string intrinsic = qis(call.name + (adjoint ? "" : "__body"));
         std::string types;
         std::string arguments;
         auto join = [](std::string& list, const std::string& item) {
@@ -78,9 +82,9 @@ void write_gate_calls(QirWriter& w, const std::vector<qasm::Op>& ops, std::uint6
 }
 
 void write_measure(QirWriter& w, std::uint32_t qubit, std::uint32_t bit) {
-    w.declare_once("__rodavar__qis__mz__body", "void @__rodavar__qis__mz__body(ptr, ptr writeonly) #1");
-    w.pending.push_back("  call void @__rodavar__qis__mz__body(" + pointer(qubit) + ", " +
-                        pointer_with(bit, "writeonly") + ")");
+    const std::string mz = qis("mz__body");
+    w.declare_once(mz, "void @" + mz + "(ptr, ptr writeonly) #1");
+    w.pending.push_back("  call void @" + mz + "(" + pointer(qubit) + ", " + pointer_with(bit, "writeonly") + ")");
 }
 
 // The contract the gate mapping relies on: every op carries its kind's qubits and parameters,
@@ -109,7 +113,8 @@ std::optional<Diagnostic> outside_contract(const Program& program) {
 // The conditional jump at `pos`, the n-th of the program; `reads` counts the result reads.
 void write_jump_if(QirWriter& w, const qasm::Step::JumpIf& jump, std::uint64_t pos, std::uint64_t n,
                    std::uint64_t& reads, const std::function<std::string(std::uint64_t)>& label) {
-    w.declare_once("__rodavar__rt__read_result", "i1 @__rodavar__rt__read_result(ptr readonly)");
+    const std::string read_result = rt("read_result");
+    w.declare_once(read_result, "i1 @" + read_result + "(ptr readonly)");
     const std::string equal = jump.negate ? label(pos + 1) : label(jump.target);
     const std::string differ = jump.negate ? label(jump.target) : label(pos + 1);
     w.flush();
@@ -125,8 +130,7 @@ void write_jump_if(QirWriter& w, const qasm::Step::JumpIf& jump, std::uint64_t p
         if (i > 0) w.body.push_back(prefix + std::to_string(i) + ":");
         const std::string next = i + 1 == count ? equal : prefix + std::to_string(i + 1);
         const std::string r = "%r" + std::to_string(reads);
-        w.body.push_back("  " + r + " = call i1 @__rodavar__rt__read_result(" + pointer_with(jump.bits[i], "readonly") +
-                         ")");
+        w.body.push_back("  " + r + " = call i1 @" + read_result + "(" + pointer_with(jump.bits[i], "readonly") + ")");
         const bool one = ((jump.value >> (i % 64)) & 1u) != 0;
         w.body.push_back("  br i1 " + r + ", label %" + (one ? next : differ) + ", label %" + (one ? differ : next));
         ++reads;
@@ -144,9 +148,10 @@ QasmResult<QirWritten> write_qir(const Program& program, std::optional<QirProfil
     if (auto refused = outside_contract(program)) return *refused;
 
     QirWriter w;
-    w.declare_once("__rodavar__rt__initialize", "void @__rodavar__rt__initialize(ptr)");
+    const std::string initialize = rt("initialize");
+    w.declare_once(initialize, "void @" + initialize + "(ptr)");
     w.body.push_back("entry:");
-    w.body.push_back("  call void @__rodavar__rt__initialize(ptr null)");
+    w.body.push_back("  call void @" + initialize + "(ptr null)");
     std::uint64_t results = program.num_bits;
 
     if (!stepped) {
@@ -200,8 +205,9 @@ QasmResult<QirWritten> write_qir(const Program& program, std::optional<QirProfil
             } else if (const auto* m = std::get_if<qasm::Step::Measure>(&step.payload)) {
                 write_measure(w, m->qubit, m->bit);
             } else if (const auto* r = std::get_if<qasm::Step::Reset>(&step.payload)) {
-                w.declare_once("__rodavar__qis__reset__body", "void @__rodavar__qis__reset__body(ptr)");
-                w.pending.push_back("  call void @__rodavar__qis__reset__body(" + pointer(r->qubit) + ")");
+                const std::string reset = qis("reset__body");
+                w.declare_once(reset, "void @" + reset + "(ptr)");
+                w.pending.push_back("  call void @" + reset + "(" + pointer(r->qubit) + ")");
             } else if (const auto* go = std::get_if<qasm::Step::Goto>(&step.payload)) {
                 w.flush();
                 w.body.push_back("  br label %" + label(go->target));
@@ -216,19 +222,19 @@ QasmResult<QirWritten> write_qir(const Program& program, std::optional<QirProfil
 
     // Output: every bit recorded as a result, measured or not.
     w.body.push_back("output:");
-    w.declare_once("__rodavar__rt__array_record_output", "void @__rodavar__rt__array_record_output(i64, ptr)");
-    w.declare_once("__rodavar__rt__result_record_output", "void @__rodavar__rt__result_record_output(ptr, ptr)");
+    const std::string array_output = rt("array_record_output");
+    const std::string result_output = rt("result_record_output");
+    w.declare_once(array_output, "void @" + array_output + "(i64, ptr)");
+    w.declare_once(result_output, "void @" + result_output + "(ptr, ptr)");
     std::string globals = "@0 = internal constant [2 x i8] c\"c\\00\"\n";
     for (std::uint64_t k = 0; k < program.num_bits; ++k) {
         const std::string text = "c" + std::to_string(k);
         globals += "@" + std::to_string(k + 1) + " = internal constant [" + std::to_string(text.size() + 1) +
                    " x i8] c\"" + text + "\\00\"\n";
     }
-    w.body.push_back("  call void @__rodavar__rt__array_record_output(i64 " + std::to_string(program.num_bits) +
-                     ", ptr @0)");
+    w.body.push_back("  call void @" + array_output + "(i64 " + std::to_string(program.num_bits) + ", ptr @0)");
     for (std::uint64_t k = 0; k < program.num_bits; ++k) {
-        w.body.push_back("  call void @__rodavar__rt__result_record_output(" + pointer(k) + ", ptr @" +
-                         std::to_string(k + 1) + ")");
+        w.body.push_back("  call void @" + result_output + "(" + pointer(k) + ", ptr @" + std::to_string(k + 1) + ")");
     }
     w.body.push_back("  ret i64 0");
 

@@ -104,6 +104,64 @@ TEST(EstimatePhysicalModel, AFactoryLongerThanTheRunStretchesTheSteps) {
     EXPECT_EQ(e.factories, 1u);
 }
 
+// The test's own distance law and step time for the assumed surface code on a gate qubit.
+std::uint32_t least_distance(std::uint64_t tiles, std::uint64_t steps, double share, const QubitModel& qubit) {
+    std::uint32_t d = 1;
+    while (d <= 51 && static_cast<double>(tiles) * static_cast<double>(steps) * 0.03 *
+                              std::pow(qubit.clifford_error / 0.01, (d + 1) / 2) > share) {
+        d += 2;
+    }
+    return d;
+}
+
+double step_of(std::uint32_t d, const QubitModel& qubit) { return d * (4.0 * qubit.gate_ns + 2.0 * qubit.meas_ns); }
+
+// A run stretched to hold one factory run takes the fewest steps that, at the distance those
+// steps need, last the factory's duration: counting the stretch with the step time of the
+// distance before it gave more steps and a longer run than a larger slowdown did.
+TEST(EstimatePhysicalModel, AStretchedRunTakesTheFewestStepsThatHoldTheFactory) {
+    std::uint64_t rng = 11;
+    int stretched = 0, fewer = 0;
+    for (const char* name : {"ns-e3", "ns-e4", "us-e3"}) {
+        const QubitModel qubit = reference_qubit(name);
+        for (int trial = 0; trial < 150; ++trial) {
+            const std::uint64_t tiles = 1 + vop::splitmix64_next(rng) % 40;
+            const std::uint64_t steps = 1 + vop::splitmix64_next(rng) % 12;
+            const std::uint64_t t_states = 1 + vop::splitmix64_next(rng) % 6;
+            const std::uint64_t slowdown = std::uint64_t{1} << (vop::splitmix64_next(rng) % 4);
+            const auto out =
+                physical_estimate(layout(tiles, steps, t_states), 0, qubit, surface, settings(1e-3, slowdown), false, 0);
+            ASSERT_TRUE(out.ok()) << name << " " << trial;
+            const auto& e = out->estimate;
+            if (!e.factory) continue;
+            const double duration = e.factory->duration_ns;
+            const double share = 1e-3 / 2;
+            const std::uint64_t base = steps * slowdown;
+            const std::uint32_t d0 = least_distance(tiles, base, share, qubit);
+            if (static_cast<double>(base) * step_of(d0, qubit) >= duration) {
+                EXPECT_EQ(e.steps, base);
+                continue;
+            }
+            ++stretched;
+            EXPECT_GT(e.steps, base);
+            EXPECT_EQ(e.distance, least_distance(tiles, e.steps, share, qubit)) << name << " " << trial;
+            EXPECT_GE(static_cast<double>(e.steps) * step_of(e.distance, qubit), duration) << name << " " << trial;
+            EXPECT_EQ(e.runtime_ns, static_cast<double>(e.steps) * e.step_ns);
+            // One step fewer, at the distance it needs, is too short.
+            const std::uint64_t less = e.steps - 1;
+            if (less > base) {
+                EXPECT_LT(static_cast<double>(less) * step_of(least_distance(tiles, less, share, qubit), qubit), duration)
+                    << name << " " << trial;
+            }
+            // What counting with the first distance's step time alone gave.
+            const double first = std::ceil(duration / step_of(d0, qubit));
+            if (static_cast<double>(e.steps) < first) ++fewer;
+        }
+    }
+    EXPECT_GT(stretched, 20);
+    EXPECT_GT(fewer, 0);
+}
+
 TEST(EstimatePhysicalModel, Refusals) {
     const QubitModel qubit = reference_qubit("ns-e4");
     struct Case {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "formats/qir/names.hpp"
 #include "formats/qir/read/text.hpp"
 #include "formats/qir/read/values.hpp"
 
@@ -200,10 +201,9 @@ bool holds_one(const ValueTable& values, std::string_view name) {
     return found != values.end() && std::holds_alternative<QirValue::One>(found->second.payload);
 }
 
-std::optional<Diagnostic> read_runtime(QirReaderState& reader, const Call& call,
+std::optional<Diagnostic> read_runtime(QirReaderState& reader, const Call& call, std::string_view name,
                                        const std::optional<std::string>& destination, std::uint32_t line,
                                        ReadState& body) {
-    const std::string name = call.callee.substr(15);
     if (name == "initialize" || name == "tuple_record_output" || name == "array_record_output") return std::nullopt;
     if (name == "read_result") return read_result_value(reader, call, destination, body, line);
     if (name == "result_get_one") {
@@ -211,7 +211,7 @@ std::optional<Diagnostic> read_runtime(QirReaderState& reader, const Call& call,
         if (destination) body.set_value(*destination, QirValue{QirValue::One{}});
         return std::nullopt;
     }
-    if (name == "result_get_zero") return reader_refuses(line, "__rodavar__rt__result_get_zero");
+    if (name == "result_get_zero") return reader_refuses(line, call.callee);
     if (name == "result_record_output") {
         auto r = result_operand(reader, argument(call, 0), line);
         if (!r) return std::move(r).take_diagnostic();
@@ -241,7 +241,7 @@ std::optional<Diagnostic> read_runtime(QirReaderState& reader, const Call& call,
         if (!reader.adaptive()) return profile_forbids(false, line, "comparing results");
         const auto operands = operand_texts(call.arguments);
         const auto refused = [&] {
-            return reader_refuses(line, "__rodavar__rt__result_equal between two measured results");
+            return reader_refuses(line, call.callee + " between two measured results");
         };
         if (operands.size() != 2) return refused();
         std::string_view measured;
@@ -292,8 +292,8 @@ std::optional<Diagnostic> read_qir_instruction(QirReaderState& reader, std::stri
     if (starts_with(instruction, "call ")) call = parse_call(instruction);
     if (call) {
         const std::string& callee = call->callee;
-        if (callee.size() >= 16 && starts_with(callee, "__rodavar__qis__")) {
-            const std::string_view rest = std::string_view(callee).substr(16);
+        if (const auto after = after_prefix(callee, qis_prefix, earlier_qis_prefix)) {
+            const std::string_view rest = *after;
             const std::size_t split = rest.rfind("__");
             const std::string_view name = split == std::string_view::npos ? rest : rest.substr(0, split);
             const std::string_view form = split == std::string_view::npos ? std::string_view("body") : rest.substr(split + 2);
@@ -311,7 +311,9 @@ std::optional<Diagnostic> read_qir_instruction(QirReaderState& reader, std::stri
             if (name == "read_result") return read_result_value(reader, *call, destination, body, line);
             return q706(line, callee + ": a quantum intrinsic the reader does not know; it reads " + known_intrinsics());
         }
-        if (starts_with(callee, "__rodavar__rt__")) return read_runtime(reader, *call, destination, line, body);
+        if (const auto after = after_prefix(callee, rt_prefix, earlier_rt_prefix)) {
+            return read_runtime(reader, *call, *after, destination, line, body);
+        }
         if (reader.defined_functions.count(callee) != 0) {
             if (reader.adaptive() && reader.caps.ir_functions) {
                 return reader_refuses(line, "a call of the IR-defined function @" + callee);
