@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/double_text.hpp"
+#include "core/saturating.hpp"
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
 #include "sim/detector/unroll.hpp"
@@ -226,11 +227,6 @@ struct Applier {
                 for (std::uint64_t pass = 0; pass < in.count; ++pass) {
                     ++builder.instruction_count;
                     if (auto failed = apply(in.body)) return failed;
-                    if (builder.instruction_count > max_model_instructions) {
-                        return message_at("the blocks unroll to more than " + std::to_string(max_model_instructions) +
-                                              " instructions",
-                                          in.line);
-                    }
                 }
                 continue;
             }
@@ -248,6 +244,40 @@ struct Applier {
         return std::nullopt;
     }
 };
+
+// The instructions of one pass of `instructions`, a block's pass counting one, saturating.
+std::uint64_t pass_size(const std::vector<ModelInstruction>& instructions) {
+    std::uint64_t total = 0;
+    for (const ModelInstruction& in : instructions) {
+        const std::uint64_t own = in.is_block ? sat_mul(in.count, sat_add(1, pass_size(in.body))) : 1;
+        total = sat_add(total, own);
+    }
+    return total;
+}
+
+// Where the unrolled count first passes the limit, found by arithmetic before anything is
+// unrolled: the line of the innermost block whose pass ends past it, as a pass-by-pass count
+// would report. `count` is the count so far.
+std::optional<std::uint64_t> past_limit_line(const std::vector<ModelInstruction>& instructions, std::uint64_t& count) {
+    for (const ModelInstruction& in : instructions) {
+        if (!in.is_block) {
+            count = sat_add(count, 1);
+            continue;
+        }
+        if (in.count == 0) continue;
+        const std::uint64_t per_pass = sat_add(1, pass_size(in.body));
+        const std::uint64_t room = count < max_model_instructions ? max_model_instructions - count : 0;
+        if (in.count <= room / per_pass) {
+            count += in.count * per_pass;
+            continue;
+        }
+        count += room / per_pass * per_pass;
+        count = sat_add(count, 1);  // the pass that crosses
+        if (auto inner = past_limit_line(in.body, count)) return inner;
+        return in.line;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -330,6 +360,11 @@ ModelResult<std::vector<ModelInstruction>> read_model_block(const std::vector<Ci
 
 std::optional<CircuitMessage> apply_model_instructions(ModelBuilder& builder,
                                                        const std::vector<ModelInstruction>& instructions) {
+    std::uint64_t count = builder.instruction_count;
+    if (const auto line = past_limit_line(instructions, count)) {
+        return message_at("the blocks unroll to more than " + std::to_string(max_model_instructions) + " instructions",
+                          *line);
+    }
     Applier applier{builder, {}, {}};
     return applier.apply(instructions);
 }

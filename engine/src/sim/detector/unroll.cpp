@@ -72,16 +72,26 @@ std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lin
         state.depth += 1;
         if (line.count != 0 || state.in_skip) {
             const std::uint64_t n = state.in_skip ? 1 : line.count;
+            const auto work = [&] { return state.passes + state.unbuilt + circuit.ops.size(); };
             for (std::uint64_t pass = 0; pass < n; ++pass) {
+                const std::uint64_t before = work();
                 state.passes += 1;
                 if (auto error = frame_unroll(line.body, circuit, shift, state)) {
                     state.depth -= 1;
                     return error;
                 }
-                if (state.passes + circuit.ops.size() > max_unrolled_work) {
+                if (work() > max_unrolled_work) {
                     state.depth -= 1;
                     return work_limit(line.line);
                 }
+                if (pass != 0) continue;
+                // The first pass tells what each pass adds: if the rest would pass the limit, the
+                // passes that still fit are counted, not built, and the one that crosses is run.
+                const std::uint64_t per_pass = work() - before;
+                const std::uint64_t room = max_unrolled_work - work();
+                if (n - 1 <= room / per_pass) continue;
+                state.unbuilt += room / per_pass * per_pass;
+                pass = n - 2;  // the next pass crosses
             }
             state.depth -= 1;
         } else {

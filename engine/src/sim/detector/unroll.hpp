@@ -17,9 +17,13 @@ namespace vop::detector {
 inline constexpr std::uint64_t max_unrolled_work = 50000000;
 inline constexpr std::uint32_t max_block_depth = 32;
 
+// `unbuilt` counts the operations of passes the limit check skipped by arithmetic: every pass of
+// a block adds what its first did, so a block that would cross the limit is refused without
+// building the passes before the one that crosses.
 struct UnrollState {
     std::uint64_t depth = 0;
     std::uint64_t passes = 0;
+    std::uint64_t unbuilt = 0;
     bool in_skip = false;
 };
 
