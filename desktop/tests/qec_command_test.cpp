@@ -1,6 +1,7 @@
-// The `qec` command in the running program: a request whose blocks unroll past the limit is
-// refused by arithmetic, the program's own peak memory small throughout; a running decode
-// stops when `cancel` comes, and the program's processor time stops growing.
+// The `qec` command in the running program: a request whose blocks unroll past the limit, or
+// past the window's job bytes, is refused by arithmetic, the program's own peak memory small
+// throughout; a running decode stops when `cancel` comes, and the program's processor time
+// stops growing.
 #include <unistd.h>
 
 #include <chrono>
@@ -67,6 +68,20 @@ TEST_F(QecCommand, BlocksPastTheLimitAreRefusedWhileTheProgramStaysSmall) {
     EXPECT_LT(peak, 512L * 1024) << peak << " KiB";
     std::printf("the program's peak resident memory: %ld KiB\n", peak);
     EXPECT_EQ(program_->invoke("signer", "{}").status, 200);
+}
+
+TEST(QecCommandBudget, ACircuitWithinTheLimitButPastTheJobBytesIsRefusedBeforeItIsBuilt) {
+    HeadlessProgram program(Environment{{"VOP_RODAVAR_MEMORY_GB", "1"}});
+    // 48,000,000 operations and passes, within the limit; whole, it would hold some 2.5 GB.
+    const Json args{{"circuit", "REPEAT 16000000 {\nX_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]\n}"}, {"shots", 10}};
+    const Answer a = program.invoke("qec", qec_payload("decode", args));
+    EXPECT_EQ(Json::parse(a.body),
+              Json({{"error", "circuit: line 1: the circuit unrolls to more than 1073741824 bytes, the most a job here "
+                              "takes; give fewer passes or a smaller circuit [J009]"}}))
+        << a.body;
+    const long peak = status_kib(program.pid(), "VmHWM");
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 512L * 1024) << peak << " KiB";
 }
 
 TEST_F(QecCommand, CancelStopsARunningDecode) {

@@ -20,16 +20,6 @@ std::uint64_t list_bytes(std::uint64_t count, std::uint64_t each) {
 
 }  // namespace
 
-std::uint64_t circuit_bytes(const detector::DetectorCircuit& circuit) {
-    std::uint64_t total = list_bytes(circuit.ops.size(), sizeof(detector::FrameOp) + sizeof(std::uint32_t));
-    for (const auto& records : circuit.detectors) {
-        total = sat_add(total, 2 * sizeof(std::vector<std::uint32_t>) + list_bytes(records.size(), 4));
-    }
-    for (const auto& coords : circuit.detector_coords) total = sat_add(total, list_bytes(coords.size(), 8));
-    for (const auto& records : circuit.observables) total = sat_add(total, list_bytes(records.size(), 4));
-    return total;
-}
-
 std::uint64_t model_bytes(const detector::DetectorErrorModel& model) {
     std::uint64_t total = list_bytes(model.mechanisms.size(), sizeof(ErrorMechanism));
     for (const ErrorMechanism& m : model.mechanisms) {

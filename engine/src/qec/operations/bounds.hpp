@@ -11,6 +11,7 @@
 
 #include "core/result.hpp"
 #include "sim/detector/circuit.hpp"
+#include "sim/detector/unroll.hpp"
 #include "sim/detector/error_model.hpp"
 
 namespace vop::qec {
@@ -25,9 +26,9 @@ struct QecBounds {
 // The whole message of a call stopped by the user, as a stopped run answers.
 inline const std::string cancelled_message = "cancelled";
 
-// Bytes held while a circuit-level decoder decodes: the circuit (when there is one), its model,
-// the decoder's tables and one shot's working space, estimated from their sizes.
-std::uint64_t circuit_bytes(const detector::DetectorCircuit& circuit);
+// Bytes held while a circuit-level decoder decodes: the circuit (when there is one; counted as
+// its builder counts it), its model, the decoder's tables and one shot's working space,
+// estimated from their sizes.
 std::uint64_t model_bytes(const detector::DetectorErrorModel& model);
 std::uint64_t decoder_bytes(const std::string& decoder, const detector::DetectorErrorModel& model);
 

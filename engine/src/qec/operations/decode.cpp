@@ -38,13 +38,13 @@ struct Source {
 };
 
 // Read, build and derive; the error's text after `prefix`.
-Result<Source> from_circuit_text(const std::string& text, const std::string& prefix) {
+Result<Source> from_circuit_text(const std::string& text, const std::string& prefix, std::uint64_t job_bytes) {
     const auto refuse = [&](const detector::CircuitError& e) {
         return fail(qec_message(prefix + detector::fmt_circuit_error(e)));
     };
     auto tree = detector::read_detector_circuit(text);
     if (!tree) return refuse(tree.error());
-    auto circuit = detector::build_detector_circuit(*tree);
+    auto circuit = detector::build_detector_circuit(*tree, job_bytes);
     if (!circuit) return refuse(circuit.error());
     auto model = detector::detector_error_model(*circuit);
     if (!model) return refuse(model.error());
@@ -62,7 +62,7 @@ bool no_count(const Json& memory, const char* name) {
     return !(v >= 0.0 && v == std::floor(v));
 }
 
-Result<Source> memory_source(const Json& memory) {
+Result<Source> memory_source(const Json& memory, std::uint64_t job_bytes) {
     const char* const out_of_range = "memory: a distance from 2 to 11, rounds from 1 to 50, and p from 0 to 0.5";
     std::uint64_t d = 3;
     std::optional<std::uint64_t> rounds;
@@ -80,11 +80,11 @@ Result<Source> memory_source(const Json& memory) {
     if (!(d >= 2 && d <= 11 && r >= 1 && r <= 50 && p >= 0.0 && p <= 0.5)) return fail(qec_message(out_of_range));
     auto text = detector::memory_circuit_text(static_cast<std::uint32_t>(d), static_cast<std::uint32_t>(r), p);
     if (!text) return fail(qec_message(text.error()));
-    return from_circuit_text(*text, "");
+    return from_circuit_text(*text, "", job_bytes);
 }
 
-Result<Source> model_source(const std::string& text) {
-    auto builder = detector::read_error_model(text);
+Result<Source> model_source(const std::string& text, std::uint64_t job_bytes) {
+    auto builder = detector::read_error_model(text, job_bytes);
     if (!builder) {
         return fail(qec_message("model: line " + std::to_string(builder.error().line) + ": " + builder.error().text));
     }
@@ -141,11 +141,11 @@ Result<Json> decode_op(const Json& request, const QecBounds& bounds) {
     }
     std::optional<Result<Source>> source;
     if (const Json* memory = member(request, "memory")) {
-        source = memory_source(*memory);
+        source = memory_source(*memory, bounds.job_bytes);
     } else if (const Json* circuit = member(request, "circuit"); circuit && circuit->is_string()) {
-        source = from_circuit_text(circuit->get<std::string>(), "circuit: ");
+        source = from_circuit_text(circuit->get<std::string>(), "circuit: ", bounds.job_bytes);
     } else if (const Json* model = member(request, "model"); model && model->is_string()) {
-        source = model_source(model->get<std::string>());
+        source = model_source(model->get<std::string>(), bounds.job_bytes);
     }
     if (!source) return fail(qec_message(no_source));
     if (!*source) return fail(source->error());
@@ -154,7 +154,7 @@ Result<Json> decode_op(const Json& request, const QecBounds& bounds) {
     const std::string name = name_member && name_member->is_string() ? name_member->get<std::string>() : "matching";
     if (bounds.stopped()) return fail(cancelled_message);
     const auto& circuit = (*source)->circuit;
-    const std::uint64_t bytes = sat_add(sat_add(circuit ? circuit_bytes(*circuit) : 0, model_bytes(model)),
+    const std::uint64_t bytes = sat_add(sat_add(circuit ? detector::circuit_bytes(*circuit) : 0, model_bytes(model)),
                                         decoder_bytes(name, model));
     if (auto fits = check_job_bytes("decode (its circuit, model and decoder)", bytes, bounds.job_bytes,
                                     "give a smaller circuit or model, or fewer rounds");

@@ -129,13 +129,13 @@ Result<std::vector<ThresholdPoint>> circuit_level(const Study& study, const Json
             if (!text) return fail(qec_message(text.error()));
             auto tree = detector::read_detector_circuit(*text);
             if (!tree) return fail(qec_message(detector::fmt_circuit_error(tree.error())));
-            auto circuit = detector::build_detector_circuit(*tree);
+            auto circuit = detector::build_detector_circuit(*tree, bounds.job_bytes);
             if (!circuit) return fail(qec_message(detector::fmt_circuit_error(circuit.error())));
             auto model = detector::detector_error_model(*circuit);
             if (!model) return fail(qec_message(detector::fmt_circuit_error(model.error())));
             if (bounds.stopped()) return fail(cancelled_message);
             // The model goes once its decoder is built; the circuit and the decoder stay.
-            const std::uint64_t kept = sat_add(circuit_bytes(*circuit), decoder_bytes(name, *model));
+            const std::uint64_t kept = sat_add(detector::circuit_bytes(*circuit), decoder_bytes(name, *model));
             const std::string points = "the circuits and decoders of its first " +
                                        std::to_string(prepared.size() + 1) + " of " +
                                        std::to_string(study.distances.size() * study.rates.size()) + " points";

@@ -99,10 +99,21 @@ struct Memo {
     std::size_t mechanism = adds_nothing;
 };
 
+// What a distinct mechanism holds: its record, its lists, its key in the index and its memo.
+std::uint64_t mechanism_footprint(const ErrorMechanism& m, const std::string& key) {
+    constexpr std::uint64_t block = 16;  // a heap block's bookkeeping
+    std::uint64_t bytes = sizeof(ErrorMechanism) + block + 4 * m.detectors.size() + key.size() + 64 + sizeof(Memo);
+    for (const MechanismPart& part : m.parts) bytes += sizeof(MechanismPart) + 2 * block + 4 * part.detectors.size();
+    if (m.tag) bytes += block + m.tag->size();
+    return bytes;
+}
+
 struct Applier {
     ModelBuilder& builder;
+    std::uint64_t job_bytes;
     std::unordered_map<std::string, std::size_t> index_of;
     std::vector<Memo> memo;
+    std::uint64_t held = 0;
 
     static double fold(double kept, double q) { return q + kept - 2 * kept * q; }
 
@@ -166,6 +177,12 @@ struct Applier {
         const auto [at, fresh] = index_of.try_emplace(std::move(key), builder.mechanisms.size());
         seen.mechanism = at->second;
         if (fresh) {
+            held += mechanism_footprint(m, at->first);
+            if (held > job_bytes) {
+                return message_at("the error mechanisms read so far take more than " + std::to_string(job_bytes) +
+                                      " bytes, the most a job here takes; give a model with fewer distinct mechanisms",
+                                  in.line);
+            }
             builder.mechanisms.push_back(std::move(m));
         } else {
             ErrorMechanism& kept = builder.mechanisms[at->second];
@@ -359,24 +376,25 @@ ModelResult<std::vector<ModelInstruction>> read_model_block(const std::vector<Ci
 }
 
 std::optional<CircuitMessage> apply_model_instructions(ModelBuilder& builder,
-                                                       const std::vector<ModelInstruction>& instructions) {
+                                                       const std::vector<ModelInstruction>& instructions,
+                                                       std::uint64_t job_bytes) {
     std::uint64_t count = builder.instruction_count;
     if (const auto line = past_limit_line(instructions, count)) {
         return message_at("the blocks unroll to more than " + std::to_string(max_model_instructions) + " instructions",
                           *line);
     }
-    Applier applier{builder, {}, {}};
+    Applier applier{builder, job_bytes, {}, {}};
     return applier.apply(instructions);
 }
 
-ModelResult<ModelBuilder> read_error_model(std::string_view text) {
+ModelResult<ModelBuilder> read_error_model(std::string_view text, std::uint64_t job_bytes) {
     const std::vector<CircuitLine> lines = read_circuit_lines(text);
     std::size_t position = 0;
     std::uint64_t ordinal = 0;
     auto instructions = read_model_block(lines, position, false, 0, 0, ordinal);
     if (!instructions) return std::move(instructions).take_error();
     ModelBuilder builder;
-    if (auto failed = apply_model_instructions(builder, *instructions)) return std::move(*failed);
+    if (auto failed = apply_model_instructions(builder, *instructions, job_bytes)) return std::move(*failed);
     return builder;
 }
 

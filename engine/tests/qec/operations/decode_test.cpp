@@ -182,23 +182,36 @@ std::uint64_t figure_of(const std::string& message) {
 
 TEST(DecodeOp, HeldToTheJobBytesBeforeTheDecoderIsBuilt) {
     const Json request{{"memory", {{"distance", 5}, {"p", 0.01}}}, {"decoder", "bp_osd"}, {"shots", 10}};
-    const std::string refused = decode_op(request, QecBounds{1000, {}}).error();
+    // A budget the circuit alone fits.
+    const auto circuit = testing::memory_circuit(5, 5, 0.01);
+    const auto model = detector::detector_error_model(circuit);
+    ASSERT_TRUE(model);
+    const std::uint64_t circuit_only = detector::circuit_bytes(circuit);
+    const std::string refused = decode_op(request, QecBounds{circuit_only, {}}).error();
     EXPECT_EQ(refused.rfind("decode (its circuit, model and decoder): about ", 0), 0u) << refused;
-    EXPECT_TRUE(refused.ends_with(" bytes, and a job here takes at most 1000; give a smaller circuit or model, or "
-                                  "fewer rounds [J009]"))
+    EXPECT_TRUE(refused.ends_with(" bytes, and a job here takes at most " + std::to_string(circuit_only) +
+                                  "; give a smaller circuit or model, or fewer rounds [J009]"))
         << refused;
     // The figure holds at least the circuit's operations and the model's mechanisms, and what it
     // names is what the budget is held to.
     const std::uint64_t bytes = figure_of(refused);
-    const auto circuit = testing::memory_circuit(5, 5, 0.01);
-    const auto model = detector::detector_error_model(circuit);
-    ASSERT_TRUE(model);
     EXPECT_GE(bytes, circuit.ops.size() * sizeof(detector::FrameOp) +
                          model->mechanisms.size() * sizeof(detector::ErrorMechanism));
     EXPECT_FALSE(decode_op(request, QecBounds{bytes - 1, {}}));
     const auto fits = decode_op(request, QecBounds{bytes, {}});
     ASSERT_TRUE(fits) << fits.error();
     EXPECT_EQ((*fits)["failures"], decoded(request)["failures"]);
+    // A circuit or a model too large for the budget is refused while it is read, before it is whole.
+    EXPECT_EQ(decode_op(Json{{"circuit", "R 0\nREPEAT 100000 {\nM 0\nDETECTOR rec[-1]\n}"}, {"shots", 1}},
+                        QecBounds{1 << 20, {}})
+                  .error(),
+              "circuit: line 2: the circuit unrolls to more than 1048576 bytes, the most a job here takes; give fewer "
+              "passes or a smaller circuit [J009]");
+    EXPECT_EQ(decode_op(Json{{"model", "repeat 100000 {\nerror(0.1) D0\nshift_detectors 1\n}"}, {"detectors", {0}}},
+                        QecBounds{1 << 20, {}})
+                  .error()
+                  .substr(0, 65),
+              "model: line 2: the error mechanisms read so far take more than 10");
     // The dense elimination of one bp_osd shot grows with detectors times mechanisms.
     EXPECT_GE(decoder_bytes("bp_osd", *model), model->detectors * ((model->mechanisms.size() + 63) / 64) * 8);
 }

@@ -5,6 +5,8 @@
 #include "core/splitmix.hpp"
 #include "qec/code_decoders/union_find.hpp"
 #include "qec/codes/named.hpp"
+#include "sim/detector/memory_circuit.hpp"
+#include "sim/detector/unroll.hpp"
 
 namespace vop::qec {
 namespace {
@@ -127,11 +129,14 @@ TEST(ThresholdStudy, AStopAskedForEndsTheStudyCancelled) {
 
 TEST(ThresholdStudy, HeldToTheJobBytesBeforeEachDecoderIsBuilt) {
     const Json request{{"distances", {3, 5}}, {"p", {0.004, 0.006}}, {"shots", 10}};
-    const std::string first = threshold_study(request, QecBounds{1000, {}}).error();
+    // A budget the first point's circuit alone fits.
+    const std::uint64_t circuit_only = detector::circuit_bytes(
+        *detector::build_detector_circuit(*detector::read_detector_circuit(*detector::memory_circuit_text(3, 3, 0.004))));
+    const std::string first = threshold_study(request, QecBounds{circuit_only, {}}).error();
     EXPECT_EQ(first.rfind("threshold study (the circuits and decoders of its first 1 of 4 points): about ", 0), 0u)
         << first;
-    EXPECT_TRUE(first.ends_with(" bytes, and a job here takes at most 1000; give fewer or smaller distances, fewer "
-                                "rates or fewer rounds [J009]"))
+    EXPECT_TRUE(first.ends_with(" bytes, and a job here takes at most " + std::to_string(circuit_only) +
+                                "; give fewer or smaller distances, fewer rates or fewer rounds [J009]"))
         << first;
     // A budget that holds the first point's circuit, model and decoder refuses the second,
     // whose own are held beside the first's.

@@ -195,6 +195,21 @@ TEST(ModelText, BlocksPastTheInstructionLimitAreRefusedAtTheLinePassByPassCounti
     }
 }
 
+TEST(ModelText, DistinctMechanismsPastTheJobBytesAreRefusedAsTheyAreMade) {
+    const std::string shifting = "repeat 1000 {\nerror(0.1) D0\nshift_detectors 1\n}";
+    auto refused = read_error_model(shifting, 10000);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().line, 2u);
+    EXPECT_EQ(refused.error().text,
+              "the error mechanisms read so far take more than 10000 bytes, the most a job here takes; give a model "
+              "with fewer distinct mechanisms");
+    // Lines that fold into one mechanism cost one, however often they repeat.
+    auto folded = read_error_model("repeat 1000000 {\nerror(0.1) D0 L0\n}", 10000);
+    ASSERT_TRUE(folded);
+    EXPECT_EQ(folded->mechanisms.size(), 1u);
+    EXPECT_EQ(read(shifting).mechanisms.size(), 1000u);
+}
+
 TEST(ModelText, ReadsBackTheModelsOfMemoryCircuits) {
     for (std::uint32_t d : {3u, 5u}) {
         const auto model = detector_error_model(testing::built(*memory_circuit_text(d, d, 0.001)));

@@ -216,6 +216,33 @@ TEST(DetectorUnroll, ABlockPastTheWorkLimitIsRefusedAtTheLinePassByPassCountingF
     EXPECT_EQ(fits.detectors, (std::vector<std::vector<std::uint32_t>>{{0}, {1}, {2}}));
 }
 
+TEST(DetectorUnroll, ACircuitPastTheJobBytesIsRefusedAsItIsBuilt) {
+    const std::string text = "R 0\nREPEAT 1000000 {\nX_ERROR(0.1) 0\nM 0\nDETECTOR(1, 2) rec[-1]\n}\n";
+    auto tree = read_detector_circuit(text);
+    ASSERT_TRUE(tree);
+    const std::uint64_t job = std::uint64_t{10} << 20;
+    auto refused = build_detector_circuit(*tree, job);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(fmt_circuit_error(refused.error()),
+              "line 2: the circuit unrolls to more than 10485760 bytes, the most a job here takes; give fewer passes or "
+              "a smaller circuit");
+    // A plain line past the budget is refused at its own line.
+    auto wide = read_detector_circuit("H 0\nM 0 1 2 3 4 5 6 7\n");
+    auto narrow = build_detector_circuit(*wide, 100);
+    ASSERT_FALSE(narrow);
+    EXPECT_EQ(fmt_circuit_error(narrow.error()).substr(0, 40), "line 2: the circuit unrolls to more than");
+    // What is built fits a budget of exactly its own count, and its count holds at least the
+    // operations and the detectors' records as they lie in memory.
+    auto small = read_detector_circuit("R 0\nREPEAT 1000 {\nX_ERROR(0.1) 0\nM 0\nDETECTOR(1, 2) rec[-1]\n}\n"
+                                       "OBSERVABLE_INCLUDE(0) rec[-1] rec[-2]\n");
+    auto whole = build_detector_circuit(*small);
+    ASSERT_TRUE(whole);
+    const std::uint64_t bytes = circuit_bytes(*whole);
+    EXPECT_GE(bytes, whole->ops.size() * sizeof(FrameOp) + 1000 * (sizeof(std::vector<std::uint32_t>) + 4) + 2 * 4);
+    EXPECT_TRUE(build_detector_circuit(*small, bytes));
+    EXPECT_FALSE(build_detector_circuit(*small, bytes - 1));
+}
+
 TEST(DetectorUnroll, NestingGivenAsLinesStopsAtThirtyTwo) {
     const auto nest = [](int levels) {
         CircuitInstruction inner;
