@@ -12,6 +12,7 @@
 #include "catalog/run_method.hpp"
 #include "core/saturating.hpp"
 #include "sim/detector/memory_circuit.hpp"
+#include "sim/detector/sampler.hpp"
 #include "sim/detector/unroll.hpp"
 
 namespace vop::qec {
@@ -154,9 +155,12 @@ Result<Json> decode_op(const Json& request, const QecBounds& bounds) {
     const std::string name = name_member && name_member->is_string() ? name_member->get<std::string>() : "matching";
     if (bounds.stopped()) return fail(cancelled_message);
     const auto& circuit = (*source)->circuit;
-    const std::uint64_t bytes = sat_add(sat_add(circuit ? detector::circuit_bytes(*circuit) : 0, model_bytes(model)),
-                                        decoder_bytes(name, model));
-    if (auto fits = check_job_bytes("decode (its circuit, model and decoder)", bytes, bounds.job_bytes,
+    std::uint64_t bytes = sat_add(model_bytes(model), decoder_bytes(name, model));
+    if (circuit) {
+        bytes = sat_add(bytes, detector::circuit_bytes(*circuit));
+        if (!member(request, "detectors")) bytes = sat_add(bytes, detector::frame_sampler_bytes(*circuit));
+    }
+    if (auto fits = check_job_bytes("decode (its circuit, model, decoder and sampler)", bytes, bounds.job_bytes,
                                     "give a smaller circuit or model, or fewer rounds");
         !fits) {
         return fail(fits.error());

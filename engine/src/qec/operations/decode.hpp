@@ -17,8 +17,8 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr std::uint64_t max_decode_shots = 2000000;
 
-// Sampled shots look at the bounds' stop before each shot; the circuit, model and decoder are
-// held to its job bytes before the decoder is built.
+// Sampled shots look at the bounds' stop before each shot; the circuit, model, decoder and
+// sampler are held to its job bytes before the decoder is built.
 Result<Json> decode_op(const Json& request, const QecBounds& bounds = {});
 
 }  // namespace vop::qec

@@ -14,6 +14,7 @@
 #include "catalog/run_method.hpp"
 #include "sim/detector/error_model.hpp"
 #include "sim/detector/memory_circuit.hpp"
+#include "sim/detector/sampler.hpp"
 #include "sim/detector/unroll.hpp"
 
 namespace vop::qec {
@@ -139,8 +140,10 @@ Result<std::vector<ThresholdPoint>> circuit_level(const Study& study, const Json
             const std::string points = "the circuits and decoders of its first " +
                                        std::to_string(prepared.size() + 1) + " of " +
                                        std::to_string(study.distances.size() * study.rates.size()) + " points";
+            // While its shots are drawn, a point's sampler is held beside every point's decoder.
+            const std::uint64_t passing = std::max(model_bytes(*model), detector::frame_sampler_bytes(*circuit));
             if (auto fits = check_job_bytes("threshold study (" + points + ")",
-                                            sat_add(sat_add(held, kept), model_bytes(*model)), bounds.job_bytes,
+                                            sat_add(sat_add(held, kept), passing), bounds.job_bytes,
                                             "give fewer or smaller distances, fewer rates or fewer rounds");
                 !fits) {
                 return fail(fits.error());

@@ -76,6 +76,17 @@ void frame_sample_batches_while(const DetectorCircuit& circuit, std::uint64_t sh
     }
 }
 
+std::uint64_t frame_sampler_bytes(const DetectorCircuit& circuit) {
+    std::uint64_t records = 0;
+    for (const auto& list : circuit.detectors) records += list.size();
+    for (const auto& list : circuit.observables) records += list.size();
+    const std::uint64_t rows = std::uint64_t{2} * circuit.qubits + circuit.measurements + 2 * circuit.observables.size() +
+                               circuit.detectors.size();
+    const std::uint64_t program = circuit.ops.size() * (sizeof(kernels::KernelOp) + sizeof(kernels::KernelRun) + 8) +
+                                  8 * (circuit.detectors.size() + circuit.observables.size() + 2) + 4 * records;
+    return program + rows * block_words * sizeof(std::uint64_t);
+}
+
 FrameSample frame_sample(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed) {
     FrameSample sample;
     sample.shots = shots;

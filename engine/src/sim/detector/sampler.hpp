@@ -43,6 +43,10 @@ void frame_sample_batches(const DetectorCircuit& circuit, std::uint64_t shots, s
 void frame_sample_batches_while(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
                                 const std::function<bool(const FrameSampleBatch&)>& take);
 
+// What the sampler holds while it draws: the circuit compiled for the kernels, one block of
+// frames and records, and one block of detector and observable rows.
+std::uint64_t frame_sampler_bytes(const DetectorCircuit& circuit);
+
 // How many of the shots each detector fired in and each observable flipped in, from the batches.
 struct FiringCounts {
     std::vector<std::uint64_t> detectors;

@@ -188,7 +188,7 @@ TEST(DecodeOp, HeldToTheJobBytesBeforeTheDecoderIsBuilt) {
     ASSERT_TRUE(model);
     const std::uint64_t circuit_only = detector::circuit_bytes(circuit);
     const std::string refused = decode_op(request, QecBounds{circuit_only, {}}).error();
-    EXPECT_EQ(refused.rfind("decode (its circuit, model and decoder): about ", 0), 0u) << refused;
+    EXPECT_EQ(refused.rfind("decode (its circuit, model, decoder and sampler): about ", 0), 0u) << refused;
     EXPECT_TRUE(refused.ends_with(" bytes, and a job here takes at most " + std::to_string(circuit_only) +
                                   "; give a smaller circuit or model, or fewer rounds [J009]"))
         << refused;
@@ -212,6 +212,9 @@ TEST(DecodeOp, HeldToTheJobBytesBeforeTheDecoderIsBuilt) {
                   .error()
                   .substr(0, 65),
               "model: line 2: the error mechanisms read so far take more than 10");
+    // The sampler holds a block of frames, records and detector rows.
+    EXPECT_GE(detector::frame_sampler_bytes(circuit),
+              (2 * circuit.qubits + circuit.measurements + circuit.detectors.size()) * 8 * sizeof(std::uint64_t));
     // The dense elimination of one bp_osd shot grows with detectors times mechanisms.
     EXPECT_GE(decoder_bytes("bp_osd", *model), model->detectors * ((model->mechanisms.size() + 63) / 64) * 8);
 }
