@@ -525,8 +525,8 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "code" && argc == 2) return code_mode();
     if (mode == "syndrome" && argc == 2) return syndrome_mode();
-    if (mode == "decode" && argc == 2) return operation_mode(decode_op);
-    if (mode == "threshold" && argc == 2) return operation_mode(threshold_study);
+    if (mode == "decode" && argc == 2) return operation_mode([](const Json& r) { return decode_op(r); });
+    if (mode == "threshold" && argc == 2) return operation_mode([](const Json& r) { return threshold_study(r); });
     if (mode == "speed" && argc == 2) return certificates_speed() | capacity_speed("") | circuit_speed("");
     if (mode == "speed" && argc >= 3 && argc <= 4 && std::string(argv[2]) == "circuit") {
         return circuit_speed(argc == 4 ? argv[3] : "");

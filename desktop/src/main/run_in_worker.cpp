@@ -8,29 +8,6 @@
 
 namespace vop::desktop {
 
-namespace {
-
-// Keeps the run's record on the board until the run is judged.
-class BoardEntry {
-public:
-    explicit BoardEntry(RunBoard& board) : board_(board), run_(board.enter()) {}
-    ~BoardEntry() {
-        if (!left_) board_.leave(run_);
-    }
-    const std::shared_ptr<RunRecord>& run() const { return run_; }
-    bool leave() {
-        left_ = true;
-        return board_.leave(run_);
-    }
-
-private:
-    RunBoard& board_;
-    std::shared_ptr<RunRecord> run_;
-    bool left_ = false;
-};
-
-}  // namespace
-
 Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes, const UserKey& key,
                            RunBoard& board, std::uint64_t answer_cap) {
     BoardEntry entry(board);

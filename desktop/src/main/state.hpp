@@ -1,9 +1,12 @@
 // The window's managed state: the runs in flight, the user's key and the job memory budget.
 // Each run keeps one record from its start to its judgement: the child's pidfd while the child
-// lives and a cancelled flag of its own. `cancel` flags every record and kills every child
-// found; nobody waits for a child while holding the board's lock, so `cancel` never blocks.
+// lives and a cancelled flag of its own; work run in this process (the `qec` decodes and
+// studies) keeps a record too and stops when its flag is set. `cancel` flags every record and
+// kills every child found; nobody waits for a child while holding the board's lock, so `cancel`
+// never blocks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -17,7 +20,8 @@ namespace vop::desktop {
 
 struct RunRecord {
     int pidfd = -1;  // set while the child is recorded
-    bool cancelled = false;
+    // Set under the board's lock; work in this process reads it between its steps.
+    std::atomic<bool> cancelled = false;
 };
 
 class RunBoard {
@@ -37,6 +41,32 @@ public:
 private:
     std::mutex lock_;
     std::list<std::shared_ptr<RunRecord>> runs_;
+};
+
+// Keeps one run's record on the board from its start until the run is judged (leave), or until
+// it ends some other way.
+class BoardEntry {
+public:
+    explicit BoardEntry(RunBoard& board) : board_(board), run_(board.enter()) {}
+    ~BoardEntry() {
+        if (!left_) board_.leave(run_);
+    }
+    BoardEntry(const BoardEntry&) = delete;
+    BoardEntry& operator=(const BoardEntry&) = delete;
+
+    const std::shared_ptr<RunRecord>& run() const { return run_; }
+    // Whether a cancel has reached the run so far.
+    bool cancelled() const { return run_->cancelled.load(std::memory_order_relaxed); }
+    // Takes the record off the board; answers whether the run was cancelled.
+    bool leave() {
+        left_ = true;
+        return board_.leave(run_);
+    }
+
+private:
+    RunBoard& board_;
+    std::shared_ptr<RunRecord> run_;
+    bool left_ = false;
 };
 
 // An update found by `update_check` and not yet installed. The lock is held only to put one in

@@ -30,7 +30,8 @@ Result<Json> read_qec_request(std::string_view args) {
     return std::move(*value);
 }
 
-std::string run_qec(const std::string& op, std::string_view args, const SigningKey& key, const RequestReader& read) {
+std::string run_qec(const std::string& op, std::string_view args, const SigningKey& key, const RequestReader& read,
+                    const QecBounds& bounds) {
     auto request = read(args);
     if (!request) return error_answer(request.error());
     if (auto checked = check_receipt_numbers(*request); !checked) return error_answer(checked.error());
@@ -38,9 +39,9 @@ std::string run_qec(const std::string& op, std::string_view args, const SigningK
     if (op == "code") {
         result = describe_and_certify(*request);
     } else if (op == "decode") {
-        result = decode_op(*request);
+        result = decode_op(*request, bounds);
     } else if (op == "threshold") {
-        result = threshold_study(*request);
+        result = threshold_study(*request, bounds);
     } else {
         return error_answer(qec_message("no error-correction call " + op + ": code, decode or threshold"));
     }

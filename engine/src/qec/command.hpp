@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "qec/operations/bounds.hpp"
 #include "receipt/receipt.hpp"
 
 namespace vop::qec {
@@ -22,8 +23,10 @@ using RequestReader = std::function<Result<Json>(std::string_view)>;
 // The request as JSON, or "the job is not JSON: " and the reader's fault.
 Result<Json> read_qec_request(std::string_view args);
 
-// `read` turns the text into the request (the desktop's also resolves a named target).
+// `read` turns the text into the request (the desktop's also resolves a named target). Decodes
+// and threshold studies keep to `bounds`: its job bytes, and its stop, which makes the call
+// answer {"error": "cancelled"}.
 std::string run_qec(const std::string& op, std::string_view args, const SigningKey& key,
-                    const RequestReader& read = read_qec_request);
+                    const RequestReader& read = read_qec_request, const QecBounds& bounds = {});
 
 }  // namespace vop::qec

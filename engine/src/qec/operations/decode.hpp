@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "qec/operations/bounds.hpp"
 
 namespace vop::qec {
 
@@ -16,6 +17,8 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr std::uint64_t max_decode_shots = 2000000;
 
-Result<Json> decode_op(const Json& request);
+// Sampled shots look at the bounds' stop before each shot; the circuit, model, decoder and
+// sampler are held to its job bytes before the decoder is built.
+Result<Json> decode_op(const Json& request, const QecBounds& bounds = {});
 
 }  // namespace vop::qec

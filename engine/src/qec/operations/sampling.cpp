@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
+#include <string>
 
+#include "qec/decoders/events.hpp"
 #include "sim/detector/sampler.hpp"
 
 namespace vop::qec {
@@ -44,20 +47,43 @@ void gather(const detector::FrameSampleBatch& batch, ShotBlock& block) {
 }  // namespace
 
 // The sampler hands over one batch at a time and frees it, so a sample of any size costs one
-// batch of memory; after a consumer stops, the remaining batches are drawn but not gathered.
+// batch of memory; once a consumer stops, no further batch is drawn.
 void sample_shot_blocks(const detector::DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
                         const std::function<bool(const ShotBlock&)>& consume) {
     ShotBlock block;
-    bool going = true;
-    detector::frame_sample_batches(circuit, shots, seed, [&](const detector::FrameSampleBatch& batch) {
-        if (!going || batch.shots == 0) return;
+    detector::frame_sample_batches_while(circuit, shots, seed, [&](const detector::FrameSampleBatch& batch) {
+        if (batch.shots == 0) return true;
         block.first = batch.first_shot;
         block.count = batch.shots;
         block.fired.resize(block.count);
         block.observables.resize(block.count);
         gather(batch, block);
-        going = consume(block);
+        return consume(block);
     });
+}
+
+Result<std::uint64_t> count_failures(const detector::DetectorCircuit& circuit, std::uint64_t shots,
+                                     std::uint64_t seed, const Decoder& decoder, const QecBounds& bounds) {
+    UnionFindWorkspace workspace;
+    std::uint64_t failures = 0;
+    std::optional<std::string> failed;
+    sample_shot_blocks(circuit, shots, seed, [&](const ShotBlock& block) {
+        for (std::uint64_t i = 0; i < block.count; ++i) {
+            if (bounds.stopped()) {
+                failed = cancelled_message;
+                return false;
+            }
+            auto predicted = predict_events(decoder, block.fired[i], workspace);
+            if (!predicted) {
+                failed = predicted.error();
+                return false;
+            }
+            if (*predicted != block.observables[i]) ++failures;
+        }
+        return true;
+    });
+    if (failed) return fail(*failed);
+    return failures;
 }
 
 }  // namespace vop::qec

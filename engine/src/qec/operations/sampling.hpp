@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "core/result.hpp"
+#include "qec/decoders/decoder.hpp"
+#include "qec/operations/bounds.hpp"
 #include "sim/detector/circuit.hpp"
 
 namespace vop::qec {
@@ -24,5 +27,11 @@ struct ShotBlock {
 // Calls consume for every block in shot order; consume answers false to stop early.
 void sample_shot_blocks(const detector::DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
                         const std::function<bool(const ShotBlock&)>& consume);
+
+// The shots whose predicted observables differ from the sampled ones, decoded one after another
+// with one workspace; the decoder's first message, or "cancelled" when the stop is asked
+// (looked at before every shot).
+Result<std::uint64_t> count_failures(const detector::DetectorCircuit& circuit, std::uint64_t shots,
+                                     std::uint64_t seed, const Decoder& decoder, const QecBounds& bounds);
 
 }  // namespace vop::qec

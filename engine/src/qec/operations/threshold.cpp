@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/saturating.hpp"
 #include "core/splitmix.hpp"
 #include "qec/code_decoders/colour.hpp"
 #include "qec/code_decoders/union_find.hpp"
@@ -13,6 +14,7 @@
 #include "catalog/run_method.hpp"
 #include "sim/detector/error_model.hpp"
 #include "sim/detector/memory_circuit.hpp"
+#include "sim/detector/sampler.hpp"
 #include "sim/detector/unroll.hpp"
 
 namespace vop::qec {
@@ -26,6 +28,10 @@ const char* const capacity_noise = "code capacity: independent X flips on the da
 const char* const reading_text =
     "rate is the logical failures per shot over its standard error; where every larger distance fails less, the "
     "physical rate is below this decoder's threshold for the code (within the shots' noise)";
+
+const char* const not_a_study =
+    "give the study as an object: {} runs the default one, and \"family\", \"distances\", \"p\", \"shots\", "
+    "\"seed\", \"decoder\" and \"rounds\" change it";
 
 struct Study {
     std::string family = "surface";
@@ -41,6 +47,9 @@ Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : 
 std::uint64_t rate_offset(double p) { return static_cast<std::uint64_t>(p * 1000000.0); }
 
 Result<Study> read_study(const Json& request) {
+    // A list, a number or a text is no study: running the default one in its place answers a
+    // question nobody asked. Null stands for no request at all.
+    if (!request.is_object() && !request.is_null()) return fail(qec_message(not_a_study));
     Study study;
     const Json empty = Json::object();
     const Json& r = request.is_object() ? request : empty;
@@ -105,11 +114,12 @@ struct CircuitPoint {
     std::uint64_t seed = 0;
 };
 
-Result<std::vector<ThresholdPoint>> circuit_level(const Study& study, const Json& request) {
+Result<std::vector<ThresholdPoint>> circuit_level(const Study& study, const Json& request, const QecBounds& bounds) {
     const Json* name_member = request.is_object() && request.contains("decoder") ? &request["decoder"] : nullptr;
     const std::string name = name_member && name_member->is_string() ? name_member->get<std::string>() : "matching";
     const Json empty = Json::object();
     std::vector<CircuitPoint> prepared;
+    std::uint64_t held = 0;  // what the points prepared so far hold, all at once
     for (const std::uint64_t d : study.distances) {
         if (d < 3 || d > 11 || d % 2 == 0) return fail(qec_message("surface: an odd distance from 3 to 11"));
         std::uint64_t rounds = run::integer_option(request.is_object() ? request : empty, "rounds").value_or(d);
@@ -120,10 +130,25 @@ Result<std::vector<ThresholdPoint>> circuit_level(const Study& study, const Json
             if (!text) return fail(qec_message(text.error()));
             auto tree = detector::read_detector_circuit(*text);
             if (!tree) return fail(qec_message(detector::fmt_circuit_error(tree.error())));
-            auto circuit = detector::build_detector_circuit(*tree);
+            auto circuit = detector::build_detector_circuit(*tree, bounds.job_bytes);
             if (!circuit) return fail(qec_message(detector::fmt_circuit_error(circuit.error())));
             auto model = detector::detector_error_model(*circuit);
             if (!model) return fail(qec_message(detector::fmt_circuit_error(model.error())));
+            if (bounds.stopped()) return fail(cancelled_message);
+            // The model goes once its decoder is built; the circuit and the decoder stay.
+            const std::uint64_t kept = sat_add(detector::circuit_bytes(*circuit), decoder_bytes(name, *model));
+            const std::string points = "the circuits and decoders of its first " +
+                                       std::to_string(prepared.size() + 1) + " of " +
+                                       std::to_string(study.distances.size() * study.rates.size()) + " points";
+            // While its shots are drawn, a point's sampler is held beside every point's decoder.
+            const std::uint64_t passing = std::max(model_bytes(*model), detector::frame_sampler_bytes(*circuit));
+            if (auto fits = check_job_bytes("threshold study (" + points + ")",
+                                            sat_add(sat_add(held, kept), passing), bounds.job_bytes,
+                                            "give fewer or smaller distances, fewer rates or fewer rounds");
+                !fits) {
+                return fail(fits.error());
+            }
+            held = sat_add(held, kept);
             auto decoder = build_decoder(name, *model, request);
             if (!decoder) return fail(decoder.error());
             const ThresholdPoint point{p, study.shots, 0, static_cast<std::uint32_t>(d), static_cast<std::uint32_t>(rounds)};
@@ -132,20 +157,9 @@ Result<std::vector<ThresholdPoint>> circuit_level(const Study& study, const Json
     }
     std::vector<ThresholdPoint> out;
     for (CircuitPoint& at : prepared) {
-        UnionFindWorkspace workspace;
-        std::optional<std::string> failed;
-        sample_shot_blocks(at.circuit, study.shots, at.seed, [&](const ShotBlock& block) {
-            for (std::uint64_t i = 0; i < block.count; ++i) {
-                auto predicted = predict_events(at.decoder, block.fired[i], workspace);
-                if (!predicted) {
-                    failed = predicted.error();
-                    return false;
-                }
-                if (*predicted != block.observables[i]) ++at.point.failures;
-            }
-            return true;
-        });
-        if (failed) return fail(*failed);
+        auto failures = count_failures(at.circuit, study.shots, at.seed, at.decoder, bounds);
+        if (!failures) return fail(failures.error());
+        at.point.failures = *failures;
         out.push_back(at.point);
     }
     return out;
@@ -160,7 +174,7 @@ bool harmless(const Code& code, const Bits& error, const Bits& correction) {
     return in_row_space(code.stab_echelon, residual);
 }
 
-Result<std::vector<ThresholdPoint>> code_capacity(const Study& study) {
+Result<std::vector<ThresholdPoint>> code_capacity(const Study& study, const QecBounds& bounds) {
     const std::string prefix = study.family == "surface_capacity" ? "surface:" : study.family + ":";
     std::vector<NamedCode> codes;
     for (const std::uint64_t d : study.distances) {
@@ -182,6 +196,7 @@ Result<std::vector<ThresholdPoint>> code_capacity(const Study& study) {
                 const auto T = static_cast<std::uint64_t>(clipped * 4294967296.0);
                 std::uint64_t state = base ^ 0xC01012C0DE5EED00ull;
                 for (std::uint64_t t = 0; t < study.shots; ++t) {
+                    if (bounds.stopped()) return fail(cancelled_message);
                     for (std::uint64_t q = 0; q < code.n; ++q) error[q] = (splitmix64_next(state) >> 32) < T ? 1 : 0;
                     const auto decoded = decode_color(*named.colour, syndrome_of(code.checks, error));
                     if (!decoded || !harmless(code, error, decoded->correction)) ++point.failures;
@@ -189,6 +204,7 @@ Result<std::vector<ThresholdPoint>> code_capacity(const Study& study) {
             } else {
                 const auto T = static_cast<std::uint64_t>(p * 4096.0);
                 for (std::uint64_t t = 0; t < study.shots; ++t) {
+                    if (bounds.stopped()) return fail(cancelled_message);
                     std::uint64_t state = (base + t) * 0xFB04E8828C6A2F61ull + 1;
                     for (std::uint64_t q = 0; q < code.n; ++q) error[q] = (splitmix64_next(state) >> 52) < T ? 1 : 0;
                     const auto correction = decode_code_union_find(code, syndrome_of(code.checks, error));
@@ -203,11 +219,11 @@ Result<std::vector<ThresholdPoint>> code_capacity(const Study& study) {
 
 }  // namespace
 
-Result<Json> threshold_study(const Json& request) {
+Result<Json> threshold_study(const Json& request, const QecBounds& bounds) {
     auto study = read_study(request);
     if (!study) return fail(study.error());
     const bool circuit = study->family == "surface";
-    auto points = circuit ? circuit_level(*study, request) : code_capacity(*study);
+    auto points = circuit ? circuit_level(*study, request, bounds) : code_capacity(*study, bounds);
     if (!points) return fail(points.error());
     Json result = Json::object();
     result["family"] = study->family;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "qec/operations/bounds.hpp"
 
 namespace vop::qec {
 
@@ -17,6 +18,8 @@ using Json = nlohmann::ordered_json;
 inline constexpr std::uint64_t max_threshold_points = 40;
 inline constexpr std::uint64_t max_threshold_shots = 2000000;
 
-Result<Json> threshold_study(const Json& request);
+// The shot loops look at the bounds' stop before each shot; at circuit level every point's
+// circuit and decoder are held to its job bytes before the decoder is built.
+Result<Json> threshold_study(const Json& request, const QecBounds& bounds = {});
 
 }  // namespace vop::qec

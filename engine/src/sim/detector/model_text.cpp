@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/double_text.hpp"
+#include "core/saturating.hpp"
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
 #include "sim/detector/unroll.hpp"
@@ -98,10 +99,21 @@ struct Memo {
     std::size_t mechanism = adds_nothing;
 };
 
+// What a distinct mechanism holds: its record, its lists, its key in the index and its memo.
+std::uint64_t mechanism_footprint(const ErrorMechanism& m, const std::string& key) {
+    constexpr std::uint64_t block = 16;  // a heap block's bookkeeping
+    std::uint64_t bytes = sizeof(ErrorMechanism) + block + 4 * m.detectors.size() + key.size() + 64 + sizeof(Memo);
+    for (const MechanismPart& part : m.parts) bytes += sizeof(MechanismPart) + 2 * block + 4 * part.detectors.size();
+    if (m.tag) bytes += block + m.tag->size();
+    return bytes;
+}
+
 struct Applier {
     ModelBuilder& builder;
+    std::uint64_t job_bytes;
     std::unordered_map<std::string, std::size_t> index_of;
     std::vector<Memo> memo;
+    std::uint64_t held = 0;
 
     static double fold(double kept, double q) { return q + kept - 2 * kept * q; }
 
@@ -165,6 +177,12 @@ struct Applier {
         const auto [at, fresh] = index_of.try_emplace(std::move(key), builder.mechanisms.size());
         seen.mechanism = at->second;
         if (fresh) {
+            held += mechanism_footprint(m, at->first);
+            if (held > job_bytes) {
+                return message_at("the error mechanisms read so far take more than " + std::to_string(job_bytes) +
+                                      " bytes, the most a job here takes; give a model with fewer distinct mechanisms",
+                                  in.line);
+            }
             builder.mechanisms.push_back(std::move(m));
         } else {
             ErrorMechanism& kept = builder.mechanisms[at->second];
@@ -226,11 +244,6 @@ struct Applier {
                 for (std::uint64_t pass = 0; pass < in.count; ++pass) {
                     ++builder.instruction_count;
                     if (auto failed = apply(in.body)) return failed;
-                    if (builder.instruction_count > max_model_instructions) {
-                        return message_at("the blocks unroll to more than " + std::to_string(max_model_instructions) +
-                                              " instructions",
-                                          in.line);
-                    }
                 }
                 continue;
             }
@@ -248,6 +261,40 @@ struct Applier {
         return std::nullopt;
     }
 };
+
+// The instructions of one pass of `instructions`, a block's pass counting one, saturating.
+std::uint64_t pass_size(const std::vector<ModelInstruction>& instructions) {
+    std::uint64_t total = 0;
+    for (const ModelInstruction& in : instructions) {
+        const std::uint64_t own = in.is_block ? sat_mul(in.count, sat_add(1, pass_size(in.body))) : 1;
+        total = sat_add(total, own);
+    }
+    return total;
+}
+
+// Where the unrolled count first passes the limit, found by arithmetic before anything is
+// unrolled: the line of the innermost block whose pass ends past it, as a pass-by-pass count
+// would report. `count` is the count so far.
+std::optional<std::uint64_t> past_limit_line(const std::vector<ModelInstruction>& instructions, std::uint64_t& count) {
+    for (const ModelInstruction& in : instructions) {
+        if (!in.is_block) {
+            count = sat_add(count, 1);
+            continue;
+        }
+        if (in.count == 0) continue;
+        const std::uint64_t per_pass = sat_add(1, pass_size(in.body));
+        const std::uint64_t room = count < max_model_instructions ? max_model_instructions - count : 0;
+        if (in.count <= room / per_pass) {
+            count += in.count * per_pass;
+            continue;
+        }
+        count += room / per_pass * per_pass;
+        count = sat_add(count, 1);  // the pass that crosses
+        if (auto inner = past_limit_line(in.body, count)) return inner;
+        return in.line;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -329,19 +376,25 @@ ModelResult<std::vector<ModelInstruction>> read_model_block(const std::vector<Ci
 }
 
 std::optional<CircuitMessage> apply_model_instructions(ModelBuilder& builder,
-                                                       const std::vector<ModelInstruction>& instructions) {
-    Applier applier{builder, {}, {}};
+                                                       const std::vector<ModelInstruction>& instructions,
+                                                       std::uint64_t job_bytes) {
+    std::uint64_t count = builder.instruction_count;
+    if (const auto line = past_limit_line(instructions, count)) {
+        return message_at("the blocks unroll to more than " + std::to_string(max_model_instructions) + " instructions",
+                          *line);
+    }
+    Applier applier{builder, job_bytes, {}, {}};
     return applier.apply(instructions);
 }
 
-ModelResult<ModelBuilder> read_error_model(std::string_view text) {
+ModelResult<ModelBuilder> read_error_model(std::string_view text, std::uint64_t job_bytes) {
     const std::vector<CircuitLine> lines = read_circuit_lines(text);
     std::size_t position = 0;
     std::uint64_t ordinal = 0;
     auto instructions = read_model_block(lines, position, false, 0, 0, ordinal);
     if (!instructions) return std::move(instructions).take_error();
     ModelBuilder builder;
-    if (auto failed = apply_model_instructions(builder, *instructions)) return std::move(*failed);
+    if (auto failed = apply_model_instructions(builder, *instructions, job_bytes)) return std::move(*failed);
     return builder;
 }
 

@@ -67,9 +67,12 @@ ModelResult<std::vector<ModelInstruction>> read_model_block(const std::vector<Ci
                                                             std::uint64_t& ordinal);
 
 // Applies a tree read by read_model_block to the builder, in order; nothing, or the first error.
+// The blocks' unrolled size is counted by arithmetic before anything is applied, and the
+// distinct mechanisms are held to `job_bytes` as they are made.
 std::optional<CircuitMessage> apply_model_instructions(ModelBuilder& builder,
-                                                       const std::vector<ModelInstruction>& instructions);
+                                                       const std::vector<ModelInstruction>& instructions,
+                                                       std::uint64_t job_bytes = ~std::uint64_t{0});
 
-ModelResult<ModelBuilder> read_error_model(std::string_view text);
+ModelResult<ModelBuilder> read_error_model(std::string_view text, std::uint64_t job_bytes = ~std::uint64_t{0});
 
 }  // namespace vop::detector

@@ -36,6 +36,14 @@ private:
 
 void frame_sample_batches(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
                           const std::function<void(const FrameSampleBatch&)>& take) {
+    frame_sample_batches_while(circuit, shots, seed, [&](const FrameSampleBatch& batch) {
+        take(batch);
+        return true;
+    });
+}
+
+void frame_sample_batches_while(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
+                                const std::function<bool(const FrameSampleBatch&)>& take) {
     const kernels::FrameKernels& k = kernels::frame_kernels();
     const kernels::FrameProgram program = kernels::compile_frame_program(circuit);
     const std::uint64_t W = (shots + 63) / 64;
@@ -64,8 +72,19 @@ void frame_sample_batches(const DetectorCircuit& circuit, std::uint64_t shots, s
         batch.words = frames.words;
         batch.detector_bits = std::span<const std::uint64_t>(detector_rows.data(), detectors * frames.words);
         batch.observable_bits = std::span<const std::uint64_t>(observable_rows.data(), observables * frames.words);
-        take(batch);
+        if (!take(batch)) return;
     }
+}
+
+std::uint64_t frame_sampler_bytes(const DetectorCircuit& circuit) {
+    std::uint64_t records = 0;
+    for (const auto& list : circuit.detectors) records += list.size();
+    for (const auto& list : circuit.observables) records += list.size();
+    const std::uint64_t rows = std::uint64_t{2} * circuit.qubits + circuit.measurements + 2 * circuit.observables.size() +
+                               circuit.detectors.size();
+    const std::uint64_t program = circuit.ops.size() * (sizeof(kernels::KernelOp) + sizeof(kernels::KernelRun) + 8) +
+                                  8 * (circuit.detectors.size() + circuit.observables.size() + 2) + 4 * records;
+    return program + rows * block_words * sizeof(std::uint64_t);
 }
 
 FrameSample frame_sample(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed) {

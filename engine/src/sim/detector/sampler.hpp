@@ -39,6 +39,13 @@ struct FrameSampleBatch {
 // the shot count: frame_sample's rows are these batches' rows laid side by side.
 void frame_sample_batches(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
                           const std::function<void(const FrameSampleBatch&)>& take);
+// The same, until `take` answers false: no later batch is drawn.
+void frame_sample_batches_while(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
+                                const std::function<bool(const FrameSampleBatch&)>& take);
+
+// What the sampler holds while it draws: the circuit compiled for the kernels, one block of
+// frames and records, and one block of detector and observable rows.
+std::uint64_t frame_sampler_bytes(const DetectorCircuit& circuit);
 
 // How many of the shots each detector fired in and each observable flipped in, from the batches.
 struct FiringCounts {

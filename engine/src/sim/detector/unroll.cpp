@@ -39,7 +39,56 @@ CircuitError work_limit(std::uint64_t line) {
     return circuit_message("the circuit unrolls to more than 50000000 operations and passes through its blocks", line);
 }
 
+CircuitError bytes_limit(std::uint64_t job_bytes, std::uint64_t line) {
+    return circuit_message("the circuit unrolls to more than " + std::to_string(job_bytes) +
+                               " bytes, the most a job here takes; give fewer passes or a smaller circuit",
+                           line);
+}
+
+std::size_t observable_records(const DetectorCircuit& c) {
+    std::size_t n = 0;
+    for (const auto& list : c.observables) n += list.size();
+    return n;
+}
+
+constexpr std::uint64_t heap_block = 16;  // a heap block's bookkeeping
+constexpr std::uint64_t op_bytes = sizeof(FrameOp) + sizeof(std::uint32_t);  // with its tag number
+
+std::uint64_t detector_bytes(std::size_t records, std::size_t coords) {
+    return 2 * (sizeof(std::vector<std::uint32_t>) + heap_block) + 4 * records + 8 * coords;
+}
+
+// What one line adds to the circuit: its operations, its detectors, its observable records.
+class LineBytes {
+public:
+    LineBytes(const CircuitInstruction& line, const DetectorCircuit& c)
+        : observable_(line.name == "OBSERVABLE_INCLUDE"), ops_(c.ops.size()), detectors_(c.detectors.size()),
+          recorded_(observable_ ? observable_records(c) : 0) {}
+
+    std::uint64_t added(const DetectorCircuit& c) const {
+        std::uint64_t bytes = (c.ops.size() - ops_) * op_bytes;
+        for (std::size_t d = detectors_; d < c.detectors.size(); ++d) {
+            bytes += detector_bytes(c.detectors[d].size(), c.detector_coords[d].size());
+        }
+        if (observable_) bytes += 4 * (observable_records(c) - recorded_);
+        return bytes;
+    }
+
+private:
+    bool observable_;
+    std::size_t ops_, detectors_, recorded_;
+};
+
 }  // namespace
+
+std::uint64_t circuit_bytes(const DetectorCircuit& circuit) {
+    std::uint64_t bytes = circuit.ops.size() * op_bytes + 4 * observable_records(circuit);
+    for (std::size_t d = 0; d < circuit.detectors.size(); ++d) {
+        const std::size_t coords = d < circuit.detector_coords.size() ? circuit.detector_coords[d].size() : 0;
+        bytes += detector_bytes(circuit.detectors[d].size(), coords);
+    }
+    return bytes;
+}
 
 std::string fmt_circuit_error(const CircuitError& error) {
     struct Text {
@@ -65,30 +114,54 @@ std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lin
                                          std::vector<double>& shift, UnrollState& state) {
     for (const CircuitInstruction& line : lines) {
         if (!line.is_block) {
+            const LineBytes bytes(line, circuit);
             if (auto error = parse_frame_line(line, circuit, shift)) return error;
+            state.bytes += bytes.added(circuit);
+            if (state.bytes > state.job_bytes) return bytes_limit(state.job_bytes, line.line);
             continue;
         }
         if (state.depth >= max_block_depth) return circuit_message("blocks nested deeper than 32", line.line);
         state.depth += 1;
         if (line.count != 0 || state.in_skip) {
             const std::uint64_t n = state.in_skip ? 1 : line.count;
+            const auto work = [&] { return state.passes + state.unbuilt + circuit.ops.size(); };
             for (std::uint64_t pass = 0; pass < n; ++pass) {
+                const std::uint64_t before = work();
+                const std::uint64_t bytes_before = state.bytes;
                 state.passes += 1;
                 if (auto error = frame_unroll(line.body, circuit, shift, state)) {
                     state.depth -= 1;
                     return error;
                 }
-                if (state.passes + circuit.ops.size() > max_unrolled_work) {
+                if (work() > max_unrolled_work) {
                     state.depth -= 1;
                     return work_limit(line.line);
+                }
+                if (pass != 0) continue;
+                // The first pass tells what each pass adds: if the rest would pass the limit, the
+                // passes that still fit are counted, not built, and the one that crosses is run;
+                // if they would pass the job's bytes, the block is refused at once.
+                const std::uint64_t per_pass = work() - before;
+                const std::uint64_t room = max_unrolled_work - work();
+                if (n - 1 > room / per_pass) {
+                    state.unbuilt += room / per_pass * per_pass;
+                    pass = n - 2;  // the next pass crosses
+                    continue;
+                }
+                const std::uint64_t pass_bytes = state.bytes - bytes_before;
+                if (pass_bytes != 0 && n - 1 > (state.job_bytes - state.bytes) / pass_bytes) {
+                    state.depth -= 1;
+                    return bytes_limit(state.job_bytes, line.line);
                 }
             }
             state.depth -= 1;
         } else {
             state.in_skip = true;
             const Mark mark(circuit, shift);
+            const std::uint64_t bytes = state.bytes;
             auto error = frame_unroll(line.body, circuit, shift, state);
             mark.restore(circuit, shift);
+            state.bytes = bytes;
             state.in_skip = false;
             state.depth -= 1;
             if (error) return error;
@@ -141,10 +214,12 @@ CircuitError correlated_error_past_last(std::span<const CircuitInstruction> line
                            first_correlated_line(lines));
 }
 
-CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitInstruction> instructions) {
+CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitInstruction> instructions,
+                                                      std::uint64_t job_bytes) {
     DetectorCircuit circuit;
     std::vector<double> shift;
     UnrollState state;
+    state.job_bytes = job_bytes;
     if (auto error = frame_unroll(instructions, circuit, shift, state)) return std::move(*error);
     bool carried = false;
     for (FrameOp& op : circuit.ops) {

@@ -17,10 +17,18 @@ namespace vop::detector {
 inline constexpr std::uint64_t max_unrolled_work = 50000000;
 inline constexpr std::uint32_t max_block_depth = 32;
 
+// `unbuilt` counts the operations of passes the limit check skipped by arithmetic: every pass of
+// a block adds what its first did, so a block that would cross the limit is refused without
+// building the passes before the one that crosses. `bytes` is what the circuit built so far
+// holds, held to `job_bytes` the same way: a block whose passes would pass it is refused after
+// its first.
 struct UnrollState {
     std::uint64_t depth = 0;
     std::uint64_t passes = 0;
+    std::uint64_t unbuilt = 0;
     bool in_skip = false;
+    std::uint64_t bytes = 0;
+    std::uint64_t job_bytes = ~std::uint64_t{0};
 };
 
 std::optional<CircuitError> parse_frame_line(const CircuitInstruction& line, DetectorCircuit& circuit,
@@ -33,7 +41,13 @@ std::optional<std::uint64_t> find_in_blocks(std::span<const std::string_view> na
 
 CircuitError correlated_error_past_last(std::span<const CircuitInstruction> lines);
 
-CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitInstruction> instructions);
+// Refused past `job_bytes`, counted as circuit_bytes counts.
+CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitInstruction> instructions,
+                                                      std::uint64_t job_bytes = ~std::uint64_t{0});
+
+// What a built circuit holds: its operations with their tag numbers, its detectors with their
+// records and coordinates, its observable records.
+std::uint64_t circuit_bytes(const DetectorCircuit& circuit);
 
 // Independent X, Y and Z flip probabilities giving the channel of exclusive outcomes px, py, pz,
 // or nothing when there are none.

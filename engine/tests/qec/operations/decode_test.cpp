@@ -162,6 +162,81 @@ TEST(DecodeOp, BlocksGiveTheSampleShotForShot) {
     }
 }
 
+TEST(DecodeOp, MemoryValuesThatNameNoCountAreRefused) {
+    for (const Json& memory : {Json{{"distance", 3.5}}, Json{{"distance", -2}}, Json{{"distance", "5"}},
+                               Json{{"distance", true}}, Json{{"distance", {5}}}, Json{{"rounds", 2.5}},
+                               Json{{"rounds", -1.0}}, Json{{"p", "0.01"}}, Json{{"p", false}}}) {
+        EXPECT_EQ(refusal(Json{{"memory", memory}, {"shots", 1}}), memory_range) << memory.dump();
+    }
+    // Null is no value at all: the defaults apply.
+    EXPECT_EQ(decoded(Json{{"memory", {{"distance", nullptr}, {"rounds", nullptr}, {"p", nullptr}}},
+                           {"detectors", Json::array()}})["detectors"],
+              testing::memory_model(3, 3, 0.001).detectors);
+}
+
+// "{what}: about {bytes} bytes, ..." read back to its figure.
+std::uint64_t figure_of(const std::string& message) {
+    const std::size_t at = message.find(": about ");
+    return at == std::string::npos ? 0 : std::stoull(message.substr(at + 8));
+}
+
+TEST(DecodeOp, HeldToTheJobBytesBeforeTheDecoderIsBuilt) {
+    const Json request{{"memory", {{"distance", 5}, {"p", 0.01}}}, {"decoder", "bp_osd"}, {"shots", 10}};
+    // A budget the circuit alone fits.
+    const auto circuit = testing::memory_circuit(5, 5, 0.01);
+    const auto model = detector::detector_error_model(circuit);
+    ASSERT_TRUE(model);
+    const std::uint64_t circuit_only = detector::circuit_bytes(circuit);
+    const std::string refused = decode_op(request, QecBounds{circuit_only, {}}).error();
+    EXPECT_EQ(refused.rfind("decode (its circuit, model, decoder and sampler): about ", 0), 0u) << refused;
+    EXPECT_TRUE(refused.ends_with(" bytes, and a job here takes at most " + std::to_string(circuit_only) +
+                                  "; give a smaller circuit or model, or fewer rounds [J009]"))
+        << refused;
+    // The figure holds at least the circuit's operations and the model's mechanisms, and what it
+    // names is what the budget is held to.
+    const std::uint64_t bytes = figure_of(refused);
+    EXPECT_GE(bytes, circuit.ops.size() * sizeof(detector::FrameOp) +
+                         model->mechanisms.size() * sizeof(detector::ErrorMechanism));
+    EXPECT_FALSE(decode_op(request, QecBounds{bytes - 1, {}}));
+    const auto fits = decode_op(request, QecBounds{bytes, {}});
+    ASSERT_TRUE(fits) << fits.error();
+    EXPECT_EQ((*fits)["failures"], decoded(request)["failures"]);
+    // A circuit or a model too large for the budget is refused while it is read, before it is whole.
+    EXPECT_EQ(decode_op(Json{{"circuit", "R 0\nREPEAT 100000 {\nM 0\nDETECTOR rec[-1]\n}"}, {"shots", 1}},
+                        QecBounds{1 << 20, {}})
+                  .error(),
+              "circuit: line 2: the circuit unrolls to more than 1048576 bytes, the most a job here takes; give fewer "
+              "passes or a smaller circuit [J009]");
+    EXPECT_EQ(decode_op(Json{{"model", "repeat 100000 {\nerror(0.1) D0\nshift_detectors 1\n}"}, {"detectors", {0}}},
+                        QecBounds{1 << 20, {}})
+                  .error()
+                  .substr(0, 65),
+              "model: line 2: the error mechanisms read so far take more than 10");
+    // The sampler holds a block of frames, records and detector rows.
+    EXPECT_GE(detector::frame_sampler_bytes(circuit),
+              (2 * circuit.qubits + circuit.measurements + circuit.detectors.size()) * 8 * sizeof(std::uint64_t));
+    // The dense elimination of one bp_osd shot grows with detectors times mechanisms.
+    EXPECT_GE(decoder_bytes("bp_osd", *model), model->detectors * ((model->mechanisms.size() + 63) / 64) * 8);
+}
+
+TEST(DecodeOp, AStopAskedForEndsTheShotsCancelled) {
+    const Json request{{"memory", {{"distance", 5}, {"p", 0.01}}}, {"shots", 100000}};
+    std::uint64_t asked = 0;
+    const QecBounds stop_at_500{~std::uint64_t{0}, [&asked] { return ++asked >= 500; }};
+    const auto stopped = decode_op(request, stop_at_500);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "cancelled");
+    // Asked before each shot, and never again once it said stop.
+    EXPECT_EQ(asked, 500u);
+    // A stop nobody asks for changes nothing.
+    const Json small{{"memory", {{"distance", 3}, {"p", 0.01}}}, {"shots", 3000}, {"seed", 4}};
+    asked = 0;
+    const auto whole = decode_op(small, QecBounds{~std::uint64_t{0}, [&asked] { return ++asked > 100000; }});
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(*whole, decoded(small));
+    EXPECT_GE(asked, 3000u);
+}
+
 // 100,000 detectors over 100,000 shots: the whole sample is 1.25 GB, a block 6.4 MB. Decoding
 // must stream the blocks, so it answers under a cap far below the whole sample.
 void long_circuit_under_a_cap() {

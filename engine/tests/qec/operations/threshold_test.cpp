@@ -5,6 +5,8 @@
 #include "core/splitmix.hpp"
 #include "qec/code_decoders/union_find.hpp"
 #include "qec/codes/named.hpp"
+#include "sim/detector/memory_circuit.hpp"
+#include "sim/detector/unroll.hpp"
 
 namespace vop::qec {
 namespace {
@@ -102,6 +104,51 @@ TEST(ThresholdStudy, Refusals) {
          "[J009]"},
     };
     for (const auto& [request, message] : cases) EXPECT_EQ(refusal(request), message) << request.dump();
+}
+
+TEST(ThresholdStudy, ARequestThatIsNoObjectIsRefused) {
+    const std::string message =
+        "give the study as an object: {} runs the default one, and \"family\", \"distances\", \"p\", \"shots\", "
+        "\"seed\", \"decoder\" and \"rounds\" change it [J009]";
+    for (const Json& request : {Json::array(), Json::array({3, 5}), Json(3), Json("surface"), Json(true)}) {
+        EXPECT_EQ(refusal(request), message) << request.dump();
+    }
+}
+
+TEST(ThresholdStudy, AStopAskedForEndsTheStudyCancelled) {
+    for (const Json& request : {Json{{"distances", {3, 5}}, {"p", {0.004}}, {"shots", 20000}},
+                                Json{{"family", "toric"}, {"shots", 20000}},
+                                Json{{"family", "color"}, {"distances", {3}}, {"shots", 20000}}}) {
+        std::uint64_t asked = 0;
+        const auto stopped = threshold_study(request, QecBounds{~std::uint64_t{0}, [&asked] { return ++asked >= 300; }});
+        ASSERT_FALSE(stopped) << request.dump();
+        EXPECT_EQ(stopped.error(), "cancelled");
+        EXPECT_EQ(asked, 300u) << request.dump();
+    }
+}
+
+TEST(ThresholdStudy, HeldToTheJobBytesBeforeEachDecoderIsBuilt) {
+    const Json request{{"distances", {3, 5}}, {"p", {0.004, 0.006}}, {"shots", 10}};
+    // A budget the first point's circuit alone fits.
+    const std::uint64_t circuit_only = detector::circuit_bytes(
+        *detector::build_detector_circuit(*detector::read_detector_circuit(*detector::memory_circuit_text(3, 3, 0.004))));
+    const std::string first = threshold_study(request, QecBounds{circuit_only, {}}).error();
+    EXPECT_EQ(first.rfind("threshold study (the circuits and decoders of its first 1 of 4 points): about ", 0), 0u)
+        << first;
+    EXPECT_TRUE(first.ends_with(" bytes, and a job here takes at most " + std::to_string(circuit_only) +
+                                "; give fewer or smaller distances, fewer rates or fewer rounds [J009]"))
+        << first;
+    // A budget that holds the first point's circuit, model and decoder refuses the second,
+    // whose own are held beside the first's.
+    const auto figure = [](const std::string& message) { return std::stoull(message.substr(message.find(": about ") + 8)); };
+    const std::uint64_t one = figure(first);
+    const std::string later = threshold_study(request, QecBounds{one, {}}).error();
+    EXPECT_EQ(later.rfind("threshold study (the circuits and decoders of its first 2 of 4 points): about ", 0), 0u)
+        << later;
+    EXPECT_GT(figure(later), one);
+    const auto whole = threshold_study(request, QecBounds{std::uint64_t{1} << 30, {}});
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(*whole, studied(request));
 }
 
 TEST(ThresholdStudy, CodeCapacity) {

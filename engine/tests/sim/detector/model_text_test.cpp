@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "sim/detector/detector_test_support.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/model_text_writer.hpp"
@@ -149,6 +151,63 @@ TEST(ModelText, Refusals) {
               "line 33: blocks nested deeper than 32: write the inner ones out, or fold them into one with the product "
               "of their counts");
     EXPECT_EQ(failure(nested.substr(std::string("repeat 1 {\n").size(), nested.size() - 13)), "");
+}
+
+// The instruction limit counted pass by pass, as it is defined: every instruction and every pass
+// of a block counts one; the line of the block whose pass ends past the limit, or nothing.
+std::optional<std::uint64_t> passes_past_limit(const std::vector<ModelInstruction>& instructions, std::uint64_t& count) {
+    for (const ModelInstruction& in : instructions) {
+        if (!in.is_block) {
+            count += 1;
+            continue;
+        }
+        for (std::uint64_t pass = 0; pass < in.count; ++pass) {
+            count += 1;
+            if (auto past = passes_past_limit(in.body, count)) return past;
+            if (count > 50000000) return in.line;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(ModelText, BlocksPastTheInstructionLimitAreRefusedAtTheLinePassByPassCountingFinds) {
+    const std::vector<std::string> texts{
+        "repeat 1000000000 {\nerror(0.1) D0\nshift_detectors 1\n}",
+        "repeat 1000000000 {\nshift_detectors 2\nerror(0.1) D0\n}",
+        "repeat 25000001 {\nerror(0.1) D0\n}",
+        "repeat 25000000 {\nerror(0.1) D0\n}",
+        "error(0.1) D0\nrepeat 3 {\nerror(0.1) D1\nrepeat 20000000 {\nerror(0.1) D2\n}\n}",
+        "repeat 2 {\nrepeat 0 {\nerror(0.1) D0\n}\nrepeat 10 {\nrepeat 3000000 {\n}\n}\n}",
+        "repeat 18446744073709551615 {\nrepeat 18446744073709551615 {\nerror(0.1) D0\n}\n}",
+        "repeat 0 {\nrepeat 1000000000 {\nerror(0.1) D0\n}\n}",
+    };
+    for (const std::string& text : texts) {
+        const std::vector<CircuitLine> lines = read_circuit_lines(text);
+        std::size_t position = 0;
+        std::uint64_t ordinal = 0;
+        auto tree = read_model_block(lines, position, false, 0, 0, ordinal);
+        ASSERT_TRUE(tree) << text;
+        std::uint64_t count = 0;
+        const auto past = passes_past_limit(*tree, count);
+        const std::string expected =
+            past ? "line " + std::to_string(*past) + ": the blocks unroll to more than 50000000 instructions" : "";
+        EXPECT_EQ(failure(text), expected) << text;
+    }
+}
+
+TEST(ModelText, DistinctMechanismsPastTheJobBytesAreRefusedAsTheyAreMade) {
+    const std::string shifting = "repeat 1000 {\nerror(0.1) D0\nshift_detectors 1\n}";
+    auto refused = read_error_model(shifting, 10000);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().line, 2u);
+    EXPECT_EQ(refused.error().text,
+              "the error mechanisms read so far take more than 10000 bytes, the most a job here takes; give a model "
+              "with fewer distinct mechanisms");
+    // Lines that fold into one mechanism cost one, however often they repeat.
+    auto folded = read_error_model("repeat 1000000 {\nerror(0.1) D0 L0\n}", 10000);
+    ASSERT_TRUE(folded);
+    EXPECT_EQ(folded->mechanisms.size(), 1u);
+    EXPECT_EQ(read(shifting).mechanisms.size(), 1000u);
 }
 
 TEST(ModelText, ReadsBackTheModelsOfMemoryCircuits) {

@@ -1,6 +1,7 @@
 #include "sim/detector/unroll.hpp"
 
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,90 @@ TEST(DetectorUnroll, WorkLimitCountsPassesAndOps) {
     ASSERT_FALSE(over);
     EXPECT_EQ(fmt_circuit_error(over.error()),
               "line 7: the circuit unrolls to more than 50000000 operations and passes through its blocks");
+}
+
+// The work limit counted pass by pass, as it is defined: every pass of every block counts one,
+// every qubit target of a line one operation; a zero-count block's body is walked once and its
+// operations dropped after. The line of the block whose pass ends past the limit, or nothing.
+std::optional<std::uint64_t> passes_past_limit(const std::vector<CircuitInstruction>& lines, std::uint64_t& passes,
+                                               std::uint64_t& ops, bool dry) {
+    for (const CircuitInstruction& line : lines) {
+        if (!line.is_block) {
+            for (const CircuitTarget& t : line.targets) ops += t.kind == TargetKind::Qubit ? 1 : 0;
+            continue;
+        }
+        if (line.count == 0 && !dry) {
+            const std::uint64_t kept = ops;
+            const auto past = passes_past_limit(line.body, passes, ops, true);
+            ops = kept;
+            if (past) return past;
+            continue;
+        }
+        for (std::uint64_t pass = 0; pass < (dry ? 1 : line.count); ++pass) {
+            passes += 1;
+            if (auto past = passes_past_limit(line.body, passes, ops, dry)) return past;
+            if (passes + ops > 50000000) return line.line;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(DetectorUnroll, ABlockPastTheWorkLimitIsRefusedAtTheLinePassByPassCountingFinds) {
+    const std::vector<std::string> texts{
+        "REPEAT 1000000000 {\nX_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]\n}\n",
+        "REPEAT 16666667 {\nX_ERROR(0.1) 0\nM 0\nDETECTOR rec[-1]\n}\n",
+        "REPEAT 3 {\nREPEAT 20000000 {\n}\n}\n",
+        "REPEAT 2 {\nH 0\nREPEAT 25000000 {\n}\n}\n",
+        "H 0 1 2\nREPEAT 60 {\nH 0\nREPEAT 300000 {\nH 0 1\n}\nH 0 1 2 3\n}\n",
+        "REPEAT 1000000000 {\nREPEAT 0 {\nH 0 1 2\n}\n}\n",
+        "REPEAT 6 {\nREPEAT 5 {\nREPEAT 2000000 {\n}\nH 0\n}\n}\n",
+        "REPEAT 4 {\nREPEAT 5 {\nREPEAT 2000000 {\n}\nH 0\n}\n}\n",
+        "REPEAT 49999999 {\n}\n",
+        "REPEAT 0 {\nREPEAT 1000000000 {\nH 0\n}\n}\n",
+        "REPEAT 1000 {\nH 0\nREPEAT 0 {\nH 1\n}\n}\n",
+    };
+    for (const std::string& text : texts) {
+        auto tree = read_detector_circuit(text);
+        ASSERT_TRUE(tree) << text;
+        std::uint64_t passes = 0, ops = 0;
+        const auto past = passes_past_limit(*tree, passes, ops, false);
+        const std::string expected =
+            past ? "line " + std::to_string(*past) +
+                       ": the circuit unrolls to more than 50000000 operations and passes through its blocks"
+                 : "";
+        EXPECT_EQ(build_error(text), expected) << text;
+    }
+    // What fits is built whole, pass after pass.
+    const DetectorCircuit fits = built("REPEAT 3 {\nM 0\nREPEAT 2 {\nH 0\n}\nDETECTOR rec[-1]\n}\n");
+    EXPECT_EQ(fits.ops.size(), 9u);
+    EXPECT_EQ(fits.detectors, (std::vector<std::vector<std::uint32_t>>{{0}, {1}, {2}}));
+}
+
+TEST(DetectorUnroll, ACircuitPastTheJobBytesIsRefusedAsItIsBuilt) {
+    const std::string text = "R 0\nREPEAT 1000000 {\nX_ERROR(0.1) 0\nM 0\nDETECTOR(1, 2) rec[-1]\n}\n";
+    auto tree = read_detector_circuit(text);
+    ASSERT_TRUE(tree);
+    const std::uint64_t job = std::uint64_t{10} << 20;
+    auto refused = build_detector_circuit(*tree, job);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(fmt_circuit_error(refused.error()),
+              "line 2: the circuit unrolls to more than 10485760 bytes, the most a job here takes; give fewer passes or "
+              "a smaller circuit");
+    // A plain line past the budget is refused at its own line.
+    auto wide = read_detector_circuit("H 0\nM 0 1 2 3 4 5 6 7\n");
+    auto narrow = build_detector_circuit(*wide, 100);
+    ASSERT_FALSE(narrow);
+    EXPECT_EQ(fmt_circuit_error(narrow.error()).substr(0, 40), "line 2: the circuit unrolls to more than");
+    // What is built fits a budget of exactly its own count, and its count holds at least the
+    // operations and the detectors' records as they lie in memory.
+    auto small = read_detector_circuit("R 0\nREPEAT 1000 {\nX_ERROR(0.1) 0\nM 0\nDETECTOR(1, 2) rec[-1]\n}\n"
+                                       "OBSERVABLE_INCLUDE(0) rec[-1] rec[-2]\n");
+    auto whole = build_detector_circuit(*small);
+    ASSERT_TRUE(whole);
+    const std::uint64_t bytes = circuit_bytes(*whole);
+    EXPECT_GE(bytes, whole->ops.size() * sizeof(FrameOp) + 1000 * (sizeof(std::vector<std::uint32_t>) + 4) + 2 * 4);
+    EXPECT_TRUE(build_detector_circuit(*small, bytes));
+    EXPECT_FALSE(build_detector_circuit(*small, bytes - 1));
 }
 
 TEST(DetectorUnroll, NestingGivenAsLinesStopsAtThirtyTwo) {

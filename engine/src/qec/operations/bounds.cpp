@@ -1,0 +1,66 @@
+#include "qec/operations/bounds.hpp"
+
+#include "core/saturating.hpp"
+#include "qec/codes/named.hpp"
+#include "qec/decoders/decoder.hpp"
+
+namespace vop::qec {
+
+namespace {
+
+using detector::ErrorMechanism;
+using detector::MechanismPart;
+
+// A heap block's bookkeeping beside its bytes.
+constexpr std::uint64_t block_overhead = 16;
+
+std::uint64_t list_bytes(std::uint64_t count, std::uint64_t each) {
+    return count == 0 ? 0 : sat_add(sat_mul(count, each), block_overhead);
+}
+
+}  // namespace
+
+std::uint64_t model_bytes(const detector::DetectorErrorModel& model) {
+    std::uint64_t total = list_bytes(model.mechanisms.size(), sizeof(ErrorMechanism));
+    for (const ErrorMechanism& m : model.mechanisms) {
+        total = sat_add(total, list_bytes(m.detectors.size(), 4));
+        total = sat_add(total, list_bytes(m.parts.size(), sizeof(MechanismPart)));
+        for (const MechanismPart& part : m.parts) total = sat_add(total, list_bytes(part.detectors.size(), 4));
+        if (m.tag) total = sat_add(total, list_bytes(m.tag->size(), 1));
+    }
+    for (const auto& coords : model.detector_coords) {
+        total = sat_add(total, sizeof(std::vector<double>) + list_bytes(coords.size(), 8));
+    }
+    return total;
+}
+
+std::uint64_t decoder_bytes(const std::string& decoder, const detector::DetectorErrorModel& model) {
+    const std::uint64_t D = model.detectors;
+    std::uint64_t edges = 0;   // graph edges, or Tanner edges of the check matrix
+    std::uint64_t columns = 0;
+    for (const ErrorMechanism& m : model.mechanisms) {
+        edges = sat_add(edges, std::max<std::uint64_t>(m.detectors.size(), m.parts.size()));
+        columns += 1;
+    }
+    // Every node's adjacency and paths, and a map entry per edge for the decoders that key by edge.
+    const std::uint64_t node = sizeof(std::vector<GraphEdge>) + sizeof(PathRecord) + 4 + block_overhead;
+    std::uint64_t tables = sat_add(sat_mul(D + 1, node), sat_mul(edges, 2 * sizeof(GraphEdge) + 96));
+    std::uint64_t shot = sat_mul(D + 1, sizeof(PathRecord) + 8);
+    if (decoder == "bp_osd") {
+        // Messages per Tanner edge, and the dense rows of the elimination each shot makes.
+        tables = sat_add(sat_mul(edges, 2 * 8 + 2 * 8), sat_mul(columns, 4 * 8));
+        shot = sat_add(sat_mul(edges, 2 * 8), sat_mul(D, sat_mul((columns + 63) / 64, 8)));
+    } else if (decoder == "window") {
+        tables = sat_mul(tables, 2);
+    }
+    return sat_add(tables, shot);
+}
+
+Status check_job_bytes(const std::string& what, std::uint64_t bytes, std::uint64_t job_bytes,
+                       const std::string& change) {
+    if (bytes <= job_bytes) return {};
+    return fail(qec_message(what + ": about " + std::to_string(bytes) + " bytes, and a job here takes at most " +
+                            std::to_string(job_bytes) + "; " + change));
+}
+
+}  // namespace vop::qec
