@@ -114,4 +114,34 @@ TEST(PhaseFoldPass, RandomCircuitsStayEquivalent) {
     }
 }
 
+// Phases just off the π/4 grid are merged in whole eighths, each term's rounding spent; a sum of
+// off-grid angles that lands just off the grid is written as its word, that rounding spent.
+TEST(PhaseFoldPass, RoundingOntoTheGridIsSpent) {
+    const double pi = 3.141592653589793;
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        std::vector<Op> expected;
+        double left_out;  // the total |δ| the merge rounds away
+    };
+    const Case cases[] = {
+        {"two near-T phases", {g(GateKind::Rz, {0}, {pi / 4 + 1e-13}), g(GateKind::Cx, {1, 2}), g(GateKind::P, {0}, {pi / 4 - 3e-13})},
+         {g(GateKind::S, {0}), g(GateKind::Cx, {1, 2})}, 4e-13},
+        {"a sum landing near the grid", {g(GateKind::Rz, {1}, {0.3}), g(GateKind::Rz, {1}, {pi / 2 - 0.3 + 2e-13})},
+         {g(GateKind::S, {1})}, 2e-13},
+    };
+    for (const Case& c : cases) {
+        vop::PassArgs args;
+        args.ops = c.ops;
+        args.qubits = 3;
+        const auto out = vop::run_builtin_pass("phase_fold", args);
+        ASSERT_TRUE(out.ok()) << c.name;
+        EXPECT_EQ(out->ops, c.expected) << c.name;
+        EXPECT_EQ(out->check.at("verdict"), "approximate") << c.name;
+        EXPECT_GE(out->distance, c.left_out / 2 * (1 - 1e-3)) << c.name;
+        EXPECT_LE(out->distance, c.left_out / 2 * (1 + 1e-2)) << c.name;
+        EXPECT_EQ(out->check.at("distance"), out->distance) << c.name;
+    }
+}
+
 }  // namespace
