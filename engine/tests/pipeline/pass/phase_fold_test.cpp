@@ -21,6 +21,13 @@ Op g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> param
     return Op{kind, std::move(qubits), std::move(params)};
 }
 
+vop::PassOutput fold(const std::vector<Op>& ops) {
+    vop::PassArgs args;
+    args.ops = ops;
+    args.qubits = 3;
+    return vop::run_builtin_pass("phase_fold", args);
+}
+
 TEST(PhaseFoldPass, Table) {
     struct Case {
         const char* name;
@@ -66,10 +73,7 @@ TEST(PhaseFoldPass, Table) {
          "proof"},
     };
     for (const Case& c : cases) {
-        vop::PassArgs args;
-        args.ops = c.ops;
-        args.qubits = 3;
-        const auto out = vop::run_builtin_pass("phase_fold", args);
+        const auto out = fold(c.ops);
         ASSERT_TRUE(out.ok()) << c.name;
         EXPECT_EQ(out->ops, c.expected) << c.name;
         ASSERT_EQ(out->check.size(), 3u) << c.name;
@@ -131,10 +135,7 @@ TEST(PhaseFoldPass, RoundingOntoTheGridIsSpent) {
          {g(GateKind::S, {1})}, 2e-13},
     };
     for (const Case& c : cases) {
-        vop::PassArgs args;
-        args.ops = c.ops;
-        args.qubits = 3;
-        const auto out = vop::run_builtin_pass("phase_fold", args);
+        const auto out = fold(c.ops);
         ASSERT_TRUE(out.ok()) << c.name;
         EXPECT_EQ(out->ops, c.expected) << c.name;
         EXPECT_EQ(out->check.at("verdict"), "approximate") << c.name;
