@@ -359,6 +359,7 @@ struct Width {
 
 TEST(CompileBoundTruth, SeededNearCancellingPrograms) {
     std::uint64_t seed = 53;
+    unsigned changed = 0;
     for (const Width w : {Width{4, 180, 24}, Width{9, 16, 24}, Width{12, 4, 16}}) {
         for (unsigned i = 0; i < w.programs; ++i, ++seed) {
             const std::string text = near_cancelling_program(w.qubits, seed, w.events);
@@ -372,8 +373,11 @@ TEST(CompileBoundTruth, SeededNearCancellingPrograms) {
             Compiled c;
             ASSERT_NO_THROW(c = compile_and_measure(text, basis, level, clifford_t ? 1e-3 : 1e-6));
             EXPECT_GE(c.bound + kSlack, c.truth);
+            if (!clifford_t && c.truth > 1e-10) ++changed;
         }
     }
+    // The passes did let angles go in most of them: the comparison is not an empty one.
+    EXPECT_GE(changed, 100u);
 }
 
 }  // namespace
