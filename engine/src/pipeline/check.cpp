@@ -113,7 +113,19 @@ Json dense_check(PassResult& out, std::span<const Op> before, const PassArgs& ar
     return check;
 }
 
-Json ladder_check(std::span<const Op> before, const PassResult& out, std::uint32_t n) {
+// The ladder's basis-state rung accepts overlaps down to its floor and phases within its
+// tolerance, so what it lets through is measured on the dense unitaries (its rung runs only
+// where they fit) and spent; 1e-12 and less counts as exact, as in the dense check.
+double measured_past_the_floor(std::span<const Op> before, const std::vector<Op>& after, std::uint32_t n) {
+    auto u_after = synth::circuit_unitary(n, after);
+    auto u_before = synth::circuit_unitary(n, {before.begin(), before.end()});
+    if (!u_after || !u_before) return 2.0;  // nothing to measure by: the most two unitaries can differ
+    const double d = synth::distance_up_to_phase(*u_after, *u_before);
+    if (std::isnan(d)) return 2.0;
+    return d > 1e-12 ? d : 0.0;
+}
+
+Json ladder_check(std::span<const Op> before, PassResult& out, std::uint32_t n) {
     const Json o = equiv::check_equivalence(equiv::program_of_ops({before.begin(), before.end()}, n),
                                             equiv::program_of_ops(out.ops, n));
     const auto how_at = o.find("how");
@@ -122,13 +134,18 @@ Json ladder_check(std::span<const Op> before, const PassResult& out, std::uint32
     const std::string said =
         verdict_at != o.end() && verdict_at->is_string() ? verdict_at->get<std::string>() : std::string();
     std::string verdict = "rejected";
-    if (said == "equivalent" && how == "exact") verdict = "exact";
+    out.distance = 0.0;
+    if (said == "equivalent" && how == "exact") {
+        out.distance = measured_past_the_floor(before, out.ops, n);
+        verdict = out.distance > 0.0 ? "approximate" : "exact";
+    }
     if (said == "equivalent" && (how == "rewrites" || how == "tableau")) verdict = "proof";
     Json check = Json::object();
     check["how"] = "the whole circuit against the circuit before, by the equivalence ladder (" + how + ")";
     check["verdict"] = verdict;
     check["by"] = "engine";
     check["ladder"] = o;
+    if (out.distance > 0.0) check["distance"] = out.distance;
     if (verdict == "rejected") {
         if (said == "different") {
             check["why"] = "the output is not the circuit before";
@@ -180,7 +197,6 @@ PassOutput check_pass(const CompilePass& pass, const PassArgs& args) {
         check = dense_check(out, args.ops, args, *bound);
     } else {
         check = ladder_check(args.ops, out, args.qubits);
-        out.distance = 0.0;
     }
     if (!said.is_null()) check["said"] = said;
     PassResult answer;

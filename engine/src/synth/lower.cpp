@@ -16,7 +16,8 @@ void gate(std::vector<Op>& out, GateKind kind, std::uint32_t a) { out.push_back(
 
 void cx(std::vector<Op>& out, std::uint32_t a, std::uint32_t b) { out.push_back(Op{GateKind::Cx, {a, b}, {}}); }
 
-void rotation(std::vector<Op>& out, double theta, std::uint32_t q) {
+void rotation(std::vector<Op>& out, double theta, std::uint32_t q, double* rounded) {
+    if (rounded != nullptr) *rounded += rz_rounding_distance(theta);
     for (Op& op : rz_steps(theta, q)) out.push_back(std::move(op));
 }
 
@@ -32,16 +33,16 @@ void in_y_basis(std::vector<Op>& out, std::uint32_t q, Inner inner) {
 
 }  // namespace
 
-void crz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta) {
-    rotation(out, theta * 0.5, b);
+void crz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta, double* rounded) {
+    rotation(out, theta * 0.5, b, rounded);
     cx(out, a, b);
-    rotation(out, theta * (-0.5), b);
+    rotation(out, theta * (-0.5), b, rounded);
     cx(out, a, b);
 }
 
-void rzz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta) {
+void rzz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta, double* rounded) {
     cx(out, a, b);
-    rotation(out, theta, b);
+    rotation(out, theta, b, rounded);
     cx(out, a, b);
 }
 
@@ -63,7 +64,7 @@ void ccx_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, std::uint
     cx(out, a, b);
 }
 
-std::vector<Op> lower_gate(const Op& op) {
+std::vector<Op> lower_gate(const Op& op, double* rounded) {
     const GateKind kind = op.kind;
     if (op.qubits.size() != qasm::gate_arity(kind) || op.params.size() < qasm::gate_param_count(kind)) {
         throw std::logic_error("lower_gate: a " + std::string(qasm::gate_kind_name(kind)) + " step needs exactly " +
@@ -96,16 +97,16 @@ std::vector<Op> lower_gate(const Op& op) {
             break;
         case GateKind::Rx:
             gate(out, GateKind::H, a);
-            rotation(out, theta, a);
+            rotation(out, theta, a, rounded);
             gate(out, GateKind::H, a);
             break;
-        case GateKind::Ry: in_y_basis(out, a, [&] { rotation(out, theta, a); }); break;
+        case GateKind::Ry: in_y_basis(out, a, [&] { rotation(out, theta, a, rounded); }); break;
         case GateKind::Rz:
-        case GateKind::P: rotation(out, theta, a); break;
+        case GateKind::P: rotation(out, theta, a, rounded); break;
         case GateKind::U:
-            rotation(out, op.params[2], a);
-            in_y_basis(out, a, [&] { rotation(out, op.params[0], a); });
-            rotation(out, op.params[1], a);
+            rotation(out, op.params[2], a, rounded);
+            in_y_basis(out, a, [&] { rotation(out, op.params[0], a, rounded); });
+            rotation(out, op.params[1], a, rounded);
             break;
         case GateKind::Cy:
             gate(out, GateKind::Sdg, b);
@@ -126,25 +127,25 @@ std::vector<Op> lower_gate(const Op& op) {
             gate(out, GateKind::S, a);
             break;
         case GateKind::Cp:
-            rotation(out, theta * 0.5, a);
+            rotation(out, theta * 0.5, a, rounded);
             cx(out, a, b);
-            rotation(out, theta * (-0.5), b);
+            rotation(out, theta * (-0.5), b, rounded);
             cx(out, a, b);
-            rotation(out, theta * 0.5, b);
+            rotation(out, theta * 0.5, b, rounded);
             break;
         case GateKind::Crx:
             gate(out, GateKind::H, b);
-            crz_steps(out, a, b, theta);
+            crz_steps(out, a, b, theta, rounded);
             gate(out, GateKind::H, b);
             break;
-        case GateKind::Cry: in_y_basis(out, b, [&] { crz_steps(out, a, b, theta); }); break;
-        case GateKind::Crz: crz_steps(out, a, b, theta); break;
+        case GateKind::Cry: in_y_basis(out, b, [&] { crz_steps(out, a, b, theta, rounded); }); break;
+        case GateKind::Crz: crz_steps(out, a, b, theta, rounded); break;
         case GateKind::Cu: {
             const double t = op.params[0], phi = op.params[1], lambda = op.params[2], gamma = op.params[3];
-            crz_steps(out, a, b, lambda);
-            in_y_basis(out, b, [&] { crz_steps(out, a, b, t); });
-            crz_steps(out, a, b, phi);
-            rotation(out, ((phi + lambda) * 0.5) + gamma, a);
+            crz_steps(out, a, b, lambda, rounded);
+            in_y_basis(out, b, [&] { crz_steps(out, a, b, t, rounded); });
+            crz_steps(out, a, b, phi, rounded);
+            rotation(out, ((phi + lambda) * 0.5) + gamma, a, rounded);
             break;
         }
         case GateKind::Iswap:
@@ -158,7 +159,7 @@ std::vector<Op> lower_gate(const Op& op) {
         case GateKind::Rxx:
             gate(out, GateKind::H, a);
             gate(out, GateKind::H, b);
-            rzz_steps(out, a, b, theta);
+            rzz_steps(out, a, b, theta, rounded);
             gate(out, GateKind::H, a);
             gate(out, GateKind::H, b);
             break;
@@ -167,13 +168,13 @@ std::vector<Op> lower_gate(const Op& op) {
             gate(out, GateKind::Sdg, b);
             gate(out, GateKind::H, a);
             gate(out, GateKind::H, b);
-            rzz_steps(out, a, b, theta);
+            rzz_steps(out, a, b, theta, rounded);
             gate(out, GateKind::H, a);
             gate(out, GateKind::H, b);
             gate(out, GateKind::S, a);
             gate(out, GateKind::S, b);
             break;
-        case GateKind::Rzz: rzz_steps(out, a, b, theta); break;
+        case GateKind::Rzz: rzz_steps(out, a, b, theta, rounded); break;
         case GateKind::Ccx: ccx_steps(out, a, b, c); break;
         case GateKind::Ccz:
             gate(out, GateKind::H, c);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/angle_reduction.hpp"
 #include "core/portable_math.hpp"
 #include "core/saturating.hpp"
 
@@ -34,6 +35,22 @@ qasm::AngleCount quarter_turns(double theta) {
     const double x = theta / qasm::quarter_pi;
     const double r = std::round(x);
     return qasm::AngleCount{std::fabs(x - r) <= 1e-12, saturating_i64(r)};
+}
+
+double quarter_turn_rounding(double theta, std::int64_t k) {
+    if (!std::isfinite(theta)) return std::nan("");
+    // The angle written as the double of its quarter turns leaves nothing out.
+    if (std::fabs(theta) < angle_reduction_floor && theta == static_cast<double>(k) * qasm::quarter_pi) return 0.0;
+    const auto eighths = static_cast<double>(static_cast<std::uint64_t>(k) & 7);
+    // rz(θ + 2π) is −rz(θ): only δ modulo 2π changes the gate beyond a phase.
+    const double delta = std::remainder(reduce_gate_angle(theta) - eighths * qasm::quarter_pi, qasm::two_pi);
+    // 2·sin(|δ|/4), the distance itself, is at most |δ|/2.
+    return std::fabs(delta) / 2;
+}
+
+double rz_rounding_distance(double theta) {
+    const qasm::AngleCount count = quarter_turns(theta);
+    return count.whole ? quarter_turn_rounding(theta, count.count) : 0.0;
 }
 
 std::vector<Op> rz_steps(double theta, std::uint32_t q) {

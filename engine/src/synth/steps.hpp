@@ -24,6 +24,13 @@ std::vector<qasm::Op> rz_exact_word(std::uint32_t k, std::uint32_t q);
 // rz(θ) on q: the exact word when θ lies within 1e-12 (in units of π/4) of a multiple of π/4,
 // else one rz step with θ (also for θ not finite).
 std::vector<qasm::Op> rz_steps(double theta, std::uint32_t q);
+// How far the exact word of k quarter turns (k taken modulo 8) lies from rz(θ) up to a global
+// phase, bounded above from the angles: |δ|/2, δ the part of θ (reduced exactly) the word leaves
+// out, taken modulo 2π. 0 when θ is the double of k quarter turns; NaN for θ not finite.
+double quarter_turn_rounding(double theta, std::int64_t k);
+// The distance rz_steps(θ) adds by writing rz(θ) as an exact word: quarter_turn_rounding of the
+// count it rounds to, or 0 when it keeps the rz.
+double rz_rounding_distance(double theta);
 
 // The word's exact operator, Gn·…·G1, in lowest terms.
 RingMatrix word_matrix_exact(const GateWord& word);

@@ -25,6 +25,16 @@ TEST(RewriteProof, ProvesAndCountsSteps) {
     EXPECT_FALSE(prove_by_rewrites(a, read(on_qubits(2, "h q[0]; t q[1]; cx q[0], q[1]; rz(0.31) q[1];"))));
 }
 
+// Rewrites that the local check's floor lets through with a small angle show two programs close,
+// not equal: no proof, where the exact counterpart is proved.
+TEST(RewriteProof, NoProofFromRewritesThatLetAnAngleGo) {
+    const auto empty = read(on_qubits(3, ""));
+    EXPECT_TRUE(prove_by_rewrites(read(on_qubits(3, "rz(0.3) q[0]; rz(-0.3) q[0];")), empty));
+    EXPECT_FALSE(prove_by_rewrites(read(on_qubits(3, "rz(0.3) q[0]; rz(-0.2999999) q[0];")), empty));
+    EXPECT_FALSE(prove_by_rewrites(read(on_qubits(3, "cp(2e-7) q[0], q[2];")), empty));
+    EXPECT_FALSE(prove_by_rewrites(read(on_qubits(3, "h q[1]; rx(1e-10) q[1];")), read(on_qubits(3, "h q[1];"))));
+}
+
 TEST(RewriteProof, RefusesWhatItDoesNotTry) {
     const std::string bell = "h q[0]; cx q[0], q[1];";
     struct Case {

@@ -210,6 +210,18 @@ TEST(CheckPass, LadderWithoutABound) {
     const PassOutput exact = check_pass(small, args_of({gate(GateKind::Rz, {0}, {0.3}), gate(GateKind::Rz, {0}, {0.3})}, 1));
     EXPECT_EQ(exact->check["verdict"], "exact");
     EXPECT_FALSE(exact->check.contains("said"));
+    EXPECT_FALSE(exact->check.contains("distance"));
+    EXPECT_EQ(exact->distance, 0.0);
+    // A pass that drops rz(1e-7) passes the basis-state rung (its floor and phase tolerance let it
+    // go); the engine measures the 5e-8 on the dense unitaries and spends it.
+    const TestPass dropping("p", PassBasis::Any, PassBasis::Any, std::nullopt, answering({gate(GateKind::H, {1})}));
+    const PassOutput dropped =
+        check_pass(dropping, args_of({gate(GateKind::Rz, {0}, {1e-7}), gate(GateKind::H, {1})}, 3));
+    EXPECT_EQ(dropped->check["ladder"]["how"], "exact");
+    EXPECT_EQ(dropped->check["verdict"], "approximate");
+    EXPECT_NEAR(dropped->distance, 2 * std::sin(1e-7 / 4), 1e-15);
+    EXPECT_EQ(dropped->check["distance"], dropped->distance);
+    EXPECT_EQ(member_names(dropped->check), (std::vector<std::string>{"how", "verdict", "by", "ladder", "distance", "said"}));
     // A different circuit.
     const TestPass wrong("p", PassBasis::Any, PassBasis::Any, std::nullopt, answering({gate(GateKind::X, {0})}, "note"));
     const PassOutput different = check_pass(wrong, args_of(input, 12));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/angle_reduction.hpp"
 #include "core/portable_math.hpp"
 #include "core/splitmix.hpp"
 #include "forms/gate_matrices.hpp"
@@ -117,4 +118,31 @@ TEST(EulerAngles, EdgeCasesAndRandomUnitaries) {
 }
 
 }  // namespace
+// What writing rz(θ) as an exact word leaves out, against 2·sin(|δ|/4) (|δ|/2 bounds it).
+TEST(RzRoundingDistance, FromTheAngleLeftOut) {
+    EXPECT_EQ(rz_rounding_distance(0.3), 0.0);  // kept as an rz
+    EXPECT_EQ(rz_rounding_distance(pi / 4), 0.0);
+    EXPECT_EQ(rz_rounding_distance(3 * pi / 4), 0.0);
+    EXPECT_EQ(rz_rounding_distance(-pi / 2), 0.0);
+    EXPECT_EQ(rz_rounding_distance(2 * pi), 0.0);
+    for (const double delta : {1e-13, -3e-13, 7e-13}) {
+        for (const double base : {0.0, pi / 4, pi, -5 * pi / 4, 8 * pi}) {
+            const double theta = base + delta;
+            const double truth = 2 * std::sin(std::fabs(theta - base) / 4);
+            // Both sides know π and the base only to the rounding of doubles.
+            EXPECT_GE(rz_rounding_distance(theta), truth - 1e-15) << theta;
+            EXPECT_LE(rz_rounding_distance(theta), truth * (1 + 1e-3) + 1e-15) << theta;
+        }
+    }
+    EXPECT_TRUE(std::isnan(quarter_turn_rounding(std::nan(""), 0)));
+    // A far angle is reduced exactly: its double quotient is whole, yet the word it counts is far
+    // from the gate, and the distance says so.
+    const double far = 1e16;
+    EXPECT_TRUE(quarter_turns(far).whole);
+    const double reduced = reduce_gate_angle(far);
+    const double left = std::remainder(reduced - static_cast<double>(quarter_turns(far).low_bits(3)) * pi / 4, 2 * pi);
+    EXPECT_NEAR(rz_rounding_distance(far), std::fabs(left) / 2, 1e-12);
+    EXPECT_GT(rz_rounding_distance(far), 0.01);
+}
+
 }  // namespace vop::synth

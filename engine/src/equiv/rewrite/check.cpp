@@ -9,6 +9,7 @@
 
 #include "equiv/ladder/gate_lists.hpp"
 #include "equiv/rewrite/rules.hpp"
+#include "synth/mat.hpp"
 
 namespace vop::equiv {
 
@@ -19,6 +20,14 @@ std::optional<bool> RewriteMemo::find(const std::string& key) const {
 }
 
 void RewriteMemo::store(std::string key, bool answer) { answers_.emplace(std::move(key), answer); }
+
+std::optional<double> RewriteMemo::find_distance(const std::string& key) const {
+    const auto it = distances_.find(key);
+    if (it == distances_.end()) return std::nullopt;
+    return it->second;
+}
+
+void RewriteMemo::store_distance(std::string key, double distance) { distances_.emplace(std::move(key), distance); }
 
 namespace {
 
@@ -59,34 +68,70 @@ std::vector<Op> renumbered(std::span<const Op> ops, const std::uint32_t* touched
 
 }  // namespace
 
-bool check_rewrite(RewriteMemo& memo, std::span<const Op> before, std::span<const Op> after) {
-    std::uint32_t touched[gate_list_max_qubits];
-    std::size_t count = 0;
+namespace {
+
+// The sorted qubits both lists touch, at most eight; none when there are more.
+std::optional<std::vector<std::uint32_t>> touched_qubits(std::span<const Op> before, std::span<const Op> after) {
+    std::vector<std::uint32_t> touched;
     for (std::span<const Op> list : {before, after}) {
         for (const Op& op : list) {
             for (std::uint32_t q : op.qubits) {
-                std::uint32_t* end = touched + count;
-                std::uint32_t* at = std::lower_bound(touched, end, q);
-                if (at != end && *at == q) continue;
-                if (count == gate_list_max_qubits) return false;
-                std::copy_backward(at, end, end + 1);
-                *at = q;
-                ++count;
+                const auto at = std::lower_bound(touched.begin(), touched.end(), q);
+                if (at != touched.end() && *at == q) continue;
+                if (touched.size() == gate_list_max_qubits) return std::nullopt;
+                touched.insert(at, q);
             }
         }
     }
-    if (count == 0) return false;
+    return touched;
+}
+
+std::string rewrite_key(std::span<const Op> before, std::span<const Op> after, const std::vector<std::uint32_t>& touched) {
     std::string key;
     key.reserve(64);
-    append_key(key, before, touched, count);
+    append_key(key, before, touched.data(), touched.size());
     key.push_back('|');
-    append_key(key, after, touched, count);
+    append_key(key, after, touched.data(), touched.size());
+    return key;
+}
+
+bool holds_angles(std::span<const Op> ops) {
+    return std::any_of(ops.begin(), ops.end(), [](const Op& op) { return !op.params.empty(); });
+}
+
+}  // namespace
+
+bool check_rewrite(RewriteMemo& memo, std::span<const Op> before, std::span<const Op> after) {
+    const auto touched = touched_qubits(before, after);
+    if (!touched || touched->empty()) return false;
+    std::string key = rewrite_key(before, after, *touched);
     if (auto known = memo.find(key)) return *known;
-    const auto n = static_cast<std::uint32_t>(count);
-    const bool answer = check_ops_equivalence(program_of_ops(renumbered(before, touched, count), n),
-                                              program_of_ops(renumbered(after, touched, count), n));
+    const auto n = static_cast<std::uint32_t>(touched->size());
+    const std::size_t count = touched->size();
+    const bool answer = check_ops_equivalence(program_of_ops(renumbered(before, touched->data(), count), n),
+                                              program_of_ops(renumbered(after, touched->data(), count), n));
     memo.store(std::move(key), answer);
     return answer;
+}
+
+double rewrite_distance(RewriteMemo& memo, std::span<const Op> before, std::span<const Op> after) {
+    // Gates without angles that the check finds equal are equal: no two differ by less than its floor.
+    if (!holds_angles(before) && !holds_angles(after)) return 0.0;
+    const auto touched = touched_qubits(before, after);
+    if (!touched || touched->empty()) return 0.0;
+    std::string key = rewrite_key(before, after, *touched);
+    if (auto known = memo.find_distance(key)) return *known;
+    const auto n = static_cast<std::uint32_t>(touched->size());
+    const std::size_t count = touched->size();
+    const auto a = synth::circuit_unitary(n, renumbered(before, touched->data(), count));
+    const auto b = synth::circuit_unitary(n, renumbered(after, touched->data(), count));
+    double d = a.ok() && b.ok() ? synth::distance_up_to_phase(*a, *b) : std::nan("");
+    // A distance at the noise of the dense products is the rounding of doubles, not a change.
+    const double noise = rewrite_noise_per_gate * static_cast<double>(before.size() + after.size());
+    if (d <= noise) d = 0.0;
+    if (std::isnan(d)) d = 2.0;  // no matrix to measure by: the most two unitaries can differ
+    memo.store_distance(std::move(key), d);
+    return d;
 }
 
 bool ops_commute(RewriteMemo& memo, const Op& a, const Op& b) {

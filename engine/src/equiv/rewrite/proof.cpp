@@ -65,6 +65,10 @@ std::optional<Json> prove_by_rewrites(const qasm::Program& first, const qasm::Pr
     RewriteMemo memo;
     const AppliedRewrites rewritten = apply_rewrites(combined, memo);
     if (!rewritten.ops.empty()) return std::nullopt;
+    // A rewrite that let a small angle go shows the two close, not equal: no proof.
+    for (const Rewrite& rewrite : rewritten.applied) {
+        if (rewrite.distance != 0.0) return std::nullopt;
+    }
     const std::uint64_t steps = rewritten.applied.size();
     Json out = equivalence_outcome("equivalent", "rewrites",
                                    "the first followed by the second's inverse rewrites to nothing in " +

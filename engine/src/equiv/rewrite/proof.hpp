@@ -16,7 +16,8 @@ namespace vop::equiv {
 inline constexpr std::uint64_t proof_max_gates = 8192;
 
 // "equivalent" by "rewrites" with its "steps", or nothing: a dynamic program, unequal widths or
-// measurement maps, more than 8192 gates, or gates left over.
+// measurement maps, more than 8192 gates, gates left over, or a rewrite that was not exact (one
+// the local check's floor let through with a small angle).
 std::optional<Json> prove_by_rewrites(const qasm::Program& first, const qasm::Program& second);
 
 // The inverses of the gates, last gate first.

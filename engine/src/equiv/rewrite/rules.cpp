@@ -133,15 +133,28 @@ std::optional<Rewrite> pair_rewrite_in(const View& view, RewriteMemo& memo, std:
     }
     const bool through = !carried.empty();
     const Op pair[2] = {a, b};
+    // Carrying a past each op costs what the two orders differ by.
+    auto carrying = [&] {
+        double sum = 0.0;
+        for (const std::uint64_t c : carried) {
+            const Op ac[2] = {a, view.at(c)};
+            const Op ca[2] = {view.at(c), a};
+            sum += rewrite_distance(memo, ac, ca);
+        }
+        return sum;
+    };
     if (check_rewrite(memo, pair, {})) {
         return Rewrite{{p, i}, {}, op_text(a) + carried_text + " and " + op_text(b) + " cancel",
-                       through ? RewriteRule::Through : RewriteRule::Cancel};
+                       through ? RewriteRule::Through : RewriteRule::Cancel, carrying() + rewrite_distance(memo, pair, {})};
     }
     auto merged = merged_op(a, b);
     if (!merged) return std::nullopt;
-    if (!check_rewrite(memo, pair, std::span<const Op>(&*merged, 1))) return std::nullopt;
+    const std::span<const Op> into(&*merged, 1);
+    if (!check_rewrite(memo, pair, into)) return std::nullopt;
+    const double distance = carrying() + rewrite_distance(memo, pair, into);
     std::string why = op_text(a) + carried_text + " and " + op_text(b) + " merge into " + op_text(*merged);
-    return Rewrite{{p, i}, {{i, std::move(*merged)}}, std::move(why), through ? RewriteRule::Through : RewriteRule::Merge};
+    return Rewrite{{p, i}, {{i, std::move(*merged)}}, std::move(why), through ? RewriteRule::Through : RewriteRule::Merge,
+                   distance};
 }
 
 // A list and its qubit positions.
@@ -204,7 +217,8 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
     const bool drop_shape =
         a.kind == GateKind::Id || (!a.params.empty() && std::all_of(a.params.begin(), a.params.end(), whole_turns));
     if (drop_shape && check_rewrite(memo, std::span<const Op>(&a, 1), {})) {
-        out.push_back(Rewrite{{p}, {}, op_text(a) + " does nothing", RewriteRule::Drop});
+        out.push_back(Rewrite{{p}, {}, op_text(a) + " does nothing", RewriteRule::Drop,
+                              rewrite_distance(memo, std::span<const Op>(&a, 1), {})});
         if (done()) return out;
     }
     // Neighbours: the next op on a qubit of a, with nothing between on a qubit of either.
@@ -220,10 +234,12 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
         if (auto pair = pair_rewrite_in(view, memo, p, e, {})) {
             out.push_back(std::move(*pair));
         } else if (with_moves && ops_commute(memo, a, view.at(e))) {
+            const Op moved[2] = {a, view.at(e)};
+            const Op swapped[2] = {view.at(e), a};
             out.push_back(Rewrite{{p, e},
                                   {{p, view.at(e)}, {e, a}},
                                   op_text(a) + " and " + op_text(view.at(e)) + " commute: they trade places",
-                                  RewriteRule::Move});
+                                  RewriteRule::Move, rewrite_distance(memo, moved, swapped)});
         }
         if (done()) return out;
     }
@@ -244,8 +260,10 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
                 }
                 const Op before[3] = {a, view.at(*m), view.at(*f)};
                 if (clear && check_rewrite(memo, before, std::span<const Op>(&*n, 1))) {
+                    const double distance = rewrite_distance(memo, before, std::span<const Op>(&*n, 1));
                     std::string why = op_text(view.at(*m)) + " between two h q[" + std::to_string(w) + "] is " + op_text(*n);
-                    out.push_back(Rewrite{{p, *m, *f}, {{*m, std::move(*n)}}, std::move(why), RewriteRule::Conjugate});
+                    out.push_back(Rewrite{{p, *m, *f}, {{*m, std::move(*n)}}, std::move(why), RewriteRule::Conjugate,
+                                          distance});
                     if (done()) return out;
                 }
             }

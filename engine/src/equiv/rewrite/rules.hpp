@@ -29,12 +29,15 @@ enum class RewriteRule : std::uint8_t { Cancel = 0, Merge = 1, Conjugate = 2, Dr
 std::string_view rewrite_rule_name(RewriteRule rule);
 
 // One rewrite; positions refer to the list as it was when the rewrite was offered. Each inserted
-// op stands where the removed op at its position stood.
+// op stands where the removed op at its position stood. `distance` bounds how far the list
+// after lies from the list before (operator norm, up to a global phase): 0 for a rewrite that
+// is exact to the rounding of doubles, more where the check's floor let a small angle go.
 struct Rewrite {
     std::vector<std::uint64_t> removed;
     std::vector<std::pair<std::uint64_t, Op>> inserted;
     std::string why;
     RewriteRule rule = RewriteRule::Cancel;
+    double distance = 0.0;
 };
 
 // The caller's cache of rewrite checks; one thread at a time, entries never removed.
@@ -42,11 +45,14 @@ class RewriteMemo {
 public:
     std::optional<bool> find(const std::string& key) const;
     void store(std::string key, bool answer);
+    std::optional<double> find_distance(const std::string& key) const;
+    void store_distance(std::string key, double distance);
     // One entry for each check made rather than found.
     std::size_t size() const { return answers_.size(); }
 
 private:
     std::unordered_map<std::string, bool> answers_;
+    std::unordered_map<std::string, double> distances_;
 };
 
 // Most rewrites one run applies, and most ops the through rule carries an op past.
@@ -87,6 +93,13 @@ std::vector<Op> apply_rewrite(std::span<const Op> ops, const Rewrite& rewrite);
 
 // Whether `before` may be replaced by `after`: no when they touch no qubit or more than eight.
 bool check_rewrite(RewriteMemo& memo, std::span<const Op> before, std::span<const Op> after);
+
+// Below this per gate of a rewrite, a dense distance is the noise of the products.
+inline constexpr double rewrite_noise_per_gate = 1e-14;
+// The operator-norm distance up to a global phase between `before` and `after` on the qubits
+// they touch: 0 when neither holds an angle (such gates are equal or far apart) or when it is
+// within the noise; memoised beside the checks.
+double rewrite_distance(RewriteMemo& memo, std::span<const Op> before, std::span<const Op> after);
 
 bool ops_commute(RewriteMemo& memo, const Op& a, const Op& b);
 

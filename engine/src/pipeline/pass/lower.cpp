@@ -60,6 +60,8 @@ Result<double> decomposition_distance(const qasm::Op& op) {
 
 PassOutput lower_pass(std::span<const qasm::Op> ops) {
     std::map<std::string, double> lower_cache;
+    // What writing rotations as exact words left out, summed over every gate.
+    double rounded = 0.0;
     PassResult out;
     out.ops.reserve(ops.size());
     for (const qasm::Op& op : ops) {
@@ -87,16 +89,20 @@ PassOutput lower_pass(std::span<const qasm::Op> ops) {
             return fail("the decomposition of " + std::string(qasm::gate_kind_name(op.kind)) + " is " +
                         double_shortest_exponent_text(found->second) + " from its matrix");
         }
-        for (qasm::Op& step : synth::lower_gate(op)) out.ops.push_back(std::move(step));
+        for (qasm::Op& step : synth::lower_gate(op, &rounded)) out.ops.push_back(std::move(step));
     }
     double largest = 0.0;
     for (const auto& [key, distance] : lower_cache) {
         if (!std::isnan(distance)) largest = std::max(largest, distance);
     }
     out.check["how"] = "each kind of gate against its decomposition, on its own qubits";
-    out.check["verdict"] = "exact";
+    out.check["verdict"] = rounded > 0.0 ? "approximate" : "exact";
     out.check["checked"] = static_cast<std::uint64_t>(lower_cache.size());
     out.check["distance"] = largest;
+    if (rounded != 0.0) {
+        out.check["rounded"] = std::isfinite(rounded) ? nlohmann::ordered_json(rounded) : nlohmann::ordered_json();
+    }
+    out.distance = rounded;
     return out;
 }
 

@@ -1,7 +1,8 @@
 // The lower pass: every gate written in the basis h x y z s sdg t tdg cx cz swap rz, an rz at a
 // multiple of π/4 as its exact Clifford+T word and other rotations left for the approximate
 // pass. Each distinct gate (kind, qubit count, parameters) has its decomposition checked once
-// against its own matrix on its own qubits.
+// against its own matrix on its own qubits. An rz within the tolerance of a multiple of π/4
+// but not on it is rounded to that word, and the pass spends what the roundings leave out.
 #pragma once
 
 #include <span>

@@ -24,22 +24,34 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 std::uint32_t eighth_of(std::int64_t k) { return static_cast<std::uint32_t>(((k % 8) + 8) % 8); }
 
 // The merged angle of one group: whole eighths summed in integers while every term lies on the
-// π/4 grid, else the floating sum in position order.
-double merged_angle(const std::vector<const synth::PhaseTerm*>& group) {
-    std::int64_t eighths = 0;
+// π/4 grid, else the floating sum in position order. On the grid, `rounding` bounds what the
+// terms' own roundings to whole eighths leave out of the parity's phase (diagonal changes on one
+// parity, so they add); `whole` says which way the angle was made.
+struct MergedAngle {
+    double angle = 0.0;
     bool whole = true;
+    double rounding = 0.0;
+};
+
+MergedAngle merged_angle(const std::vector<const synth::PhaseTerm*>& group) {
+    std::int64_t eighths = 0;
+    MergedAngle out;
     for (const synth::PhaseTerm* term : group) {
         const auto count = synth::quarter_turns(term->angle);
         if (!count.whole) {
-            whole = false;
+            out.whole = false;
             break;
         }
         eighths += static_cast<std::int64_t>(term->sign) * eighth_of(count.count);
+        out.rounding += synth::quarter_turn_rounding(term->angle, count.count);
     }
-    if (whole) return kQuarter * static_cast<double>(eighths);
+    if (out.whole) {
+        out.angle = kQuarter * static_cast<double>(eighths);
+        return out;
+    }
     double sum = -0.0;
     for (const synth::PhaseTerm* term : group) sum += term->sign * term->angle;
-    return sum;
+    return MergedAngle{sum, false, 0.0};
 }
 
 bool same_gate(const qasm::Op& a, const qasm::Op& b) {
@@ -124,9 +136,13 @@ PassOutput phase_fold_pass(std::span<const qasm::Op> ops, std::uint32_t qubits) 
     }
     ReplacementTable table;
     std::uint64_t merged = 0;
+    double distance = 0.0;
     for (const auto& [parity, group] : groups) {
         if (group.size() < 2) continue;
-        const double angle = group.front()->sign * merged_angle(group);
+        const MergedAngle merge = merged_angle(group);
+        const double angle = group.front()->sign * merge.angle;
+        // Off the grid the sum is exact to its rounding, unless it lands on the grid and is written as a word.
+        distance += merge.whole ? merge.rounding : synth::rz_rounding_distance(angle);
         const auto first = static_cast<std::size_t>(group.front()->position);
         Replacement replacement;
         for (const synth::PhaseTerm* term : group) replacement.positions.push_back(static_cast<std::size_t>(term->position));
@@ -143,8 +159,12 @@ PassOutput phase_fold_pass(std::span<const qasm::Op> ops, std::uint32_t qubits) 
                              "same angle on every parity to the rounding of the sums"
                            : "the phase polynomial recomputed: the same gates once the phases are taken out, and the "
                              "same angle on every parity, in whole eighths of a turn";
-    out.check["verdict"] = comparison.rounded ? "exact" : "proof";
+    out.check["verdict"] = distance > 0.0 ? "approximate" : comparison.rounded ? "exact" : "proof";
     out.check["merged"] = merged;
+    if (distance != 0.0) {
+        out.check["distance"] = std::isfinite(distance) ? nlohmann::ordered_json(distance) : nlohmann::ordered_json();
+    }
+    out.distance = distance;
     return out;
 }
 

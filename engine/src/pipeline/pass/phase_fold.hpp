@@ -1,6 +1,7 @@
 // The phase_fold pass: phase gates on the same parity of the circuit's variables merged into one
 // rotation where the first of them stood, the rewrite proved by recomputing the phase polynomial
-// before and after. It never fails: a failed check gives the input back, "rejected".
+// before and after. Angles a merge rounds onto the π/4 grid add their distance. It never fails:
+// a failed check gives the input back, "rejected".
 #pragma once
 
 #include <cstdint>

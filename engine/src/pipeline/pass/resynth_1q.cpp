@@ -99,7 +99,10 @@ PassResult prove_one_qubit_runs(std::uint32_t qubits, std::span<const Op> ops, C
     ReplacementTable table;
     std::uint64_t exact_runs = 0;
     std::uint64_t measured_runs = 0;
+    // The largest measured run, what the measured runs add up to, and the rounding of rotations.
     double distance = 0.0;
+    double measured = 0.0;
+    double rounded = 0.0;
     for (const Run& positions : one_qubit_runs(qubits, ops)) {
         if (positions.size() < 2) continue;
         const std::uint32_t q = ops[positions.front()].qubits[0];
@@ -119,6 +122,10 @@ PassResult prove_one_qubit_runs(std::uint32_t qubits, std::span<const Op> ops, C
             if (auto replacement = exact_rewrite(run, word, q)) {
                 table.emplace(positions.front(), Replacement{positions, std::move(*replacement)});
                 ++exact_runs;
+                // The normal form is exact for the words; rotations near the grid were rounded to them.
+                for (const Op& op : run) {
+                    if (!op.params.empty()) rounded += synth::rz_rounding_distance(op.params[0]);
+                }
             }
             continue;
         }
@@ -136,18 +143,25 @@ PassResult prove_one_qubit_runs(std::uint32_t qubits, std::span<const Op> ops, C
         for (Op& op : replacement) op.qubits = {q};
         table.emplace(positions.front(), Replacement{positions, std::move(replacement)});
         ++measured_runs;
-        if (!std::isnan(d)) distance = std::max(distance, d);
+        if (!std::isnan(d)) {
+            distance = std::max(distance, d);
+            measured += d;
+        }
     }
     PassResult out;
     out.ops = splice_replacements(ops, table);
     out.check["how"] =
         "Clifford+T runs multiplied out in ring arithmetic against their normal form; other runs compared on their "
         "2×2 matrices";
-    out.check["verdict"] = measured_runs == 0 ? "proof" : "exact";
+    out.check["verdict"] = rounded > 0.0 ? "approximate" : measured_runs == 0 ? "proof" : "exact";
     out.check["exact_runs"] = exact_runs;
     out.check["measured_runs"] = measured_runs;
     out.check["distance"] = std::isfinite(distance) ? nlohmann::ordered_json(distance) : nlohmann::ordered_json();
-    out.distance = distance;
+    if (rounded != 0.0) {
+        out.check["rounded"] = std::isfinite(rounded) ? nlohmann::ordered_json(rounded) : nlohmann::ordered_json();
+    }
+    // Runs stand in different places, so their distances add.
+    out.distance = measured + rounded;
     return out;
 }
 

@@ -1,7 +1,9 @@
 // One-qubit resynthesis: each run of one-qubit gates on a qubit (no gate on that qubit and
 // another between its first and last) written again when cheaper. A Clifford+T run is
-// multiplied out exactly and replaced by its normal form, equal by construction; any other run
-// is rewritten from its 2×2 matrix and kept only when cheaper and within 1e-12.
+// multiplied out exactly and replaced by its normal form, equal by construction to its words
+// (an rz or p within the tolerance of a multiple of π/4 spends what its rounding to the word
+// leaves out); any other run is rewritten from its 2×2 matrix and kept only when cheaper and
+// within 1e-12. The pass spends the sum over the runs it rewrote.
 #pragma once
 
 #include <cstdint>

@@ -103,7 +103,9 @@ std::uint64_t two_qubit_gates(std::span<const Op> ops) {
 PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const Op> ops, CompileBasis basis) {
     ReplacementTable table;
     std::uint64_t kept = 0;
+    // The largest block's distance, and their sum: blocks stand in different places, so they add.
     double distance = 0.0;
+    double total = 0.0;
     for (const Block& block : two_qubit_blocks(qubits, ops)) {
         std::vector<Op> gates;
         for (const std::size_t i : block.positions) gates.push_back(ops[i]);
@@ -115,7 +117,10 @@ PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const O
         if (!(gate_cost(kak->steps, basis) < gate_cost(gates, basis))) continue;
         table.emplace(block.positions.back(), Replacement{block.positions, std::move(kak->steps)});
         ++kept;
-        if (!std::isnan(kak->distance)) distance = std::max(distance, kak->distance);
+        if (!std::isnan(kak->distance)) {
+            distance = std::max(distance, kak->distance);
+            total += kak->distance;
+        }
     }
     PassResult out;
     out.ops = splice_replacements(ops, table);
@@ -123,7 +128,7 @@ PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const O
     out.check["verdict"] = "exact";
     out.check["blocks"] = kept;
     out.check["distance"] = std::isfinite(distance) ? nlohmann::ordered_json(distance) : nlohmann::ordered_json();
-    out.distance = distance;
+    out.distance = total;
     return out;
 }
 

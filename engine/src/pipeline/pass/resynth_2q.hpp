@@ -1,6 +1,8 @@
 // Two-qubit resynthesis: blocks of gates on one pair of qubits (with the one-qubit gates each
 // qubit gathered before the block opened) written again by the KAK decomposition with at most
-// three two-qubit gates, kept only when that uses fewer and is cheaper. No failure.
+// three two-qubit gates, kept only when that uses fewer and is cheaper. The pass spends the sum
+// of the kept blocks' distances (they stand in different places); its check shows the largest.
+// No failure.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The simplify pass: the engine's local rewrites (cancel, merge, conjugate, carry past), each
-// checked on the qubits it touches. Circuits above 20000 gates are declined unchanged.
+// checked on the qubits it touches. A rewrite the check's floor let through with a small angle
+// adds its distance, measured on those qubits; circuits above 20000 gates are declined unchanged.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,12 @@
 #include "synth/rz/synthesize.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/angle_reduction.hpp"
 #include "core/double_text.hpp"
 #include "synth/ring/exact_synthesis.hpp"
 #include "synth/rz/fixed_trig.hpp"
@@ -138,23 +140,10 @@ double rz_word_distance(const GateWord& word, double theta) {
     return ((1e-15 * x) + x) + smallest_normal;
 }
 
-Result<RzWord> synthesize_rz(double theta, double epsilon) {
-    if (!std::isfinite(theta)) return fail("the angle " + double_plain_text(theta) + " is not a number");
-    if (!(epsilon >= EPSILON_MIN && epsilon <= EPSILON_MAX)) {
-        return fail("ε = " + double_shortest_exponent_text(epsilon) +
-                    ": a rotation is approximated to an ε between 1e-15 and 0.5");
-    }
-    const qasm::AngleCount quarter = quarter_turns(theta);
-    if (quarter.whole) {
-        RzWord out;
-        out.word = rz_exact_code_word(quarter.low_bits(3));
-        out.t_count = word_t_count(out.word);
-        out.distance = rz_word_distance(out.word, theta);
-        out.epsilon = epsilon;
-        out.exact = true;
-        return out;
-    }
+namespace {
 
+// The grid search proper, for a finite θ and an ε the caller checked.
+Result<RzWord> search_rz(double theta, double epsilon) {
     const BigInt one = fixed_from_u64(1);
     const BigInt e = fixed_from_f64(epsilon);
     const BigInt e2 = fixed_mul(e, e);
@@ -221,6 +210,63 @@ Result<RzWord> synthesize_rz(double theta, double epsilon) {
     }
     return fail("no Clifford+T word within ε = " + double_shortest_exponent_text(epsilon) + " of rz(" +
                 double_plain_text(theta) + ") up to denominator exponent " + std::to_string(k_max));
+}
+
+// Within about 1e-11 of a multiple of π/4 the grid problems at small ε outgrow their limit, so
+// such a θ is written as rz(θ + π/8)·rz(−π/8), each searched within ε/2, and the product put in
+// normal form.
+Result<RzWord> split_near_grid(double theta, double epsilon) {
+    const double eighth_turn = QUARTER_PI / 2;
+    auto first = search_rz(reduce_gate_angle(theta) + eighth_turn, epsilon / 2);
+    if (!first) return first;
+    auto second = search_rz(-eighth_turn, epsilon / 2);
+    if (!second) return second;
+    GateWord product = first->word;
+    product.insert(product.end(), second->word.begin(), second->word.end());
+    auto normal = exact_synthesis(word_matrix_exact(product));
+    if (!normal) return fail(normal.error());
+    RzWord out;
+    out.word = std::move(normal->word);
+    out.t_count = normal->t_count;
+    out.distance = rz_word_distance(out.word, theta);
+    out.epsilon = epsilon;
+    out.candidates = first->candidates + second->candidates;
+    out.tried = first->tried + second->tried;
+    out.k = std::max(first->k, second->k);
+    if (!(out.distance <= epsilon)) {
+        return fail("no Clifford+T word within ε = " + double_shortest_exponent_text(epsilon) + " of rz(" +
+                    double_plain_text(theta) + ") from two rotations either side of it");
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<RzWord> synthesize_rz(double theta, double epsilon) {
+    if (!std::isfinite(theta)) return fail("the angle " + double_plain_text(theta) + " is not a number");
+    if (!(epsilon >= EPSILON_MIN && epsilon <= EPSILON_MAX)) {
+        return fail("ε = " + double_shortest_exponent_text(epsilon) +
+                    ": a rotation is approximated to an ε between 1e-15 and 0.5");
+    }
+    // The test runs on θ reduced exactly modulo 4π: a far angle's double quotient says nothing of
+    // the gate. The word is taken only when it is within ε; a near miss is searched like any angle.
+    const qasm::AngleCount quarter = qasm::angle_count(theta, QUARTER_PI);
+    if (quarter.whole) {
+        RzWord out;
+        out.word = rz_exact_code_word(quarter.low_bits(3));
+        out.t_count = word_t_count(out.word);
+        out.distance = rz_word_distance(out.word, theta);
+        out.epsilon = epsilon;
+        out.exact = true;
+        if (out.distance <= epsilon) return out;
+    }
+
+    // Near the grid the direct search fails or crawls; elsewhere it is tried first.
+    if (quarter.whole) return split_near_grid(theta, epsilon);
+    auto searched = search_rz(theta, epsilon);
+    if (searched) return searched;
+    auto split = split_near_grid(theta, epsilon);
+    return split ? split : searched;
 }
 
 }  // namespace vop::synth

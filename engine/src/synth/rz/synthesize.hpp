@@ -1,6 +1,7 @@
 // Rotation synthesis: rz(θ) as a Clifford+T word within a distance ε (from 1e-15 to 0.5) up to a
-// global phase, and the proved distance of any word to rz(θ). A multiple of π/4 gets its exact
-// word; any other angle is searched by the grid method: for growing denominator exponents k,
+// global phase, and the proved distance of any word to rz(θ). A multiple of π/4 (θ reduced
+// exactly modulo 4π) gets its exact word when that lies within ε; any other angle is searched by
+// the grid method: for growing denominator exponents k,
 // the ring elements u with u/√2^k in a thin region around e^(−iθ/2) (and u• in the unit disk)
 // are completed through a norm equation to exact unitaries, written as words by exact
 // synthesis and kept when their distance, computed in fixed point and rounded up, is within ε.
@@ -37,7 +38,7 @@ struct RzWord {
     std::uint64_t tried = 0;
     // The denominator exponent that produced the word (0 on the exact path).
     std::uint32_t k = 0;
-    // θ was answered as a multiple of π/4.
+    // θ was answered as a multiple of π/4, its exact word within ε.
     bool exact = false;
 };
 

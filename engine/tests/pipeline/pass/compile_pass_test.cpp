@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "pipeline/pass/compile_pass.hpp"
 #include "pipeline/pass/equivalence.hpp"
+#include "synth/mat.hpp"
 
 namespace {
 
@@ -131,6 +134,46 @@ TEST(CheckWholeCircuit, ReportsTheLaddersVerdict) {
     EXPECT_TRUE(same.at("how").is_string());
     const std::vector<Op> after = {Op{GateKind::X, {0}, {}}, Op{GateKind::Cx, {0, 1}, {}}};
     EXPECT_EQ(vop::check_whole_circuit(2, before, after).at("verdict"), "different");
+}
+
+// A rewrite the check's floor lets through with a small angle spends what it changed, measured on
+// its qubits: the pair that nearly cancels, the tiny rotation dropped, the phase carried past an
+// h it nearly commutes with. Exact rewrites spend nothing.
+TEST(SimplifyPass, WhatTheRewritesLetGoIsSpent) {
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        double truth;
+    };
+    const Case cases[] = {
+        {"near pair", {Op{GateKind::Rz, {0}, {0.3}}, Op{GateKind::Rz, {0}, {-0.2999999}}}, 2 * std::sin(1e-7 / 4)},
+        {"tiny drop", {Op{GateKind::Rx, {1}, {4e-10}}}, 2 * std::sin(4e-10 / 4)},
+        // Carried past the h, which it nearly commutes with, into the rz it merges with: measured only.
+        {"carried", {Op{GateKind::Rz, {0}, {2e-7}}, Op{GateKind::H, {0}, {}}, Op{GateKind::Rz, {0}, {-1e-7}}}, -1.0},
+        {"exact", {Op{GateKind::Rz, {0}, {0.3}}, Op{GateKind::Cx, {0, 1}, {}}, Op{GateKind::Rz, {0}, {-0.3}}}, 0.0},
+    };
+    for (const Case& c : cases) {
+        PassArgs args;
+        args.qubits = 2;
+        args.ops = c.ops;
+        auto out = vop::run_builtin_pass("simplify", args);
+        ASSERT_TRUE(out.ok()) << c.name;
+        // What the output lost against the input, on their 2×2 or 4×4 matrices.
+        const double lost = vop::synth::distance_up_to_phase(*vop::synth::circuit_unitary(2, out->ops),
+                                                             *vop::synth::circuit_unitary(2, c.ops));
+        if (c.truth >= 0.0) EXPECT_NEAR(lost, c.truth, 1e-12) << c.name;
+        EXPECT_GE(out->distance + 1e-15, lost) << c.name;
+        if (c.truth == 0.0) {
+            EXPECT_EQ(out->distance, 0.0) << c.name;
+            EXPECT_EQ(out->check.at("verdict"), "exact") << c.name;
+            EXPECT_FALSE(out->check.contains("distance")) << c.name;
+        } else {
+            EXPECT_GT(lost, 1e-11) << c.name;
+            EXPECT_LE(out->distance, 4 * std::max(c.truth, lost)) << c.name;
+            EXPECT_EQ(out->check.at("verdict"), "approximate") << c.name;
+            EXPECT_EQ(out->check.at("distance"), out->distance) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -107,6 +108,29 @@ TEST(LowerPass, AGateUnderExtraControlsIsRefused) {
     const auto out = lower({Op{GateKind::H, {0, 1}, {}}}, 2);
     ASSERT_FALSE(out.ok());
     EXPECT_EQ(out.error(), "a H on 2 qubits has no decomposition here; write its controls out first");
+}
+
+// An rz within the tolerance of a multiple of π/4 but off it is rounded to the word, and the pass
+// spends what that leaves out: 2·sin(|δ|/4) at most |δ|/2, for each gate it lowers so.
+TEST(LowerPass, RoundingOntoTheGridIsSpent) {
+    const double off = 1e-13;
+    const std::vector<Op> ops = {Op{GateKind::Rz, {0}, {kPi / 4 + off}}, Op{GateKind::Rz, {1}, {kPi / 4 + off}},
+                                 Op{GateKind::Rx, {0}, {kPi / 2 - 2 * off}}};
+    auto out = lower(ops, 2);
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(out->ops, (std::vector<Op>{Op{GateKind::T, {0}, {}}, Op{GateKind::T, {1}, {}}, Op{GateKind::H, {0}, {}},
+                                         Op{GateKind::S, {0}, {}}, Op{GateKind::H, {0}, {}}}));
+    const double truth = 2 * (2 * std::sin(off / 4)) + 2 * std::sin(2 * off / 4);
+    EXPECT_GE(out->distance, truth * (1 - 1e-6));
+    EXPECT_LE(out->distance, truth * (1 + 1e-3));
+    EXPECT_EQ(out->check.at("verdict"), "approximate");
+    EXPECT_EQ(out->check.at("rounded"), out->distance);
+    // On the grid exactly, nothing is spent and the check has no "rounded".
+    out = lower({Op{GateKind::Rz, {0}, {3 * kPi / 4}}, Op{GateKind::P, {0}, {kPi}}}, 1);
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out->distance, 0.0);
+    EXPECT_EQ(out->check.at("verdict"), "exact");
+    EXPECT_FALSE(out->check.contains("rounded"));
 }
 
 }  // namespace

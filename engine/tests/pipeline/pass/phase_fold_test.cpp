@@ -21,6 +21,13 @@ Op g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> param
     return Op{kind, std::move(qubits), std::move(params)};
 }
 
+vop::PassOutput fold(const std::vector<Op>& ops) {
+    vop::PassArgs args;
+    args.ops = ops;
+    args.qubits = 3;
+    return vop::run_builtin_pass("phase_fold", args);
+}
+
 TEST(PhaseFoldPass, Table) {
     struct Case {
         const char* name;
@@ -66,10 +73,7 @@ TEST(PhaseFoldPass, Table) {
          "proof"},
     };
     for (const Case& c : cases) {
-        vop::PassArgs args;
-        args.ops = c.ops;
-        args.qubits = 3;
-        const auto out = vop::run_builtin_pass("phase_fold", args);
+        const auto out = fold(c.ops);
         ASSERT_TRUE(out.ok()) << c.name;
         EXPECT_EQ(out->ops, c.expected) << c.name;
         ASSERT_EQ(out->check.size(), 3u) << c.name;
@@ -111,6 +115,33 @@ TEST(PhaseFoldPass, RandomCircuitsStayEquivalent) {
         EXPECT_NE(out->check.at("verdict"), "rejected") << round;
         EXPECT_LE(out->ops.size(), ops.size());
         EXPECT_TRUE(vop::check_local_equivalence(ops, out->ops)) << round;
+    }
+}
+
+// Phases just off the π/4 grid are merged in whole eighths, each term's rounding spent; a sum of
+// off-grid angles that lands just off the grid is written as its word, that rounding spent.
+TEST(PhaseFoldPass, RoundingOntoTheGridIsSpent) {
+    const double pi = 3.141592653589793;
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+        std::vector<Op> expected;
+        double left_out;  // the total |δ| the merge rounds away
+    };
+    const Case cases[] = {
+        {"two near-T phases", {g(GateKind::Rz, {0}, {pi / 4 + 1e-13}), g(GateKind::Cx, {1, 2}), g(GateKind::P, {0}, {pi / 4 - 3e-13})},
+         {g(GateKind::S, {0}), g(GateKind::Cx, {1, 2})}, 4e-13},
+        {"a sum landing near the grid", {g(GateKind::Rz, {1}, {0.3}), g(GateKind::Rz, {1}, {pi / 2 - 0.3 + 2e-13})},
+         {g(GateKind::S, {1})}, 2e-13},
+    };
+    for (const Case& c : cases) {
+        const auto out = fold(c.ops);
+        ASSERT_TRUE(out.ok()) << c.name;
+        EXPECT_EQ(out->ops, c.expected) << c.name;
+        EXPECT_EQ(out->check.at("verdict"), "approximate") << c.name;
+        EXPECT_GE(out->distance, c.left_out / 2 * (1 - 1e-3)) << c.name;
+        EXPECT_LE(out->distance, c.left_out / 2 * (1 + 1e-2)) << c.name;
+        EXPECT_EQ(out->check.at("distance"), out->distance) << c.name;
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "compile/circuit.hpp"
@@ -104,6 +106,27 @@ TEST(OpGateWord, Words) {
     EXPECT_FALSE(vop::op_gate_word(g(GateKind::Rz, {0}, {0.3})).has_value());
     EXPECT_FALSE(vop::op_gate_word(g(GateKind::Sx, {0})).has_value());
     EXPECT_FALSE(vop::op_gate_word(g(GateKind::Cx, {0, 1})).has_value());
+}
+
+// A Clifford+T run holding an rz just off the grid is rounded to its word before the normal form:
+// the pass spends that rounding; measured runs on different qubits add their distances.
+TEST(ProveOneQubitRuns, WhatTheRunsSpend) {
+    const std::vector<Op> near = {g(GateKind::Rz, {0}, {kPi / 4 + 1e-13}), g(GateKind::T, {0})};
+    auto out = vop::prove_one_qubit_runs(1, near, CompileBasis::CliffordT);
+    EXPECT_EQ(out.ops, (std::vector<Op>{g(GateKind::S, {0})}));
+    EXPECT_EQ(out.check.at("verdict"), "approximate");
+    EXPECT_NEAR(out.distance, 5e-14, 1e-16);
+    EXPECT_EQ(out.check.at("rounded"), out.distance);
+    const std::vector<Op> two = {g(GateKind::Rx, {0}, {0.3}), g(GateKind::Rx, {0}, {0.4}), g(GateKind::Ry, {1}, {0.3}),
+                                 g(GateKind::Ry, {1}, {0.5})};
+    out = vop::prove_one_qubit_runs(2, two, CompileBasis::Standard);
+    EXPECT_EQ(out.check.at("measured_runs"), 2);
+    const std::span<const Op> all(two);
+    const double first = vop::prove_one_qubit_runs(2, all.first(2), CompileBasis::Standard).distance;
+    const double second = vop::prove_one_qubit_runs(2, all.last(2), CompileBasis::Standard).distance;
+    EXPECT_EQ(out.distance, first + second);
+    EXPECT_EQ(out.check.at("distance"), std::max(first, second));
+    EXPECT_FALSE(out.check.contains("rounded"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "compile/circuit.hpp"
@@ -67,6 +68,25 @@ TEST(Resynth2qPass, FourCnotsBecomeFewerAndTheOthersKeepTheirOrder) {
     EXPECT_EQ(on_two, (std::vector<Op>{g(GateKind::H, {2}), g(GateKind::X, {2})}));
     EXPECT_EQ(out.ops.back(), g(GateKind::X, {2}));
     EXPECT_EQ(out.ops.front(), g(GateKind::H, {2}));
+}
+
+// Two kept blocks on different pairs: the pass spends the sum of their distances, its check
+// shows the larger.
+TEST(Resynth2qPass, KeptBlocksAddTheirDistances) {
+    auto block = [](std::uint32_t a, std::uint32_t b, double angle) {
+        return std::vector<Op>{g(GateKind::Rz, {a}, {angle}), g(GateKind::Cx, {a, b}), g(GateKind::Ry, {b}, {0.5}),
+                               g(GateKind::Cx, {b, a}), g(GateKind::Rx, {a}, {0.2}), g(GateKind::Cx, {a, b}),
+                               g(GateKind::Cx, {b, a})};
+    };
+    const std::vector<Op> first = block(0, 1, 0.3), second = block(2, 3, 0.7);
+    std::vector<Op> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    const auto one = resynth(first, 4, CompileBasis::Standard);
+    const auto other = resynth(second, 4, CompileBasis::Standard);
+    const auto out = resynth(both, 4, CompileBasis::Standard);
+    EXPECT_EQ(out.check.at("blocks"), 2);
+    EXPECT_EQ(out.distance, one.distance + other.distance);
+    EXPECT_EQ(out.check.at("distance"), std::max(one.distance, other.distance));
 }
 
 }  // namespace

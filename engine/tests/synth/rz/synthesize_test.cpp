@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 
+#include "core/angle_reduction.hpp"
 #include "core/splitmix.hpp"
 #include "forms/gate_matrices.hpp"
 #include "synth/mat.hpp"
@@ -57,10 +59,11 @@ TEST(SynthesizeRz, MultiplesOfAQuarterTurn) {
         {0.7853981633974483, {G::T}},    {-0.7853981633974483, {G::Tdg}}, {3 * pi / 4, {G::S, G::T}},
         {pi, {G::Z}},                    {5 * pi / 4, {G::Z, G::T}},     {3 * pi / 2, {G::Sdg}},
         {2 * pi, {}},                    {9 * pi / 4, {G::T}},           {pi / 4 + 1e-12 * pi / 4 * 0.5, {G::T}},
-        {1e20, rz_exact_code_word(7)},
     };
     for (const Case& c : cases) {
         for (double epsilon : {0.5, 1e-15}) {
+            // The word must lie within ε: 4e-13 off π/4 it does not at 1e-15 (below, it is searched).
+            if (c.theta == pi / 4 + 1e-12 * pi / 4 * 0.5 && epsilon < 0.5) continue;
             const RzWord w = synthesized(c.theta, epsilon);
             EXPECT_EQ(w.word, c.word) << c.theta;
             EXPECT_TRUE(w.exact);
@@ -80,16 +83,79 @@ TEST(SynthesizeRz, MultiplesOfAQuarterTurn) {
     EXPECT_FALSE(synthesized(pi / 4 + 2e-12 * pi / 4, 1e-3).exact);
 }
 
-TEST(SynthesizeRz, FarAnglesOnTheExactPath) {
-    const RzWord far = synthesized(1e100, 1e-3);
-    EXPECT_EQ(far.word, GateWord{G::Tdg});
-    EXPECT_TRUE(far.exact);
-    EXPECT_GE(far.distance, 0.19713554117395442);
-    EXPECT_LE(far.distance, 0.19713554117395442 + 1e-13);
-    const RzWord farther = synthesized(1e300, 1e-3);
-    EXPECT_EQ(farther.word, GateWord{G::Tdg});
-    EXPECT_GE(farther.distance, 0.685078974317381);
-    EXPECT_LE(farther.distance, 0.685078974317381 + 1e-13);
+// The word's distance to rz(θ) recomputed apart from the fixed-point bound: the word multiplied
+// out in exact ring arithmetic, its entries (a + b√2 over √2^(k+1), exact integers a and b) then
+// taken to long doubles, θ reduced exactly modulo 4π, and the operator norm of t·rz(θ)†W − I,
+// t aligning the trace, from its 2×2 Gram matrix.
+double ring_distance(const GateWord& word, double theta) {
+    using C = std::complex<long double>;
+    const RingMatrix m = word_matrix_exact(word);
+    const long double root2 = std::sqrt(2.0L);
+    const long double scale = std::pow(root2, -static_cast<long double>(m.k + 1));
+    auto big = [](const BigInt& x) { return std::stold(to_decimal(x)); };
+    auto entry = [&](const ZOmega& u) {
+        const long double re = big(sub(u.c1, u.c3)) + big(u.c0) * root2;
+        const long double im = big(add(u.c1, u.c3)) + big(u.c2) * root2;
+        return C(re * scale, im * scale);
+    };
+    const long double r = reduce_gate_angle(theta);
+    const C z(std::cos(r / 2), std::sin(r / 2));  // rz(θ)† = diag(e^{iθ/2}, e^{−iθ/2})
+    C w[4] = {z * entry(m.entries[0]), z * entry(m.entries[1]), std::conj(z) * entry(m.entries[2]),
+              std::conj(z) * entry(m.entries[3])};
+    const C trace = w[0] + w[3];
+    const C t = std::abs(trace) > 0 ? std::conj(trace) / std::abs(trace) : C(1.0L);
+    for (C& e : w) e *= t;
+    w[0] -= 1.0L;
+    w[3] -= 1.0L;
+    const long double a = std::norm(w[0]) + std::norm(w[2]), d = std::norm(w[1]) + std::norm(w[3]);
+    const C b = std::conj(w[0]) * w[1] + std::conj(w[2]) * w[3];
+    return static_cast<double>(std::sqrt((a + d) / 2 + std::sqrt((a - d) * (a - d) / 4 + std::norm(b))));
+}
+
+// A far angle is reduced exactly before the multiple-of-π/4 test: its double quotient says nothing
+// of the gate, so none of these is "exact", and every answer lies within ε.
+TEST(SynthesizeRz, FarAnglesAreReducedFirst) {
+    struct Case {
+        double theta, epsilon;
+    };
+    for (const Case c : {Case{1e16, 1e-9}, Case{1e20, 1e-6}, Case{1e100, 1e-3}, Case{1e300, 1e-3}, Case{1e308, 1e-3},
+                         Case{1e20, 1e-15}}) {
+        SCOPED_TRACE(std::to_string(c.theta) + " " + std::to_string(c.epsilon));
+        const RzWord w = synthesized(c.theta, c.epsilon);
+        EXPECT_FALSE(w.exact);
+        EXPECT_LE(w.distance, c.epsilon);
+        EXPECT_EQ(rz_word_distance(w.word, c.theta), w.distance);
+        EXPECT_LE(ring_distance(w.word, c.theta), c.epsilon);
+    }
+}
+
+// Within the multiple-of-π/4 tolerance but farther than ε from the exact word, or just outside
+// it: searched, within ε, however near the grid (the grid problems there outgrow their limit,
+// and two rotations either side of θ are searched instead).
+TEST(SynthesizeRz, NearMultiplesOutsideEpsilonAreSearched) {
+    struct Case {
+        double theta, epsilon;
+    };
+    const Case cases[] = {
+        {pi / 4 + 1e-13, 1e-15}, {pi / 4 - 3e-13, 1e-15}, {pi / 4 + 1e-13, 1e-14}, {1e-13, 1e-15},
+        {-1e-13, 1e-15},         {pi + 4e-13, 1e-15},     {pi / 4 + 1e-12 * pi / 4 * 0.5, 1e-15},
+        // Just off the tolerance, where the direct search meets a grid problem past its limit.
+        {pi / 4 + 1.95e-12, 1e-15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.theta) + " " + std::to_string(c.epsilon));
+        const RzWord w = synthesized(c.theta, c.epsilon);
+        EXPECT_FALSE(w.exact);
+        EXPECT_LE(w.distance, c.epsilon);
+        EXPECT_EQ(w.t_count, word_t_count(w.word));
+        EXPECT_EQ(rz_word_distance(w.word, c.theta), w.distance);
+        EXPECT_LE(ring_distance(w.word, c.theta), c.epsilon);
+    }
+    // Where the exact word is within ε it stays the answer.
+    const RzWord t = synthesized(pi / 4 + 1e-13, 1e-13);
+    EXPECT_TRUE(t.exact);
+    EXPECT_EQ(t.word, GateWord{G::T});
+    EXPECT_LE(ring_distance(t.word, pi / 4 + 1e-13), 1e-13);
 }
 
 TEST(RzWordDistance, BoundsFromAbove) {
