@@ -2,13 +2,15 @@
 # - the compiler cache, when one is installed, with paths taken relative to the folder above the
 #   checkout, so that a fresh clone beside this one reuses what was compiled here;
 # - precompiled headers (GoogleTest, nlohmann/json, the standard containers) for the large targets;
-# - unity batches for the test suites, which share one parse of those headers and one copy of the
-#   JSON templates per batch instead of one per file.
+# - unity batches for the engine library and the test suites, which share one parse of those
+#   headers and one copy of the JSON templates per batch instead of one per file (turn them off
+#   with -DVOP_UNITY_ENGINE=OFF -DVOP_UNITY_TESTS=OFF when editing a few files again and again).
 # Paths that name this checkout or its build folder are compile definitions of the few files that
 # use them (vop_path_definitions), so that every other file compiles the same in any clone.
 
 option(VOP_USE_CCACHE "compile through ccache when it is installed" ON)
 option(VOP_UNITY_TESTS "compile the test suites in unity batches" ON)
+option(VOP_UNITY_ENGINE "compile the engine library in unity batches" ON)
 set(VOP_UNITY_BATCH 12 CACHE STRING "test sources in one unity batch")
 
 find_program(VOP_CCACHE_PROGRAM ccache)
@@ -27,16 +29,12 @@ set(VOP_PCH_ENGINE
   <string_view> <utility> <variant> <vector> <nlohmann/json.hpp>)
 set(VOP_PCH_TESTS ${VOP_PCH_ENGINE} <gtest/gtest.h>)
 
-# A test suite's compile settings: its precompiled headers and its unity batches. `apart` names a
-# file listing, one a line relative to its folder, the sources that compile on their own: those
-# whose file-local helpers share a name with another file's (a unity batch would see both).
-function(vop_fast_tests target apart)
-  target_precompile_headers(${target} PRIVATE ${VOP_PCH_TESTS})
-  if(NOT VOP_UNITY_TESTS)
-    return()
-  endif()
+# Unity batches of `size` sources for `target`. `apart` names a file listing, one a line relative
+# to its folder, the sources that compile on their own: those whose file-local helpers share a
+# name with another file's (a batch would see both).
+function(vop_unity_batches target apart size)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                        UNITY_BUILD_BATCH_SIZE ${VOP_UNITY_BATCH})
+                        UNITY_BUILD_BATCH_SIZE ${size})
   get_filename_component(folder "${apart}" DIRECTORY)
   file(STRINGS "${apart}" lines)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${apart}")
@@ -47,6 +45,14 @@ function(vop_fast_tests target apart)
     endif()
     set_property(SOURCE "${folder}/${line}" TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
+endfunction()
+
+# A test suite's compile settings: its precompiled headers and its unity batches.
+function(vop_fast_tests target apart)
+  target_precompile_headers(${target} PRIVATE ${VOP_PCH_TESTS})
+  if(VOP_UNITY_TESTS)
+    vop_unity_batches(${target} "${apart}" ${VOP_UNITY_BATCH})
+  endif()
 endfunction()
 
 # Gives each definition NAME=VALUE only to the sources of `target` that mention NAME, and keeps

@@ -145,7 +145,7 @@ if(VOP_BUILD_TESTS)
     target_compile_definitions(desktop-window-tests PRIVATE VOP_NO_XVFB_RUN=1)
   endif()
   gtest_discover_tests(desktop-window-tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES RESOURCE_LOCK display TIMEOUT 120
+    PROPERTIES RESOURCE_LOCK display TIMEOUT 400
     ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/.local/share;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/test-home/.cache;GSETTINGS_BACKEND=memory;NO_AT_BRIDGE=1;MESA_SHADER_CACHE_DISABLE=true")
 endif()
 

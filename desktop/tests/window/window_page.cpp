@@ -41,7 +41,7 @@ std::string page_call(WebKitWebView* view, const std::string& body) {
             out->done = true;
         },
         &outcome);
-    if (!spin_until(outcome.done, 20)) return "timeout";
+    if (!spin_until(outcome.done, 120)) return "timeout";
     return outcome.text;
 }
 

@@ -84,8 +84,8 @@ protected:
 
 // Runs the window until `body` is done with the loaded page; answers the window's exit status.
 int with_page(const std::function<void(WebKitWebView*)>& body) {
-    guint guard = g_timeout_add_seconds(60, [](gpointer) -> gboolean {
-        ADD_FAILURE() << "the page did not load within a minute";
+    guint guard = g_timeout_add_seconds(180, [](gpointer) -> gboolean {
+        ADD_FAILURE() << "the page did not load within three minutes";
         gtk_main_quit();
         return G_SOURCE_REMOVE;
     }, nullptr);
@@ -287,8 +287,12 @@ TEST_F(WindowTest, TheWindowIsCaldraAt1440By960NotBlankAndNoSmallerThan720By560)
         }
 
         gtk_window_resize(window, 300, 200);
-        spin_for_ms(300);
-        gtk_window_get_size(window, &small_width, &small_height);
+        // The window manager answers when it will: wait for the size to change, not for a time.
+        for (int i = 0; i < 600; ++i) {
+            spin_for_ms(50);
+            gtk_window_get_size(window, &small_width, &small_height);
+            if (small_width != width || small_height != height) break;
+        }
     });
     EXPECT_EQ(title, "Caldra");
     EXPECT_EQ(width, 1440);
@@ -369,7 +373,7 @@ TEST_F(WindowTest, TheSimplifiedChinesePageDrawsEveryGlyphNotTheMissingGlyphBox)
     cairo_surface_t* image = nullptr;
     with_page([&](WebKitWebView* view) {
         page_call(view, "localStorage.setItem('vop.caldra.locale', 'zh-CN'); setTimeout(() => location.reload(), 0);");
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             spin_for_ms(50);
             if (page_call(view, "return document.documentElement.lang + (document.getElementById('ca-debug-last') ? '+' : '');") ==
                 "\"zh-CN+\"")
@@ -452,7 +456,8 @@ ProbeRun finish_probe(const Probe& probe) {
     ProbeRun run;
     int status = 0;
     pid_t ended = 0;
-    for (int waited = 0; waited < 3000 && (ended = waitpid(probe.pid, &status, WNOHANG)) == 0; ++waited) {
+    // Only a hang stops the wait: a window's start on a loaded two-core machine can take a while.
+    for (int waited = 0; waited < 7500 && (ended = waitpid(probe.pid, &status, WNOHANG)) == 0; ++waited) {
         take_output(probe, run.output);
         usleep(20 * 1000);
     }
