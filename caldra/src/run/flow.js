@@ -13,7 +13,7 @@
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { EXAMPLES } from './examples.js';
-import { requestFrom, runTitle } from './request.js';
+import { requestFrom, runTitle, settingsProblem } from './request.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
 import { refusalBlocks } from './result_view.js';
 
@@ -44,6 +44,16 @@ export function runFlow({
     const values = settings.values();
     if (device && state.where === 'service') values.target = device.forService();
     return requestFrom({ qasm: editor.text(), ...values });
+  };
+
+  // A Shots or Seed field that holds no whole number in its range stops the run before anything
+  // is sent: its message in the status line, the field marked. Answers whether it stopped.
+  const refused = () => {
+    const problem = settingsProblem(settings.values());
+    if (!problem) return false;
+    settings.refuse?.(problem.field);
+    setStatus(problem.message, 'bad');
+    return true;
   };
 
   const fillJob = (job) => {
@@ -90,7 +100,7 @@ export function runFlow({
   const whereOf = (engine) => engine?.where ?? engines.local().where;
 
   async function runNow(prediction = null) {
-    if (state.inFlight) return;
+    if (state.inFlight || refused()) return;
     const request = buildRequest();
     request.verdict = true;
     const engine = engineFor();
@@ -158,7 +168,7 @@ export function runFlow({
   }
 
   async function startRun() {
-    if (state.inFlight) return undefined;
+    if (state.inFlight || refused()) return undefined;
     if (!controls.predictCheck.checked) return runNow(null);
     let critique = null;
     try { critique = await engines.engine().critique(editor.text()); } catch { critique = null; }

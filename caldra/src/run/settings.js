@@ -3,7 +3,8 @@
 //
 // jobSettings({ onInput }) -> { node (.ca-job), methodSelect (#ca-method), values(), fill(job),
 //   setTarget(target) (the device view's change: noise fields off and the note shown while a
-//   target is chosen) }; onInput is called on every input or select change of a field.
+//   target is chosen), refuse(field) (marks the Shots or Seed field that stopped a run and
+//   focuses it) }; onInput is called on every input or select change of a field.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { NOISE_CHANNELS, MITIGATIONS } from './request.js';
@@ -50,11 +51,15 @@ export function jobSettings({ onInput } = {}) {
     element('div', { class: 'ca-row' }, field('frame.shots', shots), field('frame.seed', seed), field('frame.method', methodSelect)),
     element('div', { class: 'ca-row' }, field('frame.observables', observables), field('frame.amplitudes', amplitudes)),
     noiseSection);
-  node.addEventListener('input', () => onInput?.());
+  node.addEventListener('input', (event) => {
+    event.target?.removeAttribute?.('aria-invalid');
+    onInput?.();
+  });
   node.addEventListener('change', (event) => { if (event.target.tagName === 'SELECT') onInput?.(); });
 
+  // A number field whose text the browser could not read shows as empty: `bad` says so.
   const values = () => ({
-    shots: shots.value, seed: seed.value, method: methodSelect.value, observables: observables.value,
+    shots: shots.value, seed: seed.value, bad: { shots: Boolean(shots.validity?.badInput), seed: Boolean(seed.validity?.badInput) }, method: methodSelect.value, observables: observables.value,
     amplitudes: amplitudes.value, mitigate: mitigate.value, target,
     noise: Object.fromEntries(NOISE_CHANNELS.map((channel) => [channel, noise[channel].value])),
   });
@@ -81,5 +86,13 @@ export function jobSettings({ onInput } = {}) {
     noiseNote.hidden = !target;
   };
 
-  return { node, methodSelect, values, fill, setTarget };
+  // A field that stopped a run is marked and takes the focus, so the user sees which to change.
+  const refuse = (name) => {
+    const refused = { shots, seed }[name];
+    if (!refused) return;
+    refused.setAttribute('aria-invalid', 'true');
+    refused.focus?.();
+  };
+
+  return { node, methodSelect, values, fill, setTarget, refuse };
 }

@@ -486,3 +486,42 @@ test('a refused run says why in the Result pane, not under the last result or th
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
+
+test('a Shots or Seed field that is no whole number in its range stops Run: its message, the field marked, nothing sent', { skip }, async () => {
+  const page = await fresh();
+  const asked = watchInvokes(page);
+  await open(page);
+  const shots = 'Shots takes a whole number from 0 to 1000000, or nothing for the default: change the Shots field, then run again.';
+  const seed = 'Seed takes a whole number from 0 to 9007199254740991, or nothing for the default: change the Seed field, then run again.';
+  const typed = async (selector, value) => {
+    await page.fill('#ca-shots', '');
+    await page.fill('#ca-seed', '');
+    await page.focus(selector);
+    await page.keyboard.type(value);
+  };
+  // "-" alone is a text the number field cannot read: it shows as empty, and still stops the run.
+  for (const [selector, value, message] of [['#ca-shots', '-5', shots], ['#ca-shots', '1.5', shots], ['#ca-seed', '-1', seed],
+    ['#ca-shots', '-', shots]]) {
+    await typed(selector, value);
+    await page.evaluate(() => { document.querySelector('.ca-status').textContent = ''; });
+    await page.click('#ca-run');
+    await waitText(page, '.ca-status', /./);
+    const seen = await page.evaluate((s) => ({
+      status: [document.querySelector('.ca-status').textContent, document.querySelector('.ca-status').className],
+      invalid: document.querySelector(s).getAttribute('aria-invalid'),
+      focused: document.activeElement?.id,
+      state: document.getElementById('ca-state').textContent,
+    }), selector);
+    assert.deepEqual(seen, { status: [message, 'ca-status bad'], invalid: 'true', focused: selector.slice(1), state: 'ready' }, `${selector} ${value}`);
+  }
+  // Mended, the field loses its mark and the run goes, with the number as written.
+  await typed('#ca-shots', '100');
+  assert.equal(await page.getAttribute('#ca-shots', 'aria-invalid'), null);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  const runs = asked.filter((a) => a.name === 'run_job').map((a) => JSON.parse(a.args.request));
+  assert.equal(runs.length, 1, 'no refused value was sent');
+  assert.equal(runs[0].shots, 100);
+  assert.equal('seed' in runs[0], false);
+  await page.close();
+});

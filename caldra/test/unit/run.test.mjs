@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { splitList, requestFrom, runTitle, leadingInteger } from '../../src/run/request.js';
+import { splitList, requestFrom, runTitle, leadingInteger, settingsProblem } from '../../src/run/request.js';
 import { EXAMPLES } from '../../src/run/examples.js';
 import { authorshipText, refusalBlocks } from '../../src/run/result_view.js';
 import { installFakeDom } from './fake_dom.mjs';
@@ -94,4 +94,25 @@ test('a refused run says its message in the result area, then the verdict when o
   assert.equal(blocks[0].childNodes[1].textContent, message);
   assert.equal(blocks[1].childNodes[0].textContent, 'Verdict');
   assert.equal(blocks[1].querySelector('#ca-verdict').textContent, 'refused');
+});
+
+test('a Shots or Seed field that is not a whole number in its range stops the run with its own message', () => {
+  const problem = (values) => settingsProblem({ ...base, ...values });
+  for (const values of [{}, { shots: '0' }, { shots: ' 1000000 ' }, { seed: '0' }, { seed: '9007199254740991' }, { shots: '', seed: '' }]) {
+    assert.equal(problem(values), null, JSON.stringify(values));
+  }
+  const shots = 'Shots takes a whole number from 0 to 1000000, or nothing for the default: change the Shots field, then run again.';
+  const seed = 'Seed takes a whole number from 0 to 9007199254740991, or nothing for the default: change the Seed field, then run again.';
+  for (const [values, field, message] of [
+    [{ shots: '-5' }, 'shots', shots],
+    [{ shots: '1.5' }, 'shots', shots],
+    [{ shots: '1e3' }, 'shots', shots],
+    [{ shots: '2000000' }, 'shots', shots],
+    [{ shots: '', bad: { shots: true } }, 'shots', shots],
+    [{ seed: '-1' }, 'seed', seed],
+    [{ seed: '2.5' }, 'seed', seed],
+    [{ seed: '9007199254740992' }, 'seed', seed],
+    [{ seed: '', bad: { seed: true } }, 'seed', seed],
+    [{ shots: '-5', seed: '-1' }, 'shots', shots],
+  ]) assert.deepEqual(problem(values), { field, message }, JSON.stringify(values));
 });

@@ -50,6 +50,8 @@ export default {
   "frame.save": "Save",
   "frame.shots": "Shots",
   "frame.seed": "Seed",
+  "frame.shots_invalid": "Shots takes a whole number from 0 to {max}, or nothing for the default: change the Shots field, then run again.",
+  "frame.seed_invalid": "Seed takes a whole number from 0 to {max}, or nothing for the default: change the Seed field, then run again.",
   "frame.auto_title": "The strongest method the program admits",
   "frame.method": "Method",
   "frame.observables": "Observables",

@@ -50,6 +50,8 @@ export default {
   "frame.save": "保存",
   "frame.shots": "采样次数",
   "frame.seed": "种子",
+  "frame.shots_invalid": "采样次数须为 0 到 {max} 之间的整数，或留空以用默认值：请改好“采样次数”再运行。",
+  "frame.seed_invalid": "种子须为 0 到 {max} 之间的整数，或留空以用默认值：请改好“种子”再运行。",
   "frame.auto_title": "程序所允许的最强方法",
   "frame.method": "方法",
   "frame.observables": "可观测量",
