@@ -13,10 +13,11 @@ export const SIDE_SLOTS = [
 
 const slot = (name) => element('div', { 'data-panel': name, hidden: true });
 
-export function languageSelect() {
+// `beforeSwitch` runs before the page reloads in the chosen language.
+export function languageSelect(beforeSwitch = () => {}) {
   const select = element('select', {
     class: 'ca-select', id: 'ca-lang', 'aria-label': translate('frame.language'),
-    onchange: (event) => setLocale(event.target.value),
+    onchange: (event) => { beforeSwitch(); setLocale(event.target.value); },
   }, Object.keys(LOCALES).map((code) =>
     element('option', { value: code, text: LOCALE_NAMES[code] ?? code, selected: code === currentLocale })));
   return select;
@@ -30,15 +31,16 @@ function segment(where, text, { pressed = false, disabled = false } = {}) {
 }
 
 // Builds the frame into `root` and answers its parts by name. `examples` goes after the brand,
-// `controls` (the run controls, in order) after the run-on segments.
-export function buildFrame(root, { desktop, hasService, statusLine, examples = null, controls = [] }) {
+// `controls` (the run controls, in order) after the run-on segments; `beforeSwitch` runs before
+// a change of language reloads the page.
+export function buildFrame(root, { desktop, hasService, statusLine, examples = null, controls = [], beforeSwitch }) {
   const embedded = root.hasAttribute('data-embedded');
   const title = element(embedded ? 'span' : 'h1', { class: 'ca-title', text: translate('frame.caldra') });
   const brand = element('div', { class: 'ca-brand' }, element('span', { class: 'ca-mark', text: '⟨ψ⟩', 'aria-hidden': 'true' }), title);
   const local = segment('local', translate(desktop ? 'frame.this_computer' : 'frame.this_browser'), { pressed: true });
   const service = segment('service', translate('frame.the_service'), { disabled: !hasService });
   const where = element('div', { class: 'ca-where', role: 'group', 'aria-label': translate('frame.run_on') }, local, service);
-  const header = element('header', { class: 'ca-top' }, brand, examples, where, controls, languageSelect());
+  const header = element('header', { class: 'ca-top' }, brand, examples, where, controls, languageSelect(beforeSwitch));
 
   const slots = { course: slot('course'), program: slot('program') };
   for (const name of SIDE_SLOTS) slots[name] = slot(name);

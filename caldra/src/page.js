@@ -6,7 +6,7 @@ import { BrowserEngine } from './engines/browser.js';
 import { buildFrame } from './frame.js';
 import { statusLine } from './status.js';
 import { translate, currentLocale } from './translate.js';
-import { createEditor } from './editor/editor.js';
+import { createEditor, replacesWholeText } from './editor/editor.js';
 import { inputsView, withInputs } from './generators/inputs.js';
 import { programPane } from './program/pane.js';
 import { circuitPane } from './circuit/pane.js';
@@ -22,6 +22,7 @@ import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
 import { draftKeeper } from './program/draft.js';
+import { carryStore } from './run/carry.js';
 import { targetsPanel } from './device/panel.js';
 import { qecPanel } from './qec/pane.js';
 import { FeatureFlags, governPredict } from './flags.js';
@@ -39,6 +40,10 @@ export function readStyleNonce(doc = globalThis.document) {
 
 function pageStorage() {
   try { return globalThis.localStorage ?? null; } catch { return null; }
+}
+
+function tabStorage() {
+  try { return globalThis.sessionStorage ?? null; } catch { return null; }
 }
 
 // The program a link carries in its fragment (#qasm=...), or null; an empty one is no link.
@@ -82,9 +87,18 @@ export function mountPage(root) {
   const linked = linkedProgram(globalThis.location?.hash);
   const draft = draftKeeper(storage, linked);
   const controls = runControls();
+  // A change of language reloads the page: what the user has in hand is carried over it.
+  const carry = carryStore(tabStorage());
+  const keepForSwitch = () => {
+    const example = EXAMPLES.find((e) => pane.shows.textContent !== '' && pane.shows.textContent === translate(e.shows));
+    carry.keep({
+      qasm: editor.text(), fields: settings.fields(), target: device.target() ?? null,
+      exampleSet: settings.exampleSet(), example: example?.id ?? null,
+    });
+  };
   const frame = buildFrame(root, {
     desktop, hasService: Boolean(service), statusLine: status.line, examples: controls.examples,
-    controls: [controls.predictLabel, controls.run, controls.cancel, controls.later],
+    controls: [controls.predictLabel, controls.run, controls.cancel, controls.later], beforeSwitch: keepForSwitch,
   });
 
   const chooseWhere = (where) => {
@@ -106,7 +120,7 @@ export function mountPage(root) {
     const engine = state.where === 'service' && service ? service : local;
     try {
       const listed = (await engine.methods()).methods ?? [];
-      const kept = select.value;
+      const kept = settings.takeWantedMethod() ?? select.value;
       const options = [{ value: 'auto', text: 'auto', title: translate('frame.auto_title') }];
       for (const m of listed) {
         if (m.available === false) continue;
@@ -192,6 +206,8 @@ export function mountPage(root) {
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
   });
   pane.attach(editor);
+  // Another program in the editor: what an example set, and the user left alone, goes with it.
+  editor.onChange((update) => { if (replacesWholeText(update)) settings.forgetExample(); });
   editor.setHeldLines(heldLines);
   // An edit drawn on the diagram replaces the engine's range of the editor's text in one change,
   // so undo takes it back in one step. (Refused while a proposal is under review once the
@@ -249,16 +265,23 @@ export function mountPage(root) {
   governPredict(flags, controls.predictCheck, () => { try { return storage?.getItem(PREDICT_KEY) === '1'; } catch { return false; } });
   flags.apply();
 
-  // Start: the program of a link, else the draft kept here, else the first example.
+  // Start: what a change of language carried, else the program of a link, else the draft kept
+  // here, else the first example.
   const stored = draft.stored();
-  if (linked !== null) {
+  const carried = carry.take();
+  if (carried) {
+    flow.fillJob({ qasm: carried.qasm, target: carried.target ?? null });
+    settings.restore(carried.fields);
+    settings.markExample(carried.exampleSet ?? null);
+    const example = EXAMPLES.find((e) => e.id === carried.example);
+    if (example) pane.shows.textContent = translate(example.shows);
+  } else if (linked !== null) {
     flow.fillJob({ qasm: linked });
     pane.shows.textContent = translate('frame.from_link');
   } else if (stored) {
     editor.setText(stored);
   } else {
-    flow.fillJob(EXAMPLES[0].job);
-    pane.shows.textContent = translate(EXAMPLES[0].shows);
+    flow.fillExample(EXAMPLES[0]);
   }
   globalThis.addEventListener?.('pagehide', () => draft.write(editor.text()));
   // On the desktop the update banner stands before the header; it asks once, 3 s after start.

@@ -43,6 +43,15 @@ export const handMarkers = StateField.define({
   },
 });
 
+// Whether an update replaced the whole of a text that was not empty (another program put in,
+// a paste over everything, everything deleted), as opposed to an edit within it.
+export function replacesWholeText(update) {
+  const before = update.startState.doc.length;
+  let whole = false;
+  update.changes.iterChangedRanges((fromA, toA) => { if (fromA === 0 && toA === before) whole = true; });
+  return before > 0 && whole;
+}
+
 export function createEditor(host, options = {}) {
   const { nonce = '', engine, inputs, badge, onRun, onCancel, inFlight, onDocChanged, onEdited, onStuck, onLintOk } = options;
   const handsGutter = new Compartment();

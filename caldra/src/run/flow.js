@@ -9,7 +9,7 @@
 // `device` is the Device section (targetsPanel): a job's target is set there, the plan's
 // placement shown there, and a run on the job service takes its target for the service.
 //   -> { buildRequest(), fillJob(job), startRun(), runNow(prediction), cancelRun(), refreshPlan(),
-//        schedulePlan(), chooseExample(id) }
+//        schedulePlan(), chooseExample(id), fillExample(example) }
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { EXAMPLES } from './examples.js';
@@ -68,12 +68,18 @@ export function runFlow({
     }
   };
 
+  // An example's job fills the fields, which remember what it set (to clear it when another
+  // program comes); its sentence shows under the editor.
+  const fillExample = (example) => {
+    fillJob(example.job);
+    settings.markExample?.();
+    shows.textContent = translate(example.shows);
+  };
+
   const chooseExample = (id) => {
     const example = EXAMPLES.find((e) => e.id === id);
     if (!example) return false;
-    const took = recordOrigin(`the example ${translate(example.title)}`, () => fillJob(example.job));
-    if (took) shows.textContent = translate(example.shows);
-    return took;
+    return recordOrigin(`the example ${translate(example.title)}`, () => fillExample(example));
   };
   controls.examples.addEventListener('change', () => {
     const id = controls.examples.value;
@@ -218,5 +224,5 @@ export function runFlow({
   settings.node.addEventListener('input', schedulePlan);
   settings.node.addEventListener('change', schedulePlan);
 
-  return { buildRequest, fillJob, startRun, runNow, cancelRun, refreshPlan, schedulePlan, chooseExample };
+  return { buildRequest, fillJob, startRun, runNow, cancelRun, refreshPlan, schedulePlan, chooseExample, fillExample };
 }

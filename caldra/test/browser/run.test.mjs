@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { skip, fileSession, freshPage } from './support.mjs';
+import zhExamples from '../../src/strings/zh-CN/examples.js';
 
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
@@ -523,5 +524,58 @@ test('a Shots or Seed field that is no whole number in its range stops Run: its 
   assert.equal(runs.length, 1, 'no refused value was sent');
   assert.equal(runs[0].shots, 100);
   assert.equal('seed' in runs[0], false);
+  await page.close();
+});
+
+test('what an example set leaves with its program unless edited; a change of language keeps the settings and the sentence', { skip }, async () => {
+  const page = await fresh();
+  const asked = watchInvokes(page);
+  await open(page);
+  const fields = () => page.evaluate(() => ['ca-shots', 'ca-seed', 'ca-obs', 'ca-amps', 'ca-method'].map((id) => document.getElementById(id).value));
+  const one = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nbit[1] c;\nh q[0];\nc = measure q;\n';
+  const openFile = async (name, program) => {
+    await page.setInputFiles('#ca-open-file', { name, mimeType: 'text/plain', buffer: Buffer.from(program) });
+    await page.waitForFunction((t) => window.caldra.view.state.doc.toString() === t, program);
+  };
+  // The Bell pair of the first start set Shots and two observables of two qubits; the user's own
+  // one-qubit program runs without them.
+  await openFile('one.qasm', one);
+  assert.deepEqual(await fields(), ['', '', '', '', 'auto']);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  const sent = JSON.parse(asked.filter((a) => a.name === 'run_job').at(-1).args.request);
+  assert.deepEqual([sent.qasm, 'shots' in sent, 'observables' in sent], [one, false, false]);
+
+  // A field the user edited stays; a paste over the whole text is another program too.
+  await page.selectOption('#ca-example', 'bell');
+  await page.fill('#ca-obs', 'Z0');
+  await page.click('#ca-editor .cm-content');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.insertText(one);
+  assert.equal(await editorText(page), one);
+  assert.deepEqual(await fields(), ['', '', 'Z0', '', 'auto']);
+
+  // Across a change of language: the program, the example's fields, the user's seed and method,
+  // and the example's sentence, in the new language.
+  await page.selectOption('#ca-example', 'qft');
+  await page.fill('#ca-seed', '7');
+  await page.waitForFunction(() => document.querySelector('#ca-method option[value="exact"]') !== null);
+  await page.selectOption('#ca-method', 'exact');
+  const qft = await editorText(page);
+  const before = await fields();
+  await Promise.all([page.waitForEvent('load'), page.selectOption('#ca-lang', 'zh-CN')]);
+  await page.waitForFunction(() => window.caldra !== undefined && document.documentElement.lang === 'zh-CN');
+  await page.waitForFunction(() => document.getElementById('ca-method').value === 'exact');
+  assert.equal(await editorText(page), qft);
+  assert.deepEqual(await fields(), before);
+  assert.deepEqual(before.slice(0, 4), ['2000', '7', '', '000, 001, 010, 011']);
+  assert.equal(await text(page, '#ca-shows'), zhExamples['examples.qft_shows']);
+  // What the example set is still known as the example's: another program takes it away.
+  await openFile('one.qasm', one);
+  assert.deepEqual(await fields(), ['', '7', '', '', 'exact']);
+  // A reload that is no change of language starts from the draft, the settings empty.
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.deepEqual((await fields()).slice(0, 4), ['', '', '', '']);
   await page.close();
 });
