@@ -30,6 +30,17 @@ function segment(where, text, { pressed = false, disabled = false } = {}) {
   });
 }
 
+// The heights of the bars that stay in view, as properties of `target` that the stylesheet's
+// scroll padding reads; kept as the bars wrap.
+function keepHeights(target, bars) {
+  const Observer = globalThis.ResizeObserver;
+  if (!target?.style || !Observer) return;
+  const observer = new Observer(() => {
+    for (const [name, bar] of Object.entries(bars)) target.style.setProperty(`--${name}`, `${bar.offsetHeight}px`);
+  });
+  for (const bar of Object.values(bars)) observer.observe(bar);
+}
+
 // Builds the frame into `root` and answers its parts by name. `examples` goes after the brand,
 // `controls` (the run controls, in order) after the run-on segments; `beforeSwitch` runs before
 // a change of language reloads the page.
@@ -55,5 +66,6 @@ export function buildFrame(root, { desktop, hasService, statusLine, examples = n
 
   root.classList.add('ca');
   root.replaceChildren(header, slots.course, grid, footer);
+  keepHeights(root.ownerDocument?.documentElement, { 'ca-top-height': header, 'ca-foot-height': footer });
   return { header, where, segments: { local, service }, slots, signer, footer };
 }

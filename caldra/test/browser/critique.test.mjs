@@ -79,6 +79,38 @@ test('the critique: chips, the Clifford badge and the fidelity; smells placed, s
   await page.close();
 });
 
+test('the status line stays in view: Fix, Copy link, Save and Run say what they did where the user looks', { skip }, async () => {
+  const page = await panePage(session);
+  await withProgram(page, SMELLY);
+  const inView = async (selector, what) => {
+    const box = await page.locator(selector).boundingBox();
+    const { width, height } = page.viewportSize();
+    assert.ok(box && box.width > 0 && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+      `${selector} after ${what} at ${width}×${height}: ${JSON.stringify(box)}`);
+  };
+  const said = async (what, act, pattern) => {
+    await page.evaluate(() => { document.querySelector('.ca-status').textContent = ''; });
+    await act();
+    await page.waitForFunction((p) => new RegExp(p).test(document.querySelector('.ca-status').textContent), pattern.source);
+    await inView('.ca-status', what);
+  };
+  for (const [width, height] of [[1440, 960], [800, 600]]) {
+    await page.setViewportSize({ width, height });
+    await said('Fix', () => page.click('#ca-critique .ca-fix'), /^Versions: /);
+    // A clipboard that refuses puts the link itself in the status line.
+    await said('Copy link', () => page.click('#ca-copy-link'), /^(Copied a link|http)/);
+    await said('Save', () => page.click('#ca-save'), /^Saved \//);
+    await page.fill('#ca-shots', '-5');
+    await said('a refused Run', () => page.click('#ca-run'), /^Shots takes a whole number/);
+    await page.fill('#ca-shots', '');
+    // A run shows its result without taking the Run button out of reach.
+    await said('a Run', () => page.click('#ca-run'), /^Done on this computer/);
+    await inView('#ca-run', 'a Run');
+    if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, `-status-${width}.png`) });
+  }
+  await page.close();
+});
+
 test('Classically prices each route and marks the cheapest', { skip }, async () => {
   const page = await panePage(session);
   await withProgram(page, SMELLY);
