@@ -219,7 +219,7 @@ export function mountPage(root) {
     editor.view.dispatch({ changes: { from, to, insert: String(insert ?? '') } });
     return true;
   };
-  const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus });
+  const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus, undo: editor.undo, redo: editor.redo });
   const circuit = circuitPane({
     engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop,
     palette: visual.node, onRedraw: (drawing) => visual.attach(drawing, drawing.geometry),

@@ -7,8 +7,12 @@
 // wireAt(geometry, y), columnAt(geometry, x), opsInColumns(geometry, a, b, leaveOut),
 // lastOperation(geometry), insertEdit(geometry, entry, point), drawingPoint(svg, x, y): the
 //   position rules, in drawing coordinates.
-// visualEditor({ engine, text, apply, status }) -> { node, attach(drawing, geometry), bind(diagram) }
-//   apply(answer) -> false when the edit was not applied; status(message, kind "" | "ok" | "bad").
+// historyStep(event) -> "undo", "redo" or null: Ctrl (or ⌘) with Z, Shift and Z, or Y.
+// visualEditor({ engine, text, apply, status, undo, redo }) -> { node, attach(drawing, geometry),
+//   bind(diagram) }
+//   apply(answer) -> false when the edit was not applied; status(message, kind "" | "ok" | "bad");
+//   undo() and redo() step the editor's own history, so a drawn edit is taken back from the
+//   diagram as it is from the editor.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 
@@ -90,7 +94,15 @@ const upperFirst = (text) => (text ? text.charAt(0).toUpperCase() + text.slice(1
 const ARROWS = { ArrowUp: -1, ArrowDown: 1 };
 const KEYS = new Set(['Delete', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', ' ']);
 
-export function visualEditor({ engine, text, apply, status = () => {} }) {
+export function historyStep(event) {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return null;
+  const key = String(event.key ?? '').toLowerCase();
+  if (key === 'z') return event.shiftKey ? 'redo' : 'undo';
+  if (key === 'y' && !event.shiftKey) return 'redo';
+  return null;
+}
+
+export function visualEditor({ engine, text, apply, status = () => {}, undo = () => {}, redo = () => {} }) {
   let drawing = null;
   let geometry = null;
   let container = null;
@@ -98,6 +110,9 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
   let selected = null;
   let selectNext = null;
   let press = null;
+  // After an undo or redo from the diagram, the redrawn diagram keeps the focus, so the next
+  // Ctrl-Z goes on where the last one went.
+  let keepFocus = false;
 
   const chips = paletteGates.map((entry) => {
     const chip = element('button', {
@@ -119,6 +134,7 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
   const node = element('div', {
     id: 'ca-palette', class: 'ca-palette', role: 'toolbar', 'aria-label': translate('visual_edit.palette_label'),
   }, element('span', { class: 'ca-k', text: translate('visual_edit.edit_by_drawing') }), chips, deleteButton);
+  node.addEventListener('keydown', onHistoryKey);
 
   function arm(entry) {
     armed = entry;
@@ -181,7 +197,19 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
     item.focus?.();
   }
 
+  // Ctrl-Z and Ctrl-Y (Ctrl-Shift-Z) in the palette or the diagram step the editor's history.
+  function onHistoryKey(event) {
+    const step = historyStep(event);
+    if (!step) return false;
+    event.preventDefault?.();
+    keepFocus = Boolean(container);
+    if (step === 'undo') undo();
+    else redo();
+    return true;
+  }
+
   function onKey(event) {
+    if (onHistoryKey(event)) return;
     const item = gateOf(event.target);
     if (!item || !attached() || !KEYS.has(event.key)) return;
     event.preventDefault?.();
@@ -275,6 +303,8 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
     }
     selectNext = null;
     if (chosen) select(chosen);
+    else if (keepFocus && container && !container.contains(container.ownerDocument?.activeElement)) container.focus?.({ preventScroll: true });
+    keepFocus = false;
   }
 
   function bind(diagram) {

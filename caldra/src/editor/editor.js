@@ -12,14 +12,14 @@
 //   onEdited     () => void, on every change of the document (the versions panel hears it)
 //   onStuck      () => void, when a lint problem has stood for the stuck delay
 //   onLintOk     () => void, after every good check (the frame hides the stuck offer)
-// answers { view, text(), setText(text), forceLint(), inputsChanged(), focus(), onChange(listener),
+// answers { view, text(), setText(text), forceLint(), inputsChanged(), focus(), undo(), redo(), onChange(listener),
 //           setReadOnly(on), setHandsGutter(extension), setHeldLines(extension), setHandMarkers(set) }
 import { EditorState, Compartment, StateEffect, StateField, RangeSet } from '@codemirror/state';
 import {
   EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection,
 } from '@codemirror/view';
 import { indentOnInput, bracketMatching, syntaxHighlighting } from '@codemirror/language';
-import { history, defaultKeymap, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { history, defaultKeymap, historyKeymap, indentWithTab, undo, redo } from '@codemirror/commands';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
 import { linter, lintGutter, forceLinting } from '@codemirror/lint';
@@ -112,6 +112,9 @@ export function createEditor(host, options = {}) {
     forceLint: relint,
     inputsChanged: relint,
     focus: () => view.focus(),
+    // The editor's own history, for the diagram's Ctrl-Z and Ctrl-Y.
+    undo: () => undo(view),
+    redo: () => redo(view),
     onChange: (listener) => { changeListeners.push(listener); },
     setReadOnly: (on) => view.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(Boolean(on))) }),
     setHandsGutter: (extension) => view.dispatch({ effects: handsGutter.reconfigure(extension ?? []) }),

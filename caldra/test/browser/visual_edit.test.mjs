@@ -74,6 +74,21 @@ test('the palette between the head and the diagram; an H dropped on wire 1 is wr
   await page.evaluate(() => window.caldra.view.focus());
   await page.keyboard.press('Control+z');
   assert.equal(await text(page), BELL);
+
+  // Right after a drop the drawn gate has the focus: Ctrl-Z there takes the edit back through the
+  // editor's history, and the redrawn diagram keeps the focus for Ctrl-Y and Ctrl-Shift-Z.
+  const withX = BELL.replace('cx q[0], q[1];\n', 'cx q[0], q[1];\nx q[1];\n');
+  await page.waitForFunction(() => document.querySelectorAll('#ca-diagram .qc-item[data-op]').length === 2);
+  await dropChip(page, 'x', 600, 65);
+  await waitSelected(page, 2);
+  assert.equal(await text(page), withX);
+  for (const [keys, want] of [['Control+z', BELL], ['Control+y', withX], ['Control+z', BELL], ['Control+Shift+z', withX]]) {
+    await page.keyboard.press(keys);
+    assert.equal(await text(page), want, keys);
+    await page.waitForFunction(() => document.getElementById('ca-diagram').contains(document.activeElement)
+      && !document.activeElement.closest('.qc-item:not([data-op])'));
+  }
+  assert.equal(await page.evaluate(() => window.caldra.view.hasFocus), false, 'the diagram kept the focus');
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });

@@ -5,7 +5,7 @@ import { installFakeDom } from './fake_dom.mjs';
 installFakeDom();
 const { drawCircuit } = await import('../../src/circuit/draw.js');
 const {
-  paletteGates, wireAt, columnAt, opsInColumns, lastOperation, insertEdit, drawingPoint, visualEditor, GATE_TYPE,
+  paletteGates, wireAt, columnAt, opsInColumns, lastOperation, insertEdit, drawingPoint, visualEditor, GATE_TYPE, historyStep,
 } = await import('../../src/circuit/visual_edit.js');
 
 const settle = () => new Promise((r) => setImmediate(r));
@@ -343,4 +343,22 @@ test('nothing is edited before a drawing shows, nor on a drawing the diagram no 
   diagram.dispatch('drop', drop.event);
   await settle();
   assert.deepEqual(sent, []);
+});
+
+test('Ctrl-Z and Ctrl-Y in the diagram step the editor\'s history; the gate keys stay the gates\'', () => {
+  for (const [keys, step] of [
+    [{ key: 'z', ctrlKey: true }, 'undo'], [{ key: 'z', metaKey: true }, 'undo'], [{ key: 'Z', ctrlKey: true, shiftKey: true }, 'redo'],
+    [{ key: 'y', ctrlKey: true }, 'redo'], [{ key: 'z' }, null], [{ key: 'z', ctrlKey: true, altKey: true }, null],
+    [{ key: 'Y', ctrlKey: true, shiftKey: true }, null], [{ key: 'Delete', ctrlKey: true }, null],
+  ]) assert.equal(historyStep(keys), step, JSON.stringify(keys));
+  const steps = [];
+  const s = visualEditor({ engine: {}, text: () => '', apply: () => true, undo: () => steps.push('undo'), redo: () => steps.push('redo') });
+  const diagram = document.createElement('div');
+  s.bind(diagram);
+  for (const extra of [{ key: 'z', ctrlKey: true }, { key: 'y', ctrlKey: true }]) {
+    const { seen, event: e } = event({ target: diagram, ...extra });
+    diagram.dispatch('keydown', e);
+    assert.equal(seen.prevented, true);
+  }
+  assert.deepEqual(steps, ['undo', 'redo']);
 });
