@@ -25,7 +25,7 @@ import { draftKeeper } from './program/draft.js';
 import { carryStore } from './run/carry.js';
 import { targetsPanel } from './device/panel.js';
 import { qecPanel } from './qec/pane.js';
-import { FeatureFlags, governPredict } from './flags.js';
+import { FeatureFlags, governPredict, featuresView } from './flags.js';
 import { ProposalRules, selectedLines, holdChanges } from './program/rules.js';
 import { heldLines } from './editor/held_lines.js';
 import { pageAids } from './aids.js';
@@ -262,6 +262,8 @@ export function mountPage(root) {
     engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
   });
 
+  // The switches stand where the study panel will hold them, last in the side column.
+  show('study', featuresView(flags));
   governPredict(flags, controls.predictCheck, () => { try { return storage?.getItem(PREDICT_KEY) === '1'; } catch { return false; } });
   flags.apply();
 

@@ -213,3 +213,37 @@ test('the Found pane waits with its empty text, and a feature stored off hides i
   assert.equal(await page.evaluate(() => document.getElementById('caldra').classList.contains('ca-off-critique')), true);
   await page.close();
 });
+
+test('the feature switches stand last in the side column: one turned off hides its aid, and stays off after a reload', { skip }, async () => {
+  const page = await panePage(session);
+  const seen = await page.evaluate(() => ({
+    last: document.querySelector('.ca-side > :last-child #ca-features') !== null,
+    summary: document.querySelector('#ca-features > summary').textContent,
+    note: document.getElementById('ca-flags-note').textContent,
+    boxes: [...document.querySelectorAll('#ca-flags input')].map((b) => [b.id, b.checked, b.disabled]),
+  }));
+  assert.equal(seen.last, true);
+  assert.equal(seen.summary, 'Features');
+  assert.equal(seen.note, 'Turn any feature off; the Caldra keeps your choice in this browser.');
+  assert.deepEqual(seen.boxes.map(([id]) => id), ['critique', 'assistant_asks', 'alternatives', 'predict_first', 'workbench', 'rules',
+    'shortcuts', 'novelty', 'taste', 'rewrites', 'convergence'].map((name) => `ca-flag-${name}`));
+  assert.ok(seen.boxes.every(([, checked, disabled]) => checked && !disabled));
+  await page.click('#ca-features > summary');
+  assert.equal(await page.isVisible('#ca-critique'), true);
+  await page.uncheck('#ca-flag-critique');
+  assert.equal(await page.isVisible('#ca-critique'), false);
+  assert.equal(await page.isVisible('.ca-predict-first'), true);
+  await page.uncheck('#ca-flag-predict_first');
+  assert.equal(await page.isVisible('.ca-predict-first'), false);
+  await page.reload();
+  await page.waitForSelector('#ca-diagram svg.qc');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('ca-flag-critique').checked, document.getElementById('ca-flag-predict_first').checked,
+    document.getElementById('ca-flag-rules').checked]), [false, false, true]);
+  assert.equal(await page.isVisible('#ca-critique'), false);
+  assert.equal(await page.isVisible('.ca-predict-first'), false);
+  // Turned on again, the aid comes back.
+  await page.click('#ca-features > summary');
+  await page.check('#ca-flag-critique');
+  assert.equal(await page.isVisible('#ca-critique'), true);
+  await page.close();
+});
