@@ -6,7 +6,7 @@
 // targetsPanel({ engine, changed(target), say(message, tone), desktop, storage })
 //   -> { node (#ca-device), target(), forService(), refresh(), set(target), showPlacement(placement, noise) }
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, counted } from '../translate.js';
 import { colourMeasures, measureById } from './figures.js';
 import { deviceLegend, deviceMap, deviceTable } from './map.js';
 
@@ -214,7 +214,7 @@ export function targetsPanel({ engine, changed = () => {}, say = () => {}, deskt
     const fixed = (v) => (typeof v === 'number' && Number.isFinite(v) ? v.toFixed(4) : '—');
     placedLine.textContent = translate('device.placed', {
       layout: layout.join(', '), ending: differs ? translate('device.ending_on', { layout: final.join(', ') }) : '',
-      swaps: shown.swaps ?? 0, success: fixed(shown.expected_success), fewest: fixed(shown.fewest_swaps?.expected_success),
+      swaps: counted('frame.count_swaps', shown.swaps ?? 0), success: fixed(shown.expected_success), fewest: fixed(shown.fewest_swaps?.expected_success),
       noise: noise ? translate('device.placed_noise', { channels: noise.channels ?? 0, ns: Math.round(Number(noise.duration_ns) || 0) }) : '',
     });
   }
