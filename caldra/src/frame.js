@@ -11,6 +11,13 @@ export const SIDE_SLOTS = [
   'versions', 'assistant', 'answers', 'history', 'study',
 ];
 
+// The page names a service when its data-service holds an address (the build puts an empty one,
+// or none at all, when there is no service).
+export const serviceNamed = (root) => {
+  const named = String(root?.dataset?.service ?? '').trim();
+  return named !== '' && named !== '@SERVICE_URL@';
+};
+
 const slot = (name) => element('div', { 'data-panel': name, hidden: true });
 
 // `beforeSwitch` runs before the page reloads in the chosen language.
@@ -43,13 +50,15 @@ function keepHeights(target, bars) {
 
 // Builds the frame into `root` and answers its parts by name. `examples` goes after the brand,
 // `controls` (the run controls, in order) after the run-on segments; `beforeSwitch` runs before
-// a change of language reloads the page.
+// a change of language reloads the page. The service segment shows only when the page names a
+// service (`data-service`), disabled while there is no service engine.
 export function buildFrame(root, { desktop, hasService, statusLine, examples = null, controls = [], beforeSwitch }) {
   const embedded = root.hasAttribute('data-embedded');
   const title = element(embedded ? 'span' : 'h1', { class: 'ca-title', text: translate('frame.caldra') });
   const brand = element('div', { class: 'ca-brand' }, element('span', { class: 'ca-mark', text: '⟨ψ⟩', 'aria-hidden': 'true' }), title);
   const local = segment('local', translate(desktop ? 'frame.this_computer' : 'frame.this_browser'), { pressed: true });
   const service = segment('service', translate('frame.the_service'), { disabled: !hasService });
+  service.hidden = !serviceNamed(root);
   const where = element('div', { class: 'ca-where', role: 'group', 'aria-label': translate('frame.run_on') }, local, service);
   const header = element('header', { class: 'ca-top' }, brand, examples, where, controls, languageSelect(beforeSwitch));
 

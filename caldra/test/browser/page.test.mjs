@@ -79,6 +79,8 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
     ['service', 'The service', true, 'ca-seg', 'false'],
   ]);
   assert.deepEqual(seen.group, ['group', 'Run on']);
+  // The build names no service: its segment does not show at all.
+  assert.equal(await page.isVisible('.ca-seg[data-where="service"]'), false);
   assert.equal(seen.signer, `Signs as ${did.slice(0, 32)}… (this computer’s key)`);
   assert.deepEqual(seen.status, ['status', 'polite']);
   assert.equal(seen.note, null);
@@ -172,15 +174,18 @@ test('choosing a language stores it and reloads in it', { skip }, async () => {
   await page.close();
 });
 
-test('data-embedded makes the title a span', { skip }, async () => {
+test('data-embedded makes the title a span; a named service shows its segment, disabled without a client', { skip }, async () => {
   const page = await fresh({ bridge: true });
   await page.route(`${session.desktop.url}/`, async (route) => {
     const response = await route.fetch();
-    await route.fulfill({ response, body: (await response.text()).replace('<main id="caldra"', '<main id="caldra" data-embedded') });
+    await route.fulfill({ response, body: (await response.text()).replace('<main id="caldra"', '<main id="caldra" data-embedded')
+      .replace('data-service=""', 'data-service="https://jobs.example"') });
   });
   await page.goto(`${session.desktop.url}/`);
   await started(page);
   assert.equal(await page.evaluate(() => document.querySelector('.ca-title').tagName), 'SPAN');
+  assert.equal(await page.isVisible('.ca-seg[data-where="service"]'), true);
+  assert.equal(await page.isDisabled('.ca-seg[data-where="service"]'), true);
   await page.close();
 });
 

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { splitList, requestFrom, runTitle, leadingInteger, settingsProblem } from '../../src/run/request.js';
 import { EXAMPLES } from '../../src/run/examples.js';
+import { translateIn } from '../../src/translate.js';
 import { authorshipText, refusalBlocks } from '../../src/run/result_view.js';
 import { installFakeDom } from './fake_dom.mjs';
 
@@ -115,4 +116,13 @@ test('a Shots or Seed field that is not a whole number in its range stops the ru
     [{ seed: '', bad: { seed: true } }, 'seed', seed],
     [{ shots: '-5', seed: '-1' }, 'shots', shots],
   ]) assert.deepEqual(problem(values), { field, message }, JSON.stringify(values));
+});
+
+test('the examples\' titles name what they show, in both locales, and no engine', () => {
+  const qft = EXAMPLES.find((e) => e.id === 'qft');
+  assert.equal(translateIn('en', qft.title), 'Quantum Fourier transform, 3 qubits');
+  assert.equal(translateIn('zh-CN', qft.title), '量子傅里叶变换，3 个量子比特');
+  for (const locale of ['en', 'zh-CN']) {
+    for (const example of EXAMPLES) assert.doesNotMatch(translateIn(locale, example.title), /Rodavar/, `${locale} ${example.id}`);
+  }
 });
