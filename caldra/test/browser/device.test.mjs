@@ -101,6 +101,17 @@ test('an import: a device file read, kept under "Imported here", chosen and said
   await page.setInputFiles('#ca-target-file', { name: 'bad.json', mimeType: 'application/json', buffer: Buffer.from('{}') });
   await waitText(page, '.ca-status', /^The snapshot did not read: /);
   assert.equal(await page.evaluate(() => Object.keys(JSON.parse(localStorage.getItem('vop.caldra.targets'))).length), 1);
+  // Said for the panel: what to choose in it, not the command line's --format.
+  assert.equal(await text(page, '.ca-status'), 'The snapshot did not read: the document is none of the formats read: device-properties, '
+    + 'instruction-target, device-capabilities, provider-describe, dynamic-architecture or a target. Choose Import… again with a file '
+    + 'in one of those formats, or a target from the list.');
+  // A file that is no JSON is said as such and never sent as a target's name.
+  const asked = [];
+  page.on('request', (r) => { if (r.url().endsWith('/invoke/target')) asked.push(r.postData()); });
+  await page.setInputFiles('#ca-target-file', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('synthetic-line-5') });
+  await waitText(page, '.ca-status', /^notes\.txt is not a JSON document: /);
+  assert.deepEqual(asked, []);
+  assert.notEqual(await page.inputValue('#ca-target'), 'synthetic-line-5');
   await page.close();
 });
 

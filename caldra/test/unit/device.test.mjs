@@ -4,6 +4,7 @@ import { installFakeDom } from './fake_dom.mjs';
 import { binOf, colourMeasures, formatDeviceValue, quantileBounds } from '../../src/device/figures.js';
 import { deviceLegend, deviceMap, deviceTable } from '../../src/device/map.js';
 import { deviceResult } from '../../src/device/result.js';
+import { importRefusal, notJson } from '../../src/device/panel.js';
 
 installFakeDom();
 
@@ -181,4 +182,13 @@ test('deviceResult: the rows, the ideal only when computed, then the notes', () 
   assert.equal(plain.querySelector('#ca-dev-ideal'), null);
   assert.equal(plain.querySelector('#ca-dev-name').textContent, 'x · calibration unnamed');
   assert.equal(plain.querySelectorAll('tr')[4].children[1].textContent, '0 channels over 0 ns, 0 ns idle');
+});
+
+test('an imported file that does not read: no JSON is caught here, and a refusal names the panel\'s choices, not --format', () => {
+  for (const [text, bad] of [['{}', false], ['{"qubits": []}', false], ['[1]', true], ['synthetic-line-5', true], ['"x"', true], ['', true], ['null', true]]) {
+    assert.equal(notJson(text), bad, text);
+  }
+  assert.equal(importRefusal('the document is none of the formats read: a, b or a target (give --format to say which)'),
+    'The snapshot did not read: the document is none of the formats read: a, b or a target. Choose Import… again with a file in one of those formats, or a target from the list.');
+  assert.equal(importRefusal('qubits: a list'), 'The snapshot did not read: qubits: a list. Choose Import… again with a file in one of those formats, or a target from the list.');
 });

@@ -43,6 +43,8 @@ export default {
   "device.imported_app": "Imported {name} ({format}): {qubits} qubits, kept in this app.",
   "device.imported_browser": "Imported {name} ({format}): {qubits} qubits, kept in this browser.",
   "device.import_failed": "The snapshot did not read: {error}",
+  "device.import_choose": ". Choose Import… again with a file in one of those formats, or a target from the list.",
+  "device.import_not_json": "{name} is not a JSON document: choose Import… again with a device’s calibration or target file, or a target from the list.",
   "device.placed": "Placed on {layout}{ending}; {swaps}; expected success {success} against {fewest} for the fewest swaps{noise}.",
   "device.ending_on": ", ending on {layout}",
   "device.placed_noise": "; {channels} noise channels over {ns} ns",

@@ -43,6 +43,8 @@ export default {
   "device.imported_app": "已导入 {name}（{format}）：{qubits} 个量子比特，保存在本应用中。",
   "device.imported_browser": "已导入 {name}（{format}）：{qubits} 个量子比特，保存在本浏览器中。",
   "device.import_failed": "无法读取该快照：{error}",
+  "device.import_choose": "。请再次点“导入…”，选择上述格式之一的文件，或从列表中选一个目标。",
+  "device.import_not_json": "{name} 不是 JSON 文档：请再次点“导入…”，选择设备的校准文件或目标文件，或从列表中选一个目标。",
   "device.placed": "放置在 {layout}{ending}；{swaps}；预期成功率 {success}，交换最少的布局为 {fewest}{noise}。",
   "device.ending_on": "，结束于 {layout}",
   "device.placed_noise": "；{channels} 个噪声信道，历时 {ns} ns",
