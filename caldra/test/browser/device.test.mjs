@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { skip, fileSession, freshPage } from './support.mjs';
+import { skip, fileSession, freshPage, labelsApart } from './support.mjs';
 
 const session = fileSession();
 
@@ -141,5 +141,20 @@ test('a run on a target: the Device block in the result', { skip }, async () => 
   await page.click('#ca-history .ca-hitem');
   await page.waitForFunction(() => document.getElementById('ca-target').value === 'synthetic-ring-8');
   assert.equal(await page.evaluate(() => document.getElementById('ca-device').open), true);
+  await page.close();
+});
+
+test('six qubits placed on the heavy-hex device with swaps: every placement label clear of the others and of the qubits', { skip }, async () => {
+  const page = await fresh();
+  const program = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[6] q;\nbit[6] c;\nh q[0];\n'
+    + [1, 2, 3, 4, 5].map((i) => `cx q[0], q[${i}];\n`).join('') + 'cx q[1], q[5];\ncx q[2], q[4];\nc = measure q;\n';
+  await page.evaluate((t) => window.caldra.fill({ qasm: t }), program);
+  await openSection(page);
+  await page.selectOption('#ca-target', 'synthetic-heavy-hex-27');
+  await waitText(page, '#ca-dev-placed', /ending on .*; \d+ swaps;/);
+  await page.waitForFunction(() => document.querySelectorAll('#ca-device-map .ca-dev-ended').length > 0);
+  const labels = await labelsApart(page, '#ca-device-map .ca-dev-l', '#ca-device-map .ca-dev-dot');
+  assert.ok(labels.length >= 7, `${labels.length} labels`);
+  await page.locator('#ca-device-map').screenshot({ path: process.env.VOP_DEVICE_SHOT ? process.env.VOP_DEVICE_SHOT.replace(/\.png$/, '-heavy-hex.png') : '/tmp/device-heavy-hex.png' });
   await page.close();
 });

@@ -1,9 +1,9 @@
 // What the side panes' browser tests share: one headless desktop and browser per test file,
 // a fresh page on the bridge (optionally in a fixed theme), and the program set through the
 // editor's own view.
-import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
+import { VIOLATIONS, bridgeScript, skip, fileSession, labelsApart } from './support.mjs';
 
-export { skip, fileSession };
+export { skip, fileSession, labelsApart };
 
 // A page with empty storage on the bridge, once the Bell pair is drawn; `theme` replaces the
 // page file's "auto"; `watch(page)` runs before the page loads.
