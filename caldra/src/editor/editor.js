@@ -24,6 +24,7 @@ import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
 import { linter, lintGutter, forceLinting } from '@codemirror/lint';
 import { translate } from '../translate.js';
+import { element } from '../element.js';
 import { qasmLanguage } from './qasm.js';
 import { qasmCompletions } from './completions.js';
 import { qasmLintSource, stuckTimer, stuckDelay } from './lint.js';
@@ -51,6 +52,8 @@ export function replacesWholeText(update) {
   update.changes.iterChangedRanges((fromA, toA) => { if (fromA === 0 && toA === before) whole = true; });
   return before > 0 && whole;
 }
+
+export const KEYS_HINT_ID = 'ca-editor-keys';
 
 export function createEditor(host, options = {}) {
   const { nonce = '', engine, inputs, badge, onRun, onCancel, inFlight, onDocChanged, onEdited, onStuck, onLintOk } = options;
@@ -86,7 +89,7 @@ export function createEditor(host, options = {}) {
       }),
       lintGutter(),
       editorTheme,
-      EditorView.contentAttributes.of({ 'aria-label': translate('frame.editor_label') }),
+      EditorView.contentAttributes.of({ 'aria-label': translate('frame.editor_label'), 'aria-describedby': KEYS_HINT_ID }),
       keymap.of(keys),
       EditorView.updateListener.of((update) => {
         if (!update.docChanged) return;
@@ -99,6 +102,8 @@ export function createEditor(host, options = {}) {
     ],
   });
   const view = new EditorView({ state, parent: host });
+  // Tab indents here and never leaves, so the way out is said while the editor has the focus.
+  host?.append?.(element('p', { class: 'ca-editor-keys', id: KEYS_HINT_ID, text: translate('frame.editor_keys') }));
 
   // A forced check runs at once even when no edit is pending.
   const relint = () => {

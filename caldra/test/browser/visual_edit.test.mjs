@@ -127,6 +127,55 @@ test('an armed CX clicked onto the diagram; a gate clicked, moved down with Arro
   await page.close();
 });
 
+test('by the keyboard alone: a chip armed and placed with arrows and Enter; Tab indents in the editor, Escape then Tab leaves it', { skip }, async () => {
+  const page = await panePage(session);
+  // Focus put on the X chip without a pointer; Enter arms it and says the keys that place it.
+  await page.focus('.ca-gate-chip[data-gate="x"]');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('.ca-gate-chip[data-gate="x"]', 'aria-pressed'), 'true');
+  assert.deepEqual(await status(page), ['Now choose a place on a wire for X: click the diagram, or move with the arrow keys and press Enter.', 'ca-status ']);
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await status(page), ['X on q1, after the last column: Enter puts it there, Escape lets it go.', 'ca-status ']);
+  assert.equal(await page.locator('#ca-diagram .qc-place').count(), 1);
+  await page.keyboard.press('ArrowLeft');
+  assert.match((await status(page))[0], /^X on q1, before column \d+: Enter puts it there, Escape lets it go\.$/);
+  await page.keyboard.press('ArrowRight');
+  // Past the last wire and the last column the place stays where it is.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await status(page), ['X on q1, after the last column: Enter puts it there, Escape lets it go.', 'ca-status ']);
+  await page.keyboard.press('Enter');
+  await waitSelected(page, 2);
+  assert.equal(await text(page), BELL.replace('cx q[0], q[1];\n', 'cx q[0], q[1];\nx q[1];\n'));
+  assert.equal(await page.getAttribute('.ca-gate-chip[data-gate="x"]', 'aria-pressed'), 'false');
+  assert.equal(await page.locator('#ca-diagram .qc-place').count(), 0);
+  // Armed again, Escape lets it go and nothing is sent.
+  await page.focus('.ca-gate-chip[data-gate="h"]');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.getAttribute('.ca-gate-chip[data-gate="h"]', 'aria-pressed'), 'false');
+  assert.equal(await page.locator('#ca-diagram .qc-place').count(), 0);
+
+  // In the editor Tab indents and stays, and the way out is said there.
+  const edited = await text(page);
+  await page.focus('#ca-editor .cm-content');
+  await page.keyboard.press('Control+Home');
+  assert.equal(await page.isVisible('#ca-editor-keys'), true);
+  assert.equal(await page.textContent('#ca-editor-keys'), 'Tab indents · Escape, then Tab, leaves the editor');
+  assert.equal(await page.getAttribute('#ca-editor .cm-content', 'aria-describedby'), 'ca-editor-keys');
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Tab');
+  assert.equal(await text(page), `      ${edited}`);
+  assert.equal(await page.evaluate(() => window.caldra.view.hasFocus), true);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => window.caldra.view.hasFocus), false);
+  assert.equal(await page.evaluate(() => document.activeElement !== document.body), true, 'the focus went on to the next control');
+  assert.equal(await page.isVisible('#ca-editor-keys'), false);
+  assert.equal(await text(page), `      ${edited}`);
+  await page.close();
+});
+
 test('a generator refuses edits by drawing: its message in the status line, the text unchanged', { skip }, async () => {
   const page = await panePage(session);
   const generator = 'OPENQASM 3.0;\ninclude "stdgates.inc";\ninput int n;\nqubit[2] q;\nh q[0];\n';

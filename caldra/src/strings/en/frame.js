@@ -92,6 +92,7 @@ export default {
   "frame.lint_dynamic": " · measures in the middle",
   "frame.problem": "problem",
   "frame.editor_label": "The OpenQASM program",
+  "frame.editor_keys": "Tab indents · Escape, then Tab, leaves the editor",
   "frame.plan": "{method} · {mib} MiB at most",
   "frame.your_prediction": "your prediction",
   "frame.running": "running",

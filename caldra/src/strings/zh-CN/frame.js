@@ -92,6 +92,7 @@ export default {
   "frame.lint_dynamic": " · 在中途测量",
   "frame.problem": "问题",
   "frame.editor_label": "OpenQASM 程序",
+  "frame.editor_keys": "Tab 缩进 · 先按 Esc 再按 Tab 可离开编辑器",
   "frame.plan": "{method} · 最多 {mib} MiB",
   "frame.your_prediction": "你的预测",
   "frame.running": "运行中",
