@@ -168,16 +168,26 @@ export function mountPage(root) {
   };
   let editor = null;
   let refreshTimer = null;
-  // The debugger re-steps after the redraw, so its step mark lands on the new drawing.
+  let refreshTurn = 0;
+  // From an edit until the drawing and its held marks show it, the diagram is aria-busy: the
+  // redraw is on its way (assistive technology waits for it, and so can a test).
+  let diagram = null;
+  const busy = (on) => { if (on) diagram?.setAttribute('aria-busy', 'true'); else diagram?.removeAttribute('aria-busy'); };
   const refreshProgramViews = () => {
+    const turn = ++refreshTurn;
+    busy(true);
     // The debugger steps again once the drawing is redrawn, so its mark lands on the new one.
-    circuit.refresh().then((drawn) => { if (drawn) debug.stale(); pane.refreshHeld(); }).finally(() => flow?.refreshPlan());
+    circuit.refresh().then((drawn) => { if (drawn) debug.stale(); return pane.refreshHeld(); }).finally(() => {
+      flow?.refreshPlan();
+      if (turn === refreshTurn && refreshTimer === null) busy(false);
+    });
     draft.write(editor.text());
     aids.stale(editor.text());
   };
   const scheduleRefresh = () => {
     clearTimeout(refreshTimer);
-    refreshTimer = setTimeout(refreshProgramViews, 250);
+    busy(true);
+    refreshTimer = setTimeout(() => { refreshTimer = null; refreshProgramViews(); }, 250);
   };
   const inputs = inputsView(() => { editor?.inputsChanged(); scheduleRefresh(); });
   const engine = withInputs(local, inputs.values, local);
@@ -216,7 +226,7 @@ export function mountPage(root) {
     const { from_utf16: from, to_utf16: to, insert } = answer?.edit ?? {};
     const length = editor.view.state.doc.length;
     if (!Number.isInteger(from) || !Number.isInteger(to) || from < 0 || from > to || to > length) return false;
-    editor.view.dispatch({ changes: { from, to, insert: String(insert ?? '') } });
+    editor.replace({ from, to, insert: String(insert ?? '') });
     return true;
   };
   const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus, undo: editor.undo, redo: editor.redo });
@@ -226,6 +236,7 @@ export function mountPage(root) {
     critiqueOn: () => flags.on('critique'), onCritique: (answer) => aids.critique.update(answer),
   });
   visual.bind(circuit.diagram);
+  diagram = circuit.diagram;
   const aids = pageAids({ engine, circuit, editor, propose: pane.propose, setStatus: status.setStatus, shows: pane.shows, storage });
   circuit.node.append(aids.critique.node, ...aids.lenses.map((lens) => lens.node));
   show('circuit', circuit.node);

@@ -12,14 +12,15 @@
 //   onEdited     () => void, on every change of the document (the versions panel hears it)
 //   onStuck      () => void, when a lint problem has stood for the stuck delay
 //   onLintOk     () => void, after every good check (the frame hides the stuck offer)
-// answers { view, text(), setText(text), forceLint(), inputsChanged(), focus(), undo(), redo(), onChange(listener),
+// answers { view, text(), setText(text), replace(changes) (one undo step of its own), forceLint(), inputsChanged(),
+//           focus(), undo(), redo(), onChange(listener),
 //           setReadOnly(on), setHandsGutter(extension), setHeldLines(extension), setHandMarkers(set) }
 import { EditorState, Compartment, StateEffect, StateField, RangeSet } from '@codemirror/state';
 import {
   EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection,
 } from '@codemirror/view';
 import { indentOnInput, bracketMatching, syntaxHighlighting } from '@codemirror/language';
-import { history, defaultKeymap, historyKeymap, indentWithTab, undo, redo } from '@codemirror/commands';
+import { history, defaultKeymap, historyKeymap, indentWithTab, undo, redo, isolateHistory } from '@codemirror/commands';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
 import { linter, lintGutter, forceLinting } from '@codemirror/lint';
@@ -105,6 +106,10 @@ export function createEditor(host, options = {}) {
   // Tab indents here and never leaves, so the way out is said while the editor has the focus.
   host?.append?.(element('p', { class: 'ca-editor-keys', id: KEYS_HINT_ID, text: translate('frame.editor_keys') }));
 
+  // A change that is not typing (another program, a drawn edit) is a step of the history of its
+  // own: undo takes back that change alone, however soon it follows or precedes typing.
+  const replace = (changes) => view.dispatch({ changes, annotations: isolateHistory.of('full') });
+
   // A forced check runs at once even when no edit is pending.
   const relint = () => {
     view.dispatch({ effects: inputsChangedEffect.of(null) });
@@ -113,7 +118,8 @@ export function createEditor(host, options = {}) {
   return {
     view,
     text: () => view.state.doc.toString(),
-    setText: (text) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: String(text ?? '') } }),
+    setText: (text) => replace({ from: 0, to: view.state.doc.length, insert: String(text ?? '') }),
+    replace,
     forceLint: relint,
     inputsChanged: relint,
     focus: () => view.focus(),

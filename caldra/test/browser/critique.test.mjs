@@ -23,7 +23,6 @@ c = measure q;
 async function withProgram(page, program) {
   const quiet = drawingQuiet(page);
   await setProgram(page, program);
-  await page.waitForTimeout(300);
   await quiet();
 }
 
@@ -187,7 +186,6 @@ test('holding lines 3 to 5 puts the markers around them, stripes them and says s
   assert.equal(await page.textContent('.ca-status'), 'Held lines 3 to 5: no proposal may change them. Delete the markers to let them go.');
   const striped = await page.evaluate(() => [...document.querySelectorAll('#ca-editor .cm-line.ca-held-line')].map((l) => l.textContent));
   assert.deepEqual(striped, ['// @lock', 'qubit[3] q;', 'bit[3] c;', 'h q[0];', '// @unlock']);
-  await page.waitForTimeout(300);
   await drawingQuiet(page)();
   const locks = await page.evaluate(() => window.caldraShell.core.invoke('locks', { name: 'held', args: '{}' }));
   assert.doesNotMatch(locks, /needs the intents and verdicts/);

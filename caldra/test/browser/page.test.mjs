@@ -216,7 +216,8 @@ test('the policy: both script hashes, a nonce new on every load, inline scripts 
     const s = document.createElement('script');
     s.textContent = 'window.inlineRan = true;';
     document.body.append(s);
-    const directive = await Promise.race([refused, new Promise((r) => setTimeout(() => r('none'), 2000))]);
+    // The wait only stops a hung test: the refusal comes at once.
+    const directive = await Promise.race([refused, new Promise((r) => setTimeout(() => r('none'), 30000))]);
     const top = getComputedStyle(document.querySelector('.ca-top')).backgroundColor;
     const body = getComputedStyle(document.body).paddingTop;
     return { before, directive, ran: window.inlineRan === true, top, body };

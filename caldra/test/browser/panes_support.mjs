@@ -27,18 +27,14 @@ export async function panePage(session, { theme = null, watch = () => {} } = {})
   return page;
 }
 
-// Answers a wait for the program refreshes to be over: no `layout` asked or answered for longer
-// than the refresh's 250 ms of quiet, so a test's first step meets the drawing it will keep.
-export function drawingQuiet(page, ms = 450) {
-  let open = 0;
-  let last = Date.now();
-  const seen = (r, step) => { if (r.url().endsWith('/invoke/layout')) { open += step; last = Date.now(); } };
-  page.on('request', (r) => seen(r, 1));
-  page.on('requestfinished', (r) => seen(r, -1));
-  page.on('requestfailed', (r) => seen(r, -1));
-  return async () => {
-    while (open > 0 || Date.now() - last < ms) await new Promise((r) => setTimeout(r, 50));
-  };
+// Answers a wait for the program refreshes to be over: the diagram is aria-busy from an edit
+// until the drawing and its held marks show it, so a test's next step meets the drawing it
+// will keep. Made before the edit it waits for (the edit marks the diagram busy at once).
+export function drawingQuiet(page) {
+  return () => page.waitForFunction(() => {
+    const diagram = document.getElementById('ca-diagram');
+    return diagram !== null && !diagram.hasAttribute('aria-busy');
+  });
 }
 
 // A CodeMirror view takes a change; the plain text area an input event.

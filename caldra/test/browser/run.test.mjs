@@ -298,8 +298,18 @@ test('Escape during a run cancels it: no verdict asked, the badge and status say
   await page.close();
 });
 
+// Counts the bridge's answered calls by name on the window; a caller's own steps after an answer
+// run before the next task, so a wait on the count meets what the answer did.
+const COUNT_ANSWERS = `(() => {
+  const real = window.caldraShell.core.invoke;
+  window.__answered = {};
+  const invoke = (name, args) => real(name, args).finally(() => { window.__answered[name] = (window.__answered[name] ?? 0) + 1; });
+  window.caldraShell = Object.freeze({ core: Object.freeze({ invoke }) });
+})();`;
+
 test('a late verify of an older result writes nothing into the newer one', { skip }, async () => {
   const page = await fresh();
+  await page.addInitScript(COUNT_ANSWERS);
   await open(page);
   let held = null;
   let heldArrived;
@@ -314,7 +324,8 @@ test('a late verify of an older result writes nothing into the newer one', { ski
   await waitText(page, '#ca-verified', /^✓ verifies/);
   const before = [await text(page, '#ca-verified'), await text(page, '#ca-signed-by')];
   await held.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ valid: false, key: 'x', signer: 'did:key:zWrong' }) });
-  await page.waitForTimeout(300);
+  // Both verifies answered: the late one's answer has been handled.
+  await page.waitForFunction(() => window.__answered.verify === 2);
   assert.deepEqual([await text(page, '#ca-verified'), await text(page, '#ca-signed-by')], before);
   assert.equal(await page.evaluate(() => document.getElementById('ca-verified').className), 'ca-badge ok');
   await page.close();
@@ -425,7 +436,8 @@ test('a linked program leaves the stored draft alone until it is edited', { skip
   await page.waitForFunction(() => window.caldra !== undefined);
   assert.equal(await editorText(page), linked);
   await waitText(page, '#ca-lint', /^3 qubits · 3 gates$/);
-  await page.waitForTimeout(600);
+  // The program refresh, which keeps the draft, has run for the link's program.
+  await page.waitForFunction(() => !document.getElementById('ca-diagram').hasAttribute('aria-busy'));
   assert.equal(await draft(), mine);
   await page.reload();
   await page.waitForFunction(() => window.caldra !== undefined);

@@ -259,7 +259,7 @@ test('the banner stands before the header on the desktop, and a desktop without 
   await page.waitForFunction(() => window.caldra !== undefined);
   const first = await page.evaluate(() => [...document.getElementById('caldra').children].slice(0, 2).map((c) => c.id || c.className));
   assert.deepEqual(first, ['ca-update', 'ca-top']);
-  await page.waitForTimeout(3500);
+  await page.waitForRequest((r) => r.url().endsWith('/invoke/update_check'), { timeout: 20000 });
   const checks = asked.filter(([name]) => name === 'update_check');
   assert.equal(checks.length, 1);
   assert.ok(checks[0][1] - opened >= 2900, `asked ${checks[0][1] - opened} ms after opening`);
