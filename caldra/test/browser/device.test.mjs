@@ -60,7 +60,7 @@ test('the section: the list, a built-in target drawn, the noise fields off, the 
   }));
   assert.deepEqual(drawn, { qubits: 5, pairs: 4, keys: 2, tables: 2, noiseOff: true, note: false, request: 'synthetic-line-5' });
   // The plan places the Bell pair: its rings on the map and the line under it.
-  await waitText(page, '#ca-dev-placed', /^Placed on \d, \d; \d+ swaps; expected success 0\.\d{4} against 0\.\d{4} for the fewest swaps; \d+ noise channels over \d+ ns\.$/);
+  await waitText(page, '#ca-dev-placed', /^Placed on \d, \d; (?:1 swap|(?!1 )\d+ swaps); expected success 0\.\d{4} against 0\.\d{4} for the fewest swaps; \d+ noise channels over \d+ ns\.$/);
   assert.equal(await page.evaluate(() => document.querySelectorAll('#ca-device-map .ca-dev-placed').length), 2);
   assert.match(await page.getAttribute('#ca-device-map svg', 'aria-label'), /; the program placed on physical qubits \d, \d$/);
   assert.match(await text(page, '#ca-plan'), /Density matrix/i);
@@ -127,7 +127,7 @@ test('a run on a target: the Device block in the result', { skip }, async () => 
   assert.equal(block[0][0], 'target');
   assert.match(block[0][1], /^synthetic-ring-8 · calibration /);
   assert.match(block[1][1], /^[0-9a-f]{64}$/);
-  assert.match(block[2][1], /^on \d, \d → \d, \d; \d+ swaps; \d+ gates in rzsxxcz$/);
+  assert.match(block[2][1], /^on \d, \d → \d, \d; (?:1 swap|(?!1 )\d+ swaps); (?:1 gate|(?!1 )\d+ gates) in rzsxxcz$/);
   assert.match(block[3][1], /^0\.\d{4} \(fewest swaps: 0\.\d{4}\)$/);
   assert.match(block[4][1], /^\d+ channels over \d+ ns, \d+ ns idle$/);
   assert.deepEqual(block[5].slice(0, 1), ['from ideal']);
@@ -151,7 +151,7 @@ test('six qubits placed on the heavy-hex device with swaps: every placement labe
   await page.evaluate((t) => window.caldra.fill({ qasm: t }), program);
   await openSection(page);
   await page.selectOption('#ca-target', 'synthetic-heavy-hex-27');
-  await waitText(page, '#ca-dev-placed', /ending on .*; \d+ swaps;/);
+  await waitText(page, '#ca-dev-placed', /ending on .*; (?:1 swap|(?!1 )\d+ swaps);/);
   await page.waitForFunction(() => document.querySelectorAll('#ca-device-map .ca-dev-ended').length > 0);
   const labels = await labelsApart(page, '#ca-device-map .ca-dev-l', '#ca-device-map .ca-dev-dot');
   assert.ok(labels.length >= 7, `${labels.length} labels`);

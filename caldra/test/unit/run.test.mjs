@@ -126,3 +126,21 @@ test('the examples\' titles name what they show, in both locales, and no engine'
     for (const example of EXAMPLES) assert.doesNotMatch(translateIn(locale, example.title), /Rodavar/, `${locale} ${example.id}`);
   }
 });
+
+test('what a change of language carries is taken once; a missing, full or garbled store carries nothing', async () => {
+  const { carryStore, CARRY_KEY } = await import('../../src/run/carry.js');
+  const map = new Map();
+  const tab = { getItem: (k) => (map.has(k) ? map.get(k) : null), setItem: (k, v) => map.set(k, String(v)), removeItem: (k) => map.delete(k) };
+  const carried = { qasm: 'OPENQASM 3.0;\n', fields: { shots: '1000', observables: 'Z0' }, target: null, exampleSet: null, example: 'bell' };
+  carryStore(tab).keep(carried);
+  assert.deepEqual(carryStore(tab).take(), carried);
+  assert.equal(carryStore(tab).take(), null, 'taken once');
+  for (const text of ['not json', '[]', '{"qasm": 3, "fields": {}}', '{"qasm": ""}']) {
+    map.set(CARRY_KEY, text);
+    assert.equal(carryStore(tab).take(), null, text);
+  }
+  const full = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('full'); }, removeItem: () => {} };
+  carryStore(full).keep(carried);
+  assert.equal(carryStore(full).take(), null);
+  assert.equal(carryStore(null).take(), null);
+});
