@@ -11,12 +11,20 @@ export const SIDE_SLOTS = [
   'versions', 'assistant', 'answers', 'history', 'study',
 ];
 
+// The page names a service when its data-service holds an address (the build puts an empty one,
+// or none at all, when there is no service).
+export const serviceNamed = (root) => {
+  const named = String(root?.dataset?.service ?? '').trim();
+  return named !== '' && named !== '@SERVICE_URL@';
+};
+
 const slot = (name) => element('div', { 'data-panel': name, hidden: true });
 
-export function languageSelect() {
+// `beforeSwitch` runs before the page reloads in the chosen language.
+export function languageSelect(beforeSwitch = () => {}) {
   const select = element('select', {
     class: 'ca-select', id: 'ca-lang', 'aria-label': translate('frame.language'),
-    onchange: (event) => setLocale(event.target.value),
+    onchange: (event) => { beforeSwitch(); setLocale(event.target.value); },
   }, Object.keys(LOCALES).map((code) =>
     element('option', { value: code, text: LOCALE_NAMES[code] ?? code, selected: code === currentLocale })));
   return select;
@@ -29,16 +37,30 @@ function segment(where, text, { pressed = false, disabled = false } = {}) {
   });
 }
 
+// The heights of the bars that stay in view, as properties of `target` that the stylesheet's
+// scroll padding reads; kept as the bars wrap.
+function keepHeights(target, bars) {
+  const Observer = globalThis.ResizeObserver;
+  if (!target?.style || !Observer) return;
+  const observer = new Observer(() => {
+    for (const [name, bar] of Object.entries(bars)) target.style.setProperty(`--${name}`, `${bar.offsetHeight}px`);
+  });
+  for (const bar of Object.values(bars)) observer.observe(bar);
+}
+
 // Builds the frame into `root` and answers its parts by name. `examples` goes after the brand,
-// `controls` (the run controls, in order) after the run-on segments.
-export function buildFrame(root, { desktop, hasService, statusLine, examples = null, controls = [] }) {
+// `controls` (the run controls, in order) after the run-on segments; `beforeSwitch` runs before
+// a change of language reloads the page. The service segment shows only when the page names a
+// service (`data-service`), disabled while there is no service engine.
+export function buildFrame(root, { desktop, hasService, statusLine, examples = null, controls = [], beforeSwitch }) {
   const embedded = root.hasAttribute('data-embedded');
   const title = element(embedded ? 'span' : 'h1', { class: 'ca-title', text: translate('frame.caldra') });
   const brand = element('div', { class: 'ca-brand' }, element('span', { class: 'ca-mark', text: '⟨ψ⟩', 'aria-hidden': 'true' }), title);
   const local = segment('local', translate(desktop ? 'frame.this_computer' : 'frame.this_browser'), { pressed: true });
   const service = segment('service', translate('frame.the_service'), { disabled: !hasService });
+  service.hidden = !serviceNamed(root);
   const where = element('div', { class: 'ca-where', role: 'group', 'aria-label': translate('frame.run_on') }, local, service);
-  const header = element('header', { class: 'ca-top' }, brand, examples, where, controls, languageSelect());
+  const header = element('header', { class: 'ca-top' }, brand, examples, where, controls, languageSelect(beforeSwitch));
 
   const slots = { course: slot('course'), program: slot('program') };
   for (const name of SIDE_SLOTS) slots[name] = slot(name);
@@ -53,5 +75,6 @@ export function buildFrame(root, { desktop, hasService, statusLine, examples = n
 
   root.classList.add('ca');
   root.replaceChildren(header, slots.course, grid, footer);
+  keepHeights(root.ownerDocument?.documentElement, { 'ca-top-height': header, 'ca-foot-height': footer });
   return { header, where, segments: { local, service }, slots, signer, footer };
 }

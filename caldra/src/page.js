@@ -6,7 +6,7 @@ import { BrowserEngine } from './engines/browser.js';
 import { buildFrame } from './frame.js';
 import { statusLine } from './status.js';
 import { translate, currentLocale } from './translate.js';
-import { createEditor } from './editor/editor.js';
+import { createEditor, replacesWholeText } from './editor/editor.js';
 import { inputsView, withInputs } from './generators/inputs.js';
 import { programPane } from './program/pane.js';
 import { circuitPane } from './circuit/pane.js';
@@ -22,9 +22,10 @@ import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
 import { draftKeeper } from './program/draft.js';
+import { carryStore } from './run/carry.js';
 import { targetsPanel } from './device/panel.js';
 import { qecPanel } from './qec/pane.js';
-import { FeatureFlags, governPredict } from './flags.js';
+import { FeatureFlags, governPredict, featuresView } from './flags.js';
 import { ProposalRules, selectedLines, holdChanges } from './program/rules.js';
 import { heldLines } from './editor/held_lines.js';
 import { pageAids } from './aids.js';
@@ -39,6 +40,10 @@ export function readStyleNonce(doc = globalThis.document) {
 
 function pageStorage() {
   try { return globalThis.localStorage ?? null; } catch { return null; }
+}
+
+function tabStorage() {
+  try { return globalThis.sessionStorage ?? null; } catch { return null; }
 }
 
 // The program a link carries in its fragment (#qasm=...), or null; an empty one is no link.
@@ -82,9 +87,18 @@ export function mountPage(root) {
   const linked = linkedProgram(globalThis.location?.hash);
   const draft = draftKeeper(storage, linked);
   const controls = runControls();
+  // A change of language reloads the page: what the user has in hand is carried over it.
+  const carry = carryStore(tabStorage());
+  const keepForSwitch = () => {
+    const example = EXAMPLES.find((e) => pane.shows.textContent !== '' && pane.shows.textContent === translate(e.shows));
+    carry.keep({
+      qasm: editor.text(), fields: settings.fields(), target: device.target() ?? null,
+      exampleSet: settings.exampleSet(), example: example?.id ?? null,
+    });
+  };
   const frame = buildFrame(root, {
     desktop, hasService: Boolean(service), statusLine: status.line, examples: controls.examples,
-    controls: [controls.predictLabel, controls.run, controls.cancel, controls.later],
+    controls: [controls.predictLabel, controls.run, controls.cancel, controls.later], beforeSwitch: keepForSwitch,
   });
 
   const chooseWhere = (where) => {
@@ -106,7 +120,7 @@ export function mountPage(root) {
     const engine = state.where === 'service' && service ? service : local;
     try {
       const listed = (await engine.methods()).methods ?? [];
-      const kept = select.value;
+      const kept = settings.takeWantedMethod() ?? select.value;
       const options = [{ value: 'auto', text: 'auto', title: translate('frame.auto_title') }];
       for (const m of listed) {
         if (m.available === false) continue;
@@ -154,16 +168,26 @@ export function mountPage(root) {
   };
   let editor = null;
   let refreshTimer = null;
-  // The debugger re-steps after the redraw, so its step mark lands on the new drawing.
+  let refreshTurn = 0;
+  // From an edit until the drawing and its held marks show it, the diagram is aria-busy: the
+  // redraw is on its way (assistive technology waits for it, and so can a test).
+  let diagram = null;
+  const busy = (on) => { if (on) diagram?.setAttribute('aria-busy', 'true'); else diagram?.removeAttribute('aria-busy'); };
   const refreshProgramViews = () => {
+    const turn = ++refreshTurn;
+    busy(true);
     // The debugger steps again once the drawing is redrawn, so its mark lands on the new one.
-    circuit.refresh().then((drawn) => { if (drawn) debug.stale(); pane.refreshHeld(); }).finally(() => flow?.refreshPlan());
+    circuit.refresh().then((drawn) => { if (drawn) debug.stale(); return pane.refreshHeld(); }).finally(() => {
+      flow?.refreshPlan();
+      if (turn === refreshTurn && refreshTimer === null) busy(false);
+    });
     draft.write(editor.text());
     aids.stale(editor.text());
   };
   const scheduleRefresh = () => {
     clearTimeout(refreshTimer);
-    refreshTimer = setTimeout(refreshProgramViews, 250);
+    busy(true);
+    refreshTimer = setTimeout(() => { refreshTimer = null; refreshProgramViews(); }, 250);
   };
   const inputs = inputsView(() => { editor?.inputsChanged(); scheduleRefresh(); });
   const engine = withInputs(local, inputs.values, local);
@@ -192,6 +216,8 @@ export function mountPage(root) {
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
   });
   pane.attach(editor);
+  // Another program in the editor: what an example set, and the user left alone, goes with it.
+  editor.onChange((update) => { if (replacesWholeText(update)) settings.forgetExample(); });
   editor.setHeldLines(heldLines);
   // An edit drawn on the diagram replaces the engine's range of the editor's text in one change,
   // so undo takes it back in one step. (Refused while a proposal is under review once the
@@ -200,16 +226,17 @@ export function mountPage(root) {
     const { from_utf16: from, to_utf16: to, insert } = answer?.edit ?? {};
     const length = editor.view.state.doc.length;
     if (!Number.isInteger(from) || !Number.isInteger(to) || from < 0 || from > to || to > length) return false;
-    editor.view.dispatch({ changes: { from, to, insert: String(insert ?? '') } });
+    editor.replace({ from, to, insert: String(insert ?? '') });
     return true;
   };
-  const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus });
+  const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus, undo: editor.undo, redo: editor.redo });
   const circuit = circuitPane({
     engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop,
     palette: visual.node, onRedraw: (drawing) => visual.attach(drawing, drawing.geometry),
     critiqueOn: () => flags.on('critique'), onCritique: (answer) => aids.critique.update(answer),
   });
   visual.bind(circuit.diagram);
+  diagram = circuit.diagram;
   const aids = pageAids({ engine, circuit, editor, propose: pane.propose, setStatus: status.setStatus, shows: pane.shows, storage });
   circuit.node.append(aids.critique.node, ...aids.lenses.map((lens) => lens.node));
   show('circuit', circuit.node);
@@ -246,19 +273,28 @@ export function mountPage(root) {
     engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
   });
 
+  // The switches stand where the study panel will hold them, last in the side column.
+  show('study', featuresView(flags));
   governPredict(flags, controls.predictCheck, () => { try { return storage?.getItem(PREDICT_KEY) === '1'; } catch { return false; } });
   flags.apply();
 
-  // Start: the program of a link, else the draft kept here, else the first example.
+  // Start: what a change of language carried, else the program of a link, else the draft kept
+  // here, else the first example.
   const stored = draft.stored();
-  if (linked !== null) {
+  const carried = carry.take();
+  if (carried) {
+    flow.fillJob({ qasm: carried.qasm, target: carried.target ?? null });
+    settings.restore(carried.fields);
+    settings.markExample(carried.exampleSet ?? null);
+    const example = EXAMPLES.find((e) => e.id === carried.example);
+    if (example) pane.shows.textContent = translate(example.shows);
+  } else if (linked !== null) {
     flow.fillJob({ qasm: linked });
     pane.shows.textContent = translate('frame.from_link');
   } else if (stored) {
     editor.setText(stored);
   } else {
-    flow.fillJob(EXAMPLES[0].job);
-    pane.shows.textContent = translate(EXAMPLES[0].shows);
+    flow.fillExample(EXAMPLES[0]);
   }
   globalThis.addEventListener?.('pagehide', () => draft.write(editor.text()));
   // On the desktop the update banner stands before the header; it asks once, 3 s after start.

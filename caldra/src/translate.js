@@ -1,6 +1,7 @@
 // The page's string lookup: the locale chosen once at load (root's data-lang, then the stored
 // choice, then the browser's languages), `translate` with fallbacks and "{name}" placeholders,
-// the language switch and the machine-assisted test.
+// the plural rule that picks a counted key (`pluralKey`, `counted`), the language switch and the
+// machine-assisted test.
 import { LOCALES } from './strings/tables.js';
 
 export const LOCALE_KEY = 'vop.caldra.locale';
@@ -64,6 +65,31 @@ export function translateIn(locale, key, values, locales = LOCALES) {
 
 export function translate(key, values) {
   return translateIn(currentLocale, key, values);
+}
+
+// The key that says a count n in `locale`: "<base>_one" where the locale's plural rule calls n
+// one (English: exactly 1; Chinese: never) and the table has it, else "<base>_other" where it
+// has that, else `base` itself.
+export function pluralKeyIn(locale, base, n, locales = LOCALES) {
+  let category = 'other';
+  try {
+    category = new Intl.PluralRules(locale).select(Number(n));
+  } catch {
+    // A locale the platform does not know counts every number as "other".
+  }
+  const has = (key) => Object.hasOwn(locales[locale] ?? {}, key) || Object.hasOwn(locales.en ?? {}, key);
+  for (const key of [`${base}_${category}`, `${base}_other`]) if (has(key)) return key;
+  return base;
+}
+
+export function pluralKey(base, n) {
+  return pluralKeyIn(currentLocale, base, n);
+}
+
+// A counted phrase such as "1 qubit" or "2 qubits": the plural key's text with {n} the count (or
+// the values' own n, such as the count written with separators).
+export function counted(base, n, values) {
+  return translate(pluralKey(base, n), { n, ...values });
 }
 
 export function isMachineAssisted(locale, locales = LOCALES) {

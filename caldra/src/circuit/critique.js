@@ -8,7 +8,7 @@
 // smellPlace(smell) -> text; smellSelection(smell, doc) -> { anchor, head } or null
 // fixSmell(smell, { engine, text, propose, setStatus, setNote }) -> the proposal's outcome or null
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, pluralKey } from '../translate.js';
 import { equivalenceLine } from '../views/equivalence.js';
 import { drawChunked } from '../views/chunked.js';
 
@@ -26,7 +26,7 @@ export function measureChips(measures, baseline = null) {
     const value = measures?.[key];
     if (!present(value) || (key === 'non_clifford' && value === 0)) continue;
     const chip = element('span', { class: 'ca-chip', 'data-k': key },
-      element('b', { text: String(value) }), ` ${label ? translate(label) : 'T'}`);
+      element('b', { text: String(value) }), ` ${label ? translate(pluralKey(label, value)) : 'T'}`);
     const was = baseline?.[key];
     const delta = present(was) ? Number(value) - Number(was) : 0;
     if (delta) {

@@ -8,7 +8,7 @@
 //   `ops` and the wires and names whose data-q is in `wires` (compared as text).
 // noteOnDrawing(container, op, message): appends " · message" to that operation's tooltip.
 import { svgElement } from './svg.js';
-import { translate } from '../translate.js';
+import { translate, counted } from '../translate.js';
 
 export const MAX_COLUMNS = 400;
 const ROW = 40;
@@ -134,7 +134,9 @@ export function drawCircuit(layout) {
 
   const svg = svgElement('svg', {
     xmlns: 'http://www.w3.org/2000/svg', width, height, viewBox: `0 0 ${Math.round(width * 100) / 100} ${height}`,
-    class: 'qc', role: 'img', 'aria-label': translate('circuit_svg.label', { qubits: n, gates, columns: columns.length }),
+    class: 'qc', role: 'img', 'aria-label': translate('circuit_svg.label', {
+      qubits: counted('frame.count_qubits', n), gates: counted('frame.count_operations', gates), columns: counted('frame.count_columns', columns.length),
+    }),
   });
   for (let q = 0; q < n; ++q) {
     const y = TOP + ROW * q;

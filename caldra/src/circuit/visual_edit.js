@@ -5,12 +5,19 @@
 //
 // paletteGates: the ten entries { name, label, params?, arity? } (arity 1 when absent).
 // wireAt(geometry, y), columnAt(geometry, x), opsInColumns(geometry, a, b, leaveOut),
-// lastOperation(geometry), insertEdit(geometry, entry, point), drawingPoint(svg, x, y): the
-//   position rules, in drawing coordinates.
-// visualEditor({ engine, text, apply, status }) -> { node, attach(drawing, geometry), bind(diagram) }
-//   apply(answer) -> false when the edit was not applied; status(message, kind "" | "ok" | "bad").
+// lastOperation(geometry), insertEdit(geometry, entry, point), insertEditAt(geometry, entry, wire,
+//   column), drawingPoint(svg, x, y): the position rules, in drawing coordinates.
+// An armed chip is also placed by keys: the arrow keys move a marked place (a wire, and the gap
+// before a drawn column or after the last) and Enter puts the gate there; Escape disarms.
+// historyStep(event) -> "undo", "redo" or null: Ctrl (or ⌘) with Z, Shift and Z, or Y.
+// visualEditor({ engine, text, apply, status, undo, redo }) -> { node, attach(drawing, geometry),
+//   bind(diagram) }
+//   apply(answer) -> false when the edit was not applied; status(message, kind "" | "ok" | "bad");
+//   undo() and redo() step the editor's own history, so a drawn edit is taken back from the
+//   diagram as it is from the editor.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
+import { svgElement } from './svg.js';
 
 export const GATE_TYPE = 'application/x-vop-quantum-gate';
 // A press moves less than this (in drawing units) before it counts as a drag.
@@ -61,15 +68,24 @@ const labelOf = (entry) => String(entry?.label ?? entry?.name ?? '');
 
 // The insert of `entry` at a drawing point, or { refused } when the drawing has too few wires.
 export function insertEdit(geometry, entry, point) {
+  return insertEditAt(geometry, entry, wireAt(geometry, point.y), columnAt(geometry, point.x));
+}
+
+// The first of the wires a gate of `arity` wires takes from wire w: down from it, and up from
+// the last wire.
+const firstWire = (geometry, w, arity) => Math.max(0, Math.min(w, geometry.n - arity));
+
+// The insert of `entry` on wire `wire` before drawn column `column` (past the last: after every
+// operation), as a place chosen by keys; { refused } when the drawing has too few wires.
+export function insertEditAt(geometry, entry, wire, column) {
   const arity = arityOf(entry);
   if (geometry.n < arity) {
     return { refused: translate('visual_edit.too_few_wires', { gate: labelOf(entry), arity, wires: geometry.n }) };
   }
-  // The gate's wires run down from the one under the point, and up from the last wire.
-  const first = Math.min(wireAt(geometry, point.y), geometry.n - arity);
+  const first = firstWire(geometry, wire, arity);
   const edit = { op: 'insert', name: entry.name, qubits: Array.from({ length: arity }, (_, i) => first + i) };
   if (Array.isArray(entry.params) && entry.params.length) edit.params = entry.params;
-  const later = opsInColumns(geometry, columnAt(geometry, point.x), geometry.cols.length);
+  const later = opsInColumns(geometry, column, geometry.cols.length);
   if (later.length) edit.before = Math.min(...later);
   else if (lastOperation(geometry) >= 0) edit.after = lastOperation(geometry);
   return { edit };
@@ -90,7 +106,15 @@ const upperFirst = (text) => (text ? text.charAt(0).toUpperCase() + text.slice(1
 const ARROWS = { ArrowUp: -1, ArrowDown: 1 };
 const KEYS = new Set(['Delete', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', ' ']);
 
-export function visualEditor({ engine, text, apply, status = () => {} }) {
+export function historyStep(event) {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return null;
+  const key = String(event.key ?? '').toLowerCase();
+  if (key === 'z') return event.shiftKey ? 'redo' : 'undo';
+  if (key === 'y' && !event.shiftKey) return 'redo';
+  return null;
+}
+
+export function visualEditor({ engine, text, apply, status = () => {}, undo = () => {}, redo = () => {} }) {
   let drawing = null;
   let geometry = null;
   let container = null;
@@ -98,6 +122,13 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
   let selected = null;
   let selectNext = null;
   let press = null;
+  // After an undo or redo from the diagram, the redrawn diagram keeps the focus, so the next
+  // Ctrl-Z goes on where the last one went.
+  let keepFocus = false;
+  // The place that keys choose for the armed entry ({ wire, column }), marked on the drawing
+  // once an arrow key moved it; null while no entry is armed.
+  let place = null;
+  let placeShown = false;
 
   const chips = paletteGates.map((entry) => {
     const chip = element('button', {
@@ -108,7 +139,8 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
       event.dataTransfer?.setData(GATE_TYPE, JSON.stringify(entry));
       if (event.dataTransfer) event.dataTransfer.effectAllowed = 'copy';
     });
-    chip.addEventListener('click', () => arm(armed === entry ? null : entry));
+    // A click from the keyboard (Enter or Space) has no pointer detail.
+    chip.addEventListener('click', (event) => arm(armed === entry ? null : entry, event.detail === 0));
     return chip;
   });
   const deleteButton = element('button', {
@@ -119,11 +151,76 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
   const node = element('div', {
     id: 'ca-palette', class: 'ca-palette', role: 'toolbar', 'aria-label': translate('visual_edit.palette_label'),
   }, element('span', { class: 'ca-k', text: translate('visual_edit.edit_by_drawing') }), chips, deleteButton);
+  node.addEventListener('keydown', (event) => { if (!onHistoryKey(event)) onPlaceKey(event); });
 
-  function arm(entry) {
+  // `byKeys`: the chip was chosen from the keyboard, so the keys that place it are said.
+  function arm(entry, byKeys = false) {
     armed = entry;
     chips.forEach((chip, i) => chip.setAttribute('aria-pressed', paletteGates[i] === entry ? 'true' : 'false'));
-    if (entry) status(translate('visual_edit.armed', { gate: entry.label }), '');
+    place = entry ? { wire: 0, column: geometry?.cols.length ?? 0 } : null;
+    placeShown = false;
+    markPlace();
+    if (entry) status(translate(byKeys ? 'visual_edit.armed_keys' : 'visual_edit.armed', { gate: entry.label }), '');
+  }
+
+  // The marked place on the drawing: a bar across the wires the gate would take, in the gap it
+  // would go into.
+  function markPlace() {
+    drawing?.svg.querySelector('.qc-place')?.remove();
+    if (!place || !placeShown || !attached() || !geometry) return;
+    const { cols, left, top, row } = geometry;
+    const arity = arityOf(armed);
+    const first = firstWire(geometry, place.wire, arity);
+    const x = place.column < cols.length ? cols[place.column].x0 : (cols.length ? cols[cols.length - 1].x1 : left) + 6;
+    drawing.svg.append(svgElement('rect', {
+      class: 'qc-place', x: x - 3, y: top + row * (first - 0.4), width: 6, height: row * (Math.min(arity, geometry.n) - 0.2),
+      rx: 2, 'aria-hidden': 'true',
+    }));
+  }
+
+  function sayPlace() {
+    const arity = arityOf(armed);
+    const first = firstWire(geometry, place.wire, arity);
+    const wires = Array.from({ length: Math.min(arity, geometry.n) }, (_, i) => `q${first + i}`).join(', ');
+    const last = place.column >= geometry.cols.length;
+    status(translate(last ? 'visual_edit.place_end' : 'visual_edit.place_before', {
+      gate: labelOf(armed), wires, column: place.column + 1,
+    }), '');
+  }
+
+  const PLACE_KEYS = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
+
+  // Keys on the armed chip: arrows move the place, Enter puts the gate there, Escape disarms.
+  function onPlaceKey(event) {
+    if (!armed || !attached() || !geometry) return false;
+    const chip = chips[paletteGates.indexOf(armed)];
+    if (event.target !== chip) return false;
+    if (event.key === 'Escape') {
+      event.preventDefault?.();
+      arm(null);
+      return true;
+    }
+    if (event.key === 'Enter') {
+      event.preventDefault?.();
+      const entry = armed;
+      const { wire, column } = place;
+      arm(null);
+      const made = insertEditAt(geometry, entry, wire, column);
+      if (made.refused) status(made.refused, 'bad');
+      else send(made.edit);
+      return true;
+    }
+    const step = PLACE_KEYS[event.key];
+    if (!step) return false;
+    event.preventDefault?.();
+    place = {
+      wire: Math.min(Math.max(place.wire + step[0], 0), Math.max(geometry.n - 1, 0)),
+      column: Math.min(Math.max(place.column + step[1], 0), geometry.cols.length),
+    };
+    placeShown = true;
+    markPlace();
+    sayPlace();
+    return true;
   }
 
   // A drawing is attached while its picture is the one the diagram shows.
@@ -181,7 +278,19 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
     item.focus?.();
   }
 
+  // Ctrl-Z and Ctrl-Y (Ctrl-Shift-Z) in the palette or the diagram step the editor's history.
+  function onHistoryKey(event) {
+    const step = historyStep(event);
+    if (!step) return false;
+    event.preventDefault?.();
+    keepFocus = Boolean(container);
+    if (step === 'undo') undo();
+    else redo();
+    return true;
+  }
+
   function onKey(event) {
+    if (onHistoryKey(event)) return;
     const item = gateOf(event.target);
     if (!item || !attached() || !KEYS.has(event.key)) return;
     event.preventDefault?.();
@@ -274,7 +383,13 @@ export function visualEditor({ engine, text, apply, status = () => {} }) {
       if (wanted !== null && item.getAttribute('data-op') === wanted) chosen = item;
     }
     selectNext = null;
+    if (place) {
+      place = { wire: Math.min(place.wire, Math.max(nextGeometry.n - 1, 0)), column: Math.min(place.column, nextGeometry.cols.length) };
+      markPlace();
+    }
     if (chosen) select(chosen);
+    else if (keepFocus && container && !container.contains(container.ownerDocument?.activeElement)) container.focus?.({ preventScroll: true });
+    keepFocus = false;
   }
 
   function bind(diagram) {

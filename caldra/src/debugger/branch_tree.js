@@ -6,7 +6,7 @@
 // branchView(cached, chosen, choose) -> the count line and the tree (or the one path), or the
 //   cached error as a note; cached = { answer } or { error }; choose(outcomes) follows a press.
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, pluralKey } from '../translate.js';
 import { fixed } from './numbers.js';
 
 export function leafFinal(leaf) {
@@ -55,7 +55,7 @@ export function branchView(cached, chosen, choose) {
   const leaves = answer.leaves ?? [];
   const count = element('p', {
     class: 'ca-note',
-    text: translate(leaves.length === 1 ? 'debugger.branch_count_one' : 'debugger.branch_count', { n: leaves.length, weights: answer.weights ?? '' }),
+    text: translate(pluralKey('debugger.branch_count', leaves.length), { n: leaves.length, weights: answer.weights ?? '' }),
   });
   if (answer.tree) {
     return element('div', {}, count,

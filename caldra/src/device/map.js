@@ -5,8 +5,11 @@ import { element } from '../element.js';
 import { svgElement } from '../circuit/svg.js';
 import { translate } from '../translate.js';
 import { binOf, formatDeviceValue, measureLabel, quantileBounds } from './figures.js';
+import { aroundPoint, placeLabels, textWidth } from '../views/labels.js';
 
 const PAD = 22;
+// The placement labels' font size (the stylesheet's .ca-dev-l).
+const LABEL_SIZE = 10;
 const one = (value) => value.toFixed(1);
 const binClass = (bin) => (bin === null ? 'ca-dev-none' : `ca-dev-b${bin}`);
 const number = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
@@ -71,11 +74,20 @@ export function deviceMap(view, measure, placement = null, width = 340) {
   });
 
   if (layout) {
+    // The rings go on first; their labels are then placed so that none covers another or a
+    // qubit, on neighbouring qubits as on lone ones.
+    const labels = [];
+    const label = (x, y, ring, text) => {
+      const w = textWidth(text, LABEL_SIZE);
+      labels.push({ text, candidates: [2, 14, 26].flatMap((gap) => aroundPoint(x, y, ring + gap, w, LABEL_SIZE + 1)) });
+    };
+    const rings = [];
     layout.forEach((physical, logical) => {
       const [x, y] = at(physical);
-      svg.append(svgElement('g', { class: 'ca-dev-placed', 'data-logical': String(logical) },
-        svgElement('circle', { cx: one(x), cy: one(y), r: one(dot + 4), class: 'ca-dev-ring' }),
-        svgElement('text', { x: one(x + dot + 4), y: one(y - dot - 3), class: 'ca-dev-l' }, `q${logical}`)));
+      const group = svgElement('g', { class: 'ca-dev-placed', 'data-logical': String(logical) },
+        svgElement('circle', { cx: one(x), cy: one(y), r: one(dot + 4), class: 'ca-dev-ring' }));
+      rings.push(group);
+      label(x, y, dot + 4, `q${logical}`);
     });
     const final = Array.isArray(placement?.final_layout) ? placement.final_layout : layout;
     const moved = final.length !== layout.length || final.some((p, i) => p !== layout[i]);
@@ -83,12 +95,32 @@ export function deviceMap(view, measure, placement = null, width = 340) {
       final.forEach((physical, logical) => {
         if (layout.indexOf(physical) === logical) return;
         const [x, y] = at(physical);
-        svg.append(svgElement('g', { class: 'ca-dev-ended', 'data-logical': String(logical) },
-          svgElement('circle', { cx: one(x), cy: one(y), r: one(dot + 7), class: 'ca-dev-ring2' }),
-          svgElement('text', { x: one(x - dot - 4), y: one(y + dot + 10), class: 'ca-dev-l', 'text-anchor': 'end' },
-            translate('device.ends', { logical }))));
+        rings.push(svgElement('g', { class: 'ca-dev-ended', 'data-logical': String(logical) },
+          svgElement('circle', { cx: one(x), cy: one(y), r: one(dot + 7), class: 'ca-dev-ring2' })));
+        label(x, y, dot + 7, translate('device.ends', { logical }));
       });
     }
+    const dots = qubits.map((q, i) => {
+      const [x, y] = at(q.qubit ?? i);
+      return { x: x - dot, y: y - dot, w: 2 * dot, h: 2 * dot, weight: 20 };
+    });
+    // A pair's line is marked by small boxes along it, so that a label keeps off it where it can.
+    const alongPairs = pairs.flatMap((pair) => {
+      const [a, b] = Array.isArray(pair.qubits) ? pair.qubits : [0, 0];
+      const [x1, y1] = at(a), [x2, y2] = at(b);
+      const steps = Math.max(1, Math.ceil(Math.hypot(x2 - x1, y2 - y1) / 4));
+      return Array.from({ length: steps + 1 }, (_, k) => ({
+        x: x1 + ((x2 - x1) * k) / steps - 1, y: y1 + ((y2 - y1) * k) / steps - 1, w: 2, h: 2,
+      }));
+    });
+    const boxes = placeLabels(labels, { marks: [...dots, ...alongPairs], bounds: { x: 0, y: 0, w, h } });
+    rings.forEach((group, i) => {
+      const box = boxes[i];
+      group.append(svgElement('text', {
+        x: one(box.x), y: one(box.y + box.h / 2), class: 'ca-dev-l', 'dominant-baseline': 'central',
+      }, labels[i].text));
+      svg.append(group);
+    });
   }
   return { svg, qubitBounds, pairBounds, measure };
 }

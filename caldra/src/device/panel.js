@@ -5,8 +5,9 @@
 //
 // targetsPanel({ engine, changed(target), say(message, tone), desktop, storage })
 //   -> { node (#ca-device), target(), forService(), refresh(), set(target), showPlacement(placement, noise) }
+// notJson(text), importRefusal(error): how an imported file that does not read is said.
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, counted } from '../translate.js';
 import { colourMeasures, measureById } from './figures.js';
 import { deviceLegend, deviceMap, deviceTable } from './map.js';
 
@@ -29,6 +30,24 @@ function keepImported(storage, imported) {
 
 const option = (value, text) => element('option', { value, text });
 const messageOf = (error) => error?.message ?? String(error);
+
+// A file that is no JSON object is no device file: said before the engine is asked (it would
+// read the text as a target's name).
+export function notJson(text) {
+  try {
+    const value = JSON.parse(text);
+    return !value || typeof value !== 'object' || Array.isArray(value);
+  } catch {
+    return true;
+  }
+}
+
+// The engine's refusal of an imported file, said for the panel: the command line's own advice
+// (a --format option) has no place here, the choices the panel offers do.
+export function importRefusal(error) {
+  const reason = String(error ?? '').replace(/\s*\(give --format[^)]*\)/, '');
+  return translate('device.import_failed', { error: reason }) + translate('device.import_choose');
+}
 
 export function targetsPanel({ engine, changed = () => {}, say = () => {}, desktop = false, storage = null }) {
   const select = element('select', { class: 'ca-input', id: 'ca-target', 'aria-label': translate('device.target_label') },
@@ -162,8 +181,13 @@ export function targetsPanel({ engine, changed = () => {}, say = () => {}, deskt
     const chosen = file.files?.[0];
     file.value = '';
     if (!chosen) return;
+    const text = await chosen.text();
+    if (notJson(text)) {
+      say(translate('device.import_not_json', { name: chosen.name }), 'bad');
+      return;
+    }
     try {
-      const answer = await engine.target(await chosen.text());
+      const answer = await engine.target(text);
       const document = answer?.document;
       const name = String(document?.name ?? answer?.summary?.name ?? chosen.name);
       imported[name] = document;
@@ -176,7 +200,7 @@ export function targetsPanel({ engine, changed = () => {}, say = () => {}, deskt
         name, format: answer?.summary?.source?.format ?? '', qubits: answer?.summary?.qubits ?? 0,
       }), 'ok');
     } catch (error) {
-      say(translate('device.import_failed', { error: messageOf(error) }), 'bad');
+      say(importRefusal(messageOf(error)), 'bad');
     }
   });
 
@@ -214,7 +238,7 @@ export function targetsPanel({ engine, changed = () => {}, say = () => {}, deskt
     const fixed = (v) => (typeof v === 'number' && Number.isFinite(v) ? v.toFixed(4) : '—');
     placedLine.textContent = translate('device.placed', {
       layout: layout.join(', '), ending: differs ? translate('device.ending_on', { layout: final.join(', ') }) : '',
-      swaps: shown.swaps ?? 0, success: fixed(shown.expected_success), fewest: fixed(shown.fewest_swaps?.expected_success),
+      swaps: counted('frame.count_swaps', shown.swaps ?? 0), success: fixed(shown.expected_success), fewest: fixed(shown.fewest_swaps?.expected_success),
       noise: noise ? translate('device.placed_noise', { channels: noise.channels ?? 0, ns: Math.round(Number(noise.duration_ns) || 0) }) : '',
     });
   }

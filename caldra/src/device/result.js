@@ -2,7 +2,7 @@
 // hash, where the program was placed, the expected success, the noise and, when it was
 // computed, how far the result lies from the ideal; then the model's statement and its notes.
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, counted } from '../translate.js';
 
 const fixed4 = (value) => (typeof value === 'number' && Number.isFinite(value) ? value.toFixed(4) : '—');
 const whole = (value) => String(Math.round(typeof value === 'number' && Number.isFinite(value) ? value : 0));
@@ -24,8 +24,8 @@ export function deviceResult(target, ideal) {
     row('device.row_hash', element('td', { class: 'mono', id: 'ca-dev-hash', title: target?.hash_is ?? null, text: String(target?.hash ?? '') })),
     row('device.row_placed', element('td', {
       text: translate('device.placed_row', {
-        layout: list(placement.layout), final: list(placement.final_layout), swaps: placement.swaps ?? 0,
-        gates: placement.native_gates ?? 0, basis: placement.basis ?? '—',
+        layout: list(placement.layout), final: list(placement.final_layout), swaps: counted('frame.count_swaps', placement.swaps ?? 0),
+        gates: counted('frame.count_gates', placement.native_gates ?? 0), basis: placement.basis ?? '—',
       }),
     })),
     row('device.row_success', element('td', {

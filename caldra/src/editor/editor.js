@@ -12,18 +12,20 @@
 //   onEdited     () => void, on every change of the document (the versions panel hears it)
 //   onStuck      () => void, when a lint problem has stood for the stuck delay
 //   onLintOk     () => void, after every good check (the frame hides the stuck offer)
-// answers { view, text(), setText(text), forceLint(), inputsChanged(), focus(), onChange(listener),
+// answers { view, text(), setText(text), replace(changes) (one undo step of its own), forceLint(), inputsChanged(),
+//           focus(), undo(), redo(), onChange(listener),
 //           setReadOnly(on), setHandsGutter(extension), setHeldLines(extension), setHandMarkers(set) }
 import { EditorState, Compartment, StateEffect, StateField, RangeSet } from '@codemirror/state';
 import {
   EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection,
 } from '@codemirror/view';
 import { indentOnInput, bracketMatching, syntaxHighlighting } from '@codemirror/language';
-import { history, defaultKeymap, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { history, defaultKeymap, historyKeymap, indentWithTab, undo, redo, isolateHistory } from '@codemirror/commands';
 import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
 import { autocompletion, closeBrackets, closeBracketsKeymap, completionKeymap } from '@codemirror/autocomplete';
 import { linter, lintGutter, forceLinting } from '@codemirror/lint';
 import { translate } from '../translate.js';
+import { element } from '../element.js';
 import { qasmLanguage } from './qasm.js';
 import { qasmCompletions } from './completions.js';
 import { qasmLintSource, stuckTimer, stuckDelay } from './lint.js';
@@ -42,6 +44,17 @@ export const handMarkers = StateField.define({
     return next;
   },
 });
+
+// Whether an update replaced the whole of a text that was not empty (another program put in,
+// a paste over everything, everything deleted), as opposed to an edit within it.
+export function replacesWholeText(update) {
+  const before = update.startState.doc.length;
+  let whole = false;
+  update.changes.iterChangedRanges((fromA, toA) => { if (fromA === 0 && toA === before) whole = true; });
+  return before > 0 && whole;
+}
+
+export const KEYS_HINT_ID = 'ca-editor-keys';
 
 export function createEditor(host, options = {}) {
   const { nonce = '', engine, inputs, badge, onRun, onCancel, inFlight, onDocChanged, onEdited, onStuck, onLintOk } = options;
@@ -77,7 +90,7 @@ export function createEditor(host, options = {}) {
       }),
       lintGutter(),
       editorTheme,
-      EditorView.contentAttributes.of({ 'aria-label': translate('frame.editor_label') }),
+      EditorView.contentAttributes.of({ 'aria-label': translate('frame.editor_label'), 'aria-describedby': KEYS_HINT_ID }),
       keymap.of(keys),
       EditorView.updateListener.of((update) => {
         if (!update.docChanged) return;
@@ -90,6 +103,12 @@ export function createEditor(host, options = {}) {
     ],
   });
   const view = new EditorView({ state, parent: host });
+  // Tab indents here and never leaves, so the way out is said while the editor has the focus.
+  host?.append?.(element('p', { class: 'ca-editor-keys', id: KEYS_HINT_ID, text: translate('frame.editor_keys') }));
+
+  // A change that is not typing (another program, a drawn edit) is a step of the history of its
+  // own: undo takes back that change alone, however soon it follows or precedes typing.
+  const replace = (changes) => view.dispatch({ changes, annotations: isolateHistory.of('full') });
 
   // A forced check runs at once even when no edit is pending.
   const relint = () => {
@@ -99,10 +118,14 @@ export function createEditor(host, options = {}) {
   return {
     view,
     text: () => view.state.doc.toString(),
-    setText: (text) => view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: String(text ?? '') } }),
+    setText: (text) => replace({ from: 0, to: view.state.doc.length, insert: String(text ?? '') }),
+    replace,
     forceLint: relint,
     inputsChanged: relint,
     focus: () => view.focus(),
+    // The editor's own history, for the diagram's Ctrl-Z and Ctrl-Y.
+    undo: () => undo(view),
+    redo: () => redo(view),
     onChange: (listener) => { changeListeners.push(listener); },
     setReadOnly: (on) => view.dispatch({ effects: readOnly.reconfigure(EditorState.readOnly.of(Boolean(on))) }),
     setHandsGutter: (extension) => view.dispatch({ effects: handsGutter.reconfigure(extension ?? []) }),

@@ -1,7 +1,7 @@
 // The editor's lint: the engine checks the program (through the generator-input wrapper, so a
 // generator is checked at its current input values); the answer becomes the badge's text and
 // class and at most one error mark, covering the whole reported line.
-import { translate } from '../translate.js';
+import { translate, counted } from '../translate.js';
 import { inputNames } from '../generators/inputs.js';
 
 const DEFAULT_STUCK_MS = 45000;
@@ -10,7 +10,9 @@ const DEFAULT_STUCK_MS = 45000;
 export function lintBadge(answer, { failed = false, text = '', values = {} } = {}) {
   if (failed) return { text: translate('frame.engine_not_loaded'), className: 'ca-badge bad' };
   if (!answer?.ok) return { text: translate('frame.problem'), className: 'ca-badge bad' };
-  let shown = translate('frame.lint', { qubits: answer.qubits, gates: answer.gates });
+  let shown = translate('frame.lint', {
+    qubits: counted('frame.count_qubits', answer.qubits), gates: counted('frame.count_gates', answer.gates),
+  });
   if (inputNames(text).length) {
     const at = Object.entries(values ?? {}).map(([name, value]) => `${name} = ${value}`).join(', ');
     shown += translate('frame.lint_at', { values: at });

@@ -7,7 +7,7 @@
 // comparePrediction(prediction, counts, omitted) -> the comparison, or null without counts
 // predictionTally(log) -> { n, right, off }
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, pluralKey } from '../translate.js';
 import { pageStorage } from './inputs.js';
 
 export const PREDICTIONS_KEY = 'vop.caldra.predictions';
@@ -25,8 +25,7 @@ export function readPrediction(bitsTyped, shareTyped, width) {
   const bits = String(bitsTyped ?? '').trim();
   if (!/^[01]+$/.test(bits)) return { error: translate('predict.not_bits'), field: 'bits' };
   if (width > 0 && bits.length !== width) {
-    const key = width === 1 ? 'predict.wrong_width_one' : 'predict.wrong_width_other';
-    return { error: translate(key, { width, length: bits.length }), field: 'bits' };
+    return { error: translate(pluralKey('predict.wrong_width', width), { width, length: bits.length }), field: 'bits' };
   }
   const typed = String(shareTyped ?? '').trim();
   const percent = typed === '' ? NaN : Number(typed);

@@ -4,11 +4,17 @@
 // plotScale(points) -> { rates, p0, p1, low, high, x(p), y(rate) }
 // thresholdPlot(points) -> the `svg.ca-frontier.ca-qec-plot`
 import { svgElement } from '../circuit/svg.js';
+import { placeLabels, textWidth } from '../views/labels.js';
 
 const LEFT = 64;
 const WIDTH = 364;
 const FLOOR = 200;
 const HEIGHT = 186;
+// The series' names: their left end, font size (the stylesheet's .ca-qec-legend, and a line's
+// room) and the moves tried, nearest first.
+const LEGEND_X = 436;
+const LEGEND_SIZE = 12;
+const LEGEND_SHIFTS = [0, -6, 6, -12, 12, -18, 18, -24, 24, -30, 30, -36, 36];
 
 export function plotScale(points) {
   const rates = [...new Set(points.map((p) => Number(p.p)))].sort((a, b) => a - b);
@@ -64,6 +70,9 @@ export function thresholdPlot(points = []) {
     svgElement('text', { x: 246, y: 234, 'text-anchor': 'middle', class: 'ca-frontier-axis' }, 'physical error rate'),
     svgElement('text', { x: 14, y: 107, 'text-anchor': 'middle', class: 'ca-frontier-axis', transform: 'rotate(-90 14 107)' },
       'logical failure rate'));
+  // Each series' name stands right of its last point, moved up or down where it would cover
+  // another's (near the threshold the lines meet).
+  const legends = [];
   distances.forEach((d, k) => {
     const series = `ca-qec-series s${k % 4}`;
     const mine = points.filter((p) => Number(p.distance) === d).sort((a, b) => Number(a.p) - Number(b.p));
@@ -79,9 +88,14 @@ export function thresholdPlot(points = []) {
         svgElement('title', {}, pointTitle(p))));
     });
     const last = at[at.length - 1];
-    if (last) {
-      svg.append(svgElement('text', { class: `${series} ca-qec-legend`, x: 436, y: last[1], 'dominant-baseline': 'middle' }, `d = ${d}`));
-    }
+    if (last) legends.push({ series, text: `d = ${d}`, y: last[1] });
+  });
+  const boxes = placeLabels(legends.map(({ text, y }) => ({
+    candidates: LEGEND_SHIFTS.map((shift) => ({ x: LEGEND_X, y: y + shift - LEGEND_SIZE / 2, w: textWidth(text, LEGEND_SIZE), h: LEGEND_SIZE })),
+  })), { bounds: { x: 0, y: 0, w: 520, h: 240 } });
+  legends.forEach(({ series, text }, i) => {
+    const y = boxes[i].y + LEGEND_SIZE / 2;
+    svg.append(svgElement('text', { class: `${series} ca-qec-legend`, x: LEGEND_X, y: Math.round(y * 100) / 100, 'dominant-baseline': 'middle' }, text));
   });
   return svg;
 }

@@ -9,11 +9,11 @@
 // `device` is the Device section (targetsPanel): a job's target is set there, the plan's
 // placement shown there, and a run on the job service takes its target for the service.
 //   -> { buildRequest(), fillJob(job), startRun(), runNow(prediction), cancelRun(), refreshPlan(),
-//        schedulePlan(), chooseExample(id) }
+//        schedulePlan(), chooseExample(id), fillExample(example) }
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { EXAMPLES } from './examples.js';
-import { requestFrom, runTitle } from './request.js';
+import { requestFrom, runTitle, settingsProblem } from './request.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
 import { refusalBlocks } from './result_view.js';
 
@@ -46,6 +46,16 @@ export function runFlow({
     return requestFrom({ qasm: editor.text(), ...values });
   };
 
+  // A Shots or Seed field that holds no whole number in its range stops the run before anything
+  // is sent: its message in the status line, the field marked. Answers whether it stopped.
+  const refused = () => {
+    const problem = settingsProblem(settings.values());
+    if (!problem) return false;
+    settings.refuse?.(problem.field);
+    setStatus(problem.message, 'bad');
+    return true;
+  };
+
   const fillJob = (job) => {
     editor.setText(typeof job?.qasm === 'string' ? job.qasm : '');
     settings.fill(job ?? {});
@@ -58,12 +68,18 @@ export function runFlow({
     }
   };
 
+  // An example's job fills the fields, which remember what it set (to clear it when another
+  // program comes); its sentence shows under the editor.
+  const fillExample = (example) => {
+    fillJob(example.job);
+    settings.markExample?.();
+    shows.textContent = translate(example.shows);
+  };
+
   const chooseExample = (id) => {
     const example = EXAMPLES.find((e) => e.id === id);
     if (!example) return false;
-    const took = recordOrigin(`the example ${translate(example.title)}`, () => fillJob(example.job));
-    if (took) shows.textContent = translate(example.shows);
-    return took;
+    return recordOrigin(`the example ${translate(example.title)}`, () => fillExample(example));
   };
   controls.examples.addEventListener('change', () => {
     const id = controls.examples.value;
@@ -90,7 +106,7 @@ export function runFlow({
   const whereOf = (engine) => engine?.where ?? engines.local().where;
 
   async function runNow(prediction = null) {
-    if (state.inFlight) return;
+    if (state.inFlight || refused()) return;
     const request = buildRequest();
     request.verdict = true;
     const engine = engineFor();
@@ -158,7 +174,7 @@ export function runFlow({
   }
 
   async function startRun() {
-    if (state.inFlight) return undefined;
+    if (state.inFlight || refused()) return undefined;
     if (!controls.predictCheck.checked) return runNow(null);
     let critique = null;
     try { critique = await engines.engine().critique(editor.text()); } catch { critique = null; }
@@ -208,5 +224,5 @@ export function runFlow({
   settings.node.addEventListener('input', schedulePlan);
   settings.node.addEventListener('change', schedulePlan);
 
-  return { buildRequest, fillJob, startRun, runNow, cancelRun, refreshPlan, schedulePlan, chooseExample };
+  return { buildRequest, fillJob, startRun, runNow, cancelRun, refreshPlan, schedulePlan, chooseExample, fillExample };
 }

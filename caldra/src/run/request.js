@@ -1,8 +1,11 @@
 // The job request built from the job settings' values, and the short title a run keeps in the
 // history. Pure: the settings view reads its fields into `values` and calls these.
 //
+// settingsProblem(values) -> null, or { field, message } for a Shots or Seed field that holds
+//   no whole number in its range (the run stops with the message).
 // values: { qasm, shots, seed, observables, amplitudes (field texts), noise: { channel: text },
 //   method, mitigate (select values), target (the device view's target or null) }
+import { translate } from '../translate.js';
 
 export const NOISE_CHANNELS = Object.freeze(['depolarizing_1q', 'depolarizing_2q', 'amplitude_damping', 'dephasing', 'readout']);
 
@@ -20,6 +23,30 @@ export function splitList(text) {
 // The field's leading decimal integer ("2.7" reads 2), or NaN.
 export function leadingInteger(text) {
   return Number.parseInt(String(text ?? '').trim(), 10);
+}
+
+// The largest shots the engine runs, and the largest seed a JSON number holds exactly.
+export const MAX_SHOTS = 1000000;
+export const MAX_SEED = Number.MAX_SAFE_INTEGER;
+
+// A field that holds a number: empty, or decimal digits alone up to `max`. "1.5", "-5" and "1e3"
+// are not read as some other number; `badInput` is a number field's text the browser could not read.
+const wholeOrEmpty = (text, max, badInput) => {
+  if (badInput) return false;
+  const trimmed = String(text ?? '').trim();
+  return trimmed === '' || (/^[0-9]+$/.test(trimmed) && Number(trimmed) <= max);
+};
+
+// The first number field that does not hold what it asks for, with its message, or null: such a
+// field stops the run rather than send another number. values.bad: { shots, seed } (bad input).
+export function settingsProblem(values) {
+  if (!wholeOrEmpty(values.shots, MAX_SHOTS, values.bad?.shots)) {
+    return { field: 'shots', message: translate('frame.shots_invalid', { max: MAX_SHOTS }) };
+  }
+  if (!wholeOrEmpty(values.seed, MAX_SEED, values.bad?.seed)) {
+    return { field: 'seed', message: translate('frame.seed_invalid', { max: MAX_SEED }) };
+  }
+  return null;
 }
 
 export function requestFrom(values) {

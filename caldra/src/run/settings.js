@@ -2,8 +2,12 @@
 // fields and the mitigation choice; what they read as a job request and how a job fills them.
 //
 // jobSettings({ onInput }) -> { node (.ca-job), methodSelect (#ca-method), values(), fill(job),
+//   fields() (every field's text by name), restore(fields), markExample(fields) (what an example set),
+//   exampleSet(), forgetExample() (empties the fields that still hold what the example set),
+//   takeWantedMethod() (a method a fill asked for before the list offered it, once),
 //   setTarget(target) (the device view's change: noise fields off and the note shown while a
-//   target is chosen) }; onInput is called on every input or select change of a field.
+//   target is chosen), refuse(field) (marks the Shots or Seed field that stopped a run and
+//   focuses it) }; onInput is called on every input or select change of a field.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { NOISE_CHANNELS, MITIGATIONS } from './request.js';
@@ -50,12 +54,25 @@ export function jobSettings({ onInput } = {}) {
     element('div', { class: 'ca-row' }, field('frame.shots', shots), field('frame.seed', seed), field('frame.method', methodSelect)),
     element('div', { class: 'ca-row' }, field('frame.observables', observables), field('frame.amplitudes', amplitudes)),
     noiseSection);
-  node.addEventListener('input', () => onInput?.());
+  node.addEventListener('input', (event) => {
+    event.target?.removeAttribute?.('aria-invalid');
+    onInput?.();
+  });
   node.addEventListener('change', (event) => { if (event.target.tagName === 'SELECT') onInput?.(); });
 
+  // Every field's text by name (noise fields as "noise.<channel>"), and what each holds when
+  // nothing is given.
+  const named = {
+    shots, seed, observables, amplitudes, method: methodSelect, mitigate,
+    ...Object.fromEntries(NOISE_CHANNELS.map((channel) => [`noise.${channel}`, noise[channel]])),
+  };
+  const EMPTY = { method: 'auto', mitigate: 'none' };
+  const fields = () => Object.fromEntries(Object.entries(named).map(([name, control]) => [name, control.value]));
+
+  // A number field whose text the browser could not read shows as empty: `bad` says so.
   const values = () => ({
-    shots: shots.value, seed: seed.value, method: methodSelect.value, observables: observables.value,
-    amplitudes: amplitudes.value, mitigate: mitigate.value, target,
+    shots: shots.value, seed: seed.value, bad: { shots: Boolean(shots.validity?.badInput), seed: Boolean(seed.validity?.badInput) },
+    method: methodSelect.value, observables: observables.value, amplitudes: amplitudes.value, mitigate: mitigate.value, target,
     noise: Object.fromEntries(NOISE_CHANNELS.map((channel) => [channel, noise[channel].value])),
   });
 
@@ -63,16 +80,41 @@ export function jobSettings({ onInput } = {}) {
   const text = (value) => (value === undefined || value === null ? '' : String(value));
   const list = (value) => (Array.isArray(value) ? value.join(', ') : text(value));
 
+  // What an example put in the fields (fields() after it filled them), or null; and a method a
+  // job asked for before the method list offered it, taken by the list once it does.
+  let exampleSet = null;
+  let wantedMethod = null;
+  methodSelect.addEventListener('change', () => { wantedMethod = null; });
+
   const fill = (job) => {
+    exampleSet = null;
     shots.value = text(job.shots);
     seed.value = text(job.seed);
     observables.value = list(job.observables);
     amplitudes.value = list(job.amplitudes);
     for (const channel of NOISE_CHANNELS) noise[channel].value = text(job.noise?.[channel]);
-    methodSelect.value = typeof job.method === 'string' && offers(methodSelect, job.method) ? job.method : 'auto';
+    const method = typeof job.method === 'string' && job.method !== 'auto' ? job.method : null;
+    methodSelect.value = method && offers(methodSelect, method) ? method : 'auto';
+    wantedMethod = method && !offers(methodSelect, method) ? method : null;
     const mitigation = typeof job.mitigate === 'string' ? job.mitigate : job.mitigate?.method;
     mitigate.value = typeof mitigation === 'string' && offers(mitigate, mitigation) ? mitigation : 'none';
-    if (job.noise && typeof job.noise === 'object' && Object.keys(job.noise).length) noiseSection.open = true;
+    if (job.noise && typeof job.noise === 'object' && Object.values(job.noise).some((rate) => text(rate) !== '')) noiseSection.open = true;
+  };
+
+  // Fields as fields() gave them, put back (a change of language reloads the page).
+  const restore = (given) => fill({
+    ...Object.fromEntries(['shots', 'seed', 'observables', 'amplitudes', 'method', 'mitigate'].map((name) => [name, given?.[name]])),
+    noise: Object.fromEntries(NOISE_CHANNELS.map((channel) => [channel, given?.[`noise.${channel}`]])),
+  });
+
+  // Another program came: what the example set and the user left as it was goes, so it is not
+  // asked of a program it was not written for.
+  const forgetExample = () => {
+    if (!exampleSet) return;
+    for (const [name, control] of Object.entries(named)) {
+      if (control.value === exampleSet[name]) control.value = EMPTY[name] ?? '';
+    }
+    exampleSet = null;
   };
 
   const setTarget = (chosen) => {
@@ -81,5 +123,18 @@ export function jobSettings({ onInput } = {}) {
     noiseNote.hidden = !target;
   };
 
-  return { node, methodSelect, values, fill, setTarget };
+  // A field that stopped a run is marked and takes the focus, so the user sees which to change.
+  const refuse = (name) => {
+    const refused = { shots, seed }[name];
+    if (!refused) return;
+    refused.setAttribute('aria-invalid', 'true');
+    refused.focus?.();
+  };
+
+  return {
+    node, methodSelect, values, fields, fill, restore, setTarget, refuse, forgetExample,
+    markExample: (given = fields()) => { exampleSet = given ? { ...given } : null; },
+    exampleSet: () => (exampleSet ? { ...exampleSet } : null),
+    takeWantedMethod: () => { const method = wantedMethod; wantedMethod = null; return method; },
+  };
 }

@@ -69,7 +69,7 @@ test('a program the engine cannot read shows its message, stale; the next edit d
   assert.equal(seen.legend, '');
   await setProgram(page, 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nx q[0];\n');
   await page.waitForSelector('#ca-diagram:not(.stale) svg.qc');
-  assert.equal(await page.getAttribute('#ca-diagram svg.qc', 'aria-label'), 'The circuit: 1 qubits, 1 operations in 1 columns');
+  assert.equal(await page.getAttribute('#ca-diagram svg.qc', 'aria-label'), 'The circuit: 1 qubit, 1 operation in 1 column');
   await page.close();
 });
 
@@ -83,7 +83,7 @@ test('a long program draws 400 of its columns and the legend says so; the export
     items: document.querySelectorAll('#ca-diagram .qc-item').length,
     legend: document.getElementById('ca-legend').textContent,
   }));
-  assert.equal(seen.label, 'The circuit: 1 qubits, 450 operations in 450 columns');
+  assert.equal(seen.label, 'The circuit: 1 qubit, 450 operations in 450 columns');
   assert.equal(seen.items, 400);
   assert.match(seen.legend, /The first 400 of 450 columns are drawn; “Text” shows them all\.$/);
 

@@ -23,7 +23,6 @@ c = measure q;
 async function withProgram(page, program) {
   const quiet = drawingQuiet(page);
   await setProgram(page, program);
-  await page.waitForTimeout(300);
   await quiet();
 }
 
@@ -76,6 +75,38 @@ test('the critique: chips, the Clifford badge and the fidelity; smells placed, s
   await page.waitForFunction(() => document.querySelector('.ca-status.ok'));
   await withProgram(page, SMELLY.replace('x q[1];', 'x q[1];\nx q[2];'));
   assert.deepEqual(await page.evaluate(() => document.querySelector('#ca-critique [data-k=gates] .ca-delta')?.textContent), ' +1');
+  await page.close();
+});
+
+test('the status line stays in view: Fix, Copy link, Save and Run say what they did where the user looks', { skip }, async () => {
+  const page = await panePage(session);
+  await withProgram(page, SMELLY);
+  const inView = async (selector, what) => {
+    const box = await page.locator(selector).boundingBox();
+    const { width, height } = page.viewportSize();
+    assert.ok(box && box.width > 0 && box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+      `${selector} after ${what} at ${width}×${height}: ${JSON.stringify(box)}`);
+  };
+  const said = async (what, act, pattern) => {
+    await page.evaluate(() => { document.querySelector('.ca-status').textContent = ''; });
+    await act();
+    await page.waitForFunction((p) => new RegExp(p).test(document.querySelector('.ca-status').textContent), pattern.source);
+    await inView('.ca-status', what);
+  };
+  for (const [width, height] of [[1440, 960], [800, 600]]) {
+    await page.setViewportSize({ width, height });
+    await said('Fix', () => page.click('#ca-critique .ca-fix'), /^Versions: /);
+    // A clipboard that refuses puts the link itself in the status line.
+    await said('Copy link', () => page.click('#ca-copy-link'), /^(Copied a link|http)/);
+    await said('Save', () => page.click('#ca-save'), /^Saved \//);
+    await page.fill('#ca-shots', '-5');
+    await said('a refused Run', () => page.click('#ca-run'), /^Shots takes a whole number/);
+    await page.fill('#ca-shots', '');
+    // A run shows its result without taking the Run button out of reach.
+    await said('a Run', () => page.click('#ca-run'), /^Done on this computer/);
+    await inView('#ca-run', 'a Run');
+    if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, `-status-${width}.png`) });
+  }
   await page.close();
 });
 
@@ -155,7 +186,6 @@ test('holding lines 3 to 5 puts the markers around them, stripes them and says s
   assert.equal(await page.textContent('.ca-status'), 'Held lines 3 to 5: no proposal may change them. Delete the markers to let them go.');
   const striped = await page.evaluate(() => [...document.querySelectorAll('#ca-editor .cm-line.ca-held-line')].map((l) => l.textContent));
   assert.deepEqual(striped, ['// @lock', 'qubit[3] q;', 'bit[3] c;', 'h q[0];', '// @unlock']);
-  await page.waitForTimeout(300);
   await drawingQuiet(page)();
   const locks = await page.evaluate(() => window.caldraShell.core.invoke('locks', { name: 'held', args: '{}' }));
   assert.doesNotMatch(locks, /needs the intents and verdicts/);
@@ -179,5 +209,39 @@ test('the Found pane waits with its empty text, and a feature stored off hides i
   for (const id of ['#ca-critique', '#ca-shortcuts-panel', '#ca-rules', '.ca-found']) assert.equal(await page.isVisible(id), false, id);
   assert.equal(await page.isVisible('#ca-rewrites-panel'), true);
   assert.equal(await page.evaluate(() => document.getElementById('caldra').classList.contains('ca-off-critique')), true);
+  await page.close();
+});
+
+test('the feature switches stand last in the side column: one turned off hides its aid, and stays off after a reload', { skip }, async () => {
+  const page = await panePage(session);
+  const seen = await page.evaluate(() => ({
+    last: document.querySelector('.ca-side > :last-child #ca-features') !== null,
+    summary: document.querySelector('#ca-features > summary').textContent,
+    note: document.getElementById('ca-flags-note').textContent,
+    boxes: [...document.querySelectorAll('#ca-flags input')].map((b) => [b.id, b.checked, b.disabled]),
+  }));
+  assert.equal(seen.last, true);
+  assert.equal(seen.summary, 'Features');
+  assert.equal(seen.note, 'Turn any feature off; the Caldra keeps your choice in this browser.');
+  assert.deepEqual(seen.boxes.map(([id]) => id), ['critique', 'assistant_asks', 'alternatives', 'predict_first', 'workbench', 'rules',
+    'shortcuts', 'novelty', 'taste', 'rewrites', 'convergence'].map((name) => `ca-flag-${name}`));
+  assert.ok(seen.boxes.every(([, checked, disabled]) => checked && !disabled));
+  await page.click('#ca-features > summary');
+  assert.equal(await page.isVisible('#ca-critique'), true);
+  await page.uncheck('#ca-flag-critique');
+  assert.equal(await page.isVisible('#ca-critique'), false);
+  assert.equal(await page.isVisible('.ca-predict-first'), true);
+  await page.uncheck('#ca-flag-predict_first');
+  assert.equal(await page.isVisible('.ca-predict-first'), false);
+  await page.reload();
+  await page.waitForSelector('#ca-diagram svg.qc');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('ca-flag-critique').checked, document.getElementById('ca-flag-predict_first').checked,
+    document.getElementById('ca-flag-rules').checked]), [false, false, true]);
+  assert.equal(await page.isVisible('#ca-critique'), false);
+  assert.equal(await page.isVisible('.ca-predict-first'), false);
+  // Turned on again, the aid comes back.
+  await page.click('#ca-features > summary');
+  await page.check('#ca-flag-critique');
+  assert.equal(await page.isVisible('#ca-critique'), true);
   await page.close();
 });

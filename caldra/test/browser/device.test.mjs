@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { skip, fileSession, freshPage } from './support.mjs';
+import { skip, fileSession, freshPage, labelsApart } from './support.mjs';
 
 const session = fileSession();
 
@@ -60,7 +60,7 @@ test('the section: the list, a built-in target drawn, the noise fields off, the 
   }));
   assert.deepEqual(drawn, { qubits: 5, pairs: 4, keys: 2, tables: 2, noiseOff: true, note: false, request: 'synthetic-line-5' });
   // The plan places the Bell pair: its rings on the map and the line under it.
-  await waitText(page, '#ca-dev-placed', /^Placed on \d, \d; \d+ swaps; expected success 0\.\d{4} against 0\.\d{4} for the fewest swaps; \d+ noise channels over \d+ ns\.$/);
+  await waitText(page, '#ca-dev-placed', /^Placed on \d, \d; (?:1 swap|(?!1 )\d+ swaps); expected success 0\.\d{4} against 0\.\d{4} for the fewest swaps; \d+ noise channels over \d+ ns\.$/);
   assert.equal(await page.evaluate(() => document.querySelectorAll('#ca-device-map .ca-dev-placed').length), 2);
   assert.match(await page.getAttribute('#ca-device-map svg', 'aria-label'), /; the program placed on physical qubits \d, \d$/);
   assert.match(await text(page, '#ca-plan'), /Density matrix/i);
@@ -101,6 +101,17 @@ test('an import: a device file read, kept under "Imported here", chosen and said
   await page.setInputFiles('#ca-target-file', { name: 'bad.json', mimeType: 'application/json', buffer: Buffer.from('{}') });
   await waitText(page, '.ca-status', /^The snapshot did not read: /);
   assert.equal(await page.evaluate(() => Object.keys(JSON.parse(localStorage.getItem('vop.caldra.targets'))).length), 1);
+  // Said for the panel: what to choose in it, not the command line's --format.
+  assert.equal(await text(page, '.ca-status'), 'The snapshot did not read: the document is none of the formats read: device-properties, '
+    + 'instruction-target, device-capabilities, provider-describe, dynamic-architecture or a target. Choose Import… again with a file '
+    + 'in one of those formats, or a target from the list.');
+  // A file that is no JSON is said as such and never sent as a target's name.
+  const asked = [];
+  page.on('request', (r) => { if (r.url().endsWith('/invoke/target')) asked.push(r.postData()); });
+  await page.setInputFiles('#ca-target-file', { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('synthetic-line-5') });
+  await waitText(page, '.ca-status', /^notes\.txt is not a JSON document: /);
+  assert.deepEqual(asked, []);
+  assert.notEqual(await page.inputValue('#ca-target'), 'synthetic-line-5');
   await page.close();
 });
 
@@ -116,7 +127,7 @@ test('a run on a target: the Device block in the result', { skip }, async () => 
   assert.equal(block[0][0], 'target');
   assert.match(block[0][1], /^synthetic-ring-8 · calibration /);
   assert.match(block[1][1], /^[0-9a-f]{64}$/);
-  assert.match(block[2][1], /^on \d, \d → \d, \d; \d+ swaps; \d+ gates in rzsxxcz$/);
+  assert.match(block[2][1], /^on \d, \d → \d, \d; (?:1 swap|(?!1 )\d+ swaps); (?:1 gate|(?!1 )\d+ gates) in rzsxxcz$/);
   assert.match(block[3][1], /^0\.\d{4} \(fewest swaps: 0\.\d{4}\)$/);
   assert.match(block[4][1], /^\d+ channels over \d+ ns, \d+ ns idle$/);
   assert.deepEqual(block[5].slice(0, 1), ['from ideal']);
@@ -130,5 +141,20 @@ test('a run on a target: the Device block in the result', { skip }, async () => 
   await page.click('#ca-history .ca-hitem');
   await page.waitForFunction(() => document.getElementById('ca-target').value === 'synthetic-ring-8');
   assert.equal(await page.evaluate(() => document.getElementById('ca-device').open), true);
+  await page.close();
+});
+
+test('six qubits placed on the heavy-hex device with swaps: every placement label clear of the others and of the qubits', { skip }, async () => {
+  const page = await fresh();
+  const program = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[6] q;\nbit[6] c;\nh q[0];\n'
+    + [1, 2, 3, 4, 5].map((i) => `cx q[0], q[${i}];\n`).join('') + 'cx q[1], q[5];\ncx q[2], q[4];\nc = measure q;\n';
+  await page.evaluate((t) => window.caldra.fill({ qasm: t }), program);
+  await openSection(page);
+  await page.selectOption('#ca-target', 'synthetic-heavy-hex-27');
+  await waitText(page, '#ca-dev-placed', /ending on .*; (?:1 swap|(?!1 )\d+ swaps);/);
+  await page.waitForFunction(() => document.querySelectorAll('#ca-device-map .ca-dev-ended').length > 0);
+  const labels = await labelsApart(page, '#ca-device-map .ca-dev-l', '#ca-device-map .ca-dev-dot');
+  assert.ok(labels.length >= 7, `${labels.length} labels`);
+  await page.locator('#ca-device-map').screenshot({ path: process.env.VOP_DEVICE_SHOT ? process.env.VOP_DEVICE_SHOT.replace(/\.png$/, '-heavy-hex.png') : '/tmp/device-heavy-hex.png' });
   await page.close();
 });

@@ -84,12 +84,18 @@ test('a fresh start lints the Bell pair once, in an editor that keeps to the pol
 test('five keystrokes within 300 ms make one lint call; Ctrl-Space offers the gates', { skip }, async () => {
   const page = await opened();
   await waitBadge(page, '2 qubits · 2 gates');
-  await page.waitForTimeout(400);
-  const calls = lintCalls(page);
+  // The keystrokes' checks: a text other than the Bell pair's own, the last one waited for.
+  const calls = [];
+  page.on('request', (r) => {
+    if (!r.url().endsWith('/invoke/lint')) return;
+    const asked = JSON.parse(r.postData() ?? '{}');
+    if (asked.qasm !== BELL) calls.push(asked);
+  });
+  const typed = page.waitForRequest((r) => r.url().endsWith('/invoke/lint') && JSON.parse(r.postData() ?? '{}').qasm === `${BELL}//abc`);
   await page.click('#ca-editor .cm-content');
   await page.keyboard.press('Control+End');
   await page.keyboard.type('//abc', { delay: 10 });
-  await page.waitForTimeout(900);
+  await typed;
   assert.equal(calls.length, 1);
   assert.equal(calls[0].qasm, `${BELL}//abc`);
   // Escape closes whatever the typed word offered; Enter then breaks the line.

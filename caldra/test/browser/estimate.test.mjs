@@ -63,7 +63,6 @@ test('a budget of 1 is refused before any call; seals that do not verify are sai
   assert.ok(await page.$('#ca-frontier-table'));
   const quiet = drawingQuiet(page);
   await setProgram(page, 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nh q[0];\n');
-  await page.waitForTimeout(300);
   await quiet();
   assert.equal(await page.getAttribute('#ca-estimate-panel', 'class'), 'ca-shortcuts ca-estimate stale');
   assert.equal(await page.textContent('#ca-estimate-body .ca-stale-note'), 'For an earlier version of the program: estimate again.');

@@ -9,7 +9,7 @@ import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
 const session = fileSession();
 
 // The side panels built so far show; the others stay hidden slots.
-const SHOWN = new Set(['circuit', 'debugger', 'found', 'result', 'qec', 'history']);
+const SHOWN = new Set(['circuit', 'debugger', 'found', 'result', 'qec', 'history', 'study']);
 const SIDE = ['circuit', 'debugger', 'alternatives', 'workbench', 'found', 'result', 'qec', 'landscape', 'pulse',
   'versions', 'assistant', 'answers', 'history', 'study'];
 
@@ -79,6 +79,8 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
     ['service', 'The service', true, 'ca-seg', 'false'],
   ]);
   assert.deepEqual(seen.group, ['group', 'Run on']);
+  // The build names no service: its segment does not show at all.
+  assert.equal(await page.isVisible('.ca-seg[data-where="service"]'), false);
   assert.equal(seen.signer, `Signs as ${did.slice(0, 32)}… (this computer’s key)`);
   assert.deepEqual(seen.status, ['status', 'polite']);
   assert.equal(seen.note, null);
@@ -172,15 +174,18 @@ test('choosing a language stores it and reloads in it', { skip }, async () => {
   await page.close();
 });
 
-test('data-embedded makes the title a span', { skip }, async () => {
+test('data-embedded makes the title a span; a named service shows its segment, disabled without a client', { skip }, async () => {
   const page = await fresh({ bridge: true });
   await page.route(`${session.desktop.url}/`, async (route) => {
     const response = await route.fetch();
-    await route.fulfill({ response, body: (await response.text()).replace('<main id="caldra"', '<main id="caldra" data-embedded') });
+    await route.fulfill({ response, body: (await response.text()).replace('<main id="caldra"', '<main id="caldra" data-embedded')
+      .replace('data-service=""', 'data-service="https://jobs.example"') });
   });
   await page.goto(`${session.desktop.url}/`);
   await started(page);
   assert.equal(await page.evaluate(() => document.querySelector('.ca-title').tagName), 'SPAN');
+  assert.equal(await page.isVisible('.ca-seg[data-where="service"]'), true);
+  assert.equal(await page.isDisabled('.ca-seg[data-where="service"]'), true);
   await page.close();
 });
 
@@ -211,7 +216,8 @@ test('the policy: both script hashes, a nonce new on every load, inline scripts 
     const s = document.createElement('script');
     s.textContent = 'window.inlineRan = true;';
     document.body.append(s);
-    const directive = await Promise.race([refused, new Promise((r) => setTimeout(() => r('none'), 2000))]);
+    // The wait only stops a hung test: the refusal comes at once.
+    const directive = await Promise.race([refused, new Promise((r) => setTimeout(() => r('none'), 30000))]);
     const top = getComputedStyle(document.querySelector('.ca-top')).backgroundColor;
     const body = getComputedStyle(document.body).paddingTop;
     return { before, directive, ran: window.inlineRan === true, top, body };

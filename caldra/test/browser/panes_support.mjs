@@ -1,9 +1,9 @@
 // What the side panes' browser tests share: one headless desktop and browser per test file,
 // a fresh page on the bridge (optionally in a fixed theme), and the program set through the
 // editor's own view.
-import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
+import { VIOLATIONS, bridgeScript, skip, fileSession, labelsApart } from './support.mjs';
 
-export { skip, fileSession };
+export { skip, fileSession, labelsApart };
 
 // A page with empty storage on the bridge, once the Bell pair is drawn; `theme` replaces the
 // page file's "auto"; `watch(page)` runs before the page loads.
@@ -27,18 +27,14 @@ export async function panePage(session, { theme = null, watch = () => {} } = {})
   return page;
 }
 
-// Answers a wait for the program refreshes to be over: no `layout` asked or answered for longer
-// than the refresh's 250 ms of quiet, so a test's first step meets the drawing it will keep.
-export function drawingQuiet(page, ms = 450) {
-  let open = 0;
-  let last = Date.now();
-  const seen = (r, step) => { if (r.url().endsWith('/invoke/layout')) { open += step; last = Date.now(); } };
-  page.on('request', (r) => seen(r, 1));
-  page.on('requestfinished', (r) => seen(r, -1));
-  page.on('requestfailed', (r) => seen(r, -1));
-  return async () => {
-    while (open > 0 || Date.now() - last < ms) await new Promise((r) => setTimeout(r, 50));
-  };
+// Answers a wait for the program refreshes to be over: the diagram is aria-busy from an edit
+// until the drawing and its held marks show it, so a test's next step meets the drawing it
+// will keep. Made before the edit it waits for (the edit marks the diagram busy at once).
+export function drawingQuiet(page) {
+  return () => page.waitForFunction(() => {
+    const diagram = document.getElementById('ca-diagram');
+    return diagram !== null && !diagram.hasAttribute('aria-busy');
+  });
 }
 
 // A CodeMirror view takes a change; the plain text area an input event.

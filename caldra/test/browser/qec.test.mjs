@@ -3,7 +3,7 @@
 // a circuit-level threshold measured and plotted, every seal verifying, and no policy violation.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { skip, fileSession, panePage } from './panes_support.mjs';
+import { skip, fileSession, panePage, labelsApart } from './panes_support.mjs';
 
 const session = fileSession();
 
@@ -54,6 +54,8 @@ test('a code opened, an error decoded, its witness shown, a threshold plotted', 
   assert.equal(await page.locator('#ca-qec-plot polyline.ca-qec-line').count(), 2);
   const title = await page.evaluate(() => document.querySelector('#ca-qec-plot g.ca-frontier-point title').textContent);
   assert.match(title, /^d = 3, p = 0\.003: \d+\/200 = /);
+  // The series' names stand clear of one another, however close their last points.
+  assert.equal((await labelsApart(page, '#ca-qec-plot text.ca-qec-legend')).length, 2);
   assert.deepEqual(asked, ['code', 'decode', 'threshold']);
   if (process.env.VOP_QEC_SHOTS) await page.locator('#ca-qec-pane').screenshot({ path: `${process.env.VOP_QEC_SHOTS}/qec-threshold.png` });
 

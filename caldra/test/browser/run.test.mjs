@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { skip, fileSession, freshPage } from './support.mjs';
+import zhExamples from '../../src/strings/zh-CN/examples.js';
 
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
@@ -297,8 +298,18 @@ test('Escape during a run cancels it: no verdict asked, the badge and status say
   await page.close();
 });
 
+// Counts the bridge's answered calls by name on the window; a caller's own steps after an answer
+// run before the next task, so a wait on the count meets what the answer did.
+const COUNT_ANSWERS = `(() => {
+  const real = window.caldraShell.core.invoke;
+  window.__answered = {};
+  const invoke = (name, args) => real(name, args).finally(() => { window.__answered[name] = (window.__answered[name] ?? 0) + 1; });
+  window.caldraShell = Object.freeze({ core: Object.freeze({ invoke }) });
+})();`;
+
 test('a late verify of an older result writes nothing into the newer one', { skip }, async () => {
   const page = await fresh();
+  await page.addInitScript(COUNT_ANSWERS);
   await open(page);
   let held = null;
   let heldArrived;
@@ -313,7 +324,8 @@ test('a late verify of an older result writes nothing into the newer one', { ski
   await waitText(page, '#ca-verified', /^✓ verifies/);
   const before = [await text(page, '#ca-verified'), await text(page, '#ca-signed-by')];
   await held.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ valid: false, key: 'x', signer: 'did:key:zWrong' }) });
-  await page.waitForTimeout(300);
+  // Both verifies answered: the late one's answer has been handled.
+  await page.waitForFunction(() => window.__answered.verify === 2);
   assert.deepEqual([await text(page, '#ca-verified'), await text(page, '#ca-signed-by')], before);
   assert.equal(await page.evaluate(() => document.getElementById('ca-verified').className), 'ca-badge ok');
   await page.close();
@@ -424,7 +436,8 @@ test('a linked program leaves the stored draft alone until it is edited', { skip
   await page.waitForFunction(() => window.caldra !== undefined);
   assert.equal(await editorText(page), linked);
   await waitText(page, '#ca-lint', /^3 qubits · 3 gates$/);
-  await page.waitForTimeout(600);
+  // The program refresh, which keeps the draft, has run for the link's program.
+  await page.waitForFunction(() => !document.getElementById('ca-diagram').hasAttribute('aria-busy'));
   assert.equal(await draft(), mine);
   await page.reload();
   await page.waitForFunction(() => window.caldra !== undefined);
@@ -484,5 +497,97 @@ test('a refused run says why in the Result pane, not under the last result or th
   assert.equal(shown.refusal, shown.status);
   assert.equal(await page.evaluate(() => document.getElementById('ca-verified')), null);
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});
+
+test('a Shots or Seed field that is no whole number in its range stops Run: its message, the field marked, nothing sent', { skip }, async () => {
+  const page = await fresh();
+  const asked = watchInvokes(page);
+  await open(page);
+  const shots = 'Shots takes a whole number from 0 to 1000000, or nothing for the default: change the Shots field, then run again.';
+  const seed = 'Seed takes a whole number from 0 to 9007199254740991, or nothing for the default: change the Seed field, then run again.';
+  const typed = async (selector, value) => {
+    await page.fill('#ca-shots', '');
+    await page.fill('#ca-seed', '');
+    await page.focus(selector);
+    await page.keyboard.type(value);
+  };
+  // "-" alone is a text the number field cannot read: it shows as empty, and still stops the run.
+  for (const [selector, value, message] of [['#ca-shots', '-5', shots], ['#ca-shots', '1.5', shots], ['#ca-seed', '-1', seed],
+    ['#ca-shots', '-', shots]]) {
+    await typed(selector, value);
+    await page.evaluate(() => { document.querySelector('.ca-status').textContent = ''; });
+    await page.click('#ca-run');
+    await waitText(page, '.ca-status', /./);
+    const seen = await page.evaluate((s) => ({
+      status: [document.querySelector('.ca-status').textContent, document.querySelector('.ca-status').className],
+      invalid: document.querySelector(s).getAttribute('aria-invalid'),
+      focused: document.activeElement?.id,
+      state: document.getElementById('ca-state').textContent,
+    }), selector);
+    assert.deepEqual(seen, { status: [message, 'ca-status bad'], invalid: 'true', focused: selector.slice(1), state: 'ready' }, `${selector} ${value}`);
+  }
+  // Mended, the field loses its mark and the run goes, with the number as written.
+  await typed('#ca-shots', '100');
+  assert.equal(await page.getAttribute('#ca-shots', 'aria-invalid'), null);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  const runs = asked.filter((a) => a.name === 'run_job').map((a) => JSON.parse(a.args.request));
+  assert.equal(runs.length, 1, 'no refused value was sent');
+  assert.equal(runs[0].shots, 100);
+  assert.equal('seed' in runs[0], false);
+  await page.close();
+});
+
+test('what an example set leaves with its program unless edited; a change of language keeps the settings and the sentence', { skip }, async () => {
+  const page = await fresh();
+  const asked = watchInvokes(page);
+  await open(page);
+  const fields = () => page.evaluate(() => ['ca-shots', 'ca-seed', 'ca-obs', 'ca-amps', 'ca-method'].map((id) => document.getElementById(id).value));
+  const one = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nbit[1] c;\nh q[0];\nc = measure q;\n';
+  const openFile = async (name, program) => {
+    await page.setInputFiles('#ca-open-file', { name, mimeType: 'text/plain', buffer: Buffer.from(program) });
+    await page.waitForFunction((t) => window.caldra.view.state.doc.toString() === t, program);
+  };
+  // The Bell pair of the first start set Shots and two observables of two qubits; the user's own
+  // one-qubit program runs without them.
+  await openFile('one.qasm', one);
+  assert.deepEqual(await fields(), ['', '', '', '', 'auto']);
+  await page.click('#ca-run');
+  await waitText(page, '#ca-verified', /^✓ verifies/);
+  const sent = JSON.parse(asked.filter((a) => a.name === 'run_job').at(-1).args.request);
+  assert.deepEqual([sent.qasm, 'shots' in sent, 'observables' in sent], [one, false, false]);
+
+  // A field the user edited stays; a paste over the whole text is another program too.
+  await page.selectOption('#ca-example', 'bell');
+  await page.fill('#ca-obs', 'Z0');
+  await page.click('#ca-editor .cm-content');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.insertText(one);
+  assert.equal(await editorText(page), one);
+  assert.deepEqual(await fields(), ['', '', 'Z0', '', 'auto']);
+
+  // Across a change of language: the program, the example's fields, the user's seed and method,
+  // and the example's sentence, in the new language.
+  await page.selectOption('#ca-example', 'qft');
+  await page.fill('#ca-seed', '7');
+  await page.waitForFunction(() => document.querySelector('#ca-method option[value="exact"]') !== null);
+  await page.selectOption('#ca-method', 'exact');
+  const qft = await editorText(page);
+  const before = await fields();
+  await Promise.all([page.waitForEvent('load'), page.selectOption('#ca-lang', 'zh-CN')]);
+  await page.waitForFunction(() => window.caldra !== undefined && document.documentElement.lang === 'zh-CN');
+  await page.waitForFunction(() => document.getElementById('ca-method').value === 'exact');
+  assert.equal(await editorText(page), qft);
+  assert.deepEqual(await fields(), before);
+  assert.deepEqual(before.slice(0, 4), ['2000', '7', '', '000, 001, 010, 011']);
+  assert.equal(await text(page, '#ca-shows'), zhExamples['examples.qft_shows']);
+  // What the example set is still known as the example's: another program takes it away.
+  await openFile('one.qasm', one);
+  assert.deepEqual(await fields(), ['', '7', '', '', 'exact']);
+  // A reload that is no change of language starts from the draft, the settings empty.
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.deepEqual((await fields()).slice(0, 4), ['', '', '', '']);
   await page.close();
 });

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
 import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
+import assert from 'node:assert/strict';
 
 export const FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
@@ -119,4 +120,18 @@ export async function freshPage(session) {
   await page.addInitScript(VIOLATIONS);
   await page.addInitScript(bridgeScript(session.desktop.token));
   return page;
+}
+
+// The boxes of the labels `selector` finds in the drawing, as the browser lays them out, meet
+// neither one another nor `marks`; answers them.
+export async function labelsApart(page, selector, marks = null) {
+  const seen = await page.evaluate(([s, m]) => {
+    const box = (n) => { const r = n.getBoundingClientRect(); return { x: r.x, y: r.y, w: r.width, h: r.height, text: n.textContent }; };
+    return { labels: [...document.querySelectorAll(s)].map(box), marks: m ? [...document.querySelectorAll(m)].map(box) : [] };
+  }, [selector, marks]);
+  const meet = (a, b) => a.x < b.x + b.w - 0.5 && b.x < a.x + a.w - 0.5 && a.y < b.y + b.h - 0.5 && b.y < a.y + a.h - 0.5;
+  seen.labels.forEach((a, i) => {
+    for (const b of [...seen.labels.slice(i + 1), ...seen.marks]) assert.ok(!meet(a, b), `${a.text} meets ${b.text}: ${JSON.stringify([a, b])}`);
+  });
+  return seen.labels;
 }

@@ -74,6 +74,21 @@ test('the palette between the head and the diagram; an H dropped on wire 1 is wr
   await page.evaluate(() => window.caldra.view.focus());
   await page.keyboard.press('Control+z');
   assert.equal(await text(page), BELL);
+
+  // Right after a drop the drawn gate has the focus: Ctrl-Z there takes the edit back through the
+  // editor's history, and the redrawn diagram keeps the focus for Ctrl-Y and Ctrl-Shift-Z.
+  const withX = BELL.replace('cx q[0], q[1];\n', 'cx q[0], q[1];\nx q[1];\n');
+  await page.waitForFunction(() => document.querySelectorAll('#ca-diagram .qc-item[data-op]').length === 2);
+  await dropChip(page, 'x', 600, 65);
+  await waitSelected(page, 2);
+  assert.equal(await text(page), withX);
+  for (const [keys, want] of [['Control+z', BELL], ['Control+y', withX], ['Control+z', BELL], ['Control+Shift+z', withX]]) {
+    await page.keyboard.press(keys);
+    assert.equal(await text(page), want, keys);
+    await page.waitForFunction(() => document.getElementById('ca-diagram').contains(document.activeElement)
+      && !document.activeElement.closest('.qc-item:not([data-op])'));
+  }
+  assert.equal(await page.evaluate(() => window.caldra.view.hasFocus), false, 'the diagram kept the focus');
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
@@ -109,6 +124,55 @@ test('an armed CX clicked onto the diagram; a gate clicked, moved down with Arro
   assert.match((await status(page))[0], /^Deleted h q1 .*recorded as yours\.$/);
   await page.waitForFunction(() => document.getElementById('ca-gate-delete').disabled);
   assert.deepEqual(await selectedOps(page), []);
+  await page.close();
+});
+
+test('by the keyboard alone: a chip armed and placed with arrows and Enter; Tab indents in the editor, Escape then Tab leaves it', { skip }, async () => {
+  const page = await panePage(session);
+  // Focus put on the X chip without a pointer; Enter arms it and says the keys that place it.
+  await page.focus('.ca-gate-chip[data-gate="x"]');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('.ca-gate-chip[data-gate="x"]', 'aria-pressed'), 'true');
+  assert.deepEqual(await status(page), ['Now choose a place on a wire for X: click the diagram, or move with the arrow keys and press Enter.', 'ca-status ']);
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await status(page), ['X on q1, after the last column: Enter puts it there, Escape lets it go.', 'ca-status ']);
+  assert.equal(await page.locator('#ca-diagram .qc-place').count(), 1);
+  await page.keyboard.press('ArrowLeft');
+  assert.match((await status(page))[0], /^X on q1, before column \d+: Enter puts it there, Escape lets it go\.$/);
+  await page.keyboard.press('ArrowRight');
+  // Past the last wire and the last column the place stays where it is.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await status(page), ['X on q1, after the last column: Enter puts it there, Escape lets it go.', 'ca-status ']);
+  await page.keyboard.press('Enter');
+  await waitSelected(page, 2);
+  assert.equal(await text(page), BELL.replace('cx q[0], q[1];\n', 'cx q[0], q[1];\nx q[1];\n'));
+  assert.equal(await page.getAttribute('.ca-gate-chip[data-gate="x"]', 'aria-pressed'), 'false');
+  assert.equal(await page.locator('#ca-diagram .qc-place').count(), 0);
+  // Armed again, Escape lets it go and nothing is sent.
+  await page.focus('.ca-gate-chip[data-gate="h"]');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.getAttribute('.ca-gate-chip[data-gate="h"]', 'aria-pressed'), 'false');
+  assert.equal(await page.locator('#ca-diagram .qc-place').count(), 0);
+
+  // In the editor Tab indents and stays, and the way out is said there.
+  const edited = await text(page);
+  await page.focus('#ca-editor .cm-content');
+  await page.keyboard.press('Control+Home');
+  assert.equal(await page.isVisible('#ca-editor-keys'), true);
+  assert.equal(await page.textContent('#ca-editor-keys'), 'Tab indents · Escape, then Tab, leaves the editor');
+  assert.equal(await page.getAttribute('#ca-editor .cm-content', 'aria-describedby'), 'ca-editor-keys');
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Tab');
+  assert.equal(await text(page), `      ${edited}`);
+  assert.equal(await page.evaluate(() => window.caldra.view.hasFocus), true);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => window.caldra.view.hasFocus), false);
+  assert.equal(await page.evaluate(() => document.activeElement !== document.body), true, 'the focus went on to the next control');
+  assert.equal(await page.isVisible('#ca-editor-keys'), false);
+  assert.equal(await text(page), `      ${edited}`);
   await page.close();
 });
 
@@ -195,7 +259,7 @@ test('the banner stands before the header on the desktop, and a desktop without 
   await page.waitForFunction(() => window.caldra !== undefined);
   const first = await page.evaluate(() => [...document.getElementById('caldra').children].slice(0, 2).map((c) => c.id || c.className));
   assert.deepEqual(first, ['ca-update', 'ca-top']);
-  await page.waitForTimeout(3500);
+  await page.waitForRequest((r) => r.url().endsWith('/invoke/update_check'), { timeout: 20000 });
   const checks = asked.filter(([name]) => name === 'update_check');
   assert.equal(checks.length, 1);
   assert.ok(checks[0][1] - opened >= 2900, `asked ${checks[0][1] - opened} ms after opening`);

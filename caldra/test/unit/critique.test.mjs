@@ -24,7 +24,7 @@ test('measureChips: the measures in order, zero non-Clifford left out, T untrans
   ]);
   const cases = [
     [{ t_count: 0, non_clifford: 0 }, [['t_count', '0 T']]],
-    [{ gates: null, qubits: 1 }, [['qubits', '1 qubits']]],
+    [{ gates: null, qubits: 1 }, [['qubits', '1 qubit']]],
     [{}, []],
   ];
   for (const [measures, expected] of cases) assert.deepEqual(chipTexts(measureChips(measures)), expected, JSON.stringify(measures));

@@ -4,6 +4,7 @@ import { installFakeDom } from './fake_dom.mjs';
 import { binOf, colourMeasures, formatDeviceValue, quantileBounds } from '../../src/device/figures.js';
 import { deviceLegend, deviceMap, deviceTable } from '../../src/device/map.js';
 import { deviceResult } from '../../src/device/result.js';
+import { importRefusal, notJson } from '../../src/device/panel.js';
 
 installFakeDom();
 
@@ -84,7 +85,8 @@ test('deviceMap: geometry, bins, tips and the placement', () => {
   assert.equal(placed[0].querySelector('circle').getAttribute('r'), '15.0');
   assert.equal(placed[0].querySelector('circle').getAttribute('cx'), '118.0');
   assert.equal(placed[0].querySelector('text').textContent, 'q0');
-  assert.equal(placed[0].querySelector('text').getAttribute('x'), '133.0');
+  // Right of q0 the drawing ends, and above it: its label goes below its ring.
+  assert.deepEqual(['x', 'y'].map((a) => placed[0].querySelector('text').getAttribute(a)), ['112.0', '44.5']);
   // q0 ends on 1 (which held nobody), q1 stays on 0: one "ends" mark.
   const ended = svg.querySelectorAll('.ca-dev-ended');
   assert.equal(ended.length, 1);
@@ -92,6 +94,37 @@ test('deviceMap: geometry, bins, tips and the placement', () => {
   assert.equal(ended[0].querySelector('circle').getAttribute('r'), '18.0');
   assert.deepEqual(drawing.pairBounds, [0.01, 0.01, 0.02, 0.02]);
   assert.equal(drawing.measure, colourMeasures[0]);
+  assertLabelsApart(svg, 140, 60, 11);
+});
+
+// The placement labels' boxes (10-unit monospace, placed by their left end and middle) meet
+// neither one another nor a qubit's dot, and stay inside the drawing.
+function assertLabelsApart(svg, width, height, dot) {
+  const boxes = svg.querySelectorAll('.ca-dev-l').map((t) => {
+    const w = t.textContent.length * 6;
+    return { text: t.textContent, x: Number(t.getAttribute('x')), y: Number(t.getAttribute('y')) - 5.5, w, h: 11 };
+  });
+  const dots = svg.querySelectorAll('.ca-dev-dot').map((c) => ({
+    text: 'dot', x: Number(c.getAttribute('cx')) - dot, y: Number(c.getAttribute('cy')) - dot, w: 2 * dot, h: 2 * dot,
+  }));
+  const meet = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  boxes.forEach((box, i) => {
+    assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.w <= width && box.y + box.h <= height, `${box.text} inside`);
+    for (const other of [...boxes.slice(i + 1), ...dots]) assert.ok(!meet(box, other), `${box.text} apart from ${other.text}`);
+  });
+}
+
+test('deviceMap: the labels of a placement on neighbouring qubits of a heavy-hex patch stay apart', () => {
+  // A patch of the heavy-hex lattice: a row of five with two bridges down to a second row.
+  const at = [[0, 0], [1, 0], [2, 0], [3, 0], [4, 0], [0, 1], [4, 1], [0, 2], [1, 2], [2, 2], [3, 2], [4, 2]];
+  const patch = {
+    name: 'patch', qubits: at.map(([x, y], qubit) => ({ qubit, x, y, readout_error: 0.01 * (qubit % 3) })),
+    pairs: [[0, 1], [1, 2], [2, 3], [3, 4], [0, 5], [4, 6], [5, 7], [6, 11], [7, 8], [8, 9], [9, 10], [10, 11]].map((qubits) => ({ qubits, error: 0.01 })),
+  };
+  const drawing = deviceMap(patch, colourMeasures[0], { layout: [2, 1, 0, 5, 3, 4], final_layout: [1, 2, 0, 5, 4, 3] });
+  assert.equal(drawing.svg.querySelectorAll('.ca-dev-l').length, 10);
+  const [, , w, h] = drawing.svg.getAttribute('viewBox').split(' ').map(Number);
+  assertLabelsApart(drawing.svg, w, h, Number(drawing.svg.querySelector('.ca-dev-dot').getAttribute('r')));
 });
 
 test('deviceMap: no "ends" marks when the final layout is the layout; missing figures draw dashed', () => {
@@ -181,4 +214,13 @@ test('deviceResult: the rows, the ideal only when computed, then the notes', () 
   assert.equal(plain.querySelector('#ca-dev-ideal'), null);
   assert.equal(plain.querySelector('#ca-dev-name').textContent, 'x · calibration unnamed');
   assert.equal(plain.querySelectorAll('tr')[4].children[1].textContent, '0 channels over 0 ns, 0 ns idle');
+});
+
+test('an imported file that does not read: no JSON is caught here, and a refusal names the panel\'s choices, not --format', () => {
+  for (const [text, bad] of [['{}', false], ['{"qubits": []}', false], ['[1]', true], ['synthetic-line-5', true], ['"x"', true], ['', true], ['null', true]]) {
+    assert.equal(notJson(text), bad, text);
+  }
+  assert.equal(importRefusal('the document is none of the formats read: a, b or a target (give --format to say which)'),
+    'The snapshot did not read: the document is none of the formats read: a, b or a target. Choose Import… again with a file in one of those formats, or a target from the list.');
+  assert.equal(importRefusal('qubits: a list'), 'The snapshot did not read: qubits: a list. Choose Import… again with a file in one of those formats, or a target from the list.');
 });

@@ -110,6 +110,7 @@ test('the badge: counts, inputs, mid-circuit measurement, a problem, no engine',
   assert.deepEqual(lintBadge({ ok: true, qubits: 2, gates: 2, dynamic_steps: null }),
     { text: '2 qubits · 2 gates', className: 'ca-badge ok' });
   assert.equal(lintBadge({ ok: true, qubits: 3, gates: 5, dynamic_steps: [2] }).text, '3 qubits · 5 gates · measures in the middle');
+  assert.equal(lintBadge({ ok: true, qubits: 1, gates: 1, dynamic_steps: null }).text, '1 qubit · 1 gate');
   assert.equal(lintBadge({ ok: true, qubits: 4, gates: 3 }, { text: 'input int n;\ninput uint m;', values: { n: 4, m: 7 } }).text,
     '4 qubits · 3 gates at n = 4, m = 7');
   assert.equal(lintBadge({ ok: true, qubits: 4, gates: 3 }, { text: 'qubit q;', values: {} }).text, '4 qubits · 3 gates');

@@ -73,9 +73,9 @@ test('frontierChart with 13 points: a line through them, the ticks anchored at t
 test('the counts, ε and receipts sentences', () => {
   const counts = { logical_qubits: 2, ancillas: 1, measurements: 2, t_gates: 0, toffolis: 3, rotations: 1, rotation_t: 29, t_depth: null, depth: 74, bound: 'upper' };
   assert.equal(countsText(counts),
-    '2 logical qubits (1 ancilla), 2 measurements, 0 T, 3 Toffolis, 1 rotations (29 T in their words); the program branches, so these bound every run.');
+    '2 logical qubits (1 ancilla), 2 measurements, 0 T, 3 Toffolis, 1 rotation (29 T in their words); the program branches, so these bound every run.');
   assert.equal(countsText({ ...counts, ancillas: 0, t_depth: 29, bound: 'exact' }),
-    '2 logical qubits, 2 measurements, 0 T, 3 Toffolis, 1 rotations (29 T in their words); T depth 29, depth 74.');
+    '2 logical qubits, 2 measurements, 0 T, 3 Toffolis, 1 rotation (29 T in their words); T depth 29, depth 74.');
   assert.deepEqual([perRotation({ min: 40, max: 52 }), perRotation({ min: 46, max: 46 })], ['40–52', '46']);
   const fitted = { applies: true, prefactor: 0.023334, threshold: 0.0100397, label: 'exact matching', extrapolated: true };
   assert.equal(epsilonText({ budget: 1e-3, synthesis: 3.333e-4, each: 3.333e-4, t_per_rotation: { min: 29, max: 29 } }, fitted),

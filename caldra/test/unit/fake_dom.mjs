@@ -92,6 +92,11 @@ class FakeElement {
     }
   }
   replaceChildren(...nodes) { this.childNodes = []; this.append(...nodes); }
+  remove() {
+    if (!this.parentNode) return;
+    this.parentNode.childNodes = this.parentNode.childNodes.filter((n) => n !== this);
+    this.parentNode = null;
+  }
   get firstChild() { return this.childNodes[0] ?? null; }
   get children() { return this.childNodes.filter((n) => n instanceof FakeElement); }
   get id() { return this.getAttribute('id') ?? ''; }

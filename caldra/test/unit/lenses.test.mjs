@@ -285,7 +285,7 @@ test('Compile: each pass drawn when pressed, its caption, a partial drawing and 
   buttons[0].dispatch('click');
   await tick();
   assert.equal(view.node.querySelector('#ca-compile-caption').textContent,
-    'After lower (pass 1 of 3): 12 gates, 2 CNOTs, 0 T, 1 rotations; the first 400 of 450 columns drawn.');
+    'After lower (pass 1 of 3): 12 gates, 2 CNOTs, 0 T, 1 rotation; the first 400 of 450 columns drawn.');
   assert.ok(view.node.querySelector('#ca-compile-diagram').querySelector('svg'));
   assert.deepEqual(rows(view.node, 'ca-passes').map((tr) => tr.classList.contains('on')), [true, false, false]);
   buttons[1].dispatch('click');

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { normaliseLocale, chooseLocale, localeAtLoad, translateIn, isMachineAssisted, LOCALE_KEY } from '../../src/translate.js';
+import { normaliseLocale, chooseLocale, localeAtLoad, translateIn, isMachineAssisted, LOCALE_KEY, pluralKeyIn } from '../../src/translate.js';
 
 test('locale tags normalise to a table', () => {
   const cases = [
@@ -55,4 +55,27 @@ test('translate falls back to English, then the key, and fills every placeholder
 test('the machine-assisted note belongs to Chinese only', () => {
   assert.equal(isMachineAssisted('zh-CN'), true);
   assert.equal(isMachineAssisted('en'), false);
+});
+
+test('counts read in the right plural in both locales', () => {
+  const say = (locale, base, n) => translateIn(locale, pluralKeyIn(locale, base, n), { n });
+  for (const [locale, base, n, text] of [
+    ['en', 'frame.count_qubits', 1, '1 qubit'], ['en', 'frame.count_qubits', 2, '2 qubits'], ['en', 'frame.count_qubits', 0, '0 qubits'],
+    ['en', 'frame.count_gates', 1, '1 gate'], ['en', 'frame.count_swaps', 1, '1 swap'], ['en', 'frame.count_rotations', 1, '1 rotation'],
+    ['en', 'frame.count_rotations', 1.5, '1.5 rotations'],
+    ['zh-CN', 'frame.count_qubits', 1, '1 个量子比特'], ['zh-CN', 'frame.count_qubits', 2, '2 个量子比特'],
+    ['zh-CN', 'frame.count_swaps', 1, '1 次交换'],
+    // A base whose many form is "_other", and one whose many form is the base itself.
+    ['en', 'estimate_view.factories', 1, '1 factory'], ['en', 'estimate_view.factories', 3, '3 factories'],
+    ['zh-CN', 'estimate_view.factories', 1, '1 个工厂'],
+  ]) assert.equal(say(locale, base, n), text, `${locale} ${base} ${n}`);
+  assert.equal(pluralKeyIn('en', 'debugger.branch_count', 1), 'debugger.branch_count_one');
+  assert.equal(pluralKeyIn('en', 'debugger.branch_count', 2), 'debugger.branch_count');
+  assert.equal(pluralKeyIn('zh-CN', 'debugger.branch_count', 1), 'debugger.branch_count');
+  // Every counted word has both forms in both tables.
+  for (const locale of ['en', 'zh-CN']) {
+    for (const word of ['qubits', 'gates', 'swaps', 'rotations', 'operations', 'columns']) {
+      assert.equal(pluralKeyIn(locale, `frame.count_${word}`, 1), locale === 'en' ? `frame.count_${word}_one` : `frame.count_${word}`);
+    }
+  }
 });

@@ -164,6 +164,26 @@ test('the threshold plot: a series a distance, titled points, a legend', () => {
   assert.equal(plot.thresholdPlot([]).querySelectorAll('g.ca-frontier-point').length, 0);
 });
 
+test('the threshold plot: where the lines meet at the last rate, the names d = 3, 5, 7 stand apart, nearest their points', () => {
+  const meeting = [3, 5, 7].flatMap((distance, k) => [
+    { distance, p: 0.004, rate: 0.01 / (k + 1), failures: 1, shots: 100, stderr: 0.01 },
+    { distance, p: 0.008, rate: 0.05 + 0.0005 * k, failures: 5, shots: 100, stderr: 0.02 },
+  ]);
+  const svg = plot.thresholdPlot(meeting);
+  const y = plot.plotScale(meeting).y;
+  const legends = svg.querySelectorAll('text.ca-qec-legend').map((t) => ({ text: t.textContent, y: Number(t.getAttribute('y')) }));
+  assert.deepEqual(legends.map((l) => l.text), ['d = 3', 'd = 5', 'd = 7']);
+  // Twelve units a line: no two overlap, each within two lines of its last point.
+  legends.forEach((l, i) => {
+    assert.ok(Math.abs(l.y - y(0.05 + 0.0005 * i)) <= 24, `${l.text} at ${l.y}`);
+    for (const other of legends.slice(i + 1)) assert.ok(Math.abs(l.y - other.y) >= 12, `${l.text} and ${other.text}`);
+  });
+  // Apart already, a name stays at its point.
+  const far = threshold.map((p) => (p.distance === 5 && p.p === 0.05 ? { ...p, rate: 0.004 } : p));
+  const apart = plot.thresholdPlot(far).querySelectorAll('text.ca-qec-legend').map((t) => Number(t.getAttribute('y')));
+  assert.deepEqual(apart, [0.06, 0.004].map((rate) => Math.round(plot.plotScale(far).y(rate) * 100) / 100));
+});
+
 // An engine that answers the three operations the pane asks, and records them.
 function fakeEngine({ valid = true, fail = null } = {}) {
   const asked = [];

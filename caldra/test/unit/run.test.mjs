@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { splitList, requestFrom, runTitle, leadingInteger } from '../../src/run/request.js';
+import { splitList, requestFrom, runTitle, leadingInteger, settingsProblem } from '../../src/run/request.js';
 import { EXAMPLES } from '../../src/run/examples.js';
+import { translateIn } from '../../src/translate.js';
 import { authorshipText, refusalBlocks } from '../../src/run/result_view.js';
 import { installFakeDom } from './fake_dom.mjs';
 
@@ -94,4 +95,52 @@ test('a refused run says its message in the result area, then the verdict when o
   assert.equal(blocks[0].childNodes[1].textContent, message);
   assert.equal(blocks[1].childNodes[0].textContent, 'Verdict');
   assert.equal(blocks[1].querySelector('#ca-verdict').textContent, 'refused');
+});
+
+test('a Shots or Seed field that is not a whole number in its range stops the run with its own message', () => {
+  const problem = (values) => settingsProblem({ ...base, ...values });
+  for (const values of [{}, { shots: '0' }, { shots: ' 1000000 ' }, { seed: '0' }, { seed: '9007199254740991' }, { shots: '', seed: '' }]) {
+    assert.equal(problem(values), null, JSON.stringify(values));
+  }
+  const shots = 'Shots takes a whole number from 0 to 1000000, or nothing for the default: change the Shots field, then run again.';
+  const seed = 'Seed takes a whole number from 0 to 9007199254740991, or nothing for the default: change the Seed field, then run again.';
+  for (const [values, field, message] of [
+    [{ shots: '-5' }, 'shots', shots],
+    [{ shots: '1.5' }, 'shots', shots],
+    [{ shots: '1e3' }, 'shots', shots],
+    [{ shots: '2000000' }, 'shots', shots],
+    [{ shots: '', bad: { shots: true } }, 'shots', shots],
+    [{ seed: '-1' }, 'seed', seed],
+    [{ seed: '2.5' }, 'seed', seed],
+    [{ seed: '9007199254740992' }, 'seed', seed],
+    [{ seed: '', bad: { seed: true } }, 'seed', seed],
+    [{ shots: '-5', seed: '-1' }, 'shots', shots],
+  ]) assert.deepEqual(problem(values), { field, message }, JSON.stringify(values));
+});
+
+test('the examples\' titles name what they show, in both locales, and no engine', () => {
+  const qft = EXAMPLES.find((e) => e.id === 'qft');
+  assert.equal(translateIn('en', qft.title), 'Quantum Fourier transform, 3 qubits');
+  assert.equal(translateIn('zh-CN', qft.title), '量子傅里叶变换，3 个量子比特');
+  for (const locale of ['en', 'zh-CN']) {
+    for (const example of EXAMPLES) assert.doesNotMatch(translateIn(locale, example.title), /Rodavar/, `${locale} ${example.id}`);
+  }
+});
+
+test('what a change of language carries is taken once; a missing, full or garbled store carries nothing', async () => {
+  const { carryStore, CARRY_KEY } = await import('../../src/run/carry.js');
+  const map = new Map();
+  const tab = { getItem: (k) => (map.has(k) ? map.get(k) : null), setItem: (k, v) => map.set(k, String(v)), removeItem: (k) => map.delete(k) };
+  const carried = { qasm: 'OPENQASM 3.0;\n', fields: { shots: '1000', observables: 'Z0' }, target: null, exampleSet: null, example: 'bell' };
+  carryStore(tab).keep(carried);
+  assert.deepEqual(carryStore(tab).take(), carried);
+  assert.equal(carryStore(tab).take(), null, 'taken once');
+  for (const text of ['not json', '[]', '{"qasm": 3, "fields": {}}', '{"qasm": ""}']) {
+    map.set(CARRY_KEY, text);
+    assert.equal(carryStore(tab).take(), null, text);
+  }
+  const full = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('full'); }, removeItem: () => {} };
+  carryStore(full).keep(carried);
+  assert.equal(carryStore(full).take(), null);
+  assert.equal(carryStore(null).take(), null);
 });

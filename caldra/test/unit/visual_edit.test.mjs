@@ -5,7 +5,7 @@ import { installFakeDom } from './fake_dom.mjs';
 installFakeDom();
 const { drawCircuit } = await import('../../src/circuit/draw.js');
 const {
-  paletteGates, wireAt, columnAt, opsInColumns, lastOperation, insertEdit, drawingPoint, visualEditor, GATE_TYPE,
+  paletteGates, wireAt, columnAt, opsInColumns, lastOperation, insertEdit, insertEditAt, drawingPoint, visualEditor, GATE_TYPE, historyStep,
 } = await import('../../src/circuit/visual_edit.js');
 
 const settle = () => new Promise((r) => setImmediate(r));
@@ -343,4 +343,57 @@ test('nothing is edited before a drawing shows, nor on a drawing the diagram no 
   diagram.dispatch('drop', drop.event);
   await settle();
   assert.deepEqual(sent, []);
+});
+
+test('Ctrl-Z and Ctrl-Y in the diagram step the editor\'s history; the gate keys stay the gates\'', () => {
+  for (const [keys, step] of [
+    [{ key: 'z', ctrlKey: true }, 'undo'], [{ key: 'z', metaKey: true }, 'undo'], [{ key: 'Z', ctrlKey: true, shiftKey: true }, 'redo'],
+    [{ key: 'y', ctrlKey: true }, 'redo'], [{ key: 'z' }, null], [{ key: 'z', ctrlKey: true, altKey: true }, null],
+    [{ key: 'Y', ctrlKey: true, shiftKey: true }, null], [{ key: 'Delete', ctrlKey: true }, null],
+  ]) assert.equal(historyStep(keys), step, JSON.stringify(keys));
+  const steps = [];
+  const s = visualEditor({ engine: {}, text: () => '', apply: () => true, undo: () => steps.push('undo'), redo: () => steps.push('redo') });
+  const diagram = document.createElement('div');
+  s.bind(diagram);
+  for (const extra of [{ key: 'z', ctrlKey: true }, { key: 'y', ctrlKey: true }]) {
+    const { seen, event: e } = event({ target: diagram, ...extra });
+    diagram.dispatch('keydown', e);
+    assert.equal(seen.prevented, true);
+  }
+  assert.deepEqual(steps, ['undo', 'redo']);
+});
+
+test('a place chosen by keys: a wire and a column give the same inserts as a point there; the armed chip takes the arrows and Enter', async () => {
+  const five = drawCircuit(layoutOf(2, [[0], [1], [0], [1], [0]])).geometry;
+  const [h, cx] = [paletteGates[0], paletteGates.find((g) => g.name === 'cx')];
+  for (const [entry, wire, column, edit] of [
+    [h, 1, 5, { op: 'insert', name: 'h', qubits: [1], after: 4 }],
+    [h, 0, 2, { op: 'insert', name: 'h', qubits: [0], before: 2 }],
+    [h, 0, 0, { op: 'insert', name: 'h', qubits: [0], before: 0 }],
+    [cx, 1, 5, { op: 'insert', name: 'cx', qubits: [0, 1], after: 4 }],
+  ]) assert.deepEqual(insertEditAt(five, entry, wire, column).edit, edit, `${entry.name} ${wire} ${column}`);
+  assert.deepEqual(insertEditAt(drawCircuit(layoutOf(1, [[0]])).geometry, cx, 0, 0),
+    { refused: 'CX takes 2 wires; the program has 1.' });
+
+  const s = setup(layoutOf(2, [[0], [1]]));
+  const chip = s.editor.node.querySelector('.ca-gate-chip[data-gate="x"]');
+  chip.dispatch('click', { detail: 0 });
+  assert.deepEqual(s.statuses.at(-1), ['Now choose a place on a wire for X: click the diagram, or move with the arrow keys and press Enter.', '']);
+  const press = (keyName) => {
+    const { seen, event: e } = event({ key: keyName, target: chip });
+    s.editor.node.dispatch('keydown', e);
+    return seen.prevented;
+  };
+  assert.equal(press('ArrowDown'), true);
+  assert.deepEqual(s.statuses.at(-1), ['X on q1, after the last column: Enter puts it there, Escape lets it go.', '']);
+  assert.equal(s.drawing.svg.querySelectorAll('.qc-place').length, 1);
+  assert.equal(press('ArrowLeft'), true);
+  assert.deepEqual(s.statuses.at(-1), ['X on q1, before column 2: Enter puts it there, Escape lets it go.', '']);
+  assert.equal(press('Enter'), true);
+  await settle();
+  assert.deepEqual(s.edits(), [{ op: 'insert', name: 'x', qubits: [1], before: 1 }]);
+  assert.equal(chip.getAttribute('aria-pressed'), 'false');
+  assert.equal(s.drawing.svg.querySelectorAll('.qc-place').length, 0);
+  // Not armed, the arrows are left to the page.
+  assert.equal(press('ArrowDown'), false);
 });

@@ -1,6 +1,7 @@
 // Editing by drawing in the real window (inside xvfb-run): the X chip clicked, then a place on
 // wire q1 of the Bell pair's diagram, by xdotool. The engine's edit redraws the diagram and the
-// status line reads in the theme's ok colour; Ctrl+Z in the editor draws the Bell pair again.
+// status line reads in the theme's ok colour; Ctrl+Z in the editor draws the Bell pair again, and
+// so does Ctrl+Z on the gate drawn next, which holds the focus.
 // The drawing's right end tells the two drawings apart (the new gate takes a column more).
 // The picture is kept beside the window's own (window-edit.png) as a CI artefact.
 import { test } from 'node:test';
@@ -58,7 +59,7 @@ async function until(id, png, test, tries = 60) {
   return false;
 }
 
-test('in the window an armed X clicked onto wire q1 is drawn and said; Ctrl+Z takes it back', { skip, timeout: 90000 }, async () => {
+test('in the window an armed X clicked onto wire q1 is drawn and said; Ctrl+Z takes it back, in the editor and on the diagram', { skip, timeout: 90000 }, async () => {
   const home = mkdtempSync(join(tmpdir(), 'caldra-window-edit-'));
   const window = await openWindow({ exe: process.env.VOP_DESKTOP_EXE, home });
   const png = join(home, 'window-edit.png');
@@ -95,6 +96,16 @@ test('in the window an armed X clicked onto wire q1 is drawn and said; Ctrl+Z ta
     click(window.id, EDITOR);
     tool('xdotool', ['key', '--window', window.id, '--clearmodifiers', 'ctrl+z']);
     assert.ok(await until(window.id, png, () => Math.abs(rightEdge(crop(png, DIAGRAM)) - bell) <= 3), 'Ctrl+Z did not draw the Bell pair again');
+
+    // Placed again, the new gate keeps the focus: Ctrl+Z there, with no click into the editor,
+    // takes it back through the editor's history.
+    click(window.id, CHIP_X);
+    await sleep(300);
+    click(window.id, ON_Q1);
+    assert.ok(await until(window.id, png, () => rightEdge(crop(png, DIAGRAM)) >= bell + 30), 'the second edit was not drawn');
+    tool('xdotool', ['key', '--window', window.id, '--clearmodifiers', 'ctrl+z']);
+    assert.ok(await until(window.id, png, () => Math.abs(rightEdge(crop(png, DIAGRAM)) - bell) <= 3),
+      'Ctrl+Z on the drawn gate did not draw the Bell pair again');
   } finally {
     await window.stop();
     rmSync(home, { recursive: true, force: true });

@@ -5,7 +5,7 @@
 // compileView(engine, program, offer(text, note)) -> { node, compile(), stale(current) }
 // `engine` is the inputs-wrapped engine: compile and verify as they are, layout of each stage.
 import { element } from '../../element.js';
-import { translate } from '../../translate.js';
+import { translate, pluralKey, counted } from '../../translate.js';
 import { drawCircuit } from '../draw.js';
 import { lensFrame, lensButton, failureText } from './frame.js';
 import { formatDistance } from './format.js';
@@ -25,11 +25,14 @@ export function countCell(before, after) {
   return before === after || before === undefined ? String(after ?? '') : `${before}→${after}`;
 }
 
+// A pass's count as a counted phrase, or nothing when the pass gave none.
+const countOf = (base, n) => (n === undefined || n === null ? '' : counted(base, n));
+
 export function compileSummary(certificate, verifies) {
   const eps = certificate?.epsilon ?? {};
   const rotations = Number(eps.rotations) || 0;
   const spent = rotations === 0 ? translate('compile_view.nothing_approximated')
-    : translate(rotations === 1 ? 'compile_view.spent_one' : 'compile_view.spent_other', { n: rotations, each: formatDistance(eps.each) });
+    : translate(pluralKey('compile_view.spent', rotations), { n: rotations, each: formatDistance(eps.each) });
   const distance = certificate?.whole?.distance;
   return translate('compile_view.summary', {
     verdict: translate(VERDICTS[certificate?.verdict] ?? 'compile_view.verdict_proved'),
@@ -102,8 +105,8 @@ export function compileView(engine, program, offer = () => {}) {
       const after = pass.after ?? {};
       const stage = stages[i] ?? stages.find((s) => s.pass === pass.pass);
       const words = (partial) => translate('compile_view.caption', {
-        pass: pass.pass, number: i + 1, of: passes.length, gates: after.gates ?? '', cnots: after.cnots ?? '',
-        t: after.t_count ?? '', rotations: after.rotations ?? '', partial,
+        pass: pass.pass, number: i + 1, of: passes.length, gates: countOf('frame.count_gates', after.gates), cnots: after.cnots ?? '',
+        t: after.t_count ?? '', rotations: countOf('frame.count_rotations', after.rotations), partial,
       });
       try {
         const layout = await engine.layout(String(stage?.qasm ?? ''));

@@ -8,7 +8,7 @@
 // formatTick(s), formatBudget(p) -> text
 // `engine` is the inputs-wrapped engine: instance(text), estimate(request), estimateVerify(answer).
 import { element } from '../../element.js';
-import { translate } from '../../translate.js';
+import { translate, pluralKey, counted } from '../../translate.js';
 import { lensFrame, lensButton } from './frame.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
@@ -18,7 +18,7 @@ export const QUBIT_PRESETS = ['ns-e4', 'ns-e3', 'us-e4', 'us-e3', 'meas-e4', 'me
 export const CODE_MODELS = [['exact_matching', 'fit_exact_matching'], ['union_find', 'fit_union_find'], ['assumed', 'assumed_model']];
 
 const t = (key, values) => translate(`estimate_view.${key}`, values);
-const plural = (key, n) => t(`${key}_${n === 1 ? 'one' : 'other'}`, { n: formatCount(n) });
+const plural = (key, n) => counted(`estimate_view.${key}`, n, { n: formatCount(n) });
 const grouped = (n) => (Number.isFinite(n) ? n.toLocaleString('en-US') : '—');
 
 const UNITS = [[1e12, 'T'], [1e9, 'G'], [1e6, 'M'], [1e3, 'K']];
@@ -106,7 +106,7 @@ export function frontierChart(points, head, pick = () => {}) {
   }
   const chart = svg('svg', {
     class: 'ca-frontier', viewBox: '0 0 520 240', role: 'img',
-    'aria-label': t(points.length === 1 ? 'frontier_label_one' : 'frontier_label_other', { n: points.length }),
+    'aria-label': translate(pluralKey('estimate_view.frontier_label', points.length), { n: points.length }),
   }, grid,
   svg('text', { class: 'ca-frontier-axis', x: 278, y: 234, 'text-anchor': 'middle', text: t('runtime') }),
   svg('text', { class: 'ca-frontier-axis', x: 14, y: 107, 'text-anchor': 'middle', transform: 'rotate(-90 14 107)', text: t('physical_qubits') }));
@@ -140,7 +140,7 @@ export function countsText(counts) {
   return t('counts', {
     logical: formatCount(c.logical_qubits), ancillas: Number(c.ancillas) > 0 ? plural('ancillas', c.ancillas) : '',
     measurements: formatCount(c.measurements), t: formatCount(c.t_gates), toffolis: formatCount(c.toffolis),
-    rotations: formatCount(c.rotations), rotation_t: formatCount(c.rotation_t),
+    rotations: counted('frame.count_rotations', c.rotations, { n: formatCount(c.rotations) }), rotation_t: formatCount(c.rotation_t),
     depths: c.t_depth === null || c.t_depth === undefined ? '' : t('depths', { t_depth: formatCount(c.t_depth), depth: formatCount(c.depth) }),
     bound: c.bound === 'upper' ? t('bound_upper') : '',
   });
@@ -166,7 +166,7 @@ export function epsilonText(epsilon, calibration) {
 export function receiptsText(verified) {
   const v = verified ?? {};
   if (v.valid === true) {
-    return t(v.estimates === 1 ? 'verified_one' : 'verified_other', { n: v.estimates ?? '', signer: v.signer ?? t('this_key') });
+    return translate(pluralKey('estimate_view.verified', v.estimates), { n: v.estimates ?? '', signer: v.signer ?? t('this_key') });
   }
   return t('not_verified', { signed: String(v.signed), receipts: String(v.receipts), reproduced: String(v.reproduced) });
 }

@@ -5,7 +5,7 @@
 // rewriteView(engine, program, onMark(ops), offer(text, note)) -> { node, look(), stale(current) }
 // sortOptions(options) -> the options in rule order, the engine's order kept among equals
 import { element } from '../../element.js';
-import { translate } from '../../translate.js';
+import { translate, pluralKey } from '../../translate.js';
 import { lensFrame, lensButton } from './frame.js';
 import { capitalised } from './format.js';
 import { drawChunked } from '../../views/chunked.js';
@@ -22,7 +22,7 @@ export const ruleLabel = (rule) => (RULE_ORDER.includes(rule) ? translate(`rewri
 
 export function linesText(lines) {
   const distinct = [...new Set(lines ?? [])];
-  return translate(distinct.length === 1 ? 'rewrite_view.lines_one' : 'rewrite_view.lines_other', { lines: distinct.join(', ') });
+  return translate(pluralKey('rewrite_view.lines', distinct.length), { lines: distinct.join(', ') });
 }
 
 export function rewriteView(engine, program, onMark = () => {}, offer = () => {}) {

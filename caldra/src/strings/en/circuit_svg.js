@@ -5,7 +5,7 @@ export default {
     "area": "circuit_svg",
     "translation": "source"
   },
-  "circuit_svg.label": "The circuit: {qubits} qubits, {gates} operations in {columns} columns",
+  "circuit_svg.label": "The circuit: {qubits}, {gates} in {columns}",
   "circuit_svg.cell": "{gate} on q{q}",
   "circuit_svg.cell_sep": ", "
 };

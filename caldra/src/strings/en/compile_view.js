@@ -18,7 +18,7 @@ export default {
   "compile_view.compile": "Compile",
   "compile_view.compile_title": "The program through the engine’s passes, each checked, with a signed certificate",
   "compile_view.heading": "Compile",
-  "compile_view.caption": "After {pass} (pass {number} of {of}): {gates} gates, {cnots} CNOTs, {t} T, {rotations} rotations{partial}.",
+  "compile_view.caption": "After {pass} (pass {number} of {of}): {gates}, {cnots} CNOTs, {t} T, {rotations}{partial}.",
   "compile_view.caption_partial": "; the first {drawn} of {total} columns drawn",
   "compile_view.draw_title": "Draw the circuit after this pass",
   "compile_view.spent_one": "{n} rotation, {each} each",

@@ -7,6 +7,8 @@ export default {
   },
   "critique_view.qubits": "qubits",
   "critique_view.gates": "gates",
+  "critique_view.qubits_one": "qubit",
+  "critique_view.gates_one": "gate",
   "critique_view.two_qubit": "two-qubit",
   "critique_view.depth": "depth",
   "critique_view.two_qubit_depth": "two-qubit depth",

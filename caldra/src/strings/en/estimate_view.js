@@ -36,7 +36,7 @@ export default {
   "estimate_view.ancillas_one": " ({n} ancilla)",
   "estimate_view.ancillas_other": " ({n} ancillas)",
   "estimate_view.depths": "; T depth {t_depth}, depth {depth}",
-  "estimate_view.counts": "{logical} logical qubits{ancillas}, {measurements} measurements, {t} T, {toffolis} Toffolis, {rotations} rotations ({rotation_t} T in their words){depths}{bound}.",
+  "estimate_view.counts": "{logical} logical qubits{ancillas}, {measurements} measurements, {t} T, {toffolis} Toffolis, {rotations} ({rotation_t} T in their words){depths}{bound}.",
   "estimate_view.bound_upper": "; the program branches, so these bound every run",
   "estimate_view.synth": "Each rotation within {each} (the synthesis share {synthesis} of the budget {budget}), {per} T apiece.",
   "estimate_view.synth_none": "Budget {budget}; nothing to synthesise.",

@@ -11,7 +11,7 @@ export default {
   "examples.ghz_shows": "A Clifford circuit past any state vector, run exactly on the stabilizer tableau: all zeros or all ones.",
   "examples.rotation_title": "A rotation",
   "examples.rotation_shows": "Any angle runs on the double-precision state vector: ⟨Z0⟩ = cos 0.3 and ⟨Y0⟩ = −sin 0.3.",
-  "examples.qft_title": "Rodavar Fourier transform",
+  "examples.qft_title": "Quantum Fourier transform, 3 qubits",
   "examples.qft_shows": "The Fourier transform of a basis state on three qubits: every outcome equally likely, the information in the amplitudes' phases.",
   "examples.teleport_title": "Teleportation",
   "examples.teleport_shows": "A state moved from qubit 0 to qubit 2 by measurement and correction: ⟨Z2⟩ = cos 0.7, ⟨X2⟩ = sin 0.7.",

@@ -18,7 +18,7 @@ export default {
   "compile_view.compile": "编译",
   "compile_view.compile_title": "程序经过引擎的各个编译步骤，每步都经检查，并附签名证书",
   "compile_view.heading": "编译",
-  "compile_view.caption": "{pass} 之后（第 {number} 步，共 {of} 步）：{gates} 个门，{cnots} 个 CNOT，{t} 个 T，{rotations} 个旋转{partial}。",
+  "compile_view.caption": "{pass} 之后（第 {number} 步，共 {of} 步）：{gates}，{cnots} 个 CNOT，{t} 个 T，{rotations}{partial}。",
   "compile_view.caption_partial": "；只画出了 {total} 列中的前 {drawn} 列",
   "compile_view.draw_title": "画出这一步之后的电路",
   "compile_view.spent_one": "{n} 个旋转，每个 {each}",

@@ -7,6 +7,8 @@ export default {
   },
   "critique_view.qubits": "个量子比特",
   "critique_view.gates": "个门",
+  "critique_view.qubits_one": "个量子比特",
+  "critique_view.gates_one": "个门",
   "critique_view.two_qubit": "个双比特门",
   "critique_view.depth": "深度",
   "critique_view.two_qubit_depth": "双比特门深度",

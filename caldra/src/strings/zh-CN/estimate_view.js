@@ -36,7 +36,7 @@ export default {
   "estimate_view.ancillas_one": "（{n} 个辅助比特）",
   "estimate_view.ancillas_other": "（{n} 个辅助比特）",
   "estimate_view.depths": "；T 深度 {t_depth}，深度 {depth}",
-  "estimate_view.counts": "{logical} 个逻辑量子比特{ancillas}，{measurements} 次测量，{t} 个 T，{toffolis} 个 Toffoli，{rotations} 个旋转（其序列中共 {rotation_t} 个 T）{depths}{bound}。",
+  "estimate_view.counts": "{logical} 个逻辑量子比特{ancillas}，{measurements} 次测量，{t} 个 T，{toffolis} 个 Toffoli，{rotations}（其序列中共 {rotation_t} 个 T）{depths}{bound}。",
   "estimate_view.bound_upper": "；程序有分支，因此这些数是每次运行的上界",
   "estimate_view.synth": "每个旋转的误差在 {each} 以内（预算 {budget} 中综合所占的份额为 {synthesis}），每个需 {per} 个 T。",
   "estimate_view.synth_none": "预算 {budget}；没有需要综合的旋转。",

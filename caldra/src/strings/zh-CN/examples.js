@@ -11,7 +11,7 @@ export default {
   "examples.ghz_shows": "一个超出任何态矢量规模的 Clifford 电路，在稳定子表上精确运行：全零或全一。",
   "examples.rotation_title": "一次旋转",
   "examples.rotation_shows": "任意角度都在双精度态矢量上运行：⟨Z0⟩ = cos 0.3，⟨Y0⟩ = −sin 0.3。",
-  "examples.qft_title": "Rodavar 傅里叶变换",
+  "examples.qft_title": "量子傅里叶变换，3 个量子比特",
   "examples.qft_shows": "三个量子比特上一个基态的傅里叶变换：每个结果等概率出现，信息在振幅的相位中。",
   "examples.teleport_title": "量子隐形传态",
   "examples.teleport_shows": "通过测量和校正把一个态从量子比特 0 移到量子比特 2：⟨Z2⟩ = cos 0.7，⟨X2⟩ = sin 0.7。",
