@@ -67,10 +67,15 @@ test('in the window an armed X clicked onto wire q1 is drawn and said; Ctrl+Z ta
     assert.ok(window.id, 'no window named Caldra appeared');
     const theme = await waitDrawn(window.id, png);
     assert.ok(theme, 'the page did not draw');
-    // The drawing and the plan answer within a moment of the first draw.
-    await sleep(2500);
-    shoot(window.id, png);
-    const bell = rightEdge(crop(png, DIAGRAM));
+    // The drawing follows the first draw when the engine answers: wait for it, then for it to hold still.
+    await until(window.id, png, () => rightEdge(crop(png, DIAGRAM)) > 100, 240);
+    let bell = rightEdge(crop(png, DIAGRAM));
+    await until(window.id, png, () => {
+      const now = rightEdge(crop(png, DIAGRAM));
+      const still = now === bell;
+      bell = now;
+      return still;
+    }, 40);
     assert.ok(bell > 100, `the Bell pair's drawing ends at ${bell}`);
     scroll(window.id, true);
     await sleep(300);
