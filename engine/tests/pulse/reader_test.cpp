@@ -306,5 +306,76 @@ TEST(CalibrationStatements, BodiesReadIntoStatements) {
     EXPECT_EQ((*body)[5].frames.size(), 2u);
 }
 
+// Pieces of any size read to the statements the whole body reads to: cuts fall only after a
+// statement's `;`, never inside brackets, strings, comments or pragmas, and every place in a
+// later piece is where it stands in the whole text.
+TEST(CalibrationStatements, PiecesReadAsTheWholeBody) {
+    const std::string text =
+        "defcal x $0 {\n  play(f, constant(0.1, 4dt)); // a; comment\n /* ; */ delay[10dt] f, g;\n"
+        "  waveform w = {0.1, 0.2; 0.3};\n  barrier f; shift_phase(f, (1; 2)); #pragma a;b\n  play(f, w);\n"
+        "  é = 1; capture_v2(r, 20dt);\n}";
+    const std::size_t open = text.find('{') + 1, close = text.size() - 1;
+    auto whole_tokens = lex_calibration_text(text, open, close);
+    ASSERT_TRUE(whole_tokens);
+    auto whole = read_calibration_body(text, *whole_tokens);
+    // The whole body reads to its first diagnostic; pieces must give the very same one.
+    ASSERT_FALSE(whole);
+    const Diagnostic expected = whole.diagnostic();
+    ASSERT_TRUE(expected.position);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{40}, std::size_t{100000}}) {
+        std::vector<std::size_t> sizes;
+        auto read = read_calibration_pieces(
+            text, open, close,
+            [&](std::vector<CalStatement>&& statements, std::size_t) -> QasmStatus {
+                sizes.push_back(statements.size());
+                return {};
+            },
+            piece);
+        ASSERT_FALSE(read) << piece;
+        EXPECT_EQ(read.diagnostic().message, expected.message) << piece;
+        EXPECT_EQ(read.diagnostic().code, expected.code) << piece;
+        EXPECT_EQ(read.diagnostic().position->line, expected.position->line) << piece;
+        EXPECT_EQ(read.diagnostic().position->column, expected.position->column) << piece;
+    }
+    // Without the faulty statement, the pieces' statements in order are the whole body's.
+    std::string good = text;
+    good.replace(good.find("waveform w = {0.1, 0.2; 0.3};"), 29, "waveform w = {0.1, 0.2, 0.3};");
+    good.replace(good.find("shift_phase(f, (1; 2));"), 23, "shift_phase(f, 1.5);    ");
+    good.replace(good.find("é = 1;"), 7, "w = w; ");
+    auto good_tokens = lex_calibration_text(good, open, good.size() - 1);
+    ASSERT_TRUE(good_tokens);
+    auto body = read_calibration_body(good, *good_tokens);
+    ASSERT_TRUE(body) << body.diagnostic().message;
+    EXPECT_EQ(count_calibration_statements(good, open, good.size() - 1), body->size() + 1);  // the space after the last `;`
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{30}, std::size_t{100000}}) {
+        std::vector<Span> spans;
+        std::vector<CalKind> kinds;
+        std::size_t pieces = 0;
+        auto read = read_calibration_pieces(
+            good, open, good.size() - 1,
+            [&](std::vector<CalStatement>&& statements, std::size_t) -> QasmStatus {
+                ++pieces;
+                for (const CalStatement& st : statements) {
+                    spans.push_back(st.span);
+                    kinds.push_back(st.kind);
+                }
+                return {};
+            },
+            piece);
+        ASSERT_TRUE(read) << read.diagnostic().message;
+        ASSERT_EQ(spans.size(), body->size()) << piece;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i], (*body)[i].span) << piece << " " << i;
+            EXPECT_EQ(kinds[i], (*body)[i].kind) << piece << " " << i;
+        }
+        if (piece == 1) {
+            EXPECT_EQ(pieces, body->size() + 1);  // one a statement, and the white space after the last
+        }
+        if (piece == 100000) {
+            EXPECT_EQ(pieces, 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vop::pulse

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +69,27 @@ QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, std::
 
 // The statements of the tokens between a block's braces, or the first diagnostic.
 QasmResult<std::vector<CalStatement>> read_calibration_body(std::string_view text, std::span<const Token> tokens);
+
+// The text of a block's body, text[start, end) (what stands between its braces), read a piece
+// at a time: each piece ends after a statement's `;` and holds about `piece_bytes` of text, its
+// tokens lexed alone and dropped once `take` has its statements. A block of a million
+// statements never holds all its tokens at once. The first failure, of the reading or of
+// `take`, ends it.
+using TakeStatements = std::function<QasmStatus(std::vector<CalStatement>&& statements, std::size_t tokens)>;
+inline constexpr std::size_t kCalibrationPiece = std::size_t{64} << 10;
+QasmStatus read_calibration_pieces(std::string_view text, std::size_t start, std::size_t end, const TakeStatements& take,
+                                   std::size_t piece_bytes = kCalibrationPiece);
+
+// How many statements text[start, end) holds, counted by their `;` (outside brackets,
+// strings and comments; a last one without `;` counts too), before any is read.
+std::size_t count_calibration_statements(std::string_view text, std::size_t start, std::size_t end);
+
+// The first character at or after `from` (before `end`) that is neither white space nor in a
+// comment, or `end`.
+std::size_t next_code_character(std::string_view text, std::size_t from, std::size_t end);
+
+// The first `{` at or after `from` (before `end`) outside brackets, strings and comments.
+std::optional<std::size_t> first_open_brace(std::string_view text, std::size_t from, std::size_t end);
 
 // One whole expression of the tokens; "expected an expression" at `span` when there are none.
 QasmResult<Expression> read_calibration_expression(std::string_view text, std::span<const Token> tokens,
