@@ -87,14 +87,16 @@ TEST(WorkerMemory, MillionPlaysStayWithinTheJobBudget) {
     // A calibration keeps its body, which is counted as it is read and refused past the budget.
     PulseRun in_defcal = run_pulse_job_file(pulse_head + "defcal x $0 {\n" + plays + "}\nx $0;\n", std::uint64_t{1} << 30);
     EXPECT_EQ(in_defcal.answer["error"],
-              "line 4: the pulse program takes more than 1024 MiB to read by here; a job here takes at most 1024 MiB [J005]");
+              "line 4: reading the pulse program holds more than 1024 MiB by this statement; a job here takes at most 1024 MiB: "
+              "shorten its calibrations [J005]");
     EXPECT_LT(in_defcal.peak_kib, kGiBInKiB) << in_defcal.peak_kib << " KiB";
     std::printf("1.1 million plays in a defcal: peak %ld KiB under a budget of %ld KiB\n", in_defcal.peak_kib, kGiBInKiB);
 
     // A smaller budget is met as well, by the same count.
     PulseRun small = run_pulse_job_file(pulse_head + "cal {\n" + plays + "}\n", std::uint64_t{256} << 20);
     EXPECT_EQ(small.answer["error"],
-              "line 4: the pulse program takes more than 256 MiB to read by here; a job here takes at most 256 MiB [J005]");
+              "line 4: reading the pulse program holds more than 256 MiB by this statement; a job here takes at most 256 MiB: "
+              "shorten its calibrations [J005]");
     EXPECT_LT(small.peak_kib, 256L * 1024) << small.peak_kib << " KiB";
     std::printf("1.1 million plays under 256 MiB: peak %ld KiB\n", small.peak_kib);
 }

@@ -306,6 +306,62 @@ TEST(CalibrationStatements, BodiesReadIntoStatements) {
     EXPECT_EQ((*body)[5].frames.size(), 2u);
 }
 
+std::string repeated_text(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// What a read holds is counted against the job's budget as it goes: a kept body of 20000 plays
+// is refused under 8 MiB, at its statement, and read under 1 GiB.
+TEST(PulseReaderBudget, AKeptBodyIsCountedAgainstTheBudget) {
+    const std::string text = "OPENQASM 3.0;\n" + kFrames + "defcal x $0 {\n" +
+                             repeated_text("play(f0, constant(0.1, 1dt));\n", 20000) + "}\nx $0;\n";
+    auto small = read_pulse_program(text, PulseReaderContext{{}, 0.5, std::uint64_t{8} << 20});
+    ASSERT_FALSE(small);
+    EXPECT_EQ(small.diagnostic().code, "J005");
+    EXPECT_EQ(small.diagnostic().message,
+              "reading the pulse program holds more than 8 MiB by this statement; a job here takes at most 8 MiB: "
+              "shorten its calibrations");
+    ASSERT_TRUE(small.diagnostic().position);
+    EXPECT_EQ(small.diagnostic().position->line, 3u);
+    auto roomy = read_pulse_program(text, PulseReaderContext{{}, 0.5, std::uint64_t{1} << 30});
+    ASSERT_TRUE(roomy) << roomy.diagnostic().message;
+    EXPECT_EQ(roomy->instructions.size(), 20000u);
+    // Without a budget nothing is counted.
+    auto unbounded = read(text);
+    ASSERT_TRUE(unbounded);
+    EXPECT_EQ(unbounded->instructions.size(), 20000u);
+}
+
+// A sample list one past the limit is refused by its commas before it is lexed, in the words
+// and at the place its evaluation would give; at the limit it is read.
+TEST(PulseReaderBudget, SampleListsAtAndPastTheLimit) {
+    const auto program = [](std::size_t samples) {
+        std::string list = repeated_text("0,", samples);
+        list.pop_back();
+        return "OPENQASM 3.0;\n" + kFrames + "cal {\n  waveform w = {" + list + "}; play(f0, w); }\n";
+    };
+    auto at_limit = read(program(1048576));
+    ASSERT_TRUE(at_limit) << at_limit.diagnostic().message;
+    ASSERT_EQ(at_limit->waveforms.size(), 1u);
+    EXPECT_EQ(at_limit->waveforms[0].samples.size(), 1048576u);
+    auto past = read(program(1048577));
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.diagnostic().code, "Q456");
+    EXPECT_EQ(past.diagnostic().message, "a waveform holds 1 to 1048576 samples");
+    ASSERT_TRUE(past.diagnostic().position);
+    EXPECT_EQ(past.diagnostic().position->line, 4u);
+    EXPECT_EQ(past.diagnostic().position->column, 16u);
+    // An empty list, refused by its evaluation, gives the same words at the same place.
+    auto empty = read("OPENQASM 3.0;\n" + kFrames + "cal {\n  waveform w = {}; play(f0, w); }\n");
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.diagnostic().message, past.diagnostic().message);
+    ASSERT_TRUE(empty.diagnostic().position);
+    EXPECT_EQ(empty.diagnostic().position->line, past.diagnostic().position->line);
+    EXPECT_EQ(empty.diagnostic().position->column, past.diagnostic().position->column);
+}
+
 // Pieces of any size read to the statements the whole body reads to: cuts fall only after a
 // statement's `;`, never inside brackets, strings, comments or pragmas, and every place in a
 // later piece is where it stands in the whole text.

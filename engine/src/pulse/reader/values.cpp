@@ -99,8 +99,8 @@ QasmStatus PulseReader::count_held(std::uint64_t transient, const Span& span) co
     if (held <= budget) return {};
     const std::string mib = std::to_string(budget >> 20);
     return pulse_diagnostic(text, span, "J005",
-                            "the pulse program takes more than " + mib + " MiB to read by here; a job here takes at most " +
-                                mib + " MiB");
+                            "reading the pulse program holds more than " + mib +
+                                " MiB by this statement; a job here takes at most " + mib + " MiB: shorten its calibrations");
 }
 
 const CalValue* declared_value(const PulseReader& reader, std::string_view name) {
