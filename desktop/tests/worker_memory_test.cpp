@@ -101,6 +101,16 @@ TEST(WorkerMemory, MillionPlaysStayWithinTheJobBudget) {
     std::printf("1.1 million plays under 256 MiB: peak %ld KiB\n", small.peak_kib);
 }
 
+// A million blocks of one play each: every block is read where it stands (read from the start
+// of the text each time, they took minutes), within the budget until the instruction limit.
+TEST(WorkerMemory, AMillionSmallBlocksStayWithinTheJobBudget) {
+    const std::string blocks = repeated("cal { play(f0, constant(0.1, 1dt)); }\n", 1100000);
+    PulseRun run = run_pulse_job_file(pulse_head + blocks, std::uint64_t{1} << 30);
+    EXPECT_EQ(run.answer["error"], "line 1048580: the schedule holds more than 1048576 instructions [Q458]");
+    EXPECT_LT(run.peak_kib, kGiBInKiB) << run.peak_kib << " KiB";
+    std::printf("1.1 million cal blocks: peak %ld KiB under a budget of %ld KiB\n", run.peak_kib, kGiBInKiB);
+}
+
 // Check: a list of 4.2 million samples is refused by its count before it is read (728 MB before).
 TEST(WorkerMemory, AnOverfullSampleListIsRefusedBeforeItIsRead) {
     std::string samples = repeated("0.1, ", 4200000);

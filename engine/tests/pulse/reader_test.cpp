@@ -381,7 +381,7 @@ TEST(CalibrationStatements, PiecesReadAsTheWholeBody) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{40}, std::size_t{100000}}) {
         std::vector<std::size_t> sizes;
         auto read = read_calibration_pieces(
-            text, open, close,
+            text, Span{1, 1, 0, 0}, open, close,
             [&](std::vector<CalStatement>&& statements, std::size_t) -> QasmStatus {
                 sizes.push_back(statements.size());
                 return {};
@@ -408,7 +408,7 @@ TEST(CalibrationStatements, PiecesReadAsTheWholeBody) {
         std::vector<CalKind> kinds;
         std::size_t pieces = 0;
         auto read = read_calibration_pieces(
-            good, open, good.size() - 1,
+            good, Span{1, 1, 0, 0}, open, good.size() - 1,
             [&](std::vector<CalStatement>&& statements, std::size_t) -> QasmStatus {
                 ++pieces;
                 for (const CalStatement& st : statements) {

@@ -40,7 +40,7 @@ QasmStatus read_cal_block(PulseReader& reader, const Statement& st, const Statem
     for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = i;
     // Each piece runs as soon as it is read, so the block's statements are never all held.
     Bound bound;
-    auto ran = read_calibration_pieces(text, open + 1, end - 1, [&](std::vector<CalStatement>&& body, std::size_t tokens) -> QasmStatus {
+    auto ran = read_calibration_pieces(text, st.span, open + 1, end - 1, [&](std::vector<CalStatement>&& body, std::size_t tokens) -> QasmStatus {
         if (auto held = reader.count_held(tokens * sizeof(Token), st.span); !held) return held;
         auto done = run_cal_statements(reader, body, bound, RunMode::CalBlock, frames);
         if (!done) return std::move(done).take_diagnostic();
@@ -61,7 +61,7 @@ QasmStatus read_defcal(PulseReader& reader, const Statement& st, const Statement
     const std::size_t end = start + cal.text.size();
     // The head up to the body's brace is lexed whole; the body a piece at a time.
     const std::optional<std::size_t> brace = first_open_brace(text, start + 6, end);
-    auto lexed = lex_calibration_text(text, start + 6, brace ? *brace + 1 : end);
+    auto lexed = lex_calibration_text(text, st.span, start + 6, brace ? *brace + 1 : end);
     if (!lexed) return std::move(lexed).take_diagnostic();
     const std::vector<Token>& t = *lexed;
     const std::span<const Token> tokens(t);
@@ -140,7 +140,7 @@ QasmStatus read_defcal(PulseReader& reader, const Statement& st, const Statement
     std::vector<CalStatement> kept;
     kept.reserve(statements);
     reader.keep_held(statements * sizeof(CalStatement));
-    auto read = read_calibration_pieces(text, *brace + 1, end - 1, [&](std::vector<CalStatement>&& piece, std::size_t tokens) -> QasmStatus {
+    auto read = read_calibration_pieces(text, st.span, *brace + 1, end - 1, [&](std::vector<CalStatement>&& piece, std::size_t tokens) -> QasmStatus {
         if (auto held = reader.count_held(tokens * (sizeof(Token) + kHeldPerToken), st.span); !held) return held;
         reader.keep_held(tokens * kHeldPerToken);
         kept.insert(kept.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
@@ -378,6 +378,9 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
     reader.schedule.dt_ns = dt;
     reader.port_map = context.ports;
     reader.budget = context.memory_budget;
+    // The program's tokens and statements stay while it is read.
+    reader.keep_held(sat_add(sat_mul(tokens->size(), sizeof(Token)),
+                             sat_mul(parsed->statements.size(), sizeof(Statement) + 64)));
     for (const Statement& st : parsed->statements) {
         if (st.kind() == StatementKind::GateCall || st.kind() == StatementKind::Measure) ++reader.calls_ahead;
     }

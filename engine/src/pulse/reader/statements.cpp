@@ -338,12 +338,28 @@ std::size_t count_calibration_statements(std::string_view text, std::size_t star
     return count;
 }
 
-QasmStatus read_calibration_pieces(std::string_view text, std::size_t start, std::size_t end, const TakeStatements& take,
-                                   std::size_t piece_bytes) {
+namespace {
+
+// The place of `start`, from the place of `block`'s first byte when it comes before `start`.
+TextPlace place_of(std::string_view text, const Span& block, std::size_t start) {
+    TextPlace place;
+    if (block.start > start || block.line == 0 || block.column == 0) {
+        place.advance(text, 0, start);
+        return place;
+    }
+    place.lines = block.line - 1;
+    place.chars = block.column - 1;
+    place.advance(text, block.start, start);
+    return place;
+}
+
+}  // namespace
+
+QasmStatus read_calibration_pieces(std::string_view text, const Span& block, std::size_t start, std::size_t end,
+                                   const TakeStatements& take, std::size_t piece_bytes) {
     start = std::min(start, text.size());
     end = std::clamp(end, start, text.size());
-    TextPlace place;
-    place.advance(text, 0, start);
+    TextPlace place = place_of(text, block, start);
     std::size_t from = start;
     while (from < end) {
         // The piece ends after the first statement's `;` once it holds piece_bytes; a statement
@@ -370,11 +386,14 @@ QasmStatus read_calibration_pieces(std::string_view text, std::size_t start, std
 }
 
 QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, std::size_t start, std::size_t end) {
+    return lex_calibration_text(text, Span{1, 1, 0, 0}, start, end);
+}
+
+QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, const Span& block, std::size_t start,
+                                                    std::size_t end) {
     start = std::min(start, text.size());
     end = std::clamp(end, start, text.size());
-    TextPlace place;
-    place.advance(text, 0, start);
-    return lex_piece(text, start, end, place);
+    return lex_piece(text, start, end, place_of(text, block, start));
 }
 
 namespace {

@@ -77,8 +77,14 @@ QasmResult<std::vector<CalStatement>> read_calibration_body(std::string_view tex
 // `take`, ends it.
 using TakeStatements = std::function<QasmStatus(std::vector<CalStatement>&& statements, std::size_t tokens)>;
 inline constexpr std::size_t kCalibrationPiece = std::size_t{64} << 10;
-QasmStatus read_calibration_pieces(std::string_view text, std::size_t start, std::size_t end, const TakeStatements& take,
-                                   std::size_t piece_bytes = kCalibrationPiece);
+// `block` is the span of the statement that holds the body: its line and column are those of
+// its first byte, at or before `start`, so that no read of a block looks at the text before it.
+QasmStatus read_calibration_pieces(std::string_view text, const Span& block, std::size_t start, std::size_t end,
+                                   const TakeStatements& take, std::size_t piece_bytes = kCalibrationPiece);
+
+// lex_calibration_text with the place of `block`'s first byte known, as above.
+QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, const Span& block, std::size_t start,
+                                                    std::size_t end);
 
 // How many statements text[start, end) holds, counted by their `;` (outside brackets,
 // strings and comments; a last one without `;` counts too), before any is read.

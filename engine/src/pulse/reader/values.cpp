@@ -95,6 +95,9 @@ QasmStatus PulseReader::count_held(std::uint64_t transient, const Span& span) co
     held = sat_add(held, sat_mul(instructions, sizeof(PulseInstruction)));
     held = sat_add(held, sat_mul(sat_mul(3, total_samples), sizeof(Sample)));
     held = sat_add(held, sat_mul(schedule.calls.capacity(), sizeof(GateCall)));
+    // Each block's warning and kept text: a record and a short message of its own.
+    held = sat_add(held, sat_mul(schedule.warnings.capacity(), sizeof(Diagnostic) + 64));
+    held = sat_add(held, sat_mul(schedule.calibration_texts.capacity(), sizeof(std::string) + 16));
     held = sat_add(held, transient);
     if (held <= budget) return {};
     const std::string mib = std::to_string(budget >> 20);
