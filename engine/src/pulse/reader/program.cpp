@@ -40,12 +40,13 @@ QasmStatus read_cal_block(PulseReader& reader, const Statement& st, const Statem
     for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = i;
     // Each piece runs as soon as it is read, so the block's statements are never all held.
     Bound bound;
-    auto ran = read_calibration_pieces(text, st.span, open + 1, end - 1, [&](std::vector<CalStatement>&& body, std::size_t tokens) -> QasmStatus {
+    const auto run_piece = [&](std::vector<CalStatement>&& body, std::size_t tokens) -> QasmStatus {
         if (auto held = reader.count_held(tokens * sizeof(Token), st.span); !held) return held;
         auto done = run_cal_statements(reader, body, bound, RunMode::CalBlock, frames);
         if (!done) return std::move(done).take_diagnostic();
         return {};
-    });
+    };
+    auto ran = read_calibration_pieces(text, st.span, open + 1, end - 1, run_piece);
     if (!ran) return ran;
     for (std::size_t f = 0; f < reader.schedule.frames.size(); ++f) {
         const std::uint32_t q = reader.schedule.ports[reader.schedule.frames[f].port].qubit;
@@ -140,22 +141,22 @@ QasmStatus read_defcal(PulseReader& reader, const Statement& st, const Statement
     std::vector<CalStatement> kept;
     kept.reserve(statements);
     reader.keep_held(statements * sizeof(CalStatement));
-    auto read = read_calibration_pieces(text, st.span, *brace + 1, end - 1, [&](std::vector<CalStatement>&& piece, std::size_t tokens) -> QasmStatus {
+    const auto keep_piece = [&](std::vector<CalStatement>&& piece, std::size_t tokens) -> QasmStatus {
         if (auto held = reader.count_held(tokens * (sizeof(Token) + kHeldPerToken), st.span); !held) return held;
         reader.keep_held(tokens * kHeldPerToken);
         kept.insert(kept.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
         return {};
-    });
+    };
+    auto read = read_calibration_pieces(text, st.span, *brace + 1, end - 1, keep_piece);
     if (!read) return read;
-    const std::vector<CalStatement>* body = &kept;
-    for (const CalStatement& s : *body) {
+    for (const CalStatement& s : kept) {
         if (s.kind == CalKind::PortDecl || s.kind == CalKind::FrameDecl) {
             return pulse_diagnostic(text, s.span, "Q455",
                                     "a port or a frame made inside a `defcal`: declare ports and frames in a `cal` "
                                     "block, so every calibration plays on the same frames");
         }
     }
-    for (const CalStatement& s : *body) {
+    for (const CalStatement& s : kept) {
         switch (s.kind) {
         case CalKind::ValueDecl:
         case CalKind::CallStmt:
@@ -177,7 +178,7 @@ QasmStatus read_defcal(PulseReader& reader, const Statement& st, const Statement
         default: break;
         }
     }
-    calibration.body = std::move(*body);
+    calibration.body = std::move(kept);
     reader.schedule.calibration_texts.push_back(cal.text.str());
     reader.push_warning("Q453", st.span, "the `defcal` of " + calibration.gate + " read as OpenPulse; it runs at each call");
     reader.calibrations.push_back(std::move(calibration));
