@@ -61,10 +61,11 @@ struct PulseReader : ScheduleClocks {
     // waveform being made.
     std::string waveform_key;
 
-    // The job's memory budget while the program is read, and what the kept calibration bodies
-    // hold; the schedule's own lists are counted as they stand.
+    // The job's memory budget while the program is read, and what the program's tokens and
+    // statements and the kept calibration bodies hold; the schedule's own lists are counted as
+    // they stand.
     std::uint64_t budget = UINT64_MAX;
-    std::uint64_t kept_bytes = 0;  // kept bodies, and the program's own tokens and statements
+    std::uint64_t kept_bytes = 0;
 
     // Appends a warning at the span.
     void push_warning(std::string_view code, const Span& span, std::string message);

@@ -1,6 +1,7 @@
 // Calibration statements: the body of a `cal` or `defcal` block read into a list of
 // straight-line statements (ports, frames, values, bits, calls, delays, barriers, assignments,
-// `return`), and the small token routines the pulse reader shares. Nothing is evaluated here:
+// `return`), whole or a piece of the body's text at a time, with the small token and text
+// routines the pulse reader shares. Nothing is evaluated here:
 // expressions stay syntax trees. What a calibration does not take (control flow, nested
 // blocks, frame attributes) is refused with a coded message naming what is taken instead.
 #pragma once

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/saturating.hpp"
-
 #include "pulse/reader/templates.hpp"
 
 namespace vop::pulse {
@@ -91,7 +90,8 @@ QasmStatus PulseReader::count_held(std::uint64_t transient, const Span& span) co
     std::uint64_t held = sat_mul(5, text.size());
     held = sat_add(held, kept_bytes);
     // A list that grows holds its old room and its new, twice as large, at once.
-    const std::uint64_t instructions = std::max<std::uint64_t>(schedule.instructions.capacity(), sat_mul(3, schedule.instructions.size()));
+    const std::uint64_t instructions =
+        std::max<std::uint64_t>(schedule.instructions.capacity(), sat_mul(3, schedule.instructions.size()));
     held = sat_add(held, sat_mul(instructions, sizeof(PulseInstruction)));
     held = sat_add(held, sat_mul(sat_mul(3, total_samples), sizeof(Sample)));
     held = sat_add(held, sat_mul(schedule.calls.capacity(), sizeof(GateCall)));
@@ -102,8 +102,8 @@ QasmStatus PulseReader::count_held(std::uint64_t transient, const Span& span) co
     if (held <= budget) return {};
     const std::string mib = std::to_string(budget >> 20);
     return pulse_diagnostic(text, span, "J005",
-                            "reading the pulse program holds more than " + mib +
-                                " MiB by this statement; a job here takes at most " + mib + " MiB: shorten its calibrations");
+                            "reading the pulse program holds more than " + mib + " MiB by this statement; a job here " +
+                                "takes at most " + mib + " MiB: shorten its calibrations");
 }
 
 const CalValue* declared_value(const PulseReader& reader, std::string_view name) {
