@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "main/job_request.hpp"
+#include "main/worker.hpp"
 #include "main/json_text.hpp"
 #include "store_environment.hpp"
 #include "target_listing.hpp"
@@ -215,6 +216,83 @@ TEST_F(DesktopTargets, TheTargetCommand) {
     auto shadowed = target_answer_text("synthetic-line-5");
     ASSERT_TRUE(shadowed);
     EXPECT_EQ(Json::parse(*shadowed)["summary"]["name"], "inside");
+}
+
+// One qubit with T1 and T2 as given, its x taking 35 ns.
+std::string timed_target(const Json& t1_us, const Json& t2_us) {
+    Json qubit = {{"qubit", 0}};
+    if (!t1_us.is_null()) qubit["t1_us"] = t1_us;
+    if (!t2_us.is_null()) qubit["t2_us"] = t2_us;
+    return Json{{"format", "vop.rodavar.target/1"}, {"name", "timed"}, {"source", {{"format", "test"}}},
+                {"qubits", {qubit}},
+                {"gates", {{{"gate", "rz"}, {"qubits", {0}}}, {{"gate", "sx"}, {"qubits", {0}}, {"duration_ns", 35}},
+                           {{"gate", "x"}, {"qubits", {0}}, {"duration_ns", 35}}}},
+                {"coupling", Json::array()}}
+        .dump();
+}
+
+Result<Json> run_on(const std::string& target, const char* method) {
+    Json request = {{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit q; bit c; x q; c = measure q;"},
+                    {"shots", 200}, {"seed", 3}, {"method", method}, {"target", Json::parse(target)}};
+    auto run = run_worker_job(request, std::uint64_t{1} << 30);
+    if (!run) return fail(run.error());
+    return run->result;
+}
+
+Result<Json> pulse_on(const std::string& target) {
+    Json request = {{"qasm", "OPENQASM 3.0; defcalgrammar \"openpulse\"; cal { port d0; frame f0 = newframe(d0, 5.0e9, 0); "
+                             "port a0; frame r0 = newframe(a0, 5.0e9, 0); } defcal x $0 { play(f0, constant(1, 20dt)); } "
+                             "defcal measure $0 -> bit { return capture_v2(r0, 100dt); } bit c; x $0; c = measure $0;"},
+                    {"method", "pulse"}, {"shots", 200}, {"seed", 3}, {"target", Json::parse(target)}};
+    auto run = run_worker_job(request, std::uint64_t{1} << 30);
+    if (!run) return fail(run.error());
+    return run->result;
+}
+
+TEST_F(DesktopTargets, CoherenceTimesThatNoQubitHasAreRefused) {
+    // Before, T1 = 0 and T2 = 0 read as "no relaxation" and T2 past 2·T1 ran, while the pulse
+    // run refused all three: now the document is refused wherever it arrives, in one wording.
+    struct Case {
+        const char* what;
+        Json t1, t2;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"t1 0", 0, nullptr, "qubits[0].t1_us is 0; it is a positive time"},
+        {"t1 negative", -5, 20, "qubits[0].t1_us is -5; it is a positive time"},
+        {"t2 0", 100, 0, "qubits[0].t2_us is 0; it is a positive time"},
+        {"t2 0.0 alone", nullptr, 0.0, "qubits[0].t2_us is 0; it is a positive time"},
+        {"t2 past 2·t1", 100, 250, "qubits[0]: t2_us (250) is at most 2·t1_us (200)"},
+    };
+    for (const Case& c : cases) {
+        const std::string target = timed_target(c.t1, c.t2);
+        EXPECT_EQ(target_answer_text(target).error(), c.message) << c.what;
+        for (const char* method : {"density_matrix", "trajectories"}) {
+            auto ran = run_on(target, method);
+            ASSERT_FALSE(ran) << c.what << " " << method << ": " << ran->dump();
+            EXPECT_NE(ran.error().find(c.message), std::string::npos) << c.what << " " << method << ": " << ran.error();
+        }
+        auto pulsed = pulse_on(target);
+        ASSERT_FALSE(pulsed) << c.what << ": " << pulsed->dump();
+        EXPECT_NE(pulsed.error().find(c.message), std::string::npos) << c.what << ": " << pulsed.error();
+    }
+    // An import meets the same check, in the record's words.
+    const std::string described = R"({"qubits": 2, "native_gates": ["x", "sx", "cz"], "connectivity": [[0, 1]],
+        "calibration": {"qubits": [{"qubit": 1, "t1_us": 80, "t2_us": 161}]}})";
+    EXPECT_EQ(target_answer_text(described).error(), "qubit 1: t2_us (161) is at most 2·t1_us (160)");
+}
+
+TEST_F(DesktopTargets, CoherenceTimesThatQubitsHaveAreRun) {
+    // Exactly 2·T1 and a tiny T1 are physics: the tiny one decays within the x, the long one barely.
+    auto edge = target_answer_text(timed_target(100, 200));
+    ASSERT_TRUE(edge) << edge.error();
+    EXPECT_EQ(Json::parse(*edge)["document"]["qubits"][0]["t2_us"], 200.0);
+    auto fast = run_on(timed_target(1e-300, nullptr), "density_matrix");
+    ASSERT_TRUE(fast) << fast.error();
+    EXPECT_EQ((*fast)["counts"], (Json{{"0", 200}})) << fast->dump();
+    auto slow = run_on(timed_target(1e9, 2e9), "density_matrix");
+    ASSERT_TRUE(slow) << slow.error();
+    EXPECT_EQ((*slow)["counts"], (Json{{"1", 200}})) << slow->dump();
 }
 
 TEST_F(DesktopTargets, TargetPlace) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "main/freed_memory.hpp"
 #include "shell/blocking_pool.hpp"
 #include "shell/main_loop.hpp"
 
@@ -56,38 +57,57 @@ std::string missing_subsystem_reply(const CommandRow& row) {
     return compact_json_text(reply);
 }
 
+namespace {
+
+// A call run where it stands, or handed to the pool when its row offloads it; what it read
+// is let go, and given back when large, before the answer goes out.
+void answer_here(Caldra& caldra, const CommandRow* row, std::string args, const ReplyFn& reply) {
+    const std::size_t bytes = args.size();
+    CommandReply answer;
+    {
+        Payload payload = read_payload(args);
+        std::string().swap(args);
+        auto read = read_arguments(row->name, row->args, payload);
+        if (read && row->offload != nullptr && row->offload(*read)) {
+            auto call = std::make_shared<CallArgs>(std::move(*read));
+            shell::spawn_blocking(
+                [&caldra, row, call, reply, bytes] {
+                    CommandReply offloaded = answer_row(caldra, *row, *call);
+                    give_back_after_call(bytes);
+                    reply_on_main_loop(reply, std::move(offloaded));
+                },
+                [row, reply](std::string failure) {
+                    reply_on_main_loop(reply, failed_task_reply(row->form, std::move(failure)));
+                });
+            return;
+        }
+        answer = read ? answer_row(caldra, *row, *read) : CommandReply{false, read.error()};
+    }
+    give_back_after_call(bytes);
+    reply(std::move(answer));
+}
+
+}  // namespace
+
 bool dispatch_command(Caldra& caldra, std::string name, std::string args, ReplyFn reply) {
     const CommandRow* row = find_command(name);
     if (row == nullptr) return false;
     if (row->path != CommandPath::Asynchronous) {
-        Payload payload = read_payload(args);
-        auto read = read_arguments(row->name, row->args, payload);
-        if (!read) {
-            reply(CommandReply{false, read.error()});
-            return true;
-        }
-        if (row->offload == nullptr || !row->offload(*read)) {
-            reply(answer_row(caldra, *row, *read));
-            return true;
-        }
-        auto call = std::make_shared<CallArgs>(std::move(*read));
-        shell::spawn_blocking([&caldra, row, call, reply] { reply_on_main_loop(reply, answer_row(caldra, *row, *call)); },
-                              [row, reply](std::string failure) {
-                                  reply_on_main_loop(reply, failed_task_reply(row->form, std::move(failure)));
-                              });
+        answer_here(caldra, row, std::move(args), reply);
         return true;
     }
     // The whole call goes to the pool; its arguments are read there.
     auto text = std::make_shared<std::string>(std::move(args));
     shell::spawn_blocking(
         [&caldra, row, text, reply] {
-            Payload payload = read_payload(*text);
-            auto read = read_arguments(row->name, row->args, payload);
-            if (!read) {
-                reply_on_main_loop(reply, CommandReply{false, read.error()});
-                return;
+            CommandReply answer;
+            {
+                Payload payload = read_payload(*text);
+                auto read = read_arguments(row->name, row->args, payload);
+                answer = read ? answer_row(caldra, *row, *read) : CommandReply{false, read.error()};
             }
-            reply_on_main_loop(reply, answer_row(caldra, *row, *read));
+            give_back_after_call(text->size());
+            reply_on_main_loop(reply, std::move(answer));
         },
         [row, reply](std::string failure) { reply_on_main_loop(reply, failed_task_reply(row->form, std::move(failure))); });
     return true;

@@ -94,7 +94,8 @@ Json number_value(const std::string& text) {
 }
 
 // The strict reader's tree as the general reader would have built it from the same text; the
-// strict reader bounds the depth, so the walk's own depth is bounded too.
+// strict reader bounds the depth, so the walk's own depth is bounded too. Each part of the
+// strict tree is let go once it is taken over, so a large document is not held twice over.
 Json value_of(IjsonValue& value) {
     switch (value.kind) {
         case IjsonKind::null: return Json(nullptr);
@@ -104,7 +105,11 @@ Json value_of(IjsonValue& value) {
         case IjsonKind::array: {
             Json out = Json::array();
             out.get_ref<Json::array_t&>().reserve(value.items.size());
-            for (IjsonValue& item : value.items) out.push_back(value_of(item));
+            for (IjsonValue& item : value.items) {
+                out.push_back(value_of(item));
+                item = IjsonValue{};
+            }
+            std::vector<IjsonValue>().swap(value.items);
             return out;
         }
         case IjsonKind::object: {
@@ -112,7 +117,11 @@ Json value_of(IjsonValue& value) {
             auto& members = out.get_ref<Json::object_t&>();
             members.reserve(value.members.size());
             // Names are unique (the strict reader refuses a repeat), so each is appended as is.
-            for (IjsonMember& member : value.members) members.emplace_back(std::move(member.name), value_of(member.value));
+            for (IjsonMember& member : value.members) {
+                members.emplace_back(std::move(member.name), value_of(member.value));
+                member.value = IjsonValue{};
+            }
+            std::vector<IjsonMember>().swap(value.members);
             return out;
         }
     }

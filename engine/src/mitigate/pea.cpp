@@ -1,7 +1,10 @@
 // Probabilistic error amplification: the learned model's rates scaled by each factor after
 // every gate, each scale run exactly with shot noise, the values taken back to noise zero.
+#include <cmath>
 #include <optional>
+#include <string>
 
+#include "core/double_text.hpp"
 #include "mitigate/arms.hpp"
 #include "mitigate/learning_text.hpp"
 #include "mitigate/shots.hpp"
@@ -15,6 +18,28 @@ std::vector<double> scaled_rates(const LearnedNoiseModel& model, double factor) 
     std::vector<double> r = model.learned_rates;
     for (double& rate : r) rate = rate * (factor - 1.0);
     return r;
+}
+
+// Factors close together make the fit's weights huge: its value or error bar then leaves what a
+// double holds (an exponential fit's value underflowing to 0 among them), and such a value is
+// no answer. Refused with the factors named.
+Status check_fits_usable(const ArmInput& in, std::span<const std::vector<ScalePoint>> points) {
+    const Extrapolation fit = in.options->extrapolation;
+    for (std::size_t k = 0; k < in.observables.size(); ++k) {
+        auto made = extrapolate_to_zero(fit, points[k]);
+        if (!made) return fail(made.error());
+        const auto [value, bar] = *made;
+        const bool underflow = fit == Extrapolation::exponential && value == 0.0;
+        if (std::isfinite(value) && std::isfinite(bar) && !underflow) continue;
+        std::string factors;
+        for (const double f : in.options->factors) factors += (factors.empty() ? "" : ", ") + double_plain_text(f);
+        return fail(run::mitigate_message(
+            "the factors " + factors + " lie too close for the " + std::string(extrapolation_word(fit)) +
+            " extrapolation of " + in.observables[k].text +
+            " to noise zero: its weights carry the shot noise past what a double holds; give factors further "
+            "apart, such as 1, 1.5, 2"));
+    }
+    return {};
 }
 
 }  // namespace
@@ -66,6 +91,7 @@ Result<std::uint64_t> run_pea(const ArmInput& in, Json& mitigation) {
         scales.push_back(Json{{"factor", number_or_null(factor)}, {"values", std::move(scale_values)}});
     }
 
+    if (auto usable = check_fits_usable(in, points); !usable) return std::move(usable).take_error();
     auto records = extrapolated_records(in, points);
     if (!records) return std::move(records).take_error();
     mitigation["observables"] = std::move(*records);

@@ -18,13 +18,14 @@ std::string e3(double v) { return double_exponent_text(v, 3); }
 
 }  // namespace
 
-Result<std::pair<std::string, PulseSchedule>> read_job_program(const Json& request, const PulseOptions& options) {
+Result<std::pair<std::string, PulseSchedule>> read_job_program(const Json& request, const PulseOptions& options,
+                                                              std::uint64_t budget) {
     auto it = request.is_object() ? request.find("qasm") : request.end();
     if (!request.is_object() || it == request.end() || !it->is_string()) {
         return coded("J001", "a job needs \"qasm\": a pulse program (OpenPulse calibrations on physical qubits)");
     }
     std::string text = it->get<std::string>();
-    PulseReaderContext context{options.ports, options.dt_ns};
+    PulseReaderContext context{options.ports, options.dt_ns, budget};
     auto read = read_pulse_program(text, context);
     if (!read) {
         const Diagnostic& d = read.diagnostic();
@@ -87,7 +88,7 @@ std::uint64_t substep_work(const TransmonModel& model) {
     return sat_mul(12, inner);
 }
 
-Result<PulseJob> read_pulse_job(const Json& request) {
+Result<PulseJob> read_pulse_job(const Json& request, std::uint64_t budget) {
     if (!request.is_object()) return coded("J001", "a job is a JSON object");
     static constexpr const char* members[] = {"qasm",   "shots",  "seed",    "pulse",   "target",
                                               "verdict", "method", "dry_run", "contract"};
@@ -106,7 +107,7 @@ Result<PulseJob> read_pulse_job(const Json& request) {
     }
     auto options = read_pulse_options(request);
     if (!options) return std::move(options).take_error();
-    auto program = read_job_program(request, *options);
+    auto program = read_job_program(request, *options, budget);
     if (!program) return std::move(program).take_error();
     PulseJob job;
     job.program = std::move(program->first);

@@ -51,10 +51,12 @@ struct PulseJob {
     std::uint64_t seed = 1;
 };
 
-// The request's "qasm" read under the options' ports and sample period.
-Result<std::pair<std::string, PulseSchedule>> read_job_program(const Json& request, const PulseOptions& options);
+// The request's "qasm" read under the options' ports and sample period, what it holds counted
+// against the job's memory budget while it is read.
+Result<std::pair<std::string, PulseSchedule>> read_job_program(const Json& request, const PulseOptions& options,
+                                                              std::uint64_t budget = UINT64_MAX);
 
-Result<PulseJob> read_pulse_job(const Json& request);
+Result<PulseJob> read_pulse_job(const Json& request, std::uint64_t budget = UINT64_MAX);
 
 // The distinct per-sample norm bounds with their sample counts, ascending, and the largest.
 struct NormGroups {

@@ -48,7 +48,7 @@ Result<run::Plan> plan_from_pulse_job(const PulseJob& job, std::uint64_t budget)
 }
 
 Result<run::Plan> plan_pulse_run(const Json& request, std::uint64_t budget) {
-    auto job = read_pulse_job(request);
+    auto job = read_pulse_job(request, budget);
     if (!job) return std::move(job).take_error();
     return plan_from_pulse_job(*job, budget);
 }
@@ -109,7 +109,7 @@ AnswerEstimate answer_estimate(const PulseJob& job, const run::Plan& plan) {
 }
 
 Result<PlannedPulseJob> plan_pulse_job(const Json& request, std::uint64_t budget) {
-    auto job = read_pulse_job(request);
+    auto job = read_pulse_job(request, budget);
     if (!job) return std::move(job).take_error();
     auto plan = plan_from_pulse_job(*job, budget);
     if (!plan) return std::move(plan).take_error();

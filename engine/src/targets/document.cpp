@@ -61,7 +61,9 @@ Status read_optional_number(const Json& object, const std::string& context, cons
     if (value == nullptr) return {};
     const std::string full = context + "." + member;
     if (!value->is_number()) return fail(full + " is a number");
-    auto checked = check_target_number(full, value->get<double>(), is_probability_member(member));
+    const bool time = std::string_view(member) == "t1_us" || std::string_view(member) == "t2_us";
+    auto checked = time ? check_target_time(full, value->get<double>())
+                        : check_target_number(full, value->get<double>(), is_probability_member(member));
     if (!checked) return fail(checked.error());
     out = *checked;
     return {};
@@ -117,6 +119,7 @@ Result<TargetQubit> read_qubit(const Json& entry, std::size_t i) {
                                std::pair{"measure_ns", &qubit.measure_ns}}) {
         if (auto s = read_optional_number(entry, context, member, *out); !s) return fail(s.error());
     }
+    if (auto s = check_coherence_pair(context, qubit.t1_us, qubit.t2_us); !s) return fail(s.error());
     return qubit;
 }
 

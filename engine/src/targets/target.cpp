@@ -29,9 +29,12 @@ Status check_optional(const Context& context, std::string_view member, const std
 
 Status check_qubit(const TargetQubit& qubit, std::size_t index) {
     const auto context = [&] { return "qubit " + std::to_string(index); };
-    for (auto [member, value] : {std::pair{"t1_us", &qubit.t1_us}, std::pair{"t2_us", &qubit.t2_us},
-                                 std::pair{"frequency_ghz", &qubit.frequency_ghz},
-                                 std::pair{"measure_ns", &qubit.measure_ns}}) {
+    for (auto [member, value] : {std::pair{"t1_us", &qubit.t1_us}, std::pair{"t2_us", &qubit.t2_us}}) {
+        if (!*value || check_target_time("", **value)) continue;
+        return fail(check_target_time(context() + " " + member, **value).error());
+    }
+    if (auto s = check_coherence_pair(context(), qubit.t1_us, qubit.t2_us); !s) return s;
+    for (auto [member, value] : {std::pair{"frequency_ghz", &qubit.frequency_ghz}, std::pair{"measure_ns", &qubit.measure_ns}}) {
         if (auto s = check_optional(context, member, *value, false); !s) return s;
     }
     if (qubit.readout) {
@@ -89,6 +92,18 @@ Result<double> check_target_number(std::string_view context, double value, bool 
     if (std::isfinite(value) && value >= 0 && (!probability || value <= 1)) return value;
     return fail(std::string(context) + " is " + double_plain_text(value) + "; it is a number " +
                 (probability ? "from 0 to 1" : "0 or more"));
+}
+
+Result<double> check_target_time(std::string_view context, double value) {
+    if (std::isfinite(value) && value > 0) return value;
+    return fail(std::string(context) + " is " + double_plain_text(value) + "; it is a positive time");
+}
+
+Status check_coherence_pair(std::string_view qubit, const std::optional<double>& t1_us,
+                            const std::optional<double>& t2_us) {
+    if (!t1_us || !t2_us || !(*t2_us > 2.0 * *t1_us)) return {};
+    return fail(std::string(qubit) + ": t2_us (" + double_plain_text(*t2_us) + ") is at most 2·t1_us (" +
+                double_plain_text(2.0 * *t1_us) + ")");
 }
 
 bool coupling_contains(const std::vector<TargetPair>& coupling, std::uint16_t lower, std::uint16_t higher) {

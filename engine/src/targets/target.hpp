@@ -88,6 +88,16 @@ Status check_target(const Target& target);
 // "{context} is {value}; it is a number 0 or more" (or "from 0 to 1").
 Result<double> check_target_number(std::string_view context, double value, bool probability);
 
+// A coherence time (t1_us, t2_us) when it is finite and above 0; else
+// "{context} is {value}; it is a positive time". At 0 a qubit would never relax, and the
+// simulators take a time only when it is positive.
+Result<double> check_target_time(std::string_view context, double value);
+
+// T2 at most 2·T1 when both are set, as no qubit dephases slower than its relaxation allows;
+// else "{qubit}: t2_us ({t2}) is at most 2·t1_us ({2·t1})".
+Status check_coherence_pair(std::string_view qubit, const std::optional<double>& t1_us,
+                            const std::optional<double>& t2_us);
+
 // Whether the sorted coupling holds (lower, higher).
 bool coupling_contains(const std::vector<TargetPair>& coupling, std::uint16_t lower, std::uint16_t higher);
 

@@ -94,6 +94,36 @@ TEST(Amplification, ModelsAndScales) {
     EXPECT_GT(bell["observables"][0]["mitigated"].get<double>(), bell["observables"][0]["raw"].get<double>());
 }
 
+TEST(Amplification, FactorsTooCloseForTheFitAreRefused) {
+    // The points do not depend on the fit: a linear run gives them, and the exponential fit
+    // through them, computed here plainly, leaves what a double holds.
+    const char* body = "qubit[2] q; h q[0]; cx q[0], q[1];";
+    const Json close = {{"method", "pea"}, {"factors", {1, 1.0000000001}}, {"extrapolation", "linear"}};
+    const Json linear = mitigated(body, Json::array({"Z0 Z1"}), close, depolarizing(0.02, 0.02));
+    const Json& scales = linear["details"]["scales"];
+    ASSERT_EQ(scales.size(), 2u);
+    const double x1 = 1.0, x2 = 1.0000000001;
+    const double y1 = scales[0]["values"][0]["value"].get<double>(), y2 = scales[1]["values"][0]["value"].get<double>();
+    ASSERT_GT(y1, 0.0);
+    ASSERT_GT(y2, 0.0);
+    ASSERT_NE(y1, y2);
+    const double mean = (x1 + x2) / 2, spread = (x1 - mean) * (x1 - mean) + (x2 - mean) * (x2 - mean);
+    const double c1 = 0.5 - (x1 - mean) * mean / spread, c2 = 0.5 - (x2 - mean) * mean / spread;
+    const double exponential = std::exp(c1 * std::log(y1) + c2 * std::log(y2));
+    EXPECT_TRUE(!std::isfinite(exponential) || exponential == 0.0) << exponential;
+
+    EXPECT_EQ(refusal(body, Json::array({"Z0 Z1"}), Json{{"method", "pea"}, {"factors", {1, 1.0000000001}}},
+                      depolarizing(0.02, 0.02)),
+              "mitigate: the factors 1, 1.0000000001 lie too close for the exponential extrapolation of Z0 Z1 to noise "
+              "zero: its weights carry the shot noise past what a double holds; give factors further apart, such as "
+              "1, 1.5, 2");
+    // Factors apart, the same fit is made.
+    const Json apart = mitigated(body, Json::array({"Z0 Z1"}), Json{{"method", "pea"}, {"factors", {1, 1.5}}},
+                                 depolarizing(0.02, 0.02));
+    EXPECT_TRUE(apart["observables"][0]["mitigated"].is_number());
+    EXPECT_TRUE(apart["observables"][0]["stderr"].is_number());
+}
+
 TEST(CliffordRegression, TrainsAndFits) {
     const char* body = "qubit[2] q; h q[0]; rz(0.3) q[0]; h q[0]; h q[1]; rz(0.7) q[1]; cx q[0], q[1]; t q[1]; h q[1];";
     const Json options = {{"method", "cdr"}, {"training", 12}, {"keep", 1}, {"seed", 5}};

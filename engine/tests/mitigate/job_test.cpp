@@ -50,6 +50,16 @@ TEST(MitigatedJob, ResultCarriesTheMitigation) {
     EXPECT_EQ(r["distribution"][0]["bits"].get<std::string>().size(), 2u);
 }
 
+TEST(MitigatedJob, UnusableFitIsARefusalNotNulls) {
+    // Answered before as a success with "mitigated": null and "stderr": null.
+    auto result = run(noisy_bell(Json{{"method", "pea"}, {"factors", {1.0000000001, 1}}}));
+    ASSERT_FALSE(result.ok()) << result->dump();
+    EXPECT_EQ(result.error(),
+              "mitigate: the factors 1.0000000001, 1 lie too close for the exponential extrapolation of Z0 Z1 to noise "
+              "zero: its weights carry the shot noise past what a double holds; give factors further apart, such as "
+              "1, 1.5, 2 [J008]");
+}
+
 TEST(MitigatedJob, Refusals) {
     EXPECT_EQ(run(noisy_bell("cdr")).error(),
               "mitigate: cdr trains on near-Clifford versions of the program, and this program has no non-Clifford gate "

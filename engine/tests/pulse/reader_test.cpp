@@ -306,5 +306,132 @@ TEST(CalibrationStatements, BodiesReadIntoStatements) {
     EXPECT_EQ((*body)[5].frames.size(), 2u);
 }
 
+std::string repeated_text(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// What a read holds is counted against the job's budget as it goes: a kept body of 20000 plays
+// is refused under 8 MiB, at its statement, and read under 1 GiB.
+TEST(PulseReaderBudget, AKeptBodyIsCountedAgainstTheBudget) {
+    const std::string text = "OPENQASM 3.0;\n" + kFrames + "defcal x $0 {\n" +
+                             repeated_text("play(f0, constant(0.1, 1dt));\n", 20000) + "}\nx $0;\n";
+    auto small = read_pulse_program(text, PulseReaderContext{{}, 0.5, std::uint64_t{8} << 20});
+    ASSERT_FALSE(small);
+    EXPECT_EQ(small.diagnostic().code, "J005");
+    EXPECT_EQ(small.diagnostic().message,
+              "reading the pulse program holds more than 8 MiB by this statement; a job here takes at most 8 MiB: "
+              "shorten its calibrations");
+    ASSERT_TRUE(small.diagnostic().position);
+    EXPECT_EQ(small.diagnostic().position->line, 3u);
+    auto roomy = read_pulse_program(text, PulseReaderContext{{}, 0.5, std::uint64_t{1} << 30});
+    ASSERT_TRUE(roomy) << roomy.diagnostic().message;
+    EXPECT_EQ(roomy->instructions.size(), 20000u);
+    // Without a budget nothing is counted.
+    auto unbounded = read(text);
+    ASSERT_TRUE(unbounded);
+    EXPECT_EQ(unbounded->instructions.size(), 20000u);
+}
+
+// A sample list one past the limit is refused by its commas before it is lexed, in the words
+// and at the place its evaluation would give; at the limit it is read.
+TEST(PulseReaderBudget, SampleListsAtAndPastTheLimit) {
+    const auto program = [](std::size_t samples) {
+        std::string list = repeated_text("0,", samples);
+        list.pop_back();
+        return "OPENQASM 3.0;\n" + kFrames + "cal {\n  waveform w = {" + list + "}; play(f0, w); }\n";
+    };
+    auto at_limit = read(program(1048576));
+    ASSERT_TRUE(at_limit) << at_limit.diagnostic().message;
+    ASSERT_EQ(at_limit->waveforms.size(), 1u);
+    EXPECT_EQ(at_limit->waveforms[0].samples.size(), 1048576u);
+    auto past = read(program(1048577));
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.diagnostic().code, "Q456");
+    EXPECT_EQ(past.diagnostic().message, "a waveform holds 1 to 1048576 samples");
+    ASSERT_TRUE(past.diagnostic().position);
+    EXPECT_EQ(past.diagnostic().position->line, 4u);
+    EXPECT_EQ(past.diagnostic().position->column, 16u);
+    // An empty list, refused by its evaluation, gives the same words at the same place.
+    auto empty = read("OPENQASM 3.0;\n" + kFrames + "cal {\n  waveform w = {}; play(f0, w); }\n");
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.diagnostic().message, past.diagnostic().message);
+    ASSERT_TRUE(empty.diagnostic().position);
+    EXPECT_EQ(empty.diagnostic().position->line, past.diagnostic().position->line);
+    EXPECT_EQ(empty.diagnostic().position->column, past.diagnostic().position->column);
+}
+
+// Pieces of any size read to the statements the whole body reads to: cuts fall only after a
+// statement's `;`, never inside brackets, strings, comments or pragmas, and every place in a
+// later piece is where it stands in the whole text.
+TEST(CalibrationStatements, PiecesReadAsTheWholeBody) {
+    const std::string text =
+        "defcal x $0 {\n  play(f, constant(0.1, 4dt)); // a; comment\n /* ; */ delay[10dt] f, g;\n"
+        "  waveform w = {0.1, 0.2; 0.3};\n  barrier f; shift_phase(f, (1; 2)); #pragma a;b\n  play(f, w);\n"
+        "  é = 1; capture_v2(r, 20dt);\n}";
+    const std::size_t open = text.find('{') + 1, close = text.size() - 1;
+    auto whole_tokens = lex_calibration_text(text, open, close);
+    ASSERT_TRUE(whole_tokens);
+    auto whole = read_calibration_body(text, *whole_tokens);
+    // The whole body reads to its first diagnostic; pieces must give the very same one.
+    ASSERT_FALSE(whole);
+    const Diagnostic expected = whole.diagnostic();
+    ASSERT_TRUE(expected.position);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{40}, std::size_t{100000}}) {
+        std::vector<std::size_t> sizes;
+        auto read = read_calibration_pieces(
+            text, Span{1, 1, 0, 0}, open, close,
+            [&](std::vector<CalStatement>&& statements, std::size_t) -> QasmStatus {
+                sizes.push_back(statements.size());
+                return {};
+            },
+            piece);
+        ASSERT_FALSE(read) << piece;
+        EXPECT_EQ(read.diagnostic().message, expected.message) << piece;
+        EXPECT_EQ(read.diagnostic().code, expected.code) << piece;
+        EXPECT_EQ(read.diagnostic().position->line, expected.position->line) << piece;
+        EXPECT_EQ(read.diagnostic().position->column, expected.position->column) << piece;
+    }
+    // Without the faulty statement, the pieces' statements in order are the whole body's.
+    std::string good = text;
+    good.replace(good.find("waveform w = {0.1, 0.2; 0.3};"), 29, "waveform w = {0.1, 0.2, 0.3};");
+    good.replace(good.find("shift_phase(f, (1; 2));"), 23, "shift_phase(f, 1.5);    ");
+    good.replace(good.find("é = 1;"), 7, "w = w; ");
+    auto good_tokens = lex_calibration_text(good, open, good.size() - 1);
+    ASSERT_TRUE(good_tokens);
+    auto body = read_calibration_body(good, *good_tokens);
+    ASSERT_TRUE(body) << body.diagnostic().message;
+    EXPECT_EQ(count_calibration_statements(good, open, good.size() - 1), body->size() + 1);  // the space after the last `;`
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{30}, std::size_t{100000}}) {
+        std::vector<Span> spans;
+        std::vector<CalKind> kinds;
+        std::size_t pieces = 0;
+        auto read = read_calibration_pieces(
+            good, Span{1, 1, 0, 0}, open, good.size() - 1,
+            [&](std::vector<CalStatement>&& statements, std::size_t) -> QasmStatus {
+                ++pieces;
+                for (const CalStatement& st : statements) {
+                    spans.push_back(st.span);
+                    kinds.push_back(st.kind);
+                }
+                return {};
+            },
+            piece);
+        ASSERT_TRUE(read) << read.diagnostic().message;
+        ASSERT_EQ(spans.size(), body->size()) << piece;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i], (*body)[i].span) << piece << " " << i;
+            EXPECT_EQ(kinds[i], (*body)[i].kind) << piece << " " << i;
+        }
+        if (piece == 1) {
+            EXPECT_EQ(pieces, body->size() + 1);  // one a statement, and the white space after the last
+        }
+        if (piece == 100000) {
+            EXPECT_EQ(pieces, 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vop::pulse

@@ -130,13 +130,15 @@ TEST(DeviceNoise, ClocksAndIdling) {
 TEST(DeviceNoise, NotesForWhatTheTargetDoesNotReport) {
     std::vector<TargetQubit> qubits(2);
     qubits[0].t1_us = 100;
-    qubits[0].t2_us = 300;
+    qubits[0].t2_us = 200;
     qubits[0].readout = TargetReadout{0.01, 0.03};
     auto target = make_target("n", {"test", std::nullopt}, {}, qubits,
                               {{"cz", {0, 1}, std::nullopt, 200.0}, {"sx", {0}, 0.001, 35.0}, {"sx", {1}, 0.001, std::nullopt},
                                {"x", {0}, 0.001, 35.0}, {"x", {1}, 0.001, 35.0}},
                               {{0, 1}});
     ASSERT_TRUE(target);
+    // Documents and imports refuse a T2 past 2·T1; a record made in code may still hold one.
+    target->qubits[0].t2_us = 300;
     const NativeCircuit circuit = placed({{G::Rz, 0, 0, {1, 2}, {}}, {G::Sx, 0, 0, {}, {}}, {G::Sx, 1, 0, {}, {}},
                                           {G::Cz, 0, 1, {}, {}}},
                                          {0, 1});

@@ -84,8 +84,11 @@ TEST(ReadTarget, Limits) {
     Json doc = parse(base_text);
     doc["qubits"][0]["label"] = std::string(400, 'l');
     EXPECT_TRUE(read_target(doc));
-    doc["qubits"][0]["t1_us"] = -0.0;
+    doc["qubits"][0]["measure_ns"] = -0.0;
     EXPECT_TRUE(read_target(doc));
+    // A time is above 0: -0 counts as 0 or more, not as a time.
+    doc["qubits"][0]["t1_us"] = -0.0;
+    EXPECT_EQ(read_target(doc).error(), "qubits[0].t1_us is -0; it is a positive time");
     Json wide = parse(base_text);
     wide["gates"] = Json::array();
     wide["coupling"] = Json::array();
@@ -160,7 +163,12 @@ TEST(ReadTarget, Refusals) {
         {"label 401", [](Json& d) { d["qubits"][0]["label"] = std::string(401, 'l'); },
          "qubits[0].label is a string of at most 400 bytes"},
         {"t1 null", [](Json& d) { d["qubits"][0]["t1_us"] = nullptr; }, "qubits[0].t1_us is a number"},
-        {"t1 negative", [](Json& d) { d["qubits"][0]["t1_us"] = -1; }, "qubits[0].t1_us is -1; it is a number 0 or more"},
+        {"t1 negative", [](Json& d) { d["qubits"][0]["t1_us"] = -1; }, "qubits[0].t1_us is -1; it is a positive time"},
+        {"t1 0", [](Json& d) { d["qubits"][0]["t1_us"] = 0; }, "qubits[0].t1_us is 0; it is a positive time"},
+        {"t1 0.0", [](Json& d) { d["qubits"][1]["t1_us"] = 0.0; }, "qubits[1].t1_us is 0; it is a positive time"},
+        {"t2 0", [](Json& d) { d["qubits"][2]["t2_us"] = 0; }, "qubits[2].t2_us is 0; it is a positive time"},
+        {"t2 past 2·t1", [](Json& d) { d["qubits"][2]["t1_us"] = 40, d["qubits"][2]["t2_us"] = 81; },
+         "qubits[2]: t2_us (81) is at most 2·t1_us (80)"},
         {"measure text", [](Json& d) { d["qubits"][0]["measure_ns"] = "1"; }, "qubits[0].measure_ns is a number"},
         {"no gates", [](Json& d) { d.erase("gates"); }, "a target lists its \"gates\""},
         {"gate not an object", [](Json& d) { d["gates"][0] = Json::array(); }, "gates[0] is an object"},

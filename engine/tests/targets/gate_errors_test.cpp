@@ -109,8 +109,10 @@ TEST(Relaxation, ByT1AndT2) {
 TEST(Relaxation, AGateWithADurationAndNoErrorCostsItsRelaxation) {
     std::vector<TargetQubit> qubits(1);
     qubits[0].t1_us = 100;
-    qubits[0].t2_us = 300;
-    const Target t = target_of(qubits, {{"sx", {0}, std::nullopt, 35.0}}, {});
+    qubits[0].t2_us = 200;
+    Target t = target_of(qubits, {{"sx", {0}, std::nullopt, 35.0}}, {});
+    // Documents refuse a T2 past 2·T1; a record made in code is still taken at 2·T1.
+    t.qubits[0].t2_us = 300;
     const std::uint16_t q0[] = {0};
     const double s = std::sqrt(std::exp(-35.0 / 100000));
     EXPECT_NEAR(gate_error(costs({{"sx", "sx"}}), t, "sx", q0), 2.0 / 3.0 * (1 - (1 + s) * (1 + s) / 4), 1e-15);

@@ -52,6 +52,9 @@ inline Target random_target(std::uint64_t seed) {
         if (d.coin()) q.label = std::string("Q").append(std::to_string(i)).append(d.coin() ? "\u00e9\u2192" : "");
         q.t1_us = maybe(d, false);
         q.t2_us = maybe(d, false);
+        // A qubit's T2 is at most 2·T1; held there without a draw of its own, so the seeds'
+        // other values stay as they were.
+        if (q.t1_us && q.t2_us && *q.t2_us > 2 * *q.t1_us) q.t2_us = 2 * *q.t1_us;
         q.frequency_ghz = maybe(d, false);
         if (d.coin()) q.readout = TargetReadout{draw_decimal(d, true).value(), draw_decimal(d, true).value()};
         q.measure_ns = maybe(d, false);

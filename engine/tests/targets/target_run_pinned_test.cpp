@@ -63,17 +63,19 @@ TEST(TargetRunPinned, SeededAnswersKeepTheirBytes) {
          "ea69382b1d6018d1c9c5dde3cc648768ef1b86b1419423d398d97279dd3c2e3a"},
         {"synthetic-all-5", "trajectories", ghz(5), 200,
          "52e4caa81cbf7f7d94d361de7168df65b1edb41a148ed6c2ffcd580e584e0eb0"},
+        // The random targets hold T2 at 2·T1 where they drew more; the run clamped it there
+        // before, so only the target document inside each answer changed with them.
         {target_to_json(testing::random_target(3)), "density_matrix", kMixed, 300,
-         "8dd660e14a68c1651e4c8a7a543325c55746405a6c75a84a0c2909c9156ba204"},
+         "5d0f2fe7bb55e5e0cfac5218e73b2ea6226ae2e3b54545af8a27f033ff25de88"},
         {target_to_json(testing::random_target(11)), "trajectories", kMixed, 300,
-         "9c84dce8e85f5c4be33981810bb9acb711997c3e52d845a5df957a19b5b9ed38"},
+         "1816c11fef6d03a17b45f538e2c2a03a8c160d01253fac8737d924343dba568a"},
         // Computational resonators: 2, 16 and 32 moves.
         {target_to_json(testing::random_target(4)), "density_matrix", kMixed, 300,
-         "a8346d92176f2207ffccfc712590efb6657eabd0adea8f5519cdc9a3f7e80fc8"},
+         "ef0299826050400561038dece69788242ceb06bbb802f919cf176c99e09a904b"},
         {target_to_json(testing::random_target(25)), "trajectories", kMixed, 300,
-         "a2e7e41d98a51f8d2590192d5a2b298ec961ebbd5bfa2d40a845b4cfffb40222"},
+         "7755f9ce150596094b1bf737c01c4bec23e8c2eb71391d45b7365b9930d32a56"},
         {target_to_json(testing::random_target(37)), "density_matrix", kMixed, 300,
-         "9cba973e23a005b9d47bb6ce3c66775298572c1e97f1127c19d0992d3ed4cd98"},
+         "159e044a34c28cab1d12f2bb5a50ace543afeb667b4faac7c52180c4bf3d05c2"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(answer_digest(c.target, c.method, c.qasm, c.shots), c.digest)

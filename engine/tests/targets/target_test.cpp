@@ -97,8 +97,24 @@ TEST(CheckTarget, Refusals) {
     cases.push_back({"arity", five({gate("cz", {0, 1}), gate("cz", {3})}), "gate cz on [3]: cz acts on 2 qubits elsewhere"});
     cases.push_back({"gate error", five({gate("cz", {0, 1}, 1.5)}),
                      "gate cz on [0, 1] error is 1.5; it is a number from 0 to 1"});
-    cases.push_back({"qubit t1", five({}, {}, bad_t1), "qubit 3 t1_us is -2; it is a number 0 or more"});
-    cases.push_back({"qubit NaN", five({}, {}, nan_t1), "qubit 0 t1_us is NaN; it is a number 0 or more"});
+    cases.push_back({"qubit t1", five({}, {}, bad_t1), "qubit 3 t1_us is -2; it is a positive time"});
+    cases.push_back({"qubit NaN", five({}, {}, nan_t1), "qubit 0 t1_us is NaN; it is a positive time"});
+    // A time of 0 would read as a qubit that never relaxes; T2 past 2·T1 as one no physics makes.
+    const auto coherence = [](std::optional<double> t1, std::optional<double> t2) {
+        std::vector<TargetQubit> qubits = plain_qubits(5);
+        qubits[2].t1_us = t1;
+        qubits[2].t2_us = t2;
+        return five({}, {}, qubits);
+    };
+    cases.push_back({"t1 0", coherence(0.0, std::nullopt), "qubit 2 t1_us is 0; it is a positive time"});
+    cases.push_back({"t1 -0", coherence(-0.0, 50.0), "qubit 2 t1_us is -0; it is a positive time"});
+    cases.push_back({"t2 0", coherence(std::nullopt, 0.0), "qubit 2 t2_us is 0; it is a positive time"});
+    cases.push_back({"t2 0 with t1", coherence(100.0, 0.0), "qubit 2 t2_us is 0; it is a positive time"});
+    cases.push_back({"t2 inf", coherence(100.0, std::numeric_limits<double>::infinity()),
+                     "qubit 2 t2_us is inf; it is a positive time"});
+    cases.push_back({"t2 past 2·t1", coherence(100.0, 200.5), "qubit 2: t2_us (200.5) is at most 2·t1_us (200)"});
+    cases.push_back({"t2 far past a tiny t1", coherence(1e-300, 1.0),
+                     "qubit 2: t2_us (1) is at most 2·t1_us (0." + std::string(299, '0') + "2)"});
     cases.push_back({"readout", five({}, {}, bad_readout), "qubit 3 readout p10 is 1.2; it is a number from 0 to 1"});
     for (const Case& c : cases) {
         ASSERT_FALSE(c.got) << c.what;
@@ -110,7 +126,11 @@ TEST(CheckTarget, WhatPasses) {
     std::vector<TargetQubit> resonator5 = plain_qubits(6);
     resonator5[5].resonator = true;
     std::vector<TargetQubit> edges = plain_qubits(5);
-    edges[0].t1_us = -0.0;
+    edges[0].measure_ns = -0.0;
+    edges[2].t1_us = 100;
+    edges[2].t2_us = 200;  // exactly 2·T1: no pure dephasing
+    edges[3].t1_us = 1e-300;
+    edges[4].t2_us = 1e9;
     edges[1].readout = TargetReadout{0, 1};
     EXPECT_TRUE(make_target(std::string(200, 'n'), {}, {}, plain_qubits(1), {}, {}));
     EXPECT_TRUE(make_target("t", {}, {}, plain_qubits(2048), {}, {}));

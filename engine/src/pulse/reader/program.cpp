@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/saturating.hpp"
 #include "pulse/reader/execution.hpp"
 #include "qasm/parse.hpp"
 
@@ -25,22 +26,28 @@ std::string_view type_word(qasm::ClassicalTypeKind kind) {
 }
 
 QasmStatus read_cal_block(PulseReader& reader, const Statement& st, const Statement::Calibration& cal) {
+    const std::string_view text = reader.text;
     const std::size_t start = st.span.start;
-    auto tokens = lex_calibration_text(reader.text, start + 3, start + cal.text.size());
-    if (!tokens) return std::move(tokens).take_diagnostic();
-    const std::vector<Token>& t = *tokens;
-    if (t.size() < 2 || !is_symbol(t.front(), "{") || !is_symbol(t.back(), "}")) {
-        return pulse_diagnostic(reader.text, st.span, "Q004", "a `cal` block is `cal { … }`");
+    const std::size_t end = start + cal.text.size();
+    const std::size_t open = next_code_character(text, start + 3, end);
+    if (open >= end || text[open] != '{' || end - open < 2 || text[end - 1] != '}') {
+        return pulse_diagnostic(text, st.span, "Q004", "a `cal` block is `cal { … }`");
     }
-    auto body = read_calibration_body(reader.text, std::span<const Token>(t).subspan(1, t.size() - 2));
-    if (!body) return std::move(body).take_diagnostic();
+    // A failure anywhere drops the whole schedule, so the block is noted before it is read.
     reader.schedule.calibration_texts.push_back(cal.text.str());
     reader.push_warning("Q453", st.span, "a `cal` block read as OpenPulse and run here");
     std::vector<std::size_t> frames(reader.schedule.frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = i;
+    // Each piece runs as soon as it is read, so the block's statements are never all held.
     Bound bound;
-    auto ran = run_cal_statements(reader, *body, bound, RunMode::CalBlock, frames);
-    if (!ran) return std::move(ran).take_diagnostic();
+    const auto run_piece = [&](std::vector<CalStatement>&& body, std::size_t tokens) -> QasmStatus {
+        if (auto held = reader.count_held(tokens * sizeof(Token), st.span); !held) return held;
+        auto done = run_cal_statements(reader, body, bound, RunMode::CalBlock, frames);
+        if (!done) return std::move(done).take_diagnostic();
+        return {};
+    };
+    auto ran = read_calibration_pieces(text, st.span, open + 1, end - 1, run_piece);
+    if (!ran) return ran;
     for (std::size_t f = 0; f < reader.schedule.frames.size(); ++f) {
         const std::uint32_t q = reader.schedule.ports[reader.schedule.frames[f].port].qubit;
         auto [it, inserted] = reader.qubit_clocks.emplace(q, reader.clocks[f].time);
@@ -52,7 +59,10 @@ QasmStatus read_cal_block(PulseReader& reader, const Statement& st, const Statem
 QasmStatus read_defcal(PulseReader& reader, const Statement& st, const Statement::Calibration& cal) {
     const std::string_view text = reader.text;
     const std::size_t start = st.span.start;
-    auto lexed = lex_calibration_text(text, start + 6, start + cal.text.size());
+    const std::size_t end = start + cal.text.size();
+    // The head up to the body's brace is lexed whole; the body a piece at a time.
+    const std::optional<std::size_t> brace = first_open_brace(text, start + 6, end);
+    auto lexed = lex_calibration_text(text, st.span, start + 6, brace ? *brace + 1 : end);
     if (!lexed) return std::move(lexed).take_diagnostic();
     const std::vector<Token>& t = *lexed;
     const std::span<const Token> tokens(t);
@@ -121,19 +131,32 @@ QasmStatus read_defcal(PulseReader& reader, const Statement& st, const Statement
             }
         }
     }
-    if (!open || t.size() < 2 || *open + 1 > t.size() - 1 || !is_symbol(t.back(), "}")) {
+    if (!open || *open + 1 != t.size() || !brace || end - *brace < 2 || text[end - 1] != '}') {
         return pulse_diagnostic(text, st.span, "Q004", "a `defcal` has a body in braces");
     }
-    auto body = read_calibration_body(text, tokens.subspan(*open + 1, t.size() - 2 - *open));
-    if (!body) return std::move(body).take_diagnostic();
-    for (const CalStatement& s : *body) {
+    // The body is kept: room for its statements is counted and made once, and each piece's
+    // trees are counted as they are read.
+    const std::uint64_t statements = count_calibration_statements(text, *brace + 1, end - 1);
+    if (auto held = reader.count_held(sat_mul(statements, sizeof(CalStatement)), st.span); !held) return held;
+    std::vector<CalStatement> kept;
+    kept.reserve(statements);
+    reader.keep_held(statements * sizeof(CalStatement));
+    const auto keep_piece = [&](std::vector<CalStatement>&& piece, std::size_t tokens) -> QasmStatus {
+        if (auto held = reader.count_held(tokens * (sizeof(Token) + kHeldPerToken), st.span); !held) return held;
+        reader.keep_held(tokens * kHeldPerToken);
+        kept.insert(kept.end(), std::make_move_iterator(piece.begin()), std::make_move_iterator(piece.end()));
+        return {};
+    };
+    auto read = read_calibration_pieces(text, st.span, *brace + 1, end - 1, keep_piece);
+    if (!read) return read;
+    for (const CalStatement& s : kept) {
         if (s.kind == CalKind::PortDecl || s.kind == CalKind::FrameDecl) {
             return pulse_diagnostic(text, s.span, "Q455",
                                     "a port or a frame made inside a `defcal`: declare ports and frames in a `cal` "
                                     "block, so every calibration plays on the same frames");
         }
     }
-    for (const CalStatement& s : *body) {
+    for (const CalStatement& s : kept) {
         switch (s.kind) {
         case CalKind::ValueDecl:
         case CalKind::CallStmt:
@@ -155,7 +178,7 @@ QasmStatus read_defcal(PulseReader& reader, const Statement& st, const Statement
         default: break;
         }
     }
-    calibration.body = std::move(*body);
+    calibration.body = std::move(kept);
     reader.schedule.calibration_texts.push_back(cal.text.str());
     reader.push_warning("Q453", st.span, "the `defcal` of " + calibration.gate + " read as OpenPulse; it runs at each call");
     reader.calibrations.push_back(std::move(calibration));
@@ -355,12 +378,17 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
     reader.text = text;
     reader.schedule.dt_ns = dt;
     reader.port_map = context.ports;
+    reader.budget = context.memory_budget;
+    // The program's tokens and statements stay while it is read.
+    reader.keep_held(sat_add(sat_mul(tokens->size(), sizeof(Token)),
+                             sat_mul(parsed->statements.size(), sizeof(Statement) + 64)));
     for (const Statement& st : parsed->statements) {
         if (st.kind() == StatementKind::GateCall || st.kind() == StatementKind::Measure) ++reader.calls_ahead;
     }
     reserve_on_huge_pages(reader.schedule.calls, std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls));
     for (const Statement& st : parsed->statements) {
         if (auto read = read_statement(reader, st); !read) return std::move(read).take_error();
+        if (auto held = reader.count_held(0, st.span); !held) return std::move(held).take_error();
     }
     std::uint64_t duration = 0;
     for (const FrameClock& c : reader.clocks) duration = std::max(duration, c.time);

@@ -7,6 +7,7 @@
 // warnings travel in the schedule.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ namespace vop::pulse {
 struct PulseReaderContext {
     std::vector<PulsePort> ports;
     double dt_ns = 0.5;
+    // The job's memory budget: what the read holds is counted against it as it goes, and the
+    // read refused (J005) once past it.
+    std::uint64_t memory_budget = UINT64_MAX;
 };
 
 QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseReaderContext& context);

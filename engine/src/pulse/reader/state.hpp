@@ -61,8 +61,23 @@ struct PulseReader : ScheduleClocks {
     // waveform being made.
     std::string waveform_key;
 
+    // The job's memory budget while the program is read, and what the program's tokens and
+    // statements and the kept calibration bodies hold; the schedule's own lists are counted as
+    // they stand.
+    std::uint64_t budget = UINT64_MAX;
+    std::uint64_t kept_bytes = 0;
+
     // Appends a warning at the span.
     void push_warning(std::string_view code, const Span& span, std::string message);
+
+    // What the read holds, with `transient` bytes more, against the budget: past it, the
+    // refusal (J005) at the span, before more is read.
+    QasmStatus count_held(std::uint64_t transient, const Span& span) const;
+    void keep_held(std::uint64_t bytes) { kept_bytes += bytes; }
 };
+
+// The bytes a kept calibration statement's syntax tree takes per token of its text, at most
+// about: counted high, so that a kept body stays within the budget it is counted against.
+inline constexpr std::uint64_t kHeldPerToken = 96;
 
 }  // namespace vop::pulse

@@ -203,21 +203,204 @@ Span tokens_span(std::span<const Token> tokens) {
     return Span{first.line, first.column, first.start, std::max(first.end, last.end)};
 }
 
-QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, std::size_t start, std::size_t end) {
-    start = std::min(start, text.size());
-    end = std::clamp(end, start, text.size());
+namespace {
+
+// Where a piece of the text starts: the lines before it and the characters before it on its line.
+struct TextPlace {
     std::uint32_t lines = 0;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < start; ++i) {
-        if (text[i] == '\n') {
-            ++lines;
-            line_start = i + 1;
+    std::uint32_t chars = 0;
+
+    // The place moved over text[from, to).
+    void advance(std::string_view text, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (text[i] == '\n') {
+                ++lines;
+                chars = 0;
+            } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+                ++chars;
+            }
         }
     }
-    std::uint32_t chars = 0;
-    for (std::size_t i = line_start; i < start; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++chars;
+};
+
+QasmResult<std::vector<Token>> lex_piece(std::string_view text, std::size_t start, std::size_t end, TextPlace place);
+
+// Past a string or comment opening at `i`, or `i` itself when none opens there. An unclosed
+// one runs to `end`: the lexer of the piece then says what is wrong.
+std::size_t skip_quoted(std::string_view text, std::size_t i, std::size_t end) {
+    const char c = text[i];
+    if (c == '"' || c == '\'') {
+        std::size_t j = i + 1;
+        while (j < end && text[j] != c && text[j] != '\n') ++j;
+        return j < end ? j + 1 : end;
     }
+    if (c == '/' && i + 1 < end && text[i + 1] == '/') {
+        const std::size_t line = text.find('\n', i);
+        return line == std::string_view::npos || line >= end ? end : line;
+    }
+    if (c == '/' && i + 1 < end && text[i + 1] == '*') {
+        const std::size_t close = text.find("*/", i + 2);
+        return close == std::string_view::npos || close + 2 > end ? end : close + 2;
+    }
+    // A pragma or an annotation runs to its line's end.
+    if (c == '#' || c == '@') {
+        const std::size_t line = text.find('\n', i);
+        return line == std::string_view::npos || line >= end ? end : line;
+    }
+    return i;
+}
+
+// The first index of text[from, end) outside strings, comments, pragmas and annotations at
+// which `stop` answers true, the characters visited in order; nothing when there is none.
+template <typename Stop>
+std::optional<std::size_t> find_in_code(std::string_view text, std::size_t from, std::size_t end, Stop stop) {
+    for (std::size_t i = from; i < end;) {
+        if (const std::size_t past = skip_quoted(text, i, end); past != i) {
+            i = past;
+        } else if (stop(i)) {
+            return i;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t next_code_character(std::string_view text, std::size_t from, std::size_t end) {
+    std::size_t i = from;
+    while (i < end) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (c == '/' && i + 1 < end && (text[i + 1] == '/' || text[i + 1] == '*')) {
+            i = skip_quoted(text, i, end);
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+std::optional<std::size_t> first_open_brace(std::string_view text, std::size_t from, std::size_t end) {
+    std::int64_t depth = 0;
+    return find_in_code(text, from, end, [&](std::size_t i) {
+        const char c = text[i];
+        if (c == '{' && depth == 0) return true;
+        if (c == '(' || c == '[') ++depth;
+        if ((c == ')' || c == ']') && depth > 0) --depth;
+        return false;
+    });
+}
+
+namespace {
+
+// Just past the first statement's `;` (outside brackets, strings and comments) at or after
+// `at`, scanning from `from`; `end` when there is none.
+std::size_t statement_end(std::string_view text, std::size_t from, std::size_t at, std::size_t end) {
+    std::int64_t depth = 0;
+    const auto semicolon = find_in_code(text, from, end, [&](std::size_t i) {
+        const char c = text[i];
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        if (c == ')' || c == ']' || c == '}') --depth;
+        return c == ';' && depth == 0 && i >= at;
+    });
+    return semicolon ? *semicolon + 1 : end;
+}
+
+// The first `{` of text[from, to) whose list holds more samples than a waveform may, counted by
+// its commas before anything is lexed, so that such a list is refused before it is read.
+std::optional<std::size_t> overfull_sample_list(std::string_view text, std::size_t from, std::size_t to) {
+    struct Level {
+        std::size_t open;
+        bool brace;
+        std::uint64_t commas;
+    };
+    std::vector<Level> levels;
+    const auto comma = find_in_code(text, from, to, [&](std::size_t i) {
+        const char c = text[i];
+        if (c == '{' || c == '(' || c == '[') levels.push_back({i, c == '{', 0});
+        if ((c == '}' || c == ')' || c == ']') && !levels.empty()) levels.pop_back();
+        return c == ',' && !levels.empty() && levels.back().brace && ++levels.back().commas >= kMaxWaveformSamples;
+    });
+    if (!comma) return std::nullopt;
+    return levels.back().open;
+}
+
+}  // namespace
+
+std::size_t count_calibration_statements(std::string_view text, std::size_t start, std::size_t end) {
+    start = std::min(start, text.size());
+    end = std::clamp(end, start, text.size());
+    std::size_t count = 0;
+    for (std::size_t from = start; from < end; ++count) from = statement_end(text, from, from, end);
+    return count;
+}
+
+namespace {
+
+// The place of `start`, from the place of `block`'s first byte when it comes before `start`.
+TextPlace place_of(std::string_view text, const Span& block, std::size_t start) {
+    TextPlace place;
+    if (block.start > start || block.line == 0 || block.column == 0) {
+        place.advance(text, 0, start);
+        return place;
+    }
+    place.lines = block.line - 1;
+    place.chars = block.column - 1;
+    place.advance(text, block.start, start);
+    return place;
+}
+
+}  // namespace
+
+QasmStatus read_calibration_pieces(std::string_view text, const Span& block, std::size_t start, std::size_t end,
+                                   const TakeStatements& take, std::size_t piece_bytes) {
+    start = std::min(start, text.size());
+    end = std::clamp(end, start, text.size());
+    TextPlace place = place_of(text, block, start);
+    std::size_t from = start;
+    while (from < end) {
+        // The piece ends after the first statement's `;` once it holds piece_bytes; a statement
+        // is never cut.
+        const std::size_t cut = statement_end(text, from, from + piece_bytes - 1, end);
+        if (auto open = overfull_sample_list(text, from, cut)) {
+            TextPlace at = place;
+            at.advance(text, from, *open);
+            const Span span{at.lines + 1, at.chars + 1, static_cast<std::uint32_t>(*open), static_cast<std::uint32_t>(*open + 1)};
+            return pulse_diagnostic(text, span, "Q456",
+                                    "a waveform holds 1 to " + std::to_string(kMaxWaveformSamples) + " samples");
+        }
+        auto tokens = lex_piece(text, from, cut, place);
+        if (!tokens) return std::move(tokens).take_diagnostic();
+        auto statements = read_calibration_body(text, *tokens);
+        if (!statements) return std::move(statements).take_diagnostic();
+        const std::size_t count = tokens->size();
+        std::vector<Token>().swap(*tokens);
+        if (auto taken = take(std::move(*statements), count); !taken) return taken;
+        place.advance(text, from, cut);
+        from = cut;
+    }
+    return {};
+}
+
+QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, std::size_t start, std::size_t end) {
+    return lex_calibration_text(text, Span{1, 1, 0, 0}, start, end);
+}
+
+QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, const Span& block, std::size_t start,
+                                                    std::size_t end) {
+    start = std::min(start, text.size());
+    end = std::clamp(end, start, text.size());
+    return lex_piece(text, start, end, place_of(text, block, start));
+}
+
+namespace {
+
+QasmResult<std::vector<Token>> lex_piece(std::string_view text, std::size_t start, std::size_t end, TextPlace place) {
+    const std::uint32_t lines = place.lines;
+    const std::uint32_t chars = place.chars;
     auto tokens = qasm::qasm_lex(text.substr(start, end - start));
     if (!tokens) {
         Diagnostic d = std::move(tokens).take_diagnostic();
@@ -241,6 +424,8 @@ QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, std::
     }
     return out;
 }
+
+}  // namespace
 
 QasmResult<std::vector<CalStatement>> read_calibration_body(std::string_view text, std::span<const Token> tokens) {
     std::vector<CalStatement> out;

@@ -1,12 +1,14 @@
 // Calibration statements: the body of a `cal` or `defcal` block read into a list of
 // straight-line statements (ports, frames, values, bits, calls, delays, barriers, assignments,
-// `return`), and the small token routines the pulse reader shares. Nothing is evaluated here:
+// `return`), whole or a piece of the body's text at a time, with the small token and text
+// routines the pulse reader shares. Nothing is evaluated here:
 // expressions stay syntax trees. What a calibration does not take (control flow, nested
 // blocks, frame attributes) is refused with a coded message naming what is taken instead.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,6 +70,33 @@ QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, std::
 
 // The statements of the tokens between a block's braces, or the first diagnostic.
 QasmResult<std::vector<CalStatement>> read_calibration_body(std::string_view text, std::span<const Token> tokens);
+
+// The text of a block's body, text[start, end) (what stands between its braces), read a piece
+// at a time: each piece ends after a statement's `;` and holds about `piece_bytes` of text, its
+// tokens lexed alone and dropped once `take` has its statements. A block of a million
+// statements never holds all its tokens at once. The first failure, of the reading or of
+// `take`, ends it.
+using TakeStatements = std::function<QasmStatus(std::vector<CalStatement>&& statements, std::size_t tokens)>;
+inline constexpr std::size_t kCalibrationPiece = std::size_t{64} << 10;
+// `block` is the span of the statement that holds the body: its line and column are those of
+// its first byte, at or before `start`, so that no read of a block looks at the text before it.
+QasmStatus read_calibration_pieces(std::string_view text, const Span& block, std::size_t start, std::size_t end,
+                                   const TakeStatements& take, std::size_t piece_bytes = kCalibrationPiece);
+
+// lex_calibration_text with the place of `block`'s first byte known, as above.
+QasmResult<std::vector<Token>> lex_calibration_text(std::string_view text, const Span& block, std::size_t start,
+                                                    std::size_t end);
+
+// How many statements text[start, end) holds, counted by their `;` (outside brackets,
+// strings and comments; a last one without `;` counts too), before any is read.
+std::size_t count_calibration_statements(std::string_view text, std::size_t start, std::size_t end);
+
+// The first character at or after `from` (before `end`) that is neither white space nor in a
+// comment, or `end`.
+std::size_t next_code_character(std::string_view text, std::size_t from, std::size_t end);
+
+// The first `{` at or after `from` (before `end`) outside brackets, strings and comments.
+std::optional<std::size_t> first_open_brace(std::string_view text, std::size_t from, std::size_t end);
 
 // One whole expression of the tokens; "expected an expression" at `span` when there are none.
 QasmResult<Expression> read_calibration_expression(std::string_view text, std::span<const Token> tokens,

@@ -1,7 +1,9 @@
 #include "pulse/reader/values.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/saturating.hpp"
 #include "pulse/reader/templates.hpp"
 
 namespace vop::pulse {
@@ -79,6 +81,29 @@ std::string_view kind_word(CalKindOfValue kind) {
 
 void PulseReader::push_warning(std::string_view code, const Span& span, std::string message) {
     schedule.warnings.push_back(pulse_diagnostic(text, span, code, std::move(message)));
+}
+
+QasmStatus PulseReader::count_held(std::uint64_t transient, const Span& span) const {
+    if (budget == UINT64_MAX) return {};
+    // The program's text is held about five times over: the job as sent, read twice, the
+    // job's program and the calibration texts kept for the schedule.
+    std::uint64_t held = sat_mul(5, text.size());
+    held = sat_add(held, kept_bytes);
+    // A list that grows holds its old room and its new, twice as large, at once.
+    const std::uint64_t instructions =
+        std::max<std::uint64_t>(schedule.instructions.capacity(), sat_mul(3, schedule.instructions.size()));
+    held = sat_add(held, sat_mul(instructions, sizeof(PulseInstruction)));
+    held = sat_add(held, sat_mul(sat_mul(3, total_samples), sizeof(Sample)));
+    held = sat_add(held, sat_mul(schedule.calls.capacity(), sizeof(GateCall)));
+    // Each block's warning and kept text: a record and a short message of its own.
+    held = sat_add(held, sat_mul(schedule.warnings.capacity(), sizeof(Diagnostic) + 64));
+    held = sat_add(held, sat_mul(schedule.calibration_texts.capacity(), sizeof(std::string) + 16));
+    held = sat_add(held, transient);
+    if (held <= budget) return {};
+    const std::string mib = std::to_string(budget >> 20);
+    return pulse_diagnostic(text, span, "J005",
+                            "reading the pulse program holds more than " + mib + " MiB by this statement; a job here " +
+                                "takes at most " + mib + " MiB: shorten its calibrations");
 }
 
 const CalValue* declared_value(const PulseReader& reader, std::string_view name) {
