@@ -65,7 +65,7 @@ export function graphSvg(versions, { current = null } = {}) {
     const { x, y } = point(i);
     const kind = String(version?.by?.kind ?? '').replace(/[^a-z_]/g, '');
     svg.append(svgNode('circle', {
-      class: `ca-vs-dot ca-by-${kind}${here ? ' ca-vs-here' : ''}`, cx: x, cy: y, r: here ? 5 : 4, 'data-id': version?.id ?? '',
+      class: `ca-vs-dot ca-by-${kind}${here ? ' ca-vs-here' : ''}`, cx: x, cy: y, r: here ? 5 : 4,
     }));
   });
   return svg;

@@ -8,7 +8,8 @@
 //   save(name, text, type), setStatus(text, kind), rules(), taken(), editNote(), onRender(),
 //   storage, now() })
 //   -> { node, begin(by, origin), edited(), record(by, note), review(proposed, by, note, options),
-//        attest(), checkJob(job), current(), history(), showing(), busy(), blame(), open(id) }
+//        attest(), checkJob(job), current(), history(), showing(), busy(), blame(), open(id),
+//        render() (draws the history again, in the queue) }
 // record captures the editor's text when called, so a change made right after it is not
 // taken for the pending work. No proposal reaches the editor but through a taken review: the
 // editor then gets the recorded version's source.
@@ -25,6 +26,8 @@ export const VERSIONS_KEY = 'vop.caldra.versions';
 export const RECORD_DELAY = 4000;
 const PERSON = Object.freeze({ kind: 'person' });
 const message = (error) => error?.message ?? String(error);
+const newRow = () => element('li', {}, element('button', { type: 'button', class: 'ca-vs-item' },
+  element('span', { class: 'ca-vs-id' }), element('span', { class: 'ca-vs-by' }), element('span', { class: 'ca-note' })));
 
 // The stored { history, current }, when the history has versions and one of them is current.
 export function readStored(storage) {
@@ -53,6 +56,13 @@ export function versionsPanel({
   let handsOn = false;
   let renderQueued = false;
   let startError = null;
+  let shownEntries = [];
+  let rowOf = new Map();
+  let rowTemplate = null;
+  const row = () => {
+    rowTemplate ??= newRow();
+    return typeof rowTemplate.cloneNode === 'function' ? rowTemplate.cloneNode(true) : newRow();
+  };
 
   const handsBox = element('input', { type: 'checkbox', id: 'ca-vs-hands' });
   const download = element('button', {
@@ -304,7 +314,8 @@ export function versionsPanel({
       return;
     }
     shown = id;
-    for (const li of list.children) li.classList.toggle('on', li.dataset.id === id);
+    for (const li of list.querySelectorAll('li.on')) li.classList.remove('on');
+    rowOf.get(id)?.classList.add('on');
     const parents = Array.isArray(version.parents) ? version.parents : [];
     const when = new Date(Number(version.at) || 0).toLocaleString(currentLocale);
     const nodes = [element('p', { class: 'ca-vs-what' }, element('b', { text: id }), translate('versions.what', {
@@ -352,14 +363,24 @@ export function versionsPanel({
     let blamed = null;
     try { blamed = await blameNow(); } catch { blamed = null; }
     graph.replaceChildren(graphSvg(entries, { current }));
-    list.replaceChildren(...[...entries].reverse().map((entry) => {
-      const item = element('li', { 'data-id': entry?.id ?? '', class: entry?.id === current ? 'here' : '' },
-        element('button', { type: 'button', class: 'ca-vs-item', onclick: () => showDetails(entry?.id, entries) },
-          element('span', { class: 'ca-vs-id', text: String(entry?.id ?? '') }),
-          element('span', { class: 'ca-vs-by', text: versionLine(entry) }),
-          element('span', { class: 'ca-note', text: itemNote(entry, { current }) })));
-      return item;
-    }));
+    // One row cloned per version (a history may hold thousands); a click on any row is heard
+    // once, on the list.
+    const rows = [];
+    rowOf = new Map();
+    for (let i = entries.length - 1; i >= 0; --i) {
+      const entry = entries[i];
+      const item = row();
+      item.dataset.id = String(entry?.id ?? '');
+      if (entry?.id === current) item.className = 'here';
+      const [id, by, note] = item.firstChild.children;
+      id.textContent = String(entry?.id ?? '');
+      by.textContent = versionLine(entry);
+      note.textContent = itemNote(entry, { current });
+      rows.push(item);
+      if (!rowOf.has(entry?.id)) rowOf.set(entry?.id, item);
+    }
+    list.replaceChildren(...rows);
+    shownEntries = entries;
     share.replaceChildren(...shareNodes(blamed));
     if (handsOn) onHands(blamed);
     showDetails(find(shown) ? shown : current, entries);
@@ -374,6 +395,11 @@ export function versionsPanel({
       await renderNow();
     }).catch(failed);
   }
+
+  list.addEventListener('click', (event) => {
+    const item = event.target?.closest?.('.ca-vs-list > li');
+    if (item) showDetails(item.dataset.id, shownEntries);
+  });
 
   handsBox.addEventListener('change', async () => {
     handsOn = handsBox.checked;
@@ -405,5 +431,6 @@ export function versionsPanel({
     showing: () => shown,
     busy: () => offering || reviewing,
     blame: () => inQueue(blameNow),
+    render: () => inQueue(renderNow),
   };
 }
