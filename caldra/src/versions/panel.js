@@ -91,7 +91,7 @@ export function versionsPanel({
   const call = (op, args) => engine.history(op, args);
   const adopt = (answer) => {
     if (!Array.isArray(answer?.history?.versions) || typeof answer?.version !== 'string') {
-      throw new Error(`the engine's ${JSON.stringify(answer?.version ?? null)} is no version of its history`);
+      throw new Error(translate('versions.no_version'));
     }
     history = answer.history;
     current = answer.version;
@@ -169,7 +169,7 @@ export function versionsPanel({
   async function review(proposed, by = PERSON, note = null, { merge = null, all = false } = {}) {
     if (offering || reviewing) return null;
     if (!history) {
-      failed(startError ?? new Error('the history has not begun'));
+      failed(startError ?? new Error(translate('versions.not_begun')));
       return null;
     }
     offering = true;
@@ -255,7 +255,7 @@ export function versionsPanel({
 
   function checkJob(job) {
     return inQueue(() => {
-      if (!history) throw new Error('no history is kept here');
+      if (!history) throw new Error(translate('versions.none_kept'));
       return call('check_job', { history, job });
     });
   }
@@ -414,7 +414,7 @@ export function versionsPanel({
     await record();
     try {
       await inQueue(async () => {
-        if (!history) throw startError ?? new Error('the history has not begun');
+        if (!history) throw startError ?? new Error(translate('versions.not_begun'));
         await save('program.qasm', sourceOf(current), 'text/plain');
         await save('program.history.json', `${JSON.stringify(history, null, 2)}\n`, 'application/json');
       });

@@ -94,7 +94,7 @@ test('the versions area holds its keys in both locales', () => {
     const table = TABLES[locale].versions;
     assert.deepEqual([table._meta.area, table._meta.locale], ['versions', locale]);
     const keys = Object.keys(table).filter((k) => k !== '_meta');
-    assert.equal(keys.length, 65, locale);
+    assert.equal(keys.length, 68, locale);
     for (const key of keys) assert.ok(key.startsWith('versions.'), key);
   }
 });
@@ -265,4 +265,33 @@ test('Reject all records a proposal that took nothing; the same program is no pr
   const all = await panel.review(`${before}x q[0];\nt q[0];\n`, { kind: 'engine', name: 'a fix' }, 'Fixed: x', { all: true });
   assert.deepEqual(all, { offered: 1, accepted: 0, blocked: 1, version: 'v2' });
   assert.equal(reviewHost.hidden, true);
+});
+
+test('Download saves the program and its history, indented, and says how to check them', async () => {
+  const { panel, world } = panelWith();
+  const saved = [];
+  installFakeDom();
+  const storage = memoryStorage();
+  const reviewHost = document.createElement('div');
+  const downloads = versionsPanel({
+    engine: { history: async (op, args) => fakeHistory(op, structuredClone(args)) }, storage, reviewHost,
+    text: () => world.text, setText: () => {}, setStatus: (t, kind) => world.said.push([t, kind]),
+    save: async (name, text, type) => { saved.push([name, text, type]); return name; },
+  });
+  await downloads.begin({ kind: 'origin', name: 'a link' });
+  downloads.node.querySelector('#ca-vs-download').dispatch('click');
+  while (world.said.length === 0) await new Promise((r) => setImmediate(r));
+  assert.deepEqual(saved.map(([name, , type]) => [name, type]), [['program.qasm', 'text/plain'], ['program.history.json', 'application/json']]);
+  assert.equal(saved[0][1], world.text);
+  assert.equal(saved[1][1], `${JSON.stringify(downloads.history(), null, 2)}\n`);
+  assert.deepEqual(world.said, [['Saved program.qasm and program.history.json; vop-quantum history verify program.qasm checks every version.', 'ok']]);
+  // Without a history nothing is saved, and the status says why.
+  const none = versionsPanel({ engine: { history: async () => { throw new Error('history needs the versions'); } }, reviewHost,
+    text: () => '', setText: () => {}, setStatus: (t, kind) => world.said.push([t, kind]), save: async () => saved.push('no') });
+  await assert.rejects(none.begin({ kind: 'person' }), /history needs the versions/);
+  assert.equal(await none.review('x', { kind: 'engine', name: 'a fix' }), null);
+  assert.deepEqual(world.said.at(-1), ['Versions: history needs the versions', 'bad']);
+  await assert.rejects(none.checkJob({}), /^Error: no history is kept here$/);
+  assert.equal(await none.attest(), null);
+  assert.equal(panel.busy(), false);
 });

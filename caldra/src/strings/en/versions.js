@@ -69,5 +69,8 @@ export default {
   "versions.open_title": "Put this version in the editor; what you change from there is a line of work of its own",
   "versions.bring": "Bring {id} in",
   "versions.bring_title": "Review what this line of work holds that the program does not, change by change, as a merge",
+  "versions.not_begun": "the history has not begun",
+  "versions.none_kept": "no history is kept here",
+  "versions.no_version": "the engine answered no version of the history",
   "versions.saved": "Saved program.qasm and program.history.json; vop-quantum history verify program.qasm checks every version."
 };

@@ -69,5 +69,8 @@ export default {
   "versions.open_title": "把这个版本放进编辑器；从那里开始的修改是一条独立的工作线",
   "versions.bring": "引入 {id}",
   "versions.bring_title": "以合并的方式逐项审阅这条工作线中程序没有的内容",
+  "versions.not_begun": "历史尚未开始",
+  "versions.none_kept": "这里没有保存历史",
+  "versions.no_version": "引擎的回答中没有历史的版本",
   "versions.saved": "已保存 program.qasm 和 program.history.json；vop-quantum history verify program.qasm 会检查每个版本。"
 };
