@@ -181,3 +181,40 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   assert.deepEqual(await listed(page), ['v0 started from the draft kept here']);
   await page.close();
 });
+
+// Whether the desktop's own `history` command answers (a build with the engine's versions).
+async function engineHistory() {
+  const r = await fetch(`${session.desktop.url}/invoke/history`, {
+    method: 'POST', headers: { 'X-Caldra-Token': session.desktop.token },
+    body: JSON.stringify({ name: 'changes', args: JSON.stringify({ base: 'a', proposed: 'b' }) }),
+  });
+  const text = await r.text();
+  return r.ok && !text.includes('"error"');
+}
+
+test('with the engine\'s own history: a run\'s attestation is recomputed, a version changed in storage drops the history', { skip }, async (t) => {
+  if (!(await engineHistory())) {
+    t.skip('the desktop\'s history command is not in this build');
+    return;
+  }
+  const page = await panePage(session);
+  await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1, null, { polling: 50 });
+  assert.deepEqual(await listed(page), ['v0 started from the example Bell pair']);
+  await setProgram(page, `${BELL}x q[1];\n`);
+  await page.click('#ca-run');
+  await page.waitForFunction(() => /^✓|^✗|^not in/.test(document.getElementById('ca-account')?.textContent ?? ''), null, { polling: 50 });
+  assert.equal(await page.textContent('#ca-account'), '✓ recomputed from v1 in Versions');
+  assert.deepEqual(await listed(page), ['v1 edited by you', 'v0 started from the example Bell pair']);
+  const sealed = await page.evaluate(() => window.caldra.versions.history().versions.map((v) => [v.id, /^[0-9a-f]{64}$/.test(v.digest), v.seal?.alg]));
+  assert.deepEqual(sealed, [['v0', true, 'ed25519'], ['v1', true, 'ed25519']]);
+  assert.match(await page.textContent('#ca-vs-sum'), /^v1: 3 gates, \d+ lines$/);
+  await page.evaluate(() => {
+    const kept = JSON.parse(localStorage.getItem('vop.caldra.versions'));
+    kept.history.versions[1].source += '// changed\n';
+    localStorage.setItem('vop.caldra.versions', JSON.stringify(kept));
+  });
+  await page.reload();
+  await page.waitForFunction(() => document.querySelector('#ca-vs-list > li .ca-vs-by')?.textContent === 'started from the draft kept here', null, { polling: 50 });
+  assert.equal(await page.evaluate(() => window.caldra.versions.history().versions.length), 1);
+  await page.close();
+});
