@@ -21,11 +21,12 @@ const count = (calls, op) => calls.filter((c) => c.op === op).length;
 test('the history of one page: recorded, reviewed, opened, merged, attested and taken up again', { skip }, async () => {
   let calls = null;
   let clock = null;
+  let held = null;
   const page = await panePage(session, {
     watch: async (p) => {
       await p.clock.install();
       clock = p.clock;
-      calls = await routeHistory(p);
+      calls = await routeHistory(p, { wait: (op) => (op === 'attest' ? held : null) });
     },
   });
   await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1);
@@ -164,6 +165,17 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   const v5 = await page.evaluate(() => window.caldra.versions.history().versions[5]);
   assert.deepEqual([sent.history.head, sent.history.version, sent.qasm], [v5.digest, 'v5', v5.source]);
   assert.match(await page.textContent('#ca-written-by'), /by where it came from/);
+  // A cancel while the attestation is asked for: the run does not start.
+  let release = null;
+  held = new Promise((r) => { release = r; });
+  sent = null;
+  await page.click('#ca-run');
+  await page.waitForFunction(() => document.getElementById('ca-state').textContent === 'running', null, { polling: 50 });
+  await page.click('#ca-cancel');
+  release();
+  await page.waitForFunction(() => document.getElementById('ca-state').textContent === 'cancelled', null, { polling: 50 });
+  held = null;
+  assert.deepEqual([await page.textContent('.ca-status'), sent], ['Cancelled.', null]);
 
   // A reload takes the history up again; one whose digest was changed is dropped.
   const starts = count(calls, 'start');

@@ -5,8 +5,8 @@
 // state: every call carries the history, as with the engine.
 //
 // fakeHistory(op, args) -> answer (throws Error(message) on a refusal)
-// routeHistory(page) -> the Playwright route of /invoke/history answered by fakeHistory, with the
-//   calls it saw ({ op, args }) in its answer's `calls`
+// routeHistory(page, { wait(op) }) -> the calls it saw ({ op, args }), once /invoke/history is
+//   routed to fakeHistory; each answer waits for wait(op), when given
 import { createHash } from 'node:crypto';
 
 export const splitLines = (text) => String(text).split('\n');
@@ -259,9 +259,9 @@ export function fakeHistory(op, args) {
   }
 }
 
-export async function routeHistory(page) {
+export async function routeHistory(page, { wait = null } = {}) {
   const calls = [];
-  await page.route('**/invoke/history', (route) => {
+  await page.route('**/invoke/history', async (route) => {
     const body = JSON.parse(route.request().postData() ?? '{}');
     let answer;
     try {
@@ -271,6 +271,7 @@ export async function routeHistory(page) {
     } catch (error) {
       answer = { error: error.message };
     }
+    if (wait) await wait(body.name);
     return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(answer) });
   });
   return calls;
