@@ -11,6 +11,7 @@ import { historyQueue } from '../../src/versions/queue.js';
 import { takeText } from '../../src/versions/review.js';
 import { versionsPanel, readStored, VERSIONS_KEY } from '../../src/versions/panel.js';
 import { TABLES } from '../../src/strings/tables.js';
+import { handTitle } from '../../src/editor/hands.js';
 
 const v = (id, parents = [], kind = 'person') => ({ id, parents, by: { kind } });
 
@@ -73,6 +74,8 @@ test('who-texts: an origin by its name, other authors by their hand and name; a 
     'the assistant, then you', 'an agent, then you']);
   assert.equal(handLabel('nobody'), '');
   assert.equal(contributorWho({ hand: 'assistant_then_person', name: 'qwen' }), 'the assistant, then you (qwen)');
+  assert.equal(handTitle({ hand: 'assistant_then_person', version: 'v3', from: 'v1' }, handLabel), 'the assistant, then you · v3 (from v1)');
+  assert.equal(handTitle({ hand: 'origin', version: 'v0' }, handLabel), 'where it came from · v0');
 });
 
 test('counted words, the list item\'s note and a review\'s details', () => {
