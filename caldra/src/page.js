@@ -7,7 +7,9 @@ import { buildFrame } from './frame.js';
 import { statusLine } from './status.js';
 import { translate, currentLocale } from './translate.js';
 import { createEditor, replacesWholeText } from './editor/editor.js';
-import { inputsView, withInputs } from './generators/inputs.js';
+import { inputsView, withInputs, inputNames } from './generators/inputs.js';
+import { versionsPanel } from './versions/panel.js';
+import { handLabel } from './versions/words.js';
 import { programPane } from './program/pane.js';
 import { circuitPane } from './circuit/pane.js';
 import { visualEditor } from './circuit/visual_edit.js';
@@ -26,7 +28,7 @@ import { carryStore } from './run/carry.js';
 import { targetsPanel } from './device/panel.js';
 import { qecPanel } from './qec/pane.js';
 import { FeatureFlags, governPredict, featuresView } from './flags.js';
-import { ProposalRules, selectedLines, holdChanges } from './program/rules.js';
+import { ProposalRules, selectedLines, holdChanges, rulesInForce } from './program/rules.js';
 import { heldLines } from './editor/held_lines.js';
 import { pageAids } from './aids.js';
 import { PREDICT_KEY } from './run/flow.js';
@@ -206,23 +208,35 @@ export function mountPage(root) {
     },
     changed: () => pane.refreshHeld(),
   });
+  // The versions panel needs the editor, which the pane hosts: the pane reaches it through these.
+  let versions = null;
+  const versionsLink = {
+    busy: () => versions?.busy() ?? false,
+    recordPending: () => versions?.record(),
+    recordVersion: (by) => versions?.record(by),
+    review: (...args) => (versions ? versions.review(...args) : null),
+  };
   const pane = programPane({
-    desktop, engine: local, setStatus: status.setStatus, inputs, jobSettings: settings, rules,
-    markHeld: (ops) => circuit.mark('qc-held', ops),
+    desktop, engine: local, setStatus: status.setStatus, inputs, jobSettings: settings, rules, versions: versionsLink,
+    markHeld: (ops) => circuit.mark('qc-held', ops), diagram: () => circuit?.diagram,
   });
   show('program', pane.node);
   editor = createEditor(pane.editorHost, {
     nonce: state.styleNonce, engine, inputs, badge: pane.lintBadge,
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
+    onEdited: () => versions?.edited(),
   });
   pane.attach(editor);
   // Another program in the editor: what an example set, and the user left alone, goes with it.
   editor.onChange((update) => { if (replacesWholeText(update)) settings.forgetExample(); });
   editor.setHeldLines(heldLines);
   // An edit drawn on the diagram replaces the engine's range of the editor's text in one change,
-  // so undo takes it back in one step. (Refused while a proposal is under review once the
-  // versions panel holds proposals.)
+  // so undo takes it back in one step. Refused while a proposal is under review.
   const applyEdit = (answer) => {
+    if (versions?.busy()) {
+      status.setStatus(translate('frame.choose_first'), 'bad');
+      return false;
+    }
     const { from_utf16: from, to_utf16: to, insert } = answer?.edit ?? {};
     const length = editor.view.state.doc.length;
     if (!Number.isInteger(from) || !Number.isInteger(to) || from < 0 || from > to || to > length) return false;
@@ -232,7 +246,7 @@ export function mountPage(root) {
   const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus, undo: editor.undo, redo: editor.redo });
   const circuit = circuitPane({
     engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop,
-    palette: visual.node, onRedraw: (drawing) => visual.attach(drawing, drawing.geometry),
+    palette: visual.node, onRedraw: (drawing) => { visual.attach(drawing, drawing.geometry); pane.markHands(); },
     critiqueOn: () => flags.on('critique'), onCritique: (answer) => aids.critique.update(answer),
   });
   visual.bind(circuit.diagram);
@@ -252,6 +266,7 @@ export function mountPage(root) {
   const view = resultView({
     pane: results, local, desktop, serviceKey: () => state.serviceKey, signerDid: () => state.signerDid,
     predictionResult, downloadJob: (job) => pane.downloadJob(job),
+    versions: { handLabel, checkJob: (job) => versions.checkJob(job) },
   });
   const history = historyPane({
     store,
@@ -267,9 +282,19 @@ export function mountPage(root) {
   show('history', history.node);
   // The error-correction pane asks the engine about codes, not about the program.
   show('qec', qecPanel(local).node);
+  // The history of the program: every change a version, proposals only through its review.
+  versions = versionsPanel({
+    engine: local, text: editor.text, setText: editor.setText, storage, setStatus: status.setStatus,
+    inputs: () => (inputNames(editor.text()).length ? inputs.values() : {}),
+    lock: (on) => { editor.setReadOnly(on); pane.editorHost.classList.toggle('ca-locked', on); },
+    reviewHost: pane.review, onHands: pane.showHands, save: pane.saveFile, rules: () => rulesInForce(flags, rules),
+    taken: () => { if (rules.region()) rules.setRegion(null); },
+  });
+  show('versions', versions.node);
   flow = runFlow({
     state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus, onRan: () => aids.critique.ran(),
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
+    attest: () => versions.attest(),
     engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
   });
 
@@ -297,6 +322,10 @@ export function mountPage(root) {
     flow.fillExample(EXAMPLES[0]);
   }
   globalThis.addEventListener?.('pagehide', () => draft.write(editor.text()));
+  const began = linked !== null ? versions.begin({ kind: 'origin', name: 'a link' })
+    : stored ? versions.begin({ kind: 'person' }, { kind: 'origin', name: 'the draft kept here' })
+      : versions.begin({ kind: 'origin', name: `the example ${translate(EXAMPLES[0].title)}` });
+  began.catch((error) => status.setStatus(translate('frame.versions_error', { error: error?.message ?? String(error) }), 'bad'));
   // On the desktop the update banner stands before the header; it asks once, 3 s after start.
   if (desktop) {
     const banner = updateBanner(new UpdateClient(desktopInvoke()), status.setStatus);
@@ -311,6 +340,6 @@ export function mountPage(root) {
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery: null, versions: null, rules, debug, course: null, propose: pane.propose,
+    gallery: null, versions, rules, debug, course: null, propose: pane.propose,
   };
 }

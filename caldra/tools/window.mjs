@@ -47,7 +47,9 @@ export async function openWindow({ exe, home, env = {} }) {
   const child = spawn(exe, [], {
     env: {
       ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.local/share'),
-      XDG_CACHE_HOME: join(home, '.cache'), GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1', ...env,
+      XDG_CACHE_HOME: join(home, '.cache'), GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1',
+      // The web view's helper processes can outlive the window a moment: keep them off the disk cache.
+      MESA_SHADER_CACHE_DISABLE: 'true', ...env,
     },
     stdio: 'ignore',
   });

@@ -2,21 +2,25 @@
 // region, the editor host, the generator inputs and the job settings; and the paths by which a
 // change that is not the user's typing enters the editor.
 //
-// programPane({ desktop, engine, setStatus, inputs, jobSettings, versions, rules, markHeld }) ->
+// programPane({ desktop, engine, setStatus, inputs, jobSettings, versions, rules, markHeld, diagram }) ->
 //   { node, editorHost (#ca-editor), lintBadge (#ca-lint), shows (#ca-shows), review (#ca-review),
 //     attach(editor), recordOrigin(name, change) -> bool, saveFile(name, text, type) -> path or name,
 //     downloadFile(name, text, type), downloadJob(job), copyLink(), open(file),
-//     propose(...), refreshHeld(), showHands(record), markHands() }
+//     propose(program, by, note, options) -> outcome or null, refreshHeld(), showHands(record), markHands() }
 // `engine` is the unwrapped local engine (convert, saveProgram, saveJob, locks). `versions`, when
-// the versions panel exists, offers busy(), recordPending() and recordVersion(by); without it
-// every change is made at once, and propose, which needs its review, declines. `rules` is the
-// rules view (its node stands above the job settings; refreshHeld tells it how many regions are
-// held) and markHeld(ops) marks the held operations on the diagram. The hands wait for the
-// versions panel: until then they do nothing.
+// the versions panel exists, offers busy(), recordPending(), recordVersion(by) and
+// review(program, by, note, options); without it every change is made at once, and propose,
+// which needs its review, declines. `rules` is the rules view (its node stands above the job
+// settings; refreshHeld tells it how many regions are held) and markHeld(ops) marks the held
+// operations on the diagram. The hands of a blame record go to the editor's gutter and, per
+// gate, to the diagram (`diagram()`), only while the record describes the editor's text.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { inputNames } from '../generators/inputs.js';
 import { formatOf, FORMAT_NAMES, conversionRequest, openedFromText, jobFileName, programLink } from './files.js';
+import { markDrawing } from '../circuit/draw.js';
+import { handsGutter, handMarkerSet } from '../editor/hands.js';
+import { HANDS, handLabel, whoText } from '../versions/words.js';
 
 export function downloadFile(name, text, type) {
   const url = URL.createObjectURL(new Blob([text], { type }));
@@ -31,6 +35,7 @@ export const NO_VERSIONS = 'a proposal needs the Versions panel, which this buil
 
 export function programPane({
   desktop = false, engine, setStatus = () => {}, inputs, jobSettings, versions = null, rules = null, markHeld = () => {},
+  diagram = () => null,
 } = {}) {
   const lintBadge = element('span', { class: 'ca-badge', id: 'ca-lint', text: '…' });
   const heading = element('h2', { id: 'ca-program-h', text: translate('frame.program') });
@@ -135,13 +140,48 @@ export function programPane({
   };
 
   // Every proposal goes through the versions panel's review; without it none takes place.
-  const propose = async () => {
+  const propose = async (program, by, note, options) => {
     if (versions?.busy?.()) {
       setStatus(translate('frame.choose_first'), 'bad');
       return null;
     }
-    setStatus(translate('frame.versions_error', { error: NO_VERSIONS }), 'bad');
-    return null;
+    if (!versions?.review) {
+      setStatus(translate('frame.versions_error', { error: NO_VERSIONS }), 'bad');
+      return null;
+    }
+    const who = by ?? { kind: 'person' };
+    const outcome = await versions.review(program, who, note ?? null, options ?? {});
+    if (!outcome) return null;
+    shows.textContent = note ?? '';
+    const stops = outcome.blocked > 0 ? translate('frame.blocked', { n: outcome.blocked }) : '';
+    setStatus(translate(outcome.accepted > 0 ? 'frame.took' : 'frame.took_none', {
+      accepted: outcome.accepted, offered: outcome.offered, who: whoText(who), stops, version: outcome.version,
+    }), 'ok');
+    return outcome;
+  };
+
+  // The hands record kept for the marks; one for a text since changed marks nothing.
+  let hands = null;
+  const handsFit = () => Boolean(hands) && hands.source === text();
+  const markHands = () => {
+    const container = diagram();
+    if (!container) return;
+    const gates = handsFit() && Array.isArray(hands.gates) ? hands.gates : [];
+    container.classList.toggle('ca-by-hand', gates.length > 0);
+    for (const hand of HANDS) markDrawing(container, `qc-by-${hand}`, gates.flatMap((h, op) => (h === hand ? [op] : [])));
+  };
+  const showHands = (record) => {
+    hands = record ?? null;
+    if (editor?.setHandsGutter) {
+      if (!handsFit()) {
+        editor.setHandsGutter(null);
+        editor.setHandMarkers(null);
+      } else {
+        editor.setHandsGutter(handsGutter);
+        editor.setHandMarkers(handMarkerSet(editor.view.state.doc, hands.lines, handLabel));
+      }
+    }
+    markHands();
   };
 
   // The held operations of the text as it stands; an answer for a text since edited is dropped,
@@ -180,8 +220,6 @@ export function programPane({
     },
     recordOrigin, saveFile, downloadFile, downloadJob, copyLink, open,
     propose, refreshHeld,
-    // Hooks for the versions panel.
-    showHands: () => {},
-    markHands: () => {},
+    showHands, markHands,
   };
 }

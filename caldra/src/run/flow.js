@@ -105,8 +105,12 @@ export function runFlow({
   };
   const whereOf = (engine) => engine?.where ?? engines.local().where;
 
+  // A cancel asked while the attestation is awaited has no run to stop yet: the run then does
+  // not start.
+  let cancelAsked = false;
   async function runNow(prediction = null) {
     if (state.inFlight || refused()) return;
+    cancelAsked = false;
     const request = buildRequest();
     request.verdict = true;
     const engine = engineFor();
@@ -122,6 +126,10 @@ export function runFlow({
           if (attestation) request.history = attestation;
         } catch {
           // The run goes without an attestation.
+        }
+        if (cancelAsked) {
+          await failed(request, new Error('cancelled'));
+          return undefined;
         }
       }
       const started = performance.now();
@@ -184,7 +192,10 @@ export function runFlow({
     return undefined;
   }
 
-  const cancelRun = () => { state.inFlight?.cancel?.(); };
+  const cancelRun = () => {
+    if (state.inFlight) cancelAsked = true;
+    state.inFlight?.cancel?.();
+  };
   controls.run.addEventListener('click', () => { startRun(); });
   controls.cancel.addEventListener('click', cancelRun);
   controls.later.addEventListener('click', () => { state.inFlight?.later?.(); });

@@ -21,6 +21,7 @@ import enNovelty from './en/novelty.js';
 import enRewriteView from './en/rewrite_view.js';
 import enRules from './en/rules.js';
 import enShortcutsView from './en/shortcuts_view.js';
+import enVersions from './en/versions.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
@@ -42,6 +43,7 @@ import zhNovelty from './zh-CN/novelty.js';
 import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhRules from './zh-CN/rules.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
+import zhVersions from './zh-CN/versions.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
 export const AREA_ORDER = [
@@ -58,6 +60,7 @@ export const TABLES = {
     update: enUpdate, verdict_view: enVerdictView, visual_edit: enVisualEdit,
     compile_view: enCompileView, critique_view: enCritiqueView, estimate_view: enEstimateView, flags: enFlags,
     novelty: enNovelty, rewrite_view: enRewriteView, rules: enRules, shortcuts_view: enShortcutsView,
+    versions: enVersions,
   },
   'zh-CN': {
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
@@ -65,6 +68,7 @@ export const TABLES = {
     update: zhUpdate, verdict_view: zhVerdictView, visual_edit: zhVisualEdit,
     compile_view: zhCompileView, critique_view: zhCritiqueView, estimate_view: zhEstimateView, flags: zhFlags,
     novelty: zhNovelty, rewrite_view: zhRewriteView, rules: zhRules, shortcuts_view: zhShortcutsView,
+    versions: zhVersions,
   },
 };
 

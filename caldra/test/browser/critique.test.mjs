@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { skip, fileSession, panePage, setProgram, drawingQuiet } from './panes_support.mjs';
+import { routeHistory } from '../unit/fake_history.mjs';
 
 const session = fileSession();
 
@@ -29,7 +30,8 @@ async function withProgram(page, program) {
 const chips = (page) => page.evaluate(() => [...document.querySelectorAll('#ca-critique .ca-chip')].map((c) => [c.dataset.k ?? 'model', c.textContent]));
 
 test('the critique: chips, the Clifford badge and the fidelity; smells placed, shown and selected', { skip }, async () => {
-  const page = await panePage(session);
+  let history = null;
+  const page = await panePage(session, { watch: async (p) => { history = await routeHistory(p); } });
   // The Bell pair is every gate Clifford.
   assert.equal(await page.textContent('#ca-clifford'), 'Clifford');
   assert.equal(await page.getAttribute('#ca-clifford', 'title'), 'Every gate is a Clifford gate: the stabilizer tableau runs it exactly, at any width.');
@@ -62,11 +64,17 @@ test('the critique: chips, the Clifford badge and the fidelity; smells placed, s
   await page.mouse.move(0, 0);
   assert.deepEqual(await marked(), ['0', '1']);
 
-  // Fix finds the engine's candidate; without the versions panel the offer does not take place.
+  // Fix finds the engine's candidate and offers it to the Versions review, which takes every
+  // change the rules allow at once: the program loses the two h gates, as a new version.
   await page.click('#ca-critique .ca-fix');
-  await page.waitForFunction(() => document.querySelector('.ca-status').textContent.startsWith('Versions:'));
-  assert.equal(await page.textContent('.ca-status'), 'Versions: a proposal needs the Versions panel, which this build does not have yet');
-  assert.equal(await page.evaluate(() => window.caldra.view.state.doc.toString()), SMELLY);
+  await page.waitForFunction(() => document.querySelector('.ca-status').textContent.startsWith('Fixed, as v'));
+  assert.match(await page.textContent('.ca-status'), /^Fixed, as v\d+\. Undo brings the lines back\.$/);
+  const fixed = history.filter((c) => c.op === 'propose').at(-1).args;
+  assert.deepEqual(fixed.by, { kind: 'engine', name: 'a fix' });
+  assert.equal(fixed.note, `Fixed: ${smells[0].text}`);
+  assert.equal(await page.evaluate(() => window.caldra.view.state.doc.toString()), SMELLY.replace('h q[0];\nh q[0];\n', ''));
+  assert.equal(await page.evaluate(() => document.getElementById('ca-review').hidden), true);
+  await withProgram(page, SMELLY);
 
   // Before a run there are no deltas; after one, a gate more shows +1.
   assert.equal(await page.$('#ca-critique .ca-delta'), null);

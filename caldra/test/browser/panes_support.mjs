@@ -18,7 +18,7 @@ export async function panePage(session, { theme = null, watch = () => {} } = {})
       await route.fulfill({ response, body: (await response.text()).replace('data-theme="auto"', `data-theme="${theme}"`) });
     });
   }
-  watch(page);
+  await watch(page);
   const quiet = drawingQuiet(page);
   await page.goto(`${desktop.url}/`);
   await page.waitForFunction(() => window.caldra !== undefined);

@@ -206,3 +206,47 @@ test('propose declines without the versions panel, and while a review is open', 
   assert.equal(await busy.propose('x'), null);
   assert.deepEqual(said.at(-1), ['Choose on the proposal under review first.', 'bad']);
 });
+
+test('propose reports the review\'s outcome: what was taken, from whom, what the rules blocked', async () => {
+  const offers = [];
+  const outcomes = [
+    { offered: 3, accepted: 2, blocked: 1, version: 'v4' },
+    { offered: 2, accepted: 0, blocked: 0, version: 'v5' },
+    null,
+  ];
+  const versions = { busy: () => false, review: async (...args) => { offers.push(args); return outcomes.shift(); } };
+  const { pane, said } = paneWith({ versions });
+  assert.deepEqual(await pane.propose('a', { kind: 'engine', name: 'Compile' }, 'Compiled.'), { offered: 3, accepted: 2, blocked: 1, version: 'v4' });
+  assert.equal(pane.shows.textContent, 'Compiled.');
+  assert.deepEqual(said.at(-1), ['Took 2 of 3 change(s) from the engine (Compile); 1 blocked by your rules, as v4.', 'ok']);
+  await pane.propose('b', null, null, { all: true });
+  assert.deepEqual(said.at(-1), ['Took none of the proposal from you; v5 in Versions keeps it.', 'ok']);
+  assert.equal(pane.shows.textContent, '');
+  assert.equal(await pane.propose('c', { kind: 'origin', name: 'the file x' }), null);
+  assert.equal(said.length, 2, 'an offer that did not take place says nothing more');
+  assert.deepEqual(offers.map((o) => [o[0], o[1], o[2], o[3]]), [
+    ['a', { kind: 'engine', name: 'Compile' }, 'Compiled.', {}], ['b', { kind: 'person' }, null, { all: true }],
+    ['c', { kind: 'origin', name: 'the file x' }, null, {}]]);
+});
+
+test('the gates\' hands mark the diagram only while the record describes the program', () => {
+  installFakeDom();
+  const diagram = document.createElement('div');
+  for (let op = 0; op < 3; ++op) {
+    const item = document.createElement('g');
+    item.setAttribute('class', 'qc-item');
+    item.setAttribute('data-op', String(op));
+    diagram.append(item);
+  }
+  let text = 'h q[0];\n';
+  const pane = programPane({ diagram: () => diagram });
+  pane.attach({ text: () => text, onChange: () => {} });
+  const classes = () => [diagram.className, ...diagram.children.map((c) => c.className)];
+  pane.showHands({ source: text, lines: [], gates: ['origin', 'person', 'assistant_then_person'] });
+  assert.deepEqual(classes(), ['ca-by-hand', 'qc-item qc-by-origin', 'qc-item qc-by-person', 'qc-item qc-by-assistant_then_person']);
+  text = 'x q[0];\n';
+  pane.markHands();
+  assert.deepEqual(classes(), ['', 'qc-item', 'qc-item', 'qc-item']);
+  pane.showHands(null);
+  assert.deepEqual(classes(), ['', 'qc-item', 'qc-item', 'qc-item']);
+});

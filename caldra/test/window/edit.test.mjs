@@ -113,6 +113,6 @@ test('in the window an armed X clicked onto wire q1 is drawn and said; Ctrl+Z ta
       'Ctrl+Z on the drawn gate did not draw the Bell pair again');
   } finally {
     await window.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });

@@ -25,6 +25,6 @@ test('Ctrl+Enter in the window runs the Bell pair and draws its two count bars',
     assert.equal(bands.length, 2, `the screenshot shows ${bands.length} accent bars: ${JSON.stringify(bands)}`);
   } finally {
     await window.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });

@@ -29,6 +29,6 @@ test('the window: its name, size and size hints, and the page in the theme\'s co
     assert.equal(pixel(png, 4, 700), THEMES[theme].base, 'the page background below');
   } finally {
     await window.stop();
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });
