@@ -23,7 +23,9 @@ const Json* member(const Json& args, const char* name) {
 // Any other form than an integer in range counts as no time.
 std::uint64_t at_argument(const Json& args) {
     const Json* at = member(args, "at");
-    return at != nullptr && at->is_number_unsigned() ? at->get<std::uint64_t>() : 0;
+    if (at == nullptr || !at->is_number_integer()) return 0;
+    if (at->is_number_unsigned()) return at->get<std::uint64_t>();
+    return at->get<std::int64_t>() >= 0 ? at->get<std::uint64_t>() : 0;
 }
 
 Result<std::string> text_argument(const Json& args, std::string_view op, const char* name) {

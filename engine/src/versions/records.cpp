@@ -77,7 +77,8 @@ Problem read_optional_string(const Json& value, std::optional<std::string>& out)
 }
 
 Problem read_unsigned(const Json& value, std::string_view type, std::uint64_t& out) {
-    if (value.is_number_unsigned()) {
+    // A value built in memory may hold a non-negative number as signed.
+    if (value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0)) {
         out = value.get<std::uint64_t>();
         return std::nullopt;
     }
