@@ -109,7 +109,8 @@ int main() {
             bound["note"] = v.note ? Json(*v.note) : Json(nullptr);
             bound["review"] = v.review ? review_json(*v.review) : Json(nullptr);
             bound["at"] = v.at;
-            std::string text = "vop:quantum-history-version\x01";
+            std::string text = "vop:quantum-history-version";
+            text.push_back('\x01');
             canonical_json(bound, text);
             const Digest32 d = blake3(text);
             const auto sig = *lower_hex_decode((*v.seal)["signature"].get<std::string>(), 64);
@@ -117,7 +118,8 @@ int main() {
             volatile int r = crypto_sign_verify_detached(sig.data(), digest.data(), 32, key.public_key.data());
             (void)r;
             (void)d;
-            const std::string& base = v.parents.empty() ? std::string() : history[*find_version(history, v.parents[0])].source;
+            const std::string_view base =
+                v.parents.empty() ? std::string_view() : std::string_view(history[*find_version(history, v.parents[0])].source);
             (void)diff_texts(base, v.source);
         }
     });
@@ -125,7 +127,7 @@ int main() {
 
     // blame
     const std::string newest = history.back().id;
-    const double blame = seconds([&] { (void)blame_lines(history, newest); });
+    const double blame = seconds([&] { (void)blame_lines(history, newest); }, 15);
     const double blame_floor = seconds([&] {
         for (const Version& v : history) {
             const auto lines = split_lines(v.source);
@@ -133,7 +135,7 @@ int main() {
                 (void)diff_lines(split_lines(history[*find_version(history, p)].source), lines);
             }
         }
-    });
+    }, 15);
     line("blame of the newest version", blame, blame_floor, 2.0);
 
     // commit

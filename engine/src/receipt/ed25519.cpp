@@ -289,6 +289,12 @@ SignatureCheck ed25519_verify_strict(std::span<const std::uint8_t, 32> key, std:
     if (!decodes(a) || small_order(a)) return SignatureCheck::bad_key;
     if (!scalar_canonical(s)) return SignatureCheck::bad_signature;
     if (!decodes(r) || small_order(r)) return SignatureCheck::bad_signature;
+    // Past the checks above, libsodium's verification tests the same cofactorless equation
+    // on the same points, in variable time and far faster: its yes is the answer. Its no is
+    // looked at again below, so that no case it refuses for a reason of its own is lost.
+    if (crypto_sign_verify_detached(signature.data(), message.data(), message.size(), a) == 0) {
+        return SignatureCheck::valid;
+    }
 
     std::uint8_t hash[64];
     crypto_hash_sha512_state state;

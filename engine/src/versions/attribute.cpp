@@ -79,6 +79,7 @@ Result<std::vector<std::vector<LineCredit>>> attribute_lines(const std::vector<V
     std::unordered_map<std::string_view, std::size_t> by_id;
     for (std::size_t i = 0; i < history.size(); ++i) by_id[history[i].id] = i;
     std::unordered_map<std::string_view, std::size_t> by_source;
+    by_source.reserve(target + 1);
     std::vector<std::vector<LineCredit>> credits;
     credits.reserve(target + 1);
     for (std::size_t i = 0; i <= target && i < history.size(); ++i) {
@@ -97,19 +98,26 @@ Result<std::vector<std::vector<LineCredit>>> attribute_lines(const std::vector<V
             parents.push_back(found->second);
         }
         const auto lines = split_lines(v.source);
-        std::vector<std::optional<LineCredit>> mine(lines.size());
+        std::vector<LineCredit> mine(lines.size());
+        std::vector<bool> credited(lines.size(), false);
         std::vector<std::vector<std::string_view>> parent_lines;
+        std::vector<KeptPair> first_kept;
         for (std::size_t p : parents) {
             parent_lines.push_back(split_lines(history[p].source));
-            for (const auto& [old_line, new_line] : diff_lines(parent_lines.back(), lines)) {
-                if (!mine[new_line]) mine[new_line] = credits[p][old_line];
+            auto kept = diff_lines(parent_lines.back(), lines);
+            for (const auto& [old_line, new_line] : kept) {
+                if (!credited[new_line]) {
+                    mine[new_line] = credits[p][old_line];
+                    credited[new_line] = true;
+                }
             }
+            if (parents.size() == 1) first_kept = std::move(kept);
         }
         const Hand hand = own_hand(v.by.kind);
         if (parents.size() == 1) {
             const auto& old_lines = parent_lines[0];
             const auto& old_credits = credits[parents[0]];
-            for (const DiffRun& run : diff_runs(old_lines, lines)) {
+            for (const DiffRun& run : runs_between(std::move(first_kept), old_lines.size(), lines.size())) {
                 std::vector<std::vector<std::string_view>> old_words(run.old_end - run.old_begin);
                 std::vector<bool> worded(old_words.size(), false);
                 std::size_t cursor = run.old_begin;
@@ -131,13 +139,14 @@ Result<std::vector<std::vector<LineCredit>>> attribute_lines(const std::vector<V
                         }
                     }
                     mine[j] = match ? reworked(old_credits[*match], i) : LineCredit{i, std::nullopt, hand};
+                    credited[j] = true;
                 }
             }
         }
-        std::vector<LineCredit> done;
-        done.reserve(lines.size());
-        for (auto& credit : mine) done.push_back(credit ? *credit : LineCredit{i, std::nullopt, hand});
-        credits.push_back(std::move(done));
+        for (std::size_t j = 0; j < mine.size(); ++j) {
+            if (!credited[j]) mine[j] = LineCredit{i, std::nullopt, hand};
+        }
+        credits.push_back(std::move(mine));
         by_source[v.source] = i;
     }
     return credits;

@@ -93,7 +93,9 @@ std::vector<Version> random_history(Rng& rng, std::size_t steps) {
             EXPECT_TRUE(made) << made.error();
             continue;
         }
-        if (edited != base) EXPECT_TRUE(commit_version(h, parent, edited, person(), std::nullopt, 9, test_key()));
+        if (edited != base) {
+            EXPECT_TRUE(commit_version(h, parent, edited, person(), std::nullopt, 9, test_key()));
+        }
     }
     return g.versions;
 }
