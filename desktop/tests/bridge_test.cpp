@@ -152,9 +152,11 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
          }},
         {"estimate_verify",
          exactly(R"({"error":"expected a job: {\"request\": ..., \"result\": ...}, the result carrying its receipt"})")},
+        {"history", exactly(R"({"error":"bell.qasm: no such call on a history"})")},
         {"instantiate", exactly(Json{{"text", "OPENQASM 3.0;\nqubit q;\nh q;\n"}}.dump())},
         {"layout", exactly(R"({"qubits":1,"columns":[[{"cells":[[0,"H"]],"joined":false,"op":0}]],"legend":[]})")},
         {"locks", exactly(R"({"error":"bell.qasm: no such call on the rules"})")},
+        {"telemetry", exactly(R"({"error":"no telemetry call {}: record or corpus"})")},
         {"lint", exactly(R"({"ok":true,"qubits":1,"gates":1,"bits":1,"measured":1,"dynamic_steps":null})")},
         {"methods",
          [](const std::string& body) {
@@ -298,7 +300,7 @@ TEST_F(Bridge, EveryCommandAnswers) {
 
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"telemetry", R"({"error":"telemetry needs the versions, discovery and telemetry, which this build does not have yet"})"},
+        {"course_lesson", R"({"error":"course_lesson needs the guided course, which this build does not have yet"})"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;

@@ -92,5 +92,7 @@ shell::CommandReply repair_command(Caldra&, const CallArgs&);
 shell::CommandReply convert_command(Caldra&, const CallArgs&);
 shell::CommandReply verdict_command(Caldra&, const CallArgs&);
 shell::CommandReply locks_command(Caldra&, const CallArgs&);
+shell::CommandReply history_command(Caldra&, const CallArgs&);
+shell::CommandReply telemetry_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

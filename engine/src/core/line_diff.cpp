@@ -126,9 +126,8 @@ std::vector<KeptPair> diff_lines(const std::vector<std::string_view>& first, con
     return pairs;
 }
 
-std::vector<DiffRun> diff_runs(const std::vector<std::string_view>& first, const std::vector<std::string_view>& second) {
-    std::vector<KeptPair> pairs = diff_lines(first, second);
-    pairs.emplace_back(first.size(), second.size());
+std::vector<DiffRun> runs_between(std::vector<KeptPair> pairs, std::size_t first_size, std::size_t second_size) {
+    pairs.emplace_back(first_size, second_size);
     std::vector<DiffRun> runs;
     std::size_t d = 0;
     std::size_t e = 0;
@@ -138,6 +137,10 @@ std::vector<DiffRun> diff_runs(const std::vector<std::string_view>& first, const
         e = g + 1;
     }
     return runs;
+}
+
+std::vector<DiffRun> diff_runs(const std::vector<std::string_view>& first, const std::vector<std::string_view>& second) {
+    return runs_between(diff_lines(first, second), first.size(), second.size());
 }
 
 Hunk hunk_of(const DiffRun& run, const std::vector<std::string_view>& first, const std::vector<std::string_view>& second) {

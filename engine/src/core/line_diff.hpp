@@ -37,6 +37,10 @@ struct DiffRun {
     std::size_t new_end = 0;
 };
 
+// The gaps between consecutive kept pairs (as `diff_lines` gives them for lists of these
+// sizes), the gap before the ends included.
+std::vector<DiffRun> runs_between(std::vector<KeptPair> pairs, std::size_t first_size, std::size_t second_size);
+
 // The gaps between consecutive kept pairs of `diff_lines`, the gap before the ends included.
 std::vector<DiffRun> diff_runs(const std::vector<std::string_view>& first, const std::vector<std::string_view>& second);
 

@@ -144,7 +144,6 @@ void write_verdict_body(Json& document) {
                                           [](const Json& r) { return string_member(r, "strength") == "evidence"; });
         rank = evidence ? 3 : 4;
     }
-    static const char* levels[] = {"refused", "parsed", "executed", "evidence", "proof"};
     Json holds = nullptr;
     if (n > 0) {
         if (failing != nullptr) {
@@ -205,7 +204,7 @@ void write_verdict_body(Json& document) {
                         " says (by " + how + ").";
         }
     }
-    document["level"] = levels[rank];
+    document["level"] = verdict_level_names[rank];
     document["rank"] = rank;
     document["holds"] = holds;
     document["statement"] = statement;
@@ -235,6 +234,13 @@ Json write_smell(const Json& smell) {
         out[name] = value != nullptr ? *value : Json(nullptr);
     }
     return out;
+}
+
+std::optional<VerdictLevel> read_verdict_level(std::string_view text) {
+    for (std::size_t i = 0; i < verdict_level_names.size(); ++i) {
+        if (verdict_level_names[i] == text) return static_cast<VerdictLevel>(i);
+    }
+    return std::nullopt;
 }
 
 }  // namespace vop::verdict

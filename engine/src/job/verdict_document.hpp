@@ -6,6 +6,8 @@
 // form in which a verdict shows a critique's smell.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,13 @@ namespace vop::verdict {
 using Json = nlohmann::ordered_json;
 
 inline constexpr const char* verdict_schema = "vop.rodavar.verdict/1";
+
+// The levels of a verdict, in rank order.
+enum class VerdictLevel : std::uint8_t { refused, parsed, executed, evidence, proof };
+inline constexpr std::array<const char*, 5> verdict_level_names{"refused", "parsed", "executed", "evidence", "proof"};
+
+// The level a text names, whole and case-sensitively; nothing for any other text.
+std::optional<VerdictLevel> read_verdict_level(std::string_view text);
 
 // The "parsed" record of a text ({"ok": true, "diagnostics": [...]}, or the refusing diagnostic
 // with "ok": false and its "text"), and the program when it reads. A program too large to lower

@@ -138,21 +138,25 @@ Result<std::string> read_base_member(const Json& args, const std::string& comman
     return fail(command + ": give \"base\"");
 }
 
-Result<qasm::ProgramInputs> read_inputs_member(const Json& args, const std::string& command) {
+Result<qasm::ProgramInputs> read_inputs_value(const Json& value) {
+    if (!value.is_object()) return fail(found_where(value, "inputs", "an object"));
     qasm::ProgramInputs inputs;
-    if (!args.is_object()) return inputs;
-    auto found = args.find("inputs");
-    if (found == args.end() || found->is_null()) return inputs;
-    if (!found->is_object()) return fail(command + ": inputs: " + found_where(*found, "inputs", "an object"));
-    for (const auto& [name, value] : found->items()) {
-        const bool fits = value.is_number_integer() &&
-                          (!value.is_number_unsigned() ||
-                           value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
-        if (!fits) {
-            return fail(command + ": inputs: " + found_where(value, name, "a signed 64-bit whole number"));
-        }
-        inputs[name] = value.get<std::int64_t>();
+    for (const auto& [name, item] : value.items()) {
+        const bool fits = item.is_number_integer() &&
+                          (!item.is_number_unsigned() ||
+                           item.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+        if (!fits) return fail(found_where(item, name, "a signed 64-bit whole number"));
+        inputs[name] = item.get<std::int64_t>();
     }
+    return inputs;
+}
+
+Result<qasm::ProgramInputs> read_inputs_member(const Json& args, const std::string& command) {
+    if (!args.is_object()) return qasm::ProgramInputs{};
+    auto found = args.find("inputs");
+    if (found == args.end() || found->is_null()) return qasm::ProgramInputs{};
+    auto inputs = read_inputs_value(*found);
+    if (!inputs) return fail(command + ": inputs: " + inputs.error());
     return inputs;
 }
 

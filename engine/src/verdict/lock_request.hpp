@@ -43,6 +43,10 @@ std::vector<std::string> gate_name_set(const std::vector<std::string>& names);
 // The text of args' "base", or "{command}: give \"base\"".
 Result<std::string> read_base_member(const Json& args, const std::string& command);
 
+// An "inputs" value (an object) as signed 64-bit whole numbers by name; the message says what
+// the value, or which member, is not.
+Result<qasm::ProgramInputs> read_inputs_value(const Json& value);
+
 // args' "inputs" (absent or null: none) as signed 64-bit whole numbers by name.
 Result<qasm::ProgramInputs> read_inputs_member(const Json& args, const std::string& command);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -369,3 +370,52 @@ TEST(Ed25519Strict, WycheproofVectors) {
 }
 
 }  // namespace
+
+namespace small_order_points {
+
+// The canonical encodings of the eight points whose order divides 8.
+const std::array<const char*, 8> kEncodings = {
+    "0100000000000000000000000000000000000000000000000000000000000000",
+    "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+    "0000000000000000000000000000000000000000000000000000000000000000",
+    "0000000000000000000000000000000000000000000000000000000000000080",
+    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+    "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc85",
+    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a",
+    "c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac03fa",
+};
+
+// Eight distinct decodable encodings, each of a point P with [8]P the neutral element: the
+// group has exactly eight such points and each one encoding, so this is all of them, and the
+// verifier refuses every one as a key and as R.
+TEST(Ed25519Strict, EverySmallOrderPointIsRefused) {
+    ASSERT_GE(sodium_init(), 0);
+    std::vector<Bytes> seen;
+    for (const char* hex : kEncodings) {
+        const Bytes p = unhex(hex);
+        ASSERT_TRUE(vop::ed25519_point_decodes(std::span<const std::uint8_t, 32>(p.data(), 32))) << hex;
+        Bytes twice(32), four(32), eight(32);
+        const bool added = crypto_core_ed25519_add(twice.data(), p.data(), p.data()) == 0 &&
+                           crypto_core_ed25519_add(four.data(), twice.data(), twice.data()) == 0 &&
+                           crypto_core_ed25519_add(eight.data(), four.data(), four.data()) == 0;
+        ASSERT_TRUE(added) << hex;
+        EXPECT_EQ(vop::hex_bytes(eight), kIdentityHex) << hex;
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), p), seen.end()) << hex;
+        seen.push_back(p);
+    }
+    const auto key = vop::signing_key_from_seed(std::array<std::uint8_t, 32>{3});
+    const Bytes message = {1, 2, 3};
+    const auto good = vop::ed25519_sign(key, message);
+    const Bytes signature(good.begin(), good.end());
+    ASSERT_EQ(verify(Bytes(key.public_key.begin(), key.public_key.end()), message, signature), vop::SignatureCheck::valid);
+    for (const Bytes& p : seen) {
+        EXPECT_EQ(verify(p, message, signature), vop::SignatureCheck::bad_key) << vop::hex_bytes(p);
+        Bytes with_r = signature;
+        std::copy(p.begin(), p.end(), with_r.begin());
+        EXPECT_EQ(verify(Bytes(key.public_key.begin(), key.public_key.end()), message, with_r),
+                  vop::SignatureCheck::bad_signature)
+            << vop::hex_bytes(p);
+    }
+}
+
+}  // namespace small_order_points

@@ -1,0 +1,140 @@
+#include "versions/apply_check.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/line_diff.hpp"
+#include "versions/make.hpp"
+
+namespace vop::versions {
+
+std::size_t count_changes(std::string_view base, std::string_view proposed) {
+    return diff_runs(split_lines(base), split_lines(proposed)).size();
+}
+
+Result<std::string> apply_changes(std::string_view base, std::string_view proposed,
+                                  const std::vector<std::uint64_t>& selected) {
+    const auto a = split_lines(base);
+    const auto b = split_lines(proposed);
+    const auto runs = diff_runs(a, b);
+    std::vector<bool> take(runs.size(), false);
+    for (std::uint64_t n : selected) {
+        if (n >= runs.size()) {
+            return fail("change " + std::to_string(n) + ": the proposal makes " + std::to_string(runs.size()) +
+                        " change" + (runs.size() == 1 ? "" : "s"));
+        }
+        take[n] = true;
+    }
+    std::string out;
+    out.reserve(std::max(base.size(), proposed.size()));
+    bool first = true;
+    auto put = [&](std::string_view line) {
+        if (!first) out.push_back('\n');
+        out.append(line);
+        first = false;
+    };
+    std::size_t next = 0;
+    for (std::size_t c = 0; c < runs.size(); ++c) {
+        const DiffRun& run = runs[c];
+        for (; next < run.old_begin; ++next) put(a[next]);
+        if (take[c]) {
+            for (std::size_t j = run.new_begin; j < run.new_end; ++j) put(b[j]);
+        } else {
+            for (std::size_t i = run.old_begin; i < run.old_end; ++i) put(a[i]);
+        }
+        next = run.old_end;
+    }
+    for (; next < a.size(); ++next) put(a[next]);
+    return out;
+}
+
+namespace {
+
+bool kind_fits(How how, std::size_t n, std::size_t k, const std::vector<std::size_t>& parents) {
+    switch (how) {
+        case How::start: return n == 0 && k == 0;
+        case How::edit:
+        case How::proposal: return n == 1;
+        case How::merge: return n == 2 && parents[0] != parents[1];
+    }
+    return false;
+}
+
+void check_review(const Version& v, const Version& parent, std::vector<std::string>& problems) {
+    const Review& r = *v.review;
+    bool holds = count_changes(parent.source, r.proposed) == r.offered;
+    if (holds) {
+        auto applied = apply_changes(parent.source, r.proposed, r.accepted);
+        holds = applied && *applied == v.source;
+    }
+    if (!holds) problems.push_back(v.id + ": its review does not give its source");
+    const bool crossed = std::any_of(r.accepted.begin(), r.accepted.end(), [&](std::uint64_t n) {
+        return std::find(r.blocked.begin(), r.blocked.end(), n) != r.blocked.end();
+    });
+    const bool beyond =
+        std::any_of(r.blocked.begin(), r.blocked.end(), [&](std::uint64_t n) { return n >= r.offered; });
+    if (crossed || beyond) problems.push_back(v.id + ": its review accepts a change the rules blocked");
+}
+
+}  // namespace
+
+HistoryCheck check_history(const std::vector<Version>& history) {
+    HistoryCheck check;
+    check.versions = history.size();
+    std::unordered_map<std::string_view, std::size_t> earlier;
+    for (std::size_t k = 0; k < history.size(); ++k) {
+        const Version& v = history[k];
+        if (v.id != "v" + std::to_string(k)) {
+            check.problems.push_back("version " + std::to_string(k) + " is named " + v.id + ", not v" + std::to_string(k));
+        }
+        std::vector<std::size_t> parents;
+        bool missing = false;
+        for (const std::string& p : v.parents) {
+            auto found = earlier.find(p);
+            if (found == earlier.end()) {
+                missing = true;
+                break;
+            }
+            parents.push_back(found->second);
+        }
+        if (missing) {
+            check.problems.push_back(v.id + ": a parent is not an earlier version");
+            earlier[v.id] = k;
+            continue;
+        }
+        const std::size_t n = parents.size();
+        if (!kind_fits(v.how, n, k, parents)) {
+            check.problems.push_back(v.id + ": a " + std::string(how_display_name(v.how)) + " with " +
+                                     std::to_string(n) + " parent" + (n == 1 ? "" : "s"));
+        }
+        std::vector<std::string> digests;
+        for (std::size_t p : parents) digests.push_back(history[p].digest);
+        if (version_digest(digests, v.source, v.by, v.how, v.note, v.review, v.at) != v.digest) {
+            check.problems.push_back(v.id + ": its digest does not recompute");
+        }
+        if (v.seal) {
+            ++check.sealed;
+            if (!verify_receipt(seal_request(v.digest), Json::object(), *v.seal).empty()) {
+                check.problems.push_back(v.id + ": its seal does not hold");
+            }
+        }
+        if (v.review && n == 1) {
+            check_review(v, history[parents[0]], check.problems);
+        } else if (v.review.has_value() != (v.how == How::proposal)) {
+            check.problems.push_back(v.id + ": only a proposal has a review");
+        }
+        earlier[v.id] = k;
+    }
+    return check;
+}
+
+Json history_check_json(const HistoryCheck& check) {
+    Json out = Json::object();
+    out["ok"] = check.ok();
+    out["versions"] = check.versions;
+    out["sealed"] = check.sealed;
+    out["problems"] = check.problems;
+    return out;
+}
+
+}  // namespace vop::versions
