@@ -20,7 +20,6 @@ public:
         return true;
     }
     double taken() const { return taken_; }
-    double limit() const { return limit_; }
 
 private:
     double limit_ = std::numeric_limits<double>::infinity();
