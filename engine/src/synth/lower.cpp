@@ -16,8 +16,12 @@ void gate(std::vector<Op>& out, GateKind kind, std::uint32_t a) { out.push_back(
 
 void cx(std::vector<Op>& out, std::uint32_t a, std::uint32_t b) { out.push_back(Op{GateKind::Cx, {a, b}, {}}); }
 
-void rotation(std::vector<Op>& out, double theta, std::uint32_t q, double* rounded) {
-    if (rounded != nullptr) *rounded += rz_rounding_distance(theta);
+void rotation(std::vector<Op>& out, double theta, std::uint32_t q, Allowance* rounding) {
+    // A rounding onto the word that does not fit keeps the rotation as it is.
+    if (rounding != nullptr && !rounding->take(rz_rounding_distance(theta))) {
+        out.push_back(Op{GateKind::Rz, {q}, {theta}});
+        return;
+    }
     for (Op& op : rz_steps(theta, q)) out.push_back(std::move(op));
 }
 
@@ -33,16 +37,16 @@ void in_y_basis(std::vector<Op>& out, std::uint32_t q, Inner inner) {
 
 }  // namespace
 
-void crz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta, double* rounded) {
-    rotation(out, theta * 0.5, b, rounded);
+void crz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta, Allowance* rounding) {
+    rotation(out, theta * 0.5, b, rounding);
     cx(out, a, b);
-    rotation(out, theta * (-0.5), b, rounded);
+    rotation(out, theta * (-0.5), b, rounding);
     cx(out, a, b);
 }
 
-void rzz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta, double* rounded) {
+void rzz_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, double theta, Allowance* rounding) {
     cx(out, a, b);
-    rotation(out, theta, b, rounded);
+    rotation(out, theta, b, rounding);
     cx(out, a, b);
 }
 
@@ -64,7 +68,7 @@ void ccx_steps(std::vector<Op>& out, std::uint32_t a, std::uint32_t b, std::uint
     cx(out, a, b);
 }
 
-std::vector<Op> lower_gate(const Op& op, double* rounded) {
+std::vector<Op> lower_gate(const Op& op, Allowance* rounding) {
     const GateKind kind = op.kind;
     if (op.qubits.size() != qasm::gate_arity(kind) || op.params.size() < qasm::gate_param_count(kind)) {
         throw std::logic_error("lower_gate: a " + std::string(qasm::gate_kind_name(kind)) + " step needs exactly " +
@@ -97,16 +101,16 @@ std::vector<Op> lower_gate(const Op& op, double* rounded) {
             break;
         case GateKind::Rx:
             gate(out, GateKind::H, a);
-            rotation(out, theta, a, rounded);
+            rotation(out, theta, a, rounding);
             gate(out, GateKind::H, a);
             break;
-        case GateKind::Ry: in_y_basis(out, a, [&] { rotation(out, theta, a, rounded); }); break;
+        case GateKind::Ry: in_y_basis(out, a, [&] { rotation(out, theta, a, rounding); }); break;
         case GateKind::Rz:
-        case GateKind::P: rotation(out, theta, a, rounded); break;
+        case GateKind::P: rotation(out, theta, a, rounding); break;
         case GateKind::U:
-            rotation(out, op.params[2], a, rounded);
-            in_y_basis(out, a, [&] { rotation(out, op.params[0], a, rounded); });
-            rotation(out, op.params[1], a, rounded);
+            rotation(out, op.params[2], a, rounding);
+            in_y_basis(out, a, [&] { rotation(out, op.params[0], a, rounding); });
+            rotation(out, op.params[1], a, rounding);
             break;
         case GateKind::Cy:
             gate(out, GateKind::Sdg, b);
@@ -127,25 +131,25 @@ std::vector<Op> lower_gate(const Op& op, double* rounded) {
             gate(out, GateKind::S, a);
             break;
         case GateKind::Cp:
-            rotation(out, theta * 0.5, a, rounded);
+            rotation(out, theta * 0.5, a, rounding);
             cx(out, a, b);
-            rotation(out, theta * (-0.5), b, rounded);
+            rotation(out, theta * (-0.5), b, rounding);
             cx(out, a, b);
-            rotation(out, theta * 0.5, b, rounded);
+            rotation(out, theta * 0.5, b, rounding);
             break;
         case GateKind::Crx:
             gate(out, GateKind::H, b);
-            crz_steps(out, a, b, theta, rounded);
+            crz_steps(out, a, b, theta, rounding);
             gate(out, GateKind::H, b);
             break;
-        case GateKind::Cry: in_y_basis(out, b, [&] { crz_steps(out, a, b, theta, rounded); }); break;
-        case GateKind::Crz: crz_steps(out, a, b, theta, rounded); break;
+        case GateKind::Cry: in_y_basis(out, b, [&] { crz_steps(out, a, b, theta, rounding); }); break;
+        case GateKind::Crz: crz_steps(out, a, b, theta, rounding); break;
         case GateKind::Cu: {
             const double t = op.params[0], phi = op.params[1], lambda = op.params[2], gamma = op.params[3];
-            crz_steps(out, a, b, lambda, rounded);
-            in_y_basis(out, b, [&] { crz_steps(out, a, b, t, rounded); });
-            crz_steps(out, a, b, phi, rounded);
-            rotation(out, ((phi + lambda) * 0.5) + gamma, a, rounded);
+            crz_steps(out, a, b, lambda, rounding);
+            in_y_basis(out, b, [&] { crz_steps(out, a, b, t, rounding); });
+            crz_steps(out, a, b, phi, rounding);
+            rotation(out, ((phi + lambda) * 0.5) + gamma, a, rounding);
             break;
         }
         case GateKind::Iswap:
@@ -159,7 +163,7 @@ std::vector<Op> lower_gate(const Op& op, double* rounded) {
         case GateKind::Rxx:
             gate(out, GateKind::H, a);
             gate(out, GateKind::H, b);
-            rzz_steps(out, a, b, theta, rounded);
+            rzz_steps(out, a, b, theta, rounding);
             gate(out, GateKind::H, a);
             gate(out, GateKind::H, b);
             break;
@@ -168,13 +172,13 @@ std::vector<Op> lower_gate(const Op& op, double* rounded) {
             gate(out, GateKind::Sdg, b);
             gate(out, GateKind::H, a);
             gate(out, GateKind::H, b);
-            rzz_steps(out, a, b, theta, rounded);
+            rzz_steps(out, a, b, theta, rounding);
             gate(out, GateKind::H, a);
             gate(out, GateKind::H, b);
             gate(out, GateKind::S, a);
             gate(out, GateKind::S, b);
             break;
-        case GateKind::Rzz: rzz_steps(out, a, b, theta, rounded); break;
+        case GateKind::Rzz: rzz_steps(out, a, b, theta, rounding); break;
         case GateKind::Ccx: ccx_steps(out, a, b, c); break;
         case GateKind::Ccz:
             gate(out, GateKind::H, c);

@@ -6,23 +6,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/allowance.hpp"
 #include "qasm/library.hpp"
 
 namespace vop::synth {
 
 // The steps in circuit order. The input holds exactly its kind's arity of qubits (controls
 // already written out) and at least the parameters the kind reads; anything else is a broken
-// precondition (std::logic_error). With `rounded`, each rotation written as its exact word adds
-// the distance of that rounding (rz_rounding_distance) to *rounded: the steps lie within it of
-// the gate, up to a global phase.
-std::vector<qasm::Op> lower_gate(const qasm::Op& op, double* rounded = nullptr);
+// precondition (std::logic_error). With `rounding`, each rotation written as its exact word takes
+// the distance of that rounding (rz_rounding_distance) from it, and a rotation whose rounding does
+// not fit stays one rz: the steps lie within what was taken of the gate, up to a global phase.
+std::vector<qasm::Op> lower_gate(const qasm::Op& op, Allowance* rounding = nullptr);
 
 // Appends the controlled rz(θ): R(θ/2) b, cx a b, R(−θ/2) b, cx a b.
 void crz_steps(std::vector<qasm::Op>& out, std::uint32_t a, std::uint32_t b, double theta,
-               double* rounded = nullptr);
+               Allowance* rounding = nullptr);
 // Appends rzz(θ): cx a b, R(θ) b, cx a b.
 void rzz_steps(std::vector<qasm::Op>& out, std::uint32_t a, std::uint32_t b, double theta,
-               double* rounded = nullptr);
+               Allowance* rounding = nullptr);
 // Appends the 15 steps of the Toffoli gate with controls a, b and target c.
 void ccx_steps(std::vector<qasm::Op>& out, std::uint32_t a, std::uint32_t b, std::uint32_t c);
 

@@ -1,7 +1,8 @@
 // Compile bounds against the truth: programs whose angles nearly cancel, or sit just off the π/4
 // grid, compiled by the built-in passes; the certificate's bound must be at least the operator-
 // norm distance up to a global phase between program and output, computed here on a state
-// vector of this file's own, and no legal program may be refused by the whole check.
+// vector of this file's own, and no legal program may be refused by the whole check, nor by the
+// budget for changes the passes chose to make.
 //
 // The truth: W = U_out†·U_src is unitary, so its Hermitian part K = (W − W†)/2i has the
 // eigenvalues sin φ_k of W's eigenphases. Once a global phase centres them near 0, the distance
@@ -268,21 +269,28 @@ TEST(CompileBoundTruth, SmallControlledPhaseOnNineQubits) {
     EXPECT_GE(dropped.bound, 0.99e-7);
 }
 
-// 300 cp(1.9e-7) along a 12-qubit chain, then h on every qubit: the passes drop the phases, 2.9e-5
-// in all, and the bound says so; within ε 1e-6 that is refused by the budget, not certified.
-TEST(CompileBoundTruth, ManySmallPhasesAlongAChain) {
+std::string chain_of_small_phases() {
     std::string text = header(12);
     for (int i = 0; i < 300; ++i) {
         text += "cp(1.9e-7) q[" + std::to_string(i % 11) + "], q[" + std::to_string(i % 11 + 1) + "];\n";
     }
-    text += "h q;\n";
-    for (unsigned level = 1; level <= 2; ++level) {
-        SCOPED_TRACE(level);
-        auto refused = vop::compile_program(builtin(), read(text), options(CompileBasis::Standard, level, 1e-6), {});
-        ASSERT_FALSE(refused.ok());
-        EXPECT_EQ(refused.error().rfind("the passes' distances add to ", 0), 0u) << refused.error();
-        EXPECT_NE(refused.error().find(", more than the budget 1e-6"), std::string::npos) << refused.error();
-    }
+    return text + "h q;\n";
+}
+
+// 300 cp(1.9e-7) along a 12-qubit chain, then h on every qubit: dropping the phases would cost
+// 2.9e-5 in all. Within ε 1e-6 the passes drop only what the budget holds and keep (merge) the
+// rest, so the program compiles, its bound covering the truth.
+TEST(CompileBoundTruth, ManySmallPhasesAlongAChain) {
+    const std::string text = chain_of_small_phases();
+    // Level 1 compiles within ε too; the truth, slow on 12 qubits, is measured at level 2.
+    auto level_one = vop::compile_program(builtin(), read(text), options(CompileBasis::Standard, 1, 1e-6), {});
+    ASSERT_TRUE(level_one.ok()) << level_one.error();
+    EXPECT_LE(level_one->document["epsilon"]["bound"].get<double>(), 1e-6);
+    const auto within = compile_and_measure(text, CompileBasis::Standard, 2, 1e-6);
+    EXPECT_LE(within.bound, 1e-6);
+    EXPECT_GE(within.bound + kSlack, within.truth);
+    EXPECT_GT(within.truth, 1e-7);  // some of the phases were let go, within what ε holds
+    EXPECT_EQ(within.certificate["whole"]["verdict"], "composition");
     // After the h gates cancel, U_out†·U_src is the diagonal of the phases: none on |0…0⟩, all 300
     // on |1…1⟩, so the truth is 2·sin(300·1.9e-7/4); the estimate here approaches it from below.
     const double truth = 2 * std::sin(300 * 1.9e-7 / 4);
@@ -290,6 +298,42 @@ TEST(CompileBoundTruth, ManySmallPhasesAlongAChain) {
     EXPECT_NEAR(c.truth, truth, 0.02 * truth);
     EXPECT_LE(c.truth, truth * (1 + 1e-9));
     EXPECT_GE(c.bound, truth);
+}
+
+// Ten near-cancelling pairs, each 1e-7 to let go: the budget holds only some of the cancels, the
+// other pairs merge into one small rotation each. Nothing is refused, the bound stays within ε and
+// covers the truth, and the cancels that fit were made.
+TEST(CompileBoundTruth, SomeDropsFitAndOthersDoNot) {
+    std::string text = header(4);
+    for (int k = 0; k < 10; ++k) {
+        const double angle = 0.3 + 0.1 * k;
+        const std::string q = "q[" + std::to_string(k % 4) + "]";
+        text += "rz(" + number_text(angle) + ") " + q + ";\nrz(" + number_text(-angle + 2e-7) + ") " + q + ";\nh " + q +
+                ";\n";
+    }
+    struct Row {
+        CompileBasis basis;
+        unsigned level;
+        double epsilon;
+        unsigned fit;  // the cancels the passes' share of ε holds
+    };
+    const Row rows[] = {
+        {CompileBasis::Standard, 1, 4.5e-7, 4},
+        {CompileBasis::Standard, 2, 4.5e-7, 4},
+        {CompileBasis::Standard, 2, 1e-7 / 2, 0},
+        {CompileBasis::CliffordT, 1, 4.5e-7, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(vop::compile_basis_name(r.basis)) + " level " + std::to_string(r.level) + " ε " +
+                     number_text(r.epsilon));
+        const auto c = compile_and_measure(text, r.basis, r.level, r.epsilon);
+        EXPECT_LE(c.bound, r.epsilon);
+        EXPECT_GE(c.bound + kSlack, c.truth);
+        EXPECT_EQ(c.certificate["whole"]["verdict"], "approximate");
+        // Each cancel made lets 1e-7 go, and is seen in the truth.
+        EXPECT_GE(c.bound, r.fit * 1e-7 * (1 - 1e-6));
+        if (r.basis == CompileBasis::Standard) EXPECT_NEAR(c.truth, r.fit * 1e-7, 1e-9);
+    }
 }
 
 // rz(π/4 + 1e-13) is written as t by the lowering: 5e-14 it now counts, so ε 1e-14 refuses the

@@ -121,7 +121,7 @@ namespace {
 // the first later position acting on the qubit. Positions of a view need only keep list order.
 template <class View>
 std::optional<Rewrite> pair_rewrite_in(const View& view, RewriteMemo& memo, std::uint64_t p, std::uint64_t i,
-                                       std::span<const std::uint64_t> carried) {
+                                       std::span<const std::uint64_t> carried, const Allowance& allowance) {
     const Op& a = view.at(p);
     const Op& b = view.at(i);
     if (sorted_qubits(a) != sorted_qubits(b)) return std::nullopt;
@@ -143,15 +143,20 @@ std::optional<Rewrite> pair_rewrite_in(const View& view, RewriteMemo& memo, std:
         }
         return sum;
     };
+    // A cancel that would spend more than the allowance holds gives way to the merge, often exact.
     if (check_rewrite(memo, pair, {})) {
-        return Rewrite{{p, i}, {}, op_text(a) + carried_text + " and " + op_text(b) + " cancel",
-                       through ? RewriteRule::Through : RewriteRule::Cancel, carrying() + rewrite_distance(memo, pair, {})};
+        const double distance = carrying() + rewrite_distance(memo, pair, {});
+        if (allowance.fits(distance)) {
+            return Rewrite{{p, i}, {}, op_text(a) + carried_text + " and " + op_text(b) + " cancel",
+                           through ? RewriteRule::Through : RewriteRule::Cancel, distance};
+        }
     }
     auto merged = merged_op(a, b);
     if (!merged) return std::nullopt;
     const std::span<const Op> into(&*merged, 1);
     if (!check_rewrite(memo, pair, into)) return std::nullopt;
     const double distance = carrying() + rewrite_distance(memo, pair, into);
+    if (!allowance.fits(distance)) return std::nullopt;
     std::string why = op_text(a) + carried_text + " and " + op_text(b) + " merge into " + op_text(*merged);
     return Rewrite{{p, i}, {{i, std::move(*merged)}}, std::move(why), through ? RewriteRule::Through : RewriteRule::Merge,
                    distance};
@@ -172,7 +177,7 @@ struct SpanView {
 std::optional<Rewrite> pair_rewrite(std::span<const Op> ops, RewriteMemo& memo, std::uint64_t p, std::uint64_t i,
                                     std::span<const std::uint64_t> carried) {
     const QubitPositions where(ops);
-    return pair_rewrite_in(SpanView{ops, where}, memo, p, i, carried);
+    return pair_rewrite_in(SpanView{ops, where}, memo, p, i, carried, Allowance{});
 }
 
 QubitPositions::QubitPositions(std::span<const Op> ops) {
@@ -206,9 +211,10 @@ std::optional<std::uint64_t> next_sharing(const View& where, std::uint64_t posit
 }
 
 // `first_only`: stop at the first candidate, all the scan takes. `p` is a position of the view.
+// Only rewrites whose distance the allowance has room for are offered.
 template <class View>
 std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMemo& memo, bool with_moves,
-                                   bool first_only) {
+                                   bool first_only, const Allowance& allowance) {
     std::vector<Rewrite> out;
     const View& where = view;
     auto done = [&] { return first_only && !out.empty(); };
@@ -217,9 +223,11 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
     const bool drop_shape =
         a.kind == GateKind::Id || (!a.params.empty() && std::all_of(a.params.begin(), a.params.end(), whole_turns));
     if (drop_shape && check_rewrite(memo, std::span<const Op>(&a, 1), {})) {
-        out.push_back(Rewrite{{p}, {}, op_text(a) + " does nothing", RewriteRule::Drop,
-                              rewrite_distance(memo, std::span<const Op>(&a, 1), {})});
-        if (done()) return out;
+        const double distance = rewrite_distance(memo, std::span<const Op>(&a, 1), {});
+        if (allowance.fits(distance)) {
+            out.push_back(Rewrite{{p}, {}, op_text(a) + " does nothing", RewriteRule::Drop, distance});
+            if (done()) return out;
+        }
     }
     // Neighbours: the next op on a qubit of a, with nothing between on a qubit of either.
     std::set<std::uint64_t> neighbours;
@@ -231,15 +239,18 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
         if (first_a && *first_a >= *e && first_e && *first_e >= *e) neighbours.insert(*e);
     }
     for (std::uint64_t e : neighbours) {
-        if (auto pair = pair_rewrite_in(view, memo, p, e, {})) {
+        if (auto pair = pair_rewrite_in(view, memo, p, e, {}, allowance)) {
             out.push_back(std::move(*pair));
         } else if (with_moves && ops_commute(memo, a, view.at(e))) {
             const Op moved[2] = {a, view.at(e)};
             const Op swapped[2] = {view.at(e), a};
-            out.push_back(Rewrite{{p, e},
-                                  {{p, view.at(e)}, {e, a}},
-                                  op_text(a) + " and " + op_text(view.at(e)) + " commute: they trade places",
-                                  RewriteRule::Move, rewrite_distance(memo, moved, swapped)});
+            const double distance = rewrite_distance(memo, moved, swapped);
+            if (allowance.fits(distance)) {
+                out.push_back(Rewrite{{p, e},
+                                      {{p, view.at(e)}, {e, a}},
+                                      op_text(a) + " and " + op_text(view.at(e)) + " commute: they trade places",
+                                      RewriteRule::Move, distance});
+            }
         }
         if (done()) return out;
     }
@@ -259,7 +270,8 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
                     if (e && *e < *f) clear = false;
                 }
                 const Op before[3] = {a, view.at(*m), view.at(*f)};
-                if (clear && check_rewrite(memo, before, std::span<const Op>(&*n, 1))) {
+                if (clear && check_rewrite(memo, before, std::span<const Op>(&*n, 1)) &&
+                    allowance.fits(rewrite_distance(memo, before, std::span<const Op>(&*n, 1)))) {
                     const double distance = rewrite_distance(memo, before, std::span<const Op>(&*n, 1));
                     std::string why = op_text(view.at(*m)) + " between two h q[" + std::to_string(w) + "] is " + op_text(*n);
                     out.push_back(Rewrite{{p, *m, *f}, {{*m, std::move(*n)}}, std::move(why), RewriteRule::Conjugate,
@@ -273,7 +285,7 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
     std::vector<std::uint64_t> carried;
     for (auto i = next_sharing(where, p, a); i && carried.size() < max_carried; i = next_sharing(where, *i, a)) {
         if (!carried.empty()) {
-            if (auto pair = pair_rewrite_in(view, memo, p, *i, carried)) {
+            if (auto pair = pair_rewrite_in(view, memo, p, *i, carried, allowance)) {
                 out.push_back(std::move(*pair));
                 break;
             }
@@ -289,7 +301,7 @@ std::vector<Rewrite> candidates_at(const View& view, std::uint64_t p, RewriteMem
 std::vector<Rewrite> rewrite_candidates(std::span<const Op> ops, const QubitPositions& where, std::uint64_t position,
                                         RewriteMemo& memo, bool with_moves) {
     if (position >= ops.size()) return {};
-    return candidates_at(SpanView{ops, where}, position, memo, with_moves, false);
+    return candidates_at(SpanView{ops, where}, position, memo, with_moves, false, Allowance{});
 }
 
 std::vector<Rewrite> rewrite_candidates(std::span<const Op> ops, std::uint64_t position, RewriteMemo& memo,
@@ -428,8 +440,9 @@ Rewrite in_positions(const SlotList& list, Rewrite rewrite) {
 
 }  // namespace
 
-AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo) {
+AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo, double allowance_limit) {
     AppliedRewrites out;
+    Allowance allowance(allowance_limit);
     SlotList list(ops);
     std::uint64_t start = 0;
     while (out.applied.size() < max_applied_rewrites) {
@@ -440,8 +453,9 @@ AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo) {
         }
         bool found = false;
         for (std::uint64_t p = start; p < list.size(); ++p) {
-            auto candidates = candidates_at(list, list.slot_of(p), memo, false, true);
+            auto candidates = candidates_at(list, list.slot_of(p), memo, false, true, allowance);
             if (candidates.empty()) continue;
+            allowance.take(candidates.front().distance);
             Rewrite positioned = in_positions(list, candidates.front());
             if (!list.apply(candidates.front())) {
                 // A rule that writes several ops in one place: rebuilt from the list as it stands.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/allowance.hpp"
 #include "qasm/library.hpp"
 
 namespace vop::equiv {
@@ -62,12 +64,15 @@ inline constexpr std::size_t max_carried = 32;
 inline constexpr std::uint64_t scan_back_off = 128;
 
 // The list rewritten until a scan from position 0 finds nothing (or 32,768 rewrites), and the
-// rewrites in the order applied.
+// rewrites in the order applied. Greedily in scan order, a rewrite is applied only while the
+// distances of those applied, its own added, stay within `allowance_limit`; a rewrite of
+// distance 0 always is, and one that does not fit is passed over (the gates it would touch stay).
 struct AppliedRewrites {
     std::vector<Op> ops;
     std::vector<Rewrite> applied;
 };
-AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo);
+AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo,
+                               double allowance_limit = std::numeric_limits<double>::infinity());
 
 // Where each qubit is acted on in a list, in increasing position: what the rules look up to find
 // an op's neighbours without walking the list. It describes the list it was built from.

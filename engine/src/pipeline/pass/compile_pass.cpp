@@ -1,6 +1,8 @@
 #include "pipeline/pass/compile_pass.hpp"
 
 #include <array>
+#include <cmath>
+#include <limits>
 
 #include "pipeline/pass/approximate.hpp"
 #include "pipeline/pass/dd.hpp"
@@ -75,11 +77,19 @@ nlohmann::ordered_json pass_descriptor(std::string_view name) {
 }
 
 PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
-    if (name == "lower") return lower_pass(args.ops);
-    if (name == "simplify") return simplify_pass(args.ops);
-    if (name == "phase_fold") return phase_fold_pass(args.ops, args.qubits);
-    if (name == "resynth_1q") return prove_one_qubit_runs(args.qubits, args.ops, args.options.basis);
-    if (name == "resynth_2q") return resynthesise_two_qubit_blocks(args.qubits, args.ops, args.options.basis);
+    const double allowance = pass_allowance(args);
+    // In "clifford_t" the words are what the basis needs, so lowering rounds onto them whatever it costs.
+    if (name == "lower") {
+        return lower_pass(args.ops, args.options.basis == CompileBasis::CliffordT
+                                        ? std::numeric_limits<double>::infinity()
+                                        : allowance);
+    }
+    if (name == "simplify") return simplify_pass(args.ops, allowance);
+    if (name == "phase_fold") return phase_fold_pass(args.ops, args.qubits, allowance);
+    if (name == "resynth_1q") return prove_one_qubit_runs(args.qubits, args.ops, args.options.basis, allowance);
+    if (name == "resynth_2q") {
+        return resynthesise_two_qubit_blocks(args.qubits, args.ops, args.options.basis, allowance);
+    }
     if (name == "approximate") return approximate_pass(args.ops, args.options.epsilon, args.spent);
     if (name == "twirl") return twirl_pass(args.ops, args.qubits, args.options.twirl.value_or(1));
     if (name == "dd") {
@@ -87,6 +97,15 @@ PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
         return dd_pass(args.ops, args.qubits, xy4 ? DecouplingSequence::Xy4 : DecouplingSequence::Xx);
     }
     return fail("no pass " + std::string(name));
+}
+
+double pass_allowance(const PassArgs& args) {
+    const double epsilon = args.options.epsilon;
+    const double share = args.options.basis == CompileBasis::CliffordT ? epsilon / 2 : epsilon;
+    // A hair under what is left, so that the compile's own sum of the distances stays within ε
+    // through the rounding of the additions.
+    const double hair = std::isfinite(epsilon) ? 1e-9 * std::fabs(epsilon) : 0.0;
+    return share - args.spent - hair;
 }
 
 PassOutput skip_pass(std::span<const qasm::Op> ops, std::string why) {

@@ -87,6 +87,13 @@ nlohmann::ordered_json pass_descriptor(std::string_view name);
 // Runs the built-in pass of exactly this name; any other name fails with "no pass {name}".
 PassOutput run_builtin_pass(std::string_view name, const PassArgs& args);
 
+// What a built-in pass that rounds, drops or merges angles may still spend: ε less the distances
+// already spent, and in the basis "clifford_t" less the half of ε kept for the approximate pass's
+// rotations; a hair under that. Such a pass skips a change that would take it past this (a
+// change of distance 0 is always made), so the passes' own choices never take a compile past ε;
+// only the lowering's rounding onto the words that "clifford_t" needs is made whatever it costs.
+double pass_allowance(const PassArgs& args);
+
 // The pass declined: the gates unchanged, check {"how": "none", "verdict": "skipped", "why"}.
 PassOutput skip_pass(std::span<const qasm::Op> ops, std::string why);
 

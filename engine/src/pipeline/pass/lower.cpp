@@ -58,10 +58,10 @@ Result<double> decomposition_distance(const qasm::Op& op) {
 
 }  // namespace
 
-PassOutput lower_pass(std::span<const qasm::Op> ops) {
+PassOutput lower_pass(std::span<const qasm::Op> ops, double allowance) {
     std::map<std::string, double> lower_cache;
-    // What writing rotations as exact words left out, summed over every gate.
-    double rounded = 0.0;
+    // What writing rotations as exact words left out, summed over every gate, within the allowance.
+    Allowance rounding(allowance);
     PassResult out;
     out.ops.reserve(ops.size());
     for (const qasm::Op& op : ops) {
@@ -89,8 +89,9 @@ PassOutput lower_pass(std::span<const qasm::Op> ops) {
             return fail("the decomposition of " + std::string(qasm::gate_kind_name(op.kind)) + " is " +
                         double_shortest_exponent_text(found->second) + " from its matrix");
         }
-        for (qasm::Op& step : synth::lower_gate(op, &rounded)) out.ops.push_back(std::move(step));
+        for (qasm::Op& step : synth::lower_gate(op, &rounding)) out.ops.push_back(std::move(step));
     }
+    const double rounded = rounding.taken();
     double largest = 0.0;
     for (const auto& [key, distance] : lower_cache) {
         if (!std::isnan(distance)) largest = std::max(largest, distance);

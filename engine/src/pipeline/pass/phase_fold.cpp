@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compile/splice.hpp"
+#include "core/allowance.hpp"
 #include "core/double_text.hpp"
 #include "synth/phase.hpp"
 #include "synth/steps.hpp"
@@ -124,7 +125,7 @@ bool walkable(std::uint32_t n, std::span<const qasm::Op> ops) {
 
 }  // namespace
 
-PassOutput phase_fold_pass(std::span<const qasm::Op> ops, std::uint32_t qubits) {
+PassOutput phase_fold_pass(std::span<const qasm::Op> ops, std::uint32_t qubits, double allowance) {
     if (!walkable(qubits, ops)) {
         return skip_pass(ops, "a gate lies outside the qubits or under controls the phase polynomial cannot follow");
     }
@@ -136,13 +137,14 @@ PassOutput phase_fold_pass(std::span<const qasm::Op> ops, std::uint32_t qubits) 
     }
     ReplacementTable table;
     std::uint64_t merged = 0;
-    double distance = 0.0;
+    // Groups in parity order; one whose merge would not fit keeps its gates as they stand.
+    Allowance spending(allowance);
     for (const auto& [parity, group] : groups) {
         if (group.size() < 2) continue;
         const MergedAngle merge = merged_angle(group);
         const double angle = group.front()->sign * merge.angle;
         // Off the grid the sum is exact to its rounding, unless it lands on the grid and is written as a word.
-        distance += merge.whole ? merge.rounding : synth::rz_rounding_distance(angle);
+        if (!spending.take(merge.whole ? merge.rounding : synth::rz_rounding_distance(angle))) continue;
         const auto first = static_cast<std::size_t>(group.front()->position);
         Replacement replacement;
         for (const synth::PhaseTerm* term : group) replacement.positions.push_back(static_cast<std::size_t>(term->position));
@@ -150,6 +152,7 @@ PassOutput phase_fold_pass(std::span<const qasm::Op> ops, std::uint32_t qubits) 
         table.emplace(first, std::move(replacement));
         merged += group.size() - 1;
     }
+    const double distance = spending.taken();
     PassResult out;
     out.ops = splice_replacements(ops, table);
     const Comparison comparison = compare(qubits, before, out.ops);

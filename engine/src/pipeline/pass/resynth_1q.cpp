@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compile/circuit.hpp"
+#include "core/allowance.hpp"
 #include "compile/splice.hpp"
 #include "synth/kak.hpp"
 #include "synth/mat.hpp"
@@ -95,7 +96,7 @@ std::optional<synth::GateWord> op_gate_word(const Op& op) {
     return std::nullopt;
 }
 
-PassResult prove_one_qubit_runs(std::uint32_t qubits, std::span<const Op> ops, CompileBasis basis) {
+PassResult prove_one_qubit_runs(std::uint32_t qubits, std::span<const Op> ops, CompileBasis basis, double allowance) {
     ReplacementTable table;
     std::uint64_t exact_runs = 0;
     std::uint64_t measured_runs = 0;
@@ -103,6 +104,8 @@ PassResult prove_one_qubit_runs(std::uint32_t qubits, std::span<const Op> ops, C
     double distance = 0.0;
     double measured = 0.0;
     double rounded = 0.0;
+    // Runs in order; one whose rewrite would not fit stays as it is.
+    Allowance spending(allowance);
     for (const Run& positions : one_qubit_runs(qubits, ops)) {
         if (positions.size() < 2) continue;
         const std::uint32_t q = ops[positions.front()].qubits[0];
@@ -120,12 +123,15 @@ PassResult prove_one_qubit_runs(std::uint32_t qubits, std::span<const Op> ops, C
         }
         if (clifford_t) {
             if (auto replacement = exact_rewrite(run, word, q)) {
+                // The normal form is exact for the words; rotations near the grid were rounded to them.
+                double run_rounding = 0.0;
+                for (const Op& op : run) {
+                    if (!op.params.empty()) run_rounding += synth::rz_rounding_distance(op.params[0]);
+                }
+                if (!spending.take(run_rounding)) continue;
                 table.emplace(positions.front(), Replacement{positions, std::move(*replacement)});
                 ++exact_runs;
-                // The normal form is exact for the words; rotations near the grid were rounded to them.
-                for (const Op& op : run) {
-                    if (!op.params.empty()) rounded += synth::rz_rounding_distance(op.params[0]);
-                }
+                rounded += run_rounding;
             }
             continue;
         }
@@ -139,7 +145,7 @@ PassResult prove_one_qubit_runs(std::uint32_t qubits, std::span<const Op> ops, C
         const auto after = synth::circuit_unitary(1, replacement);
         if (!after.ok()) continue;
         const double d = synth::distance_up_to_phase(*after, *before);
-        if (d > 1e-12) continue;
+        if (d > 1e-12 || !spending.take(d)) continue;
         for (Op& op : replacement) op.qubits = {q};
         table.emplace(positions.front(), Replacement{positions, std::move(replacement)});
         ++measured_runs;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compile/circuit.hpp"
+#include "core/allowance.hpp"
 #include "compile/splice.hpp"
 #include "synth/kak.hpp"
 
@@ -100,12 +101,15 @@ std::uint64_t two_qubit_gates(std::span<const Op> ops) {
 
 }  // namespace
 
-PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const Op> ops, CompileBasis basis) {
+PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const Op> ops, CompileBasis basis,
+                                         double allowance) {
     ReplacementTable table;
     std::uint64_t kept = 0;
     // The largest block's distance, and their sum: blocks stand in different places, so they add.
     double distance = 0.0;
     double total = 0.0;
+    // Blocks in order; one whose distance would not fit (or is not a number) stays as it is.
+    Allowance spending(allowance);
     for (const Block& block : two_qubit_blocks(qubits, ops)) {
         std::vector<Op> gates;
         for (const std::size_t i : block.positions) gates.push_back(ops[i]);
@@ -115,12 +119,11 @@ PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const O
         if (!kak) continue;
         if (two_qubit_gates(kak->steps) >= w) continue;
         if (!(gate_cost(kak->steps, basis) < gate_cost(gates, basis))) continue;
+        if (!spending.take(kak->distance)) continue;
         table.emplace(block.positions.back(), Replacement{block.positions, std::move(kak->steps)});
         ++kept;
-        if (!std::isnan(kak->distance)) {
-            distance = std::max(distance, kak->distance);
-            total += kak->distance;
-        }
+        distance = std::max(distance, kak->distance);
+        total += kak->distance;
     }
     PassResult out;
     out.ops = splice_replacements(ops, table);

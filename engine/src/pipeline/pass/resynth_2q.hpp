@@ -2,10 +2,11 @@
 // qubit gathered before the block opened) written again by the KAK decomposition with at most
 // three two-qubit gates, kept only when that uses fewer and is cheaper. The pass spends the sum
 // of the kept blocks' distances (they stand in different places); its check shows the largest.
-// No failure.
+// A block is rewritten only while that sum stays within `allowance` (in block order). No failure.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 #include "job/compile_options.hpp"
@@ -15,6 +16,7 @@ namespace vop {
 
 // The new list, its check {"how", "verdict": "exact", "blocks", "distance"} and the largest
 // distance of a kept block. Qubits at or above `qubits` join no block.
-PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const qasm::Op> ops, CompileBasis basis);
+PassResult resynthesise_two_qubit_blocks(std::uint32_t qubits, std::span<const qasm::Op> ops, CompileBasis basis,
+                                         double allowance = std::numeric_limits<double>::infinity());
 
 }  // namespace vop

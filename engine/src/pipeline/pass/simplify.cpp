@@ -7,12 +7,12 @@
 
 namespace vop {
 
-PassOutput simplify_pass(std::span<const qasm::Op> ops) {
+PassOutput simplify_pass(std::span<const qasm::Op> ops, double allowance) {
     if (ops.size() > simplify_max_gates) {
         return skip_pass(ops, std::to_string(ops.size()) + " gates, more than the rewriting pass takes (" +
                                   std::to_string(simplify_max_gates) + ")");
     }
-    equiv::AppliedRewrites rewritten = equiv::simplify_ops(ops);
+    equiv::AppliedRewrites rewritten = equiv::simplify_ops(ops, allowance);
     // The rewrites compose by the triangle inequality: what each let go adds up.
     double distance = 0.0;
     for (const equiv::Rewrite& rewrite : rewritten.applied) distance += rewrite.distance;

@@ -176,4 +176,100 @@ TEST(SimplifyPass, WhatTheRewritesLetGoIsSpent) {
     }
 }
 
+
+// What a pass that rounds, drops or merges angles may spend: ε less what was spent, and in the
+// basis "clifford_t" less the half kept for the approximate pass; a hair (1e-9·ε) under that.
+TEST(PassAllowance, WhatIsLeftForThePasses) {
+    struct Row {
+        vop::CompileBasis basis;
+        double epsilon, spent, allowance;
+    };
+    const Row rows[] = {
+        {vop::CompileBasis::Standard, 1e-6, 0.0, 1e-6},
+        {vop::CompileBasis::Standard, 1e-6, 4e-7, 6e-7},
+        {vop::CompileBasis::CliffordT, 1e-6, 0.0, 5e-7},
+        {vop::CompileBasis::CliffordT, 1e-6, 2e-7, 3e-7},
+        {vop::CompileBasis::Standard, 1e-6, 2e-6, -1e-6},
+        {vop::CompileBasis::Standard, 0.0, 0.0, 0.0},
+    };
+    for (const Row& r : rows) {
+        PassArgs args;
+        args.options.basis = r.basis;
+        args.options.epsilon = r.epsilon;
+        args.spent = r.spent;
+        const double got = vop::pass_allowance(args);
+        EXPECT_LE(got, r.allowance) << r.epsilon << " " << r.spent;
+        EXPECT_NEAR(got, r.allowance, 2e-9 * r.epsilon + 1e-22) << r.epsilon << " " << r.spent;
+    }
+}
+
+// Each pass that rounds, drops or merges angles makes, in order, only the changes that fit what is
+// left of the budget and keeps the other gates as they were: it spends at most that, and what its
+// output lost against its input (on the dense unitaries) is covered. Changes of distance 0 are made
+// whatever is left; the lowering in "clifford_t" rounds onto the words whatever it costs.
+TEST(PassAllowance, ChangesThatDoNotFitAreNotMade) {
+    const double pi = 3.141592653589793;
+    const double near = pi / 4 + 1e-13;  // rounding it onto t costs 5e-14
+    struct Case {
+        const char* pass;
+        vop::CompileBasis basis;
+        double epsilon;
+        std::vector<Op> ops;
+        double each;     // what one change lets go
+        unsigned made;   // the changes that fit
+        bool bounded;    // whether the pass keeps to the allowance
+    };
+    const Op h0{GateKind::H, {0}, {}};
+    const std::vector<Op> pairs = {Op{GateKind::Rz, {0}, {0.3}}, Op{GateKind::Rz, {0}, {-0.2999999}},
+                                   Op{GateKind::Rz, {1}, {0.4}}, Op{GateKind::Rz, {1}, {-0.3999999}}};
+    const std::vector<Op> exact_and_pairs = {h0, h0, pairs[0], pairs[1]};
+    const std::vector<Op> near_pairs = {Op{GateKind::Rz, {0}, {near}}, Op{GateKind::P, {0}, {near}},
+                                        Op{GateKind::Rz, {1}, {near}}, Op{GateKind::P, {1}, {near}}};
+    const std::vector<Op> near_single = {Op{GateKind::Rz, {0}, {near}}, Op{GateKind::Rz, {1}, {near}}};
+    const std::vector<Op> near_runs = {Op{GateKind::Rz, {0}, {near}}, Op{GateKind::T, {0}, {}},
+                                       Op{GateKind::Rz, {1}, {near}}, Op{GateKind::T, {1}, {}}};
+    const double cancel = 2 * std::sin(1e-7 / 4);
+    const Case cases[] = {
+        {"simplify", vop::CompileBasis::Standard, 1e-6, pairs, cancel, 2, true},
+        {"simplify", vop::CompileBasis::Standard, 7e-8, pairs, cancel, 1, true},
+        {"simplify", vop::CompileBasis::CliffordT, 1.5e-7, pairs, cancel, 1, true},
+        {"simplify", vop::CompileBasis::Standard, 0.0, exact_and_pairs, cancel, 0, true},
+        {"phase_fold", vop::CompileBasis::Standard, 1.5e-13, near_pairs, 1e-13, 1, true},
+        {"phase_fold", vop::CompileBasis::Standard, 1e-12, near_pairs, 1e-13, 2, true},
+        {"lower", vop::CompileBasis::Standard, 7e-14, near_single, 5e-14, 1, true},
+        {"lower", vop::CompileBasis::Standard, 0.0, near_single, 5e-14, 0, true},
+        {"lower", vop::CompileBasis::CliffordT, 0.0, near_single, 5e-14, 2, false},
+        {"resynth_1q", vop::CompileBasis::CliffordT, 1.4e-13, near_runs, 5e-14, 1, true},
+        {"resynth_1q", vop::CompileBasis::CliffordT, 1e-12, near_runs, 5e-14, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pass) + " " + vop::compile_basis_name(c.basis) + " ε " + std::to_string(c.epsilon));
+        PassArgs args;
+        args.qubits = 2;
+        args.ops = c.ops;
+        args.options.basis = c.basis;
+        args.options.epsilon = c.epsilon;
+        auto out = vop::run_builtin_pass(c.pass, args);
+        ASSERT_TRUE(out.ok()) << out.error();
+        const double lost = vop::synth::distance_up_to_phase(*vop::synth::circuit_unitary(2, out->ops),
+                                                             *vop::synth::circuit_unitary(2, c.ops));
+        EXPECT_GE(out->distance + 1e-15, lost);
+        if (c.bounded) EXPECT_LE(out->distance, std::max(0.0, vop::pass_allowance(args)));
+        EXPECT_NEAR(out->distance, c.made * c.each, 1e-3 * c.each);
+        EXPECT_EQ(out->check.at("verdict") == "approximate", c.made > 0) << out->check.dump();
+    }
+    // The exact cancel is made with nothing left; the near pair is merged, not cancelled.
+    PassArgs args;
+    args.qubits = 2;
+    args.ops = exact_and_pairs;
+    args.options.basis = vop::CompileBasis::Standard;
+    args.options.epsilon = 0.0;
+    auto out = vop::run_builtin_pass("simplify", args);
+    ASSERT_TRUE(out.ok());
+    ASSERT_EQ(out->ops.size(), 1u);
+    EXPECT_EQ(out->ops[0].kind, GateKind::Rz);
+    EXPECT_NEAR(out->ops[0].params.at(0), 1e-7, 1e-15);
+    EXPECT_EQ(out->check.at("verdict"), "exact");
+}
+
 }  // namespace
