@@ -2,7 +2,7 @@
 // mode in a home of its own, its window found by the program's pid, screenshots by `import
 // -window`, keys and clicks by xdotool. The window tests and scripts/look share it.
 //
-// openWindow({ exe, home, env }) -> { child, id, stop() }   (id null when no window appeared)
+// openWindow({ exe, home, env }) -> { child, id, stop(), said() }   (id null when no window appeared)
 // shoot(id, png); pixel(png, x, y) -> "RRGGBB"; waitDrawn(id, png) -> theme name or null
 // pressRun(id): a click into the editor and Ctrl+Enter; accentBands(png, left) -> [[top, bottom]]
 import { spawn, execFileSync } from 'node:child_process';
@@ -42,29 +42,38 @@ export function windowOf(pid) {
   }
 }
 
+// Starts the program's window with its own home folder and finds the window. A start that ends
+// before any window shows (seen once on a loaded two-core machine) is tried once more; what the
+// program said on standard error comes back as `said`, for the test's message.
 export async function openWindow({ exe, home, env = {} }) {
   for (const folder of ['.config', '.local/share', '.cache']) mkdirSync(join(home, folder), { recursive: true });
-  const child = spawn(exe, [], {
-    env: {
-      ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.local/share'),
-      XDG_CACHE_HOME: join(home, '.cache'), GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1',
-      // The web view's helper processes can outlive the window a moment: keep them off the disk cache.
-      MESA_SHADER_CACHE_DISABLE: 'true', ...env,
-    },
-    stdio: 'ignore',
-  });
-  let id = null;
-  for (let i = 0; i < 300 && !id && child.exitCode === null; ++i) {
-    id = windowOf(child.pid);
-    if (!id) await sleep(100);
-  }
-  const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null) {
-      child.kill('SIGTERM');
-      await new Promise((r) => child.once('exit', r));
+  let said = '';
+  for (let attempt = 0; attempt < 2; ++attempt) {
+    const child = spawn(exe, [], {
+      env: {
+        ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.local/share'),
+        XDG_CACHE_HOME: join(home, '.cache'), GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1',
+        // The web view's helper processes can outlive the window a moment: keep them off the disk cache.
+        MESA_SHADER_CACHE_DISABLE: 'true', ...env,
+      },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    child.stderr.on('data', (chunk) => { said += chunk; });
+    let id = null;
+    for (let i = 0; i < 1200 && !id && child.exitCode === null && child.signalCode === null; ++i) {
+      id = windowOf(child.pid);
+      if (!id) await sleep(100);
     }
-  };
-  return { child, id, stop };
+    const stop = async () => {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill('SIGTERM');
+        await new Promise((r) => child.once('exit', r));
+      }
+    };
+    if (id || attempt === 1) return { child, id, stop, said: () => said };
+    await stop();
+    said += `(the window's program ended, status ${child.exitCode ?? child.signalCode}, before a window showed)\n`;
+  }
 }
 
 export const shoot = (id, png) => tool('import', ['-window', id, png]);

@@ -103,7 +103,9 @@ test('the status line stays in view: Fix, Copy link, Save and Run say what they 
   };
   for (const [width, height] of [[1440, 960], [800, 600]]) {
     await page.setViewportSize({ width, height });
-    await said('Fix', () => page.click('#ca-critique .ca-fix'), /^Versions: /);
+    // Fix takes the smell away as a new version: each size starts from the smelly program.
+    await withProgram(page, SMELLY);
+    await said('Fix', () => page.click('#ca-critique .ca-fix'), /^(Versions: |Fixed, as v)/);
     // A clipboard that refuses puts the link itself in the status line.
     await said('Copy link', () => page.click('#ca-copy-link'), /^(Copied a link|http)/);
     await said('Save', () => page.click('#ca-save'), /^Saved \//);

@@ -59,12 +59,12 @@ async function until(id, png, test, tries = 60) {
   return false;
 }
 
-test('in the window an armed X clicked onto wire q1 is drawn and said; Ctrl+Z takes it back, in the editor and on the diagram', { skip, timeout: 90000 }, async () => {
+test('in the window an armed X clicked onto wire q1 is drawn and said; Ctrl+Z takes it back, in the editor and on the diagram', { skip, timeout: 240000 }, async () => {
   const home = mkdtempSync(join(tmpdir(), 'caldra-window-edit-'));
   const window = await openWindow({ exe: process.env.VOP_DESKTOP_EXE, home });
   const png = join(home, 'window-edit.png');
   try {
-    assert.ok(window.id, 'no window named Caldra appeared');
+    assert.ok(window.id, `no window named Caldra appeared: ${window.said()}`);
     const theme = await waitDrawn(window.id, png);
     assert.ok(theme, 'the page did not draw');
     // The drawing follows the first draw when the engine answers: wait for it, then for it to hold still.

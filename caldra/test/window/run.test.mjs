@@ -10,12 +10,12 @@ import { cannotLook, openWindow, runUntilBars, sleep, waitDrawn } from '../../to
 
 const skip = cannotLook(process.env.VOP_DESKTOP_EXE, ['xdotool', 'import', 'convert']);
 
-test('Ctrl+Enter in the window runs the Bell pair and draws its two count bars', { skip, timeout: 90000 }, async () => {
+test('Ctrl+Enter in the window runs the Bell pair and draws its two count bars', { skip, timeout: 240000 }, async () => {
   const home = mkdtempSync(join(tmpdir(), 'caldra-window-run-'));
   const window = await openWindow({ exe: process.env.VOP_DESKTOP_EXE, home });
   const png = join(home, 'window-run.png');
   try {
-    assert.ok(window.id, 'no window named Caldra appeared');
+    assert.ok(window.id, `no window named Caldra appeared: ${window.said()}`);
     await waitDrawn(window.id, png);
     await sleep(1000);
     const bands = await runUntilBars(window.id, png);

@@ -10,12 +10,12 @@ import { THEMES, cannotLook, openWindow, pixel, tool, waitDrawn } from '../../to
 
 const skip = cannotLook(process.env.VOP_DESKTOP_EXE);
 
-test('the window: its name, size and size hints, and the page in the theme\'s colours', { skip, timeout: 60000 }, async () => {
+test('the window: its name, size and size hints, and the page in the theme\'s colours', { skip, timeout: 240000 }, async () => {
   const home = mkdtempSync(join(tmpdir(), 'caldra-window-home-'));
   const window = await openWindow({ exe: process.env.VOP_DESKTOP_EXE, home });
   try {
     const { id } = window;
-    assert.ok(id, 'no window named Caldra appeared');
+    assert.ok(id, `no window named Caldra appeared: ${window.said()}`);
     const info = tool('xwininfo', ['-id', id]);
     assert.match(info, /Width: 1440\n/);
     assert.match(info, /Height: 960\n/);
