@@ -62,7 +62,7 @@ const blame = fakeHistory('blame', { history: made.history, version: made.versio
 const session = await benchPage({ modules: "import { versionsPanel } from './src/versions/panel.js'; globalThis.__versionsPanel = versionsPanel;" });
 try {
   const page = session.page;
-  const times = await page.evaluate(async ({ made, log, blame, runs }) => {
+  const { out: times, first } = await page.evaluate(async ({ made, log, blame, runs }) => {
     const answers = { log: JSON.stringify(log), blame: JSON.stringify(blame) };
     const source = made.history.versions.find((v) => v.id === made.version).source;
     const storage = { getItem: () => JSON.stringify({ history: made.history, current: made.version }), setItem: () => {} };
@@ -82,7 +82,29 @@ try {
       void panel.node.getBoundingClientRect().height;
       if (i) out.push([built - started, performance.now() - started]);
     }
-    return out;
+    // A new panel's first render, with no rows kept from before: from its begin to the end of
+    // the render it asks for, less begin's reading and storing of the history, timed apart.
+    const first = [];
+    for (let i = 0; i < 5; ++i) {
+      let rendered;
+      const done = new Promise((resolve) => { rendered = resolve; });
+      const fresh = globalThis.__versionsPanel({
+        engine: { history: async (op) => JSON.parse(answers[op]) }, text: () => source, setText: () => {},
+        reviewHost: document.createElement('div'), storage, onRender: () => rendered(),
+      });
+      document.body.append(fresh.node);
+      const started = performance.now();
+      await fresh.begin({ kind: 'person' });
+      await done;
+      void fresh.node.getBoundingClientRect().height;
+      const took = performance.now() - started;
+      const apart = performance.now();
+      void JSON.stringify({ history: JSON.parse(storage.getItem()).history, current: made.version });
+      void JSON.parse(answers.log);
+      first.push(took - (performance.now() - apart));
+      fresh.node.remove();
+    }
+    return { out, first: Math.min(...first) };
   }, { made, log, blame, runs: RUNS });
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   const built = median(times.map((t) => t[0]));
@@ -95,6 +117,7 @@ try {
   }, made.history).catch((error) => error.message);
   if (typeof asked === 'number') logMs = asked;
   console.log(`render of ${made.history.versions.length} versions: ${laid.toFixed(1)} ms with style and layout, ${built.toFixed(1)} ms to build (medians of ${RUNS}); allowance ${ALLOWANCE_MS} ms more than log`);
+  console.log(`first render in a new panel: ${first.toFixed(1)} ms with style and layout (best of 5); allowance ${ALLOWANCE_MS} ms more than log`);
   console.log(logMs === null ? `log over the bridge: not timed (${String(asked).slice(0, 100)})` : `log over the bridge: ${logMs.toFixed(1)} ms`);
 } finally {
   await session.close();

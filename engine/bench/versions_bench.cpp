@@ -98,7 +98,8 @@ int main() {
 
     // log
     const Json log_args = Json{{"history", history_doc}};
-    const double log = seconds([&] { (void)run_history_op("log", log_args, key); });
+    // Nine rounds each: on a loaded machine five left the best of either a few percent astray.
+    const double log = seconds([&] { (void)run_history_op("log", log_args, key); }, 9);
     const double log_floor = seconds([&] {
         for (const Version& v : history) {
             Json bound = Json::object();
@@ -122,7 +123,7 @@ int main() {
                 v.parents.empty() ? std::string_view() : std::string_view(history[*find_version(history, v.parents[0])].source);
             (void)diff_texts(base, v.source);
         }
-    });
+    }, 9);
     line("log of 500 versions", log, log_floor, 1.5);
 
     // blame

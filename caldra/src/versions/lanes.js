@@ -1,7 +1,9 @@
 // The Versions graph, pure: the lanes of a history's versions and the SVG that draws them.
 //
 // laneOf(versions) -> { lanes: [lane per version, in history order], count (at least 1) }
-// graphSvg(versions, { current }) -> svg.ca-vs-svg (14 px a lane, 30 px a row, newest row first)
+// graphSvg(versions, { current, rows }) -> svg.ca-vs-svg (14 px a lane, 30 px a row, newest row
+//   first); rows = { from, to } (display rows, to excluded) draws only the dots in those rows and
+//   the edges that cross them, at the full size, so that a long history costs only its view.
 // A version continues its first parent's lane when it is that parent's first child to do so;
 // every other version opens the next lane.
 export const LANE_PX = 14;
@@ -43,11 +45,15 @@ const svgNode = (tag, attributes) => {
   return node;
 };
 
-export function graphSvg(versions, { current = null } = {}) {
+export function graphSvg(versions, { current = null, rows: shown = null } = {}) {
   const list = Array.isArray(versions) ? versions : [];
   const { lanes, count } = laneOf(list);
   const rows = list.length;
   const point = (i) => pointOf(lanes[i], rows - 1 - i);
+  const from = Number.isFinite(shown?.from) ? shown.from : 0;
+  const to = Number.isFinite(shown?.to) ? shown.to : rows;
+  // Display row r holds version rows - 1 - r; an edge spans the rows of its two ends.
+  const crosses = (child, parent) => rows - 1 - child < to && rows - 1 - parent >= from;
   const svg = svgNode('svg', {
     class: 'ca-vs-svg', 'aria-hidden': 'true', width: LANE_PX * count, height: ROW_PX * Math.max(rows, 1),
     viewBox: `0 0 ${LANE_PX * count} ${ROW_PX * Math.max(rows, 1)}`,
@@ -56,17 +62,20 @@ export function graphSvg(versions, { current = null } = {}) {
   list.forEach((version, i) => {
     for (const id of Array.isArray(version?.parents) ? version.parents : []) {
       const parent = at.get(id);
-      if (parent !== undefined) svg.append(svgNode('path', { class: 'ca-vs-edge', d: edgePath(point(i), point(parent)) }));
+      if (parent !== undefined && crosses(i, parent)) svg.append(svgNode('path', { class: 'ca-vs-edge', d: edgePath(point(i), point(parent)) }));
     }
     if (typeof version?.id === 'string') at.set(version.id, i);
   });
-  list.forEach((version, i) => {
+  const first = Math.max(0, rows - to);
+  const last = Math.min(rows, rows - from);
+  for (let i = first; i < last; ++i) {
+    const version = list[i];
     const here = version?.id === current;
     const { x, y } = point(i);
     const kind = String(version?.by?.kind ?? '').replace(/[^a-z_]/g, '');
     svg.append(svgNode('circle', {
       class: `ca-vs-dot ca-by-${kind}${here ? ' ca-vs-here' : ''}`, cx: x, cy: y, r: here ? 5 : 4,
     }));
-  });
+  }
   return svg;
 }

@@ -16,7 +16,7 @@
 import { element } from '../element.js';
 import { translate, currentLocale } from '../translate.js';
 import { historyQueue } from './queue.js';
-import { graphSvg } from './lanes.js';
+import { graphSvg, ROW_PX } from './lanes.js';
 import { reviewNodes } from './review.js';
 import {
   versionLine, itemNote, reviewTaken, counted, whoText, contributorWho,
@@ -58,6 +58,7 @@ export function versionsPanel({
   let startError = null;
   let shownEntries = [];
   let rowOf = new Map();
+  let keptRows = [];
   let rowTemplate = null;
   const row = () => {
     rowTemplate ??= newRow();
@@ -73,6 +74,7 @@ export function versionsPanel({
   const graph = element('div', { class: 'ca-vs-graph' });
   const list = element('ol', { class: 'ca-vs-list', id: 'ca-vs-list', 'aria-label': translate('versions.graph_label') });
   const detail = element('div', { class: 'ca-vs-detail', id: 'ca-vs-detail' });
+  const lines = element('div', { class: 'ca-vs-lines' }, graph, list);
   const node = element('section', { class: 'ca-pane ca-vs', 'aria-labelledby': 'ca-vs-h' },
     element('div', { class: 'ca-head' },
       element('h2', { id: 'ca-vs-h', text: translate('versions.title') }),
@@ -82,7 +84,7 @@ export function versionsPanel({
       download),
     element('p', { class: 'ca-note ca-vs-intro', text: translate('versions.intro') }),
     share,
-    element('div', { class: 'ca-vs-lines' }, graph, list),
+    lines,
     detail);
 
   const versions = () => history?.versions ?? [];
@@ -356,30 +358,74 @@ export function versionsPanel({
     detail.replaceChildren(...nodes);
   }
 
+  // The graph holds the dots and edges of the rows in view and a screenful either side, drawn
+  // again when a scroll comes near the end of what is drawn.
+  const VIEW_ROWS = 12; // the 360 px the lines box shows at most
+  const drawn = { entries: null, from: 0, to: 0 };
+  const viewRows = () => {
+    const top = Math.max(0, Math.floor((Number(lines.scrollTop) || 0) / ROW_PX));
+    const height = Number(lines.clientHeight) > 0 ? Math.ceil(Number(lines.clientHeight) / ROW_PX) : VIEW_ROWS;
+    return { top, bottom: top + height + 1 };
+  };
+  function drawGraph(entries) {
+    const { top, bottom } = viewRows();
+    const margin = bottom - top;
+    drawn.entries = entries;
+    drawn.from = Math.max(0, top - 2 * margin);
+    drawn.to = bottom + 2 * margin;
+    graph.replaceChildren(graphSvg(entries, { current, rows: { from: drawn.from, to: drawn.to } }));
+  }
+  lines.addEventListener?.('scroll', () => {
+    if (!drawn.entries) return;
+    const { top, bottom } = viewRows();
+    const margin = bottom - top;
+    if ((top - margin < drawn.from && drawn.from > 0) || (bottom + margin > drawn.to && drawn.to < drawn.entries.length)) drawGraph(drawn.entries);
+  });
+
   async function renderNow() {
     if (!history) return;
     const log = await call('log', { history });
     const entries = Array.isArray(log?.versions) ? log.versions : [];
     let blamed = null;
     try { blamed = await blameNow(); } catch { blamed = null; }
-    graph.replaceChildren(graphSvg(entries, { current }));
-    // One row cloned per version (a history may hold thousands); a click on any row is heard
-    // once, on the list.
+    drawGraph(entries);
+    // One row per version (a history may hold thousands), cloned, or kept from the last render
+    // where its version's place, id and texts are the same, as most are after an edit; a click on
+    // any row is heard once, on the list.
+    for (const li of list.querySelectorAll('li.on')) li.classList.remove('on');
     const rows = [];
+    const made = [];
     rowOf = new Map();
     for (let i = entries.length - 1; i >= 0; --i) {
       const entry = entries[i];
-      const item = row();
-      item.dataset.id = String(entry?.id ?? '');
-      if (entry?.id === current) item.className = 'here';
-      const [id, by, note] = item.firstChild.children;
-      id.textContent = String(entry?.id ?? '');
-      by.textContent = versionLine(entry);
-      note.textContent = itemNote(entry, { current });
+      const texts = [String(entry?.id ?? ''), versionLine(entry), itemNote(entry, { current }), entry?.id === current];
+      const kept = keptRows[i];
+      let item;
+      if (kept && kept.texts.every((t, k) => t === texts[k])) {
+        item = kept.item;
+      } else {
+        item = row();
+        item.dataset.id = texts[0];
+        if (texts[3]) item.className = 'here';
+        const [id, by, note] = item.firstChild.children;
+        id.textContent = texts[0];
+        by.textContent = texts[1];
+        note.textContent = texts[2];
+      }
+      made[i] = { item, texts };
       rows.push(item);
       if (!rowOf.has(entry?.id)) rowOf.set(entry?.id, item);
     }
-    list.replaceChildren(...rows);
+    // Rows only added on top (the usual new version) are put before the kept ones, which stay.
+    const before = list.children;
+    const added = rows.length - before.length;
+    if (added >= 0 && typeof list.prepend === 'function' &&
+        Array.prototype.every.call(before, (node, k) => node === rows[added + k])) {
+      if (added) list.prepend(...rows.slice(0, added));
+    } else {
+      list.replaceChildren(...rows);
+    }
+    keptRows = made;
     shownEntries = entries;
     share.replaceChildren(...shareNodes(blamed));
     if (handsOn) onHands(blamed);

@@ -47,6 +47,32 @@ test('the graph: 14 px lanes, 30 px rows newest first, lines or curves to parent
   assert.deepEqual(svg.querySelectorAll('path.ca-vs-edge').map((p) => p.getAttribute('d')), ['M7 45L7 75', 'M21 15C21 39 7 51 7 75']);
 });
 
+test('the graph of some rows: the dots in them and the edges that cross them, as the whole graph draws them', () => {
+  installFakeDom();
+  // Two lines of work with merges, a root of its own and an unknown parent.
+  const versions = [v('v0', [], 'origin')];
+  for (let i = 1; i < 40; ++i) {
+    const parents = i % 9 === 0 ? [`v${i - 1}`, `v${i - 5}`] : i % 7 === 0 ? [`v${i - 4}`] : i === 20 ? [] : i === 30 ? ['v99'] : [`v${i - 1}`];
+    versions.push(v(`v${i}`, parents, i % 3 ? 'person' : 'assistant'));
+  }
+  const whole = graphSvg(versions, { current: 'v17' });
+  const dots = (svg) => svg.querySelectorAll('circle').map((c) => [c.getAttribute('class'), c.getAttribute('cx'), c.getAttribute('cy'), c.getAttribute('r')]);
+  const edges = (svg) => svg.querySelectorAll('path.ca-vs-edge').map((p) => p.getAttribute('d'));
+  const ends = (d) => d.match(/-?\d+/g).map(Number).filter((_, k, all) => k === 1 || k === all.length - 1);
+  for (const [from, to] of [[0, 40], [0, 5], [3, 9], [12, 13], [35, 60], [39, 40], [40, 50], [-5, 2]]) {
+    const part = graphSvg(versions, { current: 'v17', rows: { from, to } });
+    assert.deepEqual([part.getAttribute('width'), part.getAttribute('height')], [whole.getAttribute('width'), whole.getAttribute('height')]);
+    const inRows = (y) => y >= 15 + 30 * from && y < 15 + 30 * to;
+    assert.deepEqual(dots(part), dots(whole).filter((d) => inRows(Number(d[2]))), `dots of ${from}..${to}`);
+    assert.deepEqual(edges(part), edges(whole).filter((d) => {
+      const [top, bottom] = ends(d);
+      return top < 15 + 30 * to && bottom >= 15 + 30 * from;
+    }), `edges of ${from}..${to}`);
+  }
+  assert.equal(dots(graphSvg(versions, { rows: { from: 0, to: 40 } })).length, 40);
+  assert.ok(edges(whole).length > 40);
+});
+
 test('who-texts: an origin by its name, other authors by their hand and name; a version\'s line', () => {
   const who = [
     [{ kind: 'origin', name: 'the example Bell pair' }, 'the example Bell pair'],
@@ -165,6 +191,32 @@ test('begin starts from the origin, records typing once, and nothing for the sam
   assert.equal(await pending, 'v1');
   assert.equal(panel.history().versions[1].source, 'OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nx q[0];\n', 'the text when asked');
   assert.deepEqual(panel.history().versions[1].by, { kind: 'person' });
+});
+
+test('a long history: every version listed, the graph drawn about the rows in view and again after a scroll', async () => {
+  const { panel, world } = panelWith();
+  await panel.begin({ kind: 'origin', name: 'a link' });
+  for (let i = 1; i <= 80; ++i) {
+    world.text += `x q[0]; // ${i}\n`;
+    assert.equal(await panel.record(), `v${i}`);
+  }
+  await panel.render();
+  const dotRows = () => panel.node.querySelectorAll('circle').map((c) => (Number(c.getAttribute('cy')) - 15) / 30);
+  assert.equal(listed(panel).length, 81);
+  assert.deepEqual(listed(panel).slice(0, 2), ['v80 edited by you', 'v79 edited by you']);
+  const lines = panel.node.querySelector('.ca-vs-lines');
+  // A box with no height of its own is taken as the 12 rows it shows at most.
+  assert.ok(dotRows().includes(0) && dotRows().includes(12), dotRows().join());
+  assert.ok(!dotRows().includes(60));
+  lines.scrollTop = 30 * 60;
+  lines.clientHeight = 300;
+  lines.dispatch('scroll');
+  const after = dotRows();
+  for (let row = 60; row <= 70; ++row) assert.ok(after.includes(row), `row ${row} after the scroll: ${after.join()}`);
+  assert.ok(!after.includes(0));
+  // Each dot drawn is its version's: v80 is in row 0, so row r holds v(80 - r).
+  assert.equal(panel.node.querySelector('circle.ca-vs-here') !== null, after.includes(0));
+  assert.equal(listed(panel).length, 81);
 });
 
 test('typing makes a version after 4 s of quiet, and each edit within them starts the wait again', async () => {

@@ -107,7 +107,53 @@ Fe fe_mul(const Fe& a, const Fe& b) {
     return r;
 }
 
-Fe fe_sq(const Fe& a) { return fe_mul(a, a); }
+Fe fe_sq(const Fe& a) {
+    const u64* x = a.v;
+    const u64 d0 = 2 * x[0], d1 = 2 * x[1], x3_19 = 19 * x[3], x4_19 = 19 * x[4];
+    u128 r0 = (u128)x[0] * x[0] + (u128)d1 * x4_19 + (u128)(2 * x[2]) * x3_19;
+    u128 r1 = (u128)d0 * x[1] + (u128)(2 * x[2]) * x4_19 + (u128)x[3] * x3_19;
+    u128 r2 = (u128)d0 * x[2] + (u128)x[1] * x[1] + (u128)(2 * x[3]) * x4_19;
+    u128 r3 = (u128)d0 * x[3] + (u128)d1 * x[2] + (u128)x[4] * x4_19;
+    u128 r4 = (u128)d0 * x[4] + (u128)d1 * x[3] + (u128)x[2] * x[2];
+    r1 += r0 >> 51;
+    r2 += r1 >> 51;
+    r3 += r2 >> 51;
+    r4 += r3 >> 51;
+    Fe r;
+    r.v[0] = (u64)r0 & kMask51;
+    r.v[1] = (u64)r1 & kMask51;
+    r.v[2] = (u64)r2 & kMask51;
+    r.v[3] = (u64)r3 & kMask51;
+    r.v[4] = (u64)r4 & kMask51;
+    const u128 top = r4 >> 51;
+    const u128 low = (u128)r.v[0] + top * 19;
+    r.v[0] = (u64)low & kMask51;
+    r.v[1] += (u64)(low >> 51);
+    fe_carry(r);
+    return r;
+}
+
+Fe fe_sq_times(Fe a, int n) {
+    for (int i = 0; i < n; ++i) a = fe_sq(a);
+    return a;
+}
+
+// z^((p - 5) / 8) = z^(2^252 - 3) by the usual chain: 252 squarings and 11 products, where the
+// bit-by-bit power takes twice as many steps; the square root in every decoding needs it.
+Fe fe_pow_p58(const Fe& z) {
+    const Fe z2 = fe_sq(z);
+    const Fe z9 = fe_mul(fe_sq_times(z2, 2), z);
+    const Fe z11 = fe_mul(z9, z2);
+    const Fe z_5_0 = fe_mul(fe_sq(z11), z9);
+    const Fe z_10_0 = fe_mul(fe_sq_times(z_5_0, 5), z_5_0);
+    const Fe z_20_0 = fe_mul(fe_sq_times(z_10_0, 10), z_10_0);
+    const Fe z_40_0 = fe_mul(fe_sq_times(z_20_0, 20), z_20_0);
+    const Fe z_50_0 = fe_mul(fe_sq_times(z_40_0, 10), z_10_0);
+    const Fe z_100_0 = fe_mul(fe_sq_times(z_50_0, 50), z_50_0);
+    const Fe z_200_0 = fe_mul(fe_sq_times(z_100_0, 100), z_100_0);
+    const Fe z_250_0 = fe_mul(fe_sq_times(z_200_0, 50), z_50_0);
+    return fe_mul(fe_sq_times(z_250_0, 2), z);
+}
 
 // a^e, e given as 32 little-endian bytes.
 Fe fe_pow(const Fe& a, const std::uint8_t* e) {
@@ -174,7 +220,7 @@ bool fe_is_zero(const Fe& a) {
     return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
 }
 
-// (p - 5) / 8 = 2^252 - 3 and p - 2 = 2^255 - 21, little-endian.
+// p - 2 = 2^255 - 21, little-endian.
 constexpr std::array<std::uint8_t, 32> exponent_bytes(std::uint8_t low, std::uint8_t high) {
     std::array<std::uint8_t, 32> e{};
     for (auto& b : e) b = 0xFF;
@@ -182,7 +228,6 @@ constexpr std::array<std::uint8_t, 32> exponent_bytes(std::uint8_t low, std::uin
     e[31] = high;
     return e;
 }
-constexpr auto kSqrtExponent = exponent_bytes(0xFD, 0x0F);
 constexpr auto kInverseExponent = exponent_bytes(0xEB, 0x7F);
 
 // The curve constant d = -121665 / 121666.
@@ -210,7 +255,7 @@ bool decodes(const std::uint8_t* s) {
     const Fe v = fe_add(fe_mul(curve_d(), y2), one);
     const Fe v3 = fe_mul(fe_sq(v), v);
     const Fe v7 = fe_mul(fe_sq(v3), v);
-    const Fe x = fe_mul(fe_mul(u, v3), fe_pow(fe_mul(u, v7), kSqrtExponent.data()));
+    const Fe x = fe_mul(fe_mul(u, v3), fe_pow_p58(fe_mul(u, v7)));
     const Fe vx2 = fe_mul(v, fe_sq(x));
     if (!fe_equal(vx2, u) && !fe_equal(vx2, fe_sub(Fe{}, u))) return false;
     return !(fe_is_zero(u) && (s[31] & 0x80));
@@ -280,6 +325,29 @@ bool multiply(const std::uint8_t* k, const std::uint8_t* a, std::uint8_t* out) {
     return true;
 }
 
+// Whether a public key passes its checks (it decodes and is not of small order). The verdict
+// depends on the 32 bytes alone, and a history's versions share one key, so each thread keeps
+// the verdicts of the last few keys, matched on all their bytes.
+bool key_acceptable(const std::uint8_t* a) {
+    struct Kept {
+        std::array<std::uint8_t, 32> key{};
+        bool filled = false;
+        bool acceptable = false;
+    };
+    thread_local std::array<Kept, 4> kept{};
+    thread_local std::size_t next = 0;
+    for (const Kept& k : kept) {
+        if (k.filled && std::memcmp(k.key.data(), a, 32) == 0) return k.acceptable;
+    }
+    const bool acceptable = decodes(a) && !small_order(a);
+    Kept& slot = kept[next];
+    next = (next + 1) % kept.size();
+    std::memcpy(slot.key.data(), a, 32);
+    slot.filled = true;
+    slot.acceptable = acceptable;
+    return acceptable;
+}
+
 }  // namespace
 
 SigningKey signing_key_from_seed(std::span<const std::uint8_t, 32> seed) {
@@ -305,7 +373,7 @@ SignatureCheck ed25519_verify_strict(std::span<const std::uint8_t, 32> key, std:
     const std::uint8_t* a = key.data();
     const std::uint8_t* r = signature.data();
     const std::uint8_t* s = signature.data() + 32;
-    if (!decodes(a) || small_order(a)) return SignatureCheck::bad_key;
+    if (!key_acceptable(a)) return SignatureCheck::bad_key;
     if (!scalar_canonical(s)) return SignatureCheck::bad_signature;
     if (!decodes(r) || small_order(r)) return SignatureCheck::bad_signature;
     // Past the checks above, libsodium's verification tests the same cofactorless equation

@@ -12,11 +12,11 @@ std::size_t count_changes(std::string_view base, std::string_view proposed) {
     return diff_runs(split_lines(base), split_lines(proposed)).size();
 }
 
-Result<std::string> apply_changes(std::string_view base, std::string_view proposed,
-                                  const std::vector<std::uint64_t>& selected) {
-    const auto a = split_lines(base);
-    const auto b = split_lines(proposed);
-    const auto runs = diff_runs(a, b);
+namespace {
+
+// The changes of `runs` (the diff of a to b) taken where selected, the base kept elsewhere.
+Result<std::string> apply_runs(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b, const std::vector<DiffRun>& runs,
+                               const std::vector<std::uint64_t>& selected, std::size_t size) {
     std::vector<bool> take(runs.size(), false);
     for (std::uint64_t n : selected) {
         if (n >= runs.size()) {
@@ -26,7 +26,7 @@ Result<std::string> apply_changes(std::string_view base, std::string_view propos
         take[n] = true;
     }
     std::string out;
-    out.reserve(std::max(base.size(), proposed.size()));
+    out.reserve(size);
     bool first = true;
     auto put = [&](std::string_view line) {
         if (!first) out.push_back('\n');
@@ -48,6 +48,15 @@ Result<std::string> apply_changes(std::string_view base, std::string_view propos
     return out;
 }
 
+}  // namespace
+
+Result<std::string> apply_changes(std::string_view base, std::string_view proposed,
+                                  const std::vector<std::uint64_t>& selected) {
+    const auto a = split_lines(base);
+    const auto b = split_lines(proposed);
+    return apply_runs(a, b, diff_runs(a, b), selected, std::max(base.size(), proposed.size()));
+}
+
 namespace {
 
 bool kind_fits(How how, std::size_t n, std::size_t k, const std::vector<std::size_t>& parents) {
@@ -62,9 +71,13 @@ bool kind_fits(How how, std::size_t n, std::size_t k, const std::vector<std::siz
 
 void check_review(const Version& v, const Version& parent, std::vector<std::string>& problems) {
     const Review& r = *v.review;
-    bool holds = count_changes(parent.source, r.proposed) == r.offered;
+    // One diff of the pair serves both the count and the applying.
+    const auto a = split_lines(parent.source);
+    const auto b = split_lines(r.proposed);
+    const auto runs = diff_runs(a, b);
+    bool holds = runs.size() == r.offered;
     if (holds) {
-        auto applied = apply_changes(parent.source, r.proposed, r.accepted);
+        auto applied = apply_runs(a, b, runs, r.accepted, std::max(parent.source.size(), r.proposed.size()));
         holds = applied && *applied == v.source;
     }
     if (!holds) problems.push_back(v.id + ": its review does not give its source");

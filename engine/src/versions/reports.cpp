@@ -12,11 +12,14 @@ namespace vop::versions {
 Json log_entries(const std::vector<Version>& history) {
     std::unordered_set<std::string_view> heads;
     for (std::size_t h : history_heads(history)) heads.insert(history[h].id);
+    // The first version of each id, as find_version answers, without a search per version.
+    std::unordered_map<std::string_view, std::size_t> first_of;
+    for (std::size_t i = 0; i < history.size(); ++i) first_of.emplace(history[i].id, i);
     Json out = Json::array();
     for (const Version& v : history) {
         std::string_view base;
         if (!v.parents.empty()) {
-            if (auto p = find_version(history, v.parents[0])) base = history[*p].source;
+            if (auto p = first_of.find(v.parents[0]); p != first_of.end()) base = history[p->second].source;
         }
         std::uint64_t added = 0;
         std::uint64_t removed = 0;

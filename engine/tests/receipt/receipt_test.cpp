@@ -369,6 +369,46 @@ TEST(Ed25519Strict, WycheproofVectors) {
     EXPECT_EQ(checked, doc["numberOfTests"].get<int>());
 }
 
+// A key's checks are remembered per key: each verdict must stay with its own bytes, through
+// keys one bit apart, keys that fail their checks and more keys than are remembered at once.
+TEST(Ed25519Strict, KeyVerdictsStayWithTheirOwnKey) {
+    ASSERT_GE(sodium_init(), 0);
+    const Bytes message = {9, 8, 7};
+    struct Case {
+        Bytes key;
+        Bytes signature;
+        vop::SignatureCheck expected;
+    };
+    std::vector<Case> cases;
+    for (std::uint8_t fill = 1; fill <= 6; ++fill) {
+        const auto key = test_key(fill);
+        const auto signed_by = vop::ed25519_sign(key, message);
+        const Bytes public_key(key.public_key.begin(), key.public_key.end());
+        const Bytes signature(signed_by.begin(), signed_by.end());
+        cases.push_back({public_key, signature, vop::SignatureCheck::valid});
+        // The key with its sign bit flipped, and with one bit of y changed: each has its own
+        // verdict, whether it decodes or not.
+        for (const auto& [at, bit] : {std::pair<std::size_t, std::uint8_t>{31, 0x80}, {0, 0x01}}) {
+            Bytes other = public_key;
+            other[at] ^= bit;
+            const bool decodes = vop::ed25519_point_decodes(std::span<const std::uint8_t, 32>(other.data(), 32));
+            cases.push_back({other, signature, decodes ? vop::SignatureCheck::bad_signature : vop::SignatureCheck::bad_key});
+        }
+        cases.push_back({unhex(kIdentityHex), signature, vop::SignatureCheck::bad_key});
+        cases.push_back({Bytes(32, 0), signature, vop::SignatureCheck::bad_key});
+        cases.push_back({unhex(kYEqualsPPlusOneHex), signature, vop::SignatureCheck::bad_key});
+    }
+    // Forwards, backwards, and each case twice running.
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = round == 1 ? cases[cases.size() - 1 - i] : cases[i];
+            for (int again = 0; again < (round == 2 ? 2 : 1); ++again) {
+                EXPECT_EQ(verify(c.key, message, c.signature), c.expected) << round << " " << vop::hex_bytes(c.key);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace small_order_points {
