@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,5 +24,23 @@ inline LandscapeProgram must_read(std::string_view text) {
     if (!read) ADD_FAILURE() << "refused: " << program_error_text(read.error()) << "\n" << text;
     return read ? std::move(read).value() : LandscapeProgram{};
 }
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vop-landscape-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace vop::landscape::testing
