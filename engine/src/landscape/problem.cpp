@@ -33,4 +33,17 @@ std::int64_t LandscapeProblem::local_field(std::uint64_t i, const State& state) 
     return h;
 }
 
+std::int64_t LandscapeProblem::energy(const State& state) const {
+    std::int64_t e = 0;
+    for (std::uint64_t i = 0; i < variables; ++i) {
+        const std::int64_t si = state[i];
+        if (si == 0) continue;
+        for (std::uint64_t k = row_starts[i]; k < row_starts[i + 1]; ++k)
+            if (neighbours[k] > i) e -= (values[k] * si) * state[neighbours[k]];
+        e -= fields[i] * si;
+        e += cost;
+    }
+    return e;
+}
+
 }  // namespace vop::landscape

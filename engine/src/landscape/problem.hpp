@@ -21,6 +21,9 @@ struct LandscapeProblem {
     static LandscapeProblem from_model(const LandscapeModel& model);
     // fields[i] + sum over row i of J_ij * s_j.
     std::int64_t local_field(std::uint64_t i, const State& state) const;
+    // The energy of a state from the sparse rows, one pass, no allocation: the same integer
+    // energy_of_state gives for the model.
+    std::int64_t energy(const State& state) const;
     // Twice the number of coupled pairs: the accumulates of one sweep.
     std::uint64_t entries() const { return row_starts.empty() ? 0 : row_starts.back(); }
 };
