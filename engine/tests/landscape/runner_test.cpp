@@ -113,7 +113,7 @@ TEST(LandscapeRunner, ExamplesDocument) {
 
 TEST(LandscapeRunner, EveryExampleRunsAndReplays) {
     for (const auto& example : landscape_examples()) {
-        for (const std::string op : {"run", "replay"}) {
+        for (const std::string op : {"run", "replay", "sweep", "compare"}) {
             auto handle = MemberHandle::cpu_reference();
             const Json request = {{"protocol", "vop.rodavar.landscape/1"}, {"program", example.program}, {"seeds", 3}};
             const auto answer = run_landscape_job(handle, op, request);
