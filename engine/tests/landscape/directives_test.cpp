@@ -10,7 +10,7 @@ using testing::must_read;
 
 const char* const kBody = "vars 4\nagree 0 1\nsolve\n";
 
-struct Refusal {
+struct DirectiveRefusal {
     std::string text;
     std::optional<std::uint64_t> line;
     std::string message;
@@ -21,7 +21,7 @@ TEST(LandscapeDirectives, Refusals) {
         "is not a check this reader knows. It knows different, permutation, balance and matches.";
     std::string sixteen;
     for (int i = 0; i < 16; ++i) sixteen += "#! check matches ++++\n";
-    const std::vector<Refusal> cases = {
+    const std::vector<DirectiveRefusal> cases = {
         {"#! title\n", 1, "`#! title` needs some text after it."},
         {"\n#! zero \t\n", 2, "`#! zero` needs some text after it."},
         {"#! expect Works\n", 1, "`#! expect` takes `works` or `fails`."},
@@ -61,7 +61,7 @@ TEST(LandscapeDirectives, Refusals) {
         {"vars 3\nagree 0 1\nfrobnicate\n\n\n\n\n\n#! expect maybe\nsolve\n", 9,
          "`#! expect` takes `works` or `fails`."},
     };
-    for (const Refusal& c : cases) {
+    for (const DirectiveRefusal& c : cases) {
         const auto read = parse_landscape_program(c.text);
         ASSERT_FALSE(read.ok()) << c.text.substr(0, 80);
         EXPECT_EQ(read.error().message, c.message) << c.text.substr(0, 80);

@@ -12,11 +12,11 @@ using testing::job_of;
 using testing::Lie;
 using testing::TestMember;
 
-struct Rig {
+struct SettleRig {
     DemotionStore store{std::nullopt, [](const std::string&) {}};
     TestMember* member = nullptr;
     MemberHandle handle;
-    Rig(KernelGrade grade, Lie lie) {
+    SettleRig(KernelGrade grade, Lie lie) {
         auto owned = std::make_unique<TestMember>();
         member = owned.get();
         member->lie = lie;
@@ -58,14 +58,14 @@ TEST(LandscapeSettleRun, ChecksOfEachLie) {
          refused + "the member reported 30 accumulates and 0 draws, and 6 deterministic sweeps are 36 and none."},
     };
     for (const Case& c : cases) {
-        Rig rig(c.grade, c.lie);
+        SettleRig rig(c.grade, c.lie);
         const auto run = run_settle_on_member(job, SettleMode{10}, 1, rig.handle);
         ASSERT_FALSE(run.ok());
         EXPECT_EQ(run.error(), c.refusal);
         EXPECT_EQ(rig.handle.current_demotion().has_value(), c.grade == KernelGrade::bit_exact);
     }
     // a bit-exact kernel already demoted is not audited: its failed checks give the plain refusal
-    Rig again(KernelGrade::bit_exact, Lie::no_rest_fixed_point);
+    SettleRig again(KernelGrade::bit_exact, Lie::no_rest_fixed_point);
     *again.handle.demotion.borrow() = std::string("earlier");
     EXPECT_EQ(run_settle_on_member(job, SettleMode{10}, 1, again.handle).error(),
               refused + "the member reported a fixed point that does not rest.");
@@ -85,18 +85,18 @@ TEST(LandscapeSettleRun, SweepCountsAndEndings) {
 
 TEST(LandscapeSettleRun, AuditRecordsAndCapacity) {
     const auto job = job_of(kChain);
-    Rig honest(KernelGrade::bit_exact, Lie::none);
+    SettleRig honest(KernelGrade::bit_exact, Lie::none);
     ASSERT_TRUE(run_settle_on_member(job, SettleMode{10}, 77, honest.handle).ok());
     auto log = honest.handle.audit_log.borrow();
     ASSERT_EQ(log->size(), 1u);
     EXPECT_EQ((*log)[0].dump(), R"({"seed":"77","settle":"whole"})");
 
-    Rig limited(KernelGrade::statistical, Lie::none);
+    SettleRig limited(KernelGrade::statistical, Lie::none);
     limited.handle.capacity.sweeps = 5;
     EXPECT_EQ(run_settle_on_member(job, SettleMode{10}, 1, limited.handle).error(),
               "The host declined this job for test:liar: past its declared capacity: a settle of up to 10 sweeps, and "
               "it holds 5.");
-    Rig narrow(KernelGrade::statistical, Lie::none);
+    SettleRig narrow(KernelGrade::statistical, Lie::none);
     narrow.handle.capacity.at_zero.field = 1;
     EXPECT_EQ(run_settle_on_member(job, SettleMode{10}, 1, narrow.handle).error(),
               "The host declined this job for test:liar: past its declared capacity: a field of 3 at temperature 0, "
