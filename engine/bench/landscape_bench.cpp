@@ -64,7 +64,7 @@ void speed() {
             const auto model = random_model(n, degree, 7 + n);
             const auto problem = LandscapeProblem::from_model(model);
             std::vector<double> schedule(200);
-            for (int j = 0; j < 200; ++j) schedule[j] = 3.0 - 3.0 * j / 199.0;
+            for (int j = 0; j < 200; ++j) schedule[j] = 3.0 - 2.985 * j / 199.0;  // all above 0: sampling steps only
             const State start(n, 0);
             auto t0 = Clock::now();
             const auto answer = sample_reference(problem, start, schedule, 11);
@@ -128,16 +128,17 @@ void speed() {
     const std::string plain = "vars 3\nagree 0 1\nsolve\n";
     std::string commented = std::string(4u << 20, '#') + "\n" + plain;
     const State state{1, 1, 0};
-    double times[2];
-    for (int k = 0; k < 2; ++k) {
-        const std::string& text = k == 0 ? plain : commented;
-        const auto t0 = Clock::now();
-        const ReplayHasher hasher(text);
-        std::size_t sink = 0;
-        for (std::uint64_t seed = 0; seed < 10000; ++seed) sink += hasher.digest(seed, SettleMode{60}, state, -1).size();
-        times[k] = seconds_since(t0);
-        if (sink == 0) std::printf("?");
-    }
+    double times[2] = {1e9, 1e9};
+    for (int round = 0; round < 5; ++round)  // the best of five rounds of each
+        for (int k = 0; k < 2; ++k) {
+            const std::string& text = k == 0 ? plain : commented;
+            const auto t0 = Clock::now();
+            const ReplayHasher hasher(text);
+            std::size_t sink = 0;
+            for (std::uint64_t seed = 0; seed < 10000; ++seed) sink += hasher.digest(seed, SettleMode{60}, state, -1).size();
+            times[k] = std::min(times[k], seconds_since(t0));
+            if (sink == 0) std::printf("?");
+        }
     std::printf("  plain %.3f s  with comments %.3f s  ratio %.2f (limit 1.20)\n", times[0], times[1], times[1] / times[0]);
 }
 
