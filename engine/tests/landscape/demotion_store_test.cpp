@@ -234,5 +234,22 @@ TEST(LandscapeDemotionStore, TwoThreadsAndTwoProcesses) {
     EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"records.json", "records.json.lock"}));
 }
 
+TEST(LandscapeDemotionStore, TheProcessStoreReadsItsVariable) {
+    ScratchFolder scratch;
+    const fs::path p = scratch.path() / "records.json";
+    const pid_t child = ::fork();
+    if (child == 0) {  // a fresh process: its store is made on first use, from the variable
+        ::setenv("VOP_LANDSCAPE_DEMOTIONS", p.c_str(), 1);
+        DemotionStore& store = demotion_store();
+        const bool same = &store == &demotion_store() && store.path() == p;
+        const bool kept = !store.record_demotion("process:store ", "why", {});
+        ::_exit(same && kept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(file_map(p).count("process:store "), 1u);
+}
+
 }  // namespace
 }  // namespace vop::landscape
