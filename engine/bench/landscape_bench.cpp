@@ -1,6 +1,7 @@
 // The landscape driver: `examples` prints the examples document, `job OP < REQUEST` runs one
 // job on a CPU reference handle (unsealed), and `speed` prints each kernel's figure beside the
 // bare loop it is held to.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,16 +42,30 @@ LandscapeModel random_model(std::uint64_t n, unsigned degree, std::uint64_t seed
     return m;
 }
 
-// The same heat bath with nothing around it: same draws and cut points, no counts or checks.
+// The same heat bath with nothing around it: same draws and the same cut-point table per
+// step, no counts, no rest test.
 void bare_heat_bath(const LandscapeProblem& p, State& s, const std::vector<double>& schedule, std::uint64_t seed) {
     const std::uint64_t n = p.variables;
+    const std::int64_t reach = std::min<std::int64_t>(field_bound(p), 1024);
+    std::vector<CutPoints> table(static_cast<std::size_t>(2 * reach + 1));
+    std::vector<std::uint32_t> stamp(table.size(), 0);
     for (std::size_t t = 0; t < schedule.size(); ++t) {
         if (!(schedule[t] > 0)) continue;
         const double inv = 1.0 / schedule[t];
         for (std::uint64_t i = 0; i < n; ++i) {
             std::int64_t f = p.fields[i];
             for (std::uint64_t e = p.row_starts[i]; e < p.row_starts[i + 1]; ++e) f += p.values[e] * s[p.neighbours[e]];
-            const CutPoints c = cut_points(f, p.cost, inv);
+            CutPoints c;
+            if (f >= -reach && f <= reach) {
+                const auto k = static_cast<std::size_t>(f + reach);
+                if (stamp[k] != t + 1) {
+                    table[k] = cut_points(f, p.cost, inv);
+                    stamp[k] = static_cast<std::uint32_t>(t + 1);
+                }
+                c = table[k];
+            } else {
+                c = cut_points(f, p.cost, inv);
+            }
             const std::uint64_t r = chain_draw(seed, t * n + i + 1);
             s[i] = r < c.low ? -1 : r >= c.high ? 1 : 0;
         }
