@@ -154,6 +154,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
          exactly(R"({"error":"expected a job: {\"request\": ..., \"result\": ...}, the result carrying its receipt"})")},
         {"history", exactly(R"({"error":"bell.qasm: no such call on a history"})")},
         {"instantiate", exactly(Json{{"text", "OPENQASM 3.0;\nqubit q;\nh q;\n"}}.dump())},
+        {"landscape", exactly(R"({"error":"{} is not an operation here: run, sweep, compare and replay are"})")},
         {"layout", exactly(R"({"qubits":1,"columns":[[{"cells":[[0,"H"]],"joined":false,"op":0}]],"legend":[]})")},
         {"locks", exactly(R"({"error":"bell.qasm: no such call on the rules"})")},
         {"telemetry", exactly(R"({"error":"no telemetry call {}: record or corpus"})")},
@@ -322,6 +323,41 @@ TEST_F(Bridge, PulseSchedulesAreSealedAndTheirFailuresAreErrorObjects) {
     EXPECT_EQ(call_json("verify", payload({{"job", a.body}}))["valid"], true);
     EXPECT_EQ(call_json("pulse", payload({{"op", "Schedule"}, {"args", "{}"}})),
               Json::parse(R"({"error": "no pulse call Schedule: schedule or check [J040]"})"));
+}
+
+TEST_F(Bridge, LandscapeDocumentsAreSealed) {
+    const std::string program = "vars 3\nagree 0 1\noppose 1 2\nfield 0 1\nsolve restarts=2 steps=5\n";
+    for (const std::string op : {"run", "replay", "sweep", "compare"}) {
+        const Json request = {{"program", program}, {"seeds", 2}};
+        const Answer a = call("landscape", payload({{"op", op}, {"request", request.dump()}}));
+        EXPECT_EQ(a.status, 200) << a.body;
+        const Json answer = Json::parse(a.body);
+        ASSERT_TRUE(answer.contains("result")) << a.body;
+        EXPECT_EQ(member_names(answer), (std::vector<std::string>{"request", "result"}));
+        const auto names = member_names(answer["result"]);
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+                  (std::vector<std::string>{"engine", "schema", "receipt"}))
+            << op;
+        EXPECT_EQ(answer["result"]["schema"], "vop.rodavar.landscape/1");
+        EXPECT_EQ(call_json("verify", payload({{"job", a.body}}))["valid"], true) << op;
+    }
+    // a seed as text past 2^53 - 1 runs and seals; as a JSON integer the receipt could not bind it
+    const Answer text_seed = call("landscape", payload({{"op", "run"}, {"request", Json{{"program", program},
+                                                                                        {"seed", "18446744073709551615"}}.dump()}}));
+    ASSERT_TRUE(Json::parse(text_seed.body).contains("result")) << text_seed.body;
+    EXPECT_EQ(call_json("verify", payload({{"job", text_seed.body}}))["valid"], true);
+    EXPECT_EQ(call_json("landscape", payload({{"op", "run"}, {"request", R"({"program": "vars 1\nsolve", "seed": 9007199254740993})"}})),
+              Json({{"error", "`seed`: a whole number here must be within \u00b19007199254740991 (2^53 \u2212 1), so that "
+                              "every JSON reader reads it alike and the receipt binds it [J005]"}}));
+    EXPECT_EQ(call_json("landscape", payload({{"op", "Run"}, {"request", "{}"}})),
+              Json({{"error", "Run is not an operation here: run, sweep, compare and replay are"}}));
+    const Json not_json = call_json("landscape", payload({{"op", "run"}, {"request", "{} x"}}));
+    EXPECT_TRUE(not_json["error"].get<std::string>().starts_with("the job is not JSON: ")) << not_json.dump();
+    EXPECT_EQ(call_json("landscape", payload({{"op", "run"}, {"request", R"({"program": "vars 2\nagree 0 1\nsolve\ncost 1\n"})"}})),
+              Json({{"error", "Line 4: A statement comes after the run line, which must be last."}}));
+    EXPECT_EQ(call_json("landscape", payload({{"op", "examples"}, {"request", "{}"}})),
+              Json({{"error", "examples is not an operation here: run, sweep, compare and replay are"}}));
 }
 
 TEST_F(Bridge, ErrorCorrectionAnswersAreSealed) {

@@ -4,6 +4,7 @@
 #include "main/compile_command.hpp"
 #include "main/dispatcher.hpp"
 #include "main/estimate_command.hpp"
+#include "main/landscape_command.hpp"
 #include "main/pulse_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
@@ -31,7 +32,6 @@ constexpr const char* answers = "answer views";
 constexpr const char* convergence = "taste and convergence";
 constexpr const char* course = "guided course";
 constexpr const char* discovery = "versions, discovery and telemetry";
-constexpr const char* landscape = "energy landscape engine";
 constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
@@ -89,7 +89,7 @@ std::vector<CommandRow> build_table() {
         real("estimate_verify", P::Asynchronous, {text("body")}, estimate_verify_command, R::B),
         real("history", P::Synchronous, {caldra, text("name"), text("args")}, history_command),
         real("instantiate", P::Synchronous, {text("qasm"), text("inputs")}, instantiate_command),
-        missing("landscape", P::Asynchronous, {caldra, text("op"), text("request")}, landscape),
+        real("landscape", P::Asynchronous, {caldra, text("op"), text("request")}, landscape_command),
         real("layout", P::Synchronous, {text("qasm")}, layout_body),
         real("lint", P::Inline, {text("qasm"), optional("inputs")}, lint_command),
         real("locks", P::Synchronous, {text("name"), text("args")}, locks_command),

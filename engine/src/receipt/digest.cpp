@@ -9,6 +9,18 @@ struct Blake3::State {
 };
 
 Blake3::Blake3() : state_(std::make_unique<State>()) { blake3_hasher_init(&state_->hasher); }
+
+Blake3::Blake3(const Digest32& key) : state_(std::make_unique<State>()) {
+    blake3_hasher_init_keyed(&state_->hasher, key.data());
+}
+
+Blake3::Blake3(const Blake3& other) : state_(std::make_unique<State>(*other.state_)) {}
+
+Blake3& Blake3::operator=(const Blake3& other) {
+    if (this != &other) *state_ = *other.state_;
+    return *this;
+}
+
 Blake3::~Blake3() = default;
 
 void Blake3::update(std::span<const std::uint8_t> bytes) {

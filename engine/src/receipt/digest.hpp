@@ -16,9 +16,12 @@ using Digest32 = std::array<std::uint8_t, 32>;
 class Blake3 {
 public:
     Blake3();
+    // Keyed hashing (BLAKE3's MAC mode) under a 32-byte key.
+    explicit Blake3(const Digest32& key);
     ~Blake3();
-    Blake3(const Blake3&) = delete;
-    Blake3& operator=(const Blake3&) = delete;
+    // A copy carries the state so far: hash a common prefix once, then copy it per suffix.
+    Blake3(const Blake3& other);
+    Blake3& operator=(const Blake3& other);
 
     void update(std::span<const std::uint8_t> bytes);
     void update(std::string_view text);

@@ -1,0 +1,30 @@
+// The replay digest: one run's outcome named so that anyone holding the program, seed, run
+// mode, final state and energy can recompute it. BLAKE3 of a layout of its own that begins
+// with the protocol tag; integers little-endian.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "landscape/program/model.hpp"
+#include "landscape/program/run_mode.hpp"
+#include "receipt/digest.hpp"
+
+namespace vop::landscape {
+
+// The hasher fed the tag and program once; each digest copies it, so a job of many seeds
+// hashes a long program text only once.
+class ReplayHasher {
+public:
+    explicit ReplayHasher(std::string_view program);
+    std::string digest(std::uint64_t seed, const RunMode& mode, const State& state, std::int64_t energy) const;
+
+private:
+    Blake3 prefix_;
+};
+
+std::string replay_digest(std::string_view program, std::uint64_t seed, const RunMode& mode, const State& state,
+                          std::int64_t energy);
+
+}  // namespace vop::landscape
