@@ -45,7 +45,7 @@ std::vector<std::string> wasmq_notes(const Json& document, const Json& result) {
                 notes.push_back("the host's unsealed status says " + compact_json_text(*it) + "; the sealed result says " +
                                 compact_json_text(expected_status));
         } else if (name == "method") {
-            if (!json_values_equal(*it, sealed_method))
+            if (!json_values_identical(*it, sealed_method))
                 notes.push_back("the host's unsealed method says " + compact_json_text(*it) + "; the sealed result says " +
                                 compact_json_text(sealed_method));
         } else {
