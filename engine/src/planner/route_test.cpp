@@ -28,7 +28,6 @@ std::string contract_ceiling(const Contract& contract) { return money_text(contr
 
 std::optional<std::string> route_rejection(const Json& route, const RouteContext& context) {
     const std::string name = text_or_empty(read_member(route, "route"));
-    const bool method = name.starts_with("method:");
     const bool provider = name.starts_with("provider:");
     const Json& cls_member = read_member(route, "class");
     const std::string cls = text_or_empty(cls_member);
