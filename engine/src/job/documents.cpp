@@ -146,7 +146,7 @@ JobReport classify_job_document(const Json& document) {
     if (!receipt) {
         report.add("no_receipt");
         report.provider = verify_provider_result(*request, *result).record;
-        report.planner = compare_shadow(*result);
+        report.planner = planner_summary(*result);
         return report;
     }
 
@@ -168,7 +168,7 @@ JobReport classify_job_document(const Json& document) {
         for (const std::string& word : provider.problems) report.add(word);
         report.provider = std::move(provider.record);
         for (const std::string& word : check_planner_record(*request, unsealed)) report.add(word);
-        report.planner = compare_shadow(unsealed);
+        report.planner = planner_summary(unsealed);
     }
     if (is_wasmq_result(*result)) {
         const std::vector<std::string> problems = verify_wasmq_job(*request, *result);

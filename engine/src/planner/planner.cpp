@@ -9,6 +9,7 @@
 #include "planner/class_check.hpp"
 #include "planner/intent_memory.hpp"
 #include "planner/kept.hpp"
+#include "planner/reasoning.hpp"
 #include "planner/method_routes.hpp"
 #include "planner/target_routes.hpp"
 #include "dispatch/dispatch.hpp"
@@ -184,6 +185,17 @@ Result<PlannedRun> run_contract_job(const registry::Registry& registry, const Js
         return std::move(attached).take_error();
     }
     if (!result->is_object() || !result->contains("elapsed_ms")) planner_kept_record(request, *result, true, elapsed);
+    // What a verifier of this result would say, on a copy that the seal's kept record completes.
+    Json checked = *result;
+    if (!checked.contains("planner") || !checked["planner"].is_object() || !checked["planner"].contains("kept")) {
+        planner_kept_record(request, checked, false, 0);
+    }
+    const std::vector<std::string> problems = planner_document_problems(request, checked);
+    if (!problems.empty()) {
+        std::string words;
+        for (const std::string& word : problems) words += (words.empty() ? "" : ", ") + word;
+        return fail("internal: no receipt is given: this host's verifier would refuse its reasoning (" + words + ")");
+    }
     return PlannedRun{std::move(plan), std::move(*result)};
 }
 
