@@ -71,7 +71,7 @@ int main() {
         {"bell", Json{{"qasm", ghz(2)}, {"shots", 1000}}},
         {"ghz-20", Json{{"qasm", ghz(20)}, {"shots", 1000}}},
         {"clifford-100", Json{{"qasm", clifford(100)}, {"shots", 1000}}},
-        {"noisy-8", Json{{"qasm", ghz(8)}, {"shots", 1000}, {"noise", {{"depolarizing", 0.01}}}}},
+        {"noisy-8", Json{{"qasm", ghz(8)}, {"shots", 1000}, {"noise", {{"depolarizing_1q", 0.01}}}}},
         {"t-heavy-12", Json{{"qasm", t_heavy(12)}, {"shots", 1000}}},
     };
     const Json contract{{"exactness", "exact"}, {"deadline_seconds", 10}};
