@@ -4,16 +4,11 @@
 #include "planner/routes.hpp"
 #include "qasm/unroll/coded_message.hpp"
 #include "targets/accuracy_class.hpp"
+#include "targets/json_values.hpp"
 
 namespace vop::planner {
 
 namespace {
-
-const Json* class_member(const Json* value, const char* name) {
-    if (value == nullptr || !value->is_object()) return nullptr;
-    auto it = value->find(name);
-    return it == value->end() ? nullptr : &*it;
-}
 
 bool loosely_equal(const Json* a, const Json* b) {
     const bool a_null = a == nullptr || a->is_null();
@@ -29,10 +24,10 @@ bool loosely_equal(const Json* a, const Json* b) {
     }
     if (a->is_object() && b->is_object()) {
         for (auto it = a->begin(); it != a->end(); ++it) {
-            if (!loosely_equal(&it.value(), class_member(b, it.key().c_str()))) return false;
+            if (!loosely_equal(&it.value(), targets::json_member(b, it.key().c_str()))) return false;
         }
         for (auto it = b->begin(); it != b->end(); ++it) {
-            if (!loosely_equal(class_member(a, it.key().c_str()), &it.value())) return false;
+            if (!loosely_equal(targets::json_member(a, it.key().c_str()), &it.value())) return false;
         }
         return true;
     }
@@ -47,7 +42,7 @@ bool wanted_class_unmet(std::string_view result_class, const Json& wanted_from, 
 }
 
 Status attach_planner_record(Json& result, const Json& planner) {
-    const Json* wanted = class_member(&planner, "wanted");
+    const Json* wanted = targets::json_member(&planner, "wanted");
     if (!result.is_object() || result.contains("stopped") || wanted == nullptr || !wanted->is_string()) {
         if (result.is_object()) result["planner"] = planner;
         return {};
@@ -57,14 +52,14 @@ Status attach_planner_record(Json& result, const Json& planner) {
     const std::string cls =
         result.contains(class_path) && result.at(class_path).is_string() ? result.at(class_path).get<std::string>() : "";
     const bool approximate = result.contains(approximate_path) && result.at(approximate_path) == true;
-    const Json* from = class_member(&planner, "wanted_from");
+    const Json* from = targets::json_member(&planner, "wanted_from");
     const bool from_contract = approximate && from != nullptr && *from == "contract";
     const std::string& wanted_text = wanted->get_ref<const std::string&>();
     if (targets::class_satisfies(wanted_text, cls) && !(wanted_text == "simulated" && from_contract)) {
         result["planner"] = planner;
         return {};
     }
-    const Json* choice = class_member(&planner, "choice");
+    const Json* choice = targets::json_member(&planner, "choice");
     const std::string route = choice != nullptr && choice->is_string() ? choice->get<std::string>() : "?";
     const std::string shown = from_contract && wanted_text == "simulated" ? "an approximate simulator's" : compact_json_text(Json(cls));
     return fail(qasm::with_code("J072", "the route " + route + " gave a result of class " + shown + ", and the job wants " +
@@ -88,15 +83,15 @@ bool class_not_offered(std::string_view result_class, std::string_view method) {
 bool single_precision_method(std::string_view name) { return name == "statevector_single" || name == "cutrank_single"; }
 
 bool option_given(const Json& request, const char* name) {
-    const Json* value = class_member(class_member(&request, "options"), name);
+    const Json* value = targets::json_member(targets::json_member(&request, "options"), name);
     return value != nullptr && !value->is_null();
 }
 
 bool stable_differs(const Json& planner, const Json& recomputed) {
-    const Json* stable = class_member(&planner, "stable");
+    const Json* stable = targets::json_member(&planner, "stable");
     for (const char* name : {"routes", "digest", "choice"}) {
-        const Json* mine = class_member(stable, name);
-        const Json* theirs = class_member(&recomputed, name);
+        const Json* mine = targets::json_member(stable, name);
+        const Json* theirs = targets::json_member(&recomputed, name);
         if ((mine == nullptr) != (theirs == nullptr)) return true;
         if (mine != nullptr && *mine != *theirs) return true;
     }
@@ -104,9 +99,9 @@ bool stable_differs(const Json& planner, const Json& recomputed) {
 }
 
 bool members_agree(const Json& a, const Json& b, std::initializer_list<const char*> names) {
-    const Json* estimate = class_member(&a, "estimate");
+    const Json* estimate = targets::json_member(&a, "estimate");
     for (const char* name : names) {
-        if (!loosely_equal(class_member(estimate, name), class_member(&b, name))) return false;
+        if (!loosely_equal(targets::json_member(estimate, name), targets::json_member(&b, name))) return false;
     }
     return true;
 }
@@ -114,7 +109,7 @@ bool members_agree(const Json& a, const Json& b, std::initializer_list<const cha
 bool route_listed(const Json& routes, const Json& route) {
     if (!route.is_string() || !routes.is_array()) return false;
     for (const Json& record : routes) {
-        const Json* name = class_member(&record, "route");
+        const Json* name = targets::json_member(&record, "route");
         if (name != nullptr && name->is_string() && *name == route) return true;
     }
     return false;

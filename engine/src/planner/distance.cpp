@@ -11,6 +11,7 @@
 #include "planner/routes.hpp"
 #include "planner/shadow.hpp"
 #include "targets/accuracy_class.hpp"
+#include "targets/json_values.hpp"
 
 namespace vop::planner {
 
@@ -36,12 +37,6 @@ Json exact_figure(u128 value, u128 float_from) {
 }
 
 Json finite_number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
-const Json* distance_member(const Json* value, const char* name) {
-    if (value == nullptr || !value->is_object()) return nullptr;
-    auto it = value->find(name);
-    return it == value->end() ? nullptr : &*it;
-}
 
 bool whole_not_negative(const Json* value) {
     if (value == nullptr || !value->is_number()) return false;
@@ -124,10 +119,10 @@ std::optional<Json> compare_counts(const Json& provider, const Json& shadow, std
 }
 
 bool distance_record_matches(const Json& report, const Json& record) {
-    const Json* distance = distance_member(&report, "distance");
+    const Json* distance = targets::json_member(&report, "distance");
     for (const char* name : {"numerator", "denominator", "total_variation", "hellinger_fidelity", "sampling_tvd_bound"}) {
-        const Json* mine = distance_member(distance, name);
-        const Json* theirs = distance_member(&record, name);
+        const Json* mine = targets::json_member(distance, name);
+        const Json* theirs = targets::json_member(&record, name);
         const bool mine_number = mine != nullptr && mine->is_number();
         const bool theirs_number = theirs != nullptr && theirs->is_number();
         if (mine_number != theirs_number) return false;
@@ -139,8 +134,8 @@ bool distance_record_matches(const Json& report, const Json& record) {
 std::optional<double> route_seconds(const Json& routes, std::string_view route) {
     if (!routes.is_array()) return std::nullopt;
     for (const Json& record : routes) {
-        if (!is_text_value(distance_member(&record, "route"), route)) continue;
-        const Json* seconds = distance_member(distance_member(distance_member(&record, "price"), "time"), "seconds");
+        if (!is_text_value(targets::json_member(&record, "route"), route)) continue;
+        const Json* seconds = targets::json_member(targets::json_member(targets::json_member(&record, "price"), "time"), "seconds");
         if (seconds != nullptr && seconds->is_number()) return seconds->get<double>();
         return std::nullopt;
     }
@@ -156,7 +151,7 @@ bool has_exactly_members(const Json& value, std::initializer_list<const char*> n
 }
 
 bool counts_form_holds(const Json& report, double omitted, const Json& provider_counts) {
-    const Json* counts = distance_member(&report, "counts");
+    const Json* counts = targets::json_member(&report, "counts");
     if (counts == nullptr || !counts->is_object()) return false;
     std::size_t width = 0;
     if (provider_counts.is_object() && !provider_counts.empty()) {
@@ -171,26 +166,26 @@ bool counts_form_holds(const Json& report, double omitted, const Json& provider_
         }
     }
     if (omitted != 0) return true;
-    const Json* distinct = distance_member(&report, "distinct_outcomes");
+    const Json* distinct = targets::json_member(&report, "distinct_outcomes");
     return distinct != nullptr && distinct->is_number() && distinct->get<double>() == static_cast<double>(counts->size());
 }
 
 bool shadow_holds(const Json& request, bool sets_deadline, double deadline_seconds, const Json& planner,
                   const Json& result) {
-    const Json* plan = distance_member(&planner, "shadow");
+    const Json* plan = targets::json_member(&planner, "shadow");
     if (plan == nullptr || !plan->is_object() || !plan->contains("route")) return false;
     const Json& p = *plan;
-    const Json* found = distance_member(&result, "shadow");
+    const Json* found = targets::json_member(&result, "shadow");
     const Json report = found != nullptr ? *found : Json(nullptr);
     const bool routed = p["route"].is_string();
     std::string method;
     if (!routed) {
         if (!p["route"].is_null()) return false;
-        const Json* code = distance_member(&p, "code");
+        const Json* code = targets::json_member(&p, "code");
         if (!(is_text_value(code, "none") || is_text_value(code, "budget") || is_text_value(code, "memory"))) return false;
-        const Json* why = distance_member(&p, "why");
+        const Json* why = targets::json_member(&p, "why");
         if (why == nullptr || !why->is_string()) return false;
-        const Json* tried = distance_member(&p, "tried");
+        const Json* tried = targets::json_member(&p, "tried");
         if (tried != nullptr && !tried->is_array()) return false;
     } else {
         const std::string& route = p["route"].get_ref<const std::string&>();
@@ -198,59 +193,59 @@ bool shadow_holds(const Json& request, bool sets_deadline, double deadline_secon
         method = route.substr(7);
         double budget = 300.0;
         if (sets_deadline) {
-            const Json* choice = distance_member(&planner, "choice");
-            const Json* routes = distance_member(&planner, "routes");
+            const Json* choice = targets::json_member(&planner, "choice");
+            const Json* routes = targets::json_member(&planner, "routes");
             std::optional<double> provider_seconds;
             if (choice != nullptr && choice->is_string() && routes != nullptr) {
                 provider_seconds = route_seconds(*routes, choice->get_ref<const std::string&>());
             }
             budget = provider_seconds ? std::max(0.0, deadline_seconds - *provider_seconds) : deadline_seconds;
         }
-        const Json* cls = distance_member(&p, "class");
+        const Json* cls = targets::json_member(&p, "class");
         static constexpr const char* classes[] = {"exact", "single", "bounded", "estimate", "bit-exact", "heuristic"};
         if (!std::any_of(std::begin(classes), std::end(classes), [&](const char* c) { return is_text_value(cls, c); })) {
             return false;
         }
-        const Json* routes = distance_member(&planner, "routes");
+        const Json* routes = targets::json_member(&planner, "routes");
         const Json* listed = nullptr;
         if (routes != nullptr && routes->is_array()) {
             for (const Json& record : *routes) {
-                if (distance_member(&record, "route") != nullptr && record["route"] == p["route"]) {
+                if (targets::json_member(&record, "route") != nullptr && record["route"] == p["route"]) {
                     listed = &record;
                     break;
                 }
             }
         }
         if (listed == nullptr || !listed->contains("class") || (*listed)["class"] != *cls) return false;
-        const Json* budget_seconds = distance_member(&p, "budget_seconds");
+        const Json* budget_seconds = targets::json_member(&p, "budget_seconds");
         if (budget_seconds == nullptr || !budget_seconds->is_number() || budget_seconds->get<double>() != budget) return false;
-        const Json* price = distance_member(&p, "price");
+        const Json* price = targets::json_member(&p, "price");
         if (price == nullptr || !price->is_object() || !price_form_holds(*price, true)) return false;
-        const Json* seconds = distance_member(distance_member(price, "time"), "seconds");
+        const Json* seconds = targets::json_member(targets::json_member(price, "time"), "seconds");
         if (seconds == nullptr || !seconds->is_number() || seconds->get<double>() > budget) return false;
-        const Json* shadow_request_member = distance_member(&p, "request");
+        const Json* shadow_request_member = targets::json_member(&p, "request");
         if (shadow_request_member == nullptr ||
             !has_exactly_members(*shadow_request_member, {"qasm", "shots", "seed", "method"})) {
             return false;
         }
         const Json& r = *shadow_request_member;
-        const Json* job_qasm = distance_member(&request, "qasm");
+        const Json* job_qasm = targets::json_member(&request, "qasm");
         if (!r["qasm"].is_string() || job_qasm == nullptr || r["qasm"] != *job_qasm) return false;
-        const Json* shots = distance_member(&result, "shots");
+        const Json* shots = targets::json_member(&result, "shots");
         if (shots == nullptr || !json_values_equal(r["shots"], *shots)) return false;
         if (!is_unsigned_integer(r["seed"]) || unsigned_count_of(r["seed"]) != shadow_seed(request)) return false;
         if (!is_text_value(&r["method"], method)) return false;
     }
-    const Json* ran = distance_member(&report, "ran");
+    const Json* ran = targets::json_member(&report, "ran");
     if (ran == nullptr || !ran->is_boolean()) return false;
     if (!ran->get<bool>()) {
-        const Json* code = distance_member(&report, "code");
-        const Json* why = distance_member(&report, "why");
+        const Json* code = targets::json_member(&report, "code");
+        const Json* why = targets::json_member(&report, "why");
         if (code == nullptr || !code->is_string() || why == nullptr || !why->is_string()) return false;
         return routed ? *code == "failed" : *code == p["code"];
     }
     if (!routed) return false;
-    const Json* result_shots = distance_member(&result, "shots");
+    const Json* result_shots = targets::json_member(&result, "shots");
     std::uint64_t shots = 0;
     bool whole = false;
     if (result_shots != nullptr && result_shots->is_number()) {
@@ -264,8 +259,8 @@ bool shadow_holds(const Json& request, bool sets_deadline, double deadline_secon
             shots = static_cast<std::uint64_t>(figure);
         }
     }
-    const Json* counts = distance_member(&report, "counts");
-    const Json* omitted = distance_member(&report, "omitted_shots");
+    const Json* counts = targets::json_member(&report, "counts");
+    const Json* omitted = targets::json_member(&report, "omitted_shots");
     bool counts_agree = counts != nullptr && counts->is_object() && whole_not_negative(omitted) && whole;
     if (counts_agree) {
         u128 sum = 0;
@@ -280,15 +275,15 @@ bool shadow_holds(const Json& request, bool sets_deadline, double deadline_secon
         }
         const Json provider_counts = result.contains("counts") ? result["counts"] : Json(nullptr);
         counts_agree = counts_agree && sum + static_cast<u128>(omitted->get<double>()) == u128{shots} &&
-                       whole_not_negative(distance_member(&report, "distinct_outcomes")) &&
+                       whole_not_negative(targets::json_member(&report, "distinct_outcomes")) &&
                        counts_form_holds(report, omitted->get<double>(), provider_counts);
     }
-    const Json* result_omitted = distance_member(&result, "omitted_shots");
+    const Json* result_omitted = targets::json_member(&result, "omitted_shots");
     const bool none_missing = result_omitted != nullptr && result_omitted->is_number() &&
                               result_omitted->get<double>() == 0 && omitted != nullptr && omitted->is_number() &&
                               omitted->get<double>() == 0;
-    const Json* distance = distance_member(&report, "distance");
-    const Json* computed = distance_member(distance, "computed");
+    const Json* distance = targets::json_member(&report, "distance");
+    const Json* computed = targets::json_member(distance, "computed");
     bool distance_agrees = false;
     if (computed != nullptr && *computed == true) {
         if (whole && none_missing && counts != nullptr) {
@@ -298,10 +293,10 @@ bool shadow_holds(const Json& request, bool sets_deadline, double deadline_secon
             }
         }
     } else if (computed != nullptr && *computed == false) {
-        const Json* why = distance_member(distance, "why");
+        const Json* why = targets::json_member(distance, "why");
         distance_agrees = why != nullptr && why->is_string() && !none_missing;
     }
-    const Json* report_class = distance_member(distance_member(&report, "accuracy"), "class");
+    const Json* report_class = targets::json_member(targets::json_member(&report, "accuracy"), "class");
     if (report_class == nullptr || !report_class->is_string()) return false;
     if (const auto record = method_record(method)) {
         const auto& offered = record->accuracy_classes;
@@ -309,11 +304,11 @@ bool shadow_holds(const Json& request, bool sets_deadline, double deadline_secon
     }
     if (!targets::class_satisfies(p["class"].get<std::string>(), report_class->get<std::string>())) return false;
     if (!counts_agree || !distance_agrees) return false;
-    const Json* report_route = distance_member(&report, "route");
+    const Json* report_route = targets::json_member(&report, "route");
     if (!is_text_value(report_route, p["route"].get<std::string>())) return false;
-    const Json* report_request = distance_member(&report, "request");
+    const Json* report_request = targets::json_member(&report, "request");
     if (report_request == nullptr || !json_values_equal(*report_request, p["request"])) return false;
-    const Json* report_shots = distance_member(&report, "shots");
+    const Json* report_shots = targets::json_member(&report, "shots");
     return report_shots != nullptr && result_shots != nullptr && json_values_equal(*report_shots, *result_shots);
 }
 

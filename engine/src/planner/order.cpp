@@ -5,18 +5,13 @@
 #include <string>
 
 #include "planner/contract.hpp"
+#include "targets/json_values.hpp"
 
 namespace vop::planner {
 
 namespace {
 
 Ordering ordering_of(auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); }
-
-const Json* member_of(const Json* value, const char* name) {
-    if (value == nullptr || !value->is_object()) return nullptr;
-    auto it = value->find(name);
-    return it == value->end() ? nullptr : &*it;
-}
 
 // 0 free, 1 priced (with its amount), 2 unpriced.
 struct PriceKey {
@@ -25,10 +20,10 @@ struct PriceKey {
 };
 
 PriceKey price_key(const Json& route) {
-    const Json* money = member_of(member_of(&route, "price"), "money");
-    const Json* free = member_of(money, "free");
+    const Json* money = targets::json_member(targets::json_member(&route, "price"), "money");
+    const Json* free = targets::json_member(money, "free");
     if (free != nullptr && free->is_boolean() && free->get<bool>()) return {0, {}};
-    const Json* amount = member_of(money, "amount");
+    const Json* amount = targets::json_member(money, "amount");
     if (amount != nullptr && amount->is_string()) {
         if (auto text = decimal_amount(&amount->get_ref<const std::string&>())) return {1, std::move(*text)};
     }
@@ -36,18 +31,18 @@ PriceKey price_key(const Json& route) {
 }
 
 std::optional<double> route_millis(const Json& route) {
-    const Json* seconds = member_of(member_of(member_of(&route, "price"), "time"), "seconds");
+    const Json* seconds = targets::json_member(targets::json_member(targets::json_member(&route, "price"), "time"), "seconds");
     if (seconds == nullptr || !seconds->is_number()) return std::nullopt;
     return std::floor(seconds->get<double>() * 1000.0 + 0.5);
 }
 
 double route_memory(const Json& route) {
-    const Json* memory = member_of(member_of(&route, "price"), "memory_bytes");
+    const Json* memory = targets::json_member(targets::json_member(&route, "price"), "memory_bytes");
     return memory != nullptr && memory->is_number() ? memory->get<double>() : 0.0;
 }
 
 std::string_view text_member(const Json& route, const char* name) {
-    const Json* value = member_of(&route, name);
+    const Json* value = targets::json_member(&route, name);
     return value != nullptr && value->is_string() ? std::string_view(value->get_ref<const std::string&>())
                                                   : std::string_view();
 }
@@ -98,8 +93,8 @@ Ordering compare_routes(const Json& a, const Json& b) {
 }
 
 Ordering route_order(const Json& a, const Json& b) {
-    const int ra = method_class_rank(member_of(&a, "class"));
-    const int rb = method_class_rank(member_of(&b, "class"));
+    const int ra = method_class_rank(targets::json_member(&a, "class"));
+    const int rb = method_class_rank(targets::json_member(&b, "class"));
     if (ra != rb) return ordering_of(ra, rb);
     return compare_routes(a, b);
 }

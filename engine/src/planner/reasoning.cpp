@@ -13,16 +13,11 @@
 #include "planner/route_test.hpp"
 #include "planner/routes.hpp"
 #include "targets/accuracy_class.hpp"
+#include "targets/json_values.hpp"
 
 namespace vop::planner {
 
 namespace {
-
-const Json* reasoning_member(const Json* value, const char* name) {
-    if (value == nullptr || !value->is_object()) return nullptr;
-    auto it = value->find(name);
-    return it == value->end() ? nullptr : &*it;
-}
 
 bool null_or_absent(const Json* value) { return value == nullptr || value->is_null(); }
 
@@ -40,48 +35,48 @@ bool names_a_record(const Json& routes, const Json* value) { return value != nul
 
 bool planner_form_holds(const Json& planner) {
     if (!planner.is_object()) return false;
-    if (!is_string_equal(reasoning_member(&planner, "format"), kPlannerFormat)) return false;
-    const Json* wanted = reasoning_member(&planner, "wanted");
+    if (!is_string_equal(targets::json_member(&planner, "format"), kPlannerFormat)) return false;
+    const Json* wanted = targets::json_member(&planner, "wanted");
     if (!null_or_absent(wanted) && !wanted->is_string()) return false;
-    const Json* from = reasoning_member(&planner, "wanted_from");
+    const Json* from = targets::json_member(&planner, "wanted_from");
     if (from == nullptr) return false;
     if (from->is_null()) {
         if (!null_or_absent(wanted)) return false;
     } else if (!(*from == "auto" || *from == "named" || *from == "contract")) {
         return false;
     }
-    const Json* routes = reasoning_member(&planner, "routes");
+    const Json* routes = targets::json_member(&planner, "routes");
     if (routes == nullptr || !routes->is_array() || routes->empty()) return false;
     std::set<std::string> seen;
     for (const Json& record : *routes) {
-        const Json* route = reasoning_member(&record, "route");
+        const Json* route = targets::json_member(&record, "route");
         if (route == nullptr || !route->is_string() || !seen.insert(route->get<std::string>()).second) return false;
     }
     if (!route_records_well_formed(*routes)) return false;
-    const Json* named = reasoning_member(&planner, "named");
+    const Json* named = targets::json_member(&planner, "named");
     if (!null_or_absent(named) && !(named->is_string() && names_a_record(*routes, named))) return false;
-    const Json* question = reasoning_member(&planner, "question");
+    const Json* question = targets::json_member(&planner, "question");
     if (!(question != nullptr && (*question == "noise" || *question == "counts" || *question == "amplitudes" ||
                                   *question == "expectations"))) {
         return false;
     }
-    const Json* auto_route = reasoning_member(&planner, "auto");
+    const Json* auto_route = targets::json_member(&planner, "auto");
     if (!null_or_absent(auto_route) && !names_a_record(*routes, auto_route)) return false;
-    const Json* host = reasoning_member(&planner, "host");
-    const Json* job_bytes = reasoning_member(host, "job_bytes");
+    const Json* host = targets::json_member(&planner, "host");
+    const Json* job_bytes = targets::json_member(host, "job_bytes");
     if (job_bytes == nullptr || !job_bytes->is_number()) return false;
     const double bytes = job_bytes->get<double>();
     if (!(bytes >= 0) || std::floor(bytes) != bytes) return false;
-    const Json* providers = reasoning_member(host, "providers");
+    const Json* providers = targets::json_member(host, "providers");
     if (providers == nullptr || !providers->is_array()) return false;
     for (const Json& name : *providers) {
         if (!name.is_string()) return false;
     }
-    const Json* choice = reasoning_member(&planner, "choice");
+    const Json* choice = targets::json_member(&planner, "choice");
     if (choice == nullptr || !choice->is_string() || !names_a_record(*routes, choice)) return false;
-    const Json* why = reasoning_member(&planner, "why");
-    const Json* stable = reasoning_member(&planner, "stable");
-    const Json* kept = reasoning_member(&planner, "kept");
+    const Json* why = targets::json_member(&planner, "why");
+    const Json* stable = targets::json_member(&planner, "stable");
+    const Json* kept = targets::json_member(&planner, "kept");
     return why != nullptr && why->is_string() && stable != nullptr && stable->is_object() && kept != nullptr &&
            kept->is_object();
 }
@@ -89,7 +84,7 @@ bool planner_form_holds(const Json& planner) {
 bool provider_names_agree(const Json& planner) {
     std::vector<std::string> names;
     for (const Json& record : planner["routes"]) {
-        const Json* kind = reasoning_member(&record, "kind");
+        const Json* kind = targets::json_member(&record, "kind");
         const std::string route = record["route"].get<std::string>();
         if (kind != nullptr && *kind == "provider" && route.starts_with("provider:")) names.push_back(route.substr(9));
     }
@@ -107,12 +102,12 @@ bool auto_ranks_agree(const Json& routes, const std::string& question) {
     if (question == "counts") kind = 1;
     if (question == "expectations") kind = 2;
     for (const Json& record : routes) {
-        if (!is_string_equal(reasoning_member(&record, "kind"), "local")) continue;
+        if (!is_string_equal(targets::json_member(&record, "kind"), "local")) continue;
         const auto method = is_method_route(record["route"].get<std::string>());
         if (!method) continue;
         const auto known = method_record(method->substr(7));
         if (!known) continue;
-        const Json* rank = reasoning_member(&record, "auto_rank");
+        const Json* rank = targets::json_member(&record, "auto_rank");
         const auto expected = known->auto_ranks[static_cast<std::size_t>(kind)];
         if (expected) {
             if (rank == nullptr || !rank->is_number() || rank->get<double>() != static_cast<double>(*expected)) return false;
@@ -132,31 +127,31 @@ bool same_or_both_absent(const Json* a, const Json* b) {
 }  // namespace
 
 bool provider_price_agrees(const Json& planner, const Json& result) {
-    const Json* routes = reasoning_member(&planner, "routes");
-    const Json* choice = reasoning_member(&planner, "choice");
+    const Json* routes = targets::json_member(&planner, "routes");
+    const Json* choice = targets::json_member(&planner, "choice");
     const Json* record = nullptr;
     if (routes != nullptr && routes->is_array() && choice != nullptr) {
         for (const Json& r : *routes) {
-            const Json* route = reasoning_member(&r, "route");
+            const Json* route = targets::json_member(&r, "route");
             if (route != nullptr && *route == *choice) {
                 record = &r;
                 break;
             }
         }
     }
-    if (record == nullptr || !is_string_equal(reasoning_member(record, "kind"), "provider")) return true;
-    const Json* provider = reasoning_member(&result, "provider");
+    if (record == nullptr || !is_string_equal(targets::json_member(record, "kind"), "provider")) return true;
+    const Json* provider = targets::json_member(&result, "provider");
     for (const char* name : {"device", "provenance"}) {
-        if (record->contains(name) && !same_or_both_absent(reasoning_member(record, name), reasoning_member(provider, name))) {
+        if (record->contains(name) && !same_or_both_absent(targets::json_member(record, name), targets::json_member(provider, name))) {
             return false;
         }
     }
-    const Json* money = reasoning_member(reasoning_member(record, "price"), "money");
-    const Json* cost = reasoning_member(&result, "cost");
-    if (!same_or_both_absent(reasoning_member(cost, "free"), reasoning_member(money, "free"))) return false;
-    const Json* estimate = reasoning_member(cost, "estimate");
+    const Json* money = targets::json_member(targets::json_member(record, "price"), "money");
+    const Json* cost = targets::json_member(&result, "cost");
+    if (!same_or_both_absent(targets::json_member(cost, "free"), targets::json_member(money, "free"))) return false;
+    const Json* estimate = targets::json_member(cost, "estimate");
     for (const char* name : {"amount", "currency", "unit", "at_least"}) {
-        if (!same_or_both_absent(reasoning_member(estimate, name), reasoning_member(money, name))) return false;
+        if (!same_or_both_absent(targets::json_member(estimate, name), targets::json_member(money, name))) return false;
     }
     return true;
 }
@@ -167,17 +162,17 @@ std::vector<std::string> planner_document_problems(const Json& request, const Js
     if (!read) return {"contract_form"};
     if (!read->has_value()) {
         for (const char* member : {"planner", "shadow", "stopped"}) {
-            if (reasoning_member(&result, member) != nullptr) words.push_back(member == std::string("planner") ? "planner_form" : member);
+            if (targets::json_member(&result, member) != nullptr) words.push_back(member == std::string("planner") ? "planner_form" : member);
         }
         return words;
     }
     const Contract& contract = **read;
-    const Json* found = reasoning_member(&result, "planner");
+    const Json* found = targets::json_member(&result, "planner");
     if (found == nullptr || !planner_form_holds(*found)) return {"planner_form"};
     const Json& planner = *found;
     const Json& routes = planner["routes"];
 
-    if (!null_or_absent(reasoning_member(&request, "provider")) && contract.providers != ProvidersTerm::Allowed) {
+    if (!null_or_absent(targets::json_member(&request, "provider")) && contract.providers != ProvidersTerm::Allowed) {
         words.push_back("contract_provider");
     }
     if (!provider_names_agree(planner)) {
@@ -186,14 +181,14 @@ std::vector<std::string> planner_document_problems(const Json& request, const Js
     }
 
     std::optional<std::string> named;
-    const Json* provider = reasoning_member(&request, "provider");
-    const Json* method = reasoning_member(&request, "method");
+    const Json* provider = targets::json_member(&request, "provider");
+    const Json* method = targets::json_member(&request, "method");
     if (provider != nullptr && provider->is_string()) {
         named = "provider:" + provider->get<std::string>();
     } else if (method != nullptr && method->is_string() && *method != "auto") {
         named = "method:" + method->get<std::string>();
-    } else if (!null_or_absent(reasoning_member(&request, "target"))) {
-        const Json* stated = reasoning_member(&planner, "named");
+    } else if (!null_or_absent(targets::json_member(&request, "target"))) {
+        const Json* stated = targets::json_member(&planner, "named");
         if (stated != nullptr && stated->is_string()) named = is_method_route(stated->get<std::string>());
     }
     const std::string question = job_kind(request);
@@ -210,9 +205,9 @@ std::vector<std::string> planner_document_problems(const Json& request, const Js
         wanted = route_class(routes, *pick);
         wanted_from = "auto";
     }
-    if (!agrees_with(reasoning_member(&planner, "named"), named) || planner["question"] != question ||
-        !agrees_with(reasoning_member(&planner, "auto"), pick) || !agrees_with(reasoning_member(&planner, "wanted"), wanted) ||
-        !agrees_with(reasoning_member(&planner, "wanted_from"), wanted_from) || !auto_ranks_agree(routes, question)) {
+    if (!agrees_with(targets::json_member(&planner, "named"), named) || planner["question"] != question ||
+        !agrees_with(targets::json_member(&planner, "auto"), pick) || !agrees_with(targets::json_member(&planner, "wanted"), wanted) ||
+        !agrees_with(targets::json_member(&planner, "wanted_from"), wanted_from) || !auto_ranks_agree(routes, question)) {
         words.push_back("planner_form");
         return words;
     }
@@ -232,7 +227,7 @@ std::vector<std::string> planner_document_problems(const Json& request, const Js
             chosen = &record;
         }
         const auto code = route_rejection(record, context);
-        const Json* stated = reasoning_member(reasoning_member(&record, "rejected"), "code");
+        const Json* stated = targets::json_member(targets::json_member(&record, "rejected"), "code");
         if (code ? !is_string_equal(stated, *code) : stated != nullptr) route_fault = true;
         if (!route_class_agrees(record, request)) route_fault = true;
     }
@@ -240,9 +235,9 @@ std::vector<std::string> planner_document_problems(const Json& request, const Js
 
     const Json* best = best_route(routes, pick, context);
     std::optional<std::string> ran;
-    const Json* result_method = reasoning_member(&result, "method");
+    const Json* result_method = targets::json_member(&result, "method");
     if (result_method != nullptr && *result_method == "provider") {
-        const Json* name = reasoning_member(reasoning_member(&result, "provider"), "name");
+        const Json* name = targets::json_member(targets::json_member(&result, "provider"), "name");
         if (name != nullptr && name->is_string()) ran = "provider:" + name->get<std::string>();
     } else if (result_method != nullptr && result_method->is_string()) {
         ran = "method:" + result_method->get<std::string>();
@@ -269,18 +264,18 @@ std::vector<std::string> planner_document_problems(const Json& request, const Js
     if (const auto own = non_provider_method(result_method); own && class_not_offered(result_class, *own)) {
         class_problem = true;
     }
-    if (reasoning_member(&result, "stopped") == nullptr) {
+    if (targets::json_member(&result, "stopped") == nullptr) {
         if (class_problem) words.push_back("contract_class");
     } else if (!stopped_record_holds(contract.max_joules.has_value(), contract.max_joules.value_or(0), result)) {
         words.push_back("stopped");
     }
     if (result_method != nullptr && *result_method == "provider" &&
-        (reasoning_member(&result, "counts_source") == nullptr || reasoning_member(&result, "execution") == nullptr)) {
+        (targets::json_member(&result, "counts_source") == nullptr || targets::json_member(&result, "execution") == nullptr)) {
         words.push_back("contract_form");
     }
     const bool provider_choice = choice.size() > 8 && choice.starts_with("provider:");
-    const bool result_shadow = reasoning_member(&result, "shadow") != nullptr;
-    const bool planner_shadow = reasoning_member(&planner, "shadow") != nullptr;
+    const bool result_shadow = targets::json_member(&result, "shadow") != nullptr;
+    const bool planner_shadow = targets::json_member(&planner, "shadow") != nullptr;
     if (result_shadow != provider_choice || planner_shadow != provider_choice ||
         (provider_choice && !shadow_holds(request, contract.deadline_seconds.has_value(),
                                           contract.deadline_seconds.value_or(0), planner, result))) {
