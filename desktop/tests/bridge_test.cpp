@@ -583,6 +583,19 @@ TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
               R"(unexpected end of input; expected string literal"})");
 }
 
+// A contract plans every registered method, on the blocking pool, and answers the route chosen.
+TEST_F(Bridge, PlanJobUnderAContract) {
+    Json request = Json::parse(bell_request());
+    request["contract"] = {{"exactness", "exact"}, {"deadline_seconds", 10}};
+    Json plan = call_json("plan_job", payload({{"request", request.dump()}}));
+    EXPECT_EQ(member_names(plan), (std::vector<std::string>{"method", "why", "memory_bytes", "work", "qubits"}));
+    EXPECT_NE(plan["why"].get<std::string>().find("routes that meet the contract"), std::string::npos) << plan.dump();
+    request["contract"] = {{"speed", 1}};
+    EXPECT_EQ(call_json("plan_job", payload({{"request", request.dump()}}))["error"],
+              "contract: \"speed\" is no member of a contract: it takes exactness, max_cost, deadline_seconds, "
+              "max_joules and providers [J070]");
+}
+
 // Check 7: cancel answers at once, with or without a run in flight.
 TEST_F(Bridge, CancelALongRun) {
     EXPECT_EQ(call("cancel", "{}").body, R"({"ok":true})");

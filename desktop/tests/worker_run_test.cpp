@@ -121,6 +121,24 @@ TEST(WorkerExecutable, TheTargetExample) {
     EXPECT_LT(result["expectations"][0]["value"].get<double>(), 1.0);
 }
 
+// The example job under a contract: the planner's route runs, and its result carries the planner
+// document that chose it.
+TEST(WorkerExecutable, TheContractExample) {
+    const Json answer = Json::parse(test::worker_answer_of_file(std::string(VOP_EXAMPLES_DIR) + "/contract.json"));
+    ASSERT_TRUE(answer.contains("result")) << answer.dump();
+    const Json& planner = answer["result"]["planner"];
+    EXPECT_EQ(planner["format"], "vop.rodavar.planner/1");
+    EXPECT_EQ(planner["wanted"], "exact");
+    EXPECT_EQ(planner["choice"], "method:" + answer["plan"]["method"].get<std::string>());
+    EXPECT_TRUE(planner["why"].get<std::string>().starts_with("the cheapest of the "));
+    std::uint64_t total = 0;
+    for (const auto& [key, value] : answer["result"]["counts"].items()) {
+        EXPECT_TRUE(key == "00" || key == "11") << key;
+        total += value.get<std::uint64_t>();
+    }
+    EXPECT_EQ(total, 1000u);
+}
+
 // The example job with two intents: the worker's result carries their verdict, a proof by the
 // exact distribution and a chi-squared test of a fresh run.
 TEST(WorkerExecutable, TheIntentExample) {

@@ -1,6 +1,6 @@
 // Running, planning and cancelling jobs: a run goes to a worker child and comes back sealed
 // with the user's key; planning happens here and starts no process, on the main loop unless
-// the job names a device target (then its placement runs on the blocking pool).
+// the job names a device target or carries a contract (then it plans on the blocking pool).
 #include "main/dispatcher.hpp"
 #include "main/job_request.hpp"
 #include "main/run_in_worker.hpp"
@@ -37,13 +37,20 @@ CommandReply plan_job_command(Caldra& caldra, const CallArgs& args) {
     return {true, compact_json_text(write_plan(*plan))};
 }
 
+// A device target's placement, and a contract's planning of every registered method, go to the
+// blocking pool.
 bool plan_names_target(const CallArgs& args) {
     const std::string_view text = args.text(1);
-    if (text.find("\"target\"") == std::string_view::npos) return false;  // most plans, unread
+    const bool may_target = text.find("\"target\"") != std::string_view::npos;
+    const bool may_contract = text.find("\"contract\"") != std::string_view::npos;
+    if (!may_target && !may_contract) return false;  // most plans, unread
     auto request = read_json_text(text);
     if (!request || !request->is_object()) return false;
-    const auto it = request->find("target");
-    return it != request->end() && !it->is_null();
+    for (const char* member : {"target", "contract"}) {
+        const auto it = request->find(member);
+        if (it != request->end() && !it->is_null()) return true;
+    }
+    return false;
 }
 
 CommandReply cancel_command(Caldra& caldra, const CallArgs&) {

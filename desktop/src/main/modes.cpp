@@ -18,6 +18,7 @@
 #include "core/result.hpp"
 #include "mitigate/job_services.hpp"
 #include "pipeline/job_services.hpp"
+#include "planner/hooks.hpp"
 #include "verdict/job_services.hpp"
 
 namespace vop::desktop {
@@ -76,6 +77,7 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
     mitigate::install_job_services();
     pipeline::install_job_services();
     verdict::install_job_services();
+    planner::install_planner_hooks();
     switch (choose_mode(args)) {
         case Mode::Worker: {
             // The parent closes the stream when the whole job is written; read to its end.

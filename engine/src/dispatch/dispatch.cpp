@@ -86,11 +86,9 @@ std::vector<const Component*> components_used(const Registry& registry, const Js
     return used;
 }
 
-// What every road shares after the run: contract, verdict, stamp and the components used.
+// What every road shares after the run: verdict, stamp and the components used. A contract's
+// planner document is the job runner's to attach.
 Result<Json> close_job_result(const Json& request, Json result, bool reads_own, std::uint64_t budget) {
-    if (present(request, "contract") != nullptr) {
-        return fail(missing("a contract", "the job planner's contracts"));
-    }
     // A method that reads its own program writes its own verdict.
     const auto& judge = run::builtin_job_services().judge_result;
     if (!reads_own && judge && result.is_object()) {

@@ -45,7 +45,7 @@ std::vector<std::string> wasmq_notes(const Json& document, const Json& result) {
                 notes.push_back("the host's unsealed status says " + compact_json_text(*it) + "; the sealed result says " +
                                 compact_json_text(expected_status));
         } else if (name == "method") {
-            if (!json_values_equal(*it, sealed_method))
+            if (!json_values_identical(*it, sealed_method))
                 notes.push_back("the host's unsealed method says " + compact_json_text(*it) + "; the sealed result says " +
                                 compact_json_text(sealed_method));
         } else {
@@ -146,7 +146,7 @@ JobReport classify_job_document(const Json& document) {
     if (!receipt) {
         report.add("no_receipt");
         report.provider = verify_provider_result(*request, *result).record;
-        report.planner = compare_shadow(*result);
+        report.planner = planner_summary(*result);
         return report;
     }
 
@@ -168,7 +168,7 @@ JobReport classify_job_document(const Json& document) {
         for (const std::string& word : provider.problems) report.add(word);
         report.provider = std::move(provider.record);
         for (const std::string& word : check_planner_record(*request, unsealed)) report.add(word);
-        report.planner = compare_shadow(unsealed);
+        report.planner = planner_summary(unsealed);
     }
     if (is_wasmq_result(*result)) {
         const std::vector<std::string> problems = verify_wasmq_job(*request, *result);

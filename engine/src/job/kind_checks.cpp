@@ -2,6 +2,8 @@
 // comment at a body says which check its subsystem still has to put there.
 #include "job/kind_checks.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "job/documents.hpp"
@@ -29,19 +31,30 @@ bool is_non_negative_integer(const Json& value) {
 
 }  // namespace
 
-void planner_kept_record(const Json&, Json&, bool) {
-    // The job planner writes the record of the contract's bounds (deadline, energy, cost) here.
-    // Until it exists no run is planned under a contract, so there is nothing to record.
+PlannerHooks& installed_planner_hooks() {
+    static PlannerHooks hooks;
+    return hooks;
 }
 
-std::vector<std::string> check_planner_record(const Json&, const Json&) {
-    // The job planner's checks of the contract and its planner record ("contract_form",
-    // "planner_form", "planner_kept", "planner_route", "shadow", "stopped", ...) belong here.
-    // Until then a job with a planner record is judged by its receipt and numbers alone.
-    return {};
+void install_planner_hooks(PlannerHooks hooks) { installed_planner_hooks() = std::move(hooks); }
+
+void planner_kept_record(const Json& request, Json& result, bool planner_only) {
+    const PlannerHooks& hooks = installed_planner_hooks();
+    if (hooks.kept_record) hooks.kept_record(request, result, planner_only);
 }
 
-std::optional<Json> compare_shadow(const Json& result) {
+std::vector<std::string> check_planner_record(const Json& request, const Json& result) {
+    const PlannerHooks& hooks = installed_planner_hooks();
+    if (!hooks.check_record) return {};
+    // Each word once, in the order first given.
+    std::vector<std::string> words;
+    for (std::string& word : hooks.check_record(request, result)) {
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::optional<Json> planner_summary(const Json& result) {
     if (!json_member(result, "planner")) return std::nullopt;
     Json summary = Json::object();
     summary["choice"] = lookup(result, {"planner", "choice"});

@@ -6,6 +6,7 @@
 // and gives no record, and the comment at its body names what is missing.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ namespace vop {
 
 // ---- job planner ----
 
+// The job planner's two checks, which live above this folder: filled at start-up by the
+// planner (planner::install_planner_hooks); until then the functions below do nothing of them.
+struct PlannerHooks {
+    std::function<void(const Json& request, Json& result, bool planner_only)> kept_record;
+    std::function<std::vector<std::string>(const Json& request, const Json& result)> check_record;
+};
+void install_planner_hooks(PlannerHooks hooks);
+
 // When the request carries a contract and the result has a "planner" member, sets
 // result.planner.kept to the record of each bound the contract sets. `planner_only`: read the
 // elapsed time only from "/planner/kept/deadline/elapsed_ms", never from "elapsed_ms".
@@ -29,7 +38,7 @@ std::vector<std::string> check_planner_record(const Json& request, const Json& r
 
 // The planner summary that the `verify` answer shows as "planner", or nothing when the result
 // has no "planner" member.
-std::optional<Json> compare_shadow(const Json& result);
+std::optional<Json> planner_summary(const Json& result);
 
 // ---- provider jobs ----
 

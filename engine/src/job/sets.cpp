@@ -86,7 +86,7 @@ bool is_set_result(const Json& result) {
     return format && format->is_string() && *format == kSetFormat;
 }
 
-bool json_values_equal(const Json& a, const Json& b) {
+bool json_values_identical(const Json& a, const Json& b) {
     if (a.is_number() && b.is_number()) {
         if (a.is_number_float() != b.is_number_float()) return false;
         if (a.is_number_float()) return a.get<double>() == b.get<double>();
@@ -100,14 +100,14 @@ bool json_values_equal(const Json& a, const Json& b) {
     if (a.is_array()) {
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i)
-            if (!json_values_equal(a[i], b[i])) return false;
+            if (!json_values_identical(a[i], b[i])) return false;
         return true;
     }
     if (a.is_object()) {
         if (a.size() != b.size()) return false;
         for (auto it = a.begin(); it != a.end(); ++it) {
             const auto other = b.find(it.key());
-            if (other == b.end() || !json_values_equal(it.value(), *other)) return false;
+            if (other == b.end() || !json_values_identical(it.value(), *other)) return false;
         }
         return true;
     }
@@ -126,7 +126,7 @@ bool check_sweep_items(const Json& items, const Json& base, const Json& sweep) {
     expected.erase("qasm");
     for (const Json& item : items) {
         const auto request = request_without_program(json_member(item, "request"));
-        if (!request || !json_values_equal(*request, expected)) return false;
+        if (!request || !json_values_identical(*request, expected)) return false;
     }
     return true;
 }
@@ -141,7 +141,7 @@ bool check_program_items(const Json& items, const Json& base, const Json& progra
             for (auto it = program.begin(); it != program.end(); ++it) expected[it.key()] = it.value();
         else return false;
         const Json* request = json_member(items[i], "request");
-        if (!json_values_equal(request ? *request : Json(nullptr), expected)) return false;
+        if (!json_values_identical(request ? *request : Json(nullptr), expected)) return false;
     }
     return true;
 }

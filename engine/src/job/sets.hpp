@@ -38,6 +38,6 @@ std::optional<Digest32> decode_hash(const Json* text);
 
 // Equality of JSON values: objects by their members in any order, arrays item by item,
 // numbers by kind (integer or floating point) and value.
-bool json_values_equal(const Json& a, const Json& b);
+bool json_values_identical(const Json& a, const Json& b);
 
 }  // namespace vop

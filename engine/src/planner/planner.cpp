@@ -1,10 +1,15 @@
 #include "planner/planner.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "registry/stamp.hpp"
 #include "catalog/catalog.hpp"
+#include "planner/choice.hpp"
+#include "planner/class_check.hpp"
 #include "planner/intent_memory.hpp"
+#include "planner/kept.hpp"
+#include "planner/reasoning.hpp"
 #include "planner/method_routes.hpp"
 #include "planner/target_routes.hpp"
 #include "dispatch/dispatch.hpp"
@@ -19,10 +24,6 @@ const Json* present(const Json& request, const char* name) {
     if (!request.is_object()) return nullptr;
     auto it = request.find(name);
     return it == request.end() || it->is_null() ? nullptr : &*it;
-}
-
-std::string missing(std::string_view what, std::string_view subsystem) {
-    return std::string(what) + " needs " + std::string(subsystem) + ", which this build does not have yet";
 }
 
 // The last code in square brackets the message cites, or empty.
@@ -134,13 +135,7 @@ Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& r
         return plan;
     }
 
-    // Controlled gates may be held whole by the methods that take them so.
-    bool whole = method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
-    if (named == "exact") {
-        const Json::json_pointer controls("/options/controls");
-        whole = request.contains(controls) && request.at(controls) == "whole";
-    }
-    auto checked = run::check_job_once(request, run::builtin_job_services(), whole);
+    auto checked = run::check_job_once(request, run::builtin_job_services(), whole_gates_for(request));
     if (!checked) return std::move(checked).take_error();
     auto plan = plan_checked(registry, request, job_bytes, checked->job, checked->clifford_check);
     if (!plan) return plan;
@@ -156,12 +151,66 @@ Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& r
 Result<run::Plan> plan_request_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
                                        std::optional<run::CheckedJob>* keep) {
     if (present(request, "contract") != nullptr) {
-        return fail(missing("a job with a contract", "the job planner's contracts"));
+        auto answer = planner_choice(registry, request, PlannerHost{{}, job_bytes});
+        if (!answer) return std::move(answer).take_error();
+        if (auto* provider = std::get_if<ProviderChoice>(&answer->route)) {
+            return fail("internal: the planner chose the provider " + provider->name + " with none brought");
+        }
+        return std::get<run::Plan>(std::move(answer->route));
     }
     return plan_keeping(registry, request, job_bytes, keep);
 }
 
+std::uint64_t elapsed_millis(std::chrono::steady_clock::time_point start) {
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
+}
+
+// A job under a contract: the planner's route, run and timed, its document attached and held
+// to what a verifier of the result would check.
+Result<PlannedRun> run_contract_job(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
+    auto answer = planner_choice(registry, request, PlannerHost{{}, job_bytes});
+    if (!answer) return std::move(answer).take_error();
+    if (auto* provider = std::get_if<ProviderChoice>(&answer->route)) {
+        return fail("this job's contract is met by the provider " + provider->name +
+                    "; a host that reaches it runs it there");
+    }
+    run::Plan plan = std::get<run::Plan>(std::move(answer->route));
+    const auto start = std::chrono::steady_clock::now();
+    auto result = registry::run_job_request(request, plan, nullptr, &dispatch_roads());
+    if (!result) return std::move(result).take_error();
+    const std::uint64_t elapsed = elapsed_millis(start);
+    if (auto attached = attach_planner_record(*result, answer->document); !attached) {
+        return std::move(attached).take_error();
+    }
+    if (!result->is_object() || !result->contains("elapsed_ms")) planner_kept_record(request, *result, true, elapsed);
+    // What a verifier of this result would say, on a copy that the seal's kept record completes.
+    Json checked = *result;
+    if (!checked.contains("planner") || !checked["planner"].is_object() || !checked["planner"].contains("kept")) {
+        planner_kept_record(request, checked, false, 0);
+    }
+    const std::vector<std::string> problems = planner_document_problems(request, checked);
+    if (!problems.empty()) {
+        std::string words;
+        for (const std::string& word : problems) words += (words.empty() ? "" : ", ") + word;
+        return fail("internal: no receipt is given: this host's verifier would refuse its reasoning (" + words + ")");
+    }
+    return PlannedRun{std::move(plan), std::move(*result)};
+}
+
 }  // namespace
+
+bool whole_gates_for(const Json& request) {
+    const Json* method_member = request.is_object() && request.contains("method") ? &request["method"] : nullptr;
+    const std::string named = method_member != nullptr && method_member->is_string() ? method_member->get<std::string>() : "";
+    // Controlled gates may be held whole by the methods that take them so.
+    if (named == "exact") {
+        const Json::json_pointer controls("/options/controls");
+        return request.contains(controls) && request.at(controls) == "whole";
+    }
+    return method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
+}
 
 Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
     return plan_keeping(registry, request, job_bytes, nullptr);
@@ -174,6 +223,7 @@ Result<run::Plan> plan_request(const registry::Registry& registry, const Json& r
 Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes) {
     if (auto numbers = check_receipt_numbers(request); !numbers) return std::move(numbers).take_error();
     const registry::Registry& registry = registry::builtin_registry();
+    if (present(request, "contract") != nullptr) return run_contract_job(registry, request, job_bytes);
     // A Clifford program that streams goes straight into the tableau, never held whole.
     if (auto streamed = registry::run_streamed_clifford_job(request, job_bytes)) {
         return PlannedRun{std::move(streamed->plan), std::move(streamed->result)};

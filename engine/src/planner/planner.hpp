@@ -19,10 +19,16 @@ struct PlannedRun {
 // The plan of a request without a contract, or why no method takes it.
 Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
 
-// Plans a request: without a contract through read_plan_request.
+// Whether the program is read with controlled gates held whole: for auto, statevector, or the
+// exact method asked to with "options"."controls": "whole".
+bool whole_gates_for(const Json& request);
+
+// Plans a request: under a contract by the planner's route choice (no providers brought),
+// else through read_plan_request.
 Result<run::Plan> plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
 
-// The worker's job: numbers a receipt binds, planned, run; the plan and the job result.
+// The worker's job: numbers a receipt binds, planned, run; the plan and the job result. Under a
+// contract the run is timed and its result carries the planner's document with what it kept.
 Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes);
 
 // The plan alone, for planning without running.

@@ -44,6 +44,11 @@ inline const Json* json_member(const Json& object, const char* name) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// The same through a pointer that may be null.
+inline const Json* json_member(const Json* object, const char* name) {
+    return object == nullptr ? nullptr : json_member(*object, name);
+}
+
 inline std::string json_compact(const Json& value) { return compact_json_text(value); }
 
 }  // namespace vop::targets

@@ -139,10 +139,10 @@ TEST(JobSets, ItemWithAnErrorTakesPartThroughItsMessage) {
 }
 
 TEST(JsonValuesEqual, MemberOrderFreeNumberKindStrict) {
-    EXPECT_TRUE(vop::json_values_equal(Json::parse(R"({"a":1,"b":[2]})"), Json::parse(R"({"b":[2],"a":1})")));
-    EXPECT_FALSE(vop::json_values_equal(Json::parse("1"), Json::parse("1.0")));
-    EXPECT_FALSE(vop::json_values_equal(Json::parse("[1,2]"), Json::parse("[2,1]")));
-    EXPECT_TRUE(vop::json_values_equal(Json(-3), Json::parse("-3")));
+    EXPECT_TRUE(vop::json_values_identical(Json::parse(R"({"a":1,"b":[2]})"), Json::parse(R"({"b":[2],"a":1})")));
+    EXPECT_FALSE(vop::json_values_identical(Json::parse("1"), Json::parse("1.0")));
+    EXPECT_FALSE(vop::json_values_identical(Json::parse("[1,2]"), Json::parse("[2,1]")));
+    EXPECT_TRUE(vop::json_values_identical(Json(-3), Json::parse("-3")));
 }
 
 TEST(VerifySetDefault, ReportsWhatItCanCheck) {
