@@ -48,7 +48,11 @@ TEST(JsonAnswer, StatusAndBodyCases) {
 }
 
 TEST(JsonAnswer, InvalidUtf8BodyIsReplacedAndCutByCharacters) {
-    auto r = read_json_answer({"\xff" + std::string(500, '\xC3') , 500});
+    HttpResponse bad;
+    bad.body.assign(1, '\xff');
+    bad.body.append(500, '\xC3');
+    bad.status = 500;
+    auto r = read_json_answer(bad);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text.substr(0, 3), "\xEF\xBF\xBD");
     std::string e500;

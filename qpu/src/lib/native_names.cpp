@@ -12,29 +12,7 @@ bool holds(std::span<const std::string> names, std::initializer_list<std::string
     });
 }
 
-std::string quoted(const std::string& text) {
-    static const char* hex = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += "\\u{";
-                    if (c >= 16) out += hex[c >> 4];
-                    out += hex[c & 15];
-                    out += "}";
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
+std::string quoted(const std::string& text) { return targets::quoted_debug(text); }
 
 const char* variant_name(targets::NativeGateKind kind) {
     using K = targets::NativeGateKind;
@@ -97,16 +75,7 @@ std::string debug_form(const NativeGate& g) {
     return std::string(variant_name(g.kind)) + "(" + ops + ")";
 }
 
-std::string debug_form(const CompactCircuitError& e) {
-    using K = CompactCircuitError::Kind;
-    switch (e.kind) {
-        case K::Malformed: return "Malformed(" + quoted(e.text) + ")";
-        case K::Invalid: return "Invalid(" + quoted(e.text) + ")";
-        case K::Contract: return "Contract(" + quoted(e.text) + ")";
-        case K::TooManyQubits: return "TooManyQubits(" + n(e.qubits) + ")";
-    }
-    return quoted(e.text);
-}
+std::string debug_form(const CompactCircuitError& e) { return targets::compact_error_debug(e); }
 
 std::string debug_form(const targets::CircuitError& e) {
     using K = targets::CircuitError::Kind;
