@@ -14,6 +14,9 @@ namespace vop::qpu {
 using targets::Dyadic;
 using targets::NativeBasis;
 using targets::NativeGate;
+// A program compiled for a device; bit i measures final_layout[i], and the program's bit count
+// is final_layout's length.
+using NativeProgram = targets::NativeCircuit;
 
 // Exactly one of the four names; anything else (case, spaces) is none.
 std::optional<NativeBasis> parse_basis(std::string_view text);

@@ -86,7 +86,7 @@ std::string first_characters(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, i));
 }
 
-ProviderResult<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets) {
+ProviderOr<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets) {
     if (response.status < 200 || response.status > 299)
         return ProviderError::http(response.status, redact_then_cut(lossy_utf8(response.body), secrets));
     try {
@@ -101,7 +101,7 @@ ProviderResult<Json> read_json_answer(const HttpResponse& response, std::span<co
     }
 }
 
-ProviderResult<const Json*> answer_member(const Json& value, const std::string& key) {
+ProviderOr<const Json*> answer_member(const Json& value, const std::string& key) {
     if (value.is_object()) {
         auto it = value.find(key);
         if (it != value.end()) return &*it;
@@ -109,7 +109,7 @@ ProviderResult<const Json*> answer_member(const Json& value, const std::string& 
     return ProviderError::answer("no `" + key + "`");
 }
 
-ProviderResult<const std::string*> answer_string(const Json& value, const std::string& key) {
+ProviderOr<const std::string*> answer_string(const Json& value, const std::string& key) {
     auto member = answer_member(value, key);
     if (!member) return member.error();
     if (!member.value()->is_string()) return ProviderError::answer("`" + key + "` is not a string");
@@ -157,7 +157,7 @@ std::vector<std::uint64_t> apportion_shots(std::span<const double> weights, std:
     return counts;
 }
 
-ProviderResult<std::vector<std::uint64_t>> tally_outcomes(
+ProviderOr<std::vector<std::uint64_t>> tally_outcomes(
     unsigned bits, std::span<const std::pair<std::uint64_t, std::uint64_t>> pairs) {
     auto fail = [](std::string text) {
         targets::CircuitError e;

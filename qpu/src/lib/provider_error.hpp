@@ -51,7 +51,7 @@ struct ProviderError {
 };
 
 template <class T>
-using ProviderResult = ValueOr<T, ProviderError>;
+using ProviderOr = ValueOr<T, ProviderError>;
 using ProviderStatus = ValueOr<void, ProviderError>;
 
 // What curl gave for one request: the body before its last line feed, and the status.
@@ -70,14 +70,14 @@ std::string first_characters(std::string_view text, std::size_t count);
 
 // A status outside 200..299 fails as Http with the body, secrets taken out, cut to 400
 // characters; otherwise the body must be one JSON document.
-ProviderResult<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets = {});
-ProviderResult<const Json*> answer_member(const Json& value, const std::string& key);
-ProviderResult<const std::string*> answer_string(const Json& value, const std::string& key);
+ProviderOr<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets = {});
+ProviderOr<const Json*> answer_member(const Json& value, const std::string& key);
+ProviderOr<const std::string*> answer_string(const Json& value, const std::string& key);
 
 // Largest remainders: counts that sum to the total, ties to the lower index.
 std::vector<std::uint64_t> apportion_shots(std::span<const double> weights, std::uint64_t total);
 // The dense table of 2^bits counts, bits 1..26.
-ProviderResult<std::vector<std::uint64_t>> tally_outcomes(
+ProviderOr<std::vector<std::uint64_t>> tally_outcomes(
     unsigned bits, std::span<const std::pair<std::uint64_t, std::uint64_t>> pairs);
 
 }  // namespace vop::qpu

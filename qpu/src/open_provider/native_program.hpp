@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "lib/native_names.hpp"
 #include "lib/provider_error.hpp"
 #include "targets/native/types.hpp"
 
 namespace vop::qpu {
-
-// Bit i measures final_layout[i]; the program's bit count is final_layout's length.
-using NativeProgram = targets::NativeCircuit;
 
 inline constexpr const char* kNativeFormat = "vop.native/1";
 
