@@ -1,0 +1,36 @@
+// Running a program with piped standard streams: the whole exchange of one curl run, with
+// its answer bounded so that a program that never stops writing cannot exhaust memory.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/provider_error.hpp"
+
+namespace vop::qpu {
+
+inline constexpr std::size_t kMostAnswerBytes = std::size_t{256} << 20;
+
+// "the provider's answer passed 256 MiB, and was not read"
+ProviderError answer_too_long(std::size_t limit);
+
+// The calling process's environment with `changes` set (a value) or removed (none).
+std::vector<std::string> environment_with(const std::map<std::string, std::optional<std::string>>& changes);
+
+struct ProgramRun {
+    int exit_code = 0;  // -1 when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+// Starts `program` (searched on PATH) with `args`, writes `input` and closes its standard input,
+// reads both outputs to their ends and waits. Standard output past `limit` bytes ends the
+// program and fails with `answer_too_long`.
+ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector<std::string>& args,
+                                   const std::vector<std::string>& environment, const std::optional<std::string>& input,
+                                   std::size_t limit);
+
+}  // namespace vop::qpu
