@@ -76,6 +76,13 @@ std::string lossy_utf8(std::string_view b) {
     return out;
 }
 
+std::string trim_space(std::string_view s) {
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
 std::string first_characters(std::string_view text, std::size_t count) {
     std::size_t i = 0, seen = 0;
     while (i < text.size() && seen < count) {

@@ -48,13 +48,8 @@ std::vector<std::string> environment_with(const std::map<std::string, std::optio
     return out;
 }
 
-ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector<std::string>& args,
-                                   const std::vector<std::string>& environment, const std::optional<std::string>& input,
-                                   std::size_t limit) {
-    Pipe in, out, err;
-    if (::pipe2(in.fd, O_CLOEXEC) != 0 || ::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0)
-        return ProviderError::transport(std::strerror(errno));
-    // A program that exits before reading its input must not end this process.
+int spawn_program(int& pid, const std::vector<std::string>& words, const std::vector<std::string>& environment,
+                  int input, int output, int error) {
     static std::once_flag ignore_pipe;
     std::call_once(ignore_pipe, [] { ::signal(SIGPIPE, SIG_IGN); });
     posix_spawnattr_t attributes;
@@ -66,19 +61,34 @@ ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    if (error >= 0) posix_spawn_file_actions_adddup2(&actions, error, 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    pid_t pid = 0;
-    int started = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    pid_t child = 0;
+    int started = ::posix_spawnp(&child, words[0].c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    pid = child;
+    return started;
+}
+
+ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector<std::string>& args,
+                                   const std::vector<std::string>& environment, const std::optional<std::string>& input,
+                                   std::size_t limit) {
+    Pipe in, out, err;
+    if (::pipe2(in.fd, O_CLOEXEC) != 0 || ::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0)
+        return ProviderError::transport(std::strerror(errno));
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    pid_t pid = 0;
+    int started = spawn_program(pid, words, environment, in.fd[0], out.fd[1], err.fd[1]);
     if (started != 0) return ProviderError::transport(program + ": " + std::strerror(started));
     in.close_end(0);
     out.close_end(1);

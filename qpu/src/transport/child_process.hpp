@@ -20,6 +20,13 @@ ProviderError answer_too_long(std::size_t limit);
 // The calling process's environment with `changes` set (a value) or removed (none).
 std::vector<std::string> environment_with(const std::map<std::string, std::optional<std::string>>& changes);
 
+// Starts `words[0]` (searched on PATH) with the rest as arguments and exactly `environment`,
+// its standard streams on the given descriptors (-1 for standard error: discarded). SIGPIPE is
+// ignored here, so a write to a program that has gone fails instead of ending this process,
+// and left at its default in the program. Gives 0 or the error number.
+int spawn_program(int& pid, const std::vector<std::string>& words, const std::vector<std::string>& environment,
+                  int input, int output, int error);
+
 struct ProgramRun {
     int exit_code = 0;  // -1 when a signal ended it
     std::string out;

@@ -27,13 +27,6 @@ const char* method_name(HttpMethod m) {
     return "GET";
 }
 
-std::string trim(std::string_view s) {
-    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return std::string(s);
-}
-
 // A folder of the user's own, mode 0700, made once if missing; refused if anyone else owns it
 // or may enter it.
 ProviderOr<fs::path> private_folder(const fs::path& path) {
@@ -100,7 +93,7 @@ ProviderOr<HttpResponse> parse_curl_output(const std::string& output) {
     if (lf == std::string::npos) return ProviderError::transport("curl wrote no status");
     std::string tail = output.substr(lf + 1);
     if (lossy_utf8(tail) != tail) return ProviderError::transport("curl wrote no status");
-    std::string digits = trim(tail);
+    std::string digits = trim_space(tail);
     if (!digits.empty() && digits[0] == '+') digits.erase(0, 1);
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
         return ProviderError::transport("curl wrote no status");
@@ -139,7 +132,7 @@ ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const Http
     auto env = environment_with({{"HOME", home.string()}, {"CURL_HOME", home.string()}, {"XDG_CONFIG_HOME", home.string()}});
     auto run = run_program(transport.program, {"--config", file.string()}, env, request.body, transport.max_answer_bytes);
     if (!run) return run.error();
-    if (run.value().exit_code != 0) return ProviderError::transport("curl: " + trim(lossy_utf8(run.value().err)));
+    if (run.value().exit_code != 0) return ProviderError::transport("curl: " + trim_space(lossy_utf8(run.value().err)));
     return parse_curl_output(run.value().out);
 }
 
