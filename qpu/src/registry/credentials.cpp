@@ -51,12 +51,15 @@ std::size_t space_before(std::string_view s) {
 
 }  // namespace
 
-Status check_provider_name(const std::string& name) {
+bool is_provider_name(const std::string& name) {
     bool ok = !name.empty() && name.size() <= 63 && name[0] != '.' && name[0] != '_' && name[0] != '-';
     for (char c : name) ok = ok && name_byte(c);
-    if (ok) return {};
-    return Error{quoted_debug_text(name) +
-                 ": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit"};
+    return ok;
+}
+
+Status check_provider_name(const std::string& name) {
+    if (is_provider_name(name)) return {};
+    return Error{quoted_debug_text(name) + kProviderNameRule};
 }
 
 Result<std::optional<std::string>> FileCredentialStore::get(const std::string& name) {

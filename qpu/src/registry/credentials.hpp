@@ -12,6 +12,10 @@
 namespace vop::qpu {
 
 // 1 to 63 bytes of a-z, 0-9, '.', '_', '-', the first a letter or digit.
+bool is_provider_name(const std::string& name);
+inline constexpr const char* kProviderNameRule =
+    ": a provider's name is 1 to 63 of a-z, 0-9, '.', '_' and '-', starting with a letter or digit";
+// The name quoted in the debug form, then the rule.
 Status check_provider_name(const std::string& name);
 
 class CredentialStore {
