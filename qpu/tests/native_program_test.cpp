@@ -153,7 +153,34 @@ TEST(NativeProgramDocument, SeededProgramsReadBackEqual) {
         ASSERT_EQ(back.gates, p.gates) << round;
         ASSERT_EQ(back.final_layout, p.final_layout) << round;
         ASSERT_EQ(doc["bits"], bits);
+        auto library = read_native_document(doc);
+        ASSERT_TRUE(library) << library.error();
+        ASSERT_EQ(library.value().gates, p.gates) << round;
+        ASSERT_EQ(library.value().final_layout, p.final_layout) << round;
+        ASSERT_EQ(library.value().basis, p.basis) << round;
     }
+}
+
+TEST(NativeProgramDocument, ReadingADocumentBackNamesWhatIsWrong) {
+    auto with = [](const char* member, const char* json) {
+        Json doc = Json::parse(R"({"format": "vop.native/1", "basis": "prxcz", "bits": 2,
+            "gates": [{"gate": "prx", "qubits": [0], "turns": [[1, 2], [1, 1]]}, {"gate": "cz", "qubits": [0, 1]}],
+            "measure": [{"qubit": 1, "bit": 0}, {"qubit": 0, "bit": 1}], "qasm3": ""})");
+        if (member) doc[member] = Json::parse(json);
+        auto r = read_native_document(doc);
+        return r ? std::string("ok") : r.error();
+    };
+    EXPECT_EQ(with(nullptr, ""), "ok");
+    EXPECT_EQ(with("format", "\"vop.native/2\""), "a native program has the format vop.native/1");
+    EXPECT_EQ(with("basis", "\"Prxcz\""), "a native program's basis is rzsxxcz, prxcz, gpizz or prxrzxx");
+    EXPECT_EQ(with("bits", "65"), "a native program has 1 to 64 bits");
+    EXPECT_EQ(with("measure", R"([{"qubit": 1, "bit": 0}])"), "bit 1 measures no qubit");
+    EXPECT_EQ(with("gates", R"([{"gate": "h", "qubits": [0]}])"), "\"h\" is not a native gate");
+    EXPECT_EQ(with("gates", R"([{"gate": "cz", "qubits": [0, 70000]}])"), "70000 is not a qubit");
+    EXPECT_EQ(with("gates", R"([{"gate": "rz", "qubits": [0], "turns": [[3, 1]]}])"),
+              "[3, 1] is not m/2^k of a turn with m < 2^k, k \u2264 32");
+    EXPECT_EQ(with("gates", R"([{"gate": "prx", "qubits": [0], "turns": [[1, 1]]}])"),
+              R"({"gate":"prx","qubits":[0],"turns":[[1,1]]} has the wrong number of turns)");
 }
 
 }  // namespace

@@ -93,4 +93,68 @@ Result<std::vector<std::uint16_t>> collect_native_measurements(std::span<const s
     return out;
 }
 
+namespace {
+
+std::optional<targets::NativeGateKind> gate_kind(const std::string& name) {
+    for (int k = 0; k <= 9; ++k)
+        if (name == targets::native_gate_name(static_cast<targets::NativeGateKind>(k))) return static_cast<targets::NativeGateKind>(k);
+    return std::nullopt;
+}
+
+std::size_t turn_count(targets::NativeGateKind kind) {
+    using K = targets::NativeGateKind;
+    if (kind == K::Prx) return 2;
+    if (kind == K::Sx || kind == K::X || kind == K::Cz || kind == K::Move) return 0;
+    return 1;
+}
+
+std::vector<Json> items(const Json& v) { return v.is_array() ? std::vector<Json>(v.begin(), v.end()) : std::vector<Json>{}; }
+
+}  // namespace
+
+Result<NativeProgram> read_native_document(const Json& doc) {
+    if (!doc.is_object() || doc.value("format", Json()) != kNativeFormat) return Error{"a native program has the format vop.native/1"};
+    NativeProgram p;
+    auto basis = doc.contains("basis") && doc["basis"].is_string() ? parse_basis(doc["basis"].get<std::string>()) : std::nullopt;
+    if (!basis) return Error{"a native program's basis is rzsxxcz, prxcz, gpizz or prxrzxx"};
+    p.basis = *basis;
+    if (!doc.contains("bits") || !whole_number(doc["bits"]) || doc["bits"].get<std::uint64_t>() < 1 || doc["bits"].get<std::uint64_t>() > 64)
+        return Error{"a native program has 1 to 64 bits"};
+    const auto bits = doc["bits"].get<std::size_t>();
+    if (!doc.contains("gates") || !doc["gates"].is_array()) return Error{"a native program lists its gates"};
+    for (const auto& g : doc["gates"]) {
+        auto kind = g.is_object() && g.contains("gate") && g["gate"].is_string() ? gate_kind(g["gate"].get<std::string>()) : std::nullopt;
+        if (!kind) return Error{(g.is_object() && g.contains("gate") ? g["gate"].dump() : g.dump()) + " is not a native gate"};
+        auto places = collect_native_qubits(items(g.value("qubits", Json())));
+        if (!places) return Error{places.error()};
+        if (places.value().size() != (targets::native_gate_is_pair(*kind) ? 2u : 1u)) return Error{g.dump() + " has the wrong number of qubits"};
+        auto turns = collect_native_turns(items(g.value("turns", Json())));
+        if (!turns) return Error{turns.error()};
+        if (turns.value().size() != turn_count(*kind)) return Error{g.dump() + " has the wrong number of turns"};
+        targets::NativeGate gate;
+        gate.kind = *kind;
+        gate.a = places.value()[0];
+        if (places.value().size() > 1) gate.b = places.value()[1];
+        if (!turns.value().empty()) gate.first = turns.value()[0];
+        if (turns.value().size() > 1) gate.second = turns.value()[1];
+        p.gates.push_back(gate);
+    }
+    std::vector<std::optional<std::uint16_t>> measured(bits);
+    for (const auto& m : items(doc.value("measure", Json()))) {
+        if (!m.is_object() || !m.contains("bit") || !whole_number(m["bit"]) || m["bit"].get<std::uint64_t>() >= bits)
+            return Error{m.dump() + " is not a measurement of one of the program's bits"};
+        auto place = native_qubit_index(m.value("qubit", Json()));
+        if (!place) return Error{place.error()};
+        measured[m["bit"].get<std::size_t>()] = place.value();
+    }
+    auto layout = collect_native_measurements(measured);
+    if (!layout) return Error{layout.error()};
+    p.final_layout = std::move(layout).value();
+    auto start = collect_native_qubits(items(doc.value("layout", Json())));
+    if (!start) return Error{start.error()};
+    p.layout = start.value().empty() ? p.final_layout : start.value();
+    p.qubits = static_cast<std::uint8_t>(bits);
+    return p;
+}
+
 }  // namespace vop::qpu

@@ -27,4 +27,8 @@ Result<std::vector<std::uint16_t>> collect_native_qubits(std::span<const Json> v
 Result<std::vector<targets::Dyadic>> collect_native_turns(std::span<const Json> values);
 Result<std::vector<std::uint16_t>> collect_native_measurements(std::span<const std::optional<std::uint16_t>> places);
 
+// A "vop.native/1" document read back into a program: basis, gates and measurements (layout,
+// swaps and residual when present); each failure names what is wrong.
+Result<NativeProgram> read_native_document(const Json& document);
+
 }  // namespace vop::qpu
