@@ -37,9 +37,9 @@ TEST(NativeNames, NormalTurns) {
 TEST(NativeNames, DebugForms) {
     EXPECT_EQ(debug_form(Dyadic{1, 2}), "Dyadic { m: 1, k: 2 }");
     EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Rz, 3, 0, {1, 2}, {}}), "Rz(3, Dyadic { m: 1, k: 2 })");
-    EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Sx, 0}), "Sx(0)");
-    EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Cz, 0, 1}), "Cz(0, 1)");
-    EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Move, 4, 7}), "Move(4, 7)");
+    EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Sx, 0, 0, {}, {}}), "Sx(0)");
+    EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Cz, 0, 1, {}, {}}), "Cz(0, 1)");
+    EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Move, 4, 7, {}, {}}), "Move(4, 7)");
     EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Prx, 2, 0, {1, 1}, {3, 2}}),
               "Prx(2, Dyadic { m: 1, k: 1 }, Dyadic { m: 3, k: 2 })");
     EXPECT_EQ(debug_form(NativeGate{NativeGateKind::Xx, 1, 2, {1, 3}, {}}), "Xx(1, 2, Dyadic { m: 1, k: 3 })");

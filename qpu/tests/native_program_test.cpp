@@ -36,9 +36,9 @@ TEST(NativeProgramDocument, OneRzProgram) {
 TEST(NativeProgramDocument, GateObjectShapes) {
     EXPECT_EQ(native_gate_json({NativeGateKind::Prx, 1, 0, {1, 1}, {3, 2}}).dump(),
               R"({"gate":"prx","qubits":[1],"turns":[[1,1],[3,2]]})");
-    EXPECT_EQ(native_gate_json({NativeGateKind::Cz, 0, 1}).dump(), R"({"gate":"cz","qubits":[0,1]})");
-    EXPECT_EQ(native_gate_json({NativeGateKind::Move, 4, 7}).dump(), R"({"gate":"move","qubits":[4,7]})");
-    EXPECT_EQ(native_gate_json({NativeGateKind::Sx, 2}).dump(), R"({"gate":"sx","qubits":[2]})");
+    EXPECT_EQ(native_gate_json({NativeGateKind::Cz, 0, 1, {}, {}}).dump(), R"({"gate":"cz","qubits":[0,1]})");
+    EXPECT_EQ(native_gate_json({NativeGateKind::Move, 4, 7, {}, {}}).dump(), R"({"gate":"move","qubits":[4,7]})");
+    EXPECT_EQ(native_gate_json({NativeGateKind::Sx, 2, 0, {}, {}}).dump(), R"({"gate":"sx","qubits":[2]})");
     NativeProgram empty;
     Json doc = write_native_program(empty);
     EXPECT_EQ(doc["gates"], Json::array());
