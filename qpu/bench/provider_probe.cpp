@@ -2,12 +2,14 @@
 // store, and prints one JSON line: describe, billing, estimate FILE, submit FILE, status ID,
 // result ID FILE or cancel ID. FILE holds {"program": a vop.native/1 document, "shots",
 // "seed"}. Every operation but describe runs after one describe. A failure prints {"error"}.
+// `provider_probe bench` times the channels and the redaction against local fakes.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 
 #include "lib/redaction.hpp"
+#include "probe_bench.hpp"
 #include "open_provider/native_program.hpp"
 #include "registry/config_files.hpp"
 #include "registry/open_provider.hpp"
@@ -34,7 +36,7 @@ vop::Result<Job> read_job(const std::string& path) {
     if (!doc.is_object() || !doc.contains("program")) return vop::Error{path + ": a job file holds a \"program\""};
     auto program = read_native_document(doc["program"]);
     if (!program) return vop::Error{path + ": " + program.error()};
-    Job job{std::move(program).value()};
+    Job job{std::move(program).value(), 1024, std::nullopt};
     if (doc.contains("shots")) {
         if (!doc["shots"].is_number_unsigned() || doc["shots"] == 0) return vop::Error{path + ": \"shots\" is a whole number above 0"};
         job.shots = doc["shots"].get<std::uint64_t>();
@@ -123,6 +125,7 @@ vop::Result<Json> run(ProviderClient& client, const std::string& op, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "bench") return run_probe_bench();
     if (argc < 3) {
         std::cerr << "usage: provider_probe NAME describe|billing|estimate FILE|submit FILE|status ID|result ID FILE|cancel ID\n";
         return 2;
