@@ -194,6 +194,13 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(plan["qubits"], 2);
              EXPECT_GT(plan["memory_bytes"].get<std::uint64_t>(), 0u);
          }},
+        {"providers_list",
+         [](const std::string& body) {
+             const Json list = Json::parse(body);
+             EXPECT_EQ(member_names(list), (std::vector<std::string>{"registry", "providers"}));
+             EXPECT_TRUE(list["registry"].get<std::string>().ends_with("/vop/rodavar-providers.json"));
+             EXPECT_EQ(list["providers"], Json::array());
+         }},
         {"pulse", exactly(R"({"error":"no pulse call {}: schedule or check [J040]"})")},
         {"qec", exactly(R"({"error":"no error-correction call {}: code, decode or threshold [J009]"})")},
         {"run_job",

@@ -5,6 +5,7 @@
 #include "main/dispatcher.hpp"
 #include "main/estimate_command.hpp"
 #include "main/landscape_command.hpp"
+#include "main/provider_commands.hpp"
 #include "main/pulse_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
@@ -101,7 +102,7 @@ std::vector<CommandRow> build_table() {
         missing("provider_estimate", P::Asynchronous, {text("name"), text("request")}, providers),
         missing("provider_job", P::Asynchronous, {caldra, text("id"), boolean("cancel")}, provider_jobs),
         missing("provider_jobs", P::Inline, {}, provider_jobs),
-        missing("providers_list", P::Synchronous, {}, providers),
+        real("providers_list", P::Synchronous, {}, providers_list_command),
         real("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulse_command),
         real("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec_command),
         real("repair", P::Synchronous, {text("qasm"), text("options")}, repair_command),

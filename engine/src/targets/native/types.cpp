@@ -8,6 +8,8 @@ namespace {
 
 std::string num(std::uint64_t v) { return std::to_string(v); }
 
+}  // namespace
+
 std::string quoted_debug(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -22,8 +24,6 @@ std::string quoted_debug(const std::string& text) {
     }
     return out + "\"";
 }
-
-}  // namespace
 
 Dyadic dyadic(std::uint64_t m, std::uint8_t k) {
     if (k > 63) throw std::logic_error("a dyadic angle finer than 2^-63 of a turn");

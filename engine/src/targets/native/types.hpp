@@ -128,6 +128,9 @@ inline constexpr unsigned kMostControls = 8;
 // The most places the check simulates.
 inline constexpr unsigned kMostVerifiedPlaces = 26;
 
+// A text in double quotes, its quotes, backslashes, line feeds, returns and tabs escaped.
+std::string quoted_debug(const std::string& text);
+
 // The debug form of a circuit check's error: its variant and detail, `Invalid("...")`.
 std::string compact_error_debug(const CompactCircuitError& e);
 

@@ -1,0 +1,25 @@
+// Taking secrets out of texts before they are shown, returned or stored: each occurrence, and
+// each cut-short occurrence of at least its first 16 bytes, becomes the mark "…".
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lib/provider_error.hpp"
+
+namespace vop::qpu {
+
+inline constexpr std::string_view kSecretMark = "\xE2\x80\xA6";
+
+// Secrets under 4 bytes are never taken out.
+std::string redact_secret(std::string_view text, std::string_view secret);
+std::string redact_secrets(std::string_view text, std::span<const std::string> secrets);
+// Every text the error carries, the secret taken out; a Compile error is left as it is.
+ProviderError redact_channel_error(ProviderError error, const std::optional<std::string>& secret);
+// The whole text redacted first, then cut to 400 characters, so no part of a secret
+// straddling the cut stays in clear.
+std::string redact_then_cut(std::string_view text, std::span<const std::string> secrets);
+
+}  // namespace vop::qpu

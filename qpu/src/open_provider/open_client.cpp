@@ -1,0 +1,175 @@
+#include "open_provider/open_client.hpp"
+
+namespace vop::qpu {
+
+namespace {
+
+const char* kNoBilling = "the provider states no billing";
+const char* kMalformedBilling =
+    "the provider's billing is not free, names no unit, decimal price and currency, and does not say it sets no "
+    "price (`{\"free\": false, \"priced\": false}`)";
+const char* kPricedMixed =
+    "the provider's billing names `priced`, which only the form with no price has: `{\"free\": false, \"priced\": "
+    "false}`, and no unit, price or currency";
+
+Billing note(const char* text) {
+    Billing b;
+    b.kind = Billing::Kind::Note;
+    b.note = text;
+    return b;
+}
+
+bool nonempty_text(const Json& object, const char* key) {
+    return object.contains(key) && object[key].is_string() && !object[key].get_ref<const std::string&>().empty();
+}
+
+ProviderError result_error(const std::string& text) { return ProviderError::answer("result: " + text); }
+
+}  // namespace
+
+Billing read_open_billing(const Json& answer) {
+    if (!answer.is_object() || !answer.contains("billing")) return note(kNoBilling);
+    const Json& b = answer["billing"];
+    if (!b.is_object()) return note(kMalformedBilling);
+    if (b.contains("free") && b["free"] == true) return Billing{};
+    if (b.contains("priced")) {
+        if (b.contains("unit") || b.contains("price") || b.contains("currency")) return note(kPricedMixed);
+        if (b.contains("free") && b["free"] == false && b["priced"] == false) {
+            Billing none;
+            none.kind = Billing::Kind::NoPrice;
+            return none;
+        }
+        return note(kPricedMixed);
+    }
+    if (nonempty_text(b, "unit") && nonempty_text(b, "currency") && b.contains("price") && b["price"].is_string()) {
+        Json money = Json::object();
+        money["amount"] = b["price"];
+        money["currency"] = b["currency"];
+        if (read_money(money)) {
+            Billing priced;
+            priced.kind = Billing::Kind::Priced;
+            priced.unit = b["unit"].get<std::string>();
+            priced.price = b["price"].get<std::string>();
+            priced.currency = b["currency"].get<std::string>();
+            return priced;
+        }
+    }
+    return note(kMalformedBilling);
+}
+
+OpenClient::OpenClient(Json settings, std::unique_ptr<ByteChannel> channel) : channel_(std::move(channel)) {
+    protocol_.settings = settings.is_object() ? std::move(settings) : Json::object();
+    protocol_.channel = channel_.get();
+}
+
+ProviderOr<DeviceDescription> OpenClient::describe() {
+    auto answer = open_protocol_describe(protocol_);
+    if (!answer) return answer.error();
+    return read_describe_answer(answer.value());
+}
+
+ProviderOr<std::string> OpenClient::submit(const NativeProgram& program, std::uint64_t shots) {
+    return submit_seeded(program, shots, std::nullopt);
+}
+
+ProviderOr<std::string> OpenClient::submit_seeded(const NativeProgram& program, std::uint64_t shots,
+                                                  std::optional<std::uint64_t> seed) {
+    auto answer = open_protocol_exchange(protocol_, "submit", program_members(program, shots, seed));
+    if (!answer) return answer.error();
+    return read_submit_answer(answer.value());
+}
+
+ProviderOr<JobStatus> OpenClient::status(const std::string& job) {
+    auto answer = open_protocol_exchange(protocol_, "status", job_members(job));
+    if (!answer) return answer.error();
+    return read_status_answer(answer.value());
+}
+
+ProviderOr<ProviderResult> OpenClient::result(const std::string& job, const NativeProgram& program, std::uint64_t shots) {
+    auto read = parse_result(job, program, shots, std::nullopt);
+    if (!read) return read.error();
+    ProviderResult r = std::move(read).value();
+    r.execution.reset();
+    r.counts_source.reset();
+    return r;
+}
+
+ProviderOr<BillingStatement> OpenClient::billing() {
+    auto answer = open_protocol_describe(protocol_);
+    if (!answer) return answer.error();
+    const Json& a = answer.value();
+    BillingStatement s;
+    s.source = kOpenProtocol;
+    if (a.is_object() && a.contains("calibration") && a["calibration"].is_object() && a["calibration"].contains("id") &&
+        a["calibration"]["id"].is_string())
+        s.calibration = a["calibration"]["id"].get<std::string>();
+    s.billing = read_open_billing(a);
+    s.device = a;
+    if (a.is_object() && a.contains("billing") && a["billing"].is_object() && a["billing"].contains("free_tier"))
+        s.free_tier = a["billing"]["free_tier"];
+    return s;
+}
+
+ProviderOr<std::optional<ProviderEstimate>> OpenClient::estimate(const NativeProgram& program, std::uint64_t shots) {
+    return read_estimate_answer(open_protocol_exchange(protocol_, "estimate", program_members(program, shots, std::nullopt)));
+}
+
+ProviderStatus OpenClient::cancel(const std::string& job) {
+    return read_cancel_answer(open_protocol_exchange(protocol_, "cancel", job_members(job)));
+}
+
+bool OpenClient::can_cancel() {
+    auto answer = open_protocol_describe(protocol_);
+    if (!answer) return true;
+    const Json& a = answer.value();
+    return !(a.is_object() && a.contains("cancels") && a["cancels"] == false);
+}
+
+ProviderOr<ProviderResult> OpenClient::parse_result(const std::string& job, const NativeProgram& program, std::uint64_t,
+                                                    const std::optional<QubitNames>&) {
+    auto answer = open_protocol_exchange(protocol_, "result", job_members(job));
+    if (!answer) return answer.error();
+    const Json& a = answer.value();
+    const std::size_t bits = program.final_layout.size();
+    const Json* counts = a.contains("counts") ? &a["counts"] : nullptr;
+    if (!counts || !counts->is_object()) return result_error("`counts` is an object of bit strings");
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    for (const auto& [key, value] : counts->items()) {
+        // Bit i is the i-th character from the right, as OpenQASM writes a register.
+        if (key.size() != bits || key.find_first_not_of("01") != std::string::npos || !value.is_number_unsigned())
+            return result_error("`counts` is an object of bit strings");
+        std::uint64_t outcome = 0;
+        for (char c : key) outcome = outcome << 1 | static_cast<std::uint64_t>(c == '1');
+        pairs.emplace_back(outcome, value.get<std::uint64_t>());
+    }
+    auto table = tally_outcomes(static_cast<unsigned>(bits), pairs);
+    if (!table) return table.error();
+    ProviderResult r;
+    r.counts = std::move(table).value();
+    if (a.contains("counts_source")) {
+        const Json& source = a["counts_source"];
+        if (source != "shots" && source != "vendor_counts" && source != "probabilities")
+            return result_error("`counts_source` is shots, vendor_counts or probabilities");
+        r.counts_source = source.get<std::string>();
+    }
+    if (a.contains("calibration") && a["calibration"].is_object() && a["calibration"].contains("id") &&
+        a["calibration"]["id"].is_string())
+        r.calibration = a["calibration"]["id"].get<std::string>();
+    if (a.contains("energy") && a["energy"].is_object() && a["energy"].contains("kwh") && a["energy"]["kwh"].is_number())
+        r.energy_kwh = a["energy"]["kwh"].get<double>();
+    if (a.contains("charged")) r.charge = read_money(a["charged"]);
+    if (a.contains("execution") && a["execution"].is_object()) r.execution = a["execution"];
+    return r;
+}
+
+std::optional<Json> OpenClient::describe_answer() {
+    auto answer = open_protocol_describe(protocol_);
+    if (!answer) return std::nullopt;
+    return answer.value();
+}
+
+ProviderOr<Json> OpenClient::exchange(const std::string& op, const Json& members) {
+    return open_protocol_exchange(protocol_, op, members);
+}
+
+}  // namespace vop::qpu

@@ -1,0 +1,117 @@
+#include "registry/open_provider.hpp"
+
+#include <arpa/inet.h>
+#include <cstring>
+
+#include "open_provider/open_client.hpp"
+#include "open_provider/process_channel.hpp"
+
+namespace vop::qpu {
+
+namespace {
+
+bool reads_as_ipv4_loopback(const std::string& host) {
+    std::size_t at = 0;
+    int parts = 0, first = -1;
+    while (true) {
+        auto dot = host.find('.', at);
+        std::string part = host.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        int value = std::stoi(part);
+        if (value > 255) return false;
+        if (parts++ == 0) first = value;
+        if (dot == std::string::npos) break;
+        at = dot + 1;
+    }
+    return parts == 4 && first == 127;
+}
+
+bool reads_as_ipv6_loopback(const std::string& host) {
+    in6_addr address{};
+    return ::inet_pton(AF_INET6, host.c_str(), &address) == 1 && std::memcmp(&address, &in6addr_loopback, sizeof address) == 0;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+Error configuration(const std::string& text) { return Error{ProviderError::configuration(text).display()}; }
+
+}  // namespace
+
+std::optional<std::string> setting_or_env(const ProviderEntry& entry, const std::string& setting, const std::string& variable) {
+    if (entry.settings.contains(setting) && entry.settings[setting].is_string()) return entry.settings[setting].get<std::string>();
+    auto value = env_setting(variable);
+    if (!value) return std::nullopt;
+    return value.value();
+}
+
+bool http_endpoint_is_local(const std::string& endpoint) {
+    std::string rest = endpoint.substr(std::strlen("http://"));
+    std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string::npos) return false;
+    std::string host = authority[0] == '[' ? authority.substr(1, authority.find(']') - 1) : authority.substr(0, authority.find(':'));
+    return lower(host) == "localhost" || reads_as_ipv4_loopback(host) || reads_as_ipv6_loopback(host);
+}
+
+Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, CredentialStore& files, CredentialStore* keychain) {
+    std::optional<std::string> credential;
+    switch (entry.credential.kind) {
+        case CredentialSource::Kind::None: break;
+        case CredentialSource::Kind::Keychain: {
+            if (!keychain) return Error{entry.name + "'s credential is in the keychain, which this system's build does not reach"};
+            auto got = keychain->get(entry.name);
+            if (!got) return Error{got.error()};
+            credential = got.value();
+            break;
+        }
+        case CredentialSource::Kind::File: {
+            auto got = files.get(entry.name);
+            if (!got) return Error{got.error()};
+            credential = got.value();
+            break;
+        }
+        case CredentialSource::Kind::Env:
+            if (auto value = env_setting(entry.credential.variable)) credential = value.value();
+            break;
+    }
+    if (entry.credential.kind != CredentialSource::Kind::None && !credential && !is_open_kind(entry.kind))
+        return Error{entry.name + "'s credential, kept in " + describe_credential_source(entry.credential) +
+                     ", gives nothing: keep it again, or set what it names"};
+    OpenedProvider opened;
+    opened.name = entry.name;
+    opened.kind = entry.kind;
+    CurlTransport transport;
+    switch (entry.kind) {
+        case ProviderKind::Http: {
+            const std::string endpoint = entry.endpoint.value_or("");
+            if (endpoint.rfind("https://", 0) != 0 && endpoint.rfind("http://", 0) != 0)
+                return configuration(endpoint + ": a provider's endpoint starts with https:// or http://");
+            if (credential && endpoint.rfind("http://", 0) == 0 && !http_endpoint_is_local(endpoint))
+                return configuration(endpoint +
+                                     ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)");
+            opened.client = std::make_unique<OpenClient>(entry.settings, std::make_unique<HttpChannel>(transport, endpoint, credential));
+            break;
+        }
+        case ProviderKind::Process:
+            if (entry.command.empty() || entry.command[0].empty()) return configuration("a process provider names its program");
+            opened.client = std::make_unique<OpenClient>(entry.settings, std::make_unique<ProcessChannel>(entry.command, credential));
+            break;
+        default:
+            return Error{std::string("a ") + provider_kind_text(entry.kind) +
+                         " provider needs the cloud transports, which this build does not have yet"};
+    }
+    if (credential) opened.secrets.push_back(*credential);
+    Json record = Json::object();
+    record["kind"] = provider_kind_text(entry.kind);
+    record["endpoint"] = entry.endpoint ? Json(*entry.endpoint) : Json(nullptr);
+    record["command"] = entry.command;
+    record["settings"] = entry.settings;
+    record["credential"] = describe_credential_source(entry.credential);
+    opened.record = record.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return opened;
+}
+
+}  // namespace vop::qpu

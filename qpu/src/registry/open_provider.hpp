@@ -1,0 +1,39 @@
+// One entry of the provider list turned into a provider opened for one command's work: its
+// credential resolved, its client built, and the secrets no message about it may show.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "lib/provider_client.hpp"
+#include "registry/credentials.hpp"
+#include "registry/provider_list.hpp"
+
+namespace vop::qpu {
+
+inline constexpr std::uint64_t kProviderJobBytes = std::uint64_t{8} << 30;
+
+struct OpenedProvider {
+    std::string name;
+    std::vector<std::string> secrets;
+    std::string record;  // {"kind", "endpoint", "command", "settings", "credential"} as compact JSON
+    std::unique_ptr<ProviderClient> client;
+    std::uint64_t job_bytes = kProviderJobBytes;
+    ProviderKind kind = ProviderKind::Http;
+};
+
+// The entry's text setting (even empty), else the variable trimmed, else nothing.
+std::optional<std::string> setting_or_env(const ProviderEntry& entry, const std::string& setting, const std::string& variable);
+
+// Whether a credential may go to this http endpoint: only to this machine (localhost, 127.x.y.z,
+// ::1) and never with a user part.
+bool http_endpoint_is_local(const std::string& endpoint);
+
+// The keychain store is none in this build.
+Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, CredentialStore& files,
+                                            CredentialStore* keychain = nullptr);
+
+}  // namespace vop::qpu

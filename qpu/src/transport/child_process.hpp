@@ -1,0 +1,43 @@
+// Running a program with piped standard streams: the whole exchange of one curl run, with
+// its answer bounded so that a program that never stops writing cannot exhaust memory.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/provider_error.hpp"
+
+namespace vop::qpu {
+
+inline constexpr std::size_t kMostAnswerBytes = std::size_t{256} << 20;
+
+// "the provider's answer passed 256 MiB, and was not read"
+ProviderError answer_too_long(std::size_t limit);
+
+// The calling process's environment with `changes` set (a value) or removed (none).
+std::vector<std::string> environment_with(const std::map<std::string, std::optional<std::string>>& changes);
+
+// Starts `words[0]` (searched on PATH) with the rest as arguments and exactly `environment`,
+// its standard streams on the given descriptors (-1 for standard error: discarded). SIGPIPE is
+// ignored here, so a write to a program that has gone fails instead of ending this process,
+// and left at its default in the program. Gives 0 or the error number.
+int spawn_program(int& pid, const std::vector<std::string>& words, const std::vector<std::string>& environment,
+                  int input, int output, int error);
+
+struct ProgramRun {
+    int exit_code = 0;  // -1 when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+// Starts `program` (searched on PATH) with `args`, writes `input` and closes its standard input,
+// reads both outputs to their ends and waits. Standard output past `limit` bytes ends the
+// program and fails with `answer_too_long`.
+ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector<std::string>& args,
+                                   const std::vector<std::string>& environment, const std::optional<std::string>& input,
+                                   std::size_t limit);
+
+}  // namespace vop::qpu

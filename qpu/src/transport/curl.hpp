@@ -1,0 +1,69 @@
+// Every HTTP request of the providers: one run of the curl program per request, the request
+// written to a private configuration file, the body on curl's standard input and the status
+// after the body on its output. Also the channel that carries open-protocol messages, and its
+// HTTP form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/provider_error.hpp"
+#include "transport/child_process.hpp"
+
+namespace vop::qpu {
+
+enum class HttpMethod : std::uint8_t { Get = 0, Post = 1, Put = 2 };
+
+struct HttpRequest {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<std::string> body;
+    HttpMethod method = HttpMethod::Get;
+};
+
+HttpRequest with_header(HttpRequest request, std::string name, std::string value);
+
+struct CurlTransport {
+    std::string program = "curl";
+    std::uint32_t max_time_seconds = 120;
+    std::size_t max_answer_bytes = kMostAnswerBytes;
+};
+
+// Doubles backslashes, escapes double quotes and wraps in double quotes; NUL, LF or CR is
+// refused as "a request header holds a line break".
+ProviderOr<std::string> quote_config_value(const std::string& value);
+// The configuration text: url, request, headers, max-time, silent, show-error, globoff,
+// proto, write-out and, with a body, data-binary.
+ProviderOr<std::string> curl_config_text(const CurlTransport& transport, const HttpRequest& request);
+ProviderOr<HttpResponse> parse_curl_output(const std::string& output);
+
+// Runs curl once; any HTTP status is a success here. curl sees an empty folder of the
+// user's own as HOME, CURL_HOME and XDG_CONFIG_HOME, so no curlrc of the user's changes it.
+ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const HttpRequest& request);
+
+class ByteChannel {
+public:
+    virtual ~ByteChannel() = default;
+    virtual ProviderOr<Json> exchange(const Json& message) = 0;
+    virtual std::string locator() const = 0;
+};
+
+// POSTs each message as compact JSON with Content-Type, Accept and, with a credential,
+// Authorization; every error it gives has the credential taken out.
+class HttpChannel final : public ByteChannel {
+public:
+    HttpChannel(CurlTransport transport, std::string url, std::optional<std::string> credential)
+        : transport_(std::move(transport)), url_(std::move(url)), credential_(std::move(credential)) {}
+    ProviderOr<Json> exchange(const Json& message) override;
+    std::string locator() const override { return url_; }
+
+private:
+    CurlTransport transport_;
+    std::string url_;
+    std::optional<std::string> credential_;
+};
+
+}  // namespace vop::qpu

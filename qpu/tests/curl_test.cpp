@@ -1,0 +1,230 @@
+#include "transport/curl.hpp"
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <thread>
+
+#include "fake_programs.hpp"
+
+namespace vop::qpu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::write_text;
+
+// A curl stand-in: records its arguments, environment, configuration and input, then writes
+// the canned reply and exits with the canned status.
+class FakeCurl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto d = dir.path().string();
+        testing::write_script(dir.path() / "curl",
+            "#!/bin/sh\n"
+            "printf '%s\\n' \"$@\" > " + d + "/args\n"
+            "env > " + d + "/env\n"
+            "cat \"$2\" > " + d + "/config\n"
+            "cat > " + d + "/stdin\n"
+            "if [ -f " + d + "/endless ]; then yes aaaaaaaaaaaaaaaa; fi\n"
+            "cat " + d + "/reply\n"
+            "cat " + d + "/error >&2 2>/dev/null\n"
+            "exit $(cat " + d + "/exit)\n");
+        reply("\n200", 0);
+        transport.program = (dir.path() / "curl").string();
+    }
+    void reply(const std::string& out, int code, const std::string& err = "") {
+        write_text(dir.path() / "reply", out);
+        write_text(dir.path() / "exit", std::to_string(code));
+        write_text(dir.path() / "error", err);
+    }
+    std::string recorded(const char* name) { return read_text(dir.path() / name); }
+    testing::TempFolder dir;
+    CurlTransport transport;
+};
+
+TEST(CurlConfig, QuotingAndLines) {
+    EXPECT_EQ(quote_config_value("a\"\\c").value(), "\"a\\\"\\\\c\"");
+    for (std::string bad : {std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3)})
+        EXPECT_EQ(quote_config_value(bad).error().display(), "configuration: a request header holds a line break");
+    HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
+    CurlTransport t;
+    EXPECT_EQ(curl_config_text(t, with_header(get, "A", "b")).value(),
+              "url = \"https://h/x\"\nrequest = \"GET\"\nheader = \"A: b\"\nmax-time = 120\nsilent\nshow-error\n"
+              "globoff\nproto = \"=http,https\"\nwrite-out = \"\\n%{http_code}\"\n");
+    get.body = "";
+    get.method = HttpMethod::Put;
+    auto with_body = curl_config_text(t, get).value();
+    EXPECT_NE(with_body.find("request = \"PUT\"\n"), std::string::npos);
+    EXPECT_EQ(with_body.substr(with_body.size() - 19), "data-binary = \"@-\"\n");
+    EXPECT_EQ(std::string("write-out = \"\\n%{http_code}\"").size(), 28u);
+}
+
+TEST(CurlOutput, StatusAfterTheLastLineFeed) {
+    struct Case { std::string out; std::string want; };
+    const Case cases[] = {
+        {"\n200", "200|"},
+        {"{\"a\":1}\n200", "200|{\"a\":1}"},
+        {"body\n\n201", "201|body\n"},
+        {"x\n+404", "404|x"},
+        {"x\n 503 \n", "transport: curl wrote no status"},  // the status follows the last line feed
+        {"\n000", "transport: no response"},
+        {"200", "transport: curl wrote no status"},
+        {"\n70000", "transport: curl wrote no status"},
+        {"\n", "transport: curl wrote no status"},
+        {"\n+", "transport: curl wrote no status"},
+        {"\n-1", "transport: curl wrote no status"},
+        {"\n\xff", "transport: curl wrote no status"},
+        {"\n65535", "65535|"},
+    };
+    for (const auto& c : cases) {
+        auto r = parse_curl_output(c.out);
+        EXPECT_EQ(r ? std::to_string(r.value().status) + "|" + r.value().body : r.error().display(), c.want) << c.out;
+    }
+}
+
+TEST_F(FakeCurl, RunsWithOnlyItsConfigurationAndAPrivateHome) {
+    reply("{}\n200", 0);
+    HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
+    auto r = curl_request(transport, get);
+    ASSERT_TRUE(r) << r.error().display();
+    EXPECT_EQ(r.value().status, 200);
+    EXPECT_EQ(r.value().body, "{}");
+    auto args = recorded("args");
+    EXPECT_EQ(args.rfind("--config\n", 0), 0u);
+    auto file = args.substr(9, args.size() - 10);
+    EXPECT_EQ(fs::path(file).filename().string().rfind("vop-qpu-" + std::to_string(::getpid()) + "-", 0), 0u);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(recorded("stdin"), "");
+    EXPECT_EQ(recorded("config"), curl_config_text(transport, get).value());
+    auto env = recorded("env");
+    auto home_line = env.find("\nHOME=");
+    ASSERT_NE(home_line, std::string::npos);
+    std::string home = env.substr(home_line + 6, env.find('\n', home_line + 1) - home_line - 6);
+    EXPECT_NE(env.find("\nCURL_HOME=" + home + "\n"), std::string::npos);
+    EXPECT_NE(env.find("XDG_CONFIG_HOME=" + home + "\n"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(home.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::is_empty(home));
+}
+
+TEST_F(FakeCurl, FailuresLeaveNoConfigurationFile) {
+    reply("", 7, "  curl: (7) Failed to connect\n");
+    HttpRequest post{"https://h/x", {}, std::string("body\n"), HttpMethod::Post};
+    auto r = curl_request(transport, post);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "transport: curl: curl: (7) Failed to connect");
+    EXPECT_EQ(recorded("stdin"), "body\n");
+    auto args = recorded("args");
+    EXPECT_FALSE(fs::exists(args.substr(9, args.size() - 10)));
+    reply("no line feed", 0);
+    EXPECT_EQ(curl_request(transport, post).error().display(), "transport: curl wrote no status");
+    reply("gone\n000", 0);
+    EXPECT_EQ(curl_request(transport, post).error().display(), "transport: no response");
+    reply("err\n500", 0);
+    EXPECT_EQ(curl_request(transport, post).value().status, 500);
+
+    HttpRequest bad{"https://h/\nx", {}, std::nullopt, HttpMethod::Get};
+    fs::remove(dir.path() / "args");
+    EXPECT_EQ(curl_request(transport, bad).error().display(), "configuration: a request header holds a line break");
+    EXPECT_FALSE(fs::exists(dir.path() / "args"));
+    CurlTransport missing;
+    missing.program = (dir.path() / "no-such-curl").string();
+    EXPECT_EQ(curl_request(missing, post).error().display(),
+              "transport: " + missing.program + ": No such file or directory");
+}
+
+TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
+    write_text(dir.path() / "endless", "");
+    transport.max_answer_bytes = std::size_t{1} << 20;
+    HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
+    EXPECT_EQ(curl_request(transport, get).error().display(),
+              "transport: the provider's answer passed 1 MiB, and was not read");
+}
+
+TEST_F(FakeCurl, ChannelHeadersInOrderAndCredentialRedacted) {
+    reply("{\"ok\":true}\n200", 0);
+    HttpChannel bare(transport, "https://h/x", std::nullopt);
+    Json message = Json::object();
+    message["op"] = "describe";
+    message["settings"] = Json::object();
+    ASSERT_TRUE(bare.exchange(message));
+    auto config = recorded("config");
+    EXPECT_NE(config.find("header = \"Content-Type: application/json\"\nheader = \"Accept: application/json\"\nmax-time"),
+              std::string::npos);
+    EXPECT_EQ(recorded("stdin"), R"({"op":"describe","settings":{}})");
+    EXPECT_EQ(bare.locator(), "https://h/x");
+
+    const std::string key = "K7qPz3Lm9Xw2Rt5Yv8Nb";
+    HttpChannel keyed(transport, "https://h/x", key);
+    reply(std::string(390, 'x') + key + "\n404", 0);
+    auto r = keyed.exchange(message);
+    config = recorded("config");
+    EXPECT_NE(config.find("Accept: application/json\"\nheader = \"Authorization: Bearer " + key + "\"\nmax-time"),
+              std::string::npos);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().status, 404);
+    for (std::size_t at = 0; at + 10 <= key.size(); ++at) EXPECT_EQ(r.error().text.find(key.substr(at, 10)), std::string::npos);
+    reply("", 6, "could not resolve " + key);
+    EXPECT_EQ(keyed.exchange(message).error().display(), "transport: curl: could not resolve \xE2\x80\xA6");
+    reply("not json\n200", 0);
+    EXPECT_EQ(keyed.exchange(message).error().text.rfind("not JSON: ", 0), 0u);
+}
+
+// A real curl against a server on the loopback address.
+class LoopbackServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            ++requests;
+            last_path = req.path;
+            last_auth = req.get_header_value("Authorization");
+            from_curlrc = req.has_header("X-From-Curlrc");
+            res.set_content("{\"ok\":true}", "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        worker = std::thread([this] { server.listen_after_bind(); });
+        testing::write_text(home.path() / ".curlrc", "verbose\nheader = \"X-From-Curlrc: 1\"\n");
+        keep_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ::setenv("HOME", home.path().c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("HOME", keep_home.c_str(), 1);
+        server.stop();
+        worker.join();
+    }
+    std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    httplib::Server server;
+    std::thread worker;
+    int port = 0;
+    std::atomic<int> requests{0};
+    bool from_curlrc = false;
+    std::string last_path, last_auth, keep_home;
+    testing::TempFolder home;
+};
+
+TEST_F(LoopbackServer, OneRequestPerUrlAndNoUserCurlrc) {
+    CurlTransport t;
+    t.max_time_seconds = 30;
+    HttpChannel channel(t, url("/jobs/{a,b}[1-3]"), "secret-token-123");
+    Json message = Json::object();
+    message["op"] = "status";
+    auto r = channel.exchange(message);
+    ASSERT_TRUE(r) << r.error().display();
+    EXPECT_EQ(r.value(), Json::parse("{\"ok\":true}"));
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_EQ(last_auth, "Bearer secret-token-123");
+    EXPECT_FALSE(from_curlrc);
+    EXPECT_EQ(last_path, "/jobs/{a,b}[1-3]");
+
+    HttpChannel file(t, "file:///etc/passwd", std::nullopt);
+    auto f = file.exchange(message);
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().kind, ProviderError::Kind::Transport);
+    EXPECT_EQ(f.error().text.find("root:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vop::qpu

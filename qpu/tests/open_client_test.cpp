@@ -1,0 +1,169 @@
+#include "open_provider/open_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace vop::qpu {
+namespace {
+
+// A channel that records each message and answers from a list, shared with the test.
+struct ClientScript {
+    std::vector<Json> sent;
+    std::deque<ProviderOr<Json>> answers;
+    void answer(const std::string& json) { answers.push_back(Json::parse(json)); }
+};
+
+class RecordingChannel final : public ByteChannel {
+public:
+    explicit RecordingChannel(ClientScript& script) : script_(script) {}
+    ProviderOr<Json> exchange(const Json& message) override {
+        script_.sent.push_back(message);
+        if (script_.answers.empty()) return ProviderError::transport("no answer scripted");
+        auto a = std::move(script_.answers.front());
+        script_.answers.pop_front();
+        return a;
+    }
+    std::string locator() const override { return "recording"; }
+
+private:
+    ClientScript& script_;
+};
+
+std::unique_ptr<OpenClient> client_over(ClientScript& script) {
+    return std::make_unique<OpenClient>(Json::object(), std::make_unique<RecordingChannel>(script));
+}
+
+const char* kDescribe = R"({"ok": true, "qubits": 2, "native_gates": ["rz", "sx", "x", "cz"], "connectivity": "all",
+  "provenance": "silicon", "calibration": {"id": "cal-9"}, "billing": {"free": true, "price": "x", "free_tier": {"shots": 10}}})";
+
+TEST(OpenClientDescribe, AskedOnceAndSharedByBillingAndCancel) {
+    ClientScript script;
+    auto client = client_over(script);
+    script.answers.push_back(ProviderError::transport("down"));
+    EXPECT_TRUE(client->can_cancel());
+    script.answer(kDescribe);
+    auto d = client->describe();
+    ASSERT_TRUE(d) << d.error().display();
+    EXPECT_EQ(d.value().device, "provider:device");
+    ASSERT_TRUE(client->describe());
+    auto b = client->billing();
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(client->can_cancel());
+    EXPECT_EQ(script.sent.size(), 2u);
+    EXPECT_EQ(b.value().source, "vop.rodavar.provider/1");
+    EXPECT_EQ(b.value().calibration, "cal-9");
+    EXPECT_EQ(b.value().billing.kind, Billing::Kind::Free);
+    EXPECT_EQ(b.value().free_tier, Json::parse(R"({"shots": 10})"));
+    EXPECT_EQ(b.value().device["qubits"], 2);
+    EXPECT_FALSE(client->execution(NativeProgram{}));
+    EXPECT_FALSE(client->qubit_names(NativeProgram{}).value());
+}
+
+TEST(OpenClientBilling, FormsAndNotes) {
+    const std::string a = "the provider states no billing";
+    const std::string b = "the provider's billing is not free, names no unit, decimal price and currency, and does not say "
+                          "it sets no price (`{\"free\": false, \"priced\": false}`)";
+    const std::string c = "the provider's billing names `priced`, which only the form with no price has: `{\"free\": false, "
+                          "\"priced\": false}`, and no unit, price or currency";
+    struct Case { std::string answer; std::string want; };
+    const Case cases[] = {
+        {R"({})", a},
+        {R"([])", a},
+        {R"({"billing": 3})", b},
+        {R"({"billing": {"free": true, "price": "x"}})", "free"},
+        {R"({"billing": {"free": false, "priced": false}})", "no price"},
+        {R"({"billing": {"priced": false}})", c},
+        {R"({"billing": {"free": false, "priced": true}})", c},
+        {R"({"billing": {"free": false, "priced": false, "unit": "shot"}})", c},
+        {R"({"billing": {"unit": "shot", "price": "0.0003", "currency": "USD"}})", "shot 0.0003 USD"},
+        {R"({"billing": {"unit": "shot", "price": "3", "currency": "USD"}})", "shot 3 USD"},
+        {R"({"billing": {"unit": "shot", "price": "1.", "currency": "USD"}})", b},
+        {R"({"billing": {"unit": "shot", "price": ".5", "currency": "USD"}})", b},
+        {R"({"billing": {"unit": "shot", "price": "1e-3", "currency": "USD"}})", b},
+        {R"({"billing": {"unit": "", "price": "1", "currency": "USD"}})", b},
+    };
+    for (const auto& k : cases) {
+        Billing got = read_open_billing(Json::parse(k.answer));
+        std::string text = got.kind == Billing::Kind::Free      ? "free"
+                           : got.kind == Billing::Kind::NoPrice ? "no price"
+                           : got.kind == Billing::Kind::Priced  ? got.unit + " " + got.price + " " + got.currency
+                                                                : got.note;
+        EXPECT_EQ(text, k.want) << k.answer;
+    }
+}
+
+TEST(OpenClientCancel, CancelsMember) {
+    for (auto [cancels, want] : {std::pair{R"(, "cancels": false)", false}, std::pair{R"(, "cancels": "no")", true},
+                                 std::pair{"", true}}) {
+        ClientScript script;
+        auto client = client_over(script);
+        script.answer(std::string(R"({"ok": true)") + cancels + "}");
+        EXPECT_EQ(client->can_cancel(), want) << cancels;
+    }
+}
+
+TEST(OpenClientJobs, SubmitEstimateStatusResult) {
+    ClientScript script;
+    auto client = client_over(script);
+    NativeProgram p;
+    p.final_layout = {0, 1};
+    script.answer(R"({"ok": true, "job": "j1"})");
+    EXPECT_EQ(client->submit_seeded(p, 100, 7).value(), "j1");
+    std::vector<std::string> names;
+    for (auto& [k, v] : script.sent.back().items()) names.push_back(k);
+    EXPECT_EQ(names, (std::vector<std::string>{"protocol", "op", "program", "shots", "seed"}));
+    EXPECT_EQ(script.sent.back()["seed"], 7);
+    script.answer(R"({"ok": true, "job": "j2"})");
+    EXPECT_EQ(client->submit(p, 100).value(), "j2");
+    EXPECT_FALSE(script.sent.back().contains("seed"));
+
+    script.answer(R"({"ok": true, "free": true})");
+    auto free = client->estimate(p, 10).value();
+    ASSERT_TRUE(free);
+    EXPECT_TRUE(free->free);
+    EXPECT_FALSE(free->money || free->seconds || free->unit || free->note || free->at_least);
+    script.answer(R"({"ok": true, "free": false, "amount": "2.50", "currency": "USD", "at_least": true, "seconds": -1})");
+    auto priced = client->estimate(p, 10).value();
+    EXPECT_EQ(priced->money->amount, "2.50");
+    EXPECT_EQ(priced->money->currency, "USD");
+    EXPECT_TRUE(priced->at_least);
+    EXPECT_FALSE(priced->seconds);
+    script.answer(R"({"ok": true, "free": false})");
+    EXPECT_EQ(client->estimate(p, 10).error().display(),
+              "unexpected answer: estimate: a job that is not free has a decimal `amount` and a `currency`");
+
+    script.answer(R"({"ok": true, "status": "failed", "reason": "cold"})");
+    auto ended = client->status("j1").value();
+    EXPECT_EQ(ended.kind, JobStatus::Kind::Ended);
+    EXPECT_EQ(ended.reason, "cold");
+    EXPECT_EQ(script.sent.back()["job"], "j1");
+
+    script.answer(R"({"ok": true, "counts": {"01": 3, "10": 5}, "counts_source": "shots", "calibration": {"id": "c"},
+                      "energy": {"kwh": 0.5}, "charged": {"amount": "1", "currency": "EUR"}, "execution": {"note": "n"}})");
+    auto r = client->parse_result("j1", p, 8, std::nullopt).value();
+    EXPECT_EQ(r.counts, (std::vector<std::uint64_t>{0, 3, 5, 0}));
+    EXPECT_EQ(r.counts_source, "shots");
+    EXPECT_EQ(r.calibration, "c");
+    EXPECT_EQ(r.energy_kwh, 0.5);
+    EXPECT_EQ(r.charge->amount, "1");
+    script.answer(R"({"ok": true, "counts": {"01": 3}, "counts_source": "shots", "execution": {}})");
+    auto plain = client->result("j1", p, 3).value();
+    EXPECT_FALSE(plain.counts_source);
+    EXPECT_FALSE(plain.execution);
+    script.answer(R"({"ok": true, "counts": {"012": 3}})");
+    EXPECT_EQ(client->parse_result("j1", p, 3, std::nullopt).error().display(),
+              "unexpected answer: result: `counts` is an object of bit strings");
+    script.answer(R"({"ok": true, "counts": {}, "counts_source": "guess"})");
+    EXPECT_EQ(client->parse_result("j1", p, 3, std::nullopt).error().display(),
+              "unexpected answer: result: `counts_source` is shots, vendor_counts or probabilities");
+
+    script.answer(R"({"ok": false, "error": {"code": "unsupported", "message": "no"}})");
+    EXPECT_EQ(client->cancel("j1").error().display(), "unsupported: no");
+    script.answer(R"({"ok": true, "anything": 1})");
+    EXPECT_EQ(client->exchange("ping", Json::object()).value()["anything"], 1);
+    EXPECT_EQ(script.sent.back()["op"], "ping");
+}
+
+}  // namespace
+}  // namespace vop::qpu

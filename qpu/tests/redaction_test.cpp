@@ -1,0 +1,116 @@
+#include "lib/redaction.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace vop::qpu {
+namespace {
+
+const std::string kMark = "\xE2\x80\xA6";
+
+std::size_t char_len(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
+
+// The two passes, written plainly: position by position, character by character.
+std::string naive_redact(const std::string& text, const std::string& secret) {
+    if (secret.size() < 4) return text;
+    std::string first;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, secret.size(), secret) == 0) {
+            first += kMark;
+            i += secret.size();
+        } else {
+            first += text[i++];
+        }
+    }
+    bool whole = secret.size() == 16 || (secret.size() > 16 && (static_cast<unsigned char>(secret[16]) & 0xC0) != 0x80);
+    if (!whole) return first;
+    std::string out;
+    for (std::size_t i = 0; i < first.size();) {
+        if (first.compare(i, 16, secret, 0, 16) == 0) {
+            std::size_t run = 16;
+            while (run < secret.size()) {
+                std::size_t len = char_len(static_cast<unsigned char>(secret[run]));
+                if (first.compare(i + run, len, secret, run, len) != 0) break;
+                run += len;
+            }
+            out += kMark;
+            i += run;
+        } else {
+            out += first[i++];
+        }
+    }
+    return out;
+}
+
+TEST(Redaction, NamedCases) {
+    EXPECT_EQ(redact_secret("xabcyabc", "abc"), "xabcyabc");
+    EXPECT_EQ(redact_secret("xabcdyabcd", "abcd"), "x" + kMark + "y" + kMark);
+    EXPECT_EQ(redact_secret("aaaaaa", "aaaa"), kMark + "aa");
+    const std::string s20 = "ABCDEFGHIJKLMNOPQRST";
+    EXPECT_EQ(redact_secret(s20.substr(0, 18) + "!", s20), kMark + "!");
+    EXPECT_EQ(redact_secret(s20.substr(0, 15), s20), s20.substr(0, 15));
+    EXPECT_EQ(redact_secret(s20 + s20, s20), kMark + kMark);
+    EXPECT_EQ(redact_secret(s20 + s20.substr(0, 16), s20), kMark + kMark);
+    std::vector<std::string> none;
+    EXPECT_EQ(redact_secrets("text", none), "text");
+    std::vector<std::string> nested = {"secret-long", "long"};
+    EXPECT_EQ(redact_secrets("a secret-long and long", nested), "a " + kMark + " and " + kMark);
+    // A 16-byte cut inside a multi-byte character: only whole occurrences go.
+    std::string multi = std::string(15, 'a') + "\xC3\xA9" + "zz";
+    EXPECT_EQ(redact_secret(multi.substr(0, 17), multi), multi.substr(0, 17));
+    EXPECT_EQ(redact_secret(multi, multi), kMark);
+}
+
+TEST(Redaction, ChannelErrors) {
+    std::optional<std::string> key = std::string("s3cr3t-key");
+    auto http = redact_channel_error(ProviderError::http(401, "bad s3cr3t-key"), key);
+    EXPECT_EQ(http.status, 401);
+    EXPECT_EQ(http.text, "bad " + kMark);
+    auto job = redact_channel_error(ProviderError::job("s3cr3t-key", "s3cr3t-key", "s3cr3t-key"), key);
+    EXPECT_EQ(job.display(), "job " + kMark + " " + kMark + ": " + kMark);
+    auto compile = ProviderError::of_compile(targets::NativeCheckError::coupling("s3cr3t-key"));
+    EXPECT_EQ(redact_channel_error(compile, key).display(), compile.display());
+    EXPECT_EQ(redact_channel_error(ProviderError::transport("s3cr3t-key"), std::nullopt).text, "s3cr3t-key");
+}
+
+TEST(Redaction, SecretStraddlingTheCutLeavesNothingInClear) {
+    const std::string secret = "K7qPz3Lm9Xw2Rt5Yv8Nb";  // 20 bytes
+    std::string body = std::string(390, 'x') + secret + std::string(600, 'y');
+    std::vector<std::string> secrets = {secret};
+    auto r = read_json_answer({body, 404}, secrets);
+    ASSERT_FALSE(r);
+    for (std::size_t at = 0; at + 10 <= secret.size(); ++at)
+        EXPECT_EQ(r.error().text.find(secret.substr(at, 10)), std::string::npos) << at;
+}
+
+TEST(Redaction, MatchesNaiveReferenceOnSeededTexts) {
+    std::mt19937_64 rng(1059);
+    const std::string ascii[] = {"a", "b", "c"};
+    const std::string wide[] = {"a", "\xC3\xA9", "\xE2\x82\xAC"};
+    for (int round = 0; round < 20000; ++round) {
+        const auto& alphabet = round % 2 ? wide : ascii;
+        std::string secret;
+        std::size_t want = 4 + rng() % 17;
+        while (secret.size() < want) {
+            const auto& next = alphabet[rng() % 3];
+            if (secret.size() + next.size() > 20) break;
+            secret += next;
+        }
+        if (secret.size() < 4) secret += "aaaa";
+        std::string text;
+        std::size_t pieces = rng() % 8;
+        for (std::size_t p = 0; p < pieces; ++p) {
+            switch (rng() % 3) {
+                case 0: text += secret; break;
+                case 1: text += secret.substr(0, rng() % (secret.size() + 1)); break;
+                default:
+                    for (std::size_t j = rng() % 5; j > 0; --j) text += alphabet[rng() % 3];
+            }
+        }
+        ASSERT_EQ(redact_secret(text, secret), naive_redact(text, secret)) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace vop::qpu
