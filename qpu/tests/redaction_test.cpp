@@ -112,5 +112,56 @@ TEST(Redaction, MatchesNaiveReferenceOnSeededTexts) {
     }
 }
 
+TEST(Redaction, SeveralSecretsMatchTheNaiveReferenceInTurn) {
+    std::mt19937_64 rng(2026);
+    // The mark itself is a letter here, so secrets holding it are tried too.
+    const std::string letters[] = {"a", "b", "\xC3\xA9", "\xE2\x82\xAC", kMark};
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t kinds = round % 3 ? 2 : 5;
+        std::vector<std::string> secrets(1 + rng() % 3);
+        for (std::size_t k = 0; k < secrets.size(); ++k) {
+            auto& secret = secrets[k];
+            if (k > 0 && rng() % 3 == 0) {
+                // A prefix or an extension of the one before.
+                const std::string& before = secrets[k - 1];
+                secret = rng() % 2 ? before.substr(0, rng() % (before.size() + 1)) : before + letters[rng() % kinds];
+                continue;
+            }
+            std::size_t want = 3 + rng() % 20;
+            while (secret.size() < want) secret += letters[rng() % kinds];
+        }
+        std::string text;
+        for (std::size_t p = rng() % 9; p > 0; --p) {
+            const auto& s = secrets[rng() % secrets.size()];
+            switch (rng() % 3) {
+                case 0: text += s; break;
+                case 1: text += s.substr(rng() % (s.size() + 1)).substr(0, rng() % (s.size() + 1)); break;
+                default:
+                    for (std::size_t j = rng() % 4; j > 0; --j) text += letters[rng() % kinds];
+            }
+        }
+        std::string want = text;
+        for (const auto& s : secrets) want = naive_redact(want, s);
+        ASSERT_EQ(redact_secrets(text, secrets), want) << "round " << round;
+    }
+}
+
+TEST(Redaction, WholeOccurrenceInsideACutShortRunWins) {
+    // A periodic secret: a cut-short run from 0 is cut where the whole secret begins.
+    const std::string secret = std::string(16, 'a') + "b" + std::string(16, 'a') + "c";
+    const std::string text = std::string(16, 'a') + "b" + secret;
+    EXPECT_EQ(redact_secret(text, secret), naive_redact(text, secret));
+    EXPECT_EQ(redact_secret(text, secret), kMark + kMark);
+    const std::string close = std::string(8, 'a') + secret;
+    EXPECT_EQ(redact_secret(close, secret), naive_redact(close, secret));
+    EXPECT_EQ(redact_secret(close, secret), std::string(8, 'a') + kMark);
+    const std::string one[] = {"aaaa"};
+    EXPECT_EQ(redact_secrets("aaaaaa", one), kMark + "aa");
+    const std::string marked[] = {"x" + kMark + "y!", "abcd"};
+    EXPECT_EQ(redact_secrets("abcdabcd", marked), kMark + kMark);
+    const std::string across[] = {"abcd", kMark + kMark + "ef"};
+    EXPECT_EQ(redact_secrets("abcdabcdef", across), kMark);
+}
+
 }  // namespace
 }  // namespace vop::qpu
