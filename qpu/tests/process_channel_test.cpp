@@ -14,6 +14,7 @@ namespace {
 const char* kFakeProvider = R"SH(#!/bin/sh
 mode="$1"
 n=0
+if [ "$mode" = first ]; then head -c 300000 /dev/zero | tr '\0' a; echo; fi
 while IFS= read -r line; do
   n=$((n+1))
   case "$mode" in
@@ -26,6 +27,7 @@ while IFS= read -r line; do
     echo) echo "$VOP_PROVIDER_CREDENTIAL" ;;
     endless) yes aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa | tr -d '\n' ;;
     badutf8) printf '\377\n' ;;
+    first) printf '{"n":%d,"size":%d}\n' "$n" "${#line}" ;;
   esac
 done
 )SH";
@@ -126,6 +128,21 @@ TEST_F(FakeProvider, EndlessLineStopsAtTheLimitAndRestarts) {
               "transport: the provider's answer passed 1 MiB, and was not read");
     EXPECT_EQ(c.exchange(describe()).error().display(),
               "transport: the provider's answer passed 1 MiB, and was not read");
+}
+
+// The program writes more than a pipe holds before it reads, while the message is more than a
+// pipe holds too: neither side may wait on the other.
+TEST_F(FakeProvider, ALongMessageBesideUnreadOutput) {
+    auto c = channel("first");
+    Json big = describe();
+    big["pad"] = std::string(300000, 'b');
+    auto first = c.exchange(big);
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().kind, ProviderError::Kind::Answer);
+    auto second = c.exchange(describe());
+    ASSERT_TRUE(second) << second.error().display();
+    EXPECT_EQ(second.value()["n"], 1);
+    EXPECT_EQ(second.value()["size"], big.dump().size());
 }
 
 TEST_F(FakeProvider, TwoThreadsAreServedInTurn) {
