@@ -9,6 +9,7 @@
 //   - "branches" with 1024 leaves on 16 qubits, with its peak memory, against 1.5 times the
 //     state copies and gate work of the same walk.
 // Prints one table; run by hand.
+#include "timing.hpp"
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -36,16 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using vop::debug::Json;
 
-double seconds(const std::function<void()>& work, int repeats = 5) {
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+double seconds(const std::function<void()>& work, int repeats = 5) { return vop_bench::median_seconds(work, repeats); }
 
 std::uint64_t next(std::uint64_t& state) {
     state += 0x9e3779b97f4a7c15ull;

@@ -8,6 +8,7 @@
 //     same doubly centred matrix, the classical scaling the power iteration stands in for
 //     (limits: no slower from 512 up, and at most 1 s at 2048).
 // Prints one table; run by hand.
+#include "timing.hpp"
 #include <algorithm>
 #include <chrono>
 #include <complex>
@@ -35,16 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace vop::targets;
 
-double seconds(const std::function<void()>& work, int repeats = 5) {
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+double seconds(const std::function<void()>& work, int repeats = 5) { return vop_bench::median_seconds(work, repeats); }
 
 // A heavy-hex lattice cut at n places: rows of 4k + 3 qubits, each pair of neighbouring rows
 // joined by a bridge qubit at every fourth column (from column 0 below even rows, from column 2

@@ -10,6 +10,7 @@
 // - locks "check" of a 20,000-line program with 200 changed lines: at most 2 times GNU diff
 //   (Myers' algorithm) on the same two files; two unrelated 4,000-line texts (past the 2,000
 //   steps of the search) in at most 0.3 s, as it runs on the window's thread.
+#include "timing.hpp"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,15 +38,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using namespace vop;
 
-double seconds(const std::function<void()>& work, int repeats = 3) {
-    double best = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
+double seconds(const std::function<void()>& work, int repeats = 3) { return vop_bench::best_seconds(work, repeats); }
 
 // The uniform map over the 2^16 outcomes whose bits above the lowest 16 of `width` are 0, its
 // members appended directly (an insertion-ordered object looks every name up otherwise).

@@ -7,6 +7,7 @@
 //   times;
 // - "commit" (read the arguments, make, seal, write the answer) beside a plain parse and dump of
 //   the same texts: at most 3 times, and under 50 ms, as it runs on the window's thread.
+#include "timing.hpp"
 #include <sodium.h>
 
 #include <algorithm>
@@ -31,15 +32,7 @@ namespace {
 using namespace vop;
 using namespace vop::versions;
 
-double seconds(const std::function<void()>& work, int repeats = 5) {
-    double best = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
+double seconds(const std::function<void()>& work, int repeats = 5) { return vop_bench::best_seconds(work, repeats); }
 
 void line(const char* what, double took, double reference, double limit) {
     std::printf("%-44s %9.5f s  floor %9.5f s  ratio %6.3f  limit %4.2f  %s\n", what, took, reference, took / reference,

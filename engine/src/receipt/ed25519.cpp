@@ -81,14 +81,8 @@ Fe fe_sub(const Fe& a, const Fe& b) {
     return r;
 }
 
-Fe fe_mul(const Fe& a, const Fe& b) {
-    const u64 *x = a.v, *y = b.v;
-    const u64 y1 = 19 * y[1], y2 = 19 * y[2], y3 = 19 * y[3], y4 = 19 * y[4];
-    u128 r0 = (u128)x[0] * y[0] + (u128)x[1] * y4 + (u128)x[2] * y3 + (u128)x[3] * y2 + (u128)x[4] * y1;
-    u128 r1 = (u128)x[0] * y[1] + (u128)x[1] * y[0] + (u128)x[2] * y4 + (u128)x[3] * y3 + (u128)x[4] * y2;
-    u128 r2 = (u128)x[0] * y[2] + (u128)x[1] * y[1] + (u128)x[2] * y[0] + (u128)x[3] * y4 + (u128)x[4] * y3;
-    u128 r3 = (u128)x[0] * y[3] + (u128)x[1] * y[2] + (u128)x[2] * y[1] + (u128)x[3] * y[0] + (u128)x[4] * y4;
-    u128 r4 = (u128)x[0] * y[4] + (u128)x[1] * y[3] + (u128)x[2] * y[2] + (u128)x[3] * y[1] + (u128)x[4] * y[0];
+// The five 128-bit limb sums of a product, carried and folded (2^255 = 19) into a field element.
+inline Fe fe_reduce_wide(u128 r0, u128 r1, u128 r2, u128 r3, u128 r4) {
     r1 += r0 >> 51;
     r2 += r1 >> 51;
     r3 += r2 >> 51;
@@ -107,6 +101,17 @@ Fe fe_mul(const Fe& a, const Fe& b) {
     return r;
 }
 
+Fe fe_mul(const Fe& a, const Fe& b) {
+    const u64 *x = a.v, *y = b.v;
+    const u64 y1 = 19 * y[1], y2 = 19 * y[2], y3 = 19 * y[3], y4 = 19 * y[4];
+    u128 r0 = (u128)x[0] * y[0] + (u128)x[1] * y4 + (u128)x[2] * y3 + (u128)x[3] * y2 + (u128)x[4] * y1;
+    u128 r1 = (u128)x[0] * y[1] + (u128)x[1] * y[0] + (u128)x[2] * y4 + (u128)x[3] * y3 + (u128)x[4] * y2;
+    u128 r2 = (u128)x[0] * y[2] + (u128)x[1] * y[1] + (u128)x[2] * y[0] + (u128)x[3] * y4 + (u128)x[4] * y3;
+    u128 r3 = (u128)x[0] * y[3] + (u128)x[1] * y[2] + (u128)x[2] * y[1] + (u128)x[3] * y[0] + (u128)x[4] * y4;
+    u128 r4 = (u128)x[0] * y[4] + (u128)x[1] * y[3] + (u128)x[2] * y[2] + (u128)x[3] * y[1] + (u128)x[4] * y[0];
+    return fe_reduce_wide(r0, r1, r2, r3, r4);
+}
+
 Fe fe_sq(const Fe& a) {
     const u64* x = a.v;
     const u64 d0 = 2 * x[0], d1 = 2 * x[1], x3_19 = 19 * x[3], x4_19 = 19 * x[4];
@@ -115,22 +120,7 @@ Fe fe_sq(const Fe& a) {
     u128 r2 = (u128)d0 * x[2] + (u128)x[1] * x[1] + (u128)(2 * x[3]) * x4_19;
     u128 r3 = (u128)d0 * x[3] + (u128)d1 * x[2] + (u128)x[4] * x4_19;
     u128 r4 = (u128)d0 * x[4] + (u128)d1 * x[3] + (u128)x[2] * x[2];
-    r1 += r0 >> 51;
-    r2 += r1 >> 51;
-    r3 += r2 >> 51;
-    r4 += r3 >> 51;
-    Fe r;
-    r.v[0] = (u64)r0 & kMask51;
-    r.v[1] = (u64)r1 & kMask51;
-    r.v[2] = (u64)r2 & kMask51;
-    r.v[3] = (u64)r3 & kMask51;
-    r.v[4] = (u64)r4 & kMask51;
-    const u128 top = r4 >> 51;
-    const u128 low = (u128)r.v[0] + top * 19;
-    r.v[0] = (u64)low & kMask51;
-    r.v[1] += (u64)(low >> 51);
-    fe_carry(r);
-    return r;
+    return fe_reduce_wide(r0, r1, r2, r3, r4);
 }
 
 Fe fe_sq_times(Fe a, int n) {
