@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "equiv/job_services.hpp"
+#include "landscape/stored/hooks.hpp"
 #include "main/check.hpp"
 #include "main/updates.hpp"
 #include "main/window_start.hpp"
@@ -78,6 +79,7 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
     pipeline::install_job_services();
     verdict::install_job_services();
     planner::install_planner_hooks();
+    landscape::install_landscape_checks();
     switch (choose_mode(args)) {
         case Mode::Worker: {
             // The parent closes the stream when the whole job is written; read to its end.

@@ -87,14 +87,24 @@ std::vector<std::string> verify_wasmq_job(const Json&, const Json&) {
     return {};
 }
 
-std::vector<std::string> verify_landscape_result(const Json&, const Json&) {
-    // The landscape document's form checks belong here.
+LandscapeCheckHooks& installed_landscape_check_hooks() {
+    static LandscapeCheckHooks hooks;
+    return hooks;
+}
+
+void install_landscape_check_hooks(LandscapeCheckHooks hooks) { installed_landscape_check_hooks() = std::move(hooks); }
+
+std::vector<std::string> verify_landscape_result(const Json& request, const Json& result) {
+    const LandscapeCheckHooks& hooks = installed_landscape_check_hooks();
+    if (hooks.verify) return hooks.verify(request, result);
     return {};
 }
 
-Json replay_landscape_job(const Json&, const Json&, const std::vector<std::string>& messages) {
-    // The landscape replay (recomputed energies and plan) belongs here; until it exists the
-    // record holds the form messages and says that nothing was replayed.
+Json replay_landscape_job(const Json& request, const Json& result, const std::vector<std::string>& messages) {
+    const LandscapeCheckHooks& hooks = installed_landscape_check_hooks();
+    if (hooks.replay) return hooks.replay(request, result, messages);
+    // Without the landscape engine the record holds the form messages and says that nothing
+    // was replayed.
     Json record = Json::object();
     record["problems"] = messages;
     record["replayed"] = false;

@@ -55,6 +55,13 @@ ProviderCheck verify_provider_result(const Json& request, const Json& result);
 
 // The messages of the WebAssembly job's numbered rules that are broken; empty when it holds.
 std::vector<std::string> verify_wasmq_job(const Json& request, const Json& result);
+// The landscape engine sits above this folder; it fills these two at start-up.
+struct LandscapeCheckHooks {
+    std::function<std::vector<std::string>(const Json& request, const Json& result)> verify;
+    std::function<Json(const Json& request, const Json& result, const std::vector<std::string>& problems)> replay;
+};
+void install_landscape_check_hooks(LandscapeCheckHooks hooks);
+
 // The messages about the form of a landscape request and result; empty when both hold.
 std::vector<std::string> verify_landscape_result(const Json& request, const Json& result);
 // Replays a landscape job; gives the record the `verify` answer shows as "landscape".

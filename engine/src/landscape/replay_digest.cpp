@@ -1,7 +1,6 @@
 #include "landscape/replay_digest.hpp"
 
 #include <cstring>
-#include <vector>
 
 #include "receipt/receipt.hpp"
 
@@ -26,28 +25,39 @@ ReplayHasher::ReplayHasher(std::string_view program) {
 
 std::string ReplayHasher::digest(std::uint64_t seed, const RunMode& mode, const State& state,
                                  std::int64_t energy) const {
+    if (const auto* sample = std::get_if<SampleMode>(&mode))
+        return digest_parts(seed, "sample", sample->temperature, sample->restarts, sample->steps, state, energy);
+    if (const auto* quench = std::get_if<QuenchMode>(&mode))
+        return digest_parts(seed, "quench", 0.0, quench->restarts, quench->steps, state, energy);
+    return digest_parts(seed, "settle", 0.0, 1, std::get<SettleMode>(mode).sweeps, state, energy);
+}
+
+std::string ReplayHasher::digest_parts(std::uint64_t seed, std::string_view mode_name, double temperature,
+                                       std::uint64_t restarts, std::uint32_t sweeps, const State& state,
+                                       std::int64_t energy) const {
     using replay_detail::put_le;
     Blake3 h = prefix_;
     put_le(h, seed, 8);
-    h.update(std::string_view(run_mode_name(mode)));
+    h.update(mode_name);
     h.update_byte(0);
-    if (const auto* sample = std::get_if<SampleMode>(&mode)) {
+    if (mode_name == "sample") {
         std::uint64_t bits = 0;
-        static_assert(sizeof bits == sizeof sample->temperature);
-        std::memcpy(&bits, &sample->temperature, sizeof bits);
+        static_assert(sizeof bits == sizeof temperature);
+        std::memcpy(&bits, &temperature, sizeof bits);
         put_le(h, bits, 8);
-        put_le(h, sample->restarts, 8);
-        put_le(h, sample->steps, 4);
-    } else if (const auto* quench = std::get_if<QuenchMode>(&mode)) {
-        put_le(h, quench->restarts, 8);
-        put_le(h, quench->steps, 4);
-    } else {
-        put_le(h, 1, 8);
-        put_le(h, std::get<SettleMode>(mode).sweeps, 4);
     }
-    std::vector<std::uint8_t> cells(state.size());
-    for (std::size_t i = 0; i < state.size(); ++i) cells[i] = static_cast<std::uint8_t>(state[i] + 1);
-    h.update(cells);
+    put_le(h, restarts, 8);
+    put_le(h, sweeps, 4);
+    std::uint8_t cells[4096];
+    std::size_t k = 0;
+    for (std::int8_t cell : state) {
+        cells[k++] = static_cast<std::uint8_t>(cell + 1);
+        if (k == sizeof cells) {
+            h.update(std::span<const std::uint8_t>(cells, k));
+            k = 0;
+        }
+    }
+    h.update(std::span<const std::uint8_t>(cells, k));
     put_le(h, static_cast<std::uint64_t>(energy), 8);
     return hex_digest(h.finish());
 }

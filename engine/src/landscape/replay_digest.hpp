@@ -19,6 +19,11 @@ class ReplayHasher {
 public:
     explicit ReplayHasher(std::string_view program);
     std::string digest(std::uint64_t seed, const RunMode& mode, const State& state, std::int64_t energy) const;
+    // The same layout from its parts as a stored answer states them; the temperature is
+    // hashed only for "sample".
+    std::string digest_parts(std::uint64_t seed, std::string_view mode_name, double temperature,
+                             std::uint64_t restarts, std::uint32_t sweeps, const State& state,
+                             std::int64_t energy) const;
 
 private:
     Blake3 prefix_;

@@ -1,0 +1,155 @@
+#include "landscape/stored/replay.hpp"
+
+#include "landscape/problem.hpp"
+#include "landscape/program/reader.hpp"
+#include "landscape/replay_digest.hpp"
+#include "landscape/stored/json_reading.hpp"
+
+namespace vop::landscape {
+
+namespace stored_replay_detail {
+
+struct Recomputed {
+    bool energy = true;
+    bool plan = true;
+};
+
+bool number_is(const StoredJson* value, double wanted) {
+    return value && value->is_number() && value->get<double>() == wanted;
+}
+
+// Fills `cells` from a state text; false when the text is not one.
+bool read_cells(std::string_view text, State& cells) {
+    if (text.empty() || text.size() > 4096) return false;
+    cells.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '+' && c != '-' && c != '0') return false;
+        cells[i] = static_cast<std::int8_t>(c == '+' ? 1 : c == '-' ? -1 : 0);
+    }
+    return true;
+}
+
+std::optional<Recomputed> recompute_run(const StoredJson& result, const LandscapeProgram& program,
+                                        const std::optional<RunMode>& plan) {
+    const StoredJson* state_at = json_at(result, "state");
+    const auto state = state_at ? parse_state_cells(*state_at) : std::nullopt;
+    const StoredJson* energy = json_at(result, "energy");
+    if (!state || !energy || !energy->is_number()) return std::nullopt;
+    Recomputed r;
+    r.energy = state->size() == program.model.variables &&
+               static_cast<double>(energy_of_state(program.model, *state)) == energy->get<double>();
+    r.plan = plan && answer_matches_plan(result, *plan);
+    return r;
+}
+
+std::optional<Recomputed> recompute_lines(std::string_view text, const LandscapeProgram& program,
+                                          const std::optional<RunMode>& plan) {
+    Recomputed r;
+    r.plan = plan.has_value();
+    const auto problem = LandscapeProblem::from_model(program.model);
+    const ReplayHasher hasher(program.source);
+    State cells;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (end < text.size() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+
+        std::string_view field[7];
+        std::size_t from = 0;
+        int count = 0;
+        for (;;) {
+            const std::size_t space = line.find(' ', from);
+            if (count == 7) return std::nullopt;
+            field[count++] = line.substr(from, space == std::string_view::npos ? std::string_view::npos : space - from);
+            if (space == std::string_view::npos) break;
+            from = space + 1;
+        }
+        if (count != 7 || !read_cells(field[2], cells)) return std::nullopt;
+        const auto energy = signed_decimal(field[3]);
+        if (!energy) return std::nullopt;
+        if (cells.size() == program.model.variables && problem.energy(cells) == *energy) {
+            const auto seed = unsigned_decimal(field[0], true);
+            if (seed && plan) {
+                const std::string digest = hasher.digest(*seed, *plan, cells, *energy);
+                if (field[6].size() != 16 || digest.compare(0, 16, field[6]) != 0) r.plan = false;
+            }
+        } else {
+            r.energy = false;
+        }
+    }
+    return r;
+}
+
+}  // namespace stored_replay_detail
+
+bool answer_matches_plan(const StoredJson& result, const RunMode& plan) {
+    using stored_replay_detail::number_is;
+    if (!result.is_object()) return false;
+    const StoredJson* mode = json_at(result, "mode");
+    if (!mode || !mode->is_string() || mode->get_ref<const std::string&>() != run_mode_name(plan)) return false;
+    double temperature = 0.0, restarts = 1.0, sweeps = 0.0;
+    if (const auto* sample = std::get_if<SampleMode>(&plan)) {
+        temperature = sample->temperature;
+        restarts = sample->restarts;
+        sweeps = sample->steps;
+    } else if (const auto* quench = std::get_if<QuenchMode>(&plan)) {
+        restarts = quench->restarts;
+        sweeps = quench->steps;
+    } else {
+        sweeps = std::get<SettleMode>(plan).sweeps;
+    }
+    return number_is(json_at(result, "temperature"), temperature) && number_is(json_at(result, "restarts"), restarts) &&
+           number_is(json_at(result, "sweeps"), sweeps);
+}
+
+StoredJson replay_landscape_job(const StoredJson& request, const StoredJson& result,
+                                const std::vector<std::string>& problems) {
+    using namespace stored_replay_detail;
+    const auto op = answer_operation(result);
+    const StoredJson* member_at = json_at(result, "member");
+    const StoredJson member = member_at ? *member_at : StoredJson(nullptr);
+    const bool single = op && (*op == "run" || *op == "replay");
+
+    StoredJson record = StoredJson::object();
+    record["op"] = op ? StoredJson(*op) : StoredJson(nullptr);
+    const StoredJson* id = json_at(member, "id");
+    record["member"] = id ? *id : StoredJson(nullptr);
+    StoredJson parities = StoredJson::array();
+    for (const auto& pair : member_kernel_parities(member, single)) {
+        StoredJson entry = StoredJson::object();
+        entry["kernel"] = pair.kernel;
+        entry["parity"] = pair.parity;
+        parities.push_back(std::move(entry));
+    }
+    record["parities"] = std::move(parities);
+    record["problems"] = problems;
+    record["recomputed"] = nullptr;
+
+    if (!problems.empty() || !single) return record;
+    const StoredJson* program_text = json_at(request, "program");
+    if (!program_text || !program_text->is_string()) return record;
+    auto program = parse_landscape_program(program_text->get_ref<const std::string&>());
+    if (!program) return record;
+    std::optional<double> temperature;
+    if (const StoredJson* t = given(request, "temperature")) {
+        temperature = temperature_of_form(*t);
+        if (!temperature) return record;
+    }
+    std::optional<RunMode> plan;
+    if (auto mode = job_run_mode(*program, temperature)) plan = std::move(mode).value();
+
+    std::optional<Recomputed> recomputed;
+    if (*op == "run") {
+        recomputed = recompute_run(result, *program, plan);
+    } else if (const StoredJson* lines = json_at(result, "lines"); lines && lines->is_string()) {
+        recomputed = recompute_lines(lines->get_ref<const std::string&>(), *program, plan);
+    }
+    if (recomputed) record["recomputed"] = StoredJson{{"energy", recomputed->energy}, {"plan", recomputed->plan}};
+    return record;
+}
+
+}  // namespace vop::landscape
