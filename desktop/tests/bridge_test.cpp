@@ -347,7 +347,11 @@ TEST_F(Bridge, LandscapeDocumentsAreSealed) {
                   (std::vector<std::string>{"engine", "schema", "receipt"}))
             << op;
         EXPECT_EQ(answer["result"]["schema"], "vop.rodavar.landscape/1");
-        EXPECT_EQ(call_json("verify", payload({{"job", a.body}}))["valid"], true) << op;
+        const Json verified = call_json("verify", payload({{"job", a.body}}));
+        EXPECT_EQ(verified["valid"], true) << op;
+        const bool recomputes = op == "run" || op == "replay";
+        EXPECT_EQ(verified["landscape"]["recomputed"],
+                  recomputes ? Json({{"energy", true}, {"plan", true}}) : Json(nullptr)) << verified.dump();
     }
     // a seed as text past 2^53 - 1 runs and seals; as a JSON integer the receipt could not bind it
     const Answer text_seed = call("landscape", payload({{"op", "run"}, {"request", Json{{"program", program},

@@ -170,6 +170,28 @@ TEST(LandscapeRunner, FallsBackAfterADemotion) {
     EXPECT_FALSE(again->contains("refusals"));
 }
 
+TEST(LandscapeRunner, ParityDecidesWhetherAStatisticalKernelIsTaken) {
+    DemotionStore store(std::nullopt, [](const std::string&) {});
+    auto handle = MemberHandle::wrap(std::make_unique<testing::TestMember>(), store, KernelGrade::bit_exact,
+                                     KernelGrade::statistical);
+    const std::string refused =
+        "This job asks for bit-exact parity, and the member test:liar grades its vop.rodavar.landscape/sample kernel "
+        "statistical. Give `parity` \"statistical\" to take that kernel, or run the job on a member graded bit-exact.";
+    for (const Json& parity : {Json(nullptr), Json("bit-exact")}) {
+        const auto answer = run_landscape_job(handle, "run", Json{{"program", kSmall}, {"parity", parity}});
+        ASSERT_FALSE(answer.ok()) << parity;
+        EXPECT_EQ(program_error_text(answer.error()), refused);
+    }
+    const auto taken = run_landscape_job(handle, "run", Json{{"program", kSmall}, {"parity", "statistical"}});
+    ASSERT_TRUE(taken.ok()) << taken.error().message;
+    EXPECT_EQ((*taken)["member"]["parity"], "statistical");
+    EXPECT_EQ((*taken)["member"]["id"], "test:liar");
+    // a settle uses only the settle kernel, graded bit-exact here: the default parity takes it
+    const auto settle = run_landscape_job(handle, "run", Json{{"program", "vars 2\nagree 0 1\nminimize\n"}});
+    ASSERT_TRUE(settle.ok()) << settle.error().message;
+    EXPECT_EQ((*settle)["member"]["kernel"], "vop.rodavar.landscape/settle");
+}
+
 TEST(LandscapeRunner, GoldenRunDocuments) {
     const std::filesystem::path folder = std::filesystem::path(VOP_TEST_PROGRAMS_DIR) / "landscape";
     for (const char* name : {"chain", "talks", "cold-constraint"}) {

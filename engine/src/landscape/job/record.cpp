@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "receipt/receipt.hpp"
+
 namespace vop::landscape {
+
+ProgramHashes::ProgramHashes(std::string_view source) : digest(hex_digest(blake3(source))), replay(source) {}
 
 void add_distinct_schedule(std::vector<std::vector<double>>& schedules, const std::vector<double>& schedule) {
     const auto same = [&schedule](const std::vector<double>& other) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "landscape/problem.hpp"
+#include "landscape/replay_digest.hpp"
 #include "landscape/program/model.hpp"
 #include "landscape/truth.hpp"
 
@@ -18,6 +19,14 @@ enum class Parity { bit_exact, statistical };
 
 constexpr std::uint64_t kMaxJobWork = 20000000000ull;
 constexpr std::uint64_t kMaxJobMemory = 268435456ull;
+
+// The program's digest and the replay hasher fed its text, made once a job so that a job of
+// many seeds reads a long program text twice, not twice a seed.
+struct ProgramHashes {
+    explicit ProgramHashes(std::string_view source);
+    std::string digest;
+    ReplayHasher replay;
+};
 
 struct LandscapeJob {
     LandscapeProgram program;
@@ -35,6 +44,7 @@ struct LandscapeJob {
     std::uint64_t memory = 0;
     std::uint32_t seeds = 1;
     Parity parity = Parity::bit_exact;
+    std::optional<ProgramHashes> hashes;            // absent: each report hashes the text itself
 };
 
 constexpr const char* kSampleKernel = "vop.rodavar.landscape/sample";

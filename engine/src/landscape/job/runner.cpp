@@ -281,7 +281,19 @@ ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::s
     std::sort(job.kernels.begin(), job.kernels.end());
     job.kernels.erase(std::unique(job.kernels.begin(), job.kernels.end()), job.kernels.end());
 
+    // A bit-exact job never takes a kernel that claims only the right distribution.
+    if (job.parity == Parity::bit_exact) {
+        for (const auto& kernel : job.kernels) {
+            const KernelGrade grade = kernel == kSettleKernel ? member.settle_grade : member.sample_grade;
+            if (grade == KernelGrade::statistical)
+                return refusal("This job asks for bit-exact parity, and the member " + member.member->key() +
+                               " grades its " + kernel + " kernel statistical. Give `parity` \"statistical\" to "
+                               "take that kernel, or run the job on a member graded bit-exact.");
+        }
+    }
+
     job.problem = LandscapeProblem::from_model(job.program.model);
+    job.hashes.emplace(job.program.source);
     if (job.program.model.variables <= kMaxExhaustiveVariables)
         job.truth = exhaustive_truth(job.program.model, job.program.directives.checks);
     if (job.program.declared && job.program.declared->variables <= kMaxExhaustiveVariables)

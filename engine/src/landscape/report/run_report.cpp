@@ -112,7 +112,7 @@ nlohmann::ordered_json run_report(MemberHandle& member, const LandscapeJob& job,
         label += " Beside the priced figures is a reading of " + outcome.meter->scope.value_or("this run alone") + ".";
     report["label"] = label;
     report["member"] = kernel_entry_json(member, settle ? kSettleKernel : kSampleKernel);
-    report["program_digest"] = hex_digest(blake3(program.source));
+    report["program_digest"] = job.hashes ? job.hashes->digest : hex_digest(blake3(program.source));
     report["title"] = optional_text(d.title);
     report["about"] = optional_text(d.about);
     report["item"] = optional_text(d.item);
@@ -301,7 +301,8 @@ nlohmann::ordered_json run_report(MemberHandle& member, const LandscapeJob& job,
     }
     report["joules"] = std::move(joules);
     report["state_hash"] = state_hash(s);
-    report["replay"] = replay_digest(program.source, seed, mode, s, outcome.energy);
+    report["replay"] = job.hashes ? job.hashes->replay.digest(seed, mode, s, outcome.energy)
+                                  : replay_digest(program.source, seed, mode, s, outcome.energy);
     return report;
 }
 

@@ -18,7 +18,9 @@ namespace vop::landscape::stored_testing {
 
 // {"request", "result"} for the request run under `op`, stamped and sealed.
 inline Json sealed_landscape_job(const std::string& op, const Json& request) {
-    auto handle = MemberHandle::cpu_reference();
+    // An in-memory store: the process's own store is left for the tests that fork to make it.
+    static DemotionStore store(std::nullopt, [](const std::string&) {});
+    auto handle = MemberHandle::cpu_reference(store);
     auto answer = run_landscape_job(handle, op, request);
     if (!answer) {
         ADD_FAILURE() << op << ": " << program_error_text(answer.error());
