@@ -1,6 +1,6 @@
 // The landscape driver: `examples` prints the examples document, `job OP < REQUEST` runs one
-// job on a CPU reference handle (unsealed), and `speed` prints each kernel's figure beside the
-// bare loop it is held to.
+// job on a CPU reference handle (unsealed), `speed` prints each kernel's figure beside the
+// bare loop it is held to, and `stored` the figure of verify's landscape replay check.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,11 +14,17 @@
 #include "core/splitmix.hpp"
 #include "json/json_text.hpp"
 #include "json/json_write.hpp"
+#include "landscape/classical.hpp"
 #include "landscape/host/handle.hpp"
+#include "landscape/host/sample_run.hpp"
 #include "landscape/job/runner.hpp"
 #include "landscape/kernels.hpp"
 #include "landscape/replay_digest.hpp"
+#include "landscape/program/examples.hpp"
+#include "landscape/program/reader.hpp"
 #include "landscape/truth.hpp"
+#include "landscape_replay_figure.hpp"
+#include "timing.hpp"
 
 namespace {
 
@@ -69,6 +75,133 @@ void bare_heat_bath(const LandscapeProblem& p, State& s, const std::vector<doubl
             const std::uint64_t r = chain_draw(seed, t * n + i + 1);
             s[i] = r < c.low ? -1 : r >= c.high ? 1 : 0;
         }
+    }
+}
+
+// A program whose ±1 ground state is planted: each link agrees where the planted cells agree,
+// on a random sparse graph of about three links a cell; no field, no cost.
+std::string planted_program(std::uint64_t n, std::uint64_t seed) {
+    std::uint64_t s = seed;
+    std::vector<int> planted(n);
+    for (auto& cell : planted) cell = vop::splitmix64_next(s) % 2 ? 1 : -1;
+    std::string text = "vars " + std::to_string(n) + "\n";
+    for (std::uint64_t i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const std::uint64_t j = vop::splitmix64_next(s) % n;
+            if (j == i) continue;
+            text += (planted[i] == planted[j] ? "agree " : "oppose ") + std::to_string(i) + " " + std::to_string(j) + "\n";
+        }
+    std::string pattern;
+    for (int cell : planted) pattern += cell > 0 ? '+' : '-';
+    return "#! check matches " + pattern + "\n" + text + "solve\n";
+}
+
+// The replay job of 10,000 seeds, with and without 4 MiB of comments before the same model.
+void replay_job_figure() {
+    const std::string plain = "vars 3\nagree 0 1\noppose 1 2\nfield 0 1\nsolve restarts=1 steps=5\n";
+    const std::string line = "# " + std::string(97, 'c') + "\n";
+    std::string commented;
+    while (commented.size() + line.size() + plain.size() <= kMaxProgramBytes) commented += line;
+    commented += plain;
+    double times[2];
+    std::string lines[2];
+    for (int k = 0; k < 2; ++k) {
+        const Json request = {{"program", k == 0 ? plain : commented}, {"seeds", 10000}};
+        times[k] = vop_bench::best_seconds(
+            [&] {
+                auto handle = MemberHandle::cpu_reference();
+                auto answer = run_landscape_job(handle, "replay", request);
+                lines[k] = answer ? (*answer)["lines"].get<std::string>().substr(0, 40) : "refused";
+            },
+            3);
+    }
+    std::printf("replay job of 10,000 seeds, with 4 MiB of comments beside without (limit 1.20x):\n");
+    std::printf("  plain %.3f s  with comments %.3f s  ratio %.2f (limit 1.20)%s\n", times[0], times[1],
+                times[1] / times[0], lines[0] == "refused" || lines[1] == "refused" ? "  REFUSED" : "");
+}
+
+// TTS(99%) = t ln 0.01 / ln(1 - p) for a run of t seconds that reaches the target with
+// probability p; infinite when no run reached it.
+double tts99(double t, std::uint64_t reached, std::uint64_t runs) {
+    if (reached == 0) return INFINITY;
+    const double p = static_cast<double>(reached) / static_cast<double>(runs);
+    if (p >= 1.0) return t;
+    return t * std::log(0.01) / std::log(1.0 - p);
+}
+
+// The job's own plan on the CPU reference member beside simulated annealing at the budget the
+// comparison gives it: time to solution and operations per second of each.
+void tts_figure() {
+    std::printf("TTS(99%%) of the job's own plan beside simulated annealing at the comparison's budget "
+                "(target: operations per second >= annealing's):\n");
+    std::vector<std::pair<std::string, std::string>> instances;
+    for (const auto& example : landscape_examples())
+        if (example.name == "talks" || example.name == "selection" || example.name == "blocks")
+            instances.push_back({example.name, example.program});
+    instances.push_back({"planted 64", planted_program(64, 64)});
+    instances.push_back({"planted 256", planted_program(256, 256)});
+    constexpr std::uint64_t kRuns = 64;
+    for (const auto& [name, text] : instances) {
+        auto read = parse_landscape_program(text);
+        if (!read) {
+            std::printf("  %s: does not read\n", name.c_str());
+            continue;
+        }
+        LandscapeJob job;
+        job.program = std::move(read).value();
+        job.problem = LandscapeProblem::from_model(job.program.model);
+        job.operation = "compare";
+        const auto mode = job_run_mode(job.program, std::nullopt);
+        if (!mode || !std::holds_alternative<SampleMode>(*mode)) {
+            std::printf("  %s: its plan does not sample\n", name.c_str());
+            continue;
+        }
+        const auto& sample = std::get<SampleMode>(*mode);
+        const auto schedule = temperature_schedule(*mode);
+        std::int64_t target = 0;
+        if (job.program.model.variables <= kMaxExhaustiveVariables) {
+            target = static_cast<std::int64_t>(exhaustive_truth(job.program.model, {}).lowest_energy);
+        } else {
+            for (const auto& check : job.program.directives.checks)
+                if (const auto* m = std::get_if<MatchesCheck>(&check)) target = energy_of_state(job.program.model, m->planted);
+        }
+        std::vector<std::uint64_t> seeds(kRuns);
+        for (std::uint64_t i = 0; i < kRuns; ++i) seeds[i] = 1 + i;
+        std::uint64_t ours_reached = 0, ours_operations = 0;
+        const std::uint64_t fixed = job.problem.variables * sample.restarts * sample.steps;
+        const double ours = vop_bench::best_seconds(
+            [&] {
+                auto handle = MemberHandle::cpu_reference();
+                auto outcomes = run_sample_on_member(job, schedule, sample.restarts, seeds, handle, false);
+                ours_reached = ours_operations = 0;
+                if (!outcomes) return;
+                for (const auto& o : *outcomes) {
+                    ours_reached += o.energy <= target;
+                    ours_operations += o.accumulates + fixed;
+                }
+            },
+            3);
+        const std::uint64_t budget = ours_operations / kRuns;
+        std::uint64_t sa_reached = 0, sa_operations = 0;
+        const double sa = vop_bench::best_seconds(
+            [&] {
+                sa_reached = sa_operations = 0;
+                for (std::uint64_t seed : seeds) {
+                    const auto r = simulated_annealing(job.problem, job.program.model, budget, seed);
+                    sa_reached += r.energy <= target;
+                    sa_operations += r.accumulates + r.evaluations;
+                }
+            },
+            3);
+        const double t_ours = ours / kRuns, t_sa = sa / kRuns;
+        const double ops_ours = static_cast<double>(ours_operations) / ours;
+        const double ops_sa = static_cast<double>(sa_operations) / sa;
+        std::printf("  %-12s n %4llu target %lld: ours TTS %.3g ms (p %.2f, %.3g Mop/s)  annealing TTS %.3g ms "
+                    "(p %.2f, %.3g Mop/s)  operations per second %.2fx annealing's (target >= 1.00)\n",
+                    name.c_str(), static_cast<unsigned long long>(job.problem.variables), static_cast<long long>(target),
+                    tts99(t_ours, ours_reached, kRuns) * 1e3, static_cast<double>(ours_reached) / kRuns, ops_ours * 1e-6,
+                    tts99(t_sa, sa_reached, kRuns) * 1e3, static_cast<double>(sa_reached) / kRuns, ops_sa * 1e-6,
+                    ops_ours / ops_sa);
     }
 }
 
@@ -139,22 +272,8 @@ void speed() {
                     truth.lowest_energy);
         (void)lowest;
     }
-    std::printf("replay digests of 10,000 seeds (limit 1.2x with 4 MiB of comments):\n");
-    const std::string plain = "vars 3\nagree 0 1\nsolve\n";
-    std::string commented = std::string(4u << 20, '#') + "\n" + plain;
-    const State state{1, 1, 0};
-    double times[2] = {1e9, 1e9};
-    for (int round = 0; round < 5; ++round)  // the best of five rounds of each
-        for (int k = 0; k < 2; ++k) {
-            const std::string& text = k == 0 ? plain : commented;
-            const auto t0 = Clock::now();
-            const ReplayHasher hasher(text);
-            std::size_t sink = 0;
-            for (std::uint64_t seed = 0; seed < 10000; ++seed) sink += hasher.digest(seed, SettleMode{60}, state, -1).size();
-            times[k] = std::min(times[k], seconds_since(t0));
-            if (sink == 0) std::printf("?");
-        }
-    std::printf("  plain %.3f s  with comments %.3f s  ratio %.2f (limit 1.20)\n", times[0], times[1], times[1] / times[0]);
+    replay_job_figure();
+    tts_figure();
 }
 
 }  // namespace
@@ -182,10 +301,14 @@ int main(int argc, char** argv) {
         std::cout << vop::compact_json_text(*answer) << "\n";
         return 0;
     }
+    if (what == "stored") {
+        vop_bench::print_landscape_replay_figure();
+        return 0;
+    }
     if (what == "speed") {
         speed();
         return 0;
     }
-    std::fprintf(stderr, "landscape_bench examples | job OP < REQUEST | speed\n");
+    std::fprintf(stderr, "landscape_bench examples | job OP < REQUEST | speed | stored\n");
     return 2;
 }

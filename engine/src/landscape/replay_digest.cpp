@@ -23,20 +23,50 @@ ReplayHasher::ReplayHasher(std::string_view program) {
     prefix_.update(program);
 }
 
+namespace replay_detail {
+
+struct ModeParts {
+    const char* name;
+    double temperature;
+    std::uint64_t restarts;
+    std::uint32_t sweeps;
+};
+
+ModeParts mode_parts(const RunMode& mode) {
+    if (const auto* sample = std::get_if<SampleMode>(&mode))
+        return {"sample", sample->temperature, sample->restarts, sample->steps};
+    if (const auto* quench = std::get_if<QuenchMode>(&mode)) return {"quench", 0.0, quench->restarts, quench->steps};
+    return {"settle", 0.0, 1, std::get<SettleMode>(mode).sweeps};
+}
+
+}  // namespace replay_detail
+
 std::string ReplayHasher::digest(std::uint64_t seed, const RunMode& mode, const State& state,
                                  std::int64_t energy) const {
-    if (const auto* sample = std::get_if<SampleMode>(&mode))
-        return digest_parts(seed, "sample", sample->temperature, sample->restarts, sample->steps, state, energy);
-    if (const auto* quench = std::get_if<QuenchMode>(&mode))
-        return digest_parts(seed, "quench", 0.0, quench->restarts, quench->steps, state, energy);
-    return digest_parts(seed, "settle", 0.0, 1, std::get<SettleMode>(mode).sweeps, state, energy);
+    const auto m = replay_detail::mode_parts(mode);
+    return digest_parts(seed, m.name, m.temperature, m.restarts, m.sweeps, state, energy);
+}
+
+Digest32 ReplayHasher::digest_bytes(Blake3& scratch, std::uint64_t seed, const RunMode& mode, const State& state,
+                                    std::int64_t energy) const {
+    const auto m = replay_detail::mode_parts(mode);
+    scratch = prefix_;
+    feed_parts(scratch, seed, m.name, m.temperature, m.restarts, m.sweeps, state, energy);
+    return scratch.finish();
 }
 
 std::string ReplayHasher::digest_parts(std::uint64_t seed, std::string_view mode_name, double temperature,
                                        std::uint64_t restarts, std::uint32_t sweeps, const State& state,
                                        std::int64_t energy) const {
-    using replay_detail::put_le;
     Blake3 h = prefix_;
+    feed_parts(h, seed, mode_name, temperature, restarts, sweeps, state, energy);
+    return hex_digest(h.finish());
+}
+
+void ReplayHasher::feed_parts(Blake3& h, std::uint64_t seed, std::string_view mode_name, double temperature,
+                              std::uint64_t restarts, std::uint32_t sweeps, const State& state,
+                              std::int64_t energy) const {
+    using replay_detail::put_le;
     put_le(h, seed, 8);
     h.update(mode_name);
     h.update_byte(0);
@@ -59,7 +89,6 @@ std::string ReplayHasher::digest_parts(std::uint64_t seed, std::string_view mode
     }
     h.update(std::span<const std::uint8_t>(cells, k));
     put_le(h, static_cast<std::uint64_t>(energy), 8);
-    return hex_digest(h.finish());
 }
 
 std::string replay_digest(std::string_view program, std::uint64_t seed, const RunMode& mode, const State& state,

@@ -24,8 +24,14 @@ public:
     std::string digest_parts(std::uint64_t seed, std::string_view mode_name, double temperature,
                              std::uint64_t restarts, std::uint32_t sweeps, const State& state,
                              std::int64_t energy) const;
+    // The digest's bytes, hashed in a scratch hasher the caller keeps across many lines.
+    Digest32 digest_bytes(Blake3& scratch, std::uint64_t seed, const RunMode& mode, const State& state,
+                          std::int64_t energy) const;
 
 private:
+    void feed_parts(Blake3& h, std::uint64_t seed, std::string_view mode_name, double temperature,
+                    std::uint64_t restarts, std::uint32_t sweeps, const State& state, std::int64_t energy) const;
+
     Blake3 prefix_;
 };
 

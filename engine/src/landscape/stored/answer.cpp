@@ -138,6 +138,7 @@ bool replay_lines_hold(const StoredJson& request, const StoredJson& result) {
     text.remove_suffix(1);
     std::uint64_t i = 0;
     std::size_t cells = 0;
+    State state;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -154,9 +155,8 @@ bool replay_lines_hold(const StoredJson& request, const StoredJson& result) {
         if (field[6].find(' ') != std::string_view::npos) return false;
         if (field[0] != std::to_string(*first + i)) return false;
         if (!is_hex16(field[1]) || !is_hex16(field[6])) return false;
-        const auto state = parse_state_text(field[2]);
-        if (!state || (i > 0 && state->size() != cells)) return false;
-        if (i == 0) cells = state->size();
+        if (!read_state_text(field[2], state) || (i > 0 && state.size() != cells)) return false;
+        if (i == 0) cells = state.size();
         if (!all_digits(field[3], true) || !is_verdict_text(field[4]) || !all_digits(field[5], false)) return false;
         ++i;
         if (end == text.size()) break;

@@ -1,6 +1,7 @@
 #include "landscape/stored/form.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -218,16 +219,30 @@ std::optional<std::uint64_t> seed_of_form(const StoredJson& value) {
     return unsigned_decimal(value.get_ref<const std::string&>(), false);
 }
 
-std::optional<State> parse_state_text(std::string_view text) {
-    if (text.empty() || text.size() > 4096) return std::nullopt;
-    State cells(text.size());
+bool read_state_text(std::string_view text, State& cells) {
+    // A table and no branch a character: random states would mispredict every other one.
+    static constexpr auto kCode = [] {
+        std::array<std::uint8_t, 256> table{};
+        table.fill(4);
+        table['+'] = 2;
+        table['-'] = 0;
+        table['0'] = 1;
+        return table;
+    }();
+    if (text.empty() || text.size() > 4096) return false;
+    cells.resize(text.size());
+    unsigned bad = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') cells[i] = 1;
-        else if (c == '-') cells[i] = -1;
-        else if (c == '0') cells[i] = 0;
-        else return std::nullopt;
+        const std::uint8_t code = kCode[static_cast<unsigned char>(text[i])];
+        bad |= code & 4u;
+        cells[i] = static_cast<std::int8_t>(code - 1);
     }
+    return bad == 0;
+}
+
+std::optional<State> parse_state_text(std::string_view text) {
+    State cells;
+    if (!read_state_text(text, cells)) return std::nullopt;
     return cells;
 }
 

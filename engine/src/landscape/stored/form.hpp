@@ -34,6 +34,9 @@ std::optional<double> temperature_of_form(const StoredJson& value);
 std::optional<std::uint64_t> seed_of_form(const StoredJson& value);
 // 1 to 4096 characters of '+', '-' and '0'.
 std::optional<State> parse_state_text(std::string_view text);
+// The same into a buffer kept across calls (no allocation once it is large enough); false when
+// the text is not a state text.
+bool read_state_text(std::string_view text, State& cells);
 std::optional<State> parse_state_cells(const StoredJson& value);
 bool is_hex64(const StoredJson& value);
 bool is_hex16(std::string_view text);

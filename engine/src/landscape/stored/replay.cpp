@@ -14,20 +14,17 @@ struct Recomputed {
     bool plan = true;
 };
 
-bool number_is(const StoredJson* value, double wanted) {
-    return value && value->is_number() && value->get<double>() == wanted;
+// The 16 characters are the lower-case hex of the digest's first 8 bytes.
+bool first_hex_matches(const Digest32& digest, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (text.size() != 16) return false;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (text[2 * i] != kHex[digest[i] >> 4] || text[2 * i + 1] != kHex[digest[i] & 15]) return false;
+    return true;
 }
 
-// Fills `cells` from a state text; false when the text is not one.
-bool read_cells(std::string_view text, State& cells) {
-    if (text.empty() || text.size() > 4096) return false;
-    cells.resize(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '+' && c != '-' && c != '0') return false;
-        cells[i] = static_cast<std::int8_t>(c == '+' ? 1 : c == '-' ? -1 : 0);
-    }
-    return true;
+bool number_is(const StoredJson* value, double wanted) {
+    return value && value->is_number() && value->get<double>() == wanted;
 }
 
 std::optional<Recomputed> recompute_run(const StoredJson& result, const LandscapeProgram& program,
@@ -50,6 +47,7 @@ std::optional<Recomputed> recompute_lines(std::string_view text, const Landscape
     const auto problem = LandscapeProblem::from_model(program.model);
     const ReplayHasher hasher(program.source);
     State cells;
+    Blake3 scratch;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -68,14 +66,14 @@ std::optional<Recomputed> recompute_lines(std::string_view text, const Landscape
             if (space == std::string_view::npos) break;
             from = space + 1;
         }
-        if (count != 7 || !read_cells(field[2], cells)) return std::nullopt;
+        if (count != 7 || !read_state_text(field[2], cells)) return std::nullopt;
         const auto energy = signed_decimal(field[3]);
         if (!energy) return std::nullopt;
         if (cells.size() == program.model.variables && problem.energy(cells) == *energy) {
             const auto seed = unsigned_decimal(field[0], true);
             if (seed && plan) {
-                const std::string digest = hasher.digest(*seed, *plan, cells, *energy);
-                if (field[6].size() != 16 || digest.compare(0, 16, field[6]) != 0) r.plan = false;
+                if (!first_hex_matches(hasher.digest_bytes(scratch, *seed, *plan, cells, *energy), field[6]))
+                    r.plan = false;
             }
         } else {
             r.energy = false;
