@@ -246,25 +246,33 @@ void speed() {
     for (std::uint64_t n : {12u, 14u, 16u}) {
         const auto model = random_model(n, 3, 5 + n);
         const auto problem = LandscapeProblem::from_model(model);
-        auto t0 = Clock::now();
-        const auto truth = exhaustive_truth(model, {});
-        const double all = seconds_since(t0);
+        // the best of five runs of each, so that a busy machine does not decide the ratio
+        ExhaustiveTruth truth;
+        const double all = vop_bench::best_seconds([&] { truth = exhaustive_truth(model, {}); }, 5);
         // the same incremental walk over the ±1 states alone, binary reflected Gray order
-        t0 = Clock::now();
-        State s(n, -1);
-        std::vector<std::int64_t> h(n);
-        for (std::uint64_t i = 0; i < n; ++i) h[i] = problem.local_field(i, s);
-        std::int64_t e = problem.energy(s), lowest = e;
-        for (std::uint64_t g = 1; g < (std::uint64_t{1} << n); ++g) {
-            const int k = __builtin_ctzll(g);
-            const std::int8_t d = static_cast<std::int8_t>(-2 * s[k]);
-            e -= d * h[k];
-            s[k] = static_cast<std::int8_t>(-s[k]);
-            for (std::uint64_t x = problem.row_starts[k]; x < problem.row_starts[k + 1]; ++x)
-                h[problem.neighbours[x]] += problem.values[x] * d;
-            lowest = std::min(lowest, e);
-        }
-        const double gray = seconds_since(t0);
+        std::int64_t lowest = 0;
+        const double gray = vop_bench::best_seconds(
+            [&] {
+                State s(n, -1);
+                std::vector<std::int64_t> h(n);
+                for (std::uint64_t i = 0; i < n; ++i) h[i] = problem.local_field(i, s);
+                std::int64_t e = problem.energy(s);
+                std::int64_t best = e;  // a local, as the walk keeps it
+                const std::uint64_t* rows = problem.row_starts.data();
+                const std::uint32_t* neighbours = problem.neighbours.data();
+                const std::int8_t* values = problem.values.data();
+                std::int64_t* fields = h.data();
+                for (std::uint64_t g = 1; g < (std::uint64_t{1} << n); ++g) {
+                    const int k = __builtin_ctzll(g);
+                    const std::int8_t d = static_cast<std::int8_t>(-2 * s[k]);
+                    e -= d * fields[k];
+                    s[k] = static_cast<std::int8_t>(-s[k]);
+                    for (std::uint64_t x = rows[k]; x < rows[k + 1]; ++x) fields[neighbours[x]] += values[x] * d;
+                    best = std::min(best, e);
+                }
+                lowest = best;
+            },
+            5);
         std::printf("  n %2llu: %.2f ns per state (%.3f s)  binary walk %.2f ns  ratio %.2f (limit 1.50), lowest %g\n",
                     static_cast<unsigned long long>(n), all / static_cast<double>(truth.arrangements) * 1e9, all,
                     gray / static_cast<double>(std::uint64_t{1} << n) * 1e9,

@@ -37,22 +37,19 @@ ExhaustiveTruth exhaustive_truth(const LandscapeModel& model, const std::vector<
     truth.lowest_passing = !truth.has_checks || passes_all(checks, state) ? 1 : 0;
     truth.arrangements = 1;
 
-    for (;;) {
-        std::uint64_t k = 0;
-        while (k < n) {
-            const int next = state[k] + direction[k];
-            if (next >= -1 && next <= 1) break;
-            direction[k] = static_cast<std::int8_t>(-direction[k]);
-            ++k;
-        }
-        if (k == n) break;
+    // Plain pointers: the field updates cannot then be taken to move the rows.
+    const std::uint64_t* rows = problem.row_starts.data();
+    const std::uint32_t* neighbours = problem.neighbours.data();
+    const std::int8_t* values = problem.values.data();
+    std::int64_t* fields = h.data();
+    // One step of cell k in its direction, then the state it reaches is counted.
+    const auto step = [&](std::uint64_t k) {
         const std::int8_t d = direction[k];
         const std::int8_t a = state[k];
         const std::int8_t b = static_cast<std::int8_t>(a + d);
-        energy += (static_cast<std::int64_t>(b != 0) - static_cast<std::int64_t>(a != 0)) * cost - d * h[k];
+        energy += (static_cast<std::int64_t>(b != 0) - static_cast<std::int64_t>(a != 0)) * cost - d * fields[k];
         state[k] = b;
-        for (std::uint64_t e = problem.row_starts[k]; e < problem.row_starts[k + 1]; ++e)
-            h[problem.neighbours[e]] += problem.values[e] * d;
+        for (std::uint64_t e = rows[k]; e < rows[k + 1]; ++e) fields[neighbours[e]] += values[e] * d;
         ++truth.arrangements;
         if (energy < lowest) {
             lowest = energy;
@@ -63,6 +60,22 @@ ExhaustiveTruth exhaustive_truth(const LandscapeModel& model, const std::vector<
             ++truth.lowest_count;
             if (truth.has_checks && passes_all(checks, state)) ++truth.lowest_passing;
         }
+    };
+    // Cell 0 moves twice between the moves of any other cell: those two steps need no search
+    // for the cell that moves.
+    while (n > 0) {
+        step(0);
+        step(0);
+        direction[0] = static_cast<std::int8_t>(-direction[0]);
+        std::uint64_t k = 1;
+        while (k < n) {
+            const int next = state[k] + direction[k];
+            if (next >= -1 && next <= 1) break;
+            direction[k] = static_cast<std::int8_t>(-direction[k]);
+            ++k;
+        }
+        if (k == n) break;
+        step(k);
     }
     truth.lowest_energy = static_cast<double>(lowest);
     return truth;
