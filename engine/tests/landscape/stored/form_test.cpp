@@ -200,6 +200,41 @@ TEST_F(LandscapeStoredFormMutations, EachCheckOfTheDocumentAndMember) {
     }
 }
 
+TEST_F(LandscapeStoredFormMutations, ExactListsOfSomeMutations) {
+    const Json run = sealed_landscape_job("run", program_request(example_program("chain")));
+    struct Mutation {
+        std::function<void(Json& result)> change;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Mutation> table = {
+        // no operation: the list ends with check 18
+        {[](Json& r) { r.erase("state"); r["member"] = 5; },
+         {"rule 4: the answer is of no operation: it has none of lines, rows and state"}},
+        // the reference claiming bit-exact, with no audit
+        {[](Json& r) { r["member"]["parity"] = "bit-exact"; },
+         {"rule 6: a parity is reference where the member is not cpu:reference, or other where it is",
+          "rule 9: a kernel graded bit-exact gave an answer with no audit"}},
+        {[](Json& r) { r["member"]["class"] = "tpu"; },
+         {"rule 6: the member's class is not cpu, gpu or fpga",
+          "rule 6: the member's id is not its class, a colon and a name"}},
+        {[](Json& r) { r["member"]["capacity"] = Json::object(); },
+         {"rule 8: the reference states a capacity", "rule 8: the capacity is not of its form"}},
+        {[](Json& r) { r["rows"] = Json::array(); }, {"rule 12: the rows are not a non-empty list of objects",
+                                                     "rule 12: a row names a kernel, a parity or a mode the member does not state",
+                                                     "rule 6: the member is not an object of exactly its members",
+                                                     "rule 6: the member's kernels are not a list of kernels, each once, with their parities"}},
+    };
+    for (const auto& m : table) {
+        Json result = run["result"];
+        m.change(result);
+        auto problems = verify_landscape_result(run["request"], result);
+        auto expected = m.texts;
+        std::sort(problems.begin(), problems.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(problems, expected) << joined(problems);
+    }
+}
+
 TEST_F(LandscapeStoredFormMutations, ProviderMembers) {
     Json job = sealed_landscape_job("run", program_request(example_program("chain")));
     Json& request = job["request"];
