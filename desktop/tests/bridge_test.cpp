@@ -347,7 +347,7 @@ TEST_F(Bridge, LandscapeDocumentsAreSealed) {
                   (std::vector<std::string>{"engine", "schema", "receipt"}))
             << op;
         EXPECT_EQ(answer["result"]["schema"], "vop.rodavar.landscape/1");
-        const Json verified = call_json("verify", payload({{"job", a.body}}));
+        Json verified = call_json("verify", payload({{"job", a.body}}));
         EXPECT_EQ(verified["valid"], true) << op;
         const bool recomputes = op == "run" || op == "replay";
         EXPECT_EQ(verified["landscape"]["recomputed"],

@@ -137,5 +137,34 @@ TEST_F(LandscapeStoredReplay, ReplayRecomputations) {
     EXPECT_EQ(replay_landscape_job(hot, job["result"], {})["recomputed"], (Json{{"energy", true}, {"plan", false}}));
 }
 
+TEST_F(LandscapeStoredReplay, AnyMemberOfAnyKindNeverThrows) {
+    const Json kinds[] = {nullptr, 1.5, -3, "x", Json::array(), Json::object(), true, "+-0"};
+    for (const char* op : {"run", "replay", "sweep", "compare"}) {
+        const Json job = sealed_landscape_job(op, program_request(example_program("chain")));
+        const auto judge = [](const Json& request, const Json& result) {
+            const auto problems = verify_landscape_result(request, result);
+            replay_landscape_job(request, result, problems);
+            replay_landscape_job(request, result, {});
+        };
+        for (const auto& kind : kinds) {
+            for (const char* part : {"request", "result"}) {
+                for (auto it = job[part].begin(); it != job[part].end(); ++it) {
+                    Json changed = job;
+                    changed[part][it.key()] = kind;
+                    EXPECT_NO_THROW(judge(changed["request"], changed["result"])) << op << " " << part << "." << it.key();
+                }
+            }
+            const Json& member = job["result"]["member"];
+            for (auto it = member.begin(); it != member.end(); ++it) {
+                Json changed = job["result"];
+                changed["member"][it.key()] = kind;
+                EXPECT_NO_THROW(judge(job["request"], changed)) << op << " member." << it.key();
+            }
+            EXPECT_NO_THROW(judge(kind, kind));
+            EXPECT_NO_THROW(judge(job["request"], kind));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vop::landscape
