@@ -251,16 +251,20 @@ std::optional<State> parse_state_cells(const StoredJson& value) {
     return parse_state_text(value.get_ref<const std::string&>());
 }
 
-bool is_hex16(std::string_view text) {
-    return text.size() == 16 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+namespace stored_form_detail {
+
+bool all_lower_hex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
+
+}  // namespace stored_form_detail
+
+bool is_hex16(std::string_view text) { return text.size() == 16 && stored_form_detail::all_lower_hex(text); }
 
 bool is_hex64(const StoredJson& value) {
     if (!value.is_string()) return false;
     const auto& s = value.get_ref<const std::string&>();
-    return s.size() == 64 && is_hex16(std::string_view(s).substr(0, 16)) && is_hex16(std::string_view(s).substr(16, 16)) &&
-           is_hex16(std::string_view(s).substr(32, 16)) && is_hex16(std::string_view(s).substr(48, 16));
+    return s.size() == 64 && stored_form_detail::all_lower_hex(s);
 }
 
 std::vector<std::uint8_t> state_cell_bytes(const State& cells) {
