@@ -8,6 +8,7 @@
 
 #include "job/documents.hpp"
 #include "job/sets.hpp"
+#include "job/wasmq/check.hpp"
 #include "receipt/merkle.hpp"
 
 namespace vop {
@@ -81,10 +82,8 @@ ProviderCheck verify_provider_result(const Json&, const Json& result) {
     return check;
 }
 
-std::vector<std::string> verify_wasmq_job(const Json&, const Json&) {
-    // The WebAssembly job's numbered rules (contract, result, fuel and fault rules) belong
-    // here; until they exist only the record's status and notes are reported.
-    return {};
+std::vector<std::string> verify_wasmq_job(const Json& request, const Json& result) {
+    return wasmq::verify_wasmq_job(request, result);
 }
 
 std::vector<std::string> verify_landscape_result(const Json&, const Json&) {
