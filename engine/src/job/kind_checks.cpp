@@ -30,6 +30,22 @@ bool is_non_negative_integer(const Json& value) {
     return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
 }
 
+// The items are exactly the jobs the set's request derives, compared by their canonical text,
+// each at its own index.
+bool items_are_derived(const Json& request, const Json& items) {
+    const auto derived = derive_set_items(request);
+    if (!derived || derived->size() != items.size()) return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Json& item = items[i];
+        const Json index = lookup(item, {"index"});
+        if (!is_non_negative_integer(index) || index.get<std::uint64_t>() != i) return false;
+        const DerivedSetItem& expected = (*derived)[i];
+        if (canonical_json(lookup(item, {"request"})) != canonical_json(expected.job)) return false;
+        if (expected.point && canonical_json(lookup(item, {"point"})) != canonical_json(*expected.point)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 PlannerHooks& installed_planner_hooks() {
@@ -155,12 +171,10 @@ Json verify_set(const Json& document) {
         sealed = path && merkle_verify_path(leaves[i], index.get<std::uint64_t>(), count.get<std::uint64_t>(), *path, *root);
     }
 
-    // Deriving the items from the set's request (programs or a sweep of the program's inputs,
-    // with their limits) belongs to the job sets' own check; until it exists the derivation is
-    // not confirmed, so "derived" and with it "valid" stay false.
-    const bool derived = false;
+    const bool derived = is_signed && items_are_derived(request, items);
+    const bool count_ok = derived && count_is_index && count.get<std::uint64_t>() == items.size();
     Json answer = Json::object();
-    answer["valid"] = root_ok && sealed && derived;
+    answer["valid"] = root_ok && sealed && count_ok;
     answer["signed"] = is_signed;
     answer["derived"] = derived;
     answer["items"] = items.size();
