@@ -4,6 +4,7 @@
 
 #include "job/kind_checks.hpp"
 #include "job/job_test_support.hpp"
+#include "job/wasmq/wasmq_pairs.hpp"
 
 namespace {
 
@@ -103,6 +104,32 @@ TEST(ClassifyJobDocument, WasmqNotesCompareTheHostsMembersWithTheSealedResult) {
               Json::array({"the host's unsealed status says \"fault\"; the sealed result says \"done\"",
                            "the host's body holds `extra`, which nothing seals",
                            "the host's body has no `method`; the sealed result gives it"}));
+}
+
+TEST(ClassifyJobDocument, WasmqJobIsCheckedByItsRules) {
+    // The clean pair of the rule tests, signed with the test key.
+    const auto signed_job = [](const Json& request, Json result) {
+        result.erase("receipt");
+        result["receipt"] = vop::sign_receipt(job_test::key(), request, result);
+        Json job = Json::object();
+        job["request"] = request;
+        job["result"] = result;
+        return job;
+    };
+    const Json request = wasmq_test::clean_request();
+    const vop::JobReport clean = vop::classify_job_document(signed_job(request, wasmq_test::clean_result()));
+    EXPECT_EQ(clean.problems, Words{});
+    ASSERT_TRUE(clean.wasmq);
+    EXPECT_EQ((*clean.wasmq)["problems"], Json::array());
+    const vop::JobReport v2 = vop::classify_job_document(signed_job(wasmq_test::clean_request_v2(), wasmq_test::clean_result_v2()));
+    EXPECT_EQ(v2.problems, Words{});
+
+    Json broken_result = wasmq_test::clean_result();
+    broken_result["qubits"] = 0;
+    const vop::JobReport broken = vop::classify_job_document(signed_job(request, broken_result));
+    EXPECT_EQ(broken.problems, Words{"wasmq_form"});
+    ASSERT_TRUE(broken.wasmq);
+    EXPECT_EQ((*broken.wasmq)["problems"], Json::array({"rule 12: the result's qubits are 0"}));
 }
 
 TEST(ClassifyJobDocument, LandscapeJobWithAFirstFormReceiptBreaksRuleOne) {
