@@ -89,11 +89,11 @@ std::size_t json_depth(const Json& value, std::size_t limit) {
 }
 
 Json strip_set_members(const Json& value) {
-    Json copy = value;
-    if (copy.is_object()) {
-        copy.erase("items");
-        copy.erase("receipt");
-    }
+    if (!value.is_object()) return value;
+    // Copied member by member: a set's items are most of its result.
+    Json copy = Json::object();
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (it.key() != "items" && it.key() != "receipt") copy[it.key()] = it.value();
     return copy;
 }
 

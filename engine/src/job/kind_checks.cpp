@@ -16,11 +16,12 @@ namespace vop {
 namespace {
 
 // The value at a path of member names, or null when a step is missing or not an object.
-Json lookup(const Json& document, std::initializer_list<const char*> names) {
+const Json& lookup(const Json& document, std::initializer_list<const char*> names) {
+    static const Json kNull = nullptr;
     const Json* at = &document;
     for (const char* name : names) {
         at = json_member(*at, name);
-        if (!at) return nullptr;
+        if (!at) return kNull;
     }
     return *at;
 }
@@ -37,7 +38,7 @@ bool items_are_derived(const Json& request, const Json& items) {
     if (!derived || derived->size() != items.size()) return false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Json& item = items[i];
-        const Json index = lookup(item, {"index"});
+        const Json& index = lookup(item, {"index"});
         if (!is_non_negative_integer(index) || index.get<std::uint64_t>() != i) return false;
         const DerivedSetItem& expected = (*derived)[i];
         if (canonical_json(lookup(item, {"request"})) != canonical_json(expected.job)) return false;
@@ -117,12 +118,13 @@ Json replay_landscape_job(const Json&, const Json&, const std::vector<std::strin
 }
 
 Json verify_set(const Json& document) {
-    const Json request = lookup(document, {"request"});
-    const Json result = lookup(document, {"result"});
-    const Json receipt = lookup(document, {"result", "receipt"});
+    static const Json kNoItems = Json::array();
+    const Json& request = lookup(document, {"request"});
+    const Json& result = lookup(document, {"result"});
+    const Json& receipt = lookup(document, {"result", "receipt"});
     const bool is_signed = verify_receipt(request, strip_set_members(result), receipt).empty();
     const Json* items_member = json_member(result, "items");
-    const Json items = items_member && items_member->is_array() ? *items_member : Json::array();
+    const Json& items = items_member && items_member->is_array() ? *items_member : kNoItems;
     const Json* root_member = json_member(result, "root");
     const std::string root_text = root_member && root_member->is_string() ? root_member->get<std::string>() : "";
 
@@ -132,7 +134,7 @@ Json verify_set(const Json& document) {
     for (const Json& item : items) {
         const Json* error = json_member(item, "error");
         const Json* item_result = json_member(item, "result");
-        const Json item_request = lookup(item, {"request"});
+        const Json& item_request = lookup(item, {"request"});
         if (error && error->is_string() && !item_result) {
             leaves.push_back(job_error_digest(item_request, error->get<std::string>()));
         } else if (item_result && !(error && error->is_string())) {
@@ -145,13 +147,13 @@ Json verify_set(const Json& document) {
     const bool root_ok = leaves_ok && root_member && root_member->is_string() &&
                          root_text == hex_digest(merkle_root(leaves));
 
-    const Json count = lookup(result, {"count"});
+    const Json& count = lookup(result, {"count"});
     const bool count_is_index = is_non_negative_integer(count);
     const auto root = decode_hash(root_member);
     bool sealed = true;
     for (std::size_t i = 0; sealed && i < items.size(); ++i) {
         const Json& item = items[i];
-        const Json index = lookup(item, {"index"});
+        const Json& index = lookup(item, {"index"});
         const bool index_ok = is_non_negative_integer(index);
         if (!index_ok || !count_is_index || !root || !item.is_object() || !leaves_ok || !is_signed) {
             sealed = false;
