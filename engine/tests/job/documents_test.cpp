@@ -219,4 +219,29 @@ TEST(CapProblemList, BoundsCountAndLength) {
     EXPECT_EQ(cut[0], std::string(255, 'a') + "\u2026");
 }
 
+TEST(CapProblemList, EdgesOfTheCountAndTheCut) {
+    // 65 texts: the first 64 and "and 1 more", whatever the 65th said.
+    std::vector<std::string> sixty_five;
+    for (int i = 0; i < 65; ++i) sixty_five.push_back("text " + std::to_string(i));
+    const auto capped = vop::cap_problem_list(sixty_five);
+    ASSERT_EQ(capped.size(), 65u);
+    EXPECT_EQ(capped[63], "text 63");
+    EXPECT_EQ(capped[64], "and 1 more");
+    // 257 ASCII bytes become 256 and the ellipsis, 259 bytes in all.
+    const auto long_text = vop::cap_problem_list({std::string(257, 'b')});
+    EXPECT_EQ(long_text[0], std::string(256, 'b') + "\u2026");
+    EXPECT_EQ(long_text[0].size(), 259u);
+    // A three-byte character that begins at byte 255 is cut before it.
+    const auto three = vop::cap_problem_list({std::string(254, 'a') + "\u2026" + "zz"});
+    EXPECT_EQ(three[0], std::string(254, 'a') + "\u2026");
+    // A character that ends exactly at byte 256 stays.
+    const auto fits = vop::cap_problem_list({std::string(254, 'a') + "\u00e9" + "z"});
+    EXPECT_EQ(fits[0], std::string(254, 'a') + "\u00e9" + "\u2026");
+    // The closing text counts every text left out and is never shortened.
+    const auto many = vop::cap_problem_list(std::vector<std::string>(10064, std::string(400, 'c')));
+    ASSERT_EQ(many.size(), 65u);
+    EXPECT_EQ(many[64], "and 10000 more");
+    for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(many[i].size(), 259u);
+}
+
 }  // namespace
