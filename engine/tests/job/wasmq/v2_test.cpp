@@ -135,6 +135,19 @@ TEST(WasmqV2, CarriedOverCount) {
     texts = wq::verify_wasmq_job_v2(q, r);
     ASSERT_EQ(texts.size(), 65u);
     EXPECT_EQ(texts.back(), "and 14 more");
+
+    // The version-1 list ends with "and 3 more": the final list ends so while it holds no more
+    // than 64 texts, and a final "and 5 more" becomes "and 8 more".
+    Json three = wasmq_test::clean_result_v2();
+    for (int i = 0; i < 67; ++i) three["fuel"]["callouts"]["rz"]["x" + std::to_string(i)] = i;
+    texts = wq::verify_wasmq_job_v2(q, three);
+    ASSERT_EQ(texts.size(), 65u);
+    EXPECT_EQ(texts.back(), "and 3 more");
+    for (int i = 0; i < 5; ++i) three["energy"]["e" + std::to_string(i)] = i;
+    texts = wq::verify_wasmq_job_v2(q, three);
+    ASSERT_EQ(texts.size(), 65u);
+    EXPECT_EQ(texts[63], "rule 14: callout rz's fuel holds `x63`, which the text does not define");
+    EXPECT_EQ(texts.back(), "and 8 more");
 }
 
 }  // namespace
