@@ -199,6 +199,6 @@ int main() {
     std::printf("load average %.2f\n", load_average());
     wasmq_figure();
     set_figure();
-    // print_landscape_replay_figure();  (engine/bench/landscape_replay_figure.hpp, wired in with its source)
+    // vop_bench::print_landscape_replay_figure();  (landscape_replay_figure.hpp, wired in with its source)
     return 0;
 }

@@ -18,7 +18,7 @@ enum class MethodClass { exact, stabilizer, other };
 
 // The number of "and {n} more", when the text is one.
 std::optional<std::uint64_t> more_count(std::string_view text) {
-    if (!text.starts_with("and ") || !text.ends_with(" more")) return std::nullopt;
+    if (text.size() < 10 || !text.starts_with("and ") || !text.ends_with(" more")) return std::nullopt;
     std::string_view digits = text.substr(4, text.size() - 9);
     if (digits.starts_with('+')) digits.remove_prefix(1);
     if (digits.empty()) return std::nullopt;
