@@ -266,6 +266,47 @@ TEST(VerifySetDerived, WhatIsNotDerived) {
     EXPECT_EQ(answer["valid"], false);
 }
 
+TEST(VerifySetDerived, EmptyAndMalformedSets) {
+    // No items: sealed vacuously, the root holds only as 64 zeros, nothing is derived.
+    const Json request = programs_request(1);
+    Json empty = make_set(request, {});
+    Json answer = vop::verify_set(empty);
+    EXPECT_EQ(answer["items"], 0);
+    EXPECT_EQ(answer["items_sealed"], true);
+    EXPECT_EQ(answer["root"], true);
+    EXPECT_EQ(answer["derived"], false);
+    EXPECT_EQ(answer["valid"], false);
+    empty["result"]["root"] = std::string(63, '0') + "1";
+    empty["result"]["receipt"] = vop::sign_receipt(job_test::key(), empty["request"], vop::strip_set_members(empty["result"]));
+    EXPECT_EQ(vop::verify_set(empty)["root"], false);
+
+    // A root in upper-case digits.
+    Json set = make_set(request, program_jobs(request));
+    std::string& root = set["result"]["root"].get_ref<std::string&>();
+    for (char& ch : root) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    set["result"]["receipt"] = vop::sign_receipt(job_test::key(), set["request"], vop::strip_set_members(set["result"]));
+    answer = vop::verify_set(set);
+    EXPECT_EQ(answer["root"], false);
+    EXPECT_EQ(answer["items_sealed"], false);
+    EXPECT_EQ(answer["derived"], true);
+    EXPECT_EQ(answer["valid"], false);
+
+    // An item with both an error and a result.
+    set = make_set(request, program_jobs(request));
+    set["result"]["items"][0]["error"] = "failed";
+    answer = vop::verify_set(set);
+    EXPECT_EQ(answer["root"], false);
+    EXPECT_EQ(answer["items_sealed"], false);
+
+    // No numeric count.
+    set = make_set(request, program_jobs(request));
+    set["result"].erase("count");
+    set["result"]["receipt"] = vop::sign_receipt(job_test::key(), set["request"], vop::strip_set_members(set["result"]));
+    answer = vop::verify_set(set);
+    EXPECT_EQ(answer["items_sealed"], false);
+    EXPECT_EQ(answer["valid"], false);
+}
+
 TEST(VerifySetDerived, IntegerSweepTwoByTwo) {
     const std::string program = "OPENQASM 3; input int a; input int b; qubit[1] q; x q[0];";
     Json request = Json::parse(R"({"shots": 10, "sweep": {"b": [1, 2], "a": [10, 20]}})");
