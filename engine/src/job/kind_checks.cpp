@@ -161,10 +161,7 @@ Json verify_set(const Json& document) {
         }
         const Json* error = json_member(item, "error");
         if (!(error && error->is_string())) {
-            Json job = Json::object();
-            job["request"] = lookup(item, {"request"});
-            job["result"] = item["result"];
-            if (!job_report_valid(classify_job_document(job))) {
+            if (!job_report_valid(classify_job_parts(lookup(item, {"request"}), lookup(item, {"result"})))) {
                 sealed = false;
                 break;
             }

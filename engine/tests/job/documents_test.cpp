@@ -106,6 +106,35 @@ TEST(ClassifyJobDocument, WasmqNotesCompareTheHostsMembersWithTheSealedResult) {
                            "the host's body has no `method`; the sealed result gives it"}));
 }
 
+TEST(ClassifyJobDocument, PartsAreJudgedAsTheirDocument) {
+    const Json sealed = job_test::stored_job(job_test::sealed_run());
+    const auto same = [](const Json& request, const Json& result) {
+        Json document = Json::object();
+        document["request"] = request;
+        document["result"] = result;
+        const vop::JobReport whole = vop::classify_job_document(document);
+        const vop::JobReport parts = vop::classify_job_parts(request, result);
+        EXPECT_EQ(parts.problems, whole.problems) << document.dump().substr(0, 200);
+        EXPECT_EQ(parts.key, whole.key);
+        EXPECT_EQ(parts.receipt_form, whole.receipt_form);
+    };
+    same(sealed["request"], sealed["result"]);
+    same(nullptr, sealed["result"]);
+    same(sealed["request"], Json::array());
+    Json tampered = sealed["result"];
+    tampered["counts"]["00"] = 1;
+    same(sealed["request"], tampered);
+    // The depth bound: a part 126 deep is judged, 127 deep makes the document 128 deep.
+    for (std::size_t depth : {126u, 127u}) {
+        Json deep_request = sealed["request"];
+        deep_request["deep"] = nested(depth - 1);
+        same(deep_request, sealed["result"]);
+    }
+    Json deep = sealed["request"];
+    deep["deep"] = nested(126);
+    EXPECT_EQ(vop::classify_job_parts(deep, sealed["result"]).problems, Words{"unreadable"});
+}
+
 TEST(ClassifyJobDocument, WasmqJobIsCheckedByItsRules) {
     // The clean pair of the rule tests, signed with the test key.
     const auto signed_job = [](const Json& request, Json result) {
