@@ -89,11 +89,11 @@ std::size_t json_depth(const Json& value, std::size_t limit) {
 }
 
 Json strip_set_members(const Json& value) {
-    Json copy = value;
-    if (copy.is_object()) {
-        copy.erase("items");
-        copy.erase("receipt");
-    }
+    if (!value.is_object()) return value;
+    // Copied member by member: a set's items are most of its result.
+    Json copy = Json::object();
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (it.key() != "items" && it.key() != "receipt") copy[it.key()] = it.value();
     return copy;
 }
 
@@ -130,14 +130,38 @@ bool job_report_valid(const JobReport& report) {
     return true;
 }
 
+namespace {
+
+// `document` holds the host's members beside the job, which the WebAssembly notes compare.
+JobReport classify_job_members(const Json& document, const Json* request, const Json* result);
+
+}  // namespace
+
 JobReport classify_job_document(const Json& document) {
-    JobReport report;
     if (json_depth(document, kJobMaxDepth) >= kJobMaxDepth) {
+        JobReport report;
         report.add("unreadable");
         return report;
     }
-    const Json* request = json_member(document, "request");
-    const Json* result = json_member(document, "result");
+    return classify_job_members(document, json_member(document, "request"), json_member(document, "result"));
+}
+
+JobReport classify_job_parts(const Json& request, const Json& result) {
+    // The document {"request", "result"} is one level deeper than its deeper part.
+    constexpr std::size_t kPartDepth = kJobMaxDepth - 1;
+    if (json_depth(request, kPartDepth) >= kPartDepth || json_depth(result, kPartDepth) >= kPartDepth) {
+        JobReport report;
+        report.add("unreadable");
+        return report;
+    }
+    static const Json kNoHostMembers = Json::object();
+    return classify_job_members(kNoHostMembers, &request, &result);
+}
+
+namespace {
+
+JobReport classify_job_members(const Json& document, const Json* request, const Json* result) {
+    JobReport report;
     if (!request || !result || !request->is_object() || !result->is_object()) {
         report.add("not_a_job");
         return report;
@@ -198,6 +222,8 @@ JobReport classify_job_document(const Json& document) {
     }
     return report;
 }
+
+}  // namespace
 
 Result<JobValidity> verify_job(const Json& job) {
     const Json* request = json_member(job, "request");

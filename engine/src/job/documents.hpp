@@ -41,6 +41,9 @@ inline constexpr std::size_t kJobMaxDepth = 128;
 
 // Never fails: every fault of the document is a problem word.
 JobReport classify_job_document(const Json& document);
+// The same judgement of the document {"request": request, "result": result}, without building
+// it (a set's items are judged so).
+JobReport classify_job_parts(const Json& request, const Json& result);
 
 // No problem, and no replay that found the energies or the plan to disagree.
 bool job_report_valid(const JobReport& report);

@@ -8,6 +8,7 @@
 
 #include "job/documents.hpp"
 #include "job/sets.hpp"
+#include "job/wasmq/check.hpp"
 #include "receipt/merkle.hpp"
 
 namespace vop {
@@ -15,11 +16,12 @@ namespace vop {
 namespace {
 
 // The value at a path of member names, or null when a step is missing or not an object.
-Json lookup(const Json& document, std::initializer_list<const char*> names) {
+const Json& lookup(const Json& document, std::initializer_list<const char*> names) {
+    static const Json kNull = nullptr;
     const Json* at = &document;
     for (const char* name : names) {
         at = json_member(*at, name);
-        if (!at) return nullptr;
+        if (!at) return kNull;
     }
     return *at;
 }
@@ -27,6 +29,22 @@ Json lookup(const Json& document, std::initializer_list<const char*> names) {
 // An integer held as an integer (not as a floating-point number), from 0 up.
 bool is_non_negative_integer(const Json& value) {
     return value.is_number_unsigned() || (value.is_number_integer() && value.get<std::int64_t>() >= 0);
+}
+
+// The items are exactly the jobs the set's request derives, compared by their canonical text,
+// each at its own index.
+bool items_are_derived(const Json& request, const Json& items) {
+    const auto derived = derive_set_items(request);
+    if (!derived || derived->size() != items.size()) return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Json& item = items[i];
+        const Json& index = lookup(item, {"index"});
+        if (!is_non_negative_integer(index) || index.get<std::uint64_t>() != i) return false;
+        const DerivedSetItem& expected = (*derived)[i];
+        if (canonical_json(lookup(item, {"request"})) != canonical_json(expected.job)) return false;
+        if (expected.point && canonical_json(lookup(item, {"point"})) != canonical_json(*expected.point)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -81,10 +99,8 @@ ProviderCheck verify_provider_result(const Json&, const Json& result) {
     return check;
 }
 
-std::vector<std::string> verify_wasmq_job(const Json&, const Json&) {
-    // The WebAssembly job's numbered rules (contract, result, fuel and fault rules) belong
-    // here; until they exist only the record's status and notes are reported.
-    return {};
+std::vector<std::string> verify_wasmq_job(const Json& request, const Json& result) {
+    return wasmq::verify_wasmq_job(request, result);
 }
 
 LandscapeCheckHooks& installed_landscape_check_hooks() {
@@ -112,12 +128,13 @@ Json replay_landscape_job(const Json& request, const Json& result, const std::ve
 }
 
 Json verify_set(const Json& document) {
-    const Json request = lookup(document, {"request"});
-    const Json result = lookup(document, {"result"});
-    const Json receipt = lookup(document, {"result", "receipt"});
+    static const Json kNoItems = Json::array();
+    const Json& request = lookup(document, {"request"});
+    const Json& result = lookup(document, {"result"});
+    const Json& receipt = lookup(document, {"result", "receipt"});
     const bool is_signed = verify_receipt(request, strip_set_members(result), receipt).empty();
     const Json* items_member = json_member(result, "items");
-    const Json items = items_member && items_member->is_array() ? *items_member : Json::array();
+    const Json& items = items_member && items_member->is_array() ? *items_member : kNoItems;
     const Json* root_member = json_member(result, "root");
     const std::string root_text = root_member && root_member->is_string() ? root_member->get<std::string>() : "";
 
@@ -127,7 +144,7 @@ Json verify_set(const Json& document) {
     for (const Json& item : items) {
         const Json* error = json_member(item, "error");
         const Json* item_result = json_member(item, "result");
-        const Json item_request = lookup(item, {"request"});
+        const Json& item_request = lookup(item, {"request"});
         if (error && error->is_string() && !item_result) {
             leaves.push_back(job_error_digest(item_request, error->get<std::string>()));
         } else if (item_result && !(error && error->is_string())) {
@@ -140,13 +157,13 @@ Json verify_set(const Json& document) {
     const bool root_ok = leaves_ok && root_member && root_member->is_string() &&
                          root_text == hex_digest(merkle_root(leaves));
 
-    const Json count = lookup(result, {"count"});
+    const Json& count = lookup(result, {"count"});
     const bool count_is_index = is_non_negative_integer(count);
     const auto root = decode_hash(root_member);
     bool sealed = true;
     for (std::size_t i = 0; sealed && i < items.size(); ++i) {
         const Json& item = items[i];
-        const Json index = lookup(item, {"index"});
+        const Json& index = lookup(item, {"index"});
         const bool index_ok = is_non_negative_integer(index);
         if (!index_ok || !count_is_index || !root || !item.is_object() || !leaves_ok || !is_signed) {
             sealed = false;
@@ -154,10 +171,7 @@ Json verify_set(const Json& document) {
         }
         const Json* error = json_member(item, "error");
         if (!(error && error->is_string())) {
-            Json job = Json::object();
-            job["request"] = lookup(item, {"request"});
-            job["result"] = item["result"];
-            if (!job_report_valid(classify_job_document(job))) {
+            if (!job_report_valid(classify_job_parts(lookup(item, {"request"}), lookup(item, {"result"})))) {
                 sealed = false;
                 break;
             }
@@ -166,12 +180,10 @@ Json verify_set(const Json& document) {
         sealed = path && merkle_verify_path(leaves[i], index.get<std::uint64_t>(), count.get<std::uint64_t>(), *path, *root);
     }
 
-    // Deriving the items from the set's request (programs or a sweep of the program's inputs,
-    // with their limits) belongs to the job sets' own check; until it exists the derivation is
-    // not confirmed, so "derived" and with it "valid" stay false.
-    const bool derived = false;
+    const bool derived = is_signed && items_are_derived(request, items);
+    const bool count_ok = derived && count_is_index && count.get<std::uint64_t>() == items.size();
     Json answer = Json::object();
-    answer["valid"] = root_ok && sealed && derived;
+    answer["valid"] = root_ok && sealed && count_ok;
     answer["signed"] = is_signed;
     answer["derived"] = derived;
     answer["items"] = items.size();

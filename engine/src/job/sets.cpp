@@ -2,7 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "job/seal.hpp"
+#include "json/json_write.hpp"
+#include "qasm/lex.hpp"
+#include "qasm/unroll.hpp"
+#include "qasm/unroll/coded_message.hpp"
 #include "receipt/merkle.hpp"
 
 namespace vop {
@@ -193,6 +201,187 @@ void check_set(const Json& request, const Json& result, const Json& receipt, Job
     const bool root_matches = root && root->is_string() && is_hash_text(*root) &&
                               root->get<std::string>() == hex_digest(merkle_root(leaves));
     if (!root_matches || !check_set_paths(result, *items, leaves)) report.add("set_root");
+}
+
+namespace {
+
+std::string set_refusal(std::string_view message) { return qasm::with_code("J007", message); }
+
+bool set_member_present(const Json& request, const char* name) {
+    const Json* value = json_member(request, name);
+    return value && !value->is_null();
+}
+
+Result<std::vector<DerivedSetItem>> derive_program_items(const Json& programs_member, const Json& request, const Json& base) {
+    if (!programs_member.is_array()) return fail(set_refusal(R"("programs" is a list, each a program's text or a job)"));
+    if (programs_member.empty()) return fail(set_refusal(R"("programs" lists no program)"));
+    if (programs_member.size() > kSetItemLimit)
+        return fail(set_refusal(std::to_string(programs_member.size()) + " programs; a set holds at most " +
+                                std::to_string(kSetItemLimit)));
+    if (set_member_present(request, "qasm"))
+        return fail(set_refusal(R"(a set of programs gives each item's "qasm" in "programs", not one at the top)"));
+    std::vector<DerivedSetItem> items;
+    for (std::size_t i = 0; i < programs_member.size(); ++i) {
+        const Json& entry = programs_member[i];
+        const std::string item = "item " + std::to_string(i) + ": ";
+        Json job = base;
+        if (entry.is_string()) {
+            job["qasm"] = entry;
+        } else if (entry.is_object()) {
+            if (set_member_present(entry, "programs") || set_member_present(entry, "sweep"))
+                return fail(set_refusal(item + "a set's item is one job, not a set"));
+            const Json* qasm = json_member(entry, "qasm");
+            if (!qasm || !qasm->is_string()) return fail(set_refusal(item + R"(a job needs "qasm": an OpenQASM program)"));
+            for (auto it = entry.begin(); it != entry.end(); ++it) job[it.key()] = it.value();
+        } else {
+            return fail(set_refusal(item + "a program's text or a job ({\"qasm\", \u2026})"));
+        }
+        items.push_back({std::move(job), std::nullopt});
+    }
+    return items;
+}
+
+struct SweepAxis {
+    std::string name;
+    bool integer = false;
+    std::vector<std::int64_t> integers;
+    std::vector<double> numbers;
+    std::size_t size() const { return integer ? integers.size() : numbers.size(); }
+};
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// An integer held as one that fits a signed 64-bit integer.
+std::optional<std::int64_t> sweep_integer(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const std::uint64_t v = value.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return static_cast<std::int64_t>(v);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    return std::nullopt;
+}
+
+Result<std::vector<DerivedSetItem>> derive_sweep_items(const Json& sweep, const Json& request, const Json& base) {
+    const Json* qasm = json_member(request, "qasm");
+    if (!qasm || !qasm->is_string()) return fail(set_refusal(R"(a sweep runs the request's "qasm" at each point: give it)"));
+    if (!sweep.is_object()) return fail(set_refusal(R"("sweep" is an object: each input's name and its list of values)"));
+    if (sweep.empty()) return fail(set_refusal(R"("sweep" names no input)"));
+    const std::string& text = qasm->get_ref<const std::string&>();
+    auto ints = qasm::integer_inputs(text);
+    if (!ints) return fail(ints.error());
+    auto declarations = qasm::qasm_input_declarations(text);
+    if (!declarations) return fail(declarations.error());
+    std::vector<std::string> decls;
+    for (const qasm::InputDeclaration& d : *declarations) decls.push_back(d.name);
+
+    std::vector<std::string> fixed;
+    if (const Json* params = json_member(request, "params"); params && params->is_object())
+        for (auto it = params->begin(); it != params->end(); ++it) fixed.push_back(it.key());
+    for (const std::string& name : fixed)
+        if (sweep.contains(name))
+            return fail(set_refusal("`" + name + R"(` is both swept and fixed in "params": give it in one of them)"));
+    for (const std::vector<std::string>* names : {&*ints, &decls})
+        for (const std::string& name : *names)
+            if (!sweep.contains(name) && !listed(fixed, name))
+                return fail(set_refusal("the program takes `input " + name +
+                                        R"(`; the sweep gives it no values (a list of one fixes it, or "params" fixes a parameter))"));
+
+    std::vector<std::string> names;
+    for (auto it = sweep.begin(); it != sweep.end(); ++it) names.push_back(it.key());
+    std::sort(names.begin(), names.end());
+    std::vector<SweepAxis> axes;
+    std::size_t points = 1;
+    for (const std::string& name : names) {
+        const Json& values = sweep[name];
+        if (!values.is_array() || values.empty()) return fail(set_refusal("sweep " + name + ": a list of values, at least one"));
+        points *= values.size();
+        if (points > kSetItemLimit)
+            return fail(set_refusal("the sweep has more points than a set holds (" + std::to_string(kSetItemLimit) + ")"));
+        SweepAxis axis;
+        axis.name = name;
+        if (listed(*ints, name)) {
+            axis.integer = true;
+            for (const Json& value : values) {
+                const auto v = sweep_integer(value);
+                if (!v)
+                    return fail(set_refusal("sweep " + name + ": `" + name + "` is an integer input; " +
+                                            compact_json_text(value) + " is not a whole number"));
+                axis.integers.push_back(*v);
+            }
+        } else if (listed(decls, name)) {
+            for (const Json& value : values) {
+                if (!value.is_number() || !std::isfinite(value.get<double>()))
+                    return fail(set_refusal("sweep " + name + ": " + compact_json_text(value) + " is not a number"));
+                axis.numbers.push_back(value.get<double>());
+            }
+        } else {
+            return fail(set_refusal("sweep " + name + ": the program declares no `input " + name +
+                                    "` (an integer, float or angle input)"));
+        }
+        axes.push_back(std::move(axis));
+    }
+
+    std::vector<DerivedSetItem> items;
+    for (std::size_t j = 0; j < points; ++j) {
+        std::vector<std::size_t> digits(axes.size());
+        std::size_t rest = j;
+        for (std::size_t a = axes.size(); a-- > 0;) {
+            digits[a] = rest % axes[a].size();
+            rest /= axes[a].size();
+        }
+        Json point = Json::object();
+        qasm::FloatInputs numbers;
+        qasm::ProgramInputs integers;
+        for (std::size_t a = 0; a < axes.size(); ++a) {
+            const SweepAxis& axis = axes[a];
+            if (axis.integer) {
+                point[axis.name] = axis.integers[digits[a]];
+                integers[axis.name] = axis.integers[digits[a]];
+            } else {
+                point[axis.name] = axis.numbers[digits[a]];
+                numbers[axis.name] = axis.numbers[digits[a]];
+            }
+        }
+        std::string program = text;
+        if (!numbers.empty()) {
+            auto bound = qasm::qasm_bind_inputs(program, numbers);
+            if (!bound) return fail(bound.error());
+            program = std::move(*bound);
+        }
+        if (!integers.empty()) {
+            auto fixed_text = qasm::qasm_instantiate(program, integers);
+            if (!fixed_text) return fail(fixed_text.error());
+            program = std::move(*fixed_text);
+        }
+        Json job = base;
+        job["qasm"] = std::move(program);
+        items.push_back({std::move(job), std::move(point)});
+    }
+    return items;
+}
+
+}  // namespace
+
+Result<std::vector<DerivedSetItem>> derive_set_items(const Json& request) {
+    const bool has_programs = set_member_present(request, "programs");
+    const bool has_sweep = set_member_present(request, "sweep");
+    if (has_programs && has_sweep) return fail(set_refusal(R"(a set gives "programs" or a "sweep", not both)"));
+    if (!has_programs && !has_sweep)
+        return fail(set_refusal(
+            R"(a set gives "programs" (a list of programs or jobs) or a "sweep" (values for the program's inputs))"));
+    Json base = request.is_object() ? request : Json::object();
+    for (const char* name : {"programs", "sweep", "dry_run"}) base.erase(name);
+    auto items = has_programs ? derive_program_items(request["programs"], request, base)
+                              : derive_sweep_items(request["sweep"], request, base);
+    if (!items) return items;
+    for (const DerivedSetItem& item : *items)
+        if (set_member_present(item.job, "contract"))
+            return fail(qasm::with_code("J073", "a contract is one job's: send each program alone under its own, since a "
+                                                "set's receipt binds no planner's reasoning"));
+    return items;
 }
 
 }  // namespace vop

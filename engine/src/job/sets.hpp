@@ -36,6 +36,20 @@ std::optional<std::vector<Digest32>> decode_hash_path(const Json* path);
 // A 64-digit lower-case hexadecimal hash, decoded.
 std::optional<Digest32> decode_hash(const Json* text);
 
+// One job a set's request derives: its request, and for a sweep the input values of its point.
+struct DerivedSetItem {
+    Json job;
+    std::optional<Json> point;
+};
+
+inline constexpr std::size_t kSetItemLimit = 100;
+
+// The jobs a set's request stands for, in item order: one per entry of "programs" (a program's
+// text or a job), or one per point of the "sweep" grid (axes in name order, the last fastest),
+// each the request without "programs", "sweep" and "dry_run" and with its own program. At most
+// 100 either way; a refusal is a coded message (J007, J073, or the program reader's own).
+Result<std::vector<DerivedSetItem>> derive_set_items(const Json& request);
+
 // Equality of JSON values: objects by their members in any order, arrays item by item,
 // numbers by kind (integer or floating point) and value.
 bool json_values_identical(const Json& a, const Json& b);

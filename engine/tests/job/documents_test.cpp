@@ -4,6 +4,7 @@
 
 #include "job/kind_checks.hpp"
 #include "job/job_test_support.hpp"
+#include "job/wasmq/wasmq_pairs.hpp"
 
 namespace {
 
@@ -105,6 +106,61 @@ TEST(ClassifyJobDocument, WasmqNotesCompareTheHostsMembersWithTheSealedResult) {
                            "the host's body has no `method`; the sealed result gives it"}));
 }
 
+TEST(ClassifyJobDocument, PartsAreJudgedAsTheirDocument) {
+    const Json sealed = job_test::stored_job(job_test::sealed_run());
+    const auto same = [](const Json& request, const Json& result) {
+        Json document = Json::object();
+        document["request"] = request;
+        document["result"] = result;
+        const vop::JobReport whole = vop::classify_job_document(document);
+        const vop::JobReport parts = vop::classify_job_parts(request, result);
+        EXPECT_EQ(parts.problems, whole.problems) << document.dump().substr(0, 200);
+        EXPECT_EQ(parts.key, whole.key);
+        EXPECT_EQ(parts.receipt_form, whole.receipt_form);
+    };
+    same(sealed["request"], sealed["result"]);
+    same(nullptr, sealed["result"]);
+    same(sealed["request"], Json::array());
+    Json tampered = sealed["result"];
+    tampered["counts"]["00"] = 1;
+    same(sealed["request"], tampered);
+    // The depth bound: a part 126 deep is judged, 127 deep makes the document 128 deep.
+    for (std::size_t depth : {126u, 127u}) {
+        Json deep_request = sealed["request"];
+        deep_request["deep"] = nested(depth - 1);
+        same(deep_request, sealed["result"]);
+    }
+    Json deep = sealed["request"];
+    deep["deep"] = nested(126);
+    EXPECT_EQ(vop::classify_job_parts(deep, sealed["result"]).problems, Words{"unreadable"});
+}
+
+TEST(ClassifyJobDocument, WasmqJobIsCheckedByItsRules) {
+    // The clean pair of the rule tests, signed with the test key.
+    const auto signed_job = [](const Json& request, Json result) {
+        result.erase("receipt");
+        result["receipt"] = vop::sign_receipt(job_test::key(), request, result);
+        Json job = Json::object();
+        job["request"] = request;
+        job["result"] = result;
+        return job;
+    };
+    const Json request = wasmq_test::clean_request();
+    const vop::JobReport clean = vop::classify_job_document(signed_job(request, wasmq_test::clean_result()));
+    EXPECT_EQ(clean.problems, Words{});
+    ASSERT_TRUE(clean.wasmq);
+    EXPECT_EQ((*clean.wasmq)["problems"], Json::array());
+    const vop::JobReport v2 = vop::classify_job_document(signed_job(wasmq_test::clean_request_v2(), wasmq_test::clean_result_v2()));
+    EXPECT_EQ(v2.problems, Words{});
+
+    Json broken_result = wasmq_test::clean_result();
+    broken_result["qubits"] = 0;
+    const vop::JobReport broken = vop::classify_job_document(signed_job(request, broken_result));
+    EXPECT_EQ(broken.problems, Words{"wasmq_form"});
+    ASSERT_TRUE(broken.wasmq);
+    EXPECT_EQ((*broken.wasmq)["problems"], Json::array({"rule 12: the result's qubits are 0"}));
+}
+
 TEST(ClassifyJobDocument, LandscapeJobWithAFirstFormReceiptBreaksRuleOne) {
     const Json result = Json::parse(R"({"protocol":"vop.rodavar.landscape/1"})");
     Json job = job_test::stored_job(job_test::sealed_run(job_test::bell_request(), result));
@@ -190,6 +246,31 @@ TEST(CapProblemList, BoundsCountAndLength) {
     // A two-byte character across the cut is left out whole.
     const auto cut = vop::cap_problem_list({std::string(255, 'a') + "\u00e9" + "b"});
     EXPECT_EQ(cut[0], std::string(255, 'a') + "\u2026");
+}
+
+TEST(CapProblemList, EdgesOfTheCountAndTheCut) {
+    // 65 texts: the first 64 and "and 1 more", whatever the 65th said.
+    std::vector<std::string> sixty_five;
+    for (int i = 0; i < 65; ++i) sixty_five.push_back("text " + std::to_string(i));
+    const auto capped = vop::cap_problem_list(sixty_five);
+    ASSERT_EQ(capped.size(), 65u);
+    EXPECT_EQ(capped[63], "text 63");
+    EXPECT_EQ(capped[64], "and 1 more");
+    // 257 ASCII bytes become 256 and the ellipsis, 259 bytes in all.
+    const auto long_text = vop::cap_problem_list({std::string(257, 'b')});
+    EXPECT_EQ(long_text[0], std::string(256, 'b') + "\u2026");
+    EXPECT_EQ(long_text[0].size(), 259u);
+    // A three-byte character that begins at byte 255 is cut before it.
+    const auto three = vop::cap_problem_list({std::string(254, 'a') + "\u2026" + "zz"});
+    EXPECT_EQ(three[0], std::string(254, 'a') + "\u2026");
+    // A character that ends exactly at byte 256 stays.
+    const auto fits = vop::cap_problem_list({std::string(254, 'a') + "\u00e9" + "z"});
+    EXPECT_EQ(fits[0], std::string(254, 'a') + "\u00e9" + "\u2026");
+    // The closing text counts every text left out and is never shortened.
+    const auto many = vop::cap_problem_list(std::vector<std::string>(10064, std::string(400, 'c')));
+    ASSERT_EQ(many.size(), 65u);
+    EXPECT_EQ(many[64], "and 10000 more");
+    for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(many[i].size(), 259u);
 }
 
 }  // namespace
