@@ -23,7 +23,18 @@ void move_entry(std::vector<std::size_t>& order, std::size_t from, std::size_t t
     }
 }
 
-double power_of_two(std::size_t r) { return r >= 1024 ? HUGE_VAL : std::ldexp(1.0, static_cast<int>(r)); }
+// 2^r read from a table: the same doubles as ldexp, without its call in the annealing loop.
+struct PowersOfTwo {
+    double values[1024];
+    PowersOfTwo() {
+        for (int r = 0; r < 1024; ++r) values[r] = std::ldexp(1.0, r);
+    }
+};
+
+double power_of_two(std::size_t r) {
+    static const PowersOfTwo table;
+    return r >= 1024 ? HUGE_VAL : table.values[r];
+}
 }  // namespace
 
 double order_cost(std::span<const std::size_t> ranks) {
