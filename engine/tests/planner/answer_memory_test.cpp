@@ -8,6 +8,7 @@
 
 #include "catalog/catalog.hpp"
 #include "planner/planner.hpp"
+#include "pulse/plan.hpp"
 #include "registry/registry.hpp"
 #include "verdict/job_services.hpp"
 
@@ -96,6 +97,23 @@ TEST(AnswerMemory, IntentsWorkedByHand) {
     auto bare_checked = run::check_job_once(asked, run::builtin_job_services(), true);
     ASSERT_TRUE(bare_checked) << bare_checked.error();
     EXPECT_EQ(bare.answer.verdict, bare_checked->job.verdict_memory + 16384);
+}
+
+// The built-in pulse method reads its own program and gives its five figures as they are.
+TEST(AnswerMemory, PulseJobsCarryTheirOwnFigures) {
+    const Json request{{"qasm",
+                        "OPENQASM 3.0;\ncal { port d0; frame f0 = newframe(d0, 5.0e9, 0); }\n"
+                        "defcal x $0 { play(f0, constant(1, 20dt)); }\nx $0;\n"},
+                       {"method", "pulse"}};
+    const planner::PlannedJob planned = planned_answer(request);
+    auto own = pulse::plan_pulse_job(request, answer_job_bytes);
+    ASSERT_TRUE(own) << own.error();
+    EXPECT_EQ(planned.kind, planner::PlannedKind::WithAnswerMemory);
+    EXPECT_EQ(planned.plan.method, "pulse");
+    const planner::AnswerMemory expected{own->estimate[0], own->estimate[1], own->estimate[2], own->estimate[3],
+                                         own->estimate[4]};
+    EXPECT_EQ(planned.answer, expected);
+    EXPECT_GT(planned.answer.total(), 0u);
 }
 
 TEST(AnswerMemory, SaturatesAndBoundsOutcomes) {
