@@ -119,8 +119,8 @@ Result<PlannedJob> plan_keeping(const registry::Registry& registry, const Json& 
             const registry::Component* first_pulse = find_component(registry, registry::ComponentKind::Method, "pulse");
             if (named == "pulse" && first_pulse != nullptr && first_pulse->origin == registry::ComponentOrigin::BuiltIn) {
                 auto planned = pulse::plan_pulse_job(request, job_bytes);
-                if (!planned) return named_refusal(fail(planned.error())).take_error();
-                auto plan = named_refusal(within_budget(std::move(planned->plan), job_bytes));
+                if (!planned) return std::move(planned).take_error();
+                auto plan = within_budget(std::move(planned->plan), job_bytes);
                 if (!plan) return std::move(plan).take_error();
                 const pulse::AnswerEstimate& e = planned->estimate;
                 return PlannedJob{std::move(*plan), PlannedKind::WithAnswerMemory, {e[0], e[1], e[2], e[3], e[4]}};
