@@ -27,6 +27,8 @@ import { draftKeeper } from './program/draft.js';
 import { carryStore } from './run/carry.js';
 import { targetsPanel } from './device/panel.js';
 import { qecPanel } from './qec/pane.js';
+import { landscapePane } from './landscape/pane.js';
+import { pulsePane } from './pulse/pane.js';
 import { FeatureFlags, governPredict, featuresView } from './flags.js';
 import { ProposalRules, selectedLines, holdChanges, rulesInForce } from './program/rules.js';
 import { heldLines } from './editor/held_lines.js';
@@ -282,6 +284,9 @@ export function mountPage(root) {
   show('history', history.node);
   // The error-correction pane asks the engine about codes, not about the program.
   show('qec', qecPanel(local).node);
+  // The landscape pane runs its own program; the pulse pane the editor's.
+  show('landscape', landscapePane({ engine }).node);
+  show('pulse', pulsePane({ engine, source: editor.text, load: editor.setText }).node);
   // The history of the program: every change a version, proposals only through its review.
   versions = versionsPanel({
     engine: local, text: editor.text, setText: editor.setText, storage, setStatus: status.setStatus,

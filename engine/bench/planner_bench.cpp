@@ -2,7 +2,9 @@
 // check of each contract document, and the count distance on two lists of 65,536 outcomes
 // beside one sort of their 131,072 outcome texts.
 // Goals: contract planning at most 20x the plain planning of the same job and at most 20 ms;
-// the check at most 1.5x the contract planning; the distance at most 3x the sort.
+// the check at most 1.5x the contract planning; the distance at most 3x the sort. The first
+// contract planning of a program in a process is shown beside them: it runs the cut-rank
+// method's quick order search, whose answer later plannings of the same program reuse.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -76,11 +78,15 @@ int main() {
     };
     const Json contract{{"exactness", "exact"}, {"deadline_seconds", 10}};
     const auto& registry = vop::registry::builtin_registry();
-    std::printf("%-14s %10s %10s %7s %10s %7s\n", "job", "plain ms", "contract", "ratio", "check ms", "ratio");
+    std::printf("%-14s %10s %10s %10s %7s %10s %7s\n", "job", "plain ms", "first ms", "contract", "ratio", "check ms",
+                "ratio");
     for (const BenchJob& job : jobs) {
         Json under = job.request;
         under["contract"] = contract;
+        const auto first_start = std::chrono::steady_clock::now();
         auto outcome = vop::planner::route_choice(registry, under, vop::planner::PlannerHost{{}, kJobBytes});
+        const double first =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_start).count();
         if (!outcome) {
             std::printf("%-14s refused: %s\n", job.name, outcome.error().c_str());
             continue;
@@ -97,8 +103,8 @@ int main() {
         const double plain = median_ms([&] { (void)vop::planner::read_plan_request(registry, job.request, kJobBytes); }, 15);
         const double planned = median_ms([&] { (void)vop::planner::plan_request(registry, under, kJobBytes); }, 15);
         const double checked = median_ms([&] { (void)vop::planner::planner_document_problems(under, result); }, 15);
-        std::printf("%-14s %10.3f %10.3f %6.1fx %10.3f %6.2fx   (limits: 20x and 20 ms; 1.5x)\n", job.name, plain, planned,
-                    planned / plain, checked, checked / planned);
+        std::printf("%-14s %10.3f %10.3f %10.3f %6.1fx %10.3f %6.2fx   (limits: 20x and 20 ms; 1.5x)\n", job.name, plain,
+                    first, planned, planned / plain, checked, checked / planned);
     }
 
     // Two count lists of 65,536 outcomes of 20 bits each.

@@ -9,6 +9,7 @@
 #include "planner/document.hpp"
 #include "planner/intent_memory.hpp"
 #include "planner/method_routes.hpp"
+#include "planner/new_member.hpp"
 #include "planner/planner.hpp"
 #include "planner/route_test.hpp"
 #include "planner/routes.hpp"
@@ -86,8 +87,9 @@ Status provider_named_routes(const registry::Registry& registry, const Json& req
 
 Status target_or_own_routes(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes, int kind,
                             ChoiceState& state) {
-    auto plan = read_plan_request(registry, request, job_bytes);
-    if (!plan) return std::move(plan).take_error();
+    auto planned = read_plan_request(registry, request, job_bytes);
+    if (!planned) return std::move(planned).take_error();
+    std::optional<run::Plan> plan = std::move(planned->plan);
     const registry::Component* entry = find_component(registry, registry::ComponentKind::Method, plan->method);
     if (entry == nullptr || entry->method == nullptr) return fail("internal: no method " + plan->method);
     Json route = method_route(*entry->method, entry, nullptr, &*plan, choice_member(request, "target") != nullptr,
@@ -243,7 +245,7 @@ Result<PlannerOutcome> route_choice(const registry::Registry& registry, const Js
     auto text_or_null = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); };
     Json names = Json::array();
     for (const ProviderOffer& offer : host.providers) names.push_back(offer.name);
-    Json document = Json::object();
+    Json document = object_with_room(13);
     document["format"] = kPlannerFormat;
     document["wanted"] = text_or_null(wanted);
     document["wanted_from"] = text_or_null(wanted_from);
@@ -251,7 +253,7 @@ Result<PlannerOutcome> route_choice(const registry::Registry& registry, const Js
     document["question"] = kind;
     document["auto"] = text_or_null(pick);
     document["host"] = {{"job_bytes", json_figure(host.job_bytes)}, {"providers", std::move(names)}};
-    document["routes"] = state.routes;
+    document["routes"] = std::move(state.routes);
     document["choice"] = text_or_null(choice);
 
     PlannerOutcome outcome;

@@ -1,5 +1,7 @@
 #include "planner/digest.hpp"
 
+#include "planner/new_member.hpp"
+
 #include "receipt/digest.hpp"
 #include "receipt/receipt.hpp"
 
@@ -15,18 +17,26 @@ bool is_host_independent(const Json& record) {
            !dependent->get<bool>();
 }
 
-Json at_pointer(const Json& record, const char* pointer) {
-    const Json::json_pointer path(pointer);
-    if (!record.contains(path)) return nullptr;
-    return record.at(path);
+// The value at a path of member names, or null where a step is missing or not an object.
+const Json& digest_member(const Json& record, std::initializer_list<const char*> path) {
+    static const Json null_value = nullptr;
+    const Json* at = &record;
+    for (const char* name : path) {
+        if (!at->is_object()) return null_value;
+        auto it = at->find(name);
+        if (it == at->end()) return null_value;
+        at = &*it;
+    }
+    return *at;
 }
 
 // A route host-dependent or of a non-false flag is harmless only when rejected for a reason
 // any host shares.
 bool rejected_everywhere(const Json& record) {
-    const Json code = at_pointer(record, "/rejected/code");
+    const Json& code = digest_member(record, {"rejected", "code"});
     return code == "class" || code == "fabric" || code == "not_named";
 }
+
 
 }  // namespace
 
@@ -39,22 +49,26 @@ Json host_independent_routes(const Json& routes, const Json& job_bytes, const st
     if (routes.is_array()) {
         for (const Json& record : routes) {
             if (is_host_independent(record)) {
-                const Json route = at_pointer(record, "/route");
+                const Json& route = digest_member(record, {"route"});
                 names.push_back(route);
-                costs.push_back(Json{{"route", route},
-                                     {"class", at_pointer(record, "/class")},
-                                     {"seconds", at_pointer(record, "/price/time/seconds")},
-                                     {"memory_bytes", at_pointer(record, "/price/memory_bytes")},
-                                     {"work", at_pointer(record, "/price/work")}});
+                Json cost = object_with_room(5);
+                append_new_member(cost, "route", route);
+                append_new_member(cost, "class", digest_member(record, {"class"}));
+                append_new_member(cost, "seconds", digest_member(record, {"price", "time", "seconds"}));
+                append_new_member(cost, "memory_bytes", digest_member(record, {"price", "memory_bytes"}));
+                append_new_member(cost, "work", digest_member(record, {"price", "work"}));
+                costs.push_back(std::move(cost));
                 if (choice && route.is_string() && route.get_ref<const std::string&>() == *choice) choice_among = true;
             }
-            const Json flag = record.is_object() ? at_pointer(record, "/host_dependent") : Json(nullptr);
+            const Json& flag = digest_member(record, {"host_dependent"});
             if (!(flag.is_boolean() && !flag.get<bool>()) && !(record.is_object() && rejected_everywhere(record))) {
                 others_rejected = false;
             }
         }
     }
-    const Json input{{"job_bytes", job_bytes}, {"routes", costs}};
+    Json input = Json::object();
+    append_new_member(input, "job_bytes", job_bytes);
+    append_new_member(input, "routes", std::move(costs));
     Json stable = Json::object();
     stable["scope"] =
         "digest: what each route that depends on nothing of the host costs, the same for this request and job memory "

@@ -1,4 +1,5 @@
 #include "planner/method_routes.hpp"
+#include "planner/new_member.hpp"
 
 #include "core/double_text.hpp"
 #include "json/json_write.hpp"
@@ -130,30 +131,40 @@ Json method_route(const run::RunMethod& method, const registry::Component* entry
     const std::string name = method.name();
     const bool host_dependent = name == "statevector_single" || name == "cutrank_single" ||
                                 (entry != nullptr && entry->origin == registry::ComponentOrigin::Registered);
-    Json route = Json::object();
-    route["route"] = "method:" + name;
-    route["kind"] = "local";
-    route["method"] = name;
-    route["class"] = method_class(method, checked, plan, on_target);
-    route["host_dependent"] = host_dependent;
-    route["auto_rank"] = auto_rank ? Json(*auto_rank) : Json(nullptr);
-    route["price"] = nullptr;
-    if (plan == nullptr) return route;
-    Json price = Json::object();
-    price["money"] = {{"free", true}};
-    if (auto rate = method_rate(plan->method)) {
-        price["time"] = {{"seconds", static_cast<double>(plan->work) / *rate}, {"basis", "nominal"}};
-    } else {
-        price["time"] = {{"seconds", nullptr},
-                         {"why", "the work the planner counts for " + plan->method + " does not predict its time"}};
+    // Room for the outcome and rejection the route test adds.
+    Json route = object_with_room(9);
+    append_new_member(route, "route", "method:" + name);
+    append_new_member(route, "kind", "local");
+    append_new_member(route, "method", name);
+    append_new_member(route, "class", method_class(method, checked, plan, on_target));
+    append_new_member(route, "host_dependent", host_dependent);
+    append_new_member(route, "auto_rank", auto_rank ? Json(*auto_rank) : Json(nullptr));
+    if (plan == nullptr) {
+        append_new_member(route, "price", nullptr);
+        return route;
     }
-    price["memory_bytes"] = json_figure(plan->memory_bytes);
-    price["work"] = json_figure(plan->work);
-    price["energy"] = {{"joules", nullptr},
-                       {"why", "this host estimates no job's energy before it runs"},
-                       {"unwatched", "this host reads no run while it runs"}};
-    price["leaves_out"] = Json::array();
-    route["price"] = std::move(price);
+    Json price = object_with_room(7);
+    Json money = Json::object();
+    append_new_member(money, "free", true);
+    append_new_member(price, "money", std::move(money));
+    Json time = object_with_room(2);
+    if (auto rate = method_rate(plan->method)) {
+        append_new_member(time, "seconds", static_cast<double>(plan->work) / *rate);
+        append_new_member(time, "basis", "nominal");
+    } else {
+        append_new_member(time, "seconds", nullptr);
+        append_new_member(time, "why", "the work the planner counts for " + plan->method + " does not predict its time");
+    }
+    append_new_member(price, "time", std::move(time));
+    append_new_member(price, "memory_bytes", json_figure(plan->memory_bytes));
+    append_new_member(price, "work", json_figure(plan->work));
+    Json energy = object_with_room(3);
+    append_new_member(energy, "joules", nullptr);
+    append_new_member(energy, "why", "this host estimates no job's energy before it runs");
+    append_new_member(energy, "unwatched", "this host reads no run while it runs");
+    append_new_member(price, "energy", std::move(energy));
+    append_new_member(price, "leaves_out", Json::array());
+    append_new_member(route, "price", std::move(price));
     return route;
 }
 

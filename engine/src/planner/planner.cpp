@@ -5,6 +5,7 @@
 
 #include "registry/stamp.hpp"
 #include "catalog/catalog.hpp"
+#include "planner/answer_memory.hpp"
 #include "planner/choice.hpp"
 #include "planner/class_check.hpp"
 #include "planner/intent_memory.hpp"
@@ -15,6 +16,7 @@
 #include "dispatch/dispatch.hpp"
 #include "run/arms.hpp"
 #include "qasm/unroll/coded_message.hpp"
+#include "pulse/plan.hpp"
 
 namespace vop::planner {
 
@@ -103,10 +105,10 @@ Status with_intent_memory(const registry::Registry& registry, const Json& reques
     return {};
 }
 
-// The plan of a request without a contract; a checked job is moved into `keep`, when given,
-// for the run to take.
-Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
-                               std::optional<run::CheckedJob>* keep) {
+// The planned job of a request without a contract; a checked job is moved into `keep`, when
+// given, for the run to take.
+Result<PlannedJob> plan_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
+                                std::optional<run::CheckedJob>* keep) {
     const Json* method_member = request.is_object() && request.contains("method") ? &request["method"] : nullptr;
     const std::string named = method_member != nullptr && method_member->is_string() ? method_member->get<std::string>() : "";
 
@@ -114,38 +116,57 @@ Result<run::Plan> plan_keeping(const registry::Registry& registry, const Json& r
     if (!named.empty()) {
         const registry::Component* own = find_component(registry, registry::ComponentKind::Method, named);
         if (own != nullptr && own->method != nullptr && own->method->reads_own_program()) {
+            const registry::Component* first_pulse = find_component(registry, registry::ComponentKind::Method, "pulse");
+            if (named == "pulse" && first_pulse != nullptr && first_pulse->origin == registry::ComponentOrigin::BuiltIn) {
+                auto planned = pulse::plan_pulse_job(request, job_bytes);
+                if (!planned) return std::move(planned).take_error();
+                auto plan = within_budget(std::move(planned->plan), job_bytes);
+                if (!plan) return std::move(plan).take_error();
+                const pulse::AnswerEstimate& e = planned->estimate;
+                return PlannedJob{std::move(*plan), PlannedKind::WithAnswerMemory, {e[0], e[1], e[2], e[3], e[4]}};
+            }
             run::RunInput input;
             input.request = &request;
             input.registry = &registry;
             input.memory = job_bytes;
             auto answer = own->method->plan_source(input);
             if (auto* error = std::get_if<Error>(&answer)) return *error;
-            auto* source = std::get_if<run::SourcePlan>(&answer);
-            return named_refusal(within_budget(source != nullptr ? source->plan : std::get<run::Plan>(answer), job_bytes));
+            if (auto* source = std::get_if<run::SourcePlan>(&answer)) {
+                auto plan = named_refusal(within_budget(std::move(source->plan), job_bytes));
+                if (!plan) return std::move(plan).take_error();
+                AnswerMemory answer_figures;
+                answer_figures.document = source->answer_bytes;
+                return PlannedJob{std::move(*plan), PlannedKind::WithAnswerMemory, answer_figures};
+            }
+            auto plan = named_refusal(within_budget(std::get<run::Plan>(std::move(answer)), job_bytes));
+            if (!plan) return std::move(plan).take_error();
+            return PlannedJob{std::move(*plan), PlannedKind::PlanOnly, {}};
         }
     }
 
     if (present(request, "target") != nullptr) {
-        auto plan = plan_target_run(request, job_bytes);
-        if (plan) {
-            if (auto room = with_intent_memory(registry, request, true, plan->qubits, job_bytes, *plan); !room) {
-                return std::move(room).take_error();
-            }
+        run::CircuitJob target_job;
+        auto plan = plan_target_run(request, job_bytes, &target_job);
+        if (!plan) return std::move(plan).take_error();
+        if (auto room = with_intent_memory(registry, request, true, plan->qubits, job_bytes, *plan); !room) {
+            return std::move(room).take_error();
         }
-        return plan;
+        AnswerMemory figures = answer_memory(request, target_job, *plan);
+        return PlannedJob{std::move(*plan), PlannedKind::WithAnswerMemory, figures};
     }
 
     auto checked = run::check_job_once(request, run::builtin_job_services(), whole_gates_for(request));
     if (!checked) return std::move(checked).take_error();
     auto plan = plan_checked(registry, request, job_bytes, checked->job, checked->clifford_check);
-    if (!plan) return plan;
+    if (!plan) return std::move(plan).take_error();
     const run::CircuitJob& job = checked->job;
     if (auto room = with_intent_memory(registry, request, job.noise.has_value(), job.program.num_qubits, job_bytes, *plan);
         !room) {
         return std::move(room).take_error();
     }
+    AnswerMemory figures = answer_memory(request, job, *plan);
     if (keep != nullptr) keep->emplace(std::move(checked).value());
-    return plan;
+    return PlannedJob{std::move(*plan), PlannedKind::WithAnswerMemory, figures};
 }
 
 Result<run::Plan> plan_request_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
@@ -158,7 +179,9 @@ Result<run::Plan> plan_request_keeping(const registry::Registry& registry, const
         }
         return std::get<run::Plan>(std::move(answer->route));
     }
-    return plan_keeping(registry, request, job_bytes, keep);
+    auto planned = plan_keeping(registry, request, job_bytes, keep);
+    if (!planned) return std::move(planned).take_error();
+    return std::move(planned->plan);
 }
 
 std::uint64_t elapsed_millis(std::chrono::steady_clock::time_point start) {
@@ -212,7 +235,7 @@ bool whole_gates_for(const Json& request) {
     return method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
 }
 
-Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
+Result<PlannedJob> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
     return plan_keeping(registry, request, job_bytes, nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include "registry/registry.hpp"
 #include "catalog/run_method.hpp"
+#include "planner/answer_memory.hpp"
 
 namespace vop::planner {
 
@@ -16,8 +17,9 @@ struct PlannedRun {
     Json result;
 };
 
-// The plan of a request without a contract, or why no method takes it.
-Result<run::Plan> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
+// The planned job of a request without a contract (its plan and, for the branches read here,
+// its answer's memory), or why no method takes it.
+Result<PlannedJob> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes);
 
 // Whether the program is read with controlled gates held whole: for auto, statevector, or the
 // exact method asked to with "options"."controls": "whole".

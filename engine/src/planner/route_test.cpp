@@ -3,6 +3,7 @@
 #include "core/double_text.hpp"
 #include "json/json_write.hpp"
 #include "planner/method_routes.hpp"
+#include "planner/new_member.hpp"
 #include "planner/order.hpp"
 #include "targets/accuracy_class.hpp"
 
@@ -199,7 +200,10 @@ void mark_route(Json& route, const RouteContext& context, const std::vector<std:
     }
     const std::string why = rejection_why(*code, route, context, refusals, offers);
     route["outcome"] = "rejected";
-    route["rejected"] = {{"code", *code}, {"why", why}};
+    Json rejected = object_with_room(2);
+    append_new_member(rejected, "code", *code);
+    append_new_member(rejected, "why", why);
+    route["rejected"] = std::move(rejected);
 }
 
 }  // namespace vop::planner

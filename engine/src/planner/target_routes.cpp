@@ -96,7 +96,7 @@ std::string four_digits(double value) {
 
 }  // namespace
 
-Result<run::Plan> plan_target_run(const Json& request, std::uint64_t job_bytes) {
+Result<run::Plan> plan_target_run(const Json& request, std::uint64_t job_bytes, run::CircuitJob* checked) {
     auto fabric = read_fabric_option(request);
     if (!fabric) return fail(fabric.error());
     if (fabric->kind != FabricOption::Kind::Auto && fabric->kind != FabricOption::Kind::Cpu) {
@@ -139,6 +139,7 @@ Result<run::Plan> plan_target_run(const Json& request, std::uint64_t job_bytes) 
     if (!placement.gate_set.exact) taken->why += "; each gate costed as the target's own, equal up to one-qubit gates";
     taken->target = targets::write_target_member(*job);
     taken->metered = false;
+    if (checked != nullptr) *checked = job->checked_job;
     return std::move(*taken);
 }
 

@@ -10,8 +10,9 @@
 
 namespace vop::planner {
 
-// A request whose "target" is present and not null.
-Result<run::Plan> plan_target_run(const Json& request, std::uint64_t job_bytes);
+// A request whose "target" is present and not null; the job checked for its target is copied
+// into `checked`, when given, for the answer's memory.
+Result<run::Plan> plan_target_run(const Json& request, std::uint64_t job_bytes, run::CircuitJob* checked = nullptr);
 
 // The dispatch's roads of this build: the run on a device target.
 const registry::DispatchRoads& dispatch_roads();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "planner/lab_offer.hpp"
+
 #include "planner/planner.hpp"
 
 namespace choice_tests {
@@ -154,13 +156,7 @@ TEST(RouteChoice, FailuresBeforeAnyRoute) {
 }
 
 TEST(RouteChoice, ProviderOffersJoinAsRoutes) {
-    planner::ProviderOffer offer;
-    offer.name = "lab";
-    offer.device = "bench";
-    offer.provenance = "silicon";
-    offer.seconds = 30.0;
-    offer.money = Json{{"free", true}};
-    offer.program = Json::object();
+    const auto offer = planner_test_support::lab_offer();
     Json request = bell_under(R"({"providers": "allowed", "exactness": "measured", "deadline_seconds": 100})");
     auto outcome = planner::route_choice(methods(), request, PlannerHost{{offer}, std::uint64_t{1} << 30});
     ASSERT_TRUE(outcome) << outcome.error();

@@ -2,11 +2,16 @@
 // passes; one changed member names its word.
 #include "planner/reasoning.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include "planner/lab_offer.hpp"
 
 #include "planner/choice.hpp"
 #include "planner/kept.hpp"
 #include "planner/planner.hpp"
+#include "registry/registry.hpp"
 
 namespace reasoning_tests {
 
@@ -93,6 +98,28 @@ TEST(PlannerReasoning, OneChangedMemberNamesItsWord) {
     Json twice = result;
     twice["planner"]["routes"].push_back(twice["planner"]["routes"][0]);
     EXPECT_EQ(planner_document_problems(request, twice), Words{"planner_form"});
+}
+
+// A provider's route chosen: the result and the document must both carry the shadow.
+TEST(PlannerReasoning, AMissingShadowNamesItsWord) {
+    const auto offer = planner_test_support::lab_offer();
+    Json request = job_request(kJobs[0], R"({"providers": "allowed", "exactness": "measured", "deadline_seconds": 100})");
+    auto outcome = vop::planner::route_choice(vop::registry::builtin_registry(), request,
+                                              vop::planner::PlannerHost{{offer}, kJobBytes});
+    ASSERT_TRUE(outcome) << outcome.error();
+    ASSERT_EQ(outcome->document["choice"], "provider:lab");
+    ASSERT_TRUE(outcome->document.contains("shadow"));
+    Json result{{"method", "provider"}, {"shots", 32}, {"counts", {{"00", 16}, {"11", 16}}}, {"planner", outcome->document}};
+    vop::planner::planner_kept_record(request, result, false, 0);
+    ASSERT_EQ(planner_document_problems(request, result).front(), "planner_choice") << result.dump();
+    auto has_shadow_word = [](const Words& words) {
+        return std::find(words.begin(), words.end(), "shadow") != words.end();
+    };
+    EXPECT_TRUE(has_shadow_word(planner_document_problems(request, result)));  // the result has no shadow report
+    Json document_without = result;
+    document_without["planner"].erase("shadow");
+    document_without["shadow"] = {{"ran", false}, {"code", "failed"}, {"why", "the run failed"}};
+    EXPECT_TRUE(has_shadow_word(planner_document_problems(request, document_without)));
 }
 
 TEST(PlannerReasoning, ContractsAndTheirAbsence) {

@@ -23,7 +23,46 @@ void move_entry(std::vector<std::size_t>& order, std::size_t from, std::size_t t
     }
 }
 
-double power_of_two(std::size_t r) { return r >= 1024 ? HUGE_VAL : std::ldexp(1.0, static_cast<int>(r)); }
+// 2^r read from a table made at compile time (doubling is exact): the same doubles as ldexp,
+// without its call in the annealing loop.
+struct PowersOfTwo {
+    double values[1024] = {};
+    constexpr PowersOfTwo() {
+        double value = 1.0;
+        for (int r = 0; r < 1024; ++r) {
+            values[r] = value;
+            if (r < 1023) value *= 2.0;
+        }
+    }
+};
+constexpr PowersOfTwo powers_of_two{};
+
+double power_of_two(std::size_t r) { return r >= 1024 ? HUGE_VAL : powers_of_two.values[r]; }
+
+// The order's cost as an exact integer over its ranks below 53, with a count of the others.
+// While no rank is 53 or more and the sum is at most 2^53, every partial sum of the plain double
+// loop is an integer that a double holds exactly, so the integer gives that loop's very double,
+// and a move's cost comes from its window alone.
+struct ExactCost {
+    unsigned __int128 small = 0;
+    std::size_t large = 0;
+
+    void add(std::size_t r) {
+        if (r < 53) {
+            small += static_cast<unsigned __int128>(1) << r;
+        } else {
+            ++large;
+        }
+    }
+    void remove(std::size_t r) {
+        if (r < 53) {
+            small -= static_cast<unsigned __int128>(1) << r;
+        } else {
+            --large;
+        }
+    }
+    bool exact() const { return large == 0 && small <= (static_cast<unsigned __int128>(1) << 53); }
+};
 }  // namespace
 
 double order_cost(std::span<const std::size_t> ranks) {
@@ -40,6 +79,8 @@ std::vector<std::size_t> anneal_qubit_order(const CutOrder& cut, std::uint64_t s
     std::vector<std::size_t> order = cut.order;
     std::vector<std::size_t> ranks = cut.ranks;
     double cost = order_cost(ranks);
+    ExactCost held;
+    for (const std::size_t r : ranks) held.add(r);
     std::vector<std::size_t> best = order;
     double best_cost = cost;
     std::uint64_t stream = seed;
@@ -55,8 +96,17 @@ std::vector<std::size_t> anneal_qubit_order(const CutOrder& cut, std::uint64_t s
         const std::size_t hi = std::max(l, k);
         move_entry(order, l, k);
         order_cut_ranks_between(sweep, order, lo, hi, window);
+        ExactCost moved = held;
+        for (std::size_t j = lo; j < hi; ++j) {
+            moved.remove(ranks[j]);
+            moved.add(window[j - lo]);
+        }
         double c_new = 0.0;
-        for (std::size_t j = 0; j < n; ++j) c_new = c_new + power_of_two(j >= lo && j < hi ? window[j - lo] : ranks[j]);
+        if (moved.exact()) {
+            c_new = static_cast<double>(static_cast<std::uint64_t>(moved.small));
+        } else {
+            for (std::size_t j = 0; j < n; ++j) c_new = c_new + power_of_two(j >= lo && j < hi ? window[j - lo] : ranks[j]);
+        }
         bool accept = c_new <= cost;
         if (!accept) {
             const double temperature = (1.0 - static_cast<double>(i) / static_cast<double>(steps)) * 0.3 + 0.001;
@@ -69,6 +119,7 @@ std::vector<std::size_t> anneal_qubit_order(const CutOrder& cut, std::uint64_t s
             continue;
         }
         std::copy(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(hi - lo), ranks.begin() + static_cast<std::ptrdiff_t>(lo));
+        held = moved;
         cost = c_new;
         if (cost < best_cost) {
             best = order;

@@ -3,6 +3,8 @@
 #include "sim/cutrank/search.hpp"
 
 #include <array>
+#include <deque>
+#include <mutex>
 
 #include "forms/cutrank_split.hpp"
 #include "sim/cutrank/anneal.hpp"
@@ -12,6 +14,47 @@ namespace vop {
 namespace {
 
 constexpr std::uint64_t no_search_above = 8000000000ull;
+
+// The quick run's answer depends only on the graph, the start order and ranks, and the step
+// count: planners price the same program again and again, so recent answers are kept, compared
+// whole (never by a hash). Large graphs are not kept.
+struct QuickAnneal {
+    std::size_t qubits = 0;
+    std::uint64_t steps = 0;
+    std::vector<std::vector<std::uint64_t>> rows;
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> ranks;
+    std::vector<std::size_t> answer;
+
+    bool same_start(const CutOrder& base, std::uint64_t step_count) const {
+        return qubits == base.qubits && steps == step_count && order == base.order && ranks == base.ranks &&
+               rows == base.rows;
+    }
+};
+
+constexpr std::size_t quick_kept = 16;
+constexpr std::size_t quick_kept_words = 65536;
+
+std::vector<std::size_t> quick_anneal(const CutOrder& base, std::uint64_t steps) {
+    static std::mutex lock;
+    static std::deque<QuickAnneal> kept;
+    std::size_t words = 0;
+    for (const auto& row : base.rows) words += row.size();
+    const bool keepable = words <= quick_kept_words;
+    if (keepable) {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const QuickAnneal& entry : kept) {
+            if (entry.same_start(base, steps)) return entry.answer;
+        }
+    }
+    std::vector<std::size_t> answer = anneal_qubit_order(base, steps, 1);
+    if (keepable) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (kept.size() == quick_kept) kept.pop_front();
+        kept.push_back(QuickAnneal{base.qubits, steps, base.rows, base.order, base.ranks, answer});
+    }
+    return answer;
+}
 
 }  // namespace
 
@@ -44,7 +87,7 @@ Result<CutOrder> search_cut_order(const qasm::Program& program, bool thorough) {
     const std::uint64_t cost = cut_order_cost(base);
     const std::uint64_t c = cost == 0 ? 1 : cost;
     if (cost > no_search_above) return base;
-    auto first = set_qubit_order(base, anneal_qubit_order(base, std::min<std::uint64_t>(no_search_above / c, 100000), 1));
+    auto first = set_qubit_order(base, quick_anneal(base, std::min<std::uint64_t>(no_search_above / c, 100000)));
     if (!first) return fail(fmt_cutrank_error(first.error()));
     CutOrder best = std::move(first.value());
     if (!thorough) return best;

@@ -1,8 +1,12 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "sim/cutrank/cutrank_test_support.hpp"
 #include "sim/cutrank/global_phase.hpp"
 #include "sim/cutrank/search.hpp"
+#include "sim/cutrank/anneal.hpp"
+#include "forms/cutrank_split.hpp"
 
 namespace vop {
 namespace {
@@ -49,6 +53,36 @@ TEST(CutOrderSearch, SameAnswerEveryTimeAndThoroughNeverWider) {
     const CutOrder thorough = search_cut_order(p, true).value();
     EXPECT_EQ(thorough.order, search_cut_order(p, true).value().order);
     EXPECT_LE(widest_cut(thorough), widest_cut(quick));
+}
+
+// The quick search keeps its recent answers: searched again, in another order and past the
+// number it keeps, each program still gets the order one annealing run of its own finds.
+TEST(CutOrderSearch, KeptQuickAnswersAreTheAnnealersOwn) {
+    std::vector<qasm::Program> programs;
+    for (std::uint64_t seed = 0; seed < 20; ++seed) {
+        programs.push_back(vop_test::read_program(vop_test::random_cutrank_text(6 + seed % 7, 40, 100 + seed, true)));
+    }
+    auto annealed = [](const qasm::Program& program) {
+        const auto split = qasm::cutrank_split(program).value();
+        const CutOrder base = cut_order_new(tableau_of_gates(program.num_qubits, split.clifford).value(), split.layer);
+        const std::uint64_t cost = std::max<std::uint64_t>(cut_order_cost(base), 1);
+        const std::uint64_t steps = std::min<std::uint64_t>(8000000000ull / cost, 100000);
+        return set_qubit_order(base, anneal_qubit_order(base, steps, 1)).value();
+    };
+    std::vector<CutOrder> first;
+    for (const qasm::Program& program : programs) first.push_back(search_cut_order(program, false).value());
+    for (std::size_t i = programs.size(); i-- > 0;) {
+        EXPECT_EQ(search_cut_order(programs[i], false).value(), first[i]) << i;
+        EXPECT_EQ(first[i], annealed(programs[i])) << i;
+    }
+    // The same graph under another final layer: the same order, each with its own factors.
+    const qasm::Program plain = vop_test::read_program(register_text(3, "h q[0]; cx q[0], q[1]; cx q[1], q[2];"));
+    const qasm::Program turned =
+        vop_test::read_program(register_text(3, "h q[0]; cx q[0], q[1]; cx q[1], q[2]; t q[0]; t q[1]; t q[2];"));
+    const CutOrder a = search_cut_order(plain, false).value();
+    const CutOrder b = search_cut_order(turned, false).value();
+    EXPECT_EQ(a.order, b.order);
+    EXPECT_NE(a.factors, b.factors);
 }
 
 TEST(CutOrderSearch, AWiderCutNeverReplacesTheBest) {
