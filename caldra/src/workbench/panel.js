@@ -6,7 +6,7 @@
 //
 // workbenchPanel({ engine, draft(), model, apply(program, note, author), save(name, text),
 //   found, taste, paused(), features, onChoice(choice), storage })
-//   -> { node, start(), searchMore(), ask(), submitDraft() }
+//   -> { node, start(), searchMore(), ask(), submitDraft(), download(), select(id), setModel(model) }
 import { element } from '../element.js';
 import { translate } from '../translate.js';
 import { inputNames } from '../generators/inputs.js';
@@ -41,7 +41,9 @@ export function workbenchPanel({
   const text = () => (typeof draft === 'function' ? draft() : String(draft ?? ''));
   const noveltyOn = () => (features?.on ? features.on('novelty') : true);
   const hasNovelty = () => typeof engine?.discoverNovelty === 'function';
-  const modelNow = () => (typeof model === 'function' ? model() : model);
+  // The assistant connects (and goes) after the pane is built.
+  let assistant = model;
+  const modelNow = () => (typeof assistant === 'function' ? assistant() : assistant);
   const state = { spec: null, archive: null, summary: null, busy: false, selected: null, opened: null, turn: 0 };
 
   // ---- the form ----
@@ -356,8 +358,8 @@ export function workbenchPanel({
       say(translate('workbench.paused'), 'bad');
       return;
     }
-    const assistant = modelNow();
-    if (!assistant?.propose) {
+    const connected = modelNow();
+    if (!connected?.propose) {
       say(translate('workbench.needs_model'), 'bad');
       return;
     }
@@ -365,11 +367,11 @@ export function workbenchPanel({
     stats.textContent = translate('workbench.model_proposing');
     try {
       const kept = keptCheapest();
-      const proposals = (await assistant.propose(state.spec, kept.slice(0, 3), 3)) ?? [];
+      const proposals = (await connected.propose(state.spec, kept.slice(0, 3), 3)) ?? [];
       if (!proposals.length) {
         say(translate('workbench.model_wrote_none'), 'bad');
       } else {
-        const proposer = `model: ${assistant.name || 'the model'}`;
+        const proposer = `model: ${connected.name || 'the model'}`;
         const author = authorOf(proposer);
         for (const { idea, qasm } of proposals) {
           const note = idea ? String(idea) : null;
@@ -447,5 +449,6 @@ export function workbenchPanel({
     }, () => {});
   }
 
-  return { node, start, searchMore, ask, submitDraft, download, select: selectEntry };
+  const setModel = (next) => { assistant = next ?? null; };
+  return { node, start, searchMore, ask, submitDraft, download, select: selectEntry, setModel };
 }
