@@ -74,7 +74,7 @@ int main() {
     big.cells.clear();
     for (std::size_t i = 0; i < 10000; ++i) {
         Entry e = searched.entries[i % searched.entries.size()];
-        e.id = "e" + std::to_string(i);
+        e.id = std::string("e").append(std::to_string(i));
         e.axes = {i % 100, i / 100};
         e.cost += static_cast<double>(i) / 7.0;
         big.cells[cell_key(e.axes)] = i;
