@@ -229,3 +229,85 @@ test('a stored archive is taken up again with a search of 0 evaluations', async 
   assert.equal(again.node.querySelector('#ca-wb-sizes').value, 'n = 3, 5, 8');
   assert.equal(again.node.querySelector('#ca-wb-gates').value, 'h, cx');
 });
+
+// An engine whose archive holds a chain e0 <- e1 <- e2, each in a cell of its own.
+function chainEngine() {
+  const calls = [];
+  const entries = [
+    { id: 'e0', proposer: 'reference', cost: 5, axes: [2, 3], strength: 'state', source: 'ref', note: 'the reference the specification brought' },
+    { id: 'e1', parent: 'e0', proposer: 'mutate', cost: 4, axes: [1, 3], strength: 'state', source: 'one', sealed: {} },
+    { id: 'e2', parent: 'e1', proposer: 'model: m', cost: 3, axes: [1, 1], strength: 'random', source: 'two' },
+  ];
+  const answer = (extra) => ({
+    archive: { spec: '0123456789abcdef', entries, cells: {}, stats: { evaluations: 3, duplicates: 0 } },
+    summary: {
+      axes: ['two_qubit', 'depth'], stats: { evaluations: 3, verified: 3, kept: 3, improvements: 2 },
+      reference: entries[0], best: entries[2], cells: entries.map(({ id, proposer, cost, axes }) => ({ id, proposer, cost, axes })),
+    },
+    ...extra,
+  });
+  return {
+    calls,
+    async discoverStart() { return answer({}); },
+    async discoverSubmit(spec, archive, source, parent) {
+      calls.push([source, parent]);
+      return answer({ outcome: { duplicate: true, improvement: false } });
+    },
+  };
+}
+
+test('an entry: its title, check, lineage; Open in editor keeps the choice; a submission names it as parent once edited', async () => {
+  const engine = chainEngine();
+  let draft = GENERATOR;
+  const applied = [];
+  const choices = [];
+  const wb = workbenchPanel({
+    engine, draft: () => draft, storage: memoryStorage(), features: { on: () => false },
+    apply: async (...args) => applied.push(args), onChoice: (c) => choices.push(c),
+  });
+  await wb.start();
+  const map = wb.node.querySelector('#ca-wb-map');
+  map.querySelector('[data-id=e2]').dispatch('click');
+  assert.equal(wb.node.querySelector('.ca-cand-title').textContent, 'e2 · cost 3 · two-qubit gates 1, depth 1');
+  assert.equal(wb.node.querySelector('.ca-badge.ok').textContent, 'checked by random');
+  assert.deepEqual(wb.node.querySelector('.ca-wb-chain').children.map((c) => c.textContent), ['e2 model: m', '← e1 mutate', '← e0 reference']);
+  assert.deepEqual(map.querySelectorAll('.ca-sel').map((p) => p.getAttribute('data-id')), ['e2']);
+  wb.node.querySelector('.ca-wb-chain').children[1].dispatch('click');
+  assert.equal(wb.node.querySelector('.ca-badge.ok').textContent, 'checked by state, sealed');
+  await wb.node.querySelector('#ca-wb-open').dispatch('click');
+  assert.deepEqual(applied[0], ['one', 'e1 from the Workbench (mutate).', { kind: 'engine', name: 'the blind search' }]);
+  assert.deepEqual(choices, [{ kind: 'workbench', k: 3, picked: 1, best: 0 }]);
+  draft = 'one';
+  await wb.submitDraft();
+  draft = 'one, edited';
+  await wb.submitDraft();
+  assert.deepEqual(engine.calls, [['one', null], ['one, edited', 'e1']]);
+});
+
+test('Try without that rule loosens the form: a gate joins the list, a line rule becomes any pair', async () => {
+  const aberrant = (broke) => ({
+    async discoverStart() { return chainEngine().discoverStart(); },
+    async discoverSubmit() {
+      const a = await chainEngine().discoverSubmit('', '', '', null);
+      return { ...a, outcome: { duplicate: false, improvement: false, evaluation: { verified: false, failure: 'at n = 3: x', aberration: { rule: 'at n = 3: x', broke, cost: 2, axes: [1, 2], strength: 'state' } } } };
+    },
+  });
+  const flagged = [];
+  const wb = workbenchPanel({ engine: aberrant({ kind: 'gates', gate: 't' }), draft: () => GENERATOR, storage: memoryStorage(), found: { flag: (f) => flagged.push(f) } });
+  await wb.start();
+  await wb.submitDraft();
+  const line = wb.node.querySelector('#ca-wb-log').children[0];
+  assert.equal(line.getAttribute('class'), 'find');
+  assert.equal(line.querySelector('span').textContent, 'Your program: an aberration. It breaks only one rule (at n = 3: x); without it, it would be verified (state) at cost 2, two-qubit gates 1, depth 2. The rule may be worth revising. ');
+  assert.deepEqual({ kind: flagged[0].kind, title: flagged[0].title, where: flagged[0].where }, { kind: 'aberration', title: 'Your program: it uses t', where: 'Workbench' });
+  line.querySelector('.ca-wb-try').dispatch('click');
+  assert.equal(wb.node.querySelector('#ca-wb-gates').value, 'h, cx, t');
+  const line2 = workbenchPanel({ engine: aberrant({ kind: 'connectivity' }), draft: () => GENERATOR, storage: memoryStorage() });
+  line2.node.querySelector('#ca-wb-conn').value = 'line';
+  await line2.start();
+  await line2.submitDraft();
+  line2.node.querySelector('#ca-wb-log').children[0].querySelector('.ca-wb-try').dispatch('click');
+  assert.equal(line2.node.querySelector('#ca-wb-conn').value, 'all');
+  assert.equal(line2.node.querySelector('#ca-wb-stats').textContent,
+    'The specification now lets a gate join any pair. This archive was built under the old rule; start a new one to search under the new.');
+});
