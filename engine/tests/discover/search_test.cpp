@@ -152,6 +152,22 @@ TEST(DiscoverSearch, ParentsWithoutMutableLinesStopAtTheCap) {
     EXPECT_EQ(a.stats.evaluations, 1u);
 }
 
+TEST(DiscoverSearch, BudgetLimits) {
+    // No budget: 1000 evaluations. Joules alone are not metered, so they bound nothing: the same.
+    for (const Json& budget : {Json::object(), Json{{"joules", 5}}}) {
+        const PreparedSpec p = ghz_with_budget(budget);
+        Archive a = *start_discovery(p, nullptr);
+        search(p, a, 4);
+        EXPECT_EQ(a.stats.evaluations, 1001u) << budget.dump();
+    }
+    // A time limit already spent stops before the first iteration.
+    const PreparedSpec timed = ghz_with_budget(Json{{"seconds", 0}});
+    Archive t = *start_discovery(timed, nullptr);
+    search(timed, t, 4);
+    EXPECT_EQ(t.stats.evaluations, 1u);
+    EXPECT_EQ(t.stats.duplicates, 0u);
+}
+
 TEST(DiscoverSearch, AnArchiveWithoutCellsEndsAtOnce) {
     const PreparedSpec p = ghz_with_budget(Json{{"evaluations", 5}});
     Archive a = *start_discovery(p, nullptr);
