@@ -77,28 +77,13 @@ public:
             }
             case '[': {
                 if (depth >= archive_depth_limit) return fail_here("recursion limit exceeded");
-                ++pos_;
                 out = Json::array();
-                if (peek() == ']') {
-                    ++pos_;
-                    return true;
-                }
-                for (;;) {
+                return array([&] {
                     Json item;
                     if (!value(item, depth + 1)) return false;
                     out.push_back(std::move(item));
-                    const char next = peek();
-                    if (next == ',') {
-                        ++pos_;
-                        if (peek() == ']') return fail_here("trailing comma");
-                        continue;
-                    }
-                    if (next == ']') {
-                        ++pos_;
-                        return true;
-                    }
-                    return next == '\0' ? fail_here("EOF while parsing a list") : fail_here("expected `,` or `]`");
-                }
+                    return true;
+                });
             }
             case '{': {
                 if (depth >= archive_depth_limit) return fail_here("recursion limit exceeded");

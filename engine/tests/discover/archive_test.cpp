@@ -207,6 +207,34 @@ TEST(DiscoverArchive, ReaderRefusals) {
         << refusal("{\"spec\":\"a\"}");
 }
 
+TEST(DiscoverArchive, SyntaxFaultsWithTheirPositions) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"{\"spec\" 1}", "expected `:` at line 1 column 9"},
+        {"{\"spec\":\"a\" \"b\"}", "expected `,` or `}` at line 1 column 13"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {"{\"spec\":\"a\",}", "trailing comma at line 1 column 13"},
+        {"{\"x\":[1,]}", "trailing comma at line 1 column 9"},
+        {"{\"x\":[1 2]}", "expected `,` or `]` at line 1 column 9"},
+        {"{\"x\":\"ab", "EOF while parsing a string at line 1 column 8"},
+        {"{\"x\":\"a\\q\"}", "invalid escape at line 1 column 9"},
+        {"{\"x\":\"\\udc00\"}", "lone leading surrogate in hex escape at line 1 column 12"},
+        {"{\"x\":\"a\tb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 8"},
+        {"{\"x\":01}", "invalid number at line 1 column 7"},
+        {"{\"x\":1e999}", "number out of range at line 1 column 10"},
+        {"{\"x\":nul}", "expected ident at line 1 column 9"},
+        {"{\"x\":[", "EOF while parsing a value at line 1 column 6"},
+        {"{\"x\":\n\n  [1,", "EOF while parsing a value at line 3 column 5"},
+        {"{\"x\":{}", "EOF while parsing an object at line 1 column 7"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal(c.text), std::string("the archive is not one: ") + c.message) << c.text;
+    }
+}
+
 TEST(DiscoverArchive, ReaderToleratesWhatItMay) {
     const Archive a = started();
     std::string text = archive_text(a);
