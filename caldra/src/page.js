@@ -34,6 +34,7 @@ import { ProposalRules, selectedLines, holdChanges, rulesInForce } from './progr
 import { heldLines } from './editor/held_lines.js';
 import { pageAids } from './aids.js';
 import { PREDICT_KEY } from './run/flow.js';
+import { workbenchPanel } from './workbench/panel.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -257,6 +258,12 @@ export function mountPage(root) {
   circuit.node.append(aids.critique.node, ...aids.lenses.map((lens) => lens.node));
   show('circuit', circuit.node);
   show('found', aids.found.node);
+  // The Workbench checks generators at every size itself: it gets the engine without inputs.
+  const workbench = workbenchPanel({
+    engine: local, draft: () => editor.text(), apply: (program, note, author) => pane.propose(program, author, note),
+    save: (name, body) => pane.saveFile(name, body, 'application/json'), found: aids.found, features: flags, storage,
+  });
+  show('workbench', workbench.node);
   const debug = stepDebugger(engine, editor.text, () => flow.buildRequest(), inputs.values,
     (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
   show('debugger', debug.node);
@@ -345,6 +352,6 @@ export function mountPage(root) {
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery: null, versions, rules, debug, course: null, propose: pane.propose,
+    gallery: null, versions, rules, debug, course: null, propose: pane.propose, workbench,
   };
 }

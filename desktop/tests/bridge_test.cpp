@@ -134,6 +134,10 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(doc["smells"], Json::array());
          }},
         {"debug", exactly(R"({"error":"no debugger call bell.qasm; the calls are step and branches"})")},
+        {"discover_evaluate", exactly(R"({"error":"the specification: missing field `name`"})")},
+        {"discover_search", exactly(R"({"error":"the specification: missing field `name`"})")},
+        {"discover_start", exactly(R"({"error":"the specification: missing field `name`"})")},
+        {"discover_submit", exactly(R"({"error":"the specification: missing field `name`"})")},
         {"draw", exactly(Json{{"text", "q0: \u2500\u2500H\u2500\u2500\n"}}.dump())},
         {"equivalent",
          exactly(R"({"verdict":"unchecked","how":"none","why":"the first program does not read: the program declares )"

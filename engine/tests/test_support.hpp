@@ -77,4 +77,25 @@ template <class Answer>
     std::exit(answer ? 1 : 0);
 }
 
+// b3sum's digest of the bytes (64 hexadecimal digits), or nothing when the tool is not there.
+inline std::optional<std::string> b3sum_hex(const std::string& bytes) {
+    const auto path = std::filesystem::temp_directory_path() / ("vop_b3sum_" + std::to_string(::getpid()));
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
+    const std::string command = "b3sum --no-names '" + path.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    if (pipe != nullptr) {
+        char buffer[128];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+        if (::pclose(pipe) != 0) text.clear();
+    }
+    std::filesystem::remove(path);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.size() != 64) return std::nullopt;
+    return text;
+}
+
 }  // namespace vop_test

@@ -94,5 +94,9 @@ shell::CommandReply verdict_command(Caldra&, const CallArgs&);
 shell::CommandReply locks_command(Caldra&, const CallArgs&);
 shell::CommandReply history_command(Caldra&, const CallArgs&);
 shell::CommandReply telemetry_command(Caldra&, const CallArgs&);
+shell::CommandReply discover_start_command(Caldra&, const CallArgs&);
+shell::CommandReply discover_evaluate_command(Caldra&, const CallArgs&);
+shell::CommandReply discover_submit_command(Caldra&, const CallArgs&);
+shell::CommandReply discover_search_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

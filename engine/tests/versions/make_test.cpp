@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.hpp"
 #include "versions_support.hpp"
 
 namespace vop::versions::make_test {
@@ -19,25 +20,7 @@ using support::person;
 using support::test_key;
 
 // b3sum of the bytes, or nothing when b3sum is not there.
-std::optional<std::string> b3sum_of(const std::string& bytes) {
-    const auto path = std::filesystem::temp_directory_path() / ("versions_b3_" + std::to_string(::getpid()));
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-    }
-    const std::string command = "b3sum --no-names '" + path.string() + "' 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string text;
-    if (pipe != nullptr) {
-        char buffer[128];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-        if (::pclose(pipe) != 0) text.clear();
-    }
-    std::filesystem::remove(path);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    if (text.size() != 64) return std::nullopt;
-    return text;
-}
+std::optional<std::string> b3sum_of(const std::string& bytes) { return vop_test::b3sum_hex(bytes); }
 
 std::string random_text(support::Rng& rng, std::size_t max_length) {
     static const char* const pieces[] = {"a", "b", "\n", "c", "\r", "\"", "\\", " ", "q[0];", "\xc3\xa9", "x"};

@@ -1,0 +1,158 @@
+// The discovery commands of a real headless program, through its loopback bridge: an archive
+// started, judged into, searched and handed back as the page hands it.
+#include <gtest/gtest.h>
+
+#include "main/json_text.hpp"
+#include "receipt/receipt.hpp"
+#include "support/headless_suite.hpp"
+
+namespace vop::desktop {
+namespace {
+
+using testing::Answer;
+
+const char* const ghz =
+    "OPENQASM 3.0;\ninclude \"stdgates.inc\";\ninput uint n;\nqubit[n] q;\nh q[0];\n"
+    "for uint i in [0:n - 2] {\n  cx q[i], q[i + 1];\n}\n";
+
+std::string ghz_spec(Json extra = Json::object()) {
+    Json spec = Json{{"name", "ghz"}, {"task", "prepares"}, {"reference", ghz},
+                     {"inputs", Json{{"n", Json::array({3, 4})}}}, {"cost", Json{{"depth", 1}, {"two_qubit", 0.5}}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) spec[it.key()] = it.value();
+    return spec.dump();
+}
+
+class DiscoverCommands : public testing::HeadlessSuite {
+protected:
+    static Answer call(const std::string& name, const Json& args) { return program_->invoke(name, args.dump()); }
+    static Json call_json(const std::string& name, const Json& args) {
+        const Answer a = call(name, args);
+        EXPECT_EQ(a.status, 200) << a.body;
+        return Json::parse(a.body);
+    }
+    static std::string archive_of(const Json& reply) { return compact_json_text(reply["archive"]); }
+};
+
+TEST_F(DiscoverCommands, StartSubmitSearchAndHandBack) {
+    const std::string spec = ghz_spec();
+    const Json started = call_json("discover_start", {{"spec", spec}});
+    ASSERT_TRUE(started.contains("archive")) << started.dump();
+    EXPECT_EQ(started["summary"]["reference"]["id"], "e0");
+    std::string archive = archive_of(started);
+    const Json& e0 = started["archive"]["entries"][0];
+    EXPECT_TRUE(verify_receipt(e0["sealed"]["request"], e0["sealed"]["result"], e0["sealed"]["receipt"]).empty());
+
+    // The reference again, re-indented: a duplicate, not evaluated.
+    std::string reflowed = std::string("  ") + ghz;
+    const Json dup = call_json("discover_submit", {{"spec", spec}, {"archive", archive}, {"source", reflowed},
+                                                  {"proposer", "person"}, {"parent", nullptr}});
+    EXPECT_EQ(dup["outcome"], (Json{{"duplicate", true}, {"improvement", false}}));
+    EXPECT_EQ(dup["archive"]["stats"]["duplicates"], 1);
+
+    const std::string dearer = std::string(ghz) + "x q[n - 1];\nx q[n - 1];\n";
+    const Json kept = call_json("discover_submit", {{"spec", spec}, {"archive", archive_of(dup)}, {"source", dearer},
+                                                   {"proposer", "person"}, {"note", "mine"}});
+    EXPECT_EQ(kept["outcome"]["kept"], "e1");
+    EXPECT_EQ(kept["outcome"]["evaluation"]["verified"], true);
+    const Json& e1 = kept["archive"]["entries"][1];
+    EXPECT_FALSE(e1.contains("parent"));
+    EXPECT_EQ(e1["note"], "mine");
+    archive = archive_of(kept);
+
+    // The budget written in the specification plays no part; evaluations 0 only adds seconds.
+    const std::string budgeted = ghz_spec(Json{{"budget", Json{{"evaluations", 500}, {"seconds", 0.0}}}});
+    const Json idle = call_json("discover_search",
+                                {{"spec", budgeted}, {"archive", archive}, {"seed", 1}, {"evaluations", 0}});
+    EXPECT_EQ(idle["kept"], Json::array());
+    EXPECT_EQ(idle["archive"]["entries"], kept["archive"]["entries"]);
+    EXPECT_EQ(idle["archive"]["seen"], kept["archive"]["seen"]);
+
+    const Json searched = call_json("discover_search",
+                                    {{"spec", budgeted}, {"archive", archive}, {"seed", 7}, {"evaluations", 12}});
+    EXPECT_EQ(searched["archive"]["stats"]["evaluations"].get<std::uint64_t>(),
+              kept["archive"]["stats"]["evaluations"].get<std::uint64_t>() + 12);
+    const Json again = call_json("discover_search",
+                                 {{"spec", spec}, {"archive", archive}, {"seed", 7}, {"evaluations", 12}});
+    EXPECT_EQ(again["kept"], searched["kept"]);
+    EXPECT_EQ(again["archive"]["entries"], searched["archive"]["entries"]);
+    for (const Json& id : searched["kept"]) {
+        const Json& entry = searched["archive"]["entries"][std::stoul(id.get<std::string>().substr(1))];
+        EXPECT_EQ(entry["proposer"], "mutate");
+        EXPECT_TRUE(verify_receipt(entry["sealed"]["request"], entry["sealed"]["result"], entry["sealed"]["receipt"]).empty());
+    }
+    // Every archive handed back reads again and writes the same text.
+    const std::string text = archive_of(searched);
+    const Json reread = call_json("discover_search", {{"spec", spec}, {"archive", text}, {"seed", 1}, {"evaluations", 0}});
+    Json without_seconds = reread["archive"];
+    Json expected = searched["archive"];
+    without_seconds["stats"].erase("seconds");
+    expected["stats"].erase("seconds");
+    EXPECT_EQ(without_seconds, expected);
+}
+
+TEST_F(DiscoverCommands, EvaluateNeedsNoArchive) {
+    const Json passing = call_json("discover_evaluate", {{"spec", ghz_spec()}, {"source", ghz}});
+    EXPECT_EQ(passing["verified"], true);
+    EXPECT_EQ(passing["cost"], 9.5);
+    EXPECT_EQ(passing["axes"], Json::array({3, 4}));
+    const Json failing = call_json("discover_evaluate", {{"spec", ghz_spec()}, {"source", "input uint n;\nqubit[n] q;\n"}});
+    EXPECT_EQ(failing["verified"], false);
+    EXPECT_TRUE(failing["failure"].get<std::string>().starts_with("at n = 3: different (")) << failing.dump();
+}
+
+TEST_F(DiscoverCommands, Refusals) {
+    const std::string spec = ghz_spec();
+    const auto error_of = [](const Json& reply) { return reply.value("error", std::string("(no error)")); };
+    EXPECT_TRUE(error_of(call_json("discover_start", {{"spec", "{"}})).starts_with("the specification is not JSON: "));
+    Json no_name = Json::parse(spec);
+    no_name.erase("name");
+    no_name.erase("cost");
+    EXPECT_EQ(error_of(call_json("discover_evaluate", {{"spec", no_name.dump()}, {"source", ghz}})),
+              "the specification: missing field `name`");
+    EXPECT_EQ(error_of(call_json("discover_start", {{"spec", ghz_spec(Json{{"gates", Json::array({"h"})}})}})),
+              "the reference does not pass its own specification: at n = 3: it uses `cx`, which the specification "
+              "does not allow (allowed: h)");
+    const Json huge = Json{{"name", "two"}, {"task", "equivalent"}, {"reference", "qubit q;\nh q;\nh q;\n"},
+                           {"inputs", Json::object()}, {"cost", Json{{"gates", 1e308}}}};
+    EXPECT_EQ(error_of(call_json("discover_start", {{"spec", huge.dump()}})),
+              "the reference does not pass its own specification: it was not kept");
+    const Json submit_base = {{"spec", spec}, {"source", ghz}, {"proposer", "person"}};
+    Json empty = submit_base;
+    empty["archive"] = "";
+    EXPECT_EQ(error_of(call_json("discover_submit", empty)),
+              "the archive is not one: EOF while parsing a value at line 1 column 0");
+    const std::string archive = compact_json_text(call_json("discover_start", {{"spec", spec}})["archive"]);
+    Json other = submit_base;
+    other["spec"] = ghz_spec(Json{{"cost", Json{{"depth", 2}}}});
+    other["archive"] = archive;
+    EXPECT_EQ(error_of(call_json("discover_submit", other)),
+              "this archive was built for another specification (or this one changed); start a new one");
+    Json past = Json::parse(archive);
+    past["cells"]["3,4"] = 3;
+    EXPECT_EQ(error_of(call_json("discover_search", {{"spec", spec}, {"archive", past.dump()}, {"seed", 1},
+                                                     {"evaluations", 5}})),
+              "the archive is not one: cell 3,4 names entry 3 of 1");
+    Json cellless = Json::parse(archive);
+    cellless["cells"] = Json::object();
+    const Json ended = call_json("discover_search", {{"spec", spec}, {"archive", cellless.dump()}, {"seed", 1},
+                                                     {"evaluations", 5}});
+    EXPECT_EQ(ended["kept"], Json::array());
+    EXPECT_EQ(ended["archive"]["stats"]["evaluations"], 1);
+    // Arguments in the dispatcher's words.
+    EXPECT_EQ(call("discover_start", Json::object()).body,
+              "invalid args `spec` for command `discover_start`: command discover_start missing required key spec");
+    EXPECT_EQ(call("discover_submit", {{"spec", spec}, {"archive", archive}, {"source", ghz}}).body,
+              "invalid args `proposer` for command `discover_submit`: command discover_submit missing required key "
+              "proposer");
+    EXPECT_EQ(call("discover_search", {{"spec", spec}, {"archive", archive}, {"seed", 1}}).body,
+              "invalid args `evaluations` for command `discover_search`: command discover_search missing required key "
+              "evaluations");
+    EXPECT_EQ(call("discover_evaluate", {{"spec", spec}}).body,
+              "invalid args `source` for command `discover_evaluate`: command discover_evaluate missing required key "
+              "source");
+    EXPECT_EQ(error_of(call_json("discover_novelty", {{"spec", spec}, {"archive", archive}, {"id", "E0"}})),
+              "discover_novelty needs the versions, discovery and telemetry, which this build does not have yet");
+}
+
+}  // namespace
+}  // namespace vop::desktop
