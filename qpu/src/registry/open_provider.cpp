@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 
+#include "cloud_tasks/cloud_tasks_client.hpp"
 #include "open_provider/open_client.hpp"
 #include "open_provider/process_channel.hpp"
 
@@ -84,6 +85,7 @@ Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, Credenti
     opened.name = entry.name;
     opened.kind = entry.kind;
     CurlTransport transport;
+    std::vector<std::string> kind_secrets;
     switch (entry.kind) {
         case ProviderKind::Http: {
             const std::string endpoint = entry.endpoint.value_or("");
@@ -99,11 +101,19 @@ Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, Credenti
             if (entry.command.empty() || entry.command[0].empty()) return configuration("a process provider names its program");
             opened.client = std::make_unique<OpenClient>(entry.settings, std::make_unique<ProcessChannel>(entry.command, credential));
             break;
+        case ProviderKind::CloudTasks: {
+            auto built = build_cloud_tasks_client(entry, credential, transport);
+            if (!built) return Error{built.error()};
+            kind_secrets = cloud_tasks_secrets(built.value().keys);
+            opened.client = std::move(built.value().client);
+            break;
+        }
         default:
             return Error{std::string("a ") + provider_kind_text(entry.kind) +
                          " provider needs the cloud transports, which this build does not have yet"};
     }
     if (credential) opened.secrets.push_back(*credential);
+    opened.secrets.insert(opened.secrets.end(), kind_secrets.begin(), kind_secrets.end());
     Json record = Json::object();
     record["kind"] = provider_kind_text(entry.kind);
     record["endpoint"] = entry.endpoint ? Json(*entry.endpoint) : Json(nullptr);
