@@ -44,6 +44,9 @@ bool has_verbatim_line(const std::string& text) {
     return false;
 }
 
+// A JSON integer that is not negative, however the reader stored it.
+bool is_whole_unsigned(const Json& v) { return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0); }
+
 void append_le(std::vector<unsigned char>& out, unsigned __int128 value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
@@ -155,7 +158,7 @@ ProviderOr<TaskCounts> read_task_result(const Json& document, std::span<const st
     auto measured = answer_member(document, "measuredQubits");
     if (!measured) return measured.error();
     const Json& m = *measured.value();
-    if (!m.is_array() || !std::all_of(m.begin(), m.end(), [](const Json& e) { return e.is_number_unsigned(); }))
+    if (!m.is_array() || !std::all_of(m.begin(), m.end(), [](const Json& e) { return is_whole_unsigned(e); }))
         return ProviderError::answer("measuredQubits");
     if (labels.size() != bits)
         return ProviderError::counts(std::to_string(labels.size()) + " qubits ended on, of a program of " + std::to_string(bits));
@@ -178,7 +181,7 @@ ProviderOr<TaskCounts> read_task_result(const Json& document, std::span<const st
                 return ProviderError::counts("a shot's row is not one bit per measured qubit");
             std::size_t c = 0;
             for (const auto& e : row) {
-                if (!e.is_number_unsigned()) return ProviderError::counts("a shot's row holds something other than bits");
+                if (!is_whole_unsigned(e)) return ProviderError::counts("a shot's row holds something other than bits");
                 auto v = e.get<std::uint64_t>();
                 if (v > 1) return ProviderError::counts("a shot's row holds something other than bits");
                 row_bits[c++] = static_cast<unsigned char>(v);
