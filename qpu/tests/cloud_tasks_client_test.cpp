@@ -279,14 +279,15 @@ TEST_F(FakeCloudTasks, SubmitPollCancelAndReadBothBucketForms) {
     ASSERT_TRUE(r) << r.error().display();
     // Bit 0 reads qubit 1's device label 2, bit 1 reads label 1.
     EXPECT_EQ(r.value().counts, (std::vector<std::uint64_t>{0, 1, 2, 0}));
-    EXPECT_EQ(r.value().counts_source, "shots");
+    EXPECT_FALSE(r.value().counts_source);
 
     task_["outputS3Bucket"] = "my.results";
     results_["s3.eu-north-1.amazonaws.com/my.results/vop-rodavar/t1/results.json"] =
         Json::parse(R"({"measuredQubits": [1, 2], "measurementProbabilities": {"10": 1.0}})");
-    auto p = c.result(kTaskArn, two_qubit_program(), 4);
+    auto p = c.parse_result(kTaskArn, two_qubit_program(), 4, std::nullopt);
     ASSERT_TRUE(p) << p.error().display();
     EXPECT_EQ(p.value().counts, (std::vector<std::uint64_t>{0, 0, 4, 0}));
+    EXPECT_EQ(p.value().counts_source, "probabilities");
     for (const auto& s : seen()) EXPECT_EQ(s.verdict, "") << s.target;
 }
 

@@ -267,7 +267,10 @@ ProviderOr<std::optional<QubitNames>> CloudTasksClient::qubit_names(const Native
 }
 
 ProviderOr<ProviderResult> CloudTasksClient::result(const std::string& job, const NativeProgram& program, std::uint64_t shots) {
-    return parse_result(job, program, shots, std::nullopt);
+    auto r = parse_result(job, program, shots, std::nullopt);
+    if (!r) return r.error();
+    r.value().counts_source.reset();
+    return r;
 }
 
 ProviderOr<ProviderResult> CloudTasksClient::parse_result(const std::string& job, const NativeProgram& program,

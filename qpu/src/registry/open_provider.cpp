@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "cloud_tasks/cloud_tasks_client.hpp"
+#include "native_turns/turns_client.hpp"
 #include "open_provider/open_client.hpp"
 #include "open_provider/process_channel.hpp"
+#include "prx_circuits/prx_client.hpp"
+#include "sampler_v2/sampler_client.hpp"
 
 namespace vop::qpu {
 
@@ -57,6 +60,14 @@ bool http_endpoint_is_local(const std::string& endpoint) {
     return lower(host) == "localhost" || reads_as_ipv4_loopback(host) || reads_as_ipv6_loopback(host);
 }
 
+Status check_credential_url(const std::string& url) {
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
+        return configuration(url + ": a provider's endpoint starts with https:// or http://");
+    if (url.rfind("http://", 0) == 0 && !http_endpoint_is_local(url))
+        return configuration(url + ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)");
+    return {};
+}
+
 Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, CredentialStore& files, CredentialStore* keychain) {
     std::optional<std::string> credential;
     switch (entry.credential.kind) {
@@ -91,9 +102,8 @@ Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, Credenti
             const std::string endpoint = entry.endpoint.value_or("");
             if (endpoint.rfind("https://", 0) != 0 && endpoint.rfind("http://", 0) != 0)
                 return configuration(endpoint + ": a provider's endpoint starts with https:// or http://");
-            if (credential && endpoint.rfind("http://", 0) == 0 && !http_endpoint_is_local(endpoint))
-                return configuration(endpoint +
-                                     ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)");
+            if (credential)
+                if (auto ok = check_credential_url(endpoint); !ok) return Error{ok.error()};
             opened.client = std::make_unique<OpenClient>(entry.settings, std::make_unique<HttpChannel>(transport, endpoint, credential));
             break;
         }
@@ -108,9 +118,27 @@ Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, Credenti
             opened.client = std::move(built.value().client);
             break;
         }
-        default:
-            return Error{std::string("a ") + provider_kind_text(entry.kind) +
-                         " provider needs the cloud transports, which this build does not have yet"};
+        case ProviderKind::SamplerV2: {
+            auto built = build_sampler_client(entry, credential, transport);
+            if (!built) return Error{built.error()};
+            if (!credential) credential = built.value().api_key;
+            opened.client = std::move(built.value().client);
+            break;
+        }
+        case ProviderKind::NativeTurns: {
+            auto built = build_turns_client(entry, credential, transport);
+            if (!built) return Error{built.error()};
+            if (!credential) credential = built.value().api_key;
+            opened.client = std::move(built.value().client);
+            break;
+        }
+        case ProviderKind::PrxCircuits: {
+            auto built = build_prx_client(entry, credential, transport);
+            if (!built) return Error{built.error()};
+            if (!credential) credential = built.value().token;
+            opened.client = std::move(built.value().client);
+            break;
+        }
     }
     if (credential) opened.secrets.push_back(*credential);
     opened.secrets.insert(opened.secrets.end(), kind_secrets.begin(), kind_secrets.end());
