@@ -49,6 +49,7 @@ protected:
         server_->Put(".*", handler);
         port_ = server_->bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running()) std::this_thread::yield();
         transport_.program = testing::write_loopback_curl(folder_->path(), port_, authority_->ca);
         device_ = processor_document();
     }
