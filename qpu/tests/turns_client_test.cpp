@@ -146,6 +146,7 @@ TEST_F(FakeTurns, StatusWords) {
     EXPECT_EQ(server.seen().back().target, "/v0.4/jobs/j1");
     job = Json::object();
     EXPECT_EQ(c.status("j1").error().display(), "unexpected answer: no `status`");
+    job = Json::parse(R"({"status": "ready"})");
     ASSERT_TRUE(c.status("../x"));
     EXPECT_EQ(server.seen().back().target, "/v0.4/jobs/..%2Fx");
     EXPECT_EQ(c.status("..").error().display(), "unexpected answer: the service's job id is not one a url can carry");
