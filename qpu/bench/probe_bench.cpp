@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "cloud_bench.hpp"
 #include "lib/redaction.hpp"
 #include "open_provider/process_channel.hpp"
 #include "transport/curl.hpp"
@@ -122,6 +123,8 @@ int run_probe_bench() {
     report["find_scans_s"] = scans;
     report["redact_ratio"] = redaction / scans;
     report["found"] = found;
+    const Json cloud = cloud_bench_figures();
+    for (const auto& [name, value] : cloud.items()) report[name] = value;
     std::printf("%s\n", report.dump().c_str());
     return 0;
 }

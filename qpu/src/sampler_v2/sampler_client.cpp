@@ -79,6 +79,28 @@ ProviderOr<std::vector<targets::PlacePair>> read_backend_coupling(const Json& co
     return pairs;
 }
 
+ProviderOr<std::vector<std::uint64_t>> read_sample_counts(const Json& answer, unsigned bits) {
+    auto results = answer_member(answer, "results");
+    if (!results) return results.error();
+    const Json& r = *results.value();
+    const Json* samples = nullptr;
+    if (r.is_array() && !r.empty() && r[0].is_object())
+        if (auto data = r[0].find("data"); data != r[0].end() && data->is_object())
+            if (auto c = data->find("c"); c != data->end() && c->is_object())
+                if (auto s = c->find("samples"); s != c->end() && s->is_array()) samples = &*s;
+    if (!samples) return ProviderError::answer("no results[0].data.c.samples");
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    pairs.reserve(samples->size());
+    for (const auto& s : *samples) {
+        if (!s.is_string()) return ProviderError::answer("a sample is not a string");
+        const auto& text = s.get_ref<const std::string&>();
+        auto v = read_hex_sample(text);
+        if (!v) return ProviderError::answer("sample " + json_quoted(text) + " is not hex");
+        pairs.emplace_back(*v, 1);
+    }
+    return tally_outcomes(bits, pairs);
+}
+
 ProviderOr<HttpRequest> SamplerClient::authorize_sampler_request(HttpRequest request) {
     const std::uint64_t now = clock_();
     if (!token_ || token_->second <= now + 60) {
@@ -222,25 +244,7 @@ ProviderOr<ProviderResult> SamplerClient::parse_result(const std::string& job, c
     if (!id) return id.error();
     auto answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value() + "/results", {}, std::nullopt, HttpMethod::Get});
     if (!answer) return answer.error();
-    auto results = answer_member(answer.value(), "results");
-    if (!results) return results.error();
-    const Json& r = *results.value();
-    const Json* samples = nullptr;
-    if (r.is_array() && !r.empty() && r[0].is_object())
-        if (auto data = r[0].find("data"); data != r[0].end() && data->is_object())
-            if (auto c = data->find("c"); c != data->end() && c->is_object())
-                if (auto s = c->find("samples"); s != c->end() && s->is_array()) samples = &*s;
-    if (!samples) return ProviderError::answer("no results[0].data.c.samples");
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
-    pairs.reserve(samples->size());
-    for (const auto& s : *samples) {
-        if (!s.is_string()) return ProviderError::answer("a sample is not a string");
-        const auto& text = s.get_ref<const std::string&>();
-        auto v = read_hex_sample(text);
-        if (!v) return ProviderError::answer("sample " + json_quoted(text) + " is not hex");
-        pairs.emplace_back(*v, 1);
-    }
-    auto table = tally_outcomes(static_cast<unsigned>(program.final_layout.size()), pairs);
+    auto table = read_sample_counts(answer.value(), static_cast<unsigned>(program.final_layout.size()));
     if (!table) return table.error();
     ProviderResult out;
     out.counts = std::move(table.value());

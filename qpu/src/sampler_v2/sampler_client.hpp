@@ -24,6 +24,8 @@ std::uint64_t unix_seconds();
 
 // One sample "0x" + optional '+' + hexadecimal digits, within 64 bits.
 std::optional<std::uint64_t> read_hex_sample(std::string_view text);
+// The results answer's samples counted over `bits` classical bits.
+ProviderOr<std::vector<std::uint64_t>> read_sample_counts(const Json& answer, unsigned bits);
 // The pairs of a backend configuration's cz gate, else of its own "coupling_map".
 ProviderOr<std::vector<targets::PlacePair>> read_backend_coupling(const Json& configuration);
 
