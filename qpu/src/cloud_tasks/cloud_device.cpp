@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/double_text.hpp"
+#include "lib/number_text.hpp"
 
 namespace vop::qpu {
 
@@ -12,27 +13,6 @@ namespace {
 bool has_all_gates(const std::vector<std::string>& names, std::initializer_list<const char*> wanted) {
     return std::all_of(wanted.begin(), wanted.end(),
                        [&](const char* w) { return std::find(names.begin(), names.end(), w) != names.end(); });
-}
-
-std::string ascii_lower_text(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
-
-// An optional '+', then digits, within 64 bits.
-std::optional<std::uint64_t> read_label_number(const std::string& text) {
-    std::size_t at = !text.empty() && text[0] == '+' ? 1 : 0;
-    if (at == text.size()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (; at < text.size(); ++at) {
-        char c = text[at];
-        if (c < '0' || c > '9') return std::nullopt;
-        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
 }
 
 const Json* member_or_null(const Json& value, const char* key) {
@@ -96,7 +76,7 @@ ProviderOr<CloudDevice> read_device_document(const Json& document, std::optional
     std::vector<std::string> gates;
     if (const Json* set = member_or_null(*paradigm.value(), "nativeGateSet"); set && set->is_array())
         for (const auto& g : *set)
-            if (g.is_string()) gates.push_back(ascii_lower_text(g.get<std::string>()));
+            if (g.is_string()) gates.push_back(ascii_lowercase(g.get<std::string>()));
 
     if (!d.simulator) {
         d.rx_form = has_all_gates(gates, {"rz", "rx", "cz"}) && !has_all_gates(gates, {"prx"}) && !has_all_gates(gates, {"x"});
@@ -128,7 +108,7 @@ ProviderOr<CloudDevice> read_device_document(const Json& document, std::optional
         const Json* graph = member_or_null(*connectivity, "connectivityGraph");
         if (!graph || !graph->is_object()) return ProviderError::answer("no connectivityGraph");
         auto label_of = [](const std::string& text) -> ProviderOr<std::uint64_t> {
-            auto v = read_label_number(text);
+            auto v = read_decimal_u64(text);
             if (!v) return ProviderError::answer("qubit label " + json_quoted(text));
             return *v;
         };

@@ -1,23 +1,17 @@
 #include "cloud_tasks/cloud_tasks_client.hpp"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 #include "cloud_tasks/sigv4.hpp"
 #include "lib/execution.hpp"
+#include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
 
 namespace vop::qpu {
 
 namespace {
-
-std::string lower_ascii_text(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
-}
 
 // An optional sign, digits with an optional point, an optional exponent: nothing else.
 std::optional<double> read_price_number(const std::string& text) {
@@ -136,7 +130,7 @@ ProviderOr<BillingStatement> CloudTasksClient::billing() {
     s.calibration = d.value().updated_at;
     if (d.value().price) {
         s.billing.kind = Billing::Kind::Priced;
-        s.billing.unit = lower_ascii_text(d.value().price->second);
+        s.billing.unit = ascii_lowercase(d.value().price->second);
         s.billing.price = d.value().price->first;
         s.billing.currency = "USD";
         s.billing.note.clear();
@@ -158,7 +152,7 @@ ProviderOr<std::optional<ProviderEstimate>> CloudTasksClient::estimate(const Nat
     const auto& [price_text, unit_text] = *d.value().price;
     auto price = read_price_number(price_text);
     if (!price) return ProviderError::answer("a price of " + json_quoted(price_text));
-    std::string unit = lower_ascii_text(unit_text);
+    std::string unit = ascii_lowercase(unit_text);
     ProviderEstimate e;
     double amount = 0;
     if (unit == "shot") {
@@ -216,7 +210,7 @@ ProviderOr<JobStatus> CloudTasksClient::status(const std::string& job) {
         out.kind = JobStatus::Kind::Done;
     } else {
         out.kind = JobStatus::Kind::Ended;
-        out.state = lower_ascii_text(state);
+        out.state = ascii_lowercase(state);
         auto reason = answer.value().find("failureReason");
         if (reason != answer.value().end() && reason->is_string()) out.reason = reason->get<std::string>();
     }
@@ -292,16 +286,7 @@ ProviderOr<ProviderResult> CloudTasksClient::parse_result(const std::string& job
     for (auto m : program.final_layout) {
         auto it = names.find(m);
         std::optional<std::uint64_t> label;
-        if (it != names.end()) {
-            const std::string& t = it->second;
-            std::size_t i = !t.empty() && t[0] == '+' ? 1 : 0;
-            if (i < t.size() && t.find_first_not_of("0123456789", i) == std::string::npos) {
-                errno = 0;
-                char* end = nullptr;
-                unsigned long long v = std::strtoull(t.c_str() + i, &end, 10);
-                if (errno == 0) label = v;
-            }
-        }
+        if (it != names.end()) label = read_decimal_u64(it->second);
         if (!label) return ProviderError::counts("the job's record does not name qubit " + std::to_string(m));
         labels.push_back(*label);
     }

@@ -8,6 +8,7 @@
 #include <sodium.h>
 
 #include "cloud_tasks/sigv4.hpp"
+#include "lib/number_text.hpp"
 
 namespace vop::qpu {
 
@@ -43,9 +44,6 @@ bool has_verbatim_line(const std::string& text) {
     }
     return false;
 }
-
-// A JSON integer that is not negative, however the reader stored it.
-bool is_whole_unsigned(const Json& v) { return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0); }
 
 void append_le(std::vector<unsigned char>& out, unsigned __int128 value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -158,13 +156,13 @@ ProviderOr<TaskCounts> read_task_result(const Json& document, std::span<const st
     auto measured = answer_member(document, "measuredQubits");
     if (!measured) return measured.error();
     const Json& m = *measured.value();
-    if (!m.is_array() || !std::all_of(m.begin(), m.end(), [](const Json& e) { return is_whole_unsigned(e); }))
+    if (!m.is_array() || !std::all_of(m.begin(), m.end(), [](const Json& e) { return json_whole_unsigned(e).has_value(); }))
         return ProviderError::answer("measuredQubits");
     if (labels.size() != bits)
         return ProviderError::counts(std::to_string(labels.size()) + " qubits ended on, of a program of " + std::to_string(bits));
     std::vector<std::size_t> pos(bits);
     for (unsigned i = 0; i < bits; ++i) {
-        auto it = std::find_if(m.begin(), m.end(), [&](const Json& e) { return e.get<std::uint64_t>() == labels[i]; });
+        auto it = std::find_if(m.begin(), m.end(), [&](const Json& e) { return json_whole_unsigned(e) == labels[i]; });
         if (it == m.end())
             return ProviderError::counts("qubit " + std::to_string(labels[i]) + ", which the program ended on, is not among those measured");
         pos[i] = static_cast<std::size_t>(it - m.begin());
@@ -181,8 +179,8 @@ ProviderOr<TaskCounts> read_task_result(const Json& document, std::span<const st
                 return ProviderError::counts("a shot's row is not one bit per measured qubit");
             std::size_t c = 0;
             for (const auto& e : row) {
-                if (!is_whole_unsigned(e)) return ProviderError::counts("a shot's row holds something other than bits");
-                auto v = e.get<std::uint64_t>();
+                if (!json_whole_unsigned(e).has_value()) return ProviderError::counts("a shot's row holds something other than bits");
+                auto v = *json_whole_unsigned(e);
                 if (v > 1) return ProviderError::counts("a shot's row holds something other than bits");
                 row_bits[c++] = static_cast<unsigned char>(v);
             }

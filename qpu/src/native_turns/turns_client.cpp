@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lib/execution.hpp"
+#include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
 #include "registry/open_provider.hpp"
 
@@ -13,21 +14,6 @@ namespace {
 using targets::NativeGateKind;
 
 double turn_value(Dyadic t) { return static_cast<double>(t.m) / std::ldexp(1.0, t.k); }
-
-// An optional '+', then decimal digits, within 64 bits.
-std::optional<std::uint64_t> decimal_key(const std::string& text) {
-    std::size_t i = !text.empty() && text[0] == '+' ? 1 : 0;
-    if (i == text.size()) return std::nullopt;
-    std::uint64_t v = 0;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        auto d = static_cast<std::uint64_t>(c - '0');
-        if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-        v = v * 10 + d;
-    }
-    return v;
-}
 
 }  // namespace
 
@@ -150,7 +136,7 @@ ProviderOr<ProviderResult> NativeTurnsClient::parse_result(const std::string& jo
     if (!answer.value().is_object()) return ProviderError::answer("probabilities is not a map");
     std::vector<double> table(std::size_t{1} << bits, 0.0);
     for (const auto& [key, value] : answer.value().items()) {
-        auto number = decimal_key(key);
+        auto number = read_decimal_u64(key);
         if (!number) return ProviderError::counts("outcome " + key + " is not a decimal integer");
         double p = value.is_number() ? value.get<double>() : -1.0;
         if (!value.is_number() || !std::isfinite(p) || p < 0) return ProviderError::counts("probability of " + key);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lib/execution.hpp"
+#include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
 #include "registry/open_provider.hpp"
 
@@ -29,17 +30,7 @@ std::vector<std::string> string_items(const Json* v) {
 
 std::optional<std::uint64_t> key_bit_number(const std::string& key) {
     if (key.size() < 2 || key[0] != 'c') return std::nullopt;
-    std::size_t i = key[1] == '+' ? 2 : 1;
-    if (i == key.size()) return std::nullopt;
-    std::uint64_t v = 0;
-    for (; i < key.size(); ++i) {
-        char c = key[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        auto d = static_cast<std::uint64_t>(c - '0');
-        if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-        v = v * 10 + d;
-    }
-    return v;
+    return read_decimal_u64(std::string_view(key).substr(1));
 }
 
 Json instruction(const char* name, Json locus, Json args) {
@@ -255,9 +246,7 @@ ProviderOr<ProviderResult> PrxCircuitsClient::parse_result(const std::string& jo
     for (const auto& [key, value] : counts.value()->items()) {
         if (key.size() != bits || key.find_first_not_of("01") != std::string::npos)
             return ProviderError::counts("outcome " + key + " for " + std::to_string(bits) + " bits");
-        std::optional<std::uint64_t> n;
-        if (value.is_number_unsigned()) n = value.get<std::uint64_t>();
-        else if (value.is_number_integer() && value.get<std::int64_t>() >= 0) n = static_cast<std::uint64_t>(value.get<std::int64_t>());
+        std::optional<std::uint64_t> n = json_whole_unsigned(value);
         if (!n) return ProviderError::counts("count of " + key);
         auto& slot = table[outcome_from_bits(key, positions)];
         if (slot > UINT64_MAX - *n) return ProviderError::counts("count of " + key);

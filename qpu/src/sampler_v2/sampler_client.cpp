@@ -3,18 +3,13 @@
 #include <chrono>
 
 #include "lib/execution.hpp"
+#include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
 #include "targets/native/writer.hpp"
 
 namespace vop::qpu {
 
 namespace {
-
-std::optional<std::uint64_t> plain_unsigned(const Json& value) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::nullopt;
-}
 
 std::string debug_list(const std::vector<std::string>& names) {
     std::string out = "[";
@@ -70,8 +65,8 @@ ProviderOr<std::vector<targets::PlacePair>> read_backend_coupling(const Json& co
     for (const auto& e : *list) {
         std::optional<std::uint64_t> a, b;
         if (e.is_array() && e.size() == 2) {
-            a = plain_unsigned(e[0]);
-            b = plain_unsigned(e[1]);
+            a = json_whole_unsigned(e[0]);
+            b = json_whole_unsigned(e[1]);
         }
         if (!a || !b || *a >= 65536 || *b >= 65536) return ProviderError::answer("a coupling pair " + e.dump());
         pairs.emplace_back(static_cast<std::uint16_t>(*a), static_cast<std::uint16_t>(*b));
@@ -114,10 +109,10 @@ ProviderOr<HttpRequest> SamplerClient::authorize_sampler_request(HttpRequest req
         if (!token) return token.error();
         secrets_.push_back(*token.value());
         std::uint64_t expiry = now + 3600;
-        if (auto at = answer.value().find("expiration"); at != answer.value().end() && plain_unsigned(*at)) {
-            expiry = *plain_unsigned(*at);
-        } else if (auto in = answer.value().find("expires_in"); in != answer.value().end() && plain_unsigned(*in)) {
-            expiry = now + *plain_unsigned(*in);
+        if (auto at = answer.value().find("expiration"); at != answer.value().end() && json_whole_unsigned(*at)) {
+            expiry = *json_whole_unsigned(*at);
+        } else if (auto in = answer.value().find("expires_in"); in != answer.value().end() && json_whole_unsigned(*in)) {
+            expiry = now + *json_whole_unsigned(*in);
         }
         token_ = std::make_pair(*token.value(), expiry);
     }
@@ -162,7 +157,7 @@ ProviderOr<DeviceDescription> SamplerClient::describe() {
     const Json& c = config.value();
     auto n = answer_member(c, "n_qubits");
     if (!n) return n.error();
-    auto places = plain_unsigned(*n.value());
+    auto places = json_whole_unsigned(*n.value());
     if (!places || *places < 1 || *places > 65535) return ProviderError::answer("n_qubits");
     auto basis_gates = answer_member(c, "basis_gates");
     if (!basis_gates) return basis_gates.error();
