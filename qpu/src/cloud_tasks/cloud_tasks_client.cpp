@@ -84,9 +84,7 @@ std::string CloudTasksClient::task_base(const std::string& region) const { retur
 
 ProviderOr<Json> CloudTasksClient::task_request(HttpRequest request, const std::string& region) {
     auto signed_request = sign_request(std::move(request), "braket", region, keys_, clock_(), false);
-    auto response = curl_request(transport_, signed_request);
-    if (!response) return response.error();
-    return read_json_answer(response.value(), cloud_tasks_secrets(keys_));
+    return json_exchange(transport_, signed_request, cloud_tasks_secrets(keys_));
 }
 
 ProviderOr<CloudDevice> CloudTasksClient::read_cloud_device() {
@@ -305,9 +303,7 @@ ProviderOr<ProviderResult> CloudTasksClient::parse_result(const std::string& job
                           ? "https://" + bucket + ".s3." + region + ".amazonaws.com/" + object
                           : "https://s3." + region + ".amazonaws.com/" + bucket + "/" + object;
     auto signed_get = sign_request(HttpRequest{url, {}, std::nullopt, HttpMethod::Get}, "s3", region, keys_, clock_(), true);
-    auto response = curl_request(transport_, signed_get);
-    if (!response) return response.error();
-    auto document = read_json_answer(response.value(), cloud_tasks_secrets(keys_));
+    auto document = json_exchange(transport_, signed_get, cloud_tasks_secrets(keys_));
     if (!document) return document.error();
     auto counts = read_task_result(document.value(), labels, static_cast<unsigned>(program.final_layout.size()), shots);
     if (!counts) return counts.error();
