@@ -88,9 +88,10 @@ std::uint64_t outcome_from_bits(const std::string& key, const std::vector<std::s
     return v;
 }
 
-ProviderOr<Json> PrxCircuitsClient::send(HttpRequest request) const {
+ProviderOr<Json> PrxCircuitsClient::send(HttpRequest request, std::vector<std::pair<std::string, std::string>> trailing) const {
     request.headers.emplace_back("Authorization", "Bearer " + s_.token);
     request.headers.emplace_back("Accept", "application/json");
+    for (auto& h : trailing) request.headers.push_back(std::move(h));
     return json_exchange(transport_, request, secrets_);
 }
 
@@ -220,8 +221,9 @@ ProviderOr<ProviderResult> PrxCircuitsClient::parse_result(const std::string& jo
     if (bits > 26) return tally_outcomes(static_cast<unsigned>(bits), {}).error();
     auto id = job_id_in_url(job);
     if (!id) return id.error();
-    auto answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value() + "/artifacts/measurement_counts",
-                                   {{"Accept-Encoding", "identity"}}, std::nullopt, HttpMethod::Get});
+    auto answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value() + "/artifacts/measurement_counts", {}, std::nullopt,
+                                   HttpMethod::Get},
+                       {{"Accept-Encoding", "identity"}});
     if (!answer) return answer.error();
     if (!answer.value().is_array() || answer.value().empty()) return ProviderError::answer("no circuit's counts");
     const Json& first = answer.value()[0];

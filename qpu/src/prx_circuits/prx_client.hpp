@@ -60,7 +60,8 @@ public:
     const std::vector<std::string>& place_names() const { return place_names_; }
 
 private:
-    ProviderOr<Json> send(HttpRequest request) const;
+    // Authorization and Accept after the request's own headers, then `trailing`.
+    ProviderOr<Json> send(HttpRequest request, std::vector<std::pair<std::string, std::string>> trailing = {}) const;
 
     CurlTransport transport_;
     PrxSettings s_;
