@@ -2,6 +2,7 @@
 // that a stand-in curl records; the stand-in answers every request with one canned body.
 #include <gtest/gtest.h>
 
+#include "cloud_tasks/cloud_tasks_client.hpp"
 #include "fake_programs.hpp"
 #include "native_turns/turns_client.hpp"
 #include "prx_circuits/prx_client.hpp"
@@ -67,6 +68,24 @@ TEST_F(RecordingCurl, TurnsAndPrxHeaders) {
     one.final_layout = {0};
     ASSERT_TRUE(prx.parse_result("j", one, 2, std::nullopt));
     EXPECT_EQ(headers_of(2), (Names{"Authorization", "Accept", "Accept-Encoding"}));
+}
+
+TEST_F(RecordingCurl, CloudTasksSignedHeadersLast) {
+    auto made = new_cloud_tasks_client(transport, SigningKeys{"AKID", "secret", std::string("session")}, "eu-north-1", "arn:d",
+                                       "my-results");
+    ASSERT_TRUE(made);
+    auto& c = made.value();
+    Json d = Json::object();
+    d["deviceName"] = "SV1";
+    d["deviceType"] = "SIMULATOR";
+    d["deviceCapabilities"] = R"({"paradigm": {"qubitCount": 2}})";
+    d["rodavarTaskArn"] = "arn:aws:braket:eu-north-1:1:rodavar-task/t";
+    reply(d.dump());
+    NativeProgram p;
+    p.final_layout = {0};
+    ASSERT_TRUE(c.submit(p, 1));
+    EXPECT_EQ(headers_of(0), (Names{"Accept", "Authorization", "x-amz-date", "x-amz-content-sha256", "x-amz-security-token"}));
+    EXPECT_EQ(headers_of(1), (Names{"Content-Type", "Authorization", "x-amz-date", "x-amz-content-sha256", "x-amz-security-token"}));
 }
 
 }  // namespace
