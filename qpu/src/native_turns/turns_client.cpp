@@ -64,17 +64,15 @@ ProviderOr<DeviceDescription> NativeTurnsClient::describe() {
     if (!answer) return answer.error();
     auto q = answer_member(answer.value(), "qubits");
     if (!q) return q.error();
-    const Json& v = *q.value();
-    std::int64_t count = v.is_number_unsigned() ? static_cast<std::int64_t>(std::min<std::uint64_t>(v.get<std::uint64_t>(), 1000))
-                         : v.is_number_integer() ? v.get<std::int64_t>() : 0;
-    if (count < 1 || count > 64) return ProviderError::answer("qubits");
+    const auto count = json_whole_unsigned(*q.value());
+    if (!count || *count < 1 || *count > 64) return ProviderError::answer("qubits");
     DeviceDescription d;
     if (s_.backend == "simulator") {
         d.provenance.kind = Provenance::Kind::Simulator;
         d.provenance.name = "native-turns simulator, noise " + s_.noise.value_or("ideal");
     }
     d.device = "native-turns:" + s_.backend;
-    d.map = complete_coupling_map(static_cast<std::uint16_t>(count));
+    d.map = complete_coupling_map(static_cast<std::uint16_t>(*count));
     d.basis = NativeBasis::gpizz;
     return d;
 }
