@@ -49,6 +49,7 @@ int run_probe_bench() {
     server.Post("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content(kAnswer, "application/json"); });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread worker([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x";
 
     CurlTransport transport;
