@@ -185,8 +185,8 @@ TEST(TaskResult, RowsAgreeWithTheirFrequencies) {
     std::mt19937_64 rng(20261105);
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
-        unsigned bits = 1 + static_cast<unsigned>(rng() % 12);
-        std::vector<std::uint64_t> measured(bits + rng() % 3);
+        std::vector<std::uint64_t> measured(1 + rng() % 12);
+        const auto bits = static_cast<unsigned>(1 + rng() % measured.size());
         for (std::size_t i = 0; i < measured.size(); ++i) measured[i] = 10 + 3 * i;
         std::shuffle(measured.begin(), measured.end(), rng);
         std::vector<std::uint64_t> labels(measured.begin(), measured.end());
