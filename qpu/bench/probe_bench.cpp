@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "cloud_bench.hpp"
 #include "lib/redaction.hpp"
 #include "open_provider/process_channel.hpp"
 #include "transport/curl.hpp"
@@ -48,6 +49,7 @@ int run_probe_bench() {
     server.Post("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content(kAnswer, "application/json"); });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread worker([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/x";
 
     CurlTransport transport;
@@ -122,6 +124,8 @@ int run_probe_bench() {
     report["find_scans_s"] = scans;
     report["redact_ratio"] = redaction / scans;
     report["found"] = found;
+    const Json cloud = cloud_bench_figures();
+    for (const auto& [name, value] : cloud.items()) report[name] = value;
     std::printf("%s\n", report.dump().c_str());
     return 0;
 }

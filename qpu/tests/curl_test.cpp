@@ -186,6 +186,8 @@ protected:
         });
         port = server.bind_to_any_port("127.0.0.1");
         worker = std::thread([this] { server.listen_after_bind(); });
+        // A stop that comes before the loop starts is lost, and the join then waits for ever.
+        while (!server.is_running()) std::this_thread::yield();
         testing::write_text(home.path() / ".curlrc", "verbose\nheader = \"X-From-Curlrc: 1\"\n");
         keep_home = std::getenv("HOME") ? std::getenv("HOME") : "";
         ::setenv("HOME", home.path().c_str(), 1);

@@ -76,7 +76,7 @@ TEST(OpeningProviders, CredentialSources) {
               "again, or set what it names");
     ::unsetenv("VOP_QPU_SAMPLER_API_KEY");
     sampler.credential.kind = CredentialSource::Kind::None;
-    EXPECT_EQ(opens(sampler, empty), "a sampler-v2 provider needs the cloud transports, which this build does not have yet");
+    EXPECT_EQ(opens(sampler, empty), "sampler-v2 needs its API key: --credential-stdin, or VOP_QPU_SAMPLER_API_KEY");
     sampler.credential.kind = CredentialSource::Kind::Keychain;
     EXPECT_EQ(opens(sampler, empty), "cloud's credential is in the keychain, which this system's build does not reach");
     auto http = http_entry("http://10.0.0.5/x", {CredentialSource::Kind::File, ""});

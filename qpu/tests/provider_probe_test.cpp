@@ -53,6 +53,8 @@ protected:
         });
         port = server.bind_to_any_port("127.0.0.1");
         worker = std::thread([this] { server.listen_after_bind(); });
+        // A stop that comes before the loop starts is lost, and the join then waits for ever.
+        while (!server.is_running()) std::this_thread::yield();
         const auto config = dir.path() / "config";
         std::filesystem::create_directories(config / "vop" / "rodavar-provider-credentials");
         ::chmod((config / "vop" / "rodavar-provider-credentials").c_str(), 0700);

@@ -76,6 +76,8 @@ std::string lossy_utf8(std::string_view b) {
     return out;
 }
 
+std::string json_quoted(const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 std::string trim_space(std::string_view s) {
     auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (!s.empty() && space(s.front())) s.remove_prefix(1);

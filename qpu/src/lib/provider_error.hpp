@@ -65,6 +65,8 @@ inline constexpr std::size_t kShownCharacters = 400;
 
 // Bytes as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
+// A user's value as a quoted string, JSON escapes inside.
+std::string json_quoted(const std::string& text);
 // The text without ASCII white space at either end.
 std::string trim_space(std::string_view text);
 // The first `count` characters of valid UTF-8 text.

@@ -163,6 +163,14 @@ ProviderError redact_channel_error(ProviderError e, const std::optional<std::str
     return e;
 }
 
+ProviderError redact_error(ProviderError e, std::span<const std::string> secrets) {
+    if (e.kind == ProviderError::Kind::Compile) return e;
+    e.text = redact_secrets(e.text, secrets);
+    e.state = redact_secrets(e.state, secrets);
+    e.reason = redact_secrets(e.reason, secrets);
+    return e;
+}
+
 std::string redact_then_cut(std::string_view text, std::span<const std::string> secrets) {
     return first_characters(redact_secrets(text, secrets), kShownCharacters);
 }

@@ -3,8 +3,12 @@
 #include <arpa/inet.h>
 #include <cstring>
 
+#include "cloud_tasks/cloud_tasks_client.hpp"
+#include "native_turns/turns_client.hpp"
 #include "open_provider/open_client.hpp"
 #include "open_provider/process_channel.hpp"
+#include "prx_circuits/prx_client.hpp"
+#include "sampler_v2/sampler_client.hpp"
 
 namespace vop::qpu {
 
@@ -56,6 +60,14 @@ bool http_endpoint_is_local(const std::string& endpoint) {
     return lower(host) == "localhost" || reads_as_ipv4_loopback(host) || reads_as_ipv6_loopback(host);
 }
 
+Status check_credential_url(const std::string& url) {
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
+        return configuration(url + ": a provider's endpoint starts with https:// or http://");
+    if (url.rfind("http://", 0) == 0 && !http_endpoint_is_local(url))
+        return configuration(url + ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)");
+    return {};
+}
+
 Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, CredentialStore& files, CredentialStore* keychain) {
     std::optional<std::string> credential;
     switch (entry.credential.kind) {
@@ -84,14 +96,14 @@ Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, Credenti
     opened.name = entry.name;
     opened.kind = entry.kind;
     CurlTransport transport;
+    std::vector<std::string> kind_secrets;
     switch (entry.kind) {
         case ProviderKind::Http: {
             const std::string endpoint = entry.endpoint.value_or("");
             if (endpoint.rfind("https://", 0) != 0 && endpoint.rfind("http://", 0) != 0)
                 return configuration(endpoint + ": a provider's endpoint starts with https:// or http://");
-            if (credential && endpoint.rfind("http://", 0) == 0 && !http_endpoint_is_local(endpoint))
-                return configuration(endpoint +
-                                     ": a credential is sent only over https, or over http to this machine (localhost, 127.0.0.1, ::1)");
+            if (credential)
+                if (auto ok = check_credential_url(endpoint); !ok) return Error{ok.error()};
             opened.client = std::make_unique<OpenClient>(entry.settings, std::make_unique<HttpChannel>(transport, endpoint, credential));
             break;
         }
@@ -99,11 +111,37 @@ Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, Credenti
             if (entry.command.empty() || entry.command[0].empty()) return configuration("a process provider names its program");
             opened.client = std::make_unique<OpenClient>(entry.settings, std::make_unique<ProcessChannel>(entry.command, credential));
             break;
-        default:
-            return Error{std::string("a ") + provider_kind_text(entry.kind) +
-                         " provider needs the cloud transports, which this build does not have yet"};
+        case ProviderKind::CloudTasks: {
+            auto built = build_cloud_tasks_client(entry, credential, transport);
+            if (!built) return Error{built.error()};
+            kind_secrets = cloud_tasks_secrets(built.value().keys);
+            opened.client = std::move(built.value().client);
+            break;
+        }
+        case ProviderKind::SamplerV2: {
+            auto built = build_sampler_client(entry, credential, transport);
+            if (!built) return Error{built.error()};
+            if (!credential) credential = built.value().api_key;
+            opened.client = std::move(built.value().client);
+            break;
+        }
+        case ProviderKind::NativeTurns: {
+            auto built = build_turns_client(entry, credential, transport);
+            if (!built) return Error{built.error()};
+            if (!credential) credential = built.value().api_key;
+            opened.client = std::move(built.value().client);
+            break;
+        }
+        case ProviderKind::PrxCircuits: {
+            auto built = build_prx_client(entry, credential, transport);
+            if (!built) return Error{built.error()};
+            if (!credential) credential = built.value().token;
+            opened.client = std::move(built.value().client);
+            break;
+        }
     }
     if (credential) opened.secrets.push_back(*credential);
+    opened.secrets.insert(opened.secrets.end(), kind_secrets.begin(), kind_secrets.end());
     Json record = Json::object();
     record["kind"] = provider_kind_text(entry.kind);
     record["endpoint"] = entry.endpoint ? Json(*entry.endpoint) : Json(nullptr);

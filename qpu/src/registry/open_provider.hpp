@@ -32,6 +32,10 @@ std::optional<std::string> setting_or_env(const ProviderEntry& entry, const std:
 // ::1) and never with a user part.
 bool http_endpoint_is_local(const std::string& endpoint);
 
+// A url a credential is sent to: https, or http to this machine alone; anything else is
+// refused as Configuration with the url and the rule.
+Status check_credential_url(const std::string& url);
+
 // The keychain store is none in this build.
 Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, CredentialStore& files,
                                             CredentialStore* keychain = nullptr);

@@ -15,8 +15,6 @@ namespace {
 
 const char* const kKindTexts[] = {"sampler-v2", "prx-circuits", "native-turns", "cloud-tasks", "http", "process"};
 
-std::string json_quoted(const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 std::vector<std::string> accepted_settings(ProviderKind kind) {
     switch (kind) {
         case ProviderKind::SamplerV2: return {"crn", "backend", "iam"};

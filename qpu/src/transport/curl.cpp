@@ -153,4 +153,13 @@ ProviderOr<Json> HttpChannel::exchange(const Json& message) {
     return answer;
 }
 
+ProviderOr<Json> json_exchange(const CurlTransport& transport, const HttpRequest& request,
+                               std::span<const std::string> secrets) {
+    auto response = curl_request(transport, request);
+    if (!response) return redact_error(response.error(), secrets);
+    auto answer = read_json_answer(response.value(), secrets);
+    if (!answer) return redact_error(answer.error(), secrets);
+    return answer;
+}
+
 }  // namespace vop::qpu

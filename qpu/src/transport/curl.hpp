@@ -44,6 +44,11 @@ ProviderOr<HttpResponse> parse_curl_output(const std::string& output);
 // user's own as HOME, CURL_HOME and XDG_CONFIG_HOME, so no curlrc of the user's changes it.
 ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const HttpRequest& request);
 
+// One request whose answer is read as JSON (read_json_answer); every error it gives has the
+// secrets taken out.
+ProviderOr<Json> json_exchange(const CurlTransport& transport, const HttpRequest& request,
+                               std::span<const std::string> secrets);
+
 class ByteChannel {
 public:
     virtual ~ByteChannel() = default;
