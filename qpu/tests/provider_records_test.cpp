@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "fake_client.hpp"
 #include "receipt/digest.hpp"
 #include "receipt/receipt.hpp"
 #include "targets/native/writer.hpp"
@@ -61,44 +62,14 @@ TEST(ProviderMember, WhatChangesTheKey) {
               std::string("resonator\0\x02\0\0\0\x01silicon", 22));
 }
 
-class FakeDescribe : public ProviderClient {
-public:
-    ProviderOr<DeviceDescription> describe() override {
-        if (fail) return ProviderError::transport("refused");
-        return line_device("Lab QPU 7");
-    }
-    ProviderOr<std::string> submit(const NativeProgram&, std::uint64_t) override { return std::string(); }
-    ProviderOr<JobStatus> status(const std::string&) override { return JobStatus{}; }
-    ProviderOr<ProviderResult> result(const std::string&, const NativeProgram&, std::uint64_t) override {
-        return ProviderResult{};
-    }
-    ProviderOr<BillingStatement> billing() override { return BillingStatement{}; }
-    ProviderOr<std::optional<ProviderEstimate>> estimate(const NativeProgram&, std::uint64_t) override {
-        return std::optional<ProviderEstimate>();
-    }
-    ProviderOr<std::string> submit_seeded(const NativeProgram&, std::uint64_t, std::optional<std::uint64_t>) override {
-        return std::string();
-    }
-    ProviderStatus cancel(const std::string&) override { return {}; }
-    bool can_cancel() override { return false; }
-    std::optional<Json> execution(const NativeProgram&) override { return std::nullopt; }
-    ProviderOr<std::optional<QubitNames>> qubit_names(const NativeProgram&) override { return std::optional<QubitNames>(); }
-    ProviderOr<ProviderResult> parse_result(const std::string&, const NativeProgram&, std::uint64_t,
-                                            const std::optional<QubitNames>&) override {
-        return ProviderResult{};
-    }
-    std::optional<Json> describe_answer() override { return std::nullopt; }
-    ProviderOr<Json> exchange(const std::string&, const Json&) override { return Json(); }
-    bool fail = false;
-};
-
 TEST(ProviderMember, DescribedThroughTheClient) {
-    FakeDescribe client;
+    testing::ScriptedClient client;
+    client.describe_answer_ = line_device("Lab QPU 7");
     auto member = describe_provider_member(client);
     ASSERT_TRUE(member);
     EXPECT_EQ(member->key, "remote/qpu-lab-qpu-7-f56d1d4edc5c");
     EXPECT_EQ(member->description.device, "Lab QPU 7");
-    client.fail = true;
+    client.describe_answer_ = ProviderError::transport("refused");
     auto failed = describe_provider_member(client);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().display(), "transport: refused");

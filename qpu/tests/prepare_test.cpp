@@ -1,0 +1,185 @@
+#include "jobs/prepare.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fake_client.hpp"
+
+namespace vop::qpu {
+namespace {
+
+using testing::ScriptedClient;
+
+const char* kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+
+DeviceDescription line_device() {
+    DeviceDescription d;
+    d.device = "line";
+    d.map.adjacency = {{1}, {0, 2}, {1}};
+    return d;
+}
+
+struct Opened {
+    OpenedProvider provider;
+    ScriptedClient* client = nullptr;
+    ProviderMember member;
+};
+
+Opened open_lab(Json describe) {
+    Opened o;
+    auto client = std::make_unique<ScriptedClient>();
+    o.client = client.get();
+    BillingStatement described;
+    described.device = std::move(describe);
+    o.client->billing_answer = described;
+    o.provider.name = "lab";
+    o.provider.secrets = {"sekrit-key-9"};
+    o.provider.record = R"({"kind":"http"})";
+    o.provider.client = std::move(client);
+    o.member = ProviderMember{line_device(), "remote/qpu-line-000000000000"};
+    return o;
+}
+
+Json line_describe() {
+    return Json::parse(R"({"qubits": 3, "native_gates": ["rz", "sx", "x", "cz"], "connectivity": [[0, 1], [1, 2]]})");
+}
+
+Json bell_request() { return Json{{"qasm", kBell}, {"shots", 100}}; }
+
+TEST(PrepareProviderJob, AnotherProviderIsRefusedBeforeAnyCall) {
+    auto o = open_lab(line_describe());
+    Json request = bell_request();
+    request["provider"] = "other";
+    auto job = prepare_provider_job(o.provider, o.member, request);
+    ASSERT_FALSE(job);
+    EXPECT_EQ(job.error(), "the job names the provider other, and this is lab");
+    EXPECT_TRUE(o.client->calls.empty());
+}
+
+TEST(PrepareProviderJob, ACheckMessageLosesTheCredential) {
+    auto o = open_lab(line_describe());
+    auto job = prepare_provider_job(o.provider, o.member, Json{{"qasm", "OPENQASM 3.0; qubit[1] q; x sekrit-key-9;"}});
+    ASSERT_FALSE(job);
+    EXPECT_EQ(job.error().find("sekrit-key-9"), std::string::npos) << job.error();
+}
+
+TEST(PrepareProviderJob, LayoutRoads) {
+    struct Case {
+        const char* name;
+        Json describe;
+        std::string chosen;  // empty: the placement road
+    } cases[] = {
+        {"not a target", Json::parse(R"({"qubits": "three"})"), ""},
+        {"no errors", line_describe(), "the compiler's own layout, the fewest swaps: the description states no errors"},
+        {"a T2 alone", [] {
+             Json d = line_describe();
+             d["calibration"] = Json::parse(R"({"qubits": [{"qubit": 1, "t2_us": 80}]})");
+             return d;
+         }(), ""},
+        {"another basis", [] {
+             Json d = line_describe();
+             d["native_gates"] = Json::parse(R"(["prx", "cz"])");
+             d["calibration"] = Json::parse(R"({"qubits": [{"qubit": 1, "t2_us": 80}]})");
+             return d;
+         }(), "the compiler's own layout, the fewest swaps: the description's gates are not the device's"},
+    };
+    for (auto& c : cases) {
+        auto o = open_lab(c.describe);
+        auto job = prepare_provider_job(o.provider, o.member, bell_request());
+        ASSERT_TRUE(job) << c.name << ": " << job.error();
+        const Json& placement = job->dry_run["plan"]["placement"];
+        if (std::string(c.name) == "not a target") {
+            ASSERT_EQ(placement.size(), 1u);
+            EXPECT_EQ(placement["chosen"].get<std::string>().rfind(
+                          "the compiler's own layout, the fewest swaps: the description does not read as a device target (", 0),
+                      0u)
+                << placement.dump();
+        } else if (c.chosen.empty()) {
+            EXPECT_TRUE(placement.contains("target")) << c.name << placement.dump();
+            EXPECT_EQ(placement["target_is"],
+                      "BLAKE3 of the description read as a device target (vop.rodavar.target/1), in its RFC 8785 text");
+        } else {
+            Json want = Json::object();
+            want["chosen"] = c.chosen;
+            EXPECT_EQ(placement.dump(), want.dump()) << c.name;
+        }
+    }
+}
+
+TEST(PrepareProviderJob, DryRunDocumentAndCallOrder) {
+    auto o = open_lab(line_describe());
+    o.client->execution_answer = Json{{"settings", Json::object()}};
+    o.client->cancels = true;
+    auto job = prepare_provider_job(o.provider, o.member, bell_request());
+    ASSERT_TRUE(job) << job.error();
+    EXPECT_EQ(o.client->calls, (std::vector<std::string>{"billing", "device_detail", "estimate", "execution", "can_cancel"}));
+    std::vector<std::string> keys;
+    for (auto it = job->dry_run.begin(); it != job->dry_run.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"dry_run", "provider", "calibration", "billing", "plan", "estimate", "free", "confirm"}));
+    EXPECT_EQ(job->dry_run["plan"]["method"], "provider");
+    EXPECT_EQ(job->dry_run["plan"]["qubits"], 2);
+    EXPECT_EQ(job->dry_run["plan"]["shots"], 100);
+    EXPECT_EQ(job->dry_run["free"], true);
+    EXPECT_EQ(job->dry_run["confirm"], "free: it runs without a confirmation");
+    EXPECT_TRUE(job->can_cancel);
+    EXPECT_TRUE(job->execution);
+    EXPECT_EQ(job->entry_record, R"({"kind":"http"})");
+    EXPECT_TRUE(job->planner_record.is_null());
+}
+
+TEST(PrepareProviderJob, AFailedEstimateIsKeptRedacted) {
+    auto o = open_lab(line_describe());
+    o.client->estimate_answer = ProviderError::http(500, "bad key sekrit-key-9");
+    auto job = prepare_provider_job(o.provider, o.member, bell_request());
+    ASSERT_TRUE(job) << job.error();
+    EXPECT_EQ(job->cost_line, "not free: its cost is unknown");
+    EXPECT_FALSE(job->free);
+    EXPECT_EQ(job->dry_run["estimate"]["unknown"].get<std::string>().find("sekrit"), std::string::npos);
+}
+
+TEST(PrepareProviderJob, BillingFailureEndsIt) {
+    auto o = open_lab(line_describe());
+    o.client->billing_answer = ProviderError::transport("no route to sekrit-key-9");
+    auto job = prepare_provider_job(o.provider, o.member, bell_request());
+    ASSERT_FALSE(job);
+    EXPECT_EQ(job.error(), "transport: no route to …");
+}
+
+TEST(DecideCost, Lines) {
+    auto estimate = [](bool free, std::optional<Money> money, std::optional<std::string> unit, bool at_least) {
+        ProviderEstimate e;
+        e.free = free;
+        e.money = std::move(money);
+        e.unit = std::move(unit);
+        e.at_least = at_least;
+        return KeptEstimate{e};
+    };
+    const Billing free{};
+    const Billing priced{Billing::Kind::Priced, "shot", "0.30", "USD", ""};
+    const Billing note{Billing::Kind::Note, "", "", "", "ask the operator"};
+    const Billing none{Billing::Kind::NoPrice, "", "", "", ""};
+    struct Case {
+        KeptEstimate estimate;
+        Billing billing;
+        std::string line;
+    } cases[] = {
+        {std::monostate{}, free, "free"},
+        {estimate(true, std::nullopt, std::nullopt, false), priced, "free"},
+        {EstimateFailure{"x"}, free, "not free: its cost is unknown"},
+        {estimate(false, Money{"3.20", "USD"}, "task", true), free, "not free: the provider estimates at least 3.20 USD, billed by the task"},
+        {estimate(false, Money{"3.20", "USD"}, std::nullopt, false), free, "not free: the provider estimates 3.20 USD"},
+        {estimate(false, std::nullopt, std::nullopt, false), priced, "not free: the provider gives no estimate; it bills 0.30 USD a shot"},
+        {std::monostate{}, note, "not free: its cost is unknown (ask the operator)"},
+        {std::monostate{}, none, "not free: its cost is unknown (the provider states that it sets no price)"},
+    };
+    for (const auto& c : cases) {
+        CostDecision d = decide_cost(c.estimate, c.billing);
+        EXPECT_EQ(d.cost_line, c.line);
+        EXPECT_EQ(d.free, c.line == "free");
+        if (!d.free)
+            EXPECT_EQ(d.confirm, c.line + "; it runs only when you confirm it (--yes on the command line, confirm_cost: true for "
+                                          "an agent, the dialog in the desktop app)");
+    }
+}
+
+}  // namespace
+}  // namespace vop::qpu
