@@ -14,7 +14,7 @@ const char* kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; 
 DeviceDescription line_device() {
     DeviceDescription d;
     d.device = "line";
-    d.map.adjacency = {{1}, {0, 2}, {1}};
+    d.map = targets::coupling_map(3, {{0, 1}, {1, 2}}).value();
     return d;
 }
 
@@ -32,7 +32,7 @@ Opened open_lab(Json describe) {
     described.device = std::move(describe);
     o.client->billing_answer = described;
     o.provider.name = "lab";
-    o.provider.secrets = {"sekrit-key-9"};
+    o.provider.secrets = {"sekrit-key-9", "sekritkey9"};
     o.provider.record = R"({"kind":"http"})";
     o.provider.client = std::move(client);
     o.member = ProviderMember{line_device(), "remote/qpu-line-000000000000"};
@@ -57,9 +57,10 @@ TEST(PrepareProviderJob, AnotherProviderIsRefusedBeforeAnyCall) {
 
 TEST(PrepareProviderJob, ACheckMessageLosesTheCredential) {
     auto o = open_lab(line_describe());
-    auto job = prepare_provider_job(o.provider, o.member, Json{{"qasm", "OPENQASM 3.0; qubit[1] q; x sekrit-key-9;"}});
+    auto job = prepare_provider_job(o.provider, o.member, Json{{"qasm", "OPENQASM 3.0; qubit[1] q; x sekritkey9[0];"}});
     ASSERT_FALSE(job);
-    EXPECT_EQ(job.error().find("sekrit-key-9"), std::string::npos) << job.error();
+    EXPECT_EQ(job.error().find("sekritkey9"), std::string::npos) << job.error();
+    EXPECT_NE(job.error().find("…"), std::string::npos) << job.error();
 }
 
 TEST(PrepareProviderJob, LayoutRoads) {
