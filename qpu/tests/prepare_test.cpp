@@ -1,4 +1,5 @@
 #include "jobs/prepare.hpp"
+#include "jobs/route.hpp"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,79 @@ TEST(DecideCost, Lines) {
             EXPECT_EQ(d.confirm, c.line + "; it runs only when you confirm it (--yes on the command line, confirm_cost: true for "
                                           "an agent, the dialog in the desktop app)");
     }
+}
+
+}  // namespace
+}  // namespace vop::qpu
+
+namespace vop::qpu {
+namespace {
+
+PreparedJob route_job(KeptEstimate estimate, Billing billing, std::optional<Json> execution, bool can_cancel) {
+    PreparedJob job;
+    job.member.description.device = "line";
+    job.estimate = std::move(estimate);
+    job.described.billing = std::move(billing);
+    job.execution = std::move(execution);
+    job.can_cancel = can_cancel;
+    job.request.shots = 100;
+    job.dry_run = Json::parse(R"({"plan": {"compile": {"native_gates": 7, "two_qubit_gates": 2, "swaps": 0}}})");
+    job.placement = Json{{"chosen", "own"}};
+    return job;
+}
+
+TEST(ProviderRouteRecord, CostAndWhatItLeavesOut) {
+    ProviderEstimate free_12;
+    free_12.free = true;
+    free_12.seconds = 12.5;
+    ProviderEstimate lower;
+    lower.money = Money{"4.00", "USD"};
+    lower.unit = "task";
+    lower.at_least = true;
+    struct Case {
+        PreparedJob job;
+        std::string cost;
+        std::vector<std::string> leaves_out;
+    } cases[] = {
+        {route_job(EstimateFailure{"timed out"}, Billing{}, Json{{"mitigation", "default"}}, true),
+         R"({"free":false,"unknown":"the provider's estimate failed: timed out"})",
+         {"time", "amount", "energy", "mitigation", "decoder", "charged"}},
+        {route_job(free_12, Billing{}, Json{{"mitigation", "off"}}, false), R"({"free":true})", {"energy", "decoder", "cancel"}},
+        {route_job(std::monostate{}, Billing{Billing::Kind::Priced, "shot", "0.03", "USD", ""}, Json{{"mitigation", "none"}}, true),
+         R"({"free":false,"unknown":"the provider gives no estimate; it bills 0.03 USD a shot"})",
+         {"time", "amount", "energy", "decoder", "charged"}},
+        {route_job(lower, Billing{}, Json{{"mitigation", "on"}}, true),
+         R"({"free":false,"amount":"4.00","currency":"USD","unit":"task","at_least":true})",
+         {"time", "energy", "mitigation", "decoder", "charged"}},
+        {route_job(std::monostate{}, Billing{Billing::Kind::NoPrice, "", "", "", ""}, std::nullopt, true),
+         R"({"free":false,"unknown":"the provider states that it sets no price, and gives no estimate"})",
+         {"time", "amount", "energy", "mitigation", "decoder", "charged"}},
+        {route_job(ProviderEstimate{}, Billing{}, Json("off"), true),
+         R"({"free":false,"unknown":"the provider's estimate states no amount"})",
+         {"time", "amount", "energy", "mitigation", "decoder", "charged"}},
+    };
+    for (const auto& c : cases) {
+        auto offer = provider_route_record(c.job, "lab");
+        EXPECT_EQ(offer.money.dump(), c.cost);
+        EXPECT_EQ(offer.leaves_out, c.leaves_out) << c.cost;
+        EXPECT_EQ(offer.name, "lab");
+        EXPECT_EQ(offer.device, "line");
+        EXPECT_EQ(offer.program.dump(), R"({"shots":100,"native_gates":7,"two_qubit_gates":2,"swaps":0})");
+    }
+    EXPECT_EQ(provider_route_record(cases[1].job, "lab").seconds, 12.5);
+}
+
+TEST(ProviderRouteRecord, ApproximateAndExpectedSuccess) {
+    PreparedJob job = route_job(std::monostate{}, Billing{}, std::nullopt, true);
+    job.described.device = Json{{"approximate", true}};
+    EXPECT_FALSE(provider_route_record(job, "lab").approximate);
+    job.member.description.provenance = Provenance{Provenance::Kind::Simulator, "s"};
+    EXPECT_TRUE(provider_route_record(job, "lab").approximate);
+    EXPECT_EQ(provider_route_record(job, "lab").provenance, "simulator:s");
+    job.described.device = Json{{"approximate", "true"}};
+    EXPECT_FALSE(provider_route_record(job, "lab").approximate);
+    job.placement = Json{{"expected_success", 0.91}};
+    EXPECT_EQ(provider_route_record(job, "lab").program["expected_success"], 0.91);
 }
 
 }  // namespace
