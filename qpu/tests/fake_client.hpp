@@ -1,6 +1,7 @@
 // A provider client for tests: answers set by the test, and every call recorded by name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ public:
     ProviderOr<std::optional<QubitNames>> names_answer = std::optional<QubitNames>();
     std::optional<Json> execution_answer;
     bool cancels = false;
+    ProviderOr<std::string> submit_answer = std::string("job-1");
+    std::optional<std::uint64_t> submitted_seed;
+    // Called when "submit" arrives, before it answers (to look at the ledger then).
+    std::function<void()> on_submit;
 
     ProviderOr<DeviceDescription> describe() override { return note("describe"), describe_answer_; }
     ProviderOr<std::string> submit(const NativeProgram&, std::uint64_t) override { return note("submit"), std::string("j1"); }
@@ -28,8 +33,11 @@ public:
     ProviderOr<std::optional<ProviderEstimate>> estimate(const NativeProgram&, std::uint64_t) override {
         return note("estimate"), estimate_answer;
     }
-    ProviderOr<std::string> submit_seeded(const NativeProgram&, std::uint64_t, std::optional<std::uint64_t>) override {
-        return note("submit"), std::string("j1");
+    ProviderOr<std::string> submit_seeded(const NativeProgram&, std::uint64_t, std::optional<std::uint64_t> seed) override {
+        note("submit");
+        submitted_seed = seed;
+        if (on_submit) on_submit();
+        return submit_answer;
     }
     ProviderStatus cancel(const std::string&) override { return note("cancel"), ProviderStatus{}; }
     bool can_cancel() override { return note("can_cancel"), cancels; }

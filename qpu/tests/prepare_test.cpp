@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fake_client.hpp"
 
 namespace vop::qpu {
@@ -254,6 +256,65 @@ TEST(ProviderRouteRecord, ApproximateAndExpectedSuccess) {
     EXPECT_FALSE(provider_route_record(job, "lab").approximate);
     job.placement = Json{{"expected_success", 0.91}};
     EXPECT_EQ(provider_route_record(job, "lab").program["expected_success"], 0.91);
+}
+
+}  // namespace
+}  // namespace vop::qpu
+
+#include "jobs/plan.hpp"
+
+namespace vop::qpu {
+namespace {
+
+TEST(PlanProviderJob, WithoutAContractThePlannerIsNotAsked) {
+    auto o = open_lab(line_describe());
+    Json request = bell_request();
+    request["contract"] = nullptr;
+    auto job = plan_provider_job(o.provider, o.member, request);
+    ASSERT_TRUE(job) << job.error();
+    EXPECT_TRUE(job->planner_record.is_null());
+    EXPECT_FALSE(job->dry_run.contains("planner"));
+}
+
+TEST(PlanProviderJob, ALocalMethodMeetsTheContract) {
+    auto o = open_lab(line_describe());
+    Json request = bell_request();
+    request["contract"] = Json{{"providers", "allowed"}, {"deadline_seconds", 10}};
+    auto job = plan_provider_job(o.provider, o.member, request);
+    ASSERT_FALSE(job);
+    EXPECT_NE(job.error().find("this job's contract is met here by "), std::string::npos) << job.error();
+    EXPECT_NE(job.error().find(", not by lab: the planner chose the cheaper route, and nothing was sent"), std::string::npos);
+    EXPECT_EQ(std::count(o.client->calls.begin(), o.client->calls.end(), "submit"), 0);
+}
+
+TEST(PlanProviderJob, TheProviderChosenCarriesThePlannersRecord) {
+    auto o = open_lab(line_describe());
+    Json request = bell_request();
+    request["contract"] = Json{{"providers", "allowed"}, {"exactness", "measured"}};
+    auto job = plan_provider_job(o.provider, o.member, request);
+    ASSERT_TRUE(job) << job.error();
+    ASSERT_TRUE(job->planner_record.is_object());
+    EXPECT_EQ(job->dry_run["planner"], job->planner_record);
+    EXPECT_EQ(std::count(o.client->calls.begin(), o.client->calls.end(), "submit"), 0);
+}
+
+TEST(PlanProviderJob, Preview) {
+    PreparedJob job;
+    job.request.shots = 10;
+    Json record = Json::parse(R"({"choice": "provider:lab", "routes": [{"route": "statevector"},
+        {"route": "provider:lab", "device": "line", "provenance": "silicon",
+         "price": {"money": {"free": false, "amount": "4.00", "currency": "USD", "at_least": true}}}],
+        "shadow": {"route": null, "code": "not_planned"}})");
+    Json preview = provider_job_preview(job, "lab", record);
+    EXPECT_EQ(preview["provider"].dump(), R"({"name":"lab","device":"line","provenance":"silicon"})");
+    EXPECT_EQ(preview["cost"].dump(),
+              R"({"free":false,"estimate":{"free":false,"amount":"4.00","currency":"USD","at_least":true}})");
+    EXPECT_EQ(preview["shadow"].dump(), R"({"ran":false,"code":"not_planned","why":"not yet run"})");
+    record["routes"].erase(1);
+    record["shadow"] = Json{{"route", "statevector"}};
+    Json without = provider_job_preview(job, "lab", record);
+    EXPECT_FALSE(without.contains("cost"));
+    EXPECT_EQ(without["shadow"]["code"], "failed");
 }
 
 }  // namespace
