@@ -54,6 +54,13 @@ bool is_execution_switch(const std::string& name) {
 
 }  // namespace
 
+std::optional<std::string> provenance_class(std::string_view provenance) {
+    if (provenance == "silicon") return std::string("measured");
+    const std::string_view head = provenance.substr(0, provenance.find(':'));
+    if (head == "simulator" || head == "emulator") return std::string("simulated");
+    return std::nullopt;
+}
+
 std::optional<CountsSource> parse_counts_source(std::string_view text) {
     if (text == "shots") return CountsSource::Shots;
     if (text == "vendor_counts") return CountsSource::VendorCounts;

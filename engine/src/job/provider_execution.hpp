@@ -20,6 +20,9 @@ namespace vop {
 inline constexpr std::array<const char*, 5> kExecutionSwitches = {"mitigation", "twirling", "decoupling", "remapping",
                                                                    "optimisation"};
 
+// "silicon" is measured; "simulator" or "emulator" (alone or before a ":") simulated.
+std::optional<std::string> provenance_class(std::string_view provenance);
+
 enum class CountsSource : std::uint8_t { Shots = 0, VendorCounts = 1, Probabilities = 2 };
 std::optional<CountsSource> parse_counts_source(std::string_view text);
 const char* counts_source_name(CountsSource source);
