@@ -139,21 +139,25 @@ TEST(OpenClientJobs, SubmitEstimateStatusResult) {
     EXPECT_EQ(ended.reason, "cold");
     EXPECT_EQ(script.sent.back()["job"], "j1");
 
-    script.answer(R"({"ok": true, "counts": {"01": 3, "10": 5}, "counts_source": "shots", "calibration": {"id": "c"},
-                      "energy": {"kwh": 0.5}, "charged": {"amount": "1", "currency": "EUR"}, "execution": {"note": "n"}})");
+    script.answer(R"({"ok": true, "counts": {"01": 3, "10": 5}, "counts_source": "shots", "calibration": "c",
+                      "energy": {"kwh": 0.5}, "charged": {"amount": "1", "currency": "EUR"},
+                      "execution": {"mitigation": "off", "twirling": "none", "decoupling": "unknown", "remapping": "on",
+                                    "optimisation": "on", "verbatim": false, "note": "n", "other": 1}})");
     auto r = client->parse_result("j1", p, 8, std::nullopt).value();
     EXPECT_EQ(r.counts, (std::vector<std::uint64_t>{0, 3, 5, 0}));
     EXPECT_EQ(r.counts_source, "shots");
     EXPECT_EQ(r.calibration, "c");
     EXPECT_EQ(r.energy_kwh, 0.5);
     EXPECT_EQ(r.charge->amount, "1");
-    script.answer(R"({"ok": true, "counts": {"01": 3}, "counts_source": "shots", "execution": {}})");
+    EXPECT_EQ(r.execution->dump(),
+              R"({"stated_by":"provider","mitigation":"off","twirling":"none","decoupling":"unknown","remapping":"on",)"
+              R"("optimisation":"on","verbatim":false,"note":"n"})");
+    script.answer(R"({"ok": true, "counts": {"01": 3}, "counts_source": "shots", "execution": null})");
     auto plain = client->result("j1", p, 3).value();
     EXPECT_FALSE(plain.counts_source);
     EXPECT_FALSE(plain.execution);
     script.answer(R"({"ok": true, "counts": {"012": 3}})");
-    EXPECT_EQ(client->parse_result("j1", p, 3, std::nullopt).error().display(),
-              "unexpected answer: result: `counts` is an object of bit strings");
+    EXPECT_EQ(client->parse_result("j1", p, 3, std::nullopt).error().display(), "counts: outcome \"012\" for 2 bits");
     script.answer(R"({"ok": true, "counts": {}, "counts_source": "guess"})");
     EXPECT_EQ(client->parse_result("j1", p, 3, std::nullopt).error().display(),
               "unexpected answer: result: `counts_source` is shots, vendor_counts or probabilities");
@@ -163,6 +167,68 @@ TEST(OpenClientJobs, SubmitEstimateStatusResult) {
     script.answer(R"({"ok": true, "anything": 1})");
     EXPECT_EQ(client->exchange("ping", Json::object()).value()["anything"], 1);
     EXPECT_EQ(script.sent.back()["op"], "ping");
+}
+
+TEST(OpenClientResult, ReadingTheAnswer) {
+    NativeProgram four;
+    four.final_layout = {0, 1, 2, 3};
+    const std::string good_execution =
+        R"("mitigation": "off", "twirling": "off", "decoupling": "off", "remapping": "off", "optimisation": "off")";
+    struct Case {
+        std::string answer;
+        std::string error;  // empty: it reads
+    } cases[] = {
+        {R"({"ok": true, "counts": {"101": 1}})", "counts: outcome \"101\" for 4 bits"},
+        {R"({"ok": true, "counts": {"01a1": 1}})", "counts: outcome \"01a1\" for 4 bits"},
+        {R"({"ok": true, "counts": {"0101": 3.5}})", "counts: the count of \"0101\" is not a whole number"},
+        {R"({"ok": true, "counts": {"0101": -3}})", "counts: the count of \"0101\" is not a whole number"},
+        {R"({"ok": true, "counts": []})", "unexpected answer: result: `counts` is an object of bit strings"},
+        {R"({"ok": true, "counts": {}, "counts_source": "Shots"})",
+         "unexpected answer: result: `counts_source` is shots, vendor_counts or probabilities"},
+        {R"({"ok": true, "counts": {}, "calibration": "c", "execution": 3})", "unexpected answer: result: `execution` is an object"},
+        {R"({"ok": true, "counts": {}, "calibration": "c", "execution": {"mitigation": "on"}})",
+         "unexpected answer: result: `execution.twirling` is off, on, none or unknown"},
+        {R"({"ok": true, "counts": {}, "calibration": "c", "execution": {)" + good_execution + R"(}})",
+         "unexpected answer: result: `execution.verbatim` is true or false"},
+        {R"({"ok": true, "counts": {}, "calibration": "c", "execution": {)" + good_execution + R"(, "verbatim": true, "note": 1}})",
+         "unexpected answer: result: `execution.note` is a sentence"},
+        {R"({"ok": true, "counts": {}, "calibration": "c", "execution": {"mitigation": "off", "twirling": "off",
+             "decoupling": "off", "remapping": "on", "optimisation": "off", "verbatim": true}})",
+         "unexpected answer: result: a program run as written is neither remapped nor optimised"},
+        {R"({"ok": true, "counts": {"0101": 2, "1000": 1, "0000": 0}, "calibration": "c", "counts_source": null,
+             "energy": {"kwh": 0}})", ""},
+    };
+    for (const auto& c : cases) {
+        ClientScript script;
+        auto client = client_over(script);
+        script.answer(c.answer);
+        auto read = client->parse_result("j1", four, 3, std::nullopt);
+        if (c.error.empty()) {
+            ASSERT_TRUE(read) << read.error().display();
+            EXPECT_EQ(read->counts[5], 2u);
+            EXPECT_EQ(read->counts[8], 1u);
+            EXPECT_EQ(read->counts_source, "vendor_counts");
+            EXPECT_EQ(read->energy_kwh, 0.0);
+        } else {
+            ASSERT_FALSE(read) << c.answer;
+            EXPECT_EQ(read.error().display(), c.error);
+        }
+    }
+
+    NativeProgram wide;
+    wide.final_layout.assign(27, 0);
+    ClientScript script;
+    auto client = client_over(script);
+    script.answer(R"({"ok": true, "counts": {"x": "y"}})");
+    EXPECT_EQ(client->parse_result("j1", wide, 3, std::nullopt).error().display(), "counts: 27 bits; counts over at most 26 are read");
+
+    // No calibration text in the answer: the description's calibration id is taken.
+    script.answer(R"({"ok": true, "counts": {}, "calibration": 5, "energy": {"kwh": -1}})");
+    script.answer(R"({"ok": true, "calibration": {"id": "cal-3"}})");
+    auto described = client->parse_result("j1", four, 3, std::nullopt);
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->calibration, "cal-3");
+    EXPECT_FALSE(described->energy_kwh);
 }
 
 }  // namespace

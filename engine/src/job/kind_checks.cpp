@@ -2,6 +2,8 @@
 // comment at a body says which check its subsystem still has to put there.
 #include "job/kind_checks.hpp"
 
+#include "job/provider_result_check.hpp"
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -85,18 +87,9 @@ std::optional<Json> planner_summary(const Json& result) {
     return summary;
 }
 
-ProviderCheck verify_provider_result(const Json&, const Json& result) {
-    ProviderCheck check;
-    const Json* method = json_member(result, "method");
-    if (method && method->is_string() && *method == "provider") {
-        // The provider jobs' check of a provider job result (provider, provenance, class,
-        // shots, counts against the exact distribution, cost, energy) and its record belong
-        // here. Until it exists such a result is judged by its receipt and numbers alone.
-        return check;
-    }
-    const Json cls = lookup(result, {"accuracy", "class"});
-    if (cls.is_string() && (cls == "simulated" || cls == "measured")) check.problems.push_back("provider_class");
-    return check;
+ProviderCheck verify_provider_result(const Json& request, const Json& result) {
+    ProviderResultFindings findings = check_provider_job_result(request, result);
+    return ProviderCheck{std::move(findings.problems), std::move(findings.provider)};
 }
 
 std::vector<std::string> verify_wasmq_job(const Json& request, const Json& result) {

@@ -123,13 +123,6 @@ std::optional<std::string> decimal_amount(const std::string* text) {
     return *text;
 }
 
-std::optional<std::string> provenance_class(std::string_view provenance) {
-    if (provenance == "silicon") return std::string("measured");
-    const std::string_view head = provenance.substr(0, provenance.find(':'));
-    if (head == "simulator" || head == "emulator") return std::string("simulated");
-    return std::nullopt;
-}
-
 std::string money_text(const std::optional<MoneyCeiling>& ceiling, std::string_view fallback) {
     if (!ceiling) return std::string(fallback);
     return ceiling->amount + " " + ceiling->currency;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "job/provider_execution.hpp"
 
 namespace vop::planner {
 
@@ -38,8 +39,8 @@ Result<std::optional<Contract>> read_contract(const Json& request);
 std::optional<std::string> decimal_amount(const std::string* text);
 inline std::optional<std::string> decimal_amount(const std::string& text) { return decimal_amount(&text); }
 
-// "silicon" is measured; "simulator" or "emulator" (alone or before a ":") simulated.
-std::optional<std::string> provenance_class(std::string_view provenance);
+// provenance_class lives with the provider job checks (job/provider_execution.hpp).
+using vop::provenance_class;
 
 // "0.50 USD" for a ceiling, else the fallback.
 std::string money_text(const std::optional<MoneyCeiling>& ceiling, std::string_view fallback);

@@ -1,5 +1,10 @@
 #include "open_provider/open_client.hpp"
 
+#include <cmath>
+#include <limits>
+
+#include "job/provider_execution.hpp"
+
 namespace vop::qpu {
 
 namespace {
@@ -23,7 +28,7 @@ bool nonempty_text(const Json& object, const char* key) {
     return object.contains(key) && object[key].is_string() && !object[key].get_ref<const std::string&>().empty();
 }
 
-ProviderError result_error(const std::string& text) { return ProviderError::answer("result: " + text); }
+ProviderError open_result_error(const std::string& text) { return ProviderError::answer("result: " + text); }
 
 }  // namespace
 
@@ -131,34 +136,64 @@ ProviderOr<ProviderResult> OpenClient::parse_result(const std::string& job, cons
     if (!answer) return answer.error();
     const Json& a = answer.value();
     const std::size_t bits = program.final_layout.size();
-    const Json* counts = a.contains("counts") ? &a["counts"] : nullptr;
-    if (!counts || !counts->is_object()) return result_error("`counts` is an object of bit strings");
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+    const Json* counts = a.is_object() && a.contains("counts") ? &a["counts"] : nullptr;
+    if (!counts || !counts->is_object()) return open_result_error("`counts` is an object of bit strings");
+    if (bits > 26) return ProviderError::counts(std::to_string(bits) + " bits; counts over at most 26 are read");
+    std::vector<std::uint64_t> table(std::size_t{1} << bits, 0);
     for (const auto& [key, value] : counts->items()) {
-        // Bit i is the i-th character from the right, as OpenQASM writes a register.
-        if (key.size() != bits || key.find_first_not_of("01") != std::string::npos || !value.is_number_unsigned())
-            return result_error("`counts` is an object of bit strings");
+        // The rightmost character is bit 0, as OpenQASM writes a register.
+        if (key.size() != bits || key.find_first_not_of("01") != std::string::npos)
+            return ProviderError::counts("outcome " + Json(key).dump() + " for " + std::to_string(bits) + " bits");
+        if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<std::int64_t>() >= 0))
+            return ProviderError::counts("the count of " + Json(key).dump() + " is not a whole number");
         std::uint64_t outcome = 0;
         for (char c : key) outcome = outcome << 1 | static_cast<std::uint64_t>(c == '1');
-        pairs.emplace_back(outcome, value.get<std::uint64_t>());
+        const std::uint64_t count = value.get<std::uint64_t>();
+        if (table[outcome] > std::numeric_limits<std::uint64_t>::max() - count)
+            return ProviderError::counts("the count of " + Json(key).dump() + " is not a whole number");
+        table[outcome] += count;
     }
-    auto table = tally_outcomes(static_cast<unsigned>(bits), pairs);
-    if (!table) return table.error();
     ProviderResult r;
-    r.counts = std::move(table).value();
-    if (a.contains("counts_source")) {
-        const Json& source = a["counts_source"];
-        if (source != "shots" && source != "vendor_counts" && source != "probabilities")
-            return result_error("`counts_source` is shots, vendor_counts or probabilities");
-        r.counts_source = source.get<std::string>();
+    r.counts = std::move(table);
+    if (a.contains("calibration") && a["calibration"].is_string()) {
+        r.calibration = a["calibration"].get<std::string>();
+    } else if (auto described = open_protocol_describe(protocol_); described) {
+        const Json& d = described.value();
+        if (d.is_object() && d.contains("calibration") && d["calibration"].is_object() && d["calibration"].contains("id") &&
+            d["calibration"]["id"].is_string())
+            r.calibration = d["calibration"]["id"].get<std::string>();
     }
-    if (a.contains("calibration") && a["calibration"].is_object() && a["calibration"].contains("id") &&
-        a["calibration"]["id"].is_string())
-        r.calibration = a["calibration"]["id"].get<std::string>();
-    if (a.contains("energy") && a["energy"].is_object() && a["energy"].contains("kwh") && a["energy"]["kwh"].is_number())
-        r.energy_kwh = a["energy"]["kwh"].get<double>();
+    if (a.contains("energy") && a["energy"].is_object() && a["energy"].contains("kwh") && a["energy"]["kwh"].is_number()) {
+        const double kwh = a["energy"]["kwh"].get<double>();
+        if (std::isfinite(kwh) && kwh >= 0) r.energy_kwh = kwh;
+    }
     if (a.contains("charged")) r.charge = read_money(a["charged"]);
-    if (a.contains("execution") && a["execution"].is_object()) r.execution = a["execution"];
+    const Json source = a.contains("counts_source") ? a["counts_source"] : Json(nullptr);
+    if (source.is_null()) r.counts_source = "vendor_counts";
+    else if (source == "shots" || source == "vendor_counts" || source == "probabilities") r.counts_source = source.get<std::string>();
+    else return open_result_error("`counts_source` is shots, vendor_counts or probabilities");
+
+    if (a.contains("execution") && !a["execution"].is_null()) {
+        const Json& e = a["execution"];
+        if (!e.is_object()) return open_result_error("`execution` is an object");
+        Json statement = Json::object();
+        statement["stated_by"] = "provider";
+        for (const char* name : kExecutionSwitches) {
+            auto it = e.find(name);
+            if (it == e.end() || !(*it == "on" || *it == "off" || *it == "none" || *it == "unknown"))
+                return open_result_error("`execution." + std::string(name) + "` is off, on, none or unknown");
+            statement[name] = *it;
+        }
+        auto verbatim = e.find("verbatim");
+        if (verbatim == e.end() || !verbatim->is_boolean()) return open_result_error("`execution.verbatim` is true or false");
+        statement["verbatim"] = *verbatim;
+        if (auto note = e.find("note"); note != e.end() && !note->is_null()) {
+            if (!note->is_string()) return open_result_error("`execution.note` is a sentence");
+            statement["note"] = *note;
+        }
+        if (auto read = read_execution(statement); !read) return open_result_error(read.error());
+        r.execution = std::move(statement);
+    }
     return r;
 }
 

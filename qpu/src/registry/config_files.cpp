@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace vop::qpu {
@@ -20,6 +23,20 @@ Error system_error(const std::filesystem::path& path, int code) {
     return Error{path.string() + ": " + std::strerror(code)};
 }
 
+// The temporary file is named by the process id alone, so two threads writing one target would
+// share it and could rename a torn file: writes of one target in this process go one at a time.
+std::mutex& target_lock(const std::filesystem::path& target) {
+    static std::mutex registry_guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(target, ec);
+    const std::string key = (ec ? target : absolute).lexically_normal().string();
+    std::lock_guard<std::mutex> guard(registry_guard);
+    auto& slot = locks[key];
+    if (!slot) slot = std::make_unique<std::mutex>();
+    return *slot;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> config_dir() {
@@ -30,6 +47,7 @@ std::optional<std::filesystem::path> config_dir() {
 }
 
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes, unsigned mode) {
+    std::lock_guard<std::mutex> one_writer(target_lock(target));
     std::error_code ec;
     if (target.has_parent_path()) {
         std::filesystem::create_directories(target.parent_path(), ec);

@@ -1,0 +1,148 @@
+#include "jobs/ledger.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/utf8.hpp"
+#include "json/json_text.hpp"
+#include "registry/config_files.hpp"
+
+namespace vop::qpu {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The text in double quotes, quotes, backslashes and control characters escaped.
+std::string quoted_for_message(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u{%x}", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* kNoFolder = "no configuration directory: set XDG_CONFIG_HOME or HOME, or VOP_RODAVAR_PROVIDER_JOBS";
+
+std::uint64_t listing_time(const LedgerJson& record) {
+    auto it = record.find("submitted_ms");
+    if (it == record.end() || !it->is_number_unsigned()) return 0;
+    return it->get<std::uint64_t>();
+}
+
+std::string listing_handle(const LedgerJson& record) {
+    auto it = record.find("handle");
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+Result<fs::path> ledger_dir() {
+    if (const char* v = std::getenv("VOP_RODAVAR_PROVIDER_JOBS"); v && *v) return fs::path(v);
+    auto config = config_dir();
+    if (!config) return Error{kNoFolder};
+    return *config / "vop" / "provider-jobs";
+}
+
+bool is_job_handle(std::string_view text) {
+    if (text.size() != 19 || text.substr(0, 3) != "pj-") return false;
+    return std::all_of(text.begin() + 3, text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string job_handle_message(std::string_view text) {
+    return quoted_for_message(text) +
+           " is not a job's handle: they read pj- and sixteen hexadecimal digits (`vop-quantum providers jobs` lists them)";
+}
+
+Result<LedgerJson> read_job_record(const fs::path& folder, std::string_view handle) {
+    if (!is_job_handle(handle)) return Error{job_handle_message(handle)};
+    const fs::path path = folder / (std::string(handle) + ".json");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            return Error{"no job " + std::string(handle) + " is recorded here (" + path.string() + ")"};
+        return Error{path.string() + ": " + std::strerror(code)};
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return Error{path.string() + ": " + std::strerror(errno)};
+    const std::string text = buffer.str();
+    if (!utf8_valid(text)) return Error{path.string() + ": stream did not contain valid UTF-8"};
+    auto value = read_json_text(text);
+    if (!value) return Error{path.string() + ": not a job's record: " + value.error()};
+    const LedgerJson& record = value.value();
+    auto format = record.is_object() ? record.find("format") : record.end();
+    if (!record.is_object() || format == record.end() || !format->is_string() ||
+        format->get<std::string>() != kProviderJobFormat)
+        return Error{path.string() + ": not a job's record: its format is not vop.rodavar.provider-job/1"};
+    for (const char* member : {"handle", "provider", "state"}) {
+        auto it = record.find(member);
+        if (it == record.end() || !it->is_string())
+            return Error{path.string() + ": not a job's record: it has no " + member};
+    }
+    return std::move(value).value();
+}
+
+std::string job_record_text(const LedgerJson& record) {
+    return record.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+Status write_job_record(const fs::path& folder, const LedgerJson& record) {
+    const std::string handle = listing_handle(record);
+    if (!is_job_handle(handle)) return Error{job_handle_message(handle)};
+    const fs::path target = folder / (handle + ".json");
+    auto written = write_file_atomically(target, job_record_text(record));
+    if (!written) {
+        // The writer names the file it failed on; the caller is told of the record's own file.
+        const std::string& why = written.error();
+        auto colon = why.rfind(": ");
+        return Error{target.string() + ": " + (colon == std::string::npos ? why : why.substr(colon + 2))};
+    }
+    return {};
+}
+
+LedgerListing list_job_records(const fs::path& folder) {
+    LedgerListing listing;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return listing;
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        const fs::path name = it->path().filename();
+        if (name.extension() != ".json") continue;
+        const std::string stem = name.stem().string();
+        if (!is_job_handle(stem)) continue;
+        auto record = read_job_record(folder, stem);
+        if (record) listing.records.push_back(std::move(record).value());
+        else listing.problems.push_back(record.error());
+    }
+    std::stable_sort(listing.records.begin(), listing.records.end(), [](const LedgerJson& a, const LedgerJson& b) {
+        auto ta = listing_time(a), tb = listing_time(b);
+        if (ta != tb) return ta < tb;
+        return listing_handle(a) < listing_handle(b);
+    });
+    return listing;
+}
+
+}  // namespace vop::qpu

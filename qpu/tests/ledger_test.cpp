@@ -1,0 +1,254 @@
+#include "jobs/ledger.hpp"
+#include "jobs/status_reply.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "registry/config_files.hpp"
+
+namespace vop::qpu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or clears one variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class Ledger : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vop-ledger-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void put(const std::string& name, const std::string& text) { std::ofstream(root / name, std::ios::binary) << text; }
+    static LedgerJson record(const std::string& handle, std::optional<std::uint64_t> at = std::nullopt) {
+        LedgerJson r = {{"format", "vop.rodavar.provider-job/1"}, {"handle", handle}, {"provider", "lab"}, {"state", "submitted"}};
+        if (at) r["submitted_ms"] = *at;
+        return r;
+    }
+    fs::path root;
+};
+
+const std::string kHandleRule =
+    " is not a job's handle: they read pj- and sixteen hexadecimal digits (`vop-quantum providers jobs` lists them)";
+
+TEST_F(Ledger, HandleForm) {
+    EXPECT_TRUE(is_job_handle("pj-0123456789abcdef"));
+    for (const char* bad : {"PJ-0123456789ABCDEF", "pj-0123456789ABCDEF", "pj-0123456789abcde", "pj-0123456789abcdef0",
+                            "pj_0123456789abcdef", "", "pj-0123456789abcdeg"}) {
+        EXPECT_FALSE(is_job_handle(bad)) << bad;
+        auto read = read_job_record(root, bad);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), "\"" + std::string(bad) + "\"" + kHandleRule);
+    }
+    EXPECT_EQ(job_handle_message("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"" + kHandleRule);
+}
+
+TEST_F(Ledger, ReadingRefusals) {
+    const fs::path missing = root / "pj-0123456789abcdef.json";
+    EXPECT_EQ(read_job_record(root, "pj-0123456789abcdef").error(),
+              "no job pj-0123456789abcdef is recorded here (" + missing.string() + ")");
+    EXPECT_EQ(read_job_record(root / "absent", "pj-0123456789abcdef").error(),
+              "no job pj-0123456789abcdef is recorded here (" + (root / "absent" / "pj-0123456789abcdef.json").string() + ")");
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"({"format":"vop.rodavar.provider-job/1","handle":"h","provider":"lab","state":3})", "not a job's record: it has no state"},
+        {R"({"format":"vop.rodavar.provider-job/1","provider":"lab","state":"done"})", "not a job's record: it has no handle"},
+        {R"({"format":"vop.rodavar.provider-job/1","handle":"h","state":"done"})", "not a job's record: it has no provider"},
+        {R"([1,2])", "not a job's record: its format is not vop.rodavar.provider-job/1"},
+        {R"({"format":"vop.rodavar.provider-job/2","handle":"h","provider":"p","state":"s"})",
+         "not a job's record: its format is not vop.rodavar.provider-job/1"},
+        {R"({"handle":"h","provider":"p","state":"s"})", "not a job's record: its format is not vop.rodavar.provider-job/1"},
+    };
+    for (const auto& c : cases) {
+        put("pj-00000000000000aa.json", c.text);
+        auto read = read_job_record(root, "pj-00000000000000aa");
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.error(), (root / "pj-00000000000000aa.json").string() + ": " + c.message);
+    }
+    put("pj-00000000000000aa.json", "{\"format\": ");
+    auto broken = read_job_record(root, "pj-00000000000000aa");
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().rfind((root / "pj-00000000000000aa.json").string() + ": not a job's record: ", 0), 0u)
+        << broken.error();
+    put("pj-00000000000000aa.json", "{\"format\": \"\xff\"}");
+    EXPECT_NE(read_job_record(root, "pj-00000000000000aa").error().find("UTF-8"), std::string::npos);
+}
+
+TEST_F(Ledger, WriteThenReadKeepsTheRecordAndItsOrder) {
+    LedgerJson r = record("pj-0123456789abcdef", 5);
+    r["polls"] = 0;
+    r["empty"] = LedgerJson::object();
+    r["list"] = LedgerJson::array();
+    r["text"] = "\"quoted\" ⟨x⟩";
+    r["ratio"] = 0.1;
+    ASSERT_TRUE(write_job_record(root / "new" / "folder", r));
+    std::ifstream in(root / "new" / "folder" / "pj-0123456789abcdef.json");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text,
+              "{\n  \"format\": \"vop.rodavar.provider-job/1\",\n  \"handle\": \"pj-0123456789abcdef\",\n  \"provider\": "
+              "\"lab\",\n  \"state\": \"submitted\",\n  \"submitted_ms\": 5,\n  \"polls\": 0,\n  \"empty\": {},\n  \"list\": "
+              "[],\n  \"text\": \"\\\"quoted\\\" ⟨x⟩\",\n  \"ratio\": 0.1\n}\n");
+    auto back = read_job_record(root / "new" / "folder", "pj-0123456789abcdef");
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back.value(), r);
+    EXPECT_EQ(back.value().begin().key(), "format");
+    std::size_t files = 0;
+    for (auto& e : fs::directory_iterator(root / "new" / "folder")) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
+
+    LedgerJson bad = record("PJ-0123456789ABCDEF");
+    EXPECT_EQ(write_job_record(root / "untouched", bad).error(), "\"PJ-0123456789ABCDEF\"" + kHandleRule);
+    bad.erase("handle");
+    EXPECT_EQ(write_job_record(root / "untouched", bad).error(), "\"\"" + kHandleRule);
+    EXPECT_FALSE(fs::exists(root / "untouched"));
+}
+
+TEST_F(Ledger, AFailedWriteNamesTheRecordFile) {
+    put("blocker", "a file where the folder would be");
+    auto written = write_job_record(root / "blocker", record("pj-0123456789abcdef"));
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().rfind((root / "blocker" / "pj-0123456789abcdef.json").string() + ": ", 0), 0u)
+        << written.error();
+}
+
+TEST_F(Ledger, EightThreadsWritingOneRecordLeaveItWhole) {
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 8; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                LedgerJson r = record("pj-0123456789abcdef", static_cast<std::uint64_t>(t * 1000 + i));
+                r["padding"] = std::string(static_cast<std::size_t>(100 + 37 * t), 'x');
+                ASSERT_TRUE(write_job_record(root, r));
+            }
+        });
+    for (auto& w : writers) w.join();
+    auto back = read_job_record(root, "pj-0123456789abcdef");
+    ASSERT_TRUE(back) << back.error();
+    std::size_t files = 0;
+    for (auto& e : fs::directory_iterator(root)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(Ledger, Listing) {
+    auto nothing = list_job_records(root / "absent");
+    EXPECT_TRUE(nothing.records.empty());
+    EXPECT_TRUE(nothing.problems.empty());
+    ASSERT_TRUE(write_job_record(root, record("pj-00000000000000b2", 7)));
+    ASSERT_TRUE(write_job_record(root, record("pj-00000000000000b1", 7)));
+    ASSERT_TRUE(write_job_record(root, record("pj-00000000000000c0")));
+    ASSERT_TRUE(write_job_record(root, record("pj-00000000000000a0", 9)));
+    LedgerJson fractional = record("pj-00000000000000a1");
+    fractional["submitted_ms"] = 2.5;
+    ASSERT_TRUE(write_job_record(root, fractional));
+    put("pj-00000000000000d0.JSON", "{}");
+    put("notahandle.json", "{}");
+    put("pj-00000000000000e0.tmp-77", "{}");
+    put("pj-00000000000000f0.json", "{broken");
+    auto listing = list_job_records(root);
+    std::vector<std::string> order;
+    for (auto& r : listing.records) order.push_back(r["handle"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"pj-00000000000000a1", "pj-00000000000000c0", "pj-00000000000000b1",
+                                               "pj-00000000000000b2", "pj-00000000000000a0"}));
+    ASSERT_EQ(listing.problems.size(), 1u);
+    EXPECT_EQ(listing.problems[0].rfind((root / "pj-00000000000000f0.json").string() + ": not a job's record: ", 0), 0u);
+}
+
+TEST_F(Ledger, Folder) {
+    {
+        ScopedEnv jobs("VOP_RODAVAR_PROVIDER_JOBS", "/somewhere/jobs");
+        EXPECT_EQ(ledger_dir().value(), fs::path("/somewhere/jobs"));
+    }
+    ScopedEnv jobs("VOP_RODAVAR_PROVIDER_JOBS", "");
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/x");
+        EXPECT_EQ(ledger_dir().value(), fs::path("/x/vop/provider-jobs"));
+    }
+    ScopedEnv xdg("XDG_CONFIG_HOME", "");
+    {
+        ScopedEnv home("HOME", "/h");
+        EXPECT_EQ(ledger_dir().value(), fs::path("/h/.config/vop/provider-jobs"));
+    }
+    ScopedEnv home("HOME", "");
+    {
+        ScopedEnv appdata("APPDATA", "");
+        EXPECT_EQ(ledger_dir().value(), fs::path("vop/provider-jobs"));
+    }
+    ScopedEnv appdata("APPDATA", nullptr);
+    EXPECT_EQ(ledger_dir().error(),
+              "no configuration directory: set XDG_CONFIG_HOME or HOME, or VOP_RODAVAR_PROVIDER_JOBS");
+}
+
+TEST(JobRecordStatus, Replies) {
+    const std::string open_tail = ". It may have reached lab, and it was not sent again: look in the provider's own list";
+    struct Case {
+        LedgerJson record;
+        LedgerJson reply;
+    } cases[] = {
+        {{{"state", "unknown"}, {"provider", "lab"}, {"handle", "pj-1"}, {"submitted_ms", 4}},
+         {{"status", "failed"}, {"method", "provider"}, {"request", nullptr}, {"error", "the request did not complete" + open_tail},
+          {"id", "pj-1"}, {"submitted_ms", 4}}},
+        {{{"state", "unknown"}, {"provider", "lab"}, {"error", "transport: reset"}},
+         {{"status", "failed"}, {"method", "provider"}, {"request", nullptr}, {"error", "transport: reset" + open_tail},
+          {"id", ""}, {"submitted_ms", nullptr}}},
+        {{{"state", "submitting"}, {"provider", "lab"}, {"request", {{"shots", 5}}}},
+         {{"status", "failed"}, {"method", "provider"}, {"request", {{"shots", 5}}},
+          {"error", "it was recorded and not known to have been sent: whatever was sending it stopped, unless that is "
+                    "happening now" + open_tail},
+          {"id", ""}, {"submitted_ms", nullptr}}},
+        {{{"state", "Done"}, {"provider", "lab"}},
+         {{"status", "failed"}, {"method", "provider"}, {"request", nullptr},
+          {"error", "it was recorded and not known to have been sent: whatever was sending it stopped, unless that is "
+                    "happening now" + open_tail},
+          {"id", ""}, {"submitted_ms", nullptr}}},
+        {{{"state", "failed"}, {"error", ""}, {"finished_ms", nullptr}},
+         {{"status", "failed"}, {"method", "provider"}, {"request", nullptr}, {"error", ""}, {"id", ""}, {"submitted_ms", nullptr}}},
+        {{{"state", "failed"}, {"finished_ms", 9}},
+         {{"status", "failed"}, {"method", "provider"}, {"request", nullptr}, {"error", "it failed"}, {"id", ""},
+          {"submitted_ms", nullptr}, {"finished_ms", 9}}},
+        {{{"state", "cancelled"}},
+         {{"status", "cancelled"}, {"method", "provider"}, {"request", nullptr}, {"error", "cancelled"}, {"id", ""},
+          {"submitted_ms", nullptr}}},
+        {{{"state", "submitted"}, {"provider", "lab"}, {"handle", "pj-2"}, {"submitted_ms", 1}},
+         {{"status", "running"}, {"method", "provider"},
+          {"why", "at lab, queued or running: nothing is held here while it waits. Ask again later with this id, for as long "
+                  "as the provider keeps it"},
+          {"request", nullptr}, {"id", "pj-2"}, {"submitted_ms", 1}}},
+        {{{"state", "done"}, {"handle", "pj-3"}, {"submitted_ms", 1}, {"finished_ms", 2},
+          {"sealed", {{"status", "ok"}, {"id", "theirs"}, {"counts", {{"0", 3}}}}}},
+         {{"status", "ok"}, {"id", "pj-3"}, {"counts", {{"0", 3}}}, {"submitted_ms", 1}, {"finished_ms", 2}}},
+        {{{"state", "done"}}, {{"id", ""}, {"submitted_ms", nullptr}}},
+    };
+    for (const auto& c : cases) {
+        LedgerJson reply = job_record_status(c.record);
+        EXPECT_EQ(reply.dump(), c.reply.dump()) << c.record.dump();
+    }
+    LedgerJson odd = {{"state", "done"}, {"sealed", "text"}};
+    EXPECT_EQ(job_record_status(odd)["status"], "failed");
+}
+
+}  // namespace
+}  // namespace vop::qpu

@@ -1,0 +1,215 @@
+#include "jobs/poll.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fake_client.hpp"
+#include "jobs/submit.hpp"
+#include "targets/native/compile.hpp"
+
+namespace vop::qpu {
+namespace {
+
+using testing::ScriptedClient;
+
+JobStatus pending() { return JobStatus{}; }
+JobStatus done() { return JobStatus{JobStatus::Kind::Done, "", ""}; }
+JobStatus ended(std::string word, std::string why) { return JobStatus{JobStatus::Kind::Ended, std::move(word), std::move(why)}; }
+
+class Polling : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vop-poll-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ledger = pattern;
+        auto c = std::make_unique<ScriptedClient>();
+        client = c.get();
+        provider.name = "lab";
+        provider.secrets = {"sekrit-key-9"};
+        provider.client = std::move(c);
+
+        const Json request = {{"qasm", "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;"}};
+        auto checked = planner::check_provider_request(request, std::string("lab"));
+        ASSERT_TRUE(checked);
+        PreparedJob job;
+        job.request = checked.value();
+        job.compiled = targets::compile_native(checked->dyadic, targets::NativeBasis::rzsxxcz,
+                                               targets::coupling_map(2, {{0, 1}}).value())
+                           .value();
+        record = new_job_record(provider, job, request, false, "pj-00000000000000aa");
+        record["state"] = "submitted";
+        record["id"] = "job-1";
+        seal = [this](const SealingInput& in) -> Result<Json> {
+            ++seals;
+            last_polls = in.polls;
+            last_sealing = in.sealing;
+            return Json{{"status", "done"}, {"method", "provider"}, {"result", {{"counts", {{"00", 1}}}}}};
+        };
+    }
+    void TearDown() override { std::filesystem::remove_all(ledger); }
+    bool on_disk() const { return std::filesystem::exists(ledger / "pj-00000000000000aa.json"); }
+    Json disk() const { return read_job_record(ledger, "pj-00000000000000aa").value(); }
+
+    std::filesystem::path ledger;
+    OpenedProvider provider;
+    ScriptedClient* client = nullptr;
+    Json record;
+    SealJob seal;
+    int seals = 0;
+    std::uint32_t last_polls = 0;
+    Json last_sealing;
+};
+
+TEST_F(Polling, FinalStatesAskNothing) {
+    for (const char* state : {"done", "failed", "cancelled", "unknown", "submitting"}) {
+        record["state"] = state;
+        auto answer = poll_provider_job(provider, record, seal, ledger);
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(client->calls.empty()) << state;
+        EXPECT_FALSE(on_disk());
+        auto cancelled = cancel_provider_job(provider, record, seal, ledger);
+        ASSERT_TRUE(cancelled);
+        EXPECT_TRUE(client->calls.empty()) << state;
+    }
+}
+
+TEST_F(Polling, WaitingCountsThePollAndWritesOnlyThroughPollAndRecord) {
+    record.erase("polls");
+    auto answer = poll_provider_job(provider, record, seal, ledger);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->progress, PollAnswer::Progress::Submitted);
+    EXPECT_EQ(record["polls"], 1);
+    EXPECT_FALSE(on_disk());
+    ASSERT_TRUE(poll_and_record(provider, record, seal, ledger));
+    EXPECT_EQ(disk()["polls"], 2);
+    EXPECT_EQ(answer->reply["status"], "running");
+}
+
+TEST_F(Polling, WhatTheProviderReportsIsRecorded) {
+    struct Case {
+        ProviderOr<JobStatus> status;
+        std::string state, error;
+    } cases[] = {
+        {ProviderError::provider("not_found", "gone"), "failed", "lab no longer knows this job: gone"},
+        {ended("cancelled", "by the operator"), "cancelled", "cancelled at lab: by the operator"},
+        {ended("Cancelled", "by the operator"), "failed", "Cancelled at lab: by the operator"},
+        {ended("failed", "key sekrit-key-9 expired"), "failed", "failed at lab: key … expired"},
+    };
+    for (auto& c : cases) {
+        Json r = record;
+        client->status_answers = {c.status};
+        client->status_asked = 0;
+        auto answer = poll_provider_job(provider, r, seal, ledger);
+        ASSERT_TRUE(answer) << c.error;
+        EXPECT_EQ(disk()["state"], c.state);
+        EXPECT_EQ(disk()["error"], c.error);
+        EXPECT_TRUE(disk().contains("finished_ms"));
+        EXPECT_EQ(answer->progress, PollAnswer::Progress::Other);
+    }
+}
+
+TEST_F(Polling, OtherErrorsChangeNothingOnDisk) {
+    client->status_answers = {ProviderError::provider("busy", "try later, sekrit-key-9")};
+    auto answer = poll_provider_job(provider, record, seal, ledger);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "the provider answered busy: try later, …");
+    EXPECT_FALSE(on_disk());
+    record.erase("id");
+    EXPECT_EQ(poll_provider_job(provider, record, seal, ledger).error(), "the record of pj-00000000000000aa has no provider's id");
+}
+
+TEST_F(Polling, TheDeadline) {
+    record["request"]["contract"] = Json{{"deadline_seconds", 60}};
+    record["submitted_ms"] = clock_ms() - 59000;
+    ASSERT_TRUE(poll_provider_job(provider, record, seal, ledger));
+    EXPECT_EQ(std::count(client->calls.begin(), client->calls.end(), "cancel"), 0);
+
+    record["submitted_ms"] = clock_ms() - 61000;
+    client->status_answers = {pending(), ended("cancelled", "")};
+    client->status_asked = 0;
+    auto answer = poll_provider_job(provider, record, seal, ledger);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(disk()["state"], "cancelled");
+    EXPECT_EQ(disk()["error"], "cancelled at lab: it ran past its contract's deadline of 60 s, and nothing was sealed [J074]");
+
+    Json unsupported = record;
+    unsupported["state"] = "submitted";
+    unsupported["request"]["contract"]["deadline_seconds"] = 0.5;
+    client->status_answers = {pending()};
+    client->status_asked = 0;
+    client->cancel_answer = ProviderError::unsupported("this client cannot cancel a job");
+    auto kept = poll_provider_job(provider, unsupported, seal, ledger);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->progress, PollAnswer::Progress::Submitted);
+}
+
+TEST_F(Polling, ACancelAtTheDeadlineThenStillWaitingOrDone) {
+    record["request"]["contract"] = Json{{"deadline_seconds", 0.5}};
+    record["submitted_ms"] = clock_ms() - 10000;
+    client->status_answers = {pending(), pending()};
+    Json waiting = record;
+    auto still = poll_provider_job(provider, waiting, seal, ledger);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->progress, PollAnswer::Progress::Submitted);
+    EXPECT_EQ(std::count(client->calls.begin(), client->calls.end(), "cancel"), 1);
+
+    client->status_answers = {pending(), done()};
+    client->status_asked = 0;
+    auto sealed = poll_provider_job(provider, record, seal, ledger);
+    ASSERT_TRUE(sealed) << sealed.error();
+    EXPECT_EQ(sealed->progress, PollAnswer::Progress::Done);
+    EXPECT_EQ(disk()["state"], "done");
+}
+
+TEST_F(Polling, SealingGivesTheSealerWhatItNeeds) {
+    record["sealing"]["compiled"].erase("qasm3");
+    client->status_answers = {done()};
+    auto answer = poll_provider_job(provider, record, seal, ledger);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(seals, 1);
+    EXPECT_EQ(last_polls, 1u);
+    EXPECT_TRUE(last_sealing["compiled"].contains("qasm3"));
+    EXPECT_FALSE(disk()["sealing"]["compiled"].contains("qasm3"));
+    EXPECT_EQ(disk()["state"], "done");
+    EXPECT_EQ(answer->reply["status"], "done");
+    EXPECT_EQ(answer->reply["id"], "pj-00000000000000aa");
+
+    Json bad_names = record;
+    bad_names["state"] = "submitted";
+    bad_names["qubit_names"] = nullptr;
+    auto refused = poll_provider_job(provider, bad_names, seal, ledger);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().rfind("the record's qubit names: ", 0), 0u);
+}
+
+TEST_F(Polling, CancellingOnTheUsersWord) {
+    client->cancel_answer = ProviderError::unsupported("this client cannot cancel a job");
+    auto refused = cancel_provider_job(provider, record, seal, ledger);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "unsupported: this client cannot cancel a job");
+    EXPECT_EQ(record["state"], "submitted");
+
+    client->cancel_answer = ProviderStatus{};
+    client->status_answers = {ProviderError::provider("busy", "later")};
+    auto cancelled = cancel_provider_job(provider, record, seal, ledger);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(disk()["state"], "cancelled");
+    EXPECT_EQ(disk()["error"], "cancelled at lab");
+
+    Json finished = record;
+    finished["state"] = "submitted";
+    client->status_answers = {done()};
+    client->status_asked = 0;
+    auto sealed = cancel_provider_job(provider, finished, seal, ledger);
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->progress, PollAnswer::Progress::Done);
+}
+
+TEST(QubitNames, Reading) {
+    EXPECT_FALSE(read_qubit_names(Json::object()).value());
+    EXPECT_EQ(read_qubit_names(Json{{"qubit_names", {{"3", "QB4"}, {"1", "QB2"}}}}).value()->begin()->second, "QB2");
+    for (Json bad : {Json(nullptr), Json::array(), Json{{"x", "a"}}, Json{{"70000", "a"}}, Json{{"1", 2}}})
+        EXPECT_EQ(read_qubit_names(Json{{"qubit_names", bad}}).error().rfind("the record's qubit names: ", 0), 0u) << bad.dump();
+}
+
+}  // namespace
+}  // namespace vop::qpu
