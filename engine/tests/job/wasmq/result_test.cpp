@@ -25,7 +25,7 @@ Texts result_texts(const Json& request, const Json& result) {
     return texts;
 }
 
-const std::string kD2 = wasmq_test::digest_of('2');
+const std::string kResultD2 = wasmq_test::digest_of('2');
 
 TEST(WasmqResult, OneChangeEach) {
     const Json q = wasmq_test::clean_request();
@@ -91,7 +91,7 @@ TEST(WasmqResult, ModulesInAnotherOrderGiveOneText) {
     second["name"] = "m1";
     second["blake3"] = wasmq_test::digest_of('6');
     q["wasmq"]["modules"].push_back(second);
-    r["modules"] = Json::array({{{"name", "m1"}, {"blake3", wasmq_test::digest_of('6')}}, {{"name", "m0"}, {"blake3", kD2}}});
+    r["modules"] = Json::array({{{"name", "m1"}, {"blake3", wasmq_test::digest_of('6')}}, {{"name", "m0"}, {"blake3", kResultD2}}});
     Texts texts;
     wq::check_result_modules(q["wasmq"], r, texts);
     EXPECT_EQ(texts, Texts{"rule 16: the result's modules are not the ones the contract pins"});
