@@ -32,6 +32,10 @@ import { ProposalRules, selectedLines, holdChanges, rulesInForce } from './progr
 import { heldLines } from './editor/held_lines.js';
 import { pageAids } from './aids.js';
 import { PREDICT_KEY } from './run/flow.js';
+import { organicSwitch, ORGANIC_NOTE } from './converge/switch.js';
+import { convergenceView } from './converge/view.js';
+import { tasteStore } from './taste/store.js';
+import { alternativesGallery } from './alternatives/gallery.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -282,6 +286,9 @@ export function mountPage(root) {
   show('history', history.node);
   // The error-correction pane asks the engine about codes, not about the program.
   show('qec', qecPanel(local).node);
+  // The own-way switch, built once: it holds the model back in the gallery and notes versions.
+  const organic = organicSwitch({ storage });
+  let convergence = null;
   // The history of the program: every change a version, proposals only through its review.
   versions = versionsPanel({
     engine: local, text: editor.text, setText: editor.setText, storage, setStatus: status.setStatus,
@@ -289,8 +296,25 @@ export function mountPage(root) {
     lock: (on) => { editor.setReadOnly(on); pane.editorHost.classList.toggle('ca-locked', on); },
     reviewHost: pane.review, onHands: pane.showHands, save: pane.saveFile, rules: () => rulesInForce(flags, rules),
     taken: () => { if (rules.region()) rules.setRegion(null); },
+    editNote: () => (organic.on() ? ORGANIC_NOTE : null), onRender: () => convergence?.show(),
   });
   show('versions', versions.node);
+  convergence = convergenceView({
+    engine: local, history: () => versions.history(), organic,
+    inputs: () => (inputNames(editor.text()).length ? inputs.values() : {}),
+  });
+  versions.node.append(convergence.node);
+  convergence.show();
+  // Alternatives: the engine's variants (and a connected model's ideas) for the draft.
+  const taste = tasteStore(local, { storage });
+  const gallery = alternativesGallery({
+    engine, draft: editor.text, model: () => null, apply: (program, note, by) => pane.propose(program, by, note),
+    check: (base, proposed) => local.locks('check', {
+      base, proposed, locks: rulesInForce(flags, rules), inputs: inputNames(base).length ? inputs.values() : {},
+    }),
+    found: aids.found, taste, paused: organic.on, features: flags,
+  });
+  show('alternatives', gallery.node);
   flow = runFlow({
     state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus, onRan: () => aids.critique.ran(),
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
@@ -340,6 +364,6 @@ export function mountPage(root) {
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery: null, versions, rules, debug, course: null, propose: pane.propose,
+    gallery, versions, rules, organic, taste, debug, course: null, propose: pane.propose,
   };
 }
