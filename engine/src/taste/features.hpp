@@ -11,7 +11,8 @@
 
 namespace vop::taste {
 
-using FeatureMap = std::map<std::string, double>;
+// Looked up by the feature table's names without building a string.
+using FeatureMap = std::map<std::string, double, std::less<>>;
 
 // `text` must be the text `program` was read from: it gives the line counts.
 FeatureMap program_features(std::string_view text, const qasm::Program& program);

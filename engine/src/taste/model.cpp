@@ -87,7 +87,7 @@ Side make_side(std::string_view text, const qasm::Program& program) {
 FeatureVector feature_vector(const FeatureMap& features) {
     FeatureVector v{};
     for (std::size_t i = 0; i < feature_count; ++i) {
-        const auto it = features.find(std::string(feature_table[i].name));
+        const auto it = features.find(feature_table[i].name);
         v[i] = it == features.end() ? 0.0 : it->second;
     }
     return v;
@@ -179,9 +179,12 @@ std::vector<std::size_t> order_ascending(const std::vector<double>& keys) { retu
 std::optional<double> mean_design_distance(const std::vector<qasm::Program>& programs,
                                            const std::vector<std::size_t>& order, std::size_t k) {
     if (k < 2) return std::nullopt;
+    // Each member's counts once: the same distances as design_distance of every pair.
+    std::vector<DesignCounts> counts;
+    for (std::size_t i = 0; i < k; ++i) counts.push_back(design_counts(programs[order[i]].ops));
     double sum = 0.0;
     for (std::size_t i = 0; i < k; ++i) {
-        for (std::size_t j = i + 1; j < k; ++j) sum += design_distance(programs[order[i]].ops, programs[order[j]].ops);
+        for (std::size_t j = i + 1; j < k; ++j) sum += counts_distance(counts[i], counts[j]);
     }
     return sum / (static_cast<double>(k) * static_cast<double>(k - 1) / 2.0);
 }

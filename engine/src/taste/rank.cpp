@@ -47,16 +47,22 @@ Result<Json> rank_candidates(const std::vector<Choice>& choices, const std::vect
     v.reserve(n);
     for (std::size_t i = 0; i < n; ++i) v.push_back(feature_vector(program_features(candidates[i].qasm, (*programs)[i])));
 
-    const TasteWeights w = fit_choices(choices, std::nullopt);
+    // The differences once; each axis fits its own of them, as fit_choices with that part would.
+    const std::vector<FeatureVector> differences = choice_differences(choices, std::nullopt);
+    TasteWeights w = fit_weights(differences);
+    w.used = differences.size();
     std::vector<KeptAxis> axes;
     for (const TasteAxis& axis : axis_table) {
-        const TasteWeights wk = fit_choices(choices, std::string(axis.name));
-        if (wk.used > 0) axes.push_back({axis.name, wk.raw, {}});
+        std::vector<FeatureVector> mine;
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            if (choices[i].part && *choices[i].part == axis.name) mine.push_back(differences[i]);
+        }
+        if (!mine.empty()) axes.push_back({axis.name, fit_weights(mine).raw, {}});
     }
 
     std::vector<std::optional<double>> novelty(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Json answer = measure_novelty(candidates[i].qasm, inputs, {}, std::nullopt, {});
+        const Json answer = measure_novelty_of((*programs)[i], inputs, {}, std::nullopt, {});
         if (const auto it = answer.find("novelty"); it != answer.end() && it->is_number()) novelty[i] = it->get<double>();
     }
 

@@ -1,6 +1,7 @@
 #include "taste/converge/design_distance.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vop::taste {
 
@@ -23,18 +24,18 @@ std::vector<std::string> op_shapes(std::span<const qasm::Op> ops) {
 }
 
 DesignCounts design_counts(std::span<const qasm::Op> ops) {
-    std::vector<std::string> keys = op_shapes(ops);
-    const std::size_t n = keys.size();
-    for (std::size_t i = 0; i + 1 < n; ++i) keys.push_back(keys[i] + ' ' + keys[i + 1]);
-    std::sort(keys.begin(), keys.end());
-    DesignCounts counts;
-    for (std::string& key : keys) {
-        if (!counts.empty() && counts.back().first == key) {
-            ++counts.back().second;
-        } else {
-            counts.emplace_back(std::move(key), 1);
-        }
+    const std::vector<std::string> shapes = op_shapes(ops);
+    // Counted by hash first, so only the distinct keys are sorted.
+    std::unordered_map<std::string, std::uint64_t> tally;
+    tally.reserve(2 * shapes.size());
+    for (const std::string& s : shapes) ++tally[s];
+    std::string pair;
+    for (std::size_t i = 0; i + 1 < shapes.size(); ++i) {
+        pair.assign(shapes[i]).append(1, ' ').append(shapes[i + 1]);
+        ++tally[pair];
     }
+    DesignCounts counts(std::make_move_iterator(tally.begin()), std::make_move_iterator(tally.end()));
+    std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return counts;
 }
 

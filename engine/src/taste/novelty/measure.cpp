@@ -58,13 +58,20 @@ std::vector<Json> unasked_measures(const std::vector<std::string>& weighed, cons
 Json measure_novelty(std::string_view candidate, const qasm::ProgramInputs& inputs,
                      const std::vector<NamedProgram>& named, const std::optional<std::string>& reference,
                      const std::vector<std::string>& weighed) {
-    auto program = qasm::qasm_read_with_inputs(candidate, inputs);
-    if (!program) {
+    auto read = qasm::qasm_read_with_inputs(candidate, inputs);
+    if (!read) {
         Json out = Json::object();
         out["ok"] = false;
-        out["error"] = "the candidate does not read: " + program.error();
+        out["error"] = "the candidate does not read: " + read.error();
         return out;
     }
+    return measure_novelty_of(*read, inputs, named, reference, weighed);
+}
+
+Json measure_novelty_of(const qasm::Program& candidate, const qasm::ProgramInputs& inputs,
+                        const std::vector<NamedProgram>& named, const std::optional<std::string>& reference,
+                        const std::vector<std::string>& weighed) {
+    const qasm::Program* program = &candidate;
     const std::uint32_t n = program->num_qubits;
     const bool dynamic = program->steps.has_value();
     const DesignCounts mine = design_counts(program->ops);

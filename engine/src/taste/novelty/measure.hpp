@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qasm/elab/context.hpp"
+#include "qasm/elab/program.hpp"
 #include "taste/converge/round3.hpp"
 
 namespace vop::taste {
@@ -26,6 +27,11 @@ extern const std::vector<std::string_view> measure_names;
 Json measure_novelty(std::string_view candidate, const qasm::ProgramInputs& inputs,
                      const std::vector<NamedProgram>& named, const std::optional<std::string>& reference,
                      const std::vector<std::string>& weighed);
+
+// The same for a candidate already read with those inputs.
+Json measure_novelty_of(const qasm::Program& candidate, const qasm::ProgramInputs& inputs,
+                        const std::vector<NamedProgram>& named, const std::optional<std::string>& reference,
+                        const std::vector<std::string>& weighed);
 
 // {"measure", "candidate", "reference"} for each unweighed measure the reference is higher on.
 std::vector<Json> unasked_measures(const std::vector<std::string>& weighed, const Json& candidate_critique,
