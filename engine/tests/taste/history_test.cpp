@@ -1,5 +1,7 @@
 #include "taste/converge/history.hpp"
 
+#include "core/double_text.hpp"
+
 #include "taste_support.hpp"
 
 namespace vop::taste {
@@ -70,9 +72,9 @@ TEST(TasteHistory, ALatestVersionAllTheModelsConverges) {
 }
 
 TEST(TasteHistory, PercentagesRoundHalfToEven) {
-    EXPECT_EQ(fixed_decimals(0.625 * 100.0, 0), "62");
-    EXPECT_EQ(fixed_decimals(0.5 * 100.0, 0), "50");
-    EXPECT_EQ(fixed_decimals(0.1, 2), "0.10");
+    EXPECT_EQ(double_fixed_text(0.625 * 100.0, 0), "62");
+    EXPECT_EQ(double_fixed_text(0.5 * 100.0, 0), "50");
+    EXPECT_EQ(double_fixed_text(0.1, 2), "0.10");
 }
 
 TEST(TasteHistory, VersionsMovingTowardTheProposal) {
@@ -99,7 +101,7 @@ TEST(TasteHistory, VersionsMovingTowardTheProposal) {
     const double slope = (round3_value(expected[2]) - round3_value(expected[0])) / 2.0;
     EXPECT_EQ((*answer)["distance_trend"], round3_value(slope));
     EXPECT_EQ((*answer)["converging"], true);
-    EXPECT_EQ((*answer)["why"], "the last 3 versions came " + fixed_decimals(-slope, 2) + " closer to the model's proposals each");
+    EXPECT_EQ((*answer)["why"], "the last 3 versions came " + double_fixed_text(-slope, 2) + " closer to the model's proposals each");
     EXPECT_EQ((*answer)["organic"]["versions"], 1);
     EXPECT_EQ((*answer)["organic"]["distance"], round3_value(expected[1]));
     EXPECT_EQ((*answer)["assisted"]["versions"], 2);

@@ -1,10 +1,10 @@
 #include "taste/converge/history.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/double_text.hpp"
 #include "qasm/elab.hpp"
 #include "taste/converge/design_distance.hpp"
 #include "versions/authorship.hpp"
@@ -82,13 +82,6 @@ Json optional_round3(const std::optional<double>& v) { return v ? round3(*v) : J
 
 }  // namespace
 
-std::string fixed_decimals(double value, int decimals) {
-    // printf rounds the exact binary value, and an exact tie to even under the default mode.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
-
 Result<Json> converge_history(const versions::History& history, const qasm::ProgramInputs& inputs) {
     const std::vector<Version>& all = history.versions;
     Json series = Json::array();
@@ -146,10 +139,10 @@ Result<Json> converge_history(const versions::History& history, const qasm::Prog
     std::string why;
     if (latest_share && *latest_share >= 0.5) {
         converging = true;
-        why = fixed_decimals(*latest_share * 100.0, 0) + "% of the program's gates are a model's";
+        why = double_fixed_text(*latest_share * 100.0, 0) + "% of the program's gates are a model's";
     } else if (moving) {
         converging = (share_trend && *share_trend > 0.0) || d.back() < 0.25;
-        why = "the last " + std::to_string(d.size()) + " versions came " + fixed_decimals(-*distance_trend, 2) +
+        why = "the last " + std::to_string(d.size()) + " versions came " + double_fixed_text(-*distance_trend, 2) +
               " closer to the model's proposals each";
     } else {
         why = series.empty() ? "no version of yours follows a model's proposal yet"

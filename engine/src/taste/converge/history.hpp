@@ -14,7 +14,4 @@ namespace vop::taste {
 // The history document, or the message of a gate attribution that fails.
 Result<Json> converge_history(const versions::History& history, const qasm::ProgramInputs& inputs);
 
-// A double printed to `decimals` places from its exact value, halves to even.
-std::string fixed_decimals(double value, int decimals);
-
 }  // namespace vop::taste
