@@ -176,3 +176,21 @@ test('a draft the engine cannot read', async () => {
   await g.improve();
   assert.equal(bodyText(g), 'The engine cannot read the draft: line 2: expected `;`');
 });
+
+test('for a generator no rewrite chain is sought and no taste is used or taught', async () => {
+  const generator = 'OPENQASM 3.0;\ninput uint n;\nqubit[n] q;\nx q[0];\nx q[0];\n';
+  const asked = [];
+  const engine = { ...fakeEngine(), rewrite: async (name) => { asked.push(name); return { found: true, a_steps: [], b_steps: [] }; } };
+  const taught = [];
+  const taste = { profile: () => ({ choices: [{}] }), name: () => 'mine', rank: async () => { taught.push('rank'); return {}; }, choose: async () => taught.push('choose') };
+  const g = alternativesGallery({ engine, draft: () => generator, taste, apply: async () => ({ accepted: 1, offered: 1, blocked: 0 }) });
+  await g.improve();
+  assert.deepEqual(asked, []);
+  await g.node.querySelector('#ca-cand-0').querySelector('.ca-apply').listeners.click[0]();
+  assert.deepEqual(taught, []);
+  // The same-circuit draft without inputs asks for its chain and shows it.
+  const plain = alternativesGallery({ engine, draft: () => DRAFT });
+  await plain.improve();
+  assert.deepEqual(asked, ['explain']);
+  assert.match(plain.node.querySelector('#ca-cand-0').textContent, /How: the same gates, in another order/);
+});
