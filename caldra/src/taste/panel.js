@@ -121,7 +121,8 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
 
   async function rank() {
     const list = listed();
-    if (!list.length) {
+    // One kept generator ranks against nothing: said as for Compare two.
+    if (list.length < 2) {
       pair.replaceChildren(element('p', { class: 'ca-empty', text: translate('taste.none') }));
       return;
     }

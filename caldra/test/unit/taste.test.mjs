@@ -99,8 +99,10 @@ test('with one kept generator, Compare two and Rank both say there is nothing to
   const panel = tastePanel({ store, candidates: () => [{ name: 'g1', qasm: 'x' }] });
   await panel.compare();
   assert.match(panel.node.querySelector('#ca-taste-pair').textContent, /^Start an archive/);
+  panel.node.querySelector('#ca-taste-pair').replaceChildren();
   await panel.rank();
   assert.match(panel.node.querySelector('#ca-taste-pair').textContent, /^Start an archive/);
+  assert.equal(panel.node.querySelector('#ca-taste-ranked').textContent, '');
 });
 
 test('compare shows the pair, a pick about clarity is kept, and the ranking shows typicality and costs', async () => {
@@ -144,6 +146,14 @@ test('compare shows the pair, a pick about clarity is kept, and the ranking show
   assert.deepEqual(picked, ['g1']);
   assert.match(panel.node.querySelector('#ca-taste-ranked').textContent, /^No choices yet: ordered by the dial alone\./);
   assert.equal(panel.node.querySelector('#ca-taste-disagree').textContent, 'Disagreeing: the cost puts g1 first.');
+  // Moving the dial while a ranking is shown ranks again with its value.
+  const dial = panel.node.querySelector('#ca-taste-dial');
+  dial.value = '0.75';
+  dial.dispatch('input');
+  await new Promise((r) => setTimeout(r, 0));
+  const ranks = engine.calls.filter((c) => c.name === 'rank');
+  assert.equal(ranks.length, 2);
+  assert.equal(ranks[1].args.dial, 0.75);
 });
 
 test('typing an empty profile name switches to "mine" and empties the pair and ranking', async () => {
