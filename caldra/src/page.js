@@ -364,6 +364,6 @@ export function mountPage(root) {
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery, versions, rules, organic, taste, debug, course: null, propose: pane.propose,
+    gallery, versions, rules, debug, course: null, propose: pane.propose,
   };
 }
