@@ -9,7 +9,10 @@
 // The Google Benchmark figures follow.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "core/splitmix.hpp"
 #include "taste/converge/cohort.hpp"
 #include "taste/converge/design_distance.hpp"
+#include "taste/features.hpp"
 #include "taste/model.hpp"
 #include "taste/novelty/measure.hpp"
 #include "taste/rank.hpp"
@@ -77,6 +81,18 @@ std::vector<Candidate> candidates_of(int count, std::uint32_t qubits = 6, int ga
     return out;
 }
 
+// The best of each of two pieces of work run in turn, so a change of the machine's load falls
+// on both alike.
+std::pair<double, double> best_in_turn(const std::function<void()>& a, const std::function<void()>& b, int rounds) {
+    double best_a = 1e300;
+    double best_b = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        best_a = std::min(best_a, vop_bench::best_seconds(a, 1));
+        best_b = std::min(best_b, vop_bench::best_seconds(b, 1));
+    }
+    return {best_a, best_b};
+}
+
 void line(const char* name, double took, const char* floor_name, double floor, double ratio_limit, double absolute = 0.0) {
     const double ratio = floor > 0 ? took / floor : 0.0;
     const bool ok = ratio <= ratio_limit && (absolute <= 0.0 || took < absolute);
@@ -112,10 +128,12 @@ void compare() {
     };
     for (const Size size : {Size{6, 60}, Size{10, 150}}) {
         const auto candidates = candidates_of(8, size.qubits, size.gates);
-        const double rank_s = vop_bench::best_seconds([&] { benchmark::DoNotOptimize(rank_candidates(profile.choices, candidates, {}, 0.5)); }, 9);
-        const double novelty_s = vop_bench::best_seconds([&] {
-            for (const auto& c : candidates) benchmark::DoNotOptimize(measure_novelty(c.qasm, {}, {}, std::nullopt, {}));
-        }, 9);
+        const auto [rank_s, novelty_s] = best_in_turn(
+            [&] { benchmark::DoNotOptimize(rank_candidates(profile.choices, candidates, {}, 0.5)); },
+            [&] {
+                for (const auto& c : candidates) benchmark::DoNotOptimize(measure_novelty(c.qasm, {}, {}, std::nullopt, {}));
+            },
+            25);
         const std::string name = "rank of 8, " + std::to_string(size.qubits) + " qubits × " + std::to_string(size.gates);
         line(name.c_str(), rank_s, "8 measure_novelty", novelty_s, 1.1);
     }
@@ -136,6 +154,32 @@ void BM_Rank(benchmark::State& state) {
     const auto candidates = candidates_of(8);
     for (auto _ : state) benchmark::DoNotOptimize(rank_candidates(profile.choices, candidates, {}, 0.5));
 }
+
+void BM_Features8(benchmark::State& state) {
+    const auto candidates = candidates_of(8);
+    std::vector<qasm::Program> read;
+    for (const auto& c : candidates) read.push_back(program_from_qasm(c.qasm).value());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < read.size(); ++i) benchmark::DoNotOptimize(program_features(candidates[i].qasm, read[i]));
+    }
+}
+
+void BM_Read8(benchmark::State& state) {
+    const auto candidates = candidates_of(8);
+    for (auto _ : state) benchmark::DoNotOptimize(read_candidate_programs(candidates, {}));
+}
+
+void BM_Fits(benchmark::State& state) {
+    const Profile profile = profile_of(150);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fit_choices(profile.choices, std::nullopt));
+        for (const auto& axis : axis_table) benchmark::DoNotOptimize(fit_choices(profile.choices, std::string(axis.name)));
+    }
+}
+
+BENCHMARK(BM_Features8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Read8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fits)->Unit(benchmark::kMicrosecond);
 
 void BM_Novelty8(benchmark::State& state) {
     const auto candidates = candidates_of(8);

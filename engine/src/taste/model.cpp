@@ -85,10 +85,19 @@ Side make_side(std::string_view text, const qasm::Program& program) {
 }
 
 FeatureVector feature_vector(const FeatureMap& features) {
+    // The table's rows in the byte order of their names, walked beside the map's own order.
+    static const std::array<std::size_t, feature_count> by_name = [] {
+        std::array<std::size_t, feature_count> rows{};
+        std::iota(rows.begin(), rows.end(), std::size_t{0});
+        std::sort(rows.begin(), rows.end(), [](std::size_t a, std::size_t b) { return feature_table[a].name < feature_table[b].name; });
+        return rows;
+    }();
     FeatureVector v{};
-    for (std::size_t i = 0; i < feature_count; ++i) {
-        const auto it = features.find(feature_table[i].name);
-        v[i] = it == features.end() ? 0.0 : it->second;
+    auto it = features.begin();
+    for (std::size_t row : by_name) {
+        const std::string_view name = feature_table[row].name;
+        while (it != features.end() && std::string_view(it->first) < name) ++it;
+        if (it != features.end() && it->first == name) v[row] = it->second;
     }
     return v;
 }
@@ -132,8 +141,13 @@ TasteWeights fit_weights(const std::vector<FeatureVector>& differences) {
             const double q = p * (1.0 - p);
             for (std::size_t f = 0; f < feature_count; ++f) {
                 g[f] -= (1.0 - p) * xi[f];
-                for (std::size_t e = 0; e < feature_count; ++e) h[f][e] += q * xi[f] * xi[e];
+                const double qf = q * xi[f];
+                for (std::size_t e = f; e < feature_count; ++e) h[f][e] += qf * xi[e];
             }
+        }
+        // The lower triangle mirrors the upper: H stays exactly symmetric.
+        for (std::size_t f = 0; f < feature_count; ++f) {
+            for (std::size_t e = 0; e < f; ++e) h[f][e] = h[e][f];
         }
         const FeatureVector delta = solve_system(h, g);
         double largest = 0.0;
