@@ -35,6 +35,10 @@ import { heldLines } from './editor/held_lines.js';
 import { pageAids } from './aids.js';
 import { PREDICT_KEY } from './run/flow.js';
 import { workbenchPanel } from './workbench/panel.js';
+import { organicSwitch, ORGANIC_NOTE } from './converge/switch.js';
+import { convergenceView } from './converge/view.js';
+import { tasteStore } from './taste/store.js';
+import { alternativesGallery } from './alternatives/gallery.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -294,6 +298,9 @@ export function mountPage(root) {
   // The landscape pane runs its own program; the pulse pane the editor's.
   show('landscape', landscapePane({ engine }).node);
   show('pulse', pulsePane({ engine, source: editor.text, load: editor.setText }).node);
+  // The own-way switch, built once: it holds the model back in the gallery and notes versions.
+  const organic = organicSwitch({ storage });
+  let convergence = null;
   // The history of the program: every change a version, proposals only through its review.
   versions = versionsPanel({
     engine: local, text: editor.text, setText: editor.setText, storage, setStatus: status.setStatus,
@@ -301,8 +308,25 @@ export function mountPage(root) {
     lock: (on) => { editor.setReadOnly(on); pane.editorHost.classList.toggle('ca-locked', on); },
     reviewHost: pane.review, onHands: pane.showHands, save: pane.saveFile, rules: () => rulesInForce(flags, rules),
     taken: () => { if (rules.region()) rules.setRegion(null); },
+    editNote: () => (organic.on() ? ORGANIC_NOTE : null), onRender: () => convergence?.show(),
   });
   show('versions', versions.node);
+  convergence = convergenceView({
+    engine: local, history: () => versions.history(), organic,
+    inputs: () => (inputNames(editor.text()).length ? inputs.values() : {}),
+  });
+  versions.node.append(convergence.node);
+  convergence.show();
+  // Alternatives: the engine's variants (and a connected model's ideas) for the draft.
+  const taste = tasteStore(local, { storage });
+  const gallery = alternativesGallery({
+    engine, draft: editor.text, model: () => null, apply: (program, note, by) => pane.propose(program, by, note),
+    check: (base, proposed) => local.locks('check', {
+      base, proposed, locks: rulesInForce(flags, rules), inputs: inputNames(base).length ? inputs.values() : {},
+    }),
+    found: aids.found, taste, paused: organic.on, features: flags,
+  });
+  show('alternatives', gallery.node);
   flow = runFlow({
     state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus, onRan: () => aids.critique.ran(),
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
@@ -352,6 +376,6 @@ export function mountPage(root) {
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery: null, versions, rules, debug, course: null, propose: pane.propose, workbench,
+    gallery, versions, rules, debug, course: null, propose: pane.propose, workbench,
   };
 }

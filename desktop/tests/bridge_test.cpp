@@ -125,6 +125,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
                  R"("code":"J003","codes":["J003"],"outcome":"refused","meaning":")" +
                  std::string(find_job_code("J003")->meaning) +
                  R"(","error":"no program: give \"program\" (text) or \"program_base64\" (bytes, for jeff) [J003]"})")},
+        {"converge", exactly(R"({"error":"bell.qasm: no such call on the convergence monitor"})")},
         {"critique",
          [](const std::string& body) {
              const Json doc = Json::parse(body);
@@ -161,6 +162,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
         {"landscape", exactly(R"({"error":"{} is not an operation here: run, sweep, compare and replay are"})")},
         {"layout", exactly(R"({"qubits":1,"columns":[[{"cells":[[0,"H"]],"joined":false,"op":0}]],"legend":[]})")},
         {"locks", exactly(R"({"error":"bell.qasm: no such call on the rules"})")},
+        {"taste", exactly(R"({"error":"bell.qasm: no such call on the taste model"})")},
         {"telemetry", exactly(R"({"error":"no telemetry call {}: record or corpus"})")},
         {"lint", exactly(R"({"ok":true,"qubits":1,"gates":1,"bits":1,"measured":1,"dynamic_steps":null})")},
         {"methods",
@@ -233,6 +235,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(answer["qasm"], "OPENQASM 3.0; qubit q; h q;");
              EXPECT_EQ(answer["verdict"]["level"], "parsed");
          }},
+        {"novelty", exactly(R"({"error":"give \"qasm\": the program"})")},
         {"rewrite", exactly(R"({"error":"bell.qasm: no such call on the rewrites"})")},
         {"save_job", saved(true)},
         {"save_program", saved(false)},

@@ -23,6 +23,9 @@ import enRules from './en/rules.js';
 import enShortcutsView from './en/shortcuts_view.js';
 import enVersions from './en/versions.js';
 import enWorkbench from './en/workbench.js';
+import enConverge from './en/converge.js';
+import enGallery from './en/gallery.js';
+import enTaste from './en/taste.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
@@ -46,6 +49,9 @@ import zhRules from './zh-CN/rules.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
 import zhVersions from './zh-CN/versions.js';
 import zhWorkbench from './zh-CN/workbench.js';
+import zhConverge from './zh-CN/converge.js';
+import zhGallery from './zh-CN/gallery.js';
+import zhTaste from './zh-CN/taste.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
 export const AREA_ORDER = [
@@ -64,6 +70,7 @@ export const TABLES = {
     novelty: enNovelty, rewrite_view: enRewriteView, rules: enRules, shortcuts_view: enShortcutsView,
     versions: enVersions,
     workbench: enWorkbench,
+    converge: enConverge, gallery: enGallery, taste: enTaste,
   },
   'zh-CN': {
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
@@ -73,6 +80,7 @@ export const TABLES = {
     novelty: zhNovelty, rewrite_view: zhRewriteView, rules: zhRules, shortcuts_view: zhShortcutsView,
     versions: zhVersions,
     workbench: zhWorkbench,
+    converge: zhConverge, gallery: zhGallery, taste: zhTaste,
   },
 };
 

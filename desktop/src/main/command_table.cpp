@@ -9,6 +9,7 @@
 #include "main/pulse_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/target_commands.hpp"
+#include "main/taste_commands.hpp"
 
 namespace vop::desktop {
 
@@ -30,7 +31,6 @@ ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 
 // The subsystems the missing bodies name.
 constexpr const char* answers = "answer views";
-constexpr const char* convergence = "taste and convergence";
 constexpr const char* course = "guided course";
 constexpr const char* discovery = "versions, discovery and telemetry";
 constexpr const char* study = "co-design study and novelty";
@@ -65,7 +65,7 @@ std::vector<CommandRow> build_table() {
         real("cancel", P::Inline, {caldra}, cancel_command),
         real("chat", P::Asynchronous, {text("endpoint"), text("body")}, chat_command, R::C),
         real("compile", P::Asynchronous, {caldra, text("request")}, compile_command),
-        missing("converge", P::Synchronous, {text("name"), text("args")}, convergence),
+        real("converge", P::Synchronous, {text("name"), text("args")}, converge_command),
         real("convert", P::Synchronous, {text("request")}, convert_command),
         missing("course", P::Synchronous, {text("locale")}, course),
         missing("course_check", P::Asynchronous, {caldra, text("lesson"), text("qasm"), text("locale")}, course),
@@ -95,7 +95,7 @@ std::vector<CommandRow> build_table() {
         real("locks", P::Synchronous, {text("name"), text("args")}, locks_command),
         real("methods", P::Synchronous, {caldra}, methods_command),
         real("models", P::Asynchronous, {text("endpoint")}, models_command, R::C),
-        missing("novelty", P::Synchronous, {text("args")}, study),
+        real("novelty", P::Synchronous, {text("args")}, novelty_command),
         real("picture", P::Synchronous, {text("qasm"), text("format")}, picture_body),
         offloaded("plan_job", P::Inline, {caldra, text("request")}, plan_job_command, plan_names_target),
         missing("provider_estimate", P::Asynchronous, {text("name"), text("request")}, providers),
@@ -117,7 +117,7 @@ std::vector<CommandRow> build_table() {
         real("target", P::Synchronous, {text("spec")}, target_command),
         offloaded("target_place", P::Synchronous, {text("qasm"), text("target")}, target_place_command, always),
         real("targets", P::Synchronous, {}, targets_command),
-        missing("taste", P::Synchronous, {text("name"), text("args")}, convergence),
+        real("taste", P::Synchronous, {text("name"), text("args")}, taste_body),
         real("telemetry", P::Inline, {text("op"), text("args")}, telemetry_command),
         real("update_check", P::Asynchronous, {pending}, update_check_command),
         real("update_install", P::Asynchronous, {pending}, update_install_command),

@@ -120,4 +120,12 @@ std::string double_exponent_text(double value, int decimals) {
     return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
 }
 
+std::string double_fixed_text(double value, int decimals) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char text[512];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 }  // namespace vop

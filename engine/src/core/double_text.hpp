@@ -34,4 +34,8 @@ std::string double_debug_text(double value);
 // and not-a-number as printf writes them ("inf", "nan").
 std::string double_exponent_text(double value, int decimals);
 
+// A fixed form with `decimals` digits after the point, rounded from the double's exact value
+// as printf's %.*f rounds (an exact tie to the even digit); "NaN", "inf" and "-inf".
+std::string double_fixed_text(double value, int decimals);
+
 }  // namespace vop

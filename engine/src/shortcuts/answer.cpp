@@ -6,6 +6,7 @@
 
 #include "catalog/job_registry_check.hpp"
 #include "core/bits.hpp"
+#include "core/double_text.hpp"
 #include "json/json_write.hpp"
 
 namespace vop::shortcuts {
@@ -22,13 +23,7 @@ Json float_json(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 
 double seconds(double log2_work) { return std::exp2(log2_work) / reference_rate; }
 
-std::string fixed(double x, int decimals) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    char text[512];
-    std::snprintf(text, sizeof text, "%.*f", decimals, x);
-    return text;
-}
+std::string fixed(double x, int decimals) { return double_fixed_text(x, decimals); }
 
 bool serves(const Route& r, const std::string& kind) {
     for (const std::string& a : r.answers) {
