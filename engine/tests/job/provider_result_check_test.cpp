@@ -70,10 +70,12 @@ TEST(ProviderResultCheck, OneChangeOneWord) {
     using V = std::vector<std::string>;
     Json sixty_five = stated_result();
     sixty_five["counts"] = Json::object();
+    // Appended straight to the member list: looking each new key up first would take minutes.
+    auto& members = sixty_five["counts"].get_ref<Json::object_t&>();
     for (int i = 0; i < 65536; ++i) {
         std::string key(17, '0');
         for (int b = 0; b < 17; ++b) key[16 - b] = ((i >> b) & 1) ? '1' : '0';
-        sixty_five["counts"][key] = 1;
+        members.emplace_back(std::move(key), 1);
     }
     sixty_five["shots"] = 65536 + 10;
     sixty_five["omitted_shots"] = 10;
