@@ -94,5 +94,9 @@ shell::CommandReply verdict_command(Caldra&, const CallArgs&);
 shell::CommandReply locks_command(Caldra&, const CallArgs&);
 shell::CommandReply history_command(Caldra&, const CallArgs&);
 shell::CommandReply telemetry_command(Caldra&, const CallArgs&);
+shell::CommandReply course_command(Caldra&, const CallArgs&);
+shell::CommandReply course_lesson_command(Caldra&, const CallArgs&);
+shell::CommandReply course_check_command(Caldra&, const CallArgs&);
+shell::CommandReply course_hint_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop
