@@ -145,11 +145,16 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
 
         Json verdict;
         auto read = qasm::qasm_front_end(submitted, one.inputs);
+        std::optional<qasm::Program> read_plainly;
         if (!read) {
             verdict = refusal_of_reader(read.diagnostic());
         } else {
             std::string text = submitted;
-            if (!one.inputs.empty()) {
+            if (one.inputs.empty()) {
+                // Read without inputs, as the critique and the constraints read it.
+                read_plainly = std::move(*read);
+                read_plainly->warnings.clear();
+            } else {
                 auto bound = qasm::qasm_instantiate(submitted, one.inputs);
                 if (!bound) {
                     Json request = Json::object();
@@ -165,7 +170,7 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
                 }
                 text = std::move(*bound);
             }
-            programs.push_back({defines_cases, i, name, text, one.inputs, nullptr, std::nullopt});
+            programs.push_back({defines_cases, i, name, text, one.inputs, nullptr, std::move(read_plainly)});
             const Json request = case_request(exercise, text, one.intent);
             auto result = runner(request, memory_budget);
             if (!result) {
@@ -187,8 +192,11 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
     }
 
     for (CaseProgram& program : programs) {
-        program.critique = equiv::critique_text(program.text);
-        if (auto read = program_from_qasm(program.text)) program.program = std::move(*read);
+        if (!program.program) {
+            if (auto read = program_from_qasm(program.text)) program.program = std::move(*read);
+        }
+        program.critique = program.program ? equiv::critique_of_read(program.text, *program.program)
+                                           : equiv::critique_text(program.text);
     }
     Json measures = nullptr;
     if (!programs.empty() && json_member(programs.front().critique, "ok") == Json(true)) {
