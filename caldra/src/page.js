@@ -32,6 +32,8 @@ import { ProposalRules, selectedLines, holdChanges, rulesInForce } from './progr
 import { heldLines } from './editor/held_lines.js';
 import { pageAids } from './aids.js';
 import { PREDICT_KEY } from './run/flow.js';
+import { coursePanel, courseFromAddress } from './course/panel.js';
+import { OPEN_KEY as COURSE_OPEN_KEY } from './course/progress.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -337,9 +339,32 @@ export function mountPage(root) {
   refreshProgramViews();
   editor.forceLint();
 
+  // The course stands above the grid, its button in the top bar before the language select. The
+  // assistant is not in this build, so its hint says that it needs a model.
+  const course = coursePanel({
+    engine: local, text: () => editor.text(), setStatus: status.setStatus, storage, locale: currentLocale,
+    assistant: { available: false },
+    load: (program, lesson) => {
+      const took = pane.recordOrigin(`the lesson ${lesson.id}`, () => editor.setText(program));
+      if (took) pane.shows.textContent = translate('frame.lesson_loaded', { title: lesson.title ?? '' });
+      return took;
+    },
+  });
+  frame.header.insertBefore(course.button, frame.header.querySelector('#ca-lang'));
+  show('course', course.node);
+  const courseAsked = courseFromAddress(globalThis.location?.hash);
+  let courseWasOpen = false;
+  try { courseWasOpen = storage?.getItem(COURSE_OPEN_KEY) === '1'; } catch { /* closed */ }
+  if (courseAsked || courseWasOpen) {
+    course.open(true).then(() => {
+      if (courseAsked?.lesson && course.has(courseAsked.lesson)) return course.show(courseAsked.lesson);
+      return null;
+    });
+  }
+
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery: null, versions, rules, debug, course: null, propose: pane.propose,
+    gallery: null, versions, rules, debug, course, propose: pane.propose,
   };
 }

@@ -22,6 +22,7 @@ import enRewriteView from './en/rewrite_view.js';
 import enRules from './en/rules.js';
 import enShortcutsView from './en/shortcuts_view.js';
 import enVersions from './en/versions.js';
+import enCourse from './en/course.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
@@ -44,6 +45,7 @@ import zhRewriteView from './zh-CN/rewrite_view.js';
 import zhRules from './zh-CN/rules.js';
 import zhShortcutsView from './zh-CN/shortcuts_view.js';
 import zhVersions from './zh-CN/versions.js';
+import zhCourse from './zh-CN/course.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
 export const AREA_ORDER = [
@@ -61,6 +63,7 @@ export const TABLES = {
     compile_view: enCompileView, critique_view: enCritiqueView, estimate_view: enEstimateView, flags: enFlags,
     novelty: enNovelty, rewrite_view: enRewriteView, rules: enRules, shortcuts_view: enShortcutsView,
     versions: enVersions,
+    course: enCourse,
   },
   'zh-CN': {
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
@@ -69,6 +72,7 @@ export const TABLES = {
     compile_view: zhCompileView, critique_view: zhCritiqueView, estimate_view: zhEstimateView, flags: zhFlags,
     novelty: zhNovelty, rewrite_view: zhRewriteView, rules: zhRules, shortcuts_view: zhShortcutsView,
     versions: zhVersions,
+    course: zhCourse,
   },
 };
 
