@@ -66,7 +66,7 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     element('div', { class: 'ca-course-nav' }, previous, next));
   const companion = element('p', { id: 'ca-course-companion', class: 'ca-note' });
   const node = element('section', { class: 'ca-pane ca-course', id: 'ca-course', 'aria-labelledby': 'ca-course-h', hidden: true },
-    element('div', { class: 'ca-course-head' }, heading, progress, reset),
+    element('div', { class: 'ca-head ca-course-head' }, heading, element('span', { class: 'ca-grow' }), progress, reset),
     element('div', { class: 'ca-course-body' }, list, lesson), companion);
 
   const lessonIds = () => (state.course?.units ?? []).flatMap((u) => (u.lessons ?? []).map((l) => l.id));
