@@ -2,6 +2,13 @@
 // them, bold, code and emphasis. Every text goes in as text: no HTML of the lesson is read.
 import { element } from '../element.js';
 
+// Each mark: its delimiter, its element, and whether the text may start right after it.
+const INLINE_MARKS = [
+  { mark: '**', tag: 'strong', opens: () => true },
+  { mark: '`', tag: 'code', opens: () => true },
+  { mark: '*', tag: 'em', opens: (next) => next !== undefined && next !== '*' && !/\s/.test(next) },
+];
+
 // The inline nodes of one line: "**bold**", "`code`", "*emphasis*"; the rest plain text.
 export function renderInline(text) {
   const nodes = [];
@@ -10,33 +17,17 @@ export function renderInline(text) {
   const flush = () => { if (plain) nodes.push(plain); plain = ''; };
   let i = 0;
   while (i < source.length) {
-    if (source.startsWith('**', i)) {
-      const end = source.indexOf('**', i + 2);
-      if (end > i + 2) {
-        flush();
-        nodes.push(element('strong', { text: source.slice(i + 2, end) }));
-        i = end + 2;
-        continue;
-      }
+    const from = i;
+    for (const { mark, tag, opens } of INLINE_MARKS) {
+      if (!source.startsWith(mark, i) || !opens(source[i + mark.length])) continue;
+      const end = source.indexOf(mark, i + mark.length);
+      if (end <= i + mark.length) continue;
+      flush();
+      nodes.push(element(tag, { text: source.slice(i + mark.length, end) }));
+      i = end + mark.length;
+      break;
     }
-    if (source[i] === '`') {
-      const end = source.indexOf('`', i + 1);
-      if (end > i + 1) {
-        flush();
-        nodes.push(element('code', { text: source.slice(i + 1, end) }));
-        i = end + 1;
-        continue;
-      }
-    }
-    if (source[i] === '*' && source[i + 1] !== undefined && !/\s/.test(source[i + 1]) && source[i + 1] !== '*') {
-      const end = source.indexOf('*', i + 1);
-      if (end > i + 1 && end - i + 1 > 2) {
-        flush();
-        nodes.push(element('em', { text: source.slice(i + 1, end) }));
-        i = end + 1;
-        continue;
-      }
-    }
+    if (i !== from) continue;
     plain += source[i];
     i += 1;
   }
