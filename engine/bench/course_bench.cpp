@@ -73,6 +73,12 @@ int main() {
     equiv::install_job_services();
     verdict::install_job_services();
 
+    // Both first passes run cold (the reader's first, so the texts' pages are its cost), the
+    // later ones warm: a cold read beside a warm floor would weigh the first touch of the code.
+    const auto reader_start = std::chrono::steady_clock::now();
+    read_every_text();
+    const double reader_first =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - reader_start).count();
     const auto start = std::chrono::steady_clock::now();
     const auto& course = built_in_course();
     const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -81,7 +87,8 @@ int main() {
         return 1;
     }
     const double reader = vop_bench::best_seconds(read_every_text, 9);
-    line("first built_in_course", first, reader, 3.0);
+    line("first built_in_course", first, reader_first, 3.0);
+    line("first built_in_course, warm floor", first, reader, 3.0);
     line("read_course, again", vop_bench::best_seconds([] { (void)read_course(built_in_sources()); }, 9), reader, 3.0);
 
     double total = 0.0;
@@ -93,8 +100,8 @@ int main() {
                 (void)check_exercise_answer(lesson.exercise, lesson.id, reference, bench_budget, "en",
                                             engine_case_runner());
             },
-            5);
-        const double floor = vop_bench::best_seconds([&] { floor_of_check(lesson.exercise, reference); }, 5);
+            15);
+        const double floor = vop_bench::best_seconds([&] { floor_of_check(lesson.exercise, reference); }, 15);
         line("check " + lesson.id, took, floor, 1.3);
         total += took;
         total_floor += floor;
