@@ -39,6 +39,8 @@ import { organicSwitch, ORGANIC_NOTE } from './converge/switch.js';
 import { convergenceView } from './converge/view.js';
 import { tasteStore } from './taste/store.js';
 import { alternativesGallery } from './alternatives/gallery.js';
+import { coursePanel, courseFromAddress } from './course/panel.js';
+import { OPEN_KEY as COURSE_OPEN_KEY } from './course/progress.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -373,9 +375,32 @@ export function mountPage(root) {
   refreshProgramViews();
   editor.forceLint();
 
+  // The course stands above the grid, its button in the top bar before the language select. The
+  // assistant is not in this build, so its hint says that it needs a model.
+  const course = coursePanel({
+    engine: local, text: () => editor.text(), setStatus: status.setStatus, storage, locale: currentLocale,
+    assistant: { available: false },
+    load: (program, lesson) => {
+      const took = pane.recordOrigin(`the lesson ${lesson.id}`, () => editor.setText(program));
+      if (took) pane.shows.textContent = translate('frame.lesson_loaded', { title: lesson.title ?? '' });
+      return took;
+    },
+  });
+  frame.header.insertBefore(course.button, frame.header.querySelector('#ca-lang'));
+  show('course', course.node);
+  const courseAsked = courseFromAddress(globalThis.location?.hash);
+  let courseWasOpen = false;
+  try { courseWasOpen = storage?.getItem(COURSE_OPEN_KEY) === '1'; } catch { /* closed */ }
+  if (courseAsked || courseWasOpen) {
+    course.open(true).then(() => {
+      if (courseAsked?.lesson && course.has(courseAsked.lesson)) return course.show(courseAsked.lesson);
+      return null;
+    });
+  }
+
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery, versions, rules, debug, course: null, propose: pane.propose, workbench,
+    gallery, versions, rules, debug, course, propose: pane.propose, workbench,
   };
 }

@@ -106,6 +106,16 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
     return {
         {"cancel", exactly(R"({"ok":true})")},
         {"chat", exactly(no_scheme)},
+        {"course",
+         [](const std::string& body) {
+             const Json course = Json::parse(body);
+             EXPECT_EQ(course["schema"], "vop.rodavar.course/1");
+             EXPECT_EQ(course["locale"], "en");
+             EXPECT_EQ(course["lessons"], 21);
+         }},
+        {"course_check", exactly(R"({"error":"{}: no such lesson; `vop-quantum learn` lists them"})")},
+        {"course_hint", exactly(R"({"error":"{}: no such lesson; `vop-quantum learn` lists them"})")},
+        {"course_lesson", exactly(R"({"error":"{}: no such lesson; `vop-quantum learn` lists them"})")},
         {"compile",
          [](const std::string& body) {
              const Json doc = Json::parse(body);
@@ -315,11 +325,26 @@ TEST_F(Bridge, EveryCommandAnswers) {
 
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"course_lesson", R"({"error":"course_lesson needs the guided course, which this build does not have yet"})"},
+        {"novelty", R"({"error":"novelty needs the co-design study and novelty, which this build does not have yet"})"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;
     }
+}
+
+TEST_F(Bridge, TheCourseChecksAndHintsALesson) {
+    const std::string x_program =
+        "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[1] q;\nbit[1] c;\nx q[0];\nc = measure q;\n";
+    const Json lesson = call_json("course_lesson", payload({{"lesson", "first-circuit"}, {"locale", "zh-CN"}}));
+    EXPECT_EQ(lesson["locale"], "zh-CN");
+    const Json check = call_json("course_check", payload({{"lesson", "first-circuit"}, {"qasm", x_program}, {"locale", "en"}}));
+    EXPECT_EQ(check["passed"], true) << check.dump();
+    const Json hint = call_json("course_hint", payload({{"lesson", "first-circuit"},
+                                                        {"qasm", lesson["starter"]},
+                                                        {"level", 1},
+                                                        {"locale", "en"}}));
+    EXPECT_EQ(hint["passed"], false);
+    EXPECT_EQ(hint["more"], true);
 }
 
 TEST_F(Bridge, PulseSchedulesAreSealedAndTheirFailuresAreErrorObjects) {

@@ -26,6 +26,7 @@ import enWorkbench from './en/workbench.js';
 import enConverge from './en/converge.js';
 import enGallery from './en/gallery.js';
 import enTaste from './en/taste.js';
+import enCourse from './en/course.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
@@ -52,6 +53,7 @@ import zhWorkbench from './zh-CN/workbench.js';
 import zhConverge from './zh-CN/converge.js';
 import zhGallery from './zh-CN/gallery.js';
 import zhTaste from './zh-CN/taste.js';
+import zhCourse from './zh-CN/course.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
 export const AREA_ORDER = [
@@ -71,6 +73,7 @@ export const TABLES = {
     versions: enVersions,
     workbench: enWorkbench,
     converge: enConverge, gallery: enGallery, taste: enTaste,
+    course: enCourse,
   },
   'zh-CN': {
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
@@ -81,6 +84,7 @@ export const TABLES = {
     versions: zhVersions,
     workbench: zhWorkbench,
     converge: zhConverge, gallery: zhGallery, taste: zhTaste,
+    course: zhCourse,
   },
 };
 

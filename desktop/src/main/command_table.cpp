@@ -31,7 +31,6 @@ ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 
 // The subsystems the missing bodies name.
 constexpr const char* answers = "answer views";
-constexpr const char* course = "guided course";
 constexpr const char* discovery = "versions, discovery and telemetry";
 constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
@@ -67,11 +66,11 @@ std::vector<CommandRow> build_table() {
         real("compile", P::Asynchronous, {caldra, text("request")}, compile_command),
         real("converge", P::Synchronous, {text("name"), text("args")}, converge_command),
         real("convert", P::Synchronous, {text("request")}, convert_command),
-        missing("course", P::Synchronous, {text("locale")}, course),
-        missing("course_check", P::Asynchronous, {caldra, text("lesson"), text("qasm"), text("locale")}, course),
-        missing("course_hint", P::Asynchronous,
-                {caldra, text("lesson"), text("qasm"), u32("level"), text("locale")}, course),
-        missing("course_lesson", P::Inline, {text("lesson"), text("locale")}, course),
+        real("course", P::Synchronous, {text("locale")}, course_command),
+        real("course_check", P::Asynchronous, {caldra, text("lesson"), text("qasm"), text("locale")}, course_check_command),
+        real("course_hint", P::Asynchronous, {caldra, text("lesson"), text("qasm"), u32("level"), text("locale")},
+             course_hint_command),
+        real("course_lesson", P::Inline, {text("lesson"), text("locale")}, course_lesson_command),
         real("critique", P::Synchronous, {text("qasm"), optional("inputs")}, critique_command),
         real("debug", P::Asynchronous, {text("name"), text("args")}, debug_body, R::B),
         real("discover_evaluate", P::Inline, {text("spec"), text("source")}, discover_evaluate_command),

@@ -98,5 +98,9 @@ shell::CommandReply discover_start_command(Caldra&, const CallArgs&);
 shell::CommandReply discover_evaluate_command(Caldra&, const CallArgs&);
 shell::CommandReply discover_submit_command(Caldra&, const CallArgs&);
 shell::CommandReply discover_search_command(Caldra&, const CallArgs&);
+shell::CommandReply course_command(Caldra&, const CallArgs&);
+shell::CommandReply course_lesson_command(Caldra&, const CallArgs&);
+shell::CommandReply course_check_command(Caldra&, const CallArgs&);
+shell::CommandReply course_hint_command(Caldra&, const CallArgs&);
 
 }  // namespace vop::desktop

@@ -8,8 +8,8 @@
 
 namespace vop::desktop {
 
-Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes, const UserKey& key,
-                           RunBoard& board, std::uint64_t answer_cap) {
+Result<WorkerExchange> exchange_with_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes,
+                                            RunBoard& board, std::uint64_t answer_cap) {
     BoardEntry entry(board);
     auto started = shell::spawn_worker(exe);
     if (!started) return fail("the job's process did not start: " + started.error());
@@ -51,22 +51,28 @@ Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uin
         return fail("the job's process ended without an answer (" + end.status +
                     "); a job too large for this computer's memory ends this way");
     }
-    const Json& document = *parsed;
+    Json& document = *parsed;
     if (document.is_object()) {
         if (auto it = document.find("error"); it != document.end() && it->is_string()) {
             return fail(it->get<std::string>());
         }
     }
-    Json plan_value = nullptr;
-    Json result = nullptr;
+    WorkerExchange exchanged{nullptr, nullptr};
     if (document.is_object()) {
-        if (auto it = document.find("plan"); it != document.end()) plan_value = *it;
-        if (auto it = document.find("result"); it != document.end()) result = *it;
+        if (auto it = document.find("plan"); it != document.end()) exchanged.plan = std::move(*it);
+        if (auto it = document.find("result"); it != document.end()) exchanged.result = std::move(*it);
     }
-    auto plan = read_plan(plan_value);
+    return exchanged;
+}
+
+Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes, const UserKey& key,
+                           RunBoard& board, std::uint64_t answer_cap) {
+    auto exchanged = exchange_with_worker(exe, request, job_bytes, board, answer_cap);
+    if (!exchanged) return std::move(exchanged).take_error();
+    auto plan = read_plan(exchanged->plan);
     if (!plan) return fail("the job's plan did not read: " + plan.error());
     const SealPlan seal{plan->method, plan->why, plan->memory_bytes, plan->work};
-    return seal_job_result(request, seal, std::move(result), key.key(), unmetered_energy());
+    return seal_job_result(request, seal, std::move(exchanged->result), key.key(), unmetered_energy());
 }
 
 }  // namespace vop::desktop

@@ -63,6 +63,8 @@ Json critique_text(std::string_view text) {
     return document_of(text, *program, false);
 }
 
+Json critique_of_read(std::string_view text, const qasm::Program& program) { return document_of(text, program, false); }
+
 Json critique_with_inputs(std::string_view text, const qasm::ProgramInputs& inputs) {
     if (inputs.empty()) return critique_text(text);
     auto program = qasm::qasm_read_with_inputs(text, inputs);

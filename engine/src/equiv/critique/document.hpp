@@ -20,6 +20,10 @@ nlohmann::ordered_json smell_to_json(const Smell& smell, bool unfixable = false)
 // "line"}.
 nlohmann::ordered_json critique_text(std::string_view text);
 
+// The same document for a text its caller has read already (without inputs, as critique_text
+// reads it), so the program is not read twice.
+nlohmann::ordered_json critique_of_read(std::string_view text, const qasm::Program& program);
+
 // The `critique` command's document at the given inputs: without any it is critique_text; with
 // some, every smell reads "fixable" false and "inputs" follows the smells.
 nlohmann::ordered_json critique_with_inputs(std::string_view text, const qasm::ProgramInputs& inputs);

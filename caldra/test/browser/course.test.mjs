@@ -1,0 +1,71 @@
+// The Course panel in headless Chromium on a headless vop-quantum-desktop: open the course,
+// load the first lesson's starter, check it (not yet, and What went wrong? names the
+// distribution), write the one gate, check again (passed, the mark and the progress), two
+// hints and then none, Reset's two clicks, and the course in Simplified Chinese.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { skip, fileSession, panePage, setProgram } from './panes_support.mjs';
+import { freshPage } from './support.mjs';
+
+const session = fileSession();
+const shot = process.env.VOP_PAGE_SHOT ? process.env.VOP_PAGE_SHOT.replace(/[^/]*$/, 'course.png') : null;
+
+const text = (page, selector) => page.textContent(selector);
+const doc = (page) => page.evaluate(() => window.caldra.view.state.doc.toString());
+const waitText = (page, selector, expected) => page.waitForFunction(
+  ([s, e]) => document.querySelector(s)?.textContent === e, [selector, expected]);
+
+test('the first lesson: starter, not yet, the gate, passed, hints and reset', { skip }, async () => {
+  const page = await panePage(session);
+  assert.equal(await page.isHidden('#ca-course'), true);
+  await page.click('#ca-course-open');
+  await waitText(page, '#ca-course-title', 'A qubit, a gate, a measurement');
+  assert.equal(await page.getAttribute('#ca-course-open', 'aria-expanded'), 'true');
+  assert.equal(await text(page, '#ca-course-where'), 'Lesson 1 of 21 · First circuits');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.ca-course-item').length), 21);
+  assert.match(await text(page, '#ca-course-progress'), /^0 of 21 lessons passed · kept only in this browser$/);
+
+  await page.click('#ca-course-starter');
+  await page.waitForFunction(() => window.caldra.view.state.doc.toString().includes('// your gate here'));
+  assert.match(await text(page, '.ca-status'), /The starter program of “A qubit, a gate, a measurement” is in the editor\./);
+
+  await page.click('#ca-course-check');
+  await waitText(page, '#ca-course-passed', 'not yet');
+  await page.click('#ca-course-why');
+  await page.waitForSelector('#ca-course-wrong:not([hidden]) li.ca-course-w-distribution');
+  assert.match(await text(page, '#ca-course-wrong'), /distribution of your measured bits/);
+
+  await setProgram(page, (await doc(page)).replace('// your gate here', 'x q[0];'));
+  await page.click('#ca-course-check');
+  await waitText(page, '#ca-course-passed', 'passed');
+  assert.equal(await text(page, '.ca-course-item[data-lesson="first-circuit"] .ca-course-mark'), '✓');
+  assert.match(await text(page, '#ca-course-progress'), /^1 of 21 lessons passed/);
+  assert.match(await text(page, '.ca-status'), /Passed: “A qubit, a gate, a measurement”\./);
+
+  await page.click('#ca-course-hint');
+  await page.waitForFunction(() => document.querySelectorAll('#ca-course-hints li').length === 1);
+  await page.click('#ca-course-hint');
+  await page.waitForFunction(() => document.querySelectorAll('#ca-course-hints li').length === 2);
+  await waitText(page, '#ca-course-hint', 'No more hints');
+  assert.match(await text(page, '#ca-course-hints'), /^Hint 1 of 2 A measurement of \|0⟩/);
+  if (shot) await page.screenshot({ path: shot, fullPage: true });
+
+  await page.click('#ca-course-reset');
+  assert.equal(await text(page, '#ca-course-reset'), 'Click again to reset');
+  await page.click('#ca-course-reset');
+  await page.waitForFunction(() => /^0 of 21 lessons passed/.test(document.querySelector('#ca-course-progress').textContent));
+  assert.equal(await text(page, '#ca-course-reset'), 'Reset progress');
+  await page.close();
+});
+
+test('the course in Simplified Chinese, opened by the address', { skip }, async () => {
+  const page = await freshPage(session);
+  await page.addInitScript("localStorage.setItem('vop.caldra.locale', 'zh-CN');");
+  await page.goto(`${session.desktop.url}/#course=bell`);
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await page.waitForFunction(() => document.querySelector('#ca-course-title')?.textContent === '两个量子比特，一个答案');
+  assert.equal(await text(page, '#ca-course-open'), '课程');
+  assert.equal(await page.isVisible('#ca-course-translation'), true);
+  assert.match(await text(page, '#ca-course-where'), /^第 6 课，共 21 课 · 纠缠$/);
+  await page.close();
+});

@@ -1,0 +1,251 @@
+// The course panel's pure parts (the lesson text renderers, the progress store, the assistant's
+// question and its filter) and the panel itself on the fake DOM against a stand-in engine.
+import { test, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import { installFakeDom } from './fake_dom.mjs';
+import { memoryStorage } from './memory_storage.mjs';
+import { renderBlocks, renderInline } from '../../src/course/markdown.js';
+import { progressStore, PROGRESS_KEY, PROGRESS_SCHEMA } from '../../src/course/progress.js';
+import { hintQuestion, withoutCode, assistantHint } from '../../src/course/ask.js';
+import { coursePanel, courseFromAddress } from '../../src/course/panel.js';
+
+installFakeDom();
+
+const shape = (node) => (typeof node === 'string' ? node
+  : node.textContent !== undefined && !node.tagName ? node.textContent
+    : { tag: node.tagName.toLowerCase(), text: node.textContent });
+
+test('inline: bold, code and emphasis; the rest is plain text', () => {
+  assert.deepEqual(renderInline('a **b** `c` *d* e').map(shape),
+    ['a ', { tag: 'strong', text: 'b' }, ' ', { tag: 'code', text: 'c' }, ' ', { tag: 'em', text: 'd' }, ' e']);
+  // An asterisk followed by a blank, or too short a span, stays as written.
+  assert.deepEqual(renderInline('2 * 3 * 4').map(shape), ['2 * 3 * 4']);
+  assert.deepEqual(renderInline('**').map(shape), ['**']);
+  assert.deepEqual(renderInline('x `unclosed').map(shape), ['x `unclosed']);
+});
+
+test('blocks: code, headings, lists and paragraphs; comments dropped', () => {
+  const text = '<!-- note -->\n# Title\nOne\ntwo lines\n\n- a\n  more\n- b\n1. c\n\n```qasm\nx q;\n\ny q;\n```\nend\n```sh runnable\nopen';
+  const blocks = renderBlocks(text);
+  assert.deepEqual(blocks.map((b) => b.tagName.toLowerCase()), ['h3', 'p', 'ul', 'ol', 'pre', 'p', 'pre']);
+  assert.equal(blocks[1].textContent, 'One two lines');
+  assert.deepEqual(blocks[2].children.map((li) => li.textContent), ['a more', 'b']);
+  assert.equal(blocks[4].getAttribute('data-lang'), 'qasm');
+  assert.equal(blocks[4].getAttribute('class'), 'ca-code');
+  assert.equal(blocks[4].textContent, 'x q;\n\ny q;');
+  assert.equal(blocks[6].getAttribute('data-lang'), 'sh');
+  assert.equal(blocks[6].textContent, 'open');
+  assert.equal(renderBlocks('```\nz\n```')[0].getAttribute('data-lang'), 'text');
+  assert.equal(renderBlocks('#### four')[0].tagName, 'H6');
+});
+
+test('lesson text goes in as text: HTML in it adds no element', () => {
+  const blocks = renderBlocks('Look: <img src=x onerror=alert(1)> and **<b>bold</b>**');
+  assert.equal(blocks.length, 1);
+  assert.equal(blocks[0].textContent, 'Look: <img src=x onerror=alert(1)> and <b>bold</b>');
+  assert.deepEqual(blocks[0].children.map((c) => c.tagName), ['STRONG']);
+  assert.equal(blocks[0].querySelectorAll('img').length, 0);
+});
+
+test('progress: entries made on first use, a stored document of another schema ignored', () => {
+  const storage = memoryStorage({ [PROGRESS_KEY]: JSON.stringify({ schema: 'other', lessons: { bell: { passed: true } } }) });
+  const store = progressStore(storage, () => 42);
+  assert.deepEqual(store.entry('bell'), { passed: false, checks: 0, hints: 0 });
+  store.countCheck('bell', false);
+  store.countCheck('bell', true);
+  store.countCheck('bell', true);
+  store.setHints('bell', 2);
+  const saved = JSON.parse(storage.getItem(PROGRESS_KEY));
+  assert.equal(saved.schema, PROGRESS_SCHEMA);
+  assert.deepEqual(saved.lessons.bell, { passed: true, checks: 3, hints: 2, passed_at: 42 });
+  assert.equal(progressStore(storage).entry('bell').passed, true);
+  store.reset();
+  assert.deepEqual(JSON.parse(storage.getItem(PROGRESS_KEY)).lessons, {});
+  assert.deepEqual(progressStore({ getItem() { throw new Error('no'); }, setItem() { throw new Error('no'); } }).entry('x').checks, 0);
+});
+
+test('the assistant is asked for a hint, never for the program', () => {
+  const question = hintQuestion({
+    title: 'Superposition', task: 'Make it even.', requirements: ['a', 'b'], statement: 'Not yet.',
+    wrong: [{ text: 'far off', engine: 'tv 0.5' }, { text: 'second' }], locale: 'zh-CN',
+  });
+  assert.equal(question, 'I am doing the exercise "Superposition": Make it even.\n\nIt must: a; b.\n\n'
+    + 'The engine checked my program: Not yet.\n\nWhat went wrong, as the engine found it:\n- far off (tv 0.5)\n- second\n\n'
+    + 'Give me one hint toward the next step, in a sentence or two. Do not write the program, any line of it, or the answer; '
+    + 'point me at what to think about.\n\nAnswer in Simplified Chinese.');
+  assert.ok(!hintQuestion({ title: 't', task: 'k' }).includes('What went wrong'));
+  assert.ok(!hintQuestion({ title: 't', task: 'k' }).includes('Chinese'));
+});
+
+test('fenced blocks leave the answer, an open one to the end', () => {
+  assert.deepEqual(withoutCode('Think.\n```qasm\nx q;\n```\nThen look.'), { text: 'Think.\nThen look.', lost: true });
+  assert.deepEqual(withoutCode('Only text.'), { text: 'Only text.', lost: false });
+  assert.deepEqual(withoutCode('Start\n```\nrest of it'), { text: 'Start', lost: true });
+  assert.deepEqual(withoutCode('```qasm\nx q[0];\n```'), { text: '', lost: true });
+});
+
+test('a proposal that passes is held back; code alone is held too', async () => {
+  const passing = { hint: async () => ({ text: 'Try a NOT.', proposals: [{ qasm: 'x q[0];' }] }) };
+  assert.deepEqual(await assistantHint({ assistant: passing, question: 'q', checkProgram: async () => ({ passed: true }) }),
+    { text: 'Try a NOT.', held: 'solution' });
+  const codeOnly = { hint: async () => ({ text: '```qasm\nx q[0];\n```', proposals: [] }) };
+  assert.deepEqual(await assistantHint({ assistant: codeOnly, question: 'q', checkProgram: async () => ({ passed: false }) }),
+    { text: '', held: 'code' });
+  const plain = { hint: async () => ({ text: 'Think of NOT.', proposals: ['h q[0];'] }) };
+  assert.deepEqual(await assistantHint({ assistant: plain, question: 'q', checkProgram: async () => ({ passed: false }) }),
+    { text: 'Think of NOT.', held: null });
+});
+
+test('the address asks for the course, and may name a lesson', () => {
+  assert.deepEqual(courseFromAddress('#course=bell'), { lesson: 'bell' });
+  assert.deepEqual(courseFromAddress('#course'), { lesson: null });
+  assert.equal(courseFromAddress('#qasm=x'), null);
+  assert.equal(courseFromAddress(''), null);
+});
+
+// ---- the panel on a stand-in engine ----
+
+const COURSE = {
+  lessons: 2,
+  units: [{ title: 'First', lessons: [{ id: 'one', number: 1, title: 'One' }, { id: 'two', number: 2, title: 'Two' }] }],
+  companions: [{ url: 'javascript:alert(1)', title: 'Elsewhere', summary: 's' }],
+};
+const LESSON = (id) => ({
+  id, number: id === 'one' ? 1 : 2, of: 2, unit_title: 'First', title: id, text: 'Hello <img src=x onerror=alert(1)>',
+  task: 'Do **it**.', requirements: ['r1'], previous: id === 'two' ? 'one' : null, next: id === 'one' ? 'two' : null,
+  hints: ['h1', 'h2'], starter: 'qubit q;\n',
+});
+
+function fakeEngine() {
+  return {
+    course: mock.fn(async () => COURSE),
+    courseLesson: mock.fn(async (id) => LESSON(id)),
+    courseCheck: mock.fn(async (lesson, qasm) => ({
+      passed: qasm === 'good', statement: qasm === 'good' ? 'Passed.' : 'Not yet.',
+      cases: [{ name: null, passed: qasm === 'good', verdict: { level: 'proof', holds: qasm === 'good' }, statement: 's' }],
+      constraints: [{ rule: 'allow', holds: false, text: 'only x' }],
+      what_went_wrong: qasm === 'good' ? [] : [{ kind: 'distribution', text: 'far', engine: 'tv' }],
+      pointer: qasm === 'good' ? 'Nothing to fix.' : 'Look at 0.',
+    })),
+    courseHint: mock.fn(async (lesson, qasm, level) => ({
+      level, label: `Hint ${level} of 2`, hint: `h${level}`, pointer: 'Look.', passed: false, more: level < 2,
+    })),
+  };
+}
+
+function makePanel({ engine = fakeEngine(), program = 'bad', storage = memoryStorage(), assistant } = {}) {
+  const editor = { text: program };
+  const statuses = [];
+  const panel = coursePanel({
+    engine, text: () => editor.text, storage, locale: 'en', assistant,
+    load: (t) => { editor.text = t; return true; }, setStatus: (t, kind) => statuses.push([t, kind]),
+  });
+  return { panel, engine, editor, statuses, storage };
+}
+
+test('opening loads the course, shows the first lesson, and the companion is no link unless https', async () => {
+  const { panel, engine } = makePanel();
+  await panel.open();
+  assert.equal(panel.node.hidden, false);
+  assert.equal(panel.button.getAttribute('aria-expanded'), 'true');
+  assert.equal(engine.course.mock.callCount(), 1);
+  assert.equal(panel.current().id, 'one');
+  assert.equal(panel.node.querySelector('#ca-course-where').textContent, 'Lesson 1 of 2 · First');
+  assert.equal(panel.node.querySelector('#ca-course-text').textContent, 'Hello <img src=x onerror=alert(1)>');
+  assert.equal(panel.node.querySelectorAll('img').length, 0);
+  assert.equal(panel.node.querySelectorAll('a').length, 0);
+  assert.equal(panel.node.querySelector('#ca-course-prev').disabled, true);
+  await panel.open(false);
+  await panel.open(true);
+  assert.equal(engine.course.mock.callCount(), 1);
+});
+
+test('a check counts, marks the lesson passed, and What went wrong reuses it for the same text', async () => {
+  const { panel, engine, editor, statuses, storage } = makePanel();
+  await panel.open();
+  await panel.check();
+  assert.equal(panel.node.querySelector('#ca-course-passed').textContent, 'not yet');
+  assert.deepEqual(statuses.at(-1), ['Not yet: What went wrong? says what the engine found.', 'bad']);
+  // What went wrong for the same text makes no second call.
+  const why = panel.node.querySelector('#ca-course-why');
+  for (const listener of why.listeners.click) await listener({ type: 'click' });
+  assert.equal(engine.courseCheck.mock.callCount(), 1);
+  const wrong = panel.node.querySelector('#ca-course-wrong');
+  assert.equal(wrong.hidden, false);
+  assert.match(wrong.textContent, /far The engine: tv/);
+  assert.match(wrong.textContent, /Where to look: Look at 0\./);
+  editor.text = 'good';
+  await panel.check();
+  assert.equal(panel.node.querySelector('#ca-course-passed').textContent, 'passed');
+  assert.equal(engine.courseCheck.mock.callCount(), 2);
+  assert.equal(panel.node.querySelector('#ca-course-rules').textContent, '✗ only x');
+  assert.match(panel.node.querySelector('#ca-course-progress').textContent, /^1 of 2 lessons passed · kept only in this browser$/);
+  const saved = JSON.parse(storage.getItem(PROGRESS_KEY));
+  assert.equal(saved.lessons.one.checks, 2);
+  assert.equal(saved.lessons.one.passed, true);
+});
+
+test('hints come back when the lesson is shown again, and the last level is asked again at the end', async () => {
+  const storage = memoryStorage();
+  const first = makePanel({ storage });
+  await first.panel.open();
+  const hintButton = first.panel.node.querySelector('#ca-course-hint');
+  await hintOf(first.panel);
+  await hintOf(first.panel);
+  assert.equal(hintButton.textContent, 'No more hints');
+  assert.deepEqual(first.engine.courseHint.mock.calls.map((c) => c.arguments[2]), [1, 2]);
+  const again = makePanel({ storage });
+  await again.panel.open();
+  assert.equal(again.panel.node.querySelector('#ca-course-hints').children.length, 2);
+  assert.equal(again.panel.node.querySelector('#ca-course-hint').textContent, 'No more hints');
+  await hintOf(again.panel);
+  assert.deepEqual(again.engine.courseHint.mock.calls.map((c) => c.arguments[2]), [2]);
+  assert.equal(again.panel.node.querySelector('#ca-course-hints').children.length, 2);
+});
+
+// The Hint button's handler, reached through the panel's own listener.
+async function hintOf(panel) {
+  const node = panel.node.querySelector('#ca-course-hint');
+  for (const listener of node.listeners?.click ?? []) await listener({ type: 'click' });
+}
+
+test('without a model the assistant is not asked', async () => {
+  const { panel } = makePanel({ assistant: { available: false, hint: () => { throw new Error('asked'); } } });
+  await panel.open();
+  const ask = panel.node.querySelector('#ca-course-ask');
+  for (const listener of ask.listeners?.click ?? []) await listener({ type: 'click' });
+  assert.equal(panel.node.querySelector('#ca-course-asked').textContent,
+    'The assistant needs a model: connect one under Assistant, then ask again.');
+});
+
+test('an assistant answer that is only a code block shows the heading and the held-code note', async () => {
+  const assistant = { available: true, hint: async () => ({ text: '```qasm\nx q[0];\n```', proposals: [] }) };
+  const { panel } = makePanel({ assistant });
+  await panel.open();
+  const ask = panel.node.querySelector('#ca-course-ask');
+  for (const listener of ask.listeners?.click ?? []) await listener({ type: 'click' });
+  const asked = panel.node.querySelector('#ca-course-asked');
+  assert.deepEqual(asked.children.map((c) => c.textContent),
+    ['The assistant’s hint', 'The answer held code, which is not shown here.']);
+});
+
+test('reset takes two clicks, and the confirmation lapses after five seconds', async () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    const { panel, storage } = makePanel({ program: 'good' });
+    await panel.open();
+    await panel.check();
+    const reset = panel.node.querySelector('#ca-course-reset');
+    const click = () => { for (const listener of reset.listeners?.click ?? []) listener({ type: 'click' }); };
+    click();
+    assert.equal(reset.textContent, 'Click again to reset');
+    mock.timers.tick(5000);
+    assert.equal(reset.textContent, 'Reset progress');
+    click();
+    click();
+    assert.equal(reset.textContent, 'Reset progress');
+    assert.deepEqual(JSON.parse(storage.getItem(PROGRESS_KEY)).lessons, {});
+  } finally {
+    mock.timers.reset();
+  }
+});

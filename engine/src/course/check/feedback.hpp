@@ -1,0 +1,24 @@
+// One case's verdict turned into findings: a program the reader refused, one read but not
+// run, and each intent that does not hold (a distribution past its tolerance with its largest
+// gaps, a different circuit or state, inconsistent samples, an undecided check).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "course/check/findings.hpp"
+
+namespace vop::course {
+
+// `inputs` is the case's inputs as compact JSON ("{}" when none): the refusal without a line
+// names them.
+std::vector<Finding> verdict_feedback(const Json& verdict, std::optional<std::uint64_t> case_index,
+                                      std::string_view locale, std::string_view inputs = "{}");
+
+// "{outcome}: your program gives {program}, the exercise asks for {intent}".
+std::string gap_wording(const Json& gap, std::string_view locale);
+
+}  // namespace vop::course

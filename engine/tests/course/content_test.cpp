@@ -1,0 +1,116 @@
+// The built-in content checked against itself: every reference passes its exercise, every
+// known wrong answer fails where its "fails" says, and the two feedback tables agree.
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "course/documents.hpp"
+#include "course_support.hpp"
+#include "json/json_write.hpp"
+
+namespace vop::course {
+namespace {
+
+class CourseContent : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::install_course_job_services(); }
+};
+
+bool some_case_fails(const Json& check) {
+    for (const Json& one : check["cases"]) {
+        if (one["passed"] != Json(true)) return true;
+    }
+    return false;
+}
+
+bool some_constraint_fails(const Json& check) {
+    for (const Json& one : check["constraints"]) {
+        if (one["holds"] == Json(false)) return true;
+    }
+    return false;
+}
+
+bool some_case_refused(const Json& check) {
+    for (const Json& one : check["cases"]) {
+        if (one["verdict"]["parsed"]["ok"] == Json(false)) return true;
+    }
+    return false;
+}
+
+TEST_F(CourseContent, EachReferencePassesAndEachWrongAnswerFailsWhereItSays) {
+    const auto& course = built_in_course();
+    ASSERT_TRUE(course) << course.error();
+    ASSERT_EQ(course->lessons.size(), 21u);
+    for (const CourseLesson& lesson : course->lessons) {
+        SCOPED_TRACE(lesson.id);
+        const Json passing = check_exercise_answer(lesson.exercise, lesson.id, lesson.exercise["reference"].get<std::string>(),
+                                                   test::test_budget, "en", engine_case_runner());
+        EXPECT_EQ(passing["passed"], Json(true)) << compact_json_text(passing).substr(0, 4000);
+        EXPECT_EQ(passing["pointer"], "Nothing to fix: the check passes.");
+        std::size_t n = 0;
+        for (const Json& wrong : lesson.exercise["wrong"]) {
+            SCOPED_TRACE("wrong " + std::to_string(++n) + ": " + wrong["note"].get<std::string>());
+            const Json check = check_exercise_answer(lesson.exercise, lesson.id, wrong["qasm"].get<std::string>(),
+                                                     test::test_budget, "en", engine_case_runner());
+            EXPECT_EQ(check["passed"], Json(false));
+            const std::string fails = wrong["fails"].get<std::string>();
+            if (fails == "intent") {
+                EXPECT_TRUE(some_case_fails(check)) << compact_json_text(check).substr(0, 4000);
+            } else if (fails == "constraint") {
+                EXPECT_TRUE(some_constraint_fails(check)) << compact_json_text(check["constraints"]);
+            } else {
+                EXPECT_TRUE(some_case_refused(check)) << compact_json_text(check["cases"]).substr(0, 2000);
+            }
+        }
+    }
+}
+
+std::vector<std::string> placeholders_of(const std::string& text) {
+    static const std::regex placeholder(R"(\{[a-z_]+\})");
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it) {
+        found.insert(it->str());
+    }
+    return {found.begin(), found.end()};
+}
+
+TEST_F(CourseContent, BothFeedbackTablesHoldTheSameKeysInOrderWithTheSamePlaceholders) {
+    const auto& course = built_in_course();
+    ASSERT_TRUE(course) << course.error();
+    const Json& en = course->locale_texts[0];
+    const Json& zh = course->locale_texts[1];
+    ASSERT_EQ(en.size(), 85u);
+    ASSERT_EQ(zh.size(), 85u);
+    EXPECT_EQ(en["_meta"], (Json{{"locale", "en"}, {"translation", "source"}}));
+    EXPECT_EQ(zh["_meta"]["translation"], "machine-assisted: to be reviewed by a fluent reader before it is advertised");
+    auto e = en.items().begin();
+    auto z = zh.items().begin();
+    for (; e != en.items().end(); ++e, ++z) {
+        EXPECT_EQ(e.key(), z.key());
+        if (e.key() == "_meta") continue;
+        ASSERT_TRUE(e.value().is_string() && z.value().is_string()) << e.key();
+        EXPECT_FALSE(z.value().get<std::string>().find_first_not_of(" \t\n") == std::string::npos) << e.key();
+        EXPECT_EQ(placeholders_of(e.value().get<std::string>()), placeholders_of(z.value().get<std::string>()))
+            << e.key();
+    }
+}
+
+TEST_F(CourseContent, ChineseLessonTextsOpenWithTheTranslationNote) {
+    const auto& course = built_in_course();
+    ASSERT_TRUE(course) << course.error();
+    for (const CourseLesson& lesson : course->lessons) {
+        EXPECT_EQ(lesson.lesson_zh.rfind("<!-- machine-assisted translation", 0), 0u) << lesson.id;
+        EXPECT_FALSE(lesson.lesson_en.empty()) << lesson.id;
+        // Their command lines speak Chinese too.
+        for (std::size_t at = lesson.lesson_zh.find("```sh runnable"); at != std::string::npos;
+             at = lesson.lesson_zh.find("```sh runnable", at + 1)) {
+            const std::size_t end = lesson.lesson_zh.find("```", at + 3);
+            const std::string block = lesson.lesson_zh.substr(at, end - at);
+            EXPECT_NE(block.find("--lang zh-CN"), std::string::npos) << lesson.id;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vop::course
