@@ -8,8 +8,8 @@
 
 namespace vop::desktop {
 
-Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes, const UserKey& key,
-                           RunBoard& board, std::uint64_t answer_cap) {
+Result<UnsealedRun> run_unsealed_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes,
+                                           RunBoard& board, std::uint64_t answer_cap) {
     BoardEntry entry(board);
     auto started = shell::spawn_worker(exe);
     if (!started) return fail("the job's process did not start: " + started.error());
@@ -65,8 +65,16 @@ Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uin
     }
     auto plan = read_plan(plan_value);
     if (!plan) return fail("the job's plan did not read: " + plan.error());
-    const SealPlan seal{plan->method, plan->why, plan->memory_bytes, plan->work};
-    return seal_job_result(request, seal, std::move(result), key.key(), unmetered_energy());
+    return UnsealedRun{std::move(*plan), std::move(result)};
+}
+
+Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes, const UserKey& key,
+                           RunBoard& board, std::uint64_t answer_cap) {
+    auto run = run_unsealed_in_worker(exe, request, job_bytes, board, answer_cap);
+    if (!run) return fail(run.error());
+    const run::Plan& plan = run->plan;
+    const SealPlan seal{plan.method, plan.why, plan.memory_bytes, plan.work};
+    return seal_job_result(request, seal, std::move(run->result), key.key(), unmetered_energy());
 }
 
 }  // namespace vop::desktop
