@@ -32,6 +32,9 @@ import { ProposalRules, selectedLines, holdChanges, rulesInForce } from './progr
 import { heldLines } from './editor/held_lines.js';
 import { pageAids } from './aids.js';
 import { PREDICT_KEY } from './run/flow.js';
+import { assistantPanel } from './assistant/panel.js';
+import { answersPanel } from './answers/panel.js';
+import { CorrectnessRecord } from './answers/record.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -291,6 +294,17 @@ export function mountPage(root) {
     taken: () => { if (rules.region()) rules.setRegion(null); },
   });
   show('versions', versions.node);
+  // The assistant speaks from the engine's tools; the Answer views draw an answer's views from
+  // engine calls. Proposals reach the editor only through the Versions review.
+  const record = new CorrectnessRecord(local, storage);
+  const assistant = assistantPanel({
+    engine, storage, desktop, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
+    offer: (program, by, note) => pane.propose(program, by, note), locale: () => currentLocale, record,
+  });
+  show('assistant', assistant.node);
+  show('answers', answersPanel(local, {
+    editorText: editor.text, modelClient: assistant.client, modelName: assistant.modelName, save: pane.saveFile, record,
+  }).node);
   flow = runFlow({
     state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus, onRan: () => aids.critique.ran(),
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
@@ -340,6 +354,6 @@ export function mountPage(root) {
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery: null, versions, rules, debug, course: null, propose: pane.propose,
+    gallery: null, versions, rules, debug, course: null, propose: pane.propose, assistant: assistant.course,
   };
 }

@@ -269,8 +269,9 @@ export function assistantPanel(options) {
     element('div', { class: 'ca-ai-modes' }, element('label', {}, translate('ai.how'), stance), element('label', {}, translate('ai.when'), initiative)),
     quick, log, element('div', { class: 'ca-ai-ask' }, input, send));
   return {
-    node, ask, connect, agent, liveCheck, runEnded,
+    node, ask, connect, agent, liveCheck, runEnded, client,
     connected: () => connected,
+    modelName: () => modelField.value.trim(),
     course: courseAssistant(() => connected, agent),
   };
 }
