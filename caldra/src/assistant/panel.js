@@ -264,7 +264,7 @@ export function assistantPanel(options) {
   }
 
   const node = element('section', { class: 'ca-pane ca-ai', 'aria-labelledby': 'ca-ai-h' },
-    element('div', { class: 'ca-k' }, element('h2', { id: 'ca-ai-h', text: translate('ai.title') }), badge, gear),
+    element('div', { class: 'ca-head' }, element('h2', { id: 'ca-ai-h', text: translate('ai.title') }), badge, gear),
     settingsBox,
     element('div', { class: 'ca-ai-modes' }, element('label', {}, translate('ai.how'), stance), element('label', {}, translate('ai.when'), initiative)),
     quick, log, element('div', { class: 'ca-ai-ask' }, input, send));
