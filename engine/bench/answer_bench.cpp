@@ -1,6 +1,6 @@
 // The example answer of the rules text evaluated whole (reading, checks, the circuit's drawing,
 // the sample of 1000 shots, the intent's check and the seal) beside the same engine calls made
-// directly: the drawing, two planned runs and one signature. Goal: at most 1.2 times the direct
+// directly: the drawing, two planned runs and one signature of the same sealed documents. Goal: at most 1.2 times the direct
 // calls, so the answer layer costs little beyond the work it cites. The comparison is printed
 // first, measured in this run; the Google Benchmark figures follow.
 #include <benchmark/benchmark.h>
@@ -33,6 +33,27 @@ const std::string& bell_text() {
     return text;
 }
 
+// The request and result the example's seal signs, made once: the direct calls sign the same
+// documents, so the two sides differ by the answer layer's own work alone.
+struct SealPair {
+    Json request;
+    Json result;
+};
+
+const SealPair& sealed_documents() {
+    static const SealPair pair = [] {
+        Json args = Json::object();
+        args["text"] = std::string(vop::answer::example_answer());
+        args["name"] = "seal";
+        args["complete"] = true;
+        auto reply = vop::answer::answer_request("value", args, bench_host());
+        SealPair out{(*reply)["value"]["request"], (*reply)["value"]["result"]};
+        out.result.erase("receipt");
+        return out;
+    }();
+    return pair;
+}
+
 void evaluate_once() {
     Json args = Json::object();
     args["text"] = std::string(vop::answer::example_answer());
@@ -54,12 +75,10 @@ void direct_once() {
     check["verdict"] = true;
     check["intent"] = Json::parse(R"({"distribution":{"00":0.5,"11":0.5}})");
     auto verdict = vop::planner::run_planned_job(check, bench_host().memory_budget);
-    Json request = Json::object();
-    request["format"] = "vop.rodavar.answer/1";
-    Json result = Json::object();
-    result["statements"]["counts"] = counts ? counts->result : Json(nullptr);
-    result["statements"]["check"] = verdict ? verdict->result : Json(nullptr);
-    benchmark::DoNotOptimize(vop::sign_receipt(bench_key(), request, result));
+    benchmark::DoNotOptimize(counts);
+    benchmark::DoNotOptimize(verdict);
+    const SealPair& seal = sealed_documents();
+    benchmark::DoNotOptimize(vop::sign_receipt(bench_key(), seal.request, seal.result));
 }
 
 void compare() {
