@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 process.env.VOP_DESKTOP_EXE ||= resolve(here, '../../build/desktop/vop-quantum-desktop');
-const { startDesktop } = await import('../test/browser/support.mjs');
+const { startDesktop, nodeInvoke } = await import('../test/browser/support.mjs');
 const { installFakeDom } = await import('../test/unit/fake_dom.mjs');
 const { DesktopEngine } = await import('../src/engines/desktop.js');
 const { AnswerStreamView } = await import('../src/answers/stream_view.js');
@@ -18,13 +18,7 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
 installFakeDom();
 const desktop = await startDesktop();
 try {
-  const invoke = async (name, args) => {
-    const r = await fetch(`${desktop.url.replace(/\/$/, '')}/invoke/${encodeURIComponent(name)}`, {
-      method: 'POST', headers: { 'X-Caldra-Token': desktop.token }, body: JSON.stringify(args ?? {}),
-    });
-    return r.text();
-  };
-  const engine = new DesktopEngine(invoke);
+  const engine = new DesktopEngine(nodeInvoke(desktop));
   const { prompt } = await engine.answer('prompt', {});
   const example = prompt.slice(prompt.indexOf('A whole answer:\n\n') + 'A whole answer:\n\n'.length);
   const fed = async () => {

@@ -299,8 +299,10 @@ export function mountPage(root) {
   const record = new CorrectnessRecord(local, storage);
   const assistant = assistantPanel({
     engine, storage, desktop, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
-    offer: (program, by, note) => pane.propose(program, by, note), locale: () => currentLocale, record,
+    offer: (program, by, note) => pane.propose(program, by, note), locale: () => currentLocale, record, save: pane.saveFile,
+    locks: () => rulesInForce(flags, rules), asks: { on: () => flags.on('assistant_asks'), held: () => flags.held('assistant_asks') },
   });
+  flags.onChange(assistant.governStance);
   show('assistant', assistant.node);
   show('answers', answersPanel(local, {
     editorText: editor.text, modelClient: assistant.client, modelName: assistant.modelName, save: pane.saveFile, record,

@@ -11,6 +11,38 @@ const HISTORY_LIMIT = 12;
 
 export const ALTERNATIVES_PROMPT = 'You propose OpenQASM 3 programs for Caldra\'s Alternatives. The Caldra\'s engine reads, measures and compares every program you write; you do not judge them. Write each program whole, in its own ```qasm block, each after one line that starts "Idea:". State no counts, probabilities or costs. Use only what the engine reads: registers, the standard gates, gate definitions, ctrl and negctrl modifiers, measurement and reset, and if on measured bits; no while, inv or pow, and loops only in a program that declares an integer input.';
 
+export const WORKBENCH_PROMPT = 'You propose OpenQASM 3 generators for Caldra\'s Workbench: programs with integer inputs (input uint n;) that write out one circuit for each value. The Caldra\'s engine checks every generator you write at every size of the specification and keeps the cheapest; you do not judge them. Write each generator whole, in its own ```qasm block, each after one line that starts "Idea:". State no counts or costs. Use what the engine reads: integer inputs, registers sized by an input (qubit[n] q;), for loops over inclusive integer ranges (for uint i in [0:n-2] { … }), if on integer conditions (< <= == != && || % **), and the standard gates; no while, inv or pow.';
+
+const TASK_WORDS = {
+  prepares: 'prepare the same state from |0…0⟩ as the reference, up to a global phase',
+  equivalent: 'be the same circuit as the reference (the same unitary up to a global phase)',
+};
+
+// A Workbench specification in four sentences.
+export function specificationText(spec) {
+  const task = TASK_WORDS[spec?.task] ?? String(spec?.task ?? '');
+  const inputs = Object.entries(spec?.inputs ?? {});
+  const sizes = inputs.length ? inputs.map(([name, values]) => `${name} = ${[].concat(values).join(', ')}`).join('; ') : 'one size';
+  const gates = spec?.gates ?? [];
+  const cost = Object.entries(spec?.cost ?? {}).map(([name, weight]) => `${weight} × ${name.replace(/_/g, ' ')}`).join(' + ');
+  return [
+    `Every member of the family must ${task}, at every size: ${sizes}.`,
+    gates.length ? `It may use only these gates: ${gates.join(', ')}.` : 'It may use any standard gate.',
+    spec?.connectivity === 'line' ? 'A two-qubit gate may join only neighbours on a line: q[i] and q[i + 1].' : 'A gate may join any qubits.',
+    `The cost, summed over the sizes: ${cost}.`,
+  ].join(' ');
+}
+
+// A cost to three decimals, without trailing zeros.
+const costText = (cost) => String(Number(Number(cost).toFixed(3)));
+
+function foundText(found) {
+  return (found ?? []).map((entry, i) => {
+    const from = entry.proposer === 'reference' ? ', the reference' : entry.note ? `, from the idea "${entry.note}"` : '';
+    return `${i === 0 ? 'The cheapest found' : 'Also found'}: cost ${costText(entry.cost)}${from}.\n\`\`\`qasm\n${String(entry.source ?? '').trim()}\n\`\`\``;
+  }).join('\n\n');
+}
+
 const isSet = (value) => value !== undefined && value !== null && !(Array.isArray(value) && value.length === 0);
 const trimmed = (text) => String(text ?? '').trim();
 
@@ -211,6 +243,11 @@ export class Assistant {
   async improve(program, count = 3) {
     const prompt = `Write ${count} programs that are the same circuit as this one (the same unitary up to a global phase, and the same measurements) but cheaper: fewer two-qubit gates, less depth or fewer T gates. Before each, one line that starts "Idea:" and says what it changes. Each program whole, in its own \`\`\`qasm block.${await this.ruled()}\n\n\`\`\`qasm\n${program}\n\`\`\``;
     return this.muse(prompt, 0.4);
+  }
+
+  async propose(specification, found, count = 3) {
+    const prompt = `Write ${count} generators that meet this specification at a lower cost than any found so far. ${specificationText(specification)}\n\n${foundText(found)}\n\nMake the ideas differ from each other in kind: another structure, another order of the gates, another way to share the work between the qubits. Before each, one line that starts "Idea:" and says what it tries. Each generator whole, with its input declarations, in its own \`\`\`qasm block.`;
+    return this.muse(prompt, 0.9, WORKBENCH_PROMPT);
   }
 
   async explore(program, aim, count = 4) {

@@ -10,6 +10,7 @@ import { Assistant } from './agent.js';
 import { STANCES } from './agent_texts.js';
 import { DEFAULT_ENDPOINT, DesktopModelClient, WebModelClient } from './model_client.js';
 import { courseAssistant } from './course_hook.js';
+import { recordControls } from '../answers/record_controls.js';
 
 export const SETTINGS_KEY = 'vop.caldra.assistant';
 const STUCK_MS = 45000;
@@ -67,13 +68,24 @@ function proposalCodes(proposal) {
 }
 
 // `options`: engine, storage, desktop (true for the desktop model client), editorText(),
-// jobRequest(), lastJob(), offer(qasm, by, note), organic(), record, locale().
+// jobRequest(), lastJob(), offer(qasm, by, note), organic(), record, save(name, text, type),
+// locale(), locks() (the reader's rules in force), and asks: {on(), held()} (the feature that
+// lets the assistant ask questions first, and whether a study holds it).
 export function assistantPanel(options) {
   const { engine, storage, desktop = false, editorText = () => '', jobRequest = () => ({}), lastJob = () => null } = options;
   const offer = options.offer ?? (() => {});
   const organic = options.organic ?? (() => false);
   const locale = options.locale ?? (() => 'en');
   const record = options.record ?? null;
+  const locks = options.locks ?? (() => ({}));
+  const asks = options.asks ?? { on: () => true, held: () => false };
+  // The stance in effect: questions while exploring alone or while a study holds the feature
+  // on; the chosen one while the feature is on; suggestions while it is off.
+  const stanceInEffect = () => {
+    if (organic()) return 'questions';
+    if (!asks.on()) return 'suggest';
+    return asks.held() ? 'questions' : settings.stance;
+  };
   const settings = readSettings(storage);
   let connected = false;
   let current = null;
@@ -96,8 +108,8 @@ export function assistantPanel(options) {
     if (!current || current.model.endpoint !== model.endpoint || current.model.name !== model.name) {
       current = new Assistant({
         engine, model, context: () => ({ qasm: editorText(), job: jobRequest(), last: lastJob() }),
-        stance: () => settings.stance,
-        rules: async () => (await engine.locks('brief', { base: editorText(), locks: {} }))?.rules ?? [],
+        stance: stanceInEffect,
+        rules: async () => (await engine.locks('brief', { base: editorText(), locks: locks() }))?.rules ?? [],
       });
     }
     return current;
@@ -267,9 +279,12 @@ export function assistantPanel(options) {
     element('div', { class: 'ca-head' }, element('h2', { id: 'ca-ai-h', text: translate('ai.title') }), badge, gear),
     settingsBox,
     element('div', { class: 'ca-ai-modes' }, element('label', {}, translate('ai.how'), stance), element('label', {}, translate('ai.when'), initiative)),
+    record ? recordControls(record, options.save ?? (() => {})) : null,
     quick, log, element('div', { class: 'ca-ai-ask' }, input, send));
+  const governStance = () => { stance.disabled = asks.held() || !asks.on(); };
+  governStance();
   return {
-    node, ask, connect, agent, liveCheck, runEnded, client,
+    node, ask, connect, agent, liveCheck, runEnded, client, governStance,
     connected: () => connected,
     modelName: () => modelField.value.trim(),
     course: courseAssistant(() => connected, agent),

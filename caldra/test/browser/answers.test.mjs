@@ -3,7 +3,7 @@
 // checked here, saved with its marker and refused once a figure above the marker changes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { desktopExecutable, startDesktop } from './support.mjs';
+import { desktopExecutable, nodeInvoke, startDesktop } from './support.mjs';
 import { installFakeDom } from '../unit/fake_dom.mjs';
 import { DesktopEngine } from '../../src/engines/desktop.js';
 import { AnswerStreamView } from '../../src/answers/stream_view.js';
@@ -17,15 +17,7 @@ before(async () => {
   if (skip) return;
   installFakeDom();
   desktop = await startDesktop();
-  const invoke = async (name, args) => {
-    const r = await fetch(`${desktop.url.replace(/\/$/, '')}/invoke/${encodeURIComponent(name)}`, {
-      method: 'POST', headers: { 'X-Caldra-Token': desktop.token }, body: JSON.stringify(args ?? {}),
-    });
-    const text = await r.text();
-    if (!r.ok) throw new Error(text);
-    return text;
-  };
-  engine = new DesktopEngine(invoke);
+  engine = new DesktopEngine(nodeInvoke(desktop));
 });
 after(async () => { if (desktop) await desktop.stop(); });
 

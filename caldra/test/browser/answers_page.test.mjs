@@ -75,3 +75,31 @@ test('the assistant answers in the page from a scripted model server', { skip, t
     await server.close();
   }
 });
+
+test('the correctness record keeps an answer and its decision, with canned telemetry answers', { skip, timeout: 120000 }, async () => {
+  const page = await freshPage(session);
+  await page.route('**/invoke/telemetry', async (route) => {
+    const call = JSON.parse(route.request().postData() ?? '{}');
+    const args = JSON.parse(call.args ?? '{}');
+    const answer = call.op === 'record' ? { ...args.fields, id: 'r1' } : { format: 'corpus', records: [] };
+    await route.fulfill({ status: 200, contentType: 'text/plain', body: JSON.stringify(answer) });
+  });
+  await page.goto(session.desktop.url);
+  await page.waitForFunction(() => window.caldra !== undefined);
+  assert.equal(await page.textContent('#ca-tel-count'), '0 answers recorded; recording is off');
+  await page.locator('#ca-tel > summary').click();
+  await page.check('#ca-tel-on');
+  await page.locator('#ca-answers > summary').click();
+  await page.fill('#ca-av-input', `\`\`\`qasm bell\n${BELL}\`\`\`\nroot = Answer([c])\nc = Circuit(bell)`);
+  await page.click('#ca-av-draw');
+  await page.waitForSelector('#ca-av-accept');
+  assert.equal(await page.textContent('#ca-tel-count'), '1 answer recorded');
+  await page.click('#ca-av-accept');
+  assert.equal(await page.textContent('#ca-av-status'), 'Taken.');
+  const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('vop.caldra.telemetry')));
+  assert.equal(stored.on, true);
+  assert.equal(stored.records[0].decision, 'accepted');
+  assert.equal(stored.records[0].surface, 'caldra');
+  assert.equal(stored.records[0].program, BELL);
+  await page.close();
+});

@@ -2,7 +2,7 @@
 // model), its tools run by the desktop program's engine over the loopback bridge.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { desktopExecutable, startDesktop } from './support.mjs';
+import { desktopExecutable, nodeInvoke, startDesktop } from './support.mjs';
 import { installFakeDom } from '../unit/fake_dom.mjs';
 import { startChatServer, reply } from '../unit/chat_server.mjs';
 import { DesktopEngine } from '../../src/engines/desktop.js';
@@ -17,14 +17,7 @@ before(async () => {
   if (skip) return;
   installFakeDom();
   desktop = await startDesktop();
-  engine = new DesktopEngine(async (name, args) => {
-    const r = await fetch(`${desktop.url.replace(/\/$/, '')}/invoke/${encodeURIComponent(name)}`, {
-      method: 'POST', headers: { 'X-Caldra-Token': desktop.token }, body: JSON.stringify(args ?? {}),
-    });
-    const text = await r.text();
-    if (!r.ok) throw new Error(text);
-    return text;
-  });
+  engine = new DesktopEngine(nodeInvoke(desktop));
 });
 after(async () => { if (desktop) await desktop.stop(); });
 
@@ -106,6 +99,19 @@ test('Connect names the first model without its path or .GGUF ending', { skip },
     const state = walk(panel.node).find((n) => n.getAttribute?.('id') === 'ca-ai-state');
     assert.equal(state.textContent, 'connected · Tiny-Q4');
     assert.equal(panel.course.available, true);
+  } finally {
+    await server.close();
+  }
+});
+
+test('with the asking feature off the stance is held and the model is told to suggest', { skip }, async () => {
+  const server = await startChatServer([reply('Fine.')]);
+  try {
+    const panel = assistantPanel({ engine, storage: memory(), desktop: true, editorText: () => BELL, asks: { on: () => false, held: () => false } });
+    walk(panel.node).find((n) => n.getAttribute?.('id') === 'ca-ai-endpoint').value = server.endpoint;
+    assert.equal(walk(panel.node).find((n) => n.getAttribute?.('id') === 'ca-ai-stance').disabled, true);
+    await panel.ask('?');
+    assert.ok(server.requests[0].body.messages[0].content.endsWith('write a whole program only when they ask for one.'));
   } finally {
     await server.close();
   }

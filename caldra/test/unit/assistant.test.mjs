@@ -261,3 +261,22 @@ test('the assistant area holds its keys in both locales', () => {
     assert.equal(Object.keys(table).filter((k) => k !== '_meta').length, 7);
   }
 });
+
+test('the Workbench is asked for generators against its specification and what was found', async () => {
+  const { specificationText } = await import('../../src/assistant/agent.js');
+  assert.equal(specificationText({ task: 'prepares', inputs: { n: [2, 3] }, gates: ['h', 'cx'], connectivity: 'line', cost: { two_qubit: 1, depth: 0.5 } }),
+    'Every member of the family must prepare the same state from |0…0⟩ as the reference, up to a global phase, at every size: n = 2, 3. It may use only these gates: h, cx. A two-qubit gate may join only neighbours on a line: q[i] and q[i + 1]. The cost, summed over the sizes: 1 × two qubit + 0.5 × depth.');
+  assert.ok(specificationText({ task: 'equivalent', cost: {} }).includes('at every size: one size.'));
+  const server = await startChatServer([reply('Idea: a ladder.\n```qasm\ninput uint n;\nqubit[n] q;\n```')]);
+  try {
+    const agent = new Assistant({ engine: fakeEngine(), model: new WebModelClient(server.endpoint, '') });
+    const ideas = await agent.propose({ task: 'prepares', cost: { gates: 1 } }, [{ cost: 3.14159, proposer: 'reference', source: ' qubit q; ' }, { cost: 2.5, note: 'fan', source: 'x' }]);
+    assert.deepEqual(ideas, [{ idea: 'a ladder', qasm: 'input uint n;\nqubit[n] q;\n' }]);
+    const [system, user] = server.requests[0].body.messages;
+    assert.ok(system.content.startsWith('You propose OpenQASM 3 generators'));
+    assert.ok(user.content.includes('The cheapest found: cost 3.142, the reference.\n```qasm\nqubit q;\n```\n\nAlso found: cost 2.5, from the idea "fan".'));
+    assert.equal(server.requests[0].body.temperature, 0.9);
+  } finally {
+    await server.close();
+  }
+});
