@@ -224,7 +224,9 @@ export function mountPage(root) {
     markHeld: (ops) => circuit.mark('qc-held', ops), diagram: () => circuit?.diagram,
   });
   show('program', pane.node);
+  let assistant = null;
   editor = createEditor(pane.editorHost, {
+    onStuck: () => assistant?.stuckNow(), onLintOk: () => assistant?.lintOk(),
     nonce: state.styleNonce, engine, inputs, badge: pane.lintBadge,
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
     onEdited: () => versions?.edited(),
@@ -297,7 +299,7 @@ export function mountPage(root) {
   // The assistant speaks from the engine's tools; the Answer views draw an answer's views from
   // engine calls. Proposals reach the editor only through the Versions review.
   const record = new CorrectnessRecord(local, storage);
-  const assistant = assistantPanel({
+  assistant = assistantPanel({
     engine, storage, desktop, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
     offer: (program, by, note) => pane.propose(program, by, note), locale: () => currentLocale, record, save: pane.saveFile,
     locks: () => rulesInForce(flags, rules), asks: { on: () => flags.on('assistant_asks'), held: () => flags.held('assistant_asks') },
@@ -308,7 +310,8 @@ export function mountPage(root) {
     editorText: editor.text, modelClient: assistant.client, modelName: assistant.modelName, save: pane.saveFile, record,
   }).node);
   flow = runFlow({
-    state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus, onRan: () => aids.critique.ran(),
+    state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus,
+    onRan: () => { aids.critique.ran(); assistant.ran(); }, onFailures: (n) => assistant.failures(n),
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
     attest: () => versions.attest(),
     engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },

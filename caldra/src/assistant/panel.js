@@ -13,7 +13,6 @@ import { courseAssistant } from './course_hook.js';
 import { recordControls } from '../answers/record_controls.js';
 
 export const SETTINGS_KEY = 'vop.caldra.assistant';
-const STUCK_MS = 45000;
 
 export const QUICK_QUESTIONS = [
   ['ai.q.question', 'Ask me one question about this program that would help me see what it does or how to make it better. Use the tools first if they help, and do not give the answer.'],
@@ -90,8 +89,6 @@ export function assistantPanel(options) {
   let connected = false;
   let current = null;
   let failedRuns = 0;
-  let problemSince = null;
-  let stuckTimer = null;
 
   const write = () => {
     settings.endpoint = endpointField.value.trim();
@@ -255,25 +252,13 @@ export function assistantPanel(options) {
     }
   }
 
-  // The stuck hint: the live check's problem timed, and runs that fail in a row.
-  function liveCheck(problem) {
-    if (problem) {
-      if (problemSince !== null || settings.initiative !== 'hint') return;
-      problemSince = Date.now();
-      const delay = Number(globalThis.document?.documentElement?.getAttribute?.('data-stuck-ms')) || STUCK_MS;
-      stuckTimer = setTimeout(() => { if (problemSince !== null && settings.initiative === 'hint') stuck.hidden = false; }, delay);
-    } else {
-      problemSince = null;
-      clearTimeout(stuckTimer);
-      if (failedRuns === 0) stuck.hidden = true;
-    }
-  }
-  function runEnded(ok, error) {
-    if (ok) { failedRuns = 0; return; }
-    if (error === 'cancelled') return;
-    failedRuns += 1;
-    if (failedRuns >= 2 && settings.initiative === 'hint') stuck.hidden = false;
-  }
+  // The stuck hint: the editor times a standing problem of its live check, the run flow counts
+  // failed runs in a row; either can offer the hint, only while the initiative says so.
+  const offerHint = () => { if (settings.initiative === 'hint') stuck.hidden = false; };
+  const stuckNow = () => offerHint();
+  const lintOk = () => { if (failedRuns === 0) stuck.hidden = true; };
+  const failures = (count) => { failedRuns = count; if (count >= 2) offerHint(); };
+  const ran = () => { failedRuns = 0; };
 
   const node = element('section', { class: 'ca-pane ca-ai', 'aria-labelledby': 'ca-ai-h' },
     element('div', { class: 'ca-head' }, element('h2', { id: 'ca-ai-h', text: translate('ai.title') }), badge, gear),
@@ -284,7 +269,7 @@ export function assistantPanel(options) {
   const governStance = () => { stance.disabled = asks.held() || !asks.on(); };
   governStance();
   return {
-    node, ask, connect, agent, liveCheck, runEnded, client, governStance,
+    node, ask, connect, agent, stuckNow, lintOk, failures, ran, client, governStance,
     connected: () => connected,
     modelName: () => modelField.value.trim(),
     course: courseAssistant(() => connected, agent),
