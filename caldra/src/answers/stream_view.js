@@ -101,12 +101,9 @@ export class AnswerStreamView {
     card.body.replaceChildren(...(body ?? [element('p', { class: 'ca-note', text: noteText })]).filter(Boolean));
   }
 
-  async checkSeal(name, value) {
-    const marker = await this.engine.answer('marker', { statement: name, sealed: value });
-    const text = this.fed.endsWith('\n') ? this.fed : `${this.fed}\n`;
-    const verified = await this.engine.answer('verify', { text: `${text}${marker.marker}\n` });
-    if (verified?.error) throw new Error(verified.error);
-    return verified;
+  // A seal's value is a signed pair {request, result}: the engine's verify checks its receipt.
+  checkSeal(value) {
+    return this.engine.verify({ request: value?.request, result: value?.result });
   }
 
   async evaluate(statement, complete, answer) {
@@ -157,7 +154,7 @@ export class AnswerStreamView {
         const view = s.kind === 'program' ? 'program' : s.view;
         const result = await this.evaluate(s, complete, answer);
         this.values.set(name, result);
-        this.setCard(card, result?.ok ? 'drawn' : 'refused', '', valueView(view, result, (v) => this.checkSeal(name, v)));
+        this.setCard(card, result?.ok ? 'drawn' : 'refused', '', valueView(view, result, (v) => this.checkSeal(v)));
         card.setAttribute('data-view', view ?? '');
       }
     }
