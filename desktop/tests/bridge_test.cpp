@@ -133,6 +133,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(doc["fidelity_model"]["estimate"], 0.98901);
              EXPECT_EQ(doc["smells"], Json::array());
          }},
+        {"answer", exactly(R"({"error":"no answer call {}: parse, snapshot, value, evaluate, verify, marker or prompt"})")},
         {"debug", exactly(R"({"error":"no debugger call bell.qasm; the calls are step and branches"})")},
         {"draw", exactly(Json{{"text", "q0: \u2500\u2500H\u2500\u2500\n"}}.dump())},
         {"equivalent",

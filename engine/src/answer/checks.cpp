@@ -274,6 +274,11 @@ const AnswerStatement* CheckedAnswer::find(std::string_view name) const {
 }
 
 CheckedAnswer check_answer(const ParsedAnswer& parsed, bool complete) {
+    ParsedAnswer copy = parsed;
+    return check_answer(std::move(copy), complete);
+}
+
+CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     CheckRun run{parsed, complete, {}, {}, {}, {}, {}, {}};
     const std::size_t n = parsed.declarations.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -302,7 +307,7 @@ CheckedAnswer check_answer(const ParsedAnswer& parsed, bool complete) {
         const StatementInfo& info = run.table.at(d.name);
         AnswerStatement s;
         s.name = d.name;
-        s.body = d.body;
+        s.body = std::move(parsed.declarations[i].body);
         s.line = d.line;
         s.deps = run.checks[i].names;
         for (const std::string& name : run.kept[i]) {
@@ -373,8 +378,8 @@ CheckedAnswer check_answer(const ParsedAnswer& parsed, bool complete) {
     std::stable_sort(run.diagnostics.begin(), run.diagnostics.end(),
                      [](const AnswerDiagnostic& a, const AnswerDiagnostic& b) { return a.line < b.line; });
     out.diagnostics = std::move(run.diagnostics);
-    out.body = parsed.body;
-    out.receipt = parsed.receipt;
+    out.body = std::move(parsed.body);
+    out.receipt = std::move(parsed.receipt);
     out.complete = complete;
     return out;
 }

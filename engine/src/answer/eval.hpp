@@ -70,7 +70,7 @@ std::string_view example_answer();
 
 Result<Json> answer_request(std::string_view op, const Json& args, const AnswerHost& host);
 EvalResult evaluate_named(const CheckedAnswer& answer, std::string_view name, const AnswerHost& host);
-Json value_reply(const EvalResult& result);
+Json value_reply(EvalResult result);
 
 // Steps through a JSON array's {name, qasm} items, skipping every other item.
 class NamedProgramReader {

@@ -109,6 +109,8 @@ struct CheckedAnswer {
 };
 
 CheckedAnswer check_answer(const ParsedAnswer& parsed, bool complete);
+// The same, taking the bodies out of a parsed answer its caller gives up.
+CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete);
 
 // ---- record ----
 

@@ -75,13 +75,13 @@ CheckedAnswer parse_answer(std::string_view text) {
                                                             " is not closed by a ``` line before the answer ends",
                                                         open.name, "J108", open.fence_line, 1});
     }
-    return check_answer(parsed, true);
+    return check_answer(std::move(parsed), true);
 }
 
 CheckedAnswer snapshot_answer(std::string_view text) {
     ParsedAnswer parsed;
     feed_answer_text(parsed, text);
-    return check_answer(parsed, false);
+    return check_answer(std::move(parsed), false);
 }
 
 std::string answer_digest(std::string_view text) { return hex_digest(blake3(text)); }

@@ -99,11 +99,11 @@ Json marker_reply(const std::string& statement, const Json& args) {
 
 }  // namespace
 
-Json value_reply(const EvalResult& result) {
+Json value_reply(EvalResult result) {
     if (result) {
         Json out = Json::object();
         out["ok"] = true;
-        out["value"] = *result;
+        out["value"] = std::move(*result);
         return out;
     }
     Json out = refusal_json(result.error());
