@@ -45,6 +45,8 @@ export class AnswerStreamView {
     this.values = new Map();
     this.chain = Promise.resolve();
     this.lines = 0;
+    this.snapshotLines = 0;
+    this.snapshotText = '';
     this.last = null;
     this.shell.replaceChildren();
     this.live.replaceChildren();
@@ -125,6 +127,19 @@ export class AnswerStreamView {
   }
 
   async refresh(complete) {
+    // Lines inside a program fence that a snapshot already saw open change no statement: only
+    // the arriving drawing needs them, which spares a round trip per program line.
+    // Blank lines complete nothing either.
+    const open = complete ? null : arrivingProgram(this.fed);
+    const lines = countFeeds(this.fed);
+    const whole = this.fed.slice(0, this.fed.lastIndexOf('\n') + 1);
+    const blank = !complete && whole.slice(this.snapshotText.length).trim() === '' && whole.startsWith(this.snapshotText);
+    if (blank || (open && lines - this.snapshotLines <= open.lines.length)) {
+      await this.drawArriving(complete);
+      return;
+    }
+    this.snapshotLines = lines;
+    this.snapshotText = whole;
     this.refreshes += 1;
     const answer = await this.engine.answer(complete ? 'parse' : 'snapshot', { text: this.fed });
     if (answer?.error) {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { installFakeDom } from './fake_dom.mjs';
 import { CorrectnessRecord, RECORD_KEY, answerRecordFields } from '../../src/answers/record.js';
 import { recordControls } from '../../src/answers/record_controls.js';
-import { arrivingProgram } from '../../src/answers/stream_view.js';
+import { AnswerStreamView, arrivingProgram } from '../../src/answers/stream_view.js';
 
 installFakeDom();
 const memory = (initial) => { const m = new Map(initial ? [[RECORD_KEY, initial]] : []); return { m, getItem: (k) => m.get(k) ?? null, setItem: (k, v) => m.set(k, v) }; };
@@ -86,4 +86,23 @@ test('a program still arriving is the open fence of the complete lines', () => {
   assert.deepEqual(arrivingProgram('```qasm p\nqubit q;\nh q'), { name: 'p', lines: ['qubit q;'] });
   assert.equal(arrivingProgram('```qasm p\nqubit q;\n```\n'), null);
   assert.equal(arrivingProgram('```qasm p\n'), null);
+});
+
+test('program lines and blank lines are drawn arriving without asking for a snapshot', async () => {
+  const calls = [];
+  const engine = {
+    async answer(op, args) { calls.push([op, args.text]); return { format: 'vop.rodavar.answer/1', root: 'root', order: [], statements: [], diagnostics: [] }; },
+    async layout(qasm) { calls.push(['layout', qasm]); return { qubits: 1, columns: [], legend: [] }; },
+  };
+  const view = new AnswerStreamView(engine);
+  const liveText = [];
+  for (const line of ['root = Answer([c])', '', '```qasm p', 'qubit q;', 'h q;', '```', '', 'c = Circuit(p)']) {
+    await view.feed(`${line}\n`);
+    liveText.push(view.live.textContent);
+  }
+  assert.deepEqual(calls.filter(([op]) => op === 'snapshot').map(([, text]) => text.split('\n').length - 1), [1, 3, 6, 8]);
+  assert.deepEqual(calls.filter(([op]) => op === 'layout').map(([, qasm]) => qasm), ['qubit q;\n', 'qubit q;\nh q;\n']);
+  assert.deepEqual(liveText.map((t) => t.startsWith('p, arriving')), [false, false, false, true, true, false, false, false]);
+  await view.end();
+  assert.equal(calls.at(-1)[0], 'parse');
 });
