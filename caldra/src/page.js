@@ -41,6 +41,9 @@ import { tasteStore } from './taste/store.js';
 import { alternativesGallery } from './alternatives/gallery.js';
 import { coursePanel, courseFromAddress } from './course/panel.js';
 import { OPEN_KEY as COURSE_OPEN_KEY } from './course/progress.js';
+import { assistantPanel } from './assistant/panel.js';
+import { answersPanel } from './answers/panel.js';
+import { CorrectnessRecord } from './answers/record.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -230,7 +233,9 @@ export function mountPage(root) {
     markHeld: (ops) => circuit.mark('qc-held', ops), diagram: () => circuit?.diagram,
   });
   show('program', pane.node);
+  let assistant = null;
   editor = createEditor(pane.editorHost, {
+    onStuck: () => assistant?.stuckNow(), onLintOk: () => assistant?.lintOk(),
     nonce: state.styleNonce, engine, inputs, badge: pane.lintBadge,
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
     onEdited: () => versions?.edited(),
@@ -329,8 +334,22 @@ export function mountPage(root) {
     found: aids.found, taste, paused: organic.on, features: flags,
   });
   show('alternatives', gallery.node);
+  // The assistant speaks from the engine's tools; the Answer views draw an answer's views from
+  // engine calls. Proposals reach the editor only through the Versions review.
+  const record = new CorrectnessRecord(local, storage);
+  assistant = assistantPanel({
+    engine, storage, desktop, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
+    offer: (program, by, note) => pane.propose(program, by, note), locale: () => currentLocale, record, save: pane.saveFile,
+    locks: () => rulesInForce(flags, rules), asks: { on: () => flags.on('assistant_asks'), held: () => flags.held('assistant_asks') },
+  });
+  flags.onChange(assistant.governStance);
+  show('assistant', assistant.node);
+  show('answers', answersPanel(local, {
+    editorText: editor.text, modelClient: assistant.client, modelName: assistant.modelName, save: pane.saveFile, record,
+  }).node);
   flow = runFlow({
-    state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus, onRan: () => aids.critique.ran(),
+    state, controls, settings, editor, results, view, store, history, setStatus: status.setStatus,
+    onRan: () => { aids.critique.ran(); assistant.ran(); }, onFailures: (n) => assistant.failures(n),
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
     attest: () => versions.attest(),
     engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
@@ -375,11 +394,11 @@ export function mountPage(root) {
   refreshProgramViews();
   editor.forceLint();
 
-  // The course stands above the grid, its button in the top bar before the language select. The
-  // assistant is not in this build, so its hint says that it needs a model.
+  // The course stands above the grid, its button in the top bar before the language select; its
+  // hint is asked of the assistant once a model is connected.
   const course = coursePanel({
     engine: local, text: () => editor.text(), setStatus: status.setStatus, storage, locale: currentLocale,
-    assistant: { available: false },
+    assistant: assistant.course,
     load: (program, lesson) => {
       const took = pane.recordOrigin(`the lesson ${lesson.id}`, () => editor.setText(program));
       if (took) pane.shows.textContent = translate('frame.lesson_loaded', { title: lesson.title ?? '' });
@@ -401,6 +420,6 @@ export function mountPage(root) {
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),
-    gallery, versions, rules, debug, course, propose: pane.propose, workbench,
+    gallery, versions, rules, debug, course, propose: pane.propose, workbench, assistant: assistant.course,
   };
 }

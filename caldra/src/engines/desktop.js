@@ -72,6 +72,9 @@ export class DesktopEngine {
   visualEdit(qasm, edit) { return this.call('visual_edit', { qasm, edit: json(edit) }); }
   picture(qasm, format) { return this.call('picture', { qasm, format }); }
   answer(name, args) { return this.whole('answer', { op: name, args: orEmpty(args) }); }
+  // The model server's answer text, as it came; the model client reads it.
+  chat(endpoint, body) { return this.invoke('chat', { endpoint, body }); }
+  models(endpoint) { return this.invoke('models', { endpoint }); }
   telemetry(name, args) { return this.whole('telemetry', { op: name, args: orEmpty(args) }); }
   course(locale) { return this.call('course', { locale }); }
   courseLesson(lesson, locale) { return this.call('course_lesson', { lesson, locale }); }

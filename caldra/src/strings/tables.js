@@ -1,5 +1,6 @@
 // The string tables merged into one dictionary per locale, in the areas' fixed order; the
 // locale dictionary lists "en" first, which is also the language select's order.
+import enAssistant from './en/assistant.js';
 import enCircuitSvg from './en/circuit_svg.js';
 import enDebugger from './en/debugger.js';
 import enDevice from './en/device.js';
@@ -27,6 +28,7 @@ import enConverge from './en/converge.js';
 import enGallery from './en/gallery.js';
 import enTaste from './en/taste.js';
 import enCourse from './en/course.js';
+import zhAssistant from './zh-CN/assistant.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
 import zhDevice from './zh-CN/device.js';
@@ -65,6 +67,7 @@ export const AREA_ORDER = [
 
 export const TABLES = {
   en: {
+    assistant: enAssistant,
     circuit_svg: enCircuitSvg, debugger: enDebugger, device: enDevice, dom: enDom, examples: enExamples, frame: enFrame,
     generators: enGenerators, hardware: enHardware, predict: enPredict, state_views: enStateViews,
     update: enUpdate, verdict_view: enVerdictView, visual_edit: enVisualEdit,
@@ -76,6 +79,7 @@ export const TABLES = {
     course: enCourse,
   },
   'zh-CN': {
+    assistant: zhAssistant,
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
     generators: zhGenerators, hardware: zhHardware, predict: zhPredict, state_views: zhStateViews,
     update: zhUpdate, verdict_view: zhVerdictView, visual_edit: zhVisualEdit,

@@ -9,7 +9,7 @@ import { VIOLATIONS, bridgeScript, skip, fileSession } from './support.mjs';
 const session = fileSession();
 
 // The side panels built so far show; the others stay hidden slots.
-const SHOWN = new Set(['circuit', 'debugger', 'alternatives', 'workbench', 'found', 'result', 'qec', 'landscape', 'pulse', 'versions', 'history', 'study']);
+const SHOWN = new Set(['circuit', 'debugger', 'alternatives', 'workbench', 'found', 'result', 'qec', 'landscape', 'pulse', 'versions', 'assistant', 'answers', 'history', 'study']);
 const SIDE = ['circuit', 'debugger', 'alternatives', 'workbench', 'found', 'result', 'qec', 'landscape', 'pulse',
   'versions', 'assistant', 'answers', 'history', 'study'];
 

@@ -60,6 +60,18 @@ export async function startDesktop() {
   return { url: published.url, token: published.token, stop };
 }
 
+// The bridge called from node, as the window's invoke calls it: the command's answer text.
+export function nodeInvoke(desktop) {
+  return async (name, args) => {
+    const r = await fetch(`${desktop.url.replace(/\/$/, '')}/invoke/${encodeURIComponent(name)}`, {
+      method: 'POST', headers: { 'X-Caldra-Token': desktop.token }, body: JSON.stringify(args ?? {}),
+    });
+    const text = await r.text();
+    if (!r.ok) throw new Error(text);
+    return text;
+  };
+}
+
 // The window's contract over the bridge: invoke(name, args) answers the command's text, and a
 // refused call fails with its message.
 export function bridgeScript(token) {

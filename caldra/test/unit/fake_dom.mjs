@@ -92,6 +92,12 @@ class FakeElement {
     }
   }
   replaceChildren(...nodes) { this.childNodes = []; this.append(...nodes); }
+  insertBefore(node, before) {
+    const at = this.childNodes.indexOf(before);
+    if (node instanceof FakeElement) node.parentNode = this;
+    if (at < 0) this.childNodes.push(node); else this.childNodes.splice(at, 0, node);
+    return node;
+  }
   remove() {
     if (!this.parentNode) return;
     this.parentNode.childNodes = this.parentNode.childNodes.filter((n) => n !== this);

@@ -1,6 +1,7 @@
 // The command table: every name the page may call, sorted, with its arguments in reading
 // order. Rows without a body answer that their subsystem is not in this build yet; giving such
 // a row its body is the whole change when the subsystem lands.
+#include "main/answer_command.hpp"
 #include "main/compile_command.hpp"
 #include "main/dispatcher.hpp"
 #include "main/estimate_command.hpp"
@@ -30,7 +31,6 @@ ArgumentSpec u32(const char* key) { return {key, K::U32}; }
 ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 
 // The subsystems the missing bodies name.
-constexpr const char* answers = "answer views";
 constexpr const char* discovery = "versions, discovery and telemetry";
 constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
@@ -60,7 +60,7 @@ bool rewrite_proves(const CallArgs& args) { return args.text(0) == "prove"; }
 
 std::vector<CommandRow> build_table() {
     return {
-        missing("answer", P::Asynchronous, {caldra, text("op"), text("args")}, answers),
+        real("answer", P::Asynchronous, {caldra, text("op"), text("args")}, answer_command),
         real("cancel", P::Inline, {caldra}, cancel_command),
         real("chat", P::Asynchronous, {text("endpoint"), text("body")}, chat_command, R::C),
         real("compile", P::Asynchronous, {caldra, text("request")}, compile_command),

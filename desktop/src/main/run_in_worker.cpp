@@ -65,14 +65,22 @@ Result<WorkerExchange> exchange_with_worker(const std::string& exe, const Json& 
     return exchanged;
 }
 
-Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes, const UserKey& key,
-                           RunBoard& board, std::uint64_t answer_cap) {
+Result<UnsealedRun> run_unsealed_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes,
+                                           RunBoard& board, std::uint64_t answer_cap) {
     auto exchanged = exchange_with_worker(exe, request, job_bytes, board, answer_cap);
     if (!exchanged) return std::move(exchanged).take_error();
     auto plan = read_plan(exchanged->plan);
     if (!plan) return fail("the job's plan did not read: " + plan.error());
-    const SealPlan seal{plan->method, plan->why, plan->memory_bytes, plan->work};
-    return seal_job_result(request, seal, std::move(exchanged->result), key.key(), unmetered_energy());
+    return UnsealedRun{std::move(*plan), std::move(exchanged->result)};
+}
+
+Result<Json> run_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes, const UserKey& key,
+                           RunBoard& board, std::uint64_t answer_cap) {
+    auto run = run_unsealed_in_worker(exe, request, job_bytes, board, answer_cap);
+    if (!run) return std::move(run).take_error();
+    const run::Plan& plan = run->plan;
+    const SealPlan seal{plan.method, plan.why, plan.memory_bytes, plan.work};
+    return seal_job_result(request, seal, std::move(run->result), key.key(), unmetered_energy());
 }
 
 }  // namespace vop::desktop

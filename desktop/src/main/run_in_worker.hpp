@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalog/run_method.hpp"
 #include "main/json_text.hpp"
 #include "main/key.hpp"
 #include "main/state.hpp"
@@ -22,6 +23,14 @@ struct WorkerExchange {
 };
 Result<WorkerExchange> exchange_with_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes,
                                             RunBoard& board, std::uint64_t answer_cap = max_answer_bytes);
+// The plan the child answered and the job's result document, not sealed; the failures are
+// those of run_in_worker below.
+struct UnsealedRun {
+    run::Plan plan;
+    Json result;
+};
+Result<UnsealedRun> run_unsealed_in_worker(const std::string& exe, const Json& request, std::uint64_t job_bytes,
+                                           RunBoard& board, std::uint64_t answer_cap = max_answer_bytes);
 
 // The sealed job document {"status", "method", "why", "estimate", "request", "result"}, or the
 // run's message: the child did not start, the job did not reach it, "cancelled", the answer

@@ -18,17 +18,7 @@ Result<std::uint64_t> read_u64(const Json& v) {
 
 }  // namespace
 
-Json write_plan(const run::Plan& plan) {
-    Json out = Json::object();
-    out["method"] = plan.method;
-    out["why"] = plan.why;
-    out["memory_bytes"] = plan.memory_bytes;
-    out["work"] = plan.work;
-    out["qubits"] = plan.qubits;
-    if (plan.target) out["target"] = *plan.target;
-    if (plan.metered) out["metered"] = true;
-    return out;
-}
+Json write_plan(const run::Plan& plan) { return run::plan_json(plan); }
 
 Result<run::Plan> read_plan(const Json& value) {
     if (!value.is_object()) return invalid_type(value, "struct Plan");

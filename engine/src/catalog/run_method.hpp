@@ -70,6 +70,9 @@ struct Plan {
 
 Plan new_plan(std::string method, std::string why, std::uint64_t memory_bytes, std::uint64_t work,
               std::uint32_t qubits);
+// {"method", "why", "memory_bytes", "work", "qubits"}, then "target" when set and "metered"
+// when true.
+Json plan_json(const Plan& plan);
 
 // One observable of a job: coefficient times the product of its factors.
 struct PauliFactor {

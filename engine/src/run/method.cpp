@@ -68,6 +68,18 @@ Plan new_plan(std::string method, std::string why, std::uint64_t memory_bytes, s
     return plan;
 }
 
+Json plan_json(const Plan& plan) {
+    Json out = Json::object();
+    out["method"] = plan.method;
+    out["why"] = plan.why;
+    out["memory_bytes"] = plan.memory_bytes;
+    out["work"] = plan.work;
+    out["qubits"] = plan.qubits;
+    if (plan.target) out["target"] = *plan.target;
+    if (plan.metered) out["metered"] = true;
+    return out;
+}
+
 std::string CircuitMethod::name() const { return std::string(record_->name); }
 
 std::string CircuitMethod::version() const { return std::string(plugin_version); }

@@ -1,0 +1,108 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { installFakeDom } from './fake_dom.mjs';
+import { CorrectnessRecord, RECORD_KEY, answerRecordFields } from '../../src/answers/record.js';
+import { recordControls } from '../../src/answers/record_controls.js';
+import { AnswerStreamView, arrivingProgram } from '../../src/answers/stream_view.js';
+
+installFakeDom();
+const memory = (initial) => { const m = new Map(initial ? [[RECORD_KEY, initial]] : []); return { m, getItem: (k) => m.get(k) ?? null, setItem: (k, v) => m.set(k, v) }; };
+const telemetry = (answer) => ({ sent: [], async telemetry(op, args) { this.sent.push([op, args]); return typeof answer === 'function' ? answer(op, args) : answer; } });
+
+test('the record keeps answers only while it is on', async () => {
+  const engine = telemetry((op, args) => (op === 'record' ? { ...args.fields, id: 1 } : { format: 'corpus' }));
+  const storage = memory();
+  const record = new CorrectnessRecord(engine, storage, () => 42);
+  assert.equal(await record.record({ codes: [] }), undefined);
+  assert.equal(engine.sent.length, 0);
+  record.set(true);
+  assert.equal(await record.record({ codes: ['J104'] }), 0);
+  assert.deepEqual(engine.sent[0], ['record', { fields: { at: 42, surface: 'caldra', codes: ['J104'] } }]);
+  record.decide(0, 'accepted');
+  assert.equal(record.records()[0].decision, 'accepted');
+  assert.equal(JSON.parse(storage.m.get(RECORD_KEY)).records[0].decision, 'accepted');
+  record.set(false);
+  record.decide(0, 'rejected');
+  assert.equal(record.records()[0].decision, 'accepted');
+  record.clear();
+  assert.deepEqual(record.records(), []);
+  assert.equal(record.on(), false);
+});
+
+test('an engine without telemetry records nothing, and a bad store starts off', async () => {
+  const record = new CorrectnessRecord(telemetry({ error: 'telemetry needs the versions, discovery and telemetry, which this build does not have yet' }), memory('{not json'));
+  assert.equal(record.on(), false);
+  record.set(true);
+  assert.equal(await record.record({}), undefined);
+  assert.equal(record.records().length, 0);
+});
+
+test('the controls count, export and delete', async () => {
+  const engine = telemetry((op, args) => (op === 'record' ? { ...args.fields } : { format: 'vop.rodavar.eval-corpus/1' }));
+  const record = new CorrectnessRecord(engine, memory(), () => 1);
+  const saved = [];
+  const node = recordControls(record, (...a) => saved.push(a));
+  const find = (id) => { const walk = (n) => (n.getAttribute?.('id') === id ? n : (n.childNodes ?? []).map(walk).find(Boolean)); return walk(node); };
+  assert.equal(find('ca-tel-count').textContent, '0 answers recorded; recording is off');
+  assert.equal(find('ca-tel-export').disabled, true);
+  record.set(true);
+  await record.record({ codes: [] });
+  assert.equal(find('ca-tel-count').textContent, '1 answer recorded');
+  await record.record({ codes: ['J111'] });
+  find('ca-tel-export').listeners.click[0]();
+  const [name, text, type] = saved[0];
+  assert.equal(name, 'correctness-record.json');
+  assert.equal(type, 'application/json');
+  assert.ok(text.endsWith('}\n'));
+  const file = JSON.parse(text);
+  assert.equal(file.format, 'vop.rodavar.telemetry/1');
+  assert.equal(file.records.length, 2);
+  await find('ca-tel-corpus').listeners.click[0]();
+  assert.equal(saved[1][0], 'correctness-failures.json');
+  find('ca-tel-delete').listeners.click[0]();
+  assert.equal(find('ca-tel-count').textContent, '0 answers recorded');
+});
+
+test('the fields of an answer', () => {
+  const answer = {
+    diagnostics: [{ code: 'J104' }, { code: 'J111' }, { code: 'J104' }],
+    statements: [
+      { name: 'bell', kind: 'program', reads: true, qasm: 'Q' },
+      { name: 'check', view: 'Verdict', expr: { view: 'Verdict', args: [{ call: 'Check', args: [{ ref: 'bell' }, { object: [['00', { value: 0.5 }], ['11', { value: 0.5 }]] }] }] } },
+      { name: 'seal', view: 'Receipt' },
+    ],
+  };
+  const values = new Map([
+    ['check', { ok: true, value: { level: 'proof', holds: true }, codes: ['J111', 'J020'] }],
+    ['seal', { ok: true, value: { result: { receipt: { digest: 'abc' } } } }],
+  ]);
+  assert.deepEqual(answerRecordFields(answer, values), {
+    codes: ['J104', 'J111', 'J104', 'J020'], program: 'Q', receipt: 'abc', verdict: { level: 'proof', holds: true },
+    intent: { distribution: { '00': 0.5, 11: 0.5 } },
+  });
+});
+
+test('a program still arriving is the open fence of the complete lines', () => {
+  assert.deepEqual(arrivingProgram('```qasm p\nqubit q;\nh q'), { name: 'p', lines: ['qubit q;'] });
+  assert.equal(arrivingProgram('```qasm p\nqubit q;\n```\n'), null);
+  assert.equal(arrivingProgram('```qasm p\n'), null);
+});
+
+test('program lines and blank lines are drawn arriving without asking for a snapshot', async () => {
+  const calls = [];
+  const engine = {
+    async answer(op, args) { calls.push([op, args.text]); return { format: 'vop.rodavar.answer/1', root: 'root', order: [], statements: [], diagnostics: [] }; },
+    async layout(qasm) { calls.push(['layout', qasm]); return { qubits: 1, columns: [], legend: [] }; },
+  };
+  const view = new AnswerStreamView(engine);
+  const liveText = [];
+  for (const line of ['root = Answer([c])', '', '```qasm p', 'qubit q;', 'h q;', '```', '', 'c = Circuit(p)']) {
+    await view.feed(`${line}\n`);
+    liveText.push(view.live.textContent);
+  }
+  assert.deepEqual(calls.filter(([op]) => op === 'snapshot').map(([, text]) => text.split('\n').length - 1), [1, 3, 6, 8]);
+  assert.deepEqual(calls.filter(([op]) => op === 'layout').map(([, qasm]) => qasm), ['qubit q;\n', 'qubit q;\nh q;\n']);
+  assert.deepEqual(liveText.map((t) => t.startsWith('p, arriving')), [false, false, false, true, true, false, false, false]);
+  await view.end();
+  assert.equal(calls.at(-1)[0], 'parse');
+});

@@ -1,0 +1,86 @@
+// Using a checked answer: the value of one statement (computed once per evaluation, chains of
+// statements naming each other bounded at 32), the engine calls that give an answer its
+// figures, the seals that sign chosen statements with the host's key, the rules text given to
+// language models, and the seven answer requests the desktop serves.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "answer/mod.hpp"
+
+namespace vop::answer {
+
+using EvalResult = Result<Json>;
+
+inline constexpr std::uint64_t chain_limit = 32;
+
+struct Evaluation {
+    const CheckedAnswer& answer;
+    const AnswerHost& host;
+    std::map<std::string, std::pair<EvalResult, std::uint64_t>, std::less<>> settled;
+    std::map<std::string, std::pair<EvalResult, std::uint64_t>, std::less<>> limited;
+    std::uint64_t depth = 0;
+    std::uint64_t deepest = 0;
+    bool limited_below = false;
+
+    Evaluation(const CheckedAnswer& a, const AnswerHost& h) : answer(a), host(h) {}
+};
+
+EvalResult evaluate_statement(Evaluation& evaluation, std::string_view name);
+std::optional<Json> argument_value(Evaluation& evaluation, const AnswerExpr& expr);
+std::optional<Json> optional_argument(Evaluation& evaluation, const std::vector<AnswerExpr>& args, std::size_t position);
+Result<std::string> program_text_of(const CheckedAnswer& answer, const AnswerExpr* expr);
+std::optional<std::uint64_t> whole_number_of(const Json& value);
+Json list_argument(const std::optional<Json>& value);
+
+// ---- engine calls ----
+
+EvalResult run_engine_call(Evaluation& evaluation, std::string_view name, const std::vector<AnswerExpr>& args);
+// The run record {"method", "why", "request", "result"} of one job.
+EvalResult run_answer_job(const AnswerHost& host, const Json& request);
+EvalResult intent_of(Evaluation& evaluation, const AnswerExpr* expr);
+// The in-process runner: the planner's planned run of the job.
+Result<AnswerRun> run_job_here(const Json& request, std::uint64_t job_bytes);
+
+// ---- seals ----
+
+struct SealDocuments {
+    Json request;
+    Json result;
+};
+
+Result<SealDocuments> seal_statements(Evaluation& evaluation, const std::vector<AnswerExpr>& items);
+void seal_into(const SigningKey& key, const Json& request, Json& result);
+EvalResult run_seal_call(Evaluation& evaluation, const std::vector<AnswerExpr>& args);
+
+// ---- prompt ----
+
+std::string prompt_signature(const CatalogueEntry& entry);
+std::string answer_prompt();
+// The example answer that closes the prompt.
+std::string_view example_answer();
+
+// ---- requests ----
+
+Result<Json> answer_request(std::string_view op, const Json& args, const AnswerHost& host);
+EvalResult evaluate_named(const CheckedAnswer& answer, std::string_view name, const AnswerHost& host);
+Json value_reply(EvalResult result);
+
+// Steps through a JSON array's {name, qasm} items, skipping every other item.
+class NamedProgramReader {
+public:
+    explicit NamedProgramReader(const Json& items) : items_(items) {}
+    std::optional<std::pair<std::string, std::string>> read_named_program();
+
+private:
+    const Json& items_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace vop::answer

@@ -1,0 +1,167 @@
+// The value of one statement: followed through the names it uses, stored once computed, and
+// bounded at 32 statements in a chain each naming the next.
+#include "answer/eval.hpp"
+
+#include <algorithm>
+
+#include "draw/views.hpp"
+
+namespace vop::answer {
+
+namespace {
+
+std::string chain_message(std::string_view name) {
+    return std::string(name) + " is reached through more than 32 statements, each naming the next: name fewer in a chain";
+}
+
+EvalResult evaluate_body(Evaluation& e, const AnswerStatement& s) {
+    if (const ProgramBlock* program = s.program()) {
+        Json out = Json::object();
+        out["qasm"] = program->text;
+        out["digest"] = answer_digest(program->text);
+        return out;
+    }
+    const AnswerExpr& expr = *s.expr();
+    if (expr.form == ExprForm::view) {
+        if (expr.name == "Answer") {
+            std::vector<std::string> names;
+            if (!expr.args.empty() && expr.args.front().form == ExprForm::list) {
+                for (const AnswerExpr& item : expr.args.front().args) referenced_names(item, names);
+            }
+            Json children = Json::array();
+            for (const std::string& name : names) children.push_back(name);
+            Json out = Json::object();
+            out["children"] = std::move(children);
+            return out;
+        }
+        if (expr.name == "Text") {
+            std::optional<Json> value;
+            if (!expr.args.empty()) value = argument_value(e, expr.args.front());
+            Json out = Json::object();
+            out["text"] = value ? std::move(*value) : Json(nullptr);
+            return out;
+        }
+        if (expr.name == "Circuit") {
+            auto text = program_text_of(e.answer, expr.args.empty() ? nullptr : &expr.args.front());
+            if (!text) return fail(text.error());
+            return draw::draw_answer_program(std::string_view(*text));
+        }
+        if (!expr.args.empty() && expr.args.front().form == ExprForm::call) {
+            return run_engine_call(e, expr.args.front().name, expr.args.front().args);
+        }
+        if (!expr.args.empty() && expr.args.front().form == ExprForm::ref) {
+            return evaluate_statement(e, expr.args.front().name);
+        }
+        return fail("this view takes an engine call");
+    }
+    if (expr.form == ExprForm::call) return run_engine_call(e, expr.name, expr.args);
+    if (expr.form == ExprForm::value) return expr.value;
+    if (auto value = argument_value(e, expr)) return std::move(*value);
+    return Json(nullptr);
+}
+
+}  // namespace
+
+EvalResult evaluate_statement(Evaluation& e, std::string_view name) {
+    if (auto found = e.settled.find(name); found != e.settled.end()) {
+        const std::uint64_t h = found->second.second + e.depth;
+        if (h > chain_limit) {
+            e.limited_below = true;
+            return fail(chain_message(name));
+        }
+        e.deepest = std::max(e.deepest, h);
+        return found->second.first;
+    }
+    if (auto found = e.limited.find(name); found != e.limited.end() && e.depth >= found->second.second) {
+        e.limited_below = true;
+        return found->second.first;
+    }
+    if (e.depth >= chain_limit) {
+        e.limited_below = true;
+        return fail(chain_message(name));
+    }
+    const std::uint64_t remembered_deepest = e.deepest;
+    const bool remembered_limited = e.limited_below;
+    const std::uint64_t d0 = e.depth;
+    e.depth = d0 + 1;
+    e.deepest = d0 + 1;
+    e.limited_below = false;
+
+    EvalResult result = fail("no statement " + std::string(name));
+    if (const AnswerStatement* s = e.answer.find(name)) {
+        if (s->status == StatementState::pending) {
+            result = fail(std::string(name) + " is pending: nothing to run");
+        } else if (s->status == StatementState::dropped) {
+            result = fail(std::string(name) + " is dropped: nothing to run");
+        } else {
+            result = evaluate_body(e, *s);
+        }
+    }
+
+    e.depth = d0;
+    if (e.limited_below) {
+        e.limited.insert_or_assign(std::string(name), std::pair{result, d0});
+    } else {
+        e.settled.insert_or_assign(std::string(name), std::pair{result, e.deepest - d0});
+    }
+    e.deepest = std::max(e.deepest, remembered_deepest);
+    if (remembered_limited) e.limited_below = true;
+    return result;
+}
+
+std::optional<Json> argument_value(Evaluation& e, const AnswerExpr& expr) {
+    switch (expr.form) {
+    case ExprForm::view:
+    case ExprForm::call: return std::nullopt;
+    case ExprForm::ref: {
+        auto result = evaluate_statement(e, expr.name);
+        if (!result) return std::nullopt;
+        return std::move(*result);
+    }
+    case ExprForm::value: return expr.value;
+    case ExprForm::list: {
+        Json out = Json::array();
+        for (const AnswerExpr& item : expr.args) {
+            if (auto value = argument_value(e, item)) out.push_back(std::move(*value));
+        }
+        return out;
+    }
+    case ExprForm::object: {
+        Json out = Json::object();
+        for (const ExprMember& member : expr.members) {
+            if (auto value = argument_value(e, member.value)) out[member.key] = std::move(*value);
+        }
+        return out;
+    }
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> optional_argument(Evaluation& e, const std::vector<AnswerExpr>& args, std::size_t position) {
+    if (args.size() <= position) return std::nullopt;
+    auto value = argument_value(e, args[position]);
+    if (!value || value->is_null()) return std::nullopt;
+    return value;
+}
+
+Result<std::string> program_text_of(const CheckedAnswer& answer, const AnswerExpr* expr) {
+    if (expr == nullptr || expr->form != ExprForm::ref) return fail("give a program's name");
+    const AnswerStatement* s = answer.find(expr->name);
+    const ProgramBlock* program = s == nullptr ? nullptr : s->program();
+    if (program == nullptr || !program->reads) return fail(expr->name + " is not a program that reads");
+    return program->text;
+}
+
+std::optional<std::uint64_t> whole_number_of(const Json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return std::nullopt;
+}
+
+Json list_argument(const std::optional<Json>& value) {
+    if (!value) return Json::array();
+    if (value->is_string()) return Json::array({*value});
+    return *value;
+}
+
+}  // namespace vop::answer

@@ -1,0 +1,183 @@
+// The answer's line reader: body, fenced programs, statements and marker lines, one line at a time.
+#include "answer/syntax.hpp"
+
+#include <algorithm>
+
+#include "core/unicode_props.hpp"
+#include "json/json_text.hpp"
+#include "qasm/elab.hpp"
+
+namespace vop::answer {
+
+namespace {
+
+void line_fault(ParsedAnswer& parsed, std::string code, std::string message, std::uint32_t column) {
+    push_answer_diagnostic(parsed, AnswerDiagnostic{std::move(message), std::nullopt, std::move(code),
+                                                    parsed.lines_read, column});
+}
+
+// The words of a fence line after its backticks, split at white space.
+std::vector<std::string> fence_words(std::string_view rest) {
+    LineCursor cursor = line_cursor(rest);
+    std::vector<std::string> words;
+    for (;;) {
+        skip_whitespace(cursor);
+        if (cursor.at_end()) break;
+        const std::size_t start = cursor.pos;
+        while (!cursor.at_end() && !unicode_white_space(cursor.peek())) ++cursor.pos;
+        words.push_back(chars_to_string(std::u32string_view(cursor.chars).substr(start, cursor.pos - start)));
+    }
+    return words;
+}
+
+void read_marker_line(ParsedAnswer& parsed, std::string_view trimmed) {
+    parsed.markers_begun = true;
+    const std::string_view after = trimmed.substr(marker_prefix.size());
+    const std::size_t space = after.find(' ');
+    const std::string_view word = space == std::string_view::npos ? after : after.substr(0, space);
+    const std::string_view argument =
+        space == std::string_view::npos ? std::string_view{} : trim_white_space(after.substr(space + 1));
+    if (word == "receipt" && !argument.empty()) {
+        auto json = read_json_text(argument);
+        if (json && json->is_object()) {
+            auto statement = json->find("statement");
+            auto receipt = json->find("receipt");
+            if (statement != json->end() && statement->is_string() && receipt != json->end() && receipt->is_object()) {
+                parsed.receipt = std::move(*json);
+                return;
+            }
+        }
+    }
+    line_fault(parsed, "J100", "a marker this layer does not read: ]]>vop:" + std::string(word), 1);
+}
+
+void open_fence(ParsedAnswer& parsed, std::string_view trimmed) {
+    const std::vector<std::string> words = fence_words(trimmed.substr(3));
+    if (words.size() == 2 && (words[0] == "qasm" || words[0] == "openqasm") && is_answer_name(words[1])) {
+        parsed.open_program = OpenProgram{words[1], parsed.lines_read, {}};
+        return;
+    }
+    line_fault(parsed, "J100", "a program opens with ```qasm NAME, its name on the fence", 1);
+}
+
+void close_program(ParsedAnswer& parsed) {
+    OpenProgram open = std::move(*parsed.open_program);
+    parsed.open_program.reset();
+    ProgramBlock block;
+    block.close_line = parsed.lines_read;
+    auto read = qasm::qasm_front_end(open.text, qasm::ProgramInputs{});
+    auto add = [&](const qasm::Diagnostic& d) {
+        AnswerDiagnostic out{d.message, open.name, std::string(d.code), open.fence_line, 1};
+        if (d.position) {
+            out.line = open.fence_line + d.position->line;
+            out.column = d.position->column;
+        }
+        push_answer_diagnostic(parsed, std::move(out));
+    };
+    if (read) {
+        for (const qasm::Diagnostic& warning : read->warnings) add(warning);
+        block.reads = true;
+        block.qubits = read->num_qubits;
+        block.bits = read->num_bits;
+    } else {
+        add(read.error());
+    }
+    block.text = std::move(open.text);
+    define_declaration(parsed, Declaration{open.name, open.fence_line, std::move(block)});
+}
+
+// Steps 4 to 6 of a statement; a failure is the statement's one diagnostic.
+ValueOr<Declaration, SyntaxError> statement_of(LineCursor& cursor, std::uint64_t line) {
+    const std::string name = read_name(cursor);
+    skip_whitespace(cursor);
+    if (cursor.at_end() || cursor.peek() != U'=') {
+        return SyntaxError{"expected `=` after `" + name + "`: a statement is `" + name + " = View(...)`",
+                           cursor.column(), cursor.at_end()};
+    }
+    ++cursor.pos;
+    skip_whitespace(cursor);
+    auto expr = read_expr(cursor, 0);
+    if (!expr) return std::move(expr).take_error();
+    skip_whitespace(cursor);
+    const bool comment = cursor.pos + 1 < cursor.chars.size() && cursor.chars[cursor.pos] == U'/' &&
+                         cursor.chars[cursor.pos + 1] == U'/';
+    if (!cursor.at_end() && !comment) {
+        return SyntaxError{"unexpected text after the expression: a statement is one expression on one line",
+                           cursor.column(), false};
+    }
+    return Declaration{name, line, std::move(*expr)};
+}
+
+void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
+    LineCursor cursor = line_cursor(line);
+    skip_whitespace(cursor);
+    if (!is_name_start(cursor.peek())) {
+        line_fault(parsed, "J100", "a statement starts with its name: `name = View(...)`", cursor.column());
+        return;
+    }
+    auto declaration = statement_of(cursor, parsed.lines_read);
+    if (declaration) {
+        define_declaration(parsed, std::move(*declaration));
+        return;
+    }
+    const SyntaxError& error = declaration.error();
+    if (final && error.at_end) {
+        line_fault(parsed, "J108", "the answer ends inside a statement: " + error.message, error.column);
+    } else {
+        line_fault(parsed, "J100", error.message, error.column);
+    }
+}
+
+}  // namespace
+
+void push_answer_diagnostic(ParsedAnswer& parsed, AnswerDiagnostic diagnostic) {
+    parsed.diagnostics.push_back(std::move(diagnostic));
+}
+
+void define_declaration(ParsedAnswer& parsed, Declaration declaration) {
+    auto old = std::find_if(parsed.declarations.begin(), parsed.declarations.end(),
+                            [&](const Declaration& d) { return d.name == declaration.name; });
+    if (old != parsed.declarations.end()) {
+        const std::uint64_t old_line = old->line;
+        parsed.declarations.erase(old);
+        push_answer_diagnostic(parsed, AnswerDiagnostic{declaration.name + " is declared again (it was on line " +
+                                                            std::to_string(old_line) + "): this declaration stands",
+                                                        declaration.name, "J110", declaration.line, 1});
+    }
+    parsed.declarations.push_back(std::move(declaration));
+}
+
+void read_answer_line(ParsedAnswer& parsed, std::string_view line, bool final) {
+    parsed.lines_read += 1;
+    const std::string_view trimmed = trim_white_space(line);
+    const bool marker_like = trimmed.starts_with(marker_prefix);
+    if (!parsed.markers_begun && !marker_like) {
+        parsed.body.append(line);
+        parsed.body.push_back('\n');
+    }
+    if (parsed.open_program) {
+        if (trimmed == "```") {
+            close_program(parsed);
+        } else {
+            parsed.open_program->text.append(line);
+            parsed.open_program->text.push_back('\n');
+        }
+        return;
+    }
+    if (trimmed.empty() || trimmed.starts_with("//")) return;
+    if (marker_like) {
+        read_marker_line(parsed, trimmed);
+        return;
+    }
+    if (parsed.markers_begun) {
+        line_fault(parsed, "J100", "only markers follow an answer's first marker", 1);
+        return;
+    }
+    if (trimmed.starts_with("```")) {
+        open_fence(parsed, trimmed);
+        return;
+    }
+    read_statement(parsed, line, final);
+}
+
+}  // namespace vop::answer

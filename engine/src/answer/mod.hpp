@@ -1,0 +1,143 @@
+// The answer after reading: the fixed catalogue of views and engine calls with the check of an
+// argument list against it, the static checks that classify every statement and give it a
+// state (ready, pending, dropped), its drawing order and its diagnostics sorted by line, the
+// answer record the page is shown, the answer's digest, and what the host lends a request.
+// Nothing here runs a program: the checks never fail, every fault is a diagnostic.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "answer/syntax.hpp"
+#include "receipt/receipt.hpp"
+
+namespace vop::answer {
+
+// ---- catalogue ----
+
+enum class ArgKind : std::uint8_t {
+    program = 0, call = 1, whole_number = 2, number = 3, string = 4,
+    string_list = 5, intent = 6, noise = 7, seal_list = 8, view_list = 9
+};
+
+struct Param {
+    ArgKind kind;
+    std::string_view call;  // the expected call's name, for the kind `call`
+    std::string_view name;
+    bool required;
+};
+
+struct CatalogueEntry {
+    std::string_view name;
+    std::vector<Param> params;
+    std::string_view description;
+};
+
+std::span<const CatalogueEntry> answer_views();
+std::span<const CatalogueEntry> answer_calls();
+const CatalogueEntry* find_view(std::string_view name);
+const CatalogueEntry* find_call(std::string_view name);
+std::string kind_text(const Param& param);
+
+enum class StatementKind : std::uint8_t { program = 0, view = 1, call = 2, value = 3 };
+enum class StatementState : std::uint8_t { ready = 0, pending = 1, dropped = 2 };
+
+std::string_view kind_word(StatementKind kind);
+std::string_view state_word(StatementState state);
+
+struct StatementInfo {
+    std::optional<std::string> view;
+    std::optional<std::string> call;
+    StatementKind kind = StatementKind::value;
+    bool reads = true;
+};
+
+using StatementTable = std::map<std::string, StatementInfo, std::less<>>;
+
+struct ArgumentCheck {
+    std::vector<std::string> names;
+    std::vector<std::string> listed;
+    std::vector<std::string> unknown;
+    std::vector<AnswerDiagnostic> diagnostics;
+    std::optional<AnswerDiagnostic> problem;
+};
+
+// The statement whose arguments are checked: its name and line.
+struct StatementRef {
+    std::string_view name;
+    std::uint64_t line = 0;
+};
+
+void check_arguments(const CatalogueEntry& entry, std::string_view shown, const std::vector<AnswerExpr>& args,
+                     StatementRef statement, std::uint32_t column, const StatementTable& table, ArgumentCheck& check);
+const StatementInfo* lookup_statement(const StatementTable& table, std::string_view name, ArgumentCheck& check,
+                                      bool listed);
+std::string describe_argument(const AnswerExpr& arg);
+
+// ---- checks ----
+
+struct AnswerStatement {
+    std::string name;
+    std::variant<AnswerExpr, ProgramBlock> body;
+    std::uint64_t line = 0;
+    std::vector<std::string> deps;
+    std::optional<std::string> view;
+    std::optional<std::string> call;
+    StatementState status = StatementState::ready;
+    StatementKind kind = StatementKind::value;
+
+    const AnswerExpr* expr() const { return std::get_if<AnswerExpr>(&body); }
+    const ProgramBlock* program() const { return std::get_if<ProgramBlock>(&body); }
+};
+
+struct CheckedAnswer {
+    std::vector<AnswerStatement> statements;
+    std::vector<std::string> order;
+    std::vector<AnswerDiagnostic> diagnostics;
+    std::string body;
+    std::optional<std::string> root;
+    std::optional<Json> receipt;
+    bool complete = false;
+
+    const AnswerStatement* find(std::string_view name) const;
+};
+
+CheckedAnswer check_answer(const ParsedAnswer& parsed, bool complete);
+// The same, taking the bodies out of a parsed answer its caller gives up.
+CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete);
+
+// ---- record ----
+
+// One planned run of a job: the plan's method and reason, and the job's result document.
+struct AnswerRun {
+    std::string method;
+    std::string why;
+    Json result;
+};
+
+// Runs one job request under a memory budget: the engine's own in-process runner, or the
+// desktop's worker child.
+using AnswerJobRunner = std::function<Result<AnswerRun>(const Json& request, std::uint64_t job_bytes)>;
+
+struct AnswerHost {
+    std::uint64_t memory_budget = 0;
+    std::optional<SigningKey> signing_key;
+    AnswerJobRunner run_job;  // empty: run in this process
+};
+
+void feed_answer_text(ParsedAnswer& parsed, std::string_view text);
+CheckedAnswer parse_answer(std::string_view text);
+CheckedAnswer snapshot_answer(std::string_view text);
+Json write_answer_record(const CheckedAnswer& answer);
+std::string answer_digest(std::string_view text);
+void referenced_names(const AnswerExpr& expr, std::vector<std::string>& names);
+// "refused", "dropped", ...: the outcome of a diagnostic's code.
+std::string diagnostic_outcome(std::string_view code);
+
+}  // namespace vop::answer

@@ -1,0 +1,145 @@
+// Reading an answer whole or as a snapshot, its digest, the names an expression refers to, and
+// the answer record the page is shown.
+#include "answer/mod.hpp"
+
+#include <algorithm>
+
+#include "job/refusal.hpp"
+#include "qasm/catalog.hpp"
+#include "receipt/digest.hpp"
+
+namespace vop::answer {
+
+namespace {
+
+std::string_view without_carriage_return(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+Json names_json(const std::vector<std::string>& names) {
+    Json out = Json::array();
+    for (const std::string& name : names) out.push_back(name);
+    return out;
+}
+
+Json statement_json(const AnswerStatement& s) {
+    Json out = Json::object();
+    out["name"] = s.name;
+    out["line"] = s.line;
+    out["kind"] = std::string(kind_word(s.kind));
+    out["status"] = std::string(state_word(s.status));
+    out["deps"] = names_json(s.deps);
+    if (s.view) out["view"] = *s.view;
+    if (s.call) out["call"] = *s.call;
+    if (const AnswerExpr* expr = s.expr()) out["expr"] = expr_to_json(*expr);
+    if (const ProgramBlock* program = s.program()) {
+        out["qasm"] = program->text;
+        const std::uint64_t fence = s.line;
+        out["lines"] = Json::array({fence, program->close_line});
+        out["reads"] = program->reads;
+        if (program->reads) {
+            out["qubits"] = program->qubits;
+            out["bits"] = program->bits;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void feed_answer_text(ParsedAnswer& parsed, std::string_view text) {
+    parsed.pending.append(text);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t feed = parsed.pending.find('\n', start);
+        if (feed == std::string::npos) break;
+        read_answer_line(parsed, without_carriage_return(std::string_view(parsed.pending).substr(start, feed - start)),
+                         false);
+        start = feed + 1;
+    }
+    parsed.pending.erase(0, start);
+}
+
+CheckedAnswer parse_answer(std::string_view text) {
+    ParsedAnswer parsed;
+    feed_answer_text(parsed, text);
+    if (!parsed.pending.empty()) {
+        const std::string last = std::move(parsed.pending);
+        parsed.pending.clear();
+        read_answer_line(parsed, without_carriage_return(last), true);
+    }
+    if (parsed.open_program) {
+        const OpenProgram& open = *parsed.open_program;
+        push_answer_diagnostic(parsed, AnswerDiagnostic{"the program " + open.name +
+                                                            " is not closed by a ``` line before the answer ends",
+                                                        open.name, "J108", open.fence_line, 1});
+    }
+    return check_answer(std::move(parsed), true);
+}
+
+CheckedAnswer snapshot_answer(std::string_view text) {
+    ParsedAnswer parsed;
+    feed_answer_text(parsed, text);
+    return check_answer(std::move(parsed), false);
+}
+
+std::string answer_digest(std::string_view text) { return hex_digest(blake3(text)); }
+
+void referenced_names(const AnswerExpr& expr, std::vector<std::string>& names) {
+    switch (expr.form) {
+    case ExprForm::ref:
+        if (std::find(names.begin(), names.end(), expr.name) == names.end()) names.push_back(expr.name);
+        return;
+    case ExprForm::view:
+    case ExprForm::call:
+    case ExprForm::list:
+        for (const AnswerExpr& child : expr.args) referenced_names(child, names);
+        return;
+    case ExprForm::object:
+        for (const ExprMember& member : expr.members) referenced_names(member.value, names);
+        return;
+    case ExprForm::value: return;
+    }
+}
+
+std::string diagnostic_outcome(std::string_view code) {
+    if (const JobCodeEntry* job = find_job_code(code)) return std::string(job_outcome_word(job->outcome));
+    if (const qasm::CodeEntry* program = qasm::find_code(code)) return std::string(qasm::outcome_word(program->outcome));
+    return "refused";
+}
+
+Json write_answer_record(const CheckedAnswer& answer) {
+    Json record = Json::object();
+    record["format"] = "vop.rodavar.answer/1";
+    record["complete"] = answer.complete;
+    record["root"] = answer.root ? Json(*answer.root) : Json(nullptr);
+    record["order"] = names_json(answer.order);
+    Json statements = Json::array();
+    for (const AnswerStatement& s : answer.statements) statements.push_back(statement_json(s));
+    record["statements"] = std::move(statements);
+    Json diagnostics = Json::array();
+    std::uint64_t errors = 0;
+    for (const AnswerDiagnostic& d : answer.diagnostics) {
+        const std::string outcome = diagnostic_outcome(d.code);
+        const bool error = outcome == "refused" || outcome == "dropped";
+        errors += error ? 1 : 0;
+        Json item = Json::object();
+        item["code"] = d.code;
+        item["outcome"] = outcome;
+        item["severity"] = error ? "error" : "warning";
+        item["line"] = d.line;
+        item["column"] = d.column;
+        item["message"] = d.message;
+        item["statement"] = d.subject ? Json(*d.subject) : Json(nullptr);
+        diagnostics.push_back(std::move(item));
+    }
+    record["diagnostics"] = std::move(diagnostics);
+    record["errors"] = errors;
+    record["warnings"] = static_cast<std::uint64_t>(answer.diagnostics.size()) - errors;
+    record["digest"] = answer_digest(answer.body);
+    record["receipt"] = answer.receipt ? *answer.receipt : Json(nullptr);
+    return record;
+}
+
+}  // namespace vop::answer

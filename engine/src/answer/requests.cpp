@@ -1,0 +1,162 @@
+// The answer layer's one entry: parse, snapshot, value, evaluate, verify, marker and prompt.
+// Each request stands alone; the answer text travels in every one.
+#include "answer/eval.hpp"
+
+#include "job/refusal.hpp"
+#include "json/json_write.hpp"
+#include "receipt/did_key.hpp"
+#include "receipt/receipt_verifies.hpp"
+
+namespace vop::answer {
+
+namespace {
+
+const Json* typed_member(const Json& args, const char* key, Json::value_t type) {
+    if (!args.is_object()) return nullptr;
+    auto found = args.find(key);
+    if (found == args.end() || found->type() != type) return nullptr;
+    return &*found;
+}
+
+const std::string* text_member(const Json& args, const char* key) {
+    const Json* found = typed_member(args, key, Json::value_t::string);
+    return found == nullptr ? nullptr : &found->get_ref<const std::string&>();
+}
+
+Json evaluate_reply(const std::string& text, const AnswerHost& host) {
+    const CheckedAnswer answer = parse_answer(text);
+    Evaluation evaluation(answer, host);
+    Json results = Json::object();
+    for (const AnswerStatement& s : answer.statements) {
+        if (s.status != StatementState::ready || s.expr() == nullptr) continue;
+        results[s.name] = value_reply(evaluate_statement(evaluation, s.name));
+    }
+    Json out = Json::object();
+    out["format"] = "vop.rodavar.answer/1";
+    out["digest"] = answer_digest(answer.body);
+    out["results"] = std::move(results);
+    return out;
+}
+
+// The list a seal statement seals: `@Seal(list)` or a view whose first argument is one.
+const AnswerExpr* sealed_list_of(const AnswerExpr& expr) {
+    const AnswerExpr* call = &expr;
+    if (expr.form == ExprForm::view) {
+        if (expr.args.empty()) return nullptr;
+        call = &expr.args.front();
+    }
+    if (call->form != ExprForm::call || call->name != "Seal" || call->args.empty()) return nullptr;
+    if (call->args.front().form != ExprForm::list) return nullptr;
+    return &call->args.front();
+}
+
+Result<Json> verify_reply(const std::string& text, const AnswerHost& host) {
+    const CheckedAnswer answer = parse_answer(text);
+    if (!answer.receipt) return fail("the answer carries no receipt marker (]]>vop:receipt {\u2026})");
+    const Json& marker = *answer.receipt;
+    const Json& named = marker["statement"];
+    const std::string name = named.is_string() ? named.get<std::string>() : std::string();
+    const AnswerStatement* s = answer.find(name);
+    if (s == nullptr) return fail("the receipt names " + name + ", which the answer does not declare");
+    if (s->status != StatementState::ready || s->call != std::optional<std::string>("Seal")) {
+        return fail("the receipt names " + name + ", which is not a seal the answer can run (" +
+                    std::string(state_word(s->status)) + ")");
+    }
+    const AnswerExpr* list = s->expr() == nullptr ? nullptr : sealed_list_of(*s->expr());
+    if (list == nullptr) return fail("the seal lists nothing");
+    const AnswerHost keyless{host.memory_budget, std::nullopt, host.run_job};
+    Evaluation evaluation(answer, keyless);
+    auto documents = seal_statements(evaluation, list->args);
+    if (!documents) return fail(documents.error());
+    const Json& receipt = marker["receipt"];
+    Json out = Json::object();
+    out["valid"] = receipt_verifies(documents->request, documents->result, receipt);
+    const auto key = receipt.find("key");
+    out["key"] = key == receipt.end() ? Json(nullptr) : *key;
+    std::optional<std::string> signer;
+    if (key != receipt.end() && key->is_string()) signer = public_key_from_hex(key->get<std::string>());
+    out["signer"] = signer ? Json(*signer) : Json(nullptr);
+    out["statement"] = name;
+    out["sealed"] = documents->request["sealed"];
+    return out;
+}
+
+Json marker_reply(const std::string& statement, const Json& args) {
+    Json receipt = nullptr;
+    if (const Json* sealed = typed_member(args, "sealed", Json::value_t::object)) {
+        auto result = sealed->find("result");
+        if (result != sealed->end() && result->is_object()) {
+            if (auto found = result->find("receipt"); found != result->end()) receipt = *found;
+        }
+    }
+    Json line = Json::object();
+    line["statement"] = statement;
+    line["receipt"] = std::move(receipt);
+    Json out = Json::object();
+    out["marker"] = "]]>vop:receipt " + compact_json_text(line);
+    return out;
+}
+
+}  // namespace
+
+Json value_reply(EvalResult result) {
+    if (result) {
+        Json out = Json::object();
+        out["ok"] = true;
+        out["value"] = std::move(*result);
+        return out;
+    }
+    Json out = refusal_json(result.error());
+    out["ok"] = false;
+    out["error"] = result.error();
+    return out;
+}
+
+EvalResult evaluate_named(const CheckedAnswer& answer, std::string_view name, const AnswerHost& host) {
+    Evaluation evaluation(answer, host);
+    return evaluate_statement(evaluation, name);
+}
+
+Result<Json> answer_request(std::string_view op, const Json& args, const AnswerHost& host) {
+    if (op == "prompt") {
+        Json out = Json::object();
+        out["prompt"] = answer_prompt();
+        return out;
+    }
+    if (op == "marker") {
+        const std::string* statement = text_member(args, "statement");
+        if (statement == nullptr) return fail("give \"statement\": the seal's name");
+        return marker_reply(*statement, args);
+    }
+    const bool known = op == "parse" || op == "snapshot" || op == "value" || op == "evaluate" || op == "verify";
+    if (!known) {
+        return fail("no answer call " + std::string(op) +
+                    ": parse, snapshot, value, evaluate, verify, marker or prompt");
+    }
+    const std::string* text = text_member(args, "text");
+    if (text == nullptr) return fail("give \"text\": the answer's text");
+    if (op == "parse") return write_answer_record(parse_answer(*text));
+    if (op == "snapshot") return write_answer_record(snapshot_answer(*text));
+    if (op == "evaluate") return evaluate_reply(*text, host);
+    if (op == "verify") return verify_reply(*text, host);
+    const Json* complete = typed_member(args, "complete", Json::value_t::boolean);
+    const CheckedAnswer answer = complete != nullptr && complete->get<bool>() ? parse_answer(*text) : snapshot_answer(*text);
+    const std::string* name = text_member(args, "name");
+    if (name == nullptr) return fail("give \"name\": the statement's");
+    return value_reply(evaluate_named(answer, *name, host));
+}
+
+std::optional<std::pair<std::string, std::string>> NamedProgramReader::read_named_program() {
+    if (!items_.is_array()) return std::nullopt;
+    while (next_ < items_.size()) {
+        const Json& item = items_[next_++];
+        if (!item.is_object()) continue;
+        auto name = item.find("name");
+        auto qasm = item.find("qasm");
+        if (name == item.end() || qasm == item.end() || !name->is_string() || !qasm->is_string()) continue;
+        return std::pair{name->get<std::string>(), qasm->get<std::string>()};
+    }
+    return std::nullopt;
+}
+
+}  // namespace vop::answer

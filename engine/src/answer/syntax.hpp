@@ -1,0 +1,130 @@
+// Reading answer texts: the expression on the right of a statement's `=` (one line at a time,
+// never past its end) and the line reader that turns a whole answer into its declared
+// statements and fenced programs, its coded diagnostics, its body and its receipt marker. Reading
+// never stops at a fault: a line that does not read gives one diagnostic and is left out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+
+namespace vop::answer {
+
+using Json = nlohmann::ordered_json;
+
+// ---- expressions ----
+
+enum class ExprForm : std::uint8_t { view = 0, call = 1, ref = 2, value = 3, list = 4, object = 5 };
+
+struct ExprMember;
+
+// One answer expression; it owns its children. Columns are 1-based code-point columns.
+struct AnswerExpr {
+    ExprForm form = ExprForm::value;
+    std::string name;               // view, call (without the `@`), ref
+    std::vector<AnswerExpr> args;   // a view's or call's arguments, a list's items
+    std::vector<ExprMember> members;  // an object's members, in order, repeats kept
+    Json value;                     // a value: null, boolean, number or string
+    std::uint32_t column = 1;
+};
+
+struct ExprMember {
+    std::string key;
+    AnswerExpr value;
+};
+
+// The code points of one line and a position (an index from 0) into them.
+struct LineCursor {
+    std::u32string chars;
+    std::size_t pos = 0;
+
+    bool at_end() const { return pos >= chars.size(); }
+    char32_t peek() const { return at_end() ? U'\0' : chars[pos]; }
+    std::uint32_t column() const { return static_cast<std::uint32_t>(pos + 1); }
+};
+
+struct SyntaxError {
+    std::string message;
+    std::uint32_t column = 1;
+    bool at_end = false;
+};
+
+using ExprResult = ValueOr<AnswerExpr, SyntaxError>;
+
+inline constexpr std::uint32_t max_expr_depth = 32;
+
+// The code points of a UTF-8 line; a byte that is not UTF-8 counts as U+FFFD.
+LineCursor line_cursor(std::string_view line);
+
+ExprResult read_expr(LineCursor& cursor, std::uint32_t depth);
+ValueOr<std::vector<AnswerExpr>, SyntaxError> read_sequence(LineCursor& cursor, char32_t closer, std::uint32_t depth);
+ValueOr<std::string, SyntaxError> read_string_literal(LineCursor& cursor);
+std::string read_name(LineCursor& cursor);
+void skip_whitespace(LineCursor& cursor);
+bool is_answer_name(std::string_view text);
+bool is_name_start(char32_t c);
+std::string chars_to_string(std::u32string_view chars);
+
+Json expr_to_json(const AnswerExpr& expr);
+Json exprs_to_json(const std::vector<AnswerExpr>& exprs);
+
+// ---- answer texts ----
+
+inline constexpr std::string_view marker_prefix = "]]>vop:";
+
+struct ProgramBlock {
+    std::string text;  // the lines between the fences, each with its line feed
+    std::uint64_t close_line = 0;
+    bool reads = false;
+    std::uint32_t qubits = 0;
+    std::uint32_t bits = 0;
+};
+
+struct Declaration {
+    std::string name;
+    std::uint64_t line = 0;
+    std::variant<AnswerExpr, ProgramBlock> body;
+
+    const AnswerExpr* expr() const { return std::get_if<AnswerExpr>(&body); }
+    const ProgramBlock* program() const { return std::get_if<ProgramBlock>(&body); }
+};
+
+struct AnswerDiagnostic {
+    std::string message;
+    std::optional<std::string> subject;
+    std::string code;
+    std::uint64_t line = 1;
+    std::uint32_t column = 1;
+};
+
+struct OpenProgram {
+    std::string name;
+    std::uint64_t fence_line = 0;
+    std::string text;
+};
+
+struct ParsedAnswer {
+    std::string pending;
+    std::vector<Declaration> declarations;
+    std::vector<AnswerDiagnostic> diagnostics;
+    std::string body;
+    std::optional<OpenProgram> open_program;
+    std::optional<Json> receipt;
+    std::uint64_t lines_read = 0;
+    bool markers_begun = false;
+};
+
+// One line without its line feed (and carriage return). `final` only for the last line of a
+// finished text that has no line feed after it.
+void read_answer_line(ParsedAnswer& parsed, std::string_view line, bool final);
+void define_declaration(ParsedAnswer& parsed, Declaration declaration);
+void push_answer_diagnostic(ParsedAnswer& parsed, AnswerDiagnostic diagnostic);
+
+}  // namespace vop::answer

@@ -1,0 +1,232 @@
+// The catalogue's argument checks and the static checks of an answer: states, cycles, lists,
+// the root and its order, and the numbers a Text states.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "answer_support.hpp"
+
+namespace {
+
+using namespace vop::answer;
+using answer_test::bell_program;
+using answer_test::diagnostic_lines;
+
+// The diagnostics of a whole answer without J107 (no root) unless asked for.
+std::vector<std::string> messages_of(const std::string& text, bool keep_no_root = false) {
+    const CheckedAnswer answer = parse_answer(text);
+    std::vector<std::string> out;
+    for (const AnswerDiagnostic& d : answer.diagnostics) {
+        if (d.code == "J107" && !keep_no_root) continue;
+        out.push_back(d.code + " " + d.message);
+    }
+    return out;
+}
+
+StatementState state_of(const CheckedAnswer& answer, const char* name) {
+    const AnswerStatement* s = answer.find(name);
+    EXPECT_NE(s, nullptr) << name;
+    return s == nullptr ? StatementState::dropped : s->status;
+}
+
+TEST(AnswerCatalogue, HoldsFourteenViewsAndElevenCalls) {
+    EXPECT_EQ(answer_views().size(), 14u);
+    EXPECT_EQ(answer_calls().size(), 11u);
+    EXPECT_EQ(find_view("histogram"), nullptr);
+    ASSERT_NE(find_view("Histogram"), nullptr);
+    EXPECT_EQ(kind_text(find_view("Histogram")->params[0]), "@Sample(...)");
+    EXPECT_EQ(find_call("Amplitudes")->description,
+              "Amplitudes of basis states, as bit strings with qubit n\u22121 first.");
+}
+
+struct CheckCase {
+    std::string lines;  // after the bell program
+    std::vector<std::string> messages;
+};
+
+TEST(AnswerArguments, KindsAndMessages) {
+    const std::string intent_complaint =
+        "J104 @Check's intent takes an intent (a distribution as {\"00\": 0.5, \u2026}, a program to equal, or "
+        "{\"prepares\": name}), not an object that is neither a distribution of bit strings nor {\"equivalent\" | "
+        "\"prepares\": name}";
+    const CheckCase cases[] = {
+        {"h = Histogram(@Sample(bell, 1000), 2)\n", {"J105 Histogram takes 1 argument; the rest are left out"}},
+        {"noise = {\"readout\": 0.02}\ns = @Sample(bell, 1000, null, noise)\n", {}},
+        {"s = @Sample(bell)\n", {"J103 @Sample takes shots: a whole number"}},
+        {"s = @Sample(bell, -5)\n", {}},
+        {"s = @Sample(bell, 2.5)\n",
+         {"J104 @Sample's shots takes a whole number, not the number 2.5: a number in a view comes from the engine"}},
+        {"s = @Sample(bell, 9223372036854775808)\n",
+         {"J104 @Sample's shots takes a whole number, not the number 9223372036854775808: a number in a view comes "
+          "from the engine"}},
+        {"h = Histogram(@Expect(bell, [\"Z0\"]))\n", {"J104 Histogram's sample takes @Sample(...), not @Expect"}},
+        {"h = Histogram(@Sampel(bell, 10))\n", {"J102 no engine call @Sampel: Histogram takes @Sample(...)"}},
+        {"h = Histogram(@Sample(bell))\n", {"J103 @Sample takes shots: a whole number"}},
+        {"h = Histogram(500)\n",
+         {"J104 Histogram's sample takes @Sample(...), not the number 500: a number in a view comes from the engine"}},
+        {"n = 3\nh = Histogram(n)\n", {"J104 Histogram's sample takes @Sample(...), not n, which is not @Sample(...)"}},
+        {"e = @Expect(bell, \"Z0 Z1\")\n", {}},
+        {"obs = [\"Z0\"]\ne = @Expect(bell, obs)\n",
+         {"J104 @Expect's observables takes a list of strings, not obs"}},
+        {"c = @Check(bell, {\"00\": 0.5, \"11\": 0.5})\n", {}},
+        {"c = @Check(bell, bell)\n", {}},
+        {"c = @Check(bell, {\"prepares\": bell})\n", {}},
+        {"c = @Check(bell, {})\n", {intent_complaint}},
+        {"c = @Check(bell, {\"0a\": 1})\n", {intent_complaint}},
+        {"n = 3\nc = @Check(n, bell)\n", {"J104 @Check's program takes a program's name, not n, which is not a program"}},
+        {"c = @Check(\"bell\", bell)\n",
+         {"J104 @Check's program takes a program's name, not \"bell\""}},
+        {"note = Text(\"hi\")\ncounts = @Sample(bell, 10)\nroot = Answer([note, counts, 42])\n",
+         {"J104 the root lists counts, which is an engine call (name a view of it) it does not take: left out",
+          "J104 Answer lists the number 42: a number in a view comes from the engine, which is not a statement's name: "
+          "left out"}},
+        {"counts = @Sample(bell, 10)\nnote = Text(\"hi\")\ns = @Seal([bell, counts, note])\n",
+         {"J104 a seal lists note, which is a view it does not take: left out", "J112 the root does not reach bell: it is not drawn"}},
+    };
+    for (const CheckCase& c : cases) {
+        std::vector<std::string> got = messages_of(bell_program() + c.lines);
+        std::erase_if(got, [](const std::string& m) { return m.starts_with("J112"); });
+        std::vector<std::string> want = c.messages;
+        std::erase_if(want, [](const std::string& m) { return m.starts_with("J112"); });
+        EXPECT_EQ(got, want) << c.lines;
+    }
+}
+
+TEST(AnswerArguments, ColumnsOfTheirFaults) {
+    const CheckedAnswer surplus = snapshot_answer(bell_program() + "h = Histogram(@Sample(bell, 1000), 2)\n");
+    ASSERT_EQ(surplus.diagnostics.size(), 1u);
+    EXPECT_EQ(surplus.diagnostics[0].column, 36u);
+    EXPECT_EQ(surplus.diagnostics[0].line, 9u);
+    EXPECT_EQ(surplus.find("h")->status, StatementState::ready);
+    const CheckedAnswer missing = snapshot_answer(bell_program() + "s = @Sample(bell)\n");
+    ASSERT_EQ(missing.diagnostics.size(), 1u);
+    EXPECT_EQ(missing.diagnostics[0].column, 5u);
+    EXPECT_EQ(missing.diagnostics[0].subject, std::optional<std::string>("s"));
+}
+
+TEST(AnswerArguments, ANameUsedTwiceIsHeldOnce) {
+    const CheckedAnswer answer = parse_answer(bell_program() + "q = @Equivalent(bell, bell)\n");
+    EXPECT_EQ(answer.find("q")->deps, std::vector<std::string>{"bell"});
+}
+
+TEST(AnswerChecks, TheExampleAnswerStandsWhole) {
+    const CheckedAnswer answer = parse_answer(example_answer());
+    EXPECT_TRUE(answer.diagnostics.empty()) << diagnostic_lines(answer.diagnostics).front();
+    for (const AnswerStatement& s : answer.statements) EXPECT_EQ(s.status, StatementState::ready) << s.name;
+    EXPECT_EQ(answer.order, (std::vector<std::string>{"note", "circuit", "counts", "check", "seal"}));
+    EXPECT_EQ(answer.root, std::optional<std::string>("root"));
+    const std::vector<std::string> bell{"bell"};
+    EXPECT_EQ(answer.find("circuit")->deps, bell);
+    EXPECT_EQ(answer.find("counts")->deps, bell);
+    EXPECT_EQ(answer.find("check")->deps, bell);
+    EXPECT_EQ(answer.find("seal")->deps, (std::vector<std::string>{"bell", "counts", "check"}));
+    EXPECT_EQ(answer.find("root")->deps, (std::vector<std::string>{"note", "circuit", "counts", "check", "seal"}));
+    EXPECT_EQ(answer.find("counts")->call, std::optional<std::string>("Sample"));
+    EXPECT_EQ(answer.find("seal")->call, std::optional<std::string>("Seal"));
+}
+
+TEST(AnswerChecks, StatementMessagesAndStates) {
+    const CheckCase cases[] = {
+        {"x = Foo(bell)\n",
+         {"J101 no view Foo: the views are Answer, Text, Circuit, Histogram, Expectation, Amplitudes, Bloch, Verdict, "
+          "Equivalence, Critique, Estimate, Compile, Plan, Receipt"}},
+        {"x = @Run(bell)\n",
+         {"J102 no engine call @Run: the calls are @Sample, @Expect, @Amplitudes, @State, @Check, @Equivalent, "
+          "@Critique, @Estimate, @Compile, @Plan, @Seal"}},
+        {"x = 1\ny = x\n", {"J104 a statement is a view, an engine call or a value, not another statement's name (x)"}},
+        {"n = 5\nobs = [\"Z0 Z1\"]\nnoise = {\"readout\": 0.02}\n", {}},
+        {"counts = @Sample(bel, 100)\nh = Histogram(counts)\n",
+         {"J106 counts names bel, which no statement declares", "J106 h names counts, which is left out"}},
+        {"s = @Seal([t])\nt = @Seal([s])\nr = Receipt(s)\n",
+         {"J109 s names itself through the statements it uses", "J109 t names itself through the statements it uses",
+          "J106 r names s, which is left out"}},
+        {"note = Text(\"about 50% of the shots\")\n",
+         {"J111 the text states 50%, which no engine call gave: let a view show it"}},
+        {"a = Text(\"q[0] and q[1]\")\nb = Text(\"2 qubits\")\nc = Text(\"H2\")\nd = Text(\"3rd\")\ne = Text(\"x_12\")\n",
+         {}},
+        {"a = Text(\"0.48\")\n", {"J111 the text states 0.48, which no engine call gave: let a view show it"}},
+        {"a = Text(\"1000 shots\")\n", {"J111 the text states 1000, which no engine call gave: let a view show it"}},
+        {"a = Text(\"5% then 0.3\")\n", {"J111 the text states 5%, which no engine call gave: let a view show it"}},
+        {"p = 0.48\nnote = Text(p)\n", {"J111 the text states 0.48, which no engine call gave: let a view show it"}},
+        {"n = 3\nnote = Text(n)\n", {}},
+        {"s = \"about 75%\"\nnote = Text(s)\n", {"J111 the text states 75%, which no engine call gave: let a view show it"}},
+        {"root = Text(\"hi\")\n", {"J104 root is the answer's layout: root = Answer([...])"}},
+    };
+    for (const CheckCase& c : cases) {
+        EXPECT_EQ(messages_of(bell_program() + c.lines), c.messages) << c.lines;
+    }
+}
+
+TEST(AnswerChecks, SnapshotsWaitForNamesNotYetDeclared) {
+    const std::string text = bell_program() + "counts = @Sample(bel, 100)\nh = Histogram(counts)\n";
+    const CheckedAnswer snapshot = snapshot_answer(text);
+    EXPECT_TRUE(snapshot.diagnostics.empty());
+    EXPECT_EQ(state_of(snapshot, "counts"), StatementState::pending);
+    EXPECT_EQ(state_of(snapshot, "h"), StatementState::pending);
+    const CheckedAnswer whole = parse_answer(text);
+    EXPECT_EQ(state_of(whole, "counts"), StatementState::dropped);
+    EXPECT_EQ(state_of(whole, "h"), StatementState::dropped);
+}
+
+TEST(AnswerChecks, EmptyAnswer) {
+    EXPECT_EQ(messages_of("", true),
+              std::vector<std::string>{"J107 no root = Answer([...]): the views are drawn in the order they are written"});
+    EXPECT_TRUE(snapshot_answer("").diagnostics.empty());
+}
+
+TEST(AnswerChecks, ProgramThatDoesNotReadDropsItsUsers) {
+    const CheckedAnswer answer = parse_answer("```qasm bell\nqubit q\n```\ncircuit = Circuit(bell)\n");
+    EXPECT_EQ(state_of(answer, "bell"), StatementState::dropped);
+    std::vector<std::string> messages;
+    for (const AnswerDiagnostic& d : answer.diagnostics) messages.push_back(d.message);
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(), "circuit names bell, which is left out") != messages.end());
+    EXPECT_EQ(answer.diagnostics[1].code.front(), 'Q');  // after J107 of line 1
+}
+
+TEST(AnswerChecks, RootListsAndOrder) {
+    const std::string views = bell_program() + "a = Foo()\nb = Circuit(bell)\nc = Bar()\n";
+    const CheckedAnswer both = parse_answer("root = Answer([a, b, c])\n" + views);
+    EXPECT_EQ(messages_of("root = Answer([a, b, c])\n" + views)[0], "J106 root lists a, c, which are left out: drawn without");
+    EXPECT_EQ(both.order, std::vector<std::string>{"b"});
+    EXPECT_EQ(state_of(both, "root"), StatementState::ready);
+    const std::string one = "root = Answer([a, b])\n" + bell_program() + "a = Circuit(bell)\nb = Bar()\n";
+    const auto one_messages = messages_of(one);
+    EXPECT_TRUE(std::find(one_messages.begin(), one_messages.end(),
+                          "J106 root lists b, which is left out: drawn without") != one_messages.end());
+
+    const CheckedAnswer nested = parse_answer("root = Answer([g, h])\ng = Answer([a, b])\n" + bell_program() +
+                                              "a = Circuit(bell)\nb = Circuit(bell)\nh = Circuit(bell)\n");
+    EXPECT_EQ(nested.order, (std::vector<std::string>{"a", "b", "h"}));
+    EXPECT_TRUE(nested.diagnostics.empty()) << diagnostic_lines(nested.diagnostics).front();
+
+    const CheckedAnswer extra = parse_answer("root = Answer([c])\n" + bell_program() + "c = Circuit(bell)\nextra = Circuit(bell)\n");
+    EXPECT_EQ(diagnostic_lines(extra.diagnostics),
+              std::vector<std::string>{"J112 11:1 the root does not reach extra: it is not drawn"});
+
+    const CheckedAnswer text_root = parse_answer(bell_program() + "root = Text(\"hi\")\nc = Circuit(bell)\n");
+    EXPECT_FALSE(text_root.root.has_value());
+    EXPECT_EQ(text_root.order, (std::vector<std::string>{"root", "c"}));
+}
+
+TEST(AnswerChecks, NestedAnswersBelowSixteenLevelsAreNotDrawn) {
+    std::string text = "root = Answer([g1])\n";
+    for (int i = 1; i <= 17; ++i) {
+        text += "g" + std::to_string(i) + " = Answer([g" + std::to_string(i + 1) + ", v" + std::to_string(i) + "])\n";
+        text += "v" + std::to_string(i) + " = Text(\"v\")\n";
+    }
+    text += "g18 = Answer([])\n";
+    const CheckedAnswer answer = parse_answer(text);
+    EXPECT_EQ(answer.order.size(), 16u);
+    EXPECT_EQ(answer.order.front(), "v16");
+    EXPECT_EQ(answer.order.back(), "v1");
+}
+
+TEST(AnswerChecks, DiagnosticsSortByLine) {
+    const CheckedAnswer answer =
+        parse_answer("x = 1\ny = 2\ns = @Seal([s])\nq = 1\nr = 2\nt = 3\nnote = Text(\"0.5\")\n");
+    std::vector<std::string> codes;
+    for (const AnswerDiagnostic& d : answer.diagnostics) codes.push_back(d.code);
+    EXPECT_EQ(codes, (std::vector<std::string>{"J107", "J109", "J111"}));
+}
+
+}  // namespace
