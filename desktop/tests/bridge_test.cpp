@@ -326,7 +326,7 @@ TEST_F(Bridge, EveryCommandAnswers) {
 
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"novelty", R"({"error":"novelty needs the co-design study and novelty, which this build does not have yet"})"},
+        {"study", R"({"error":"study needs the co-design study and novelty, which this build does not have yet"})"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;
