@@ -136,6 +136,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
          }},
         {"debug", exactly(R"({"error":"no debugger call bell.qasm; the calls are step and branches"})")},
         {"discover_evaluate", exactly(R"({"error":"the specification: missing field `name`"})")},
+        {"discover_novelty", exactly(R"({"error":"the specification: missing field `name`"})")},
         {"discover_search", exactly(R"({"error":"the specification: missing field `name`"})")},
         {"discover_start", exactly(R"({"error":"the specification: missing field `name`"})")},
         {"discover_submit", exactly(R"({"error":"the specification: missing field `name`"})")},
