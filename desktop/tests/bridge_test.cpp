@@ -147,6 +147,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
         {"answer", exactly(R"({"error":"no answer call {}: parse, snapshot, value, evaluate, verify, marker or prompt"})")},
         {"debug", exactly(R"({"error":"no debugger call bell.qasm; the calls are step and branches"})")},
         {"discover_evaluate", exactly(R"({"error":"the specification: missing field `name`"})")},
+        {"discover_novelty", exactly(R"({"error":"the specification: missing field `name`"})")},
         {"discover_search", exactly(R"({"error":"the specification: missing field `name`"})")},
         {"discover_start", exactly(R"({"error":"the specification: missing field `name`"})")},
         {"discover_submit", exactly(R"({"error":"the specification: missing field `name`"})")},

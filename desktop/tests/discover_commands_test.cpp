@@ -151,7 +151,47 @@ TEST_F(DiscoverCommands, Refusals) {
               "invalid args `source` for command `discover_evaluate`: command discover_evaluate missing required key "
               "source");
     EXPECT_EQ(error_of(call_json("discover_novelty", {{"spec", spec}, {"archive", archive}, {"id", "E0"}})),
-              "discover_novelty needs the versions, discovery and telemetry, which this build does not have yet");
+              "E0: no such entry");
+    EXPECT_EQ(call("discover_novelty", {{"spec", spec}, {"archive", archive}}).body,
+              "invalid args `id` for command `discover_novelty`: command discover_novelty missing required key id");
+}
+
+TEST_F(DiscoverCommands, NoveltyOfAnEntry) {
+    const std::string spec = ghz_spec();
+    const Json started = call_json("discover_start", {{"spec", spec}});
+    const std::string dearer = std::string(ghz) + "x q[n - 1];\nx q[n - 1];\n";
+    const Json kept = call_json("discover_submit", {{"spec", spec}, {"archive", archive_of(started)}, {"source", dearer},
+                                                   {"proposer", "person"}});
+    ASSERT_EQ(kept["outcome"]["kept"], "e1") << kept.dump();
+    const std::string archive = archive_of(kept);
+
+    // Measured at the last size, n = 4, against the other cell holder.
+    const Json e1 = call_json("discover_novelty", {{"spec", spec}, {"archive", archive}, {"id", "e1"}});
+    EXPECT_EQ(e1["ok"], true) << e1.dump();
+    EXPECT_EQ(e1["qubits"], 4);
+    EXPECT_EQ(e1["entry"], "e1");
+    EXPECT_EQ(e1["inputs"], (Json{{"n", 4}}));
+    EXPECT_TRUE(e1.contains("novelty")) << e1.dump();
+    const Json alone = call_json("discover_novelty", {{"spec", spec}, {"archive", archive_of(started)}, {"id", "e0"}});
+    EXPECT_EQ(e1["compared"].get<std::uint64_t>(), alone["compared"].get<std::uint64_t>() + 1);
+    // The plain chain rediscovers the textbook GHZ chain.
+    EXPECT_FALSE(alone["rediscovers"].empty()) << alone.dump();
+
+    // Nothing changes: the archive given back to another command reads as before.
+    const Json reread = call_json("discover_submit", {{"spec", spec}, {"archive", archive}, {"source", dearer},
+                                                     {"proposer", "person"}});
+    EXPECT_EQ(reread["outcome"]["duplicate"], true);
+
+    const auto error_of = [](const Json& reply) { return reply.value("error", std::string("(no error)")); };
+    EXPECT_EQ(error_of(call_json("discover_novelty", {{"spec", spec}, {"archive", archive}, {"id", " e1"}})),
+              " e1: no such entry");
+    EXPECT_TRUE(error_of(call_json("discover_novelty", {{"spec", "[1"}, {"archive", archive}, {"id", "e1"}}))
+                    .starts_with("the specification is not JSON: "));
+    EXPECT_EQ(error_of(call_json("discover_novelty", {{"spec", spec}, {"archive", ""}, {"id", "e1"}})),
+              "the archive is not one: EOF while parsing a value at line 1 column 0");
+    EXPECT_EQ(error_of(call_json("discover_novelty",
+                                 {{"spec", ghz_spec(Json{{"cost", Json{{"depth", 2}}}})}, {"archive", archive}, {"id", "e1"}})),
+              "this archive was built for another specification (or this one changed); start a new one");
 }
 
 }  // namespace

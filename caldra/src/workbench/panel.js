@@ -204,7 +204,11 @@ export function workbenchPanel({
         const unasked = unaskedText(answer, measureLabels());
         novelty.replaceChildren(element('span', { class: `ca-badge ${reading.cls}`.trim(), text: reading.text }),
           element('p', { class: 'ca-note', text: reading.why }), unasked ? element('p', { class: 'ca-note', text: unasked }) : null);
-      }, () => {});
+      }, (failure) => {
+        // Say why there is no figure rather than leave the place blank; the message may open
+        // with the entry's id, kept as written.
+        if (state.selected === id) novelty.replaceChildren(element('p', { class: 'ca-note', text: message(failure) }));
+      });
     }
   };
 

@@ -1,8 +1,8 @@
 // The Workbench in headless Chromium on a headless vop-quantum-desktop, the discovery commands
 // answered by the real engine: Start on the GHZ generator, Search ×100 in four calls whose
 // seeds continue, the editor's program submitted (a duplicate), a scripted model whose idea is
-// an aberration and carries markup, Try without that rule, Download's two files, and the
-// archive taken up again on a reload.
+// an aberration and carries markup, Try without that rule, an entry's novelty, Download's two
+// files, and the archive taken up again on a reload.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -81,6 +81,11 @@ test('the Workbench: start, search, submit, a model\'s aberration, download and 
   await page.click('#ca-wb-map .ca-wb-best');
   assert.match(await page.textContent('#ca-wb-entry .ca-cand-title'), /^e\d+ · cost [\d.]+ · two-qubit gates \d+, depth \d+$/);
   assert.match(await page.textContent('#ca-wb-entry .ca-badge.ok'), /^checked by \w+, sealed$/);
+  // Its novelty, measured by the engine against the other cells' holders and the textbook.
+  await page.waitForSelector('#ca-wb-novelty .ca-badge', { timeout: 60_000 });
+  assert.match(await page.textContent('#ca-wb-novelty .ca-badge'),
+    /^(new: \d+\.\d\d from the nearest \(.+\)|a known construction: .+|a different route to .+)$/);
+  assert.match(await page.textContent('#ca-wb-novelty .ca-note'), /^(Its gates and their order are|The engine finds)/);
 
   // Download: the specification and the archive, two files.
   await page.click('#ca-wb-save');

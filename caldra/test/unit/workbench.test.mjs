@@ -311,3 +311,50 @@ test('Try without that rule loosens the form: a gate joins the list, a line rule
   assert.equal(line2.node.querySelector('#ca-wb-stats').textContent,
     'The specification now lets a gate join any pair. This archive was built under the old rule; start a new one to search under the new.');
 });
+
+// What discover_novelty answers for an entry: the novelty document with "entry" and "inputs".
+const noveltyOf = (id, novelty) => ({
+  ok: true, qubits: 4, compared: 7, nearest: { name: 'e0 (reference)', distance: novelty }, novelty, rediscovers: [],
+  unasked: [{ measure: 'depth', candidate: 3, reference: 5 }], entry: id, inputs: { n: 4 },
+});
+
+test('an entry shows its novelty figure; a kept submission logs it and flags one far from the rest; a failure says why', async () => {
+  const asked = [];
+  const engine = {
+    ...chainEngine(),
+    async discoverNovelty(spec, archive, id) {
+      asked.push([spec.name, archive.spec, id]);
+      if (id === 'e0') throw new Error('e0: no such entry');
+      return noveltyOf(id, id === 'e2' ? 0.8 : 0.25);
+    },
+    async discoverSubmit() {
+      const a = await chainEngine().discoverSubmit('', '', '', null);
+      return { ...a, outcome: { duplicate: false, kept: 'e2', improvement: true, evaluation: { verified: true, cost: 3 } } };
+    },
+  };
+  const flagged = [];
+  const wb = workbenchPanel({ engine, draft: () => GENERATOR, storage: memoryStorage(), found: { flag: (f) => flagged.push(f) } });
+  await wb.start();
+  wb.node.querySelector('#ca-wb-map').querySelector('[data-id=e1]').dispatch('click');
+  await settle();
+  assert.deepEqual(asked, [['caldra', '0123456789abcdef', 'e1']]);
+  const box = wb.node.querySelector('#ca-wb-novelty');
+  assert.equal(box.querySelector('.ca-badge').textContent, 'new: 0.25 from the nearest (e0 (reference))');
+  assert.deepEqual(box.querySelectorAll('.ca-note').map((p) => p.textContent), [
+    'Its gates and their order are 0.25 from e0 (reference), the nearest of the 7 programs compared (0 built alike, 1 nothing shared). A reason to look, not a claim that nobody has built it.',
+    'Better than the reference on what the cost does not weigh: depth 3 against 5.',
+  ]);
+
+  await wb.submitDraft();
+  const log = wb.node.querySelector('#ca-wb-log');
+  assert.equal(log.children[0].textContent, 'e2: new: 0.80 from the nearest (e0 (reference)).');
+  assert.equal(log.children[0].getAttribute('class'), 'find');
+  assert.equal(log.children[1].textContent, 'Your program: kept as e2, cheaper than every generator before it (cost 3)');
+  assert.deepEqual({ kind: flagged[0].kind, title: flagged[0].title, source: flagged[0].source },
+    { kind: 'novel', title: 'e2 (Your program): new: 0.80 from the nearest (e0 (reference))', source: 'two' });
+
+  wb.node.querySelector('#ca-wb-map').querySelector('[data-id=e0]').dispatch('click');
+  await settle();
+  assert.equal(wb.node.querySelector('#ca-wb-novelty').textContent, 'e0: no such entry');
+  assert.equal(wb.node.querySelector('#ca-wb-novelty').querySelectorAll('.ca-badge').length, 0);
+});

@@ -31,7 +31,6 @@ ArgumentSpec u32(const char* key) { return {key, K::U32}; }
 ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 
 // The subsystems the missing bodies name.
-constexpr const char* discovery = "versions, discovery and telemetry";
 constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
@@ -74,7 +73,7 @@ std::vector<CommandRow> build_table() {
         real("critique", P::Synchronous, {text("qasm"), optional("inputs")}, critique_command),
         real("debug", P::Asynchronous, {text("name"), text("args")}, debug_body, R::B),
         real("discover_evaluate", P::Inline, {text("spec"), text("source")}, discover_evaluate_command),
-        missing("discover_novelty", P::Inline, {text("spec"), text("archive"), text("id")}, discovery),
+        real("discover_novelty", P::Inline, {text("spec"), text("archive"), text("id")}, discover_novelty_command),
         real("discover_search", P::Asynchronous,
              {caldra, text("spec"), text("archive"), u64("seed"), u64("evaluations")}, discover_search_command, R::B),
         real("discover_start", P::Inline, {caldra, text("spec")}, discover_start_command),

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "discover/judge.hpp"
+#include "discover/novelty.hpp"
 #include "discover/search.hpp"
 #include "main/dispatcher.hpp"
 #include "main/json_text.hpp"
@@ -53,6 +54,16 @@ CommandReply discover_submit_command(Caldra& caldra, const CallArgs& args) {
     const auto judgement = discover::judge_candidate(*archive, *prepared, args.text(3), given(4), args.text(5),
                                                      given(6), &caldra.signing_key.key());
     return {true, discover::archive_json(*prepared, *archive, Json{{"outcome", discover::judgement_json(judgement)}})};
+}
+
+CommandReply discover_novelty_command(Caldra&, const CallArgs& args) {
+    auto prepared = parse_discover_spec(args.text(0));
+    if (!prepared) return error_answer(prepared.error());
+    auto archive = discover::read_archive(*prepared, args.text(1));
+    if (!archive) return error_answer(archive.error());
+    auto novelty = discover::discovery_novelty(*prepared, *archive, args.text(2));
+    if (!novelty) return error_answer(novelty.error());
+    return {true, compact_json_text(*novelty)};
 }
 
 // Runs on the blocking pool.

@@ -97,6 +97,7 @@ shell::CommandReply telemetry_command(Caldra&, const CallArgs&);
 shell::CommandReply discover_start_command(Caldra&, const CallArgs&);
 shell::CommandReply discover_evaluate_command(Caldra&, const CallArgs&);
 shell::CommandReply discover_submit_command(Caldra&, const CallArgs&);
+shell::CommandReply discover_novelty_command(Caldra&, const CallArgs&);
 shell::CommandReply discover_search_command(Caldra&, const CallArgs&);
 shell::CommandReply course_command(Caldra&, const CallArgs&);
 shell::CommandReply course_lesson_command(Caldra&, const CallArgs&);

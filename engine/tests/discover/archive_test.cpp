@@ -14,10 +14,7 @@ namespace {
 
 using support::prepared_from;
 
-const PreparedSpec& ghz() {
-    static const PreparedSpec p = prepared_from(support::ghz_spec_json());
-    return p;
-}
+constexpr auto ghz = support::ghz_prepared;
 
 Archive started(const SigningKey* key = nullptr) {
     auto a = start_discovery(ghz(), key);

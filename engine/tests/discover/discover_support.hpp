@@ -1,5 +1,5 @@
-// Shared helpers of the discovery tests: the GHZ generator, specifications built from JSON,
-// a fixed signing key, and b3sum of a text.
+// Shared helpers of the discovery tests: the GHZ generator and a costlier one, specifications
+// built from JSON, a fixed signing key, and b3sum of a text.
 #pragma once
 
 #include <array>
@@ -42,6 +42,16 @@ inline PreparedSpec prepared_from(const Json& value) {
     if (!prepared) return {};
     return std::move(prepared).value();
 }
+
+// The GHZ family of ghz_spec_json, prepared once for every test.
+inline const PreparedSpec& ghz_prepared() {
+    static const PreparedSpec p = prepared_from(ghz_spec_json());
+    return p;
+}
+
+// A GHZ generator that pays two more layers for nothing.
+inline const char* const ghz_costlier =
+    "input uint n;\nqubit[n] q;\nh q[0];\nfor uint i in [0:n - 2] {\n  cx q[i], q[i + 1];\n}\nx q[n - 1];\nx q[n - 1];\n";
 
 inline const SigningKey& discover_test_key() {
     static const SigningKey key = [] {

@@ -10,17 +10,11 @@ namespace vop::discover::judge_test {
 namespace {
 
 using support::discover_test_key;
+using support::ghz_costlier;
 using support::ghz_generator;
 using support::prepared_from;
 
-const PreparedSpec& ghz() {
-    static const PreparedSpec p = prepared_from(support::ghz_spec_json());
-    return p;
-}
-
-// A GHZ generator that pays two more layers for nothing.
-const char* const ghz_costlier =
-    "input uint n;\nqubit[n] q;\nh q[0];\nfor uint i in [0:n - 2] {\n  cx q[i], q[i + 1];\n}\nx q[n - 1];\nx q[n - 1];\n";
+constexpr auto ghz = support::ghz_prepared;
 
 Judgement judge(Archive& a, const std::string& text, const char* proposer = "person",
                 const SigningKey* key = nullptr) {
