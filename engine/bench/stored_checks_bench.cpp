@@ -15,6 +15,7 @@
 #include "job/kind_checks.hpp"
 #include "job/sets.hpp"
 #include "job/wasmq/check.hpp"
+#include "landscape_replay_figure.hpp"
 #include "json/json_text.hpp"
 #include "receipt/merkle.hpp"
 #include "timing.hpp"
@@ -199,6 +200,6 @@ int main() {
     std::printf("load average %.2f\n", load_average());
     wasmq_figure();
     set_figure();
-    // vop_bench::print_landscape_replay_figure();  (landscape_replay_figure.hpp, wired in with its source)
+    vop_bench::print_landscape_replay_figure();
     return 0;
 }
