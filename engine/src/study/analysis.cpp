@@ -102,11 +102,12 @@ double cronbach_alpha(const std::vector<std::vector<double>>& rows) {
     return (1.0 - item_variances / total_variance) * static_cast<double>(k) / static_cast<double>(k - 1);
 }
 
-Result<Json> analyse_cohort(const Json& sealed, const std::vector<Json>& records) {
+Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records) {
     auto opened = open_sealed_protocol(sealed);
     if (!opened) return fail(opened.error());
     const Json& protocol = opened->protocol;
-    Intake intake = take_in_records(protocol, opened->digest, records);
+    const std::uint64_t given = records.size();
+    Intake intake = take_in_records(protocol, opened->digest, std::move(records));
 
     const std::string primary = protocol["primary"].get<std::string>();
     const std::string control = protocol["control"].get<std::string>();
@@ -139,7 +140,7 @@ Result<Json> analyse_cohort(const Json& sealed, const std::vector<Json>& records
     out["primary"] = primary;
     out["control"] = control;
     out["analysis"] = std::move(analysis);
-    out["records"] = static_cast<std::uint64_t>(records.size());
+    out["records"] = given;
     out["included"] = intake.included;
     out["refused"] = std::move(intake.refused);
     out["conditions"] = std::move(conditions);

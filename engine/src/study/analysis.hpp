@@ -29,6 +29,6 @@ Interval resample_interval(const std::vector<double>& a, const std::vector<doubl
 // NaN with fewer than two rows or totals without variance.
 double cronbach_alpha(const std::vector<std::vector<double>>& rows);
 
-Result<Json> analyse_cohort(const Json& sealed, const std::vector<Json>& records);
+Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records);
 
 }  // namespace vop::study

@@ -40,10 +40,14 @@ std::optional<std::string> intake_refusal(const Json& protocol, const std::strin
     if (!receipt_verifies(record_seal_request(study_id, who), *record, *seal)) {
         return "its seal does not verify: it changed after it was sealed";
     }
+    // The seal verified, so its key is a canonical curve point: what public_key_from_hex would
+    // accept. Writing its did:key from the bytes spares decoding the point a second time.
     const Json* key = study_member(*seal, "key");
-    std::optional<std::string> signer;
-    if (key != nullptr && key->is_string()) signer = public_key_from_hex(key->get_ref<const std::string&>());
-    if (!signer || *signer != who) return "it is sealed by a key other than its participant's";
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (key != nullptr && key->is_string()) bytes = lower_hex_decode(key->get_ref<const std::string&>(), 32);
+    if (!bytes || did_key_text(std::span<const std::uint8_t, 32>(bytes->data(), 32)) != who) {
+        return "it is sealed by a key other than its participant's";
+    }
     auto assigned = assign_condition(protocol, study_id, who);
     if (!assigned) return assigned.error();
     const Json* claimed = study_member(*record, "condition");
@@ -60,17 +64,17 @@ std::optional<std::string> intake_refusal(const Json& protocol, const std::strin
 
 }  // namespace
 
-Intake take_in_records(const Json& protocol, const std::string& study_id, const std::vector<Json>& records) {
+Intake take_in_records(const Json& protocol, const std::string& study_id, std::vector<Json> records) {
     Intake intake;
     std::set<std::string> seen;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const Json& element = records[i];
+        Json& element = records[i];
         Json measures;
         if (auto why = intake_refusal(protocol, study_id, element, measures)) {
             intake.refused.push_back(refusal(i, std::move(*why)));
             continue;
         }
-        const Json& record = element["record"];
+        Json& record = element["record"];
         const std::string& who = record["participant"].get_ref<const std::string&>();
         if (!seen.insert(who).second) {
             intake.refused.push_back(refusal(i, "a second record from " + who + ": one record per participant"));
@@ -79,7 +83,7 @@ Intake take_in_records(const Json& protocol, const std::string& study_id, const 
         // The condition matched the assignment, which copies a condition's name: a text.
         const Json& condition = record["condition"];
         const std::string name = condition.is_string() ? condition.get<std::string>() : compact_json_text(condition);
-        intake.groups[name].push_back(GroupEntry{record, std::move(measures)});
+        intake.groups[name].push_back(GroupEntry{std::move(record), std::move(measures)});
         ++intake.included;
     }
     return intake;

@@ -29,7 +29,8 @@ struct Intake {
     std::uint64_t included = 0;
 };
 
-Intake take_in_records(const Json& protocol, const std::string& study_id, const std::vector<Json>& records);
+// Accepted records are moved into their groups.
+Intake take_in_records(const Json& protocol, const std::string& study_id, std::vector<Json> records);
 
 // The measures a document holds as numbers, by name.
 std::map<std::string, double> measure_values(const Json& measures);
