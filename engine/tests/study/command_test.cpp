@@ -50,6 +50,16 @@ TEST(StudyCommand, RefusesWithItsMessages) {
     }
 }
 
+// The page's prediction log keeps {at, right, off, share, got}: calibration reads share and got.
+TEST(StudyCommand, MeasuresThePagePredictionLog) {
+    const Json record = Json::parse(R"({"predictions": [{"at": 1, "right": false, "off": 0, "share": 0.5, "got": 0.5},
+        {"at": 2, "right": true, "off": 0.05, "share": 0.9, "got": 0.95}]})");
+    const Json measured = Json::parse(call("measure", Json{{"record", record}}.dump()));
+    EXPECT_EQ(measured["calibration"]["predictions"], 2);
+    EXPECT_EQ(measured["calibration"]["top_right"], 1);
+    EXPECT_EQ(measured["calibration"]["mean_off"], 0.025);  // (0 + 0.05) / 2
+}
+
 TEST(StudyCommand, AnswersEveryOperation) {
     const Json measures = Json::parse(call("measures", "{}"));
     ASSERT_EQ(measures.size(), 11u);
