@@ -25,6 +25,7 @@ import enVersions from './en/versions.js';
 import enWorkbench from './en/workbench.js';
 import enConverge from './en/converge.js';
 import enGallery from './en/gallery.js';
+import enStudy from './en/study.js';
 import enTaste from './en/taste.js';
 import zhCircuitSvg from './zh-CN/circuit_svg.js';
 import zhDebugger from './zh-CN/debugger.js';
@@ -51,6 +52,7 @@ import zhVersions from './zh-CN/versions.js';
 import zhWorkbench from './zh-CN/workbench.js';
 import zhConverge from './zh-CN/converge.js';
 import zhGallery from './zh-CN/gallery.js';
+import zhStudy from './zh-CN/study.js';
 import zhTaste from './zh-CN/taste.js';
 
 // Every area of the page, in merge order; an area whose panel is not built yet has no table.
@@ -70,7 +72,7 @@ export const TABLES = {
     novelty: enNovelty, rewrite_view: enRewriteView, rules: enRules, shortcuts_view: enShortcutsView,
     versions: enVersions,
     workbench: enWorkbench,
-    converge: enConverge, gallery: enGallery, taste: enTaste,
+    converge: enConverge, gallery: enGallery, study: enStudy, taste: enTaste,
   },
   'zh-CN': {
     circuit_svg: zhCircuitSvg, debugger: zhDebugger, device: zhDevice, dom: zhDom, examples: zhExamples, frame: zhFrame,
@@ -80,7 +82,7 @@ export const TABLES = {
     novelty: zhNovelty, rewrite_view: zhRewriteView, rules: zhRules, shortcuts_view: zhShortcutsView,
     versions: zhVersions,
     workbench: zhWorkbench,
-    converge: zhConverge, gallery: zhGallery, taste: zhTaste,
+    converge: zhConverge, gallery: zhGallery, study: zhStudy, taste: zhTaste,
   },
 };
 
