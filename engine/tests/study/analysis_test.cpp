@@ -54,6 +54,20 @@ TEST(StudyAnalysis, IntervalAgreesWithAPlainResampler) {
     EXPECT_EQ(std::round(got.high * 1000) / 1000, 0.367);
 }
 
+TEST(StudyAnalysis, EachComparisonRestartsTheStream) {
+    const std::vector<double> control{1, 2, 3, 4}, same{2, 2, 5};
+    const Interval first = resample_interval(control, same, 500, 11, 0.9);
+    const Interval second = resample_interval(control, same, 500, 11, 0.9);
+    EXPECT_EQ(first.low, second.low);
+    EXPECT_EQ(first.high, second.high);
+    // A compared group of one: its mean never moves, the spread is the control's alone.
+    const Interval one = resample_interval(control, {3.0}, 500, 11, 0.9);
+    const auto [low, high] = plain_interval(control, {3.0}, 500, 11, 0.9);
+    EXPECT_EQ(one.low, low);
+    EXPECT_EQ(one.high, high);
+    EXPECT_LE(one.high - one.low, 3.0);
+}
+
 TEST(StudyAnalysis, QuantileIndices) {
     const struct {
         std::uint64_t r;
