@@ -15,7 +15,7 @@ import { circuitPane } from './circuit/pane.js';
 import { visualEditor } from './circuit/visual_edit.js';
 import { UpdateClient, updateBanner } from './update.js';
 import { stepDebugger } from './debugger/step_debugger.js';
-import { predictionForm, predictionResult } from './generators/predict.js';
+import { predictionForm, predictionResult, readPredictionLog } from './generators/predict.js';
 import { methodName, whereText } from './results/blocks.js';
 import { EXAMPLES } from './run/examples.js';
 import { jobSettings } from './run/settings.js';
@@ -44,6 +44,8 @@ import { OPEN_KEY as COURSE_OPEN_KEY } from './course/progress.js';
 import { assistantPanel } from './assistant/panel.js';
 import { answersPanel } from './answers/panel.js';
 import { CorrectnessRecord } from './answers/record.js';
+import { studyLog } from './study/log.js';
+import { studyPanel } from './study/panel.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -207,6 +209,9 @@ export function mountPage(root) {
   const engine = withInputs(local, inputs.values, local);
   // The switches apply from what this browser keeps, at start and on every change.
   const flags = new FeatureFlags(root, storage);
+  // The study log, built once: while the person takes part the flags hold the condition's.
+  const study = studyLog({ storage });
+  if (study.enrolled) flags.lock(study.state.flags ?? {});
   const rules = new ProposalRules({
     storage,
     selection: () => {
@@ -272,7 +277,7 @@ export function mountPage(root) {
   // The Workbench checks generators at every size itself: it gets the engine without inputs.
   const workbench = workbenchPanel({
     engine: local, draft: () => editor.text(), apply: (program, note, author) => pane.propose(program, author, note),
-    save: (name, body) => pane.saveFile(name, body, 'application/json'), found: aids.found, features: flags, storage,
+    save: (name, body) => pane.saveFile(name, body, 'application/json'), found: aids.found, features: flags, storage, onChoice: study.choice,
   });
   show('workbench', workbench.node);
   const debug = stepDebugger(engine, editor.text, () => flow.buildRequest(), inputs.values,
@@ -331,7 +336,7 @@ export function mountPage(root) {
     check: (base, proposed) => local.locks('check', {
       base, proposed, locks: rulesInForce(flags, rules), inputs: inputNames(base).length ? inputs.values() : {},
     }),
-    found: aids.found, taste, paused: organic.on, features: flags,
+    found: aids.found, taste, paused: organic.on, features: flags, onChoice: study.choice,
   });
   show('alternatives', gallery.node);
   // The assistant speaks from the engine's tools; the Answer views draw an answer's views from
@@ -355,8 +360,12 @@ export function mountPage(root) {
     engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
   });
 
-  // The switches stand where the study panel will hold them, last in the side column.
-  show('study', featuresView(flags));
+  // The study panel holds the switches, last in the side column.
+  show('study', studyPanel({
+    engine: local, log: study, flags, history: () => versions.history(),
+    inputs: () => (inputNames(editor.text()).length ? inputs.values() : {}), predictions: () => readPredictionLog(storage),
+    signer: () => local.signer(), save: pane.saveFile, organic, features: featuresView(flags),
+  }).node);
   governPredict(flags, controls.predictCheck, () => { try { return storage?.getItem(PREDICT_KEY) === '1'; } catch { return false; } });
   flags.apply();
 

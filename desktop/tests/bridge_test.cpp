@@ -174,6 +174,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
         {"landscape", exactly(R"({"error":"{} is not an operation here: run, sweep, compare and replay are"})")},
         {"layout", exactly(R"({"qubits":1,"columns":[[{"cells":[[0,"H"]],"joined":false,"op":0}]],"legend":[]})")},
         {"locks", exactly(R"({"error":"bell.qasm: no such call on the rules"})")},
+        {"study", exactly(R"({"error":"bell.qasm: no such call on the study"})")},
         {"taste", exactly(R"({"error":"bell.qasm: no such call on the taste model"})")},
         {"telemetry", exactly(R"({"error":"no telemetry call {}: record or corpus"})")},
         {"lint", exactly(R"({"ok":true,"qubits":1,"gates":1,"bits":1,"measured":1,"dynamic_steps":null})")},
@@ -323,6 +324,35 @@ TEST_F(Bridge, EveryCommandAnswers) {
         SCOPED_TRACE(name);
         expected->second(a.body);
     }
+}
+
+// A protocol sealed with the desktop's key, a participant assigned and their record sealed, the
+// cohort taken in; refusals come back as error objects.
+TEST_F(Bridge, StudyRunsFromProtocolToCohort) {
+    auto study = [](const std::string& name, const Json& args) {
+        return call("study", payload({{"name", name}, {"args", args.dump()}}));
+    };
+    const Json protocol = Json::parse(R"({"study": "s", "hypotheses": ["h"], "primary": "ownership",
+        "conditions": [{"name": "a"}, {"name": "b", "flags": {"critique": true}}], "control": "a",
+        "analysis": {"resamples": 100, "seed": 1, "level": 0.9}})");
+    Answer sealed = study("seal_protocol", Json{{"protocol", protocol}});
+    ASSERT_EQ(sealed.status, 200);
+    const Json sealed_protocol = Json::parse(sealed.body);
+    const std::string did = call_json("signer", "{}")["did"];
+    const Json assigned = Json::parse(study("assign", Json{{"sealed", sealed_protocol}, {"participant", did}}).body);
+    Json record = Json::object();
+    record["protocol"] = sealed_protocol["seal"]["digest"];
+    record["condition"] = assigned["condition"];
+    record["ownership"] = Json::parse(R"([{"items": [6, 6, 6, 6, 6]}])");
+    const Json sealed_record = Json::parse(study("seal_record", Json{{"record", record}}).body);
+    EXPECT_EQ(sealed_record["record"]["participant"], did);
+    const Json cohort = Json::parse(
+        study("cohort", Json{{"sealed", sealed_protocol}, {"records", Json::array({sealed_record, sealed_record})}}).body);
+    EXPECT_EQ(cohort["included"], 1);
+    EXPECT_EQ(cohort["refused"][0]["why"], "a second record from " + did + ": one record per participant");
+    EXPECT_EQ(study("assign", Json{{"sealed", sealed_protocol}, {"participant", 5}}).body,
+              R"({"error":"participant: a did:key"})");
+    EXPECT_EQ(study("seal_protocol", Json::object()).body, R"({"error":"give \"protocol\""})");
 }
 
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {

@@ -129,7 +129,8 @@ export function predictionResult(prediction, result, { storage = pageStorage(), 
     block.append(element('p', { class: 'ca-why', text: translate('predict.no_counts') }));
     return block;
   }
-  const log = logPrediction({ at: now, right: compared.right, off: compared.off }, storage);
+  // The predicted share and the run's are kept too: a study's calibration reads them.
+  const log = logPrediction({ at: now, right: compared.right, off: compared.off, share: compared.share, got: compared.got }, storage);
   const tally = predictionTally(log);
   const row = (head, share) => element('tr', {},
     element('th', { scope: 'row', text: translate(head) }),

@@ -26,6 +26,7 @@ import enVersions from './en/versions.js';
 import enWorkbench from './en/workbench.js';
 import enConverge from './en/converge.js';
 import enGallery from './en/gallery.js';
+import enStudy from './en/study.js';
 import enTaste from './en/taste.js';
 import enCourse from './en/course.js';
 import zhAssistant from './zh-CN/assistant.js';
@@ -54,6 +55,7 @@ import zhVersions from './zh-CN/versions.js';
 import zhWorkbench from './zh-CN/workbench.js';
 import zhConverge from './zh-CN/converge.js';
 import zhGallery from './zh-CN/gallery.js';
+import zhStudy from './zh-CN/study.js';
 import zhTaste from './zh-CN/taste.js';
 import zhCourse from './zh-CN/course.js';
 
@@ -75,7 +77,7 @@ export const TABLES = {
     novelty: enNovelty, rewrite_view: enRewriteView, rules: enRules, shortcuts_view: enShortcutsView,
     versions: enVersions,
     workbench: enWorkbench,
-    converge: enConverge, gallery: enGallery, taste: enTaste,
+    converge: enConverge, gallery: enGallery, study: enStudy, taste: enTaste,
     course: enCourse,
   },
   'zh-CN': {
@@ -87,7 +89,7 @@ export const TABLES = {
     novelty: zhNovelty, rewrite_view: zhRewriteView, rules: zhRules, shortcuts_view: zhShortcutsView,
     versions: zhVersions,
     workbench: zhWorkbench,
-    converge: zhConverge, gallery: zhGallery, taste: zhTaste,
+    converge: zhConverge, gallery: zhGallery, study: zhStudy, taste: zhTaste,
     course: zhCourse,
   },
 };

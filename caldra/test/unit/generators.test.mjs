@@ -207,4 +207,8 @@ test('the prediction block sets the prediction against the run and keeps the tal
   assert.deepEqual(none.children.map((c) => c.textContent),
     ['Your prediction', 'This run gave no counts to set it against: give the job shots.']);
   assert.equal(readPredictionLog(storage).length, 2, 'a run without counts logs nothing');
+  assert.deepEqual(readPredictionLog(storage), [
+    { at: 1, right: false, off: 0, share: 0.5, got: 0.5 },
+    { at: 2, right: true, off: 0.04999999999999993, share: 0.9, got: 0.95 },
+  ], 'each entry keeps the predicted share and the run\'s');
 });

@@ -9,6 +9,7 @@
 #include "main/provider_commands.hpp"
 #include "main/pulse_command.hpp"
 #include "main/qec_command.hpp"
+#include "main/study_command.hpp"
 #include "main/target_commands.hpp"
 #include "main/taste_commands.hpp"
 
@@ -31,7 +32,6 @@ ArgumentSpec u32(const char* key) { return {key, K::U32}; }
 ArgumentSpec u64(const char* key) { return {key, K::U64}; }
 
 // The subsystems the missing bodies name.
-constexpr const char* study = "co-design study and novelty";
 constexpr const char* providers = "QPU providers";
 constexpr const char* provider_jobs = "provider jobs";
 
@@ -111,7 +111,7 @@ std::vector<CommandRow> build_table() {
         real("save_program", P::Synchronous, {text("name"), text("text")}, save_program_command),
         real("shortcuts", P::Asynchronous, {text("qasm"), boolean("thorough")}, shortcuts_body, R::B),
         real("signer", P::Synchronous, {caldra}, signer_command),
-        missing("study", P::Synchronous, {caldra, text("name"), text("args")}, study),
+        real("study", P::Synchronous, {caldra, text("name"), text("args")}, study_body),
         real("target", P::Synchronous, {text("spec")}, target_command),
         offloaded("target_place", P::Synchronous, {text("qasm"), text("target")}, target_place_command, always),
         real("targets", P::Synchronous, {}, targets_command),

@@ -1,0 +1,34 @@
+// The cohort analysis of a study: the sealed protocol opened, the records taken in, every
+// condition summarised, each condition but the control compared with it by an interval of the
+// difference of means from seeded resampling of participants, and the reliability (Cronbach's
+// alpha) of the ownership answers. The same inputs give the same answer, bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/result.hpp"
+
+namespace vop::study {
+
+using Json = nlohmann::ordered_json;
+
+struct Interval {
+    double difference = 0.0;  // unrounded
+    double low = 0.0;
+    double high = 0.0;
+};
+
+// The position of a quantile p among R sorted values, halves away from zero.
+std::uint64_t quantile_index(double p, std::uint64_t resamples);
+// Control a, condition b: one SplitMix64 stream from the seed, the control's draws first.
+Interval resample_interval(const std::vector<double>& a, const std::vector<double>& b, std::uint64_t resamples,
+                           std::uint64_t seed, double level);
+// NaN with fewer than two rows or totals without variance.
+double cronbach_alpha(const std::vector<std::vector<double>>& rows);
+
+Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records);
+
+}  // namespace vop::study
