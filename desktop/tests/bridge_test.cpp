@@ -357,7 +357,7 @@ TEST_F(Bridge, StudyRunsFromProtocolToCohort) {
 
 TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"study", R"({"error":"study needs the co-design study and novelty, which this build does not have yet"})"},
+        {"provider_jobs", R"({"error":"provider_jobs needs the provider jobs, which this build does not have yet"})"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;
