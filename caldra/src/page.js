@@ -42,6 +42,7 @@ import { alternativesGallery } from './alternatives/gallery.js';
 import { coursePanel, courseFromAddress } from './course/panel.js';
 import { OPEN_KEY as COURSE_OPEN_KEY } from './course/progress.js';
 import { assistantPanel } from './assistant/panel.js';
+import { connectedModel } from './assistant/panel_model.js';
 import { answersPanel } from './answers/panel.js';
 import { CorrectnessRecord } from './answers/record.js';
 import { studyLog } from './study/log.js';
@@ -275,8 +276,10 @@ export function mountPage(root) {
   show('circuit', circuit.node);
   show('found', aids.found.node);
   // The Workbench checks generators at every size itself: it gets the engine without inputs.
+  // Alternatives and the Workbench ask the assistant's model once one is connected.
+  const panelModel = () => connectedModel(assistant);
   const workbench = workbenchPanel({
-    engine: local, draft: () => editor.text(), apply: (program, note, author) => pane.propose(program, author, note),
+    engine: local, draft: () => editor.text(), model: panelModel, apply: (program, note, author) => pane.propose(program, author, note),
     save: (name, body) => pane.saveFile(name, body, 'application/json'), found: aids.found, features: flags, storage, onChoice: study.choice,
   });
   show('workbench', workbench.node);
@@ -332,7 +335,7 @@ export function mountPage(root) {
   // Alternatives: the engine's variants (and a connected model's ideas) for the draft.
   const taste = tasteStore(local, { storage });
   const gallery = alternativesGallery({
-    engine, draft: editor.text, model: () => null, apply: (program, note, by) => pane.propose(program, by, note),
+    engine, draft: editor.text, model: panelModel, apply: (program, note, by) => pane.propose(program, by, note),
     check: (base, proposed) => local.locks('check', {
       base, proposed, locks: rulesInForce(flags, rules), inputs: inputNames(base).length ? inputs.values() : {},
     }),

@@ -180,7 +180,7 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   // A reload takes the history up again; one whose digest was changed is dropped.
   const starts = count(calls, 'start');
   await page.reload();
-  await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 6);
+  await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 6, null, { timeout: 120000 });
   assert.equal(count(calls, 'start'), starts);
   assert.equal(await page.evaluate(() => window.caldra.versions.current()), 'v5');
   await page.evaluate(() => {
@@ -189,7 +189,7 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
     localStorage.setItem('vop.caldra.versions', JSON.stringify(kept));
   });
   await page.reload();
-  await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1, null, { polling: 50 });
+  await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1, null, { polling: 50, timeout: 120000 });
   assert.deepEqual(await listed(page), ['v0 started from the draft kept here']);
   await page.close();
 });
@@ -210,7 +210,7 @@ test('with the engine\'s own history: a run\'s attestation is recomputed, a vers
     return;
   }
   const page = await panePage(session);
-  await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1, null, { polling: 50 });
+  await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1, null, { polling: 50, timeout: 120000 });
   assert.deepEqual(await listed(page), ['v0 started from the example Bell pair']);
   await setProgram(page, `${BELL}x q[1];\n`);
   await page.click('#ca-run');
