@@ -1,0 +1,208 @@
+// Provider jobs from estimate to sealed result through the desktop's command bodies, against an
+// open provider faked on 127.0.0.1 by this test.
+#include "main/provider_job_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "job/documents.hpp"
+#include "jobs/ledger.hpp"
+#include "support/local_server.hpp"
+
+namespace vop::desktop {
+namespace {
+
+const char* kBellRequest =
+    R"({"qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;","shots":100,"provider":"lab"})";
+
+class FakeOpenProvider {
+public:
+    std::mutex mutex;
+    std::vector<std::string> ops;
+    bool free = true;
+    std::string amount = "3.20";
+    std::vector<std::string> statuses = {"running", "done"};
+    std::size_t status_asked = 0;
+    std::string state_at_submit;
+    std::filesystem::path ledger;
+
+    void serve(testing::LocalServer& local) {
+        local.server.Post("/x", [this](const httplib::Request& req, httplib::Response& res) {
+            const Json m = Json::parse(req.body);
+            const std::string op = m.value("op", "");
+            std::lock_guard lock(mutex);
+            ops.push_back(op);
+            Json answer = {{"ok", true}};
+            if (op == "describe") {
+                answer.update(Json{{"qubits", 2}, {"native_gates", {"rz", "sx", "x", "cz"}}, {"connectivity", {{0, 1}}},
+                                   {"provenance", "simulator"}, {"device", "pair"}});
+                answer["billing"] = free ? Json{{"free", true}} : Json{{"unit", "task"}, {"price", amount}, {"currency", "USD"}};
+            } else if (op == "estimate") {
+                answer.update(free ? Json{{"free", true}}
+                                   : Json{{"free", false}, {"amount", amount}, {"currency", "USD"}, {"unit", "task"}});
+            } else if (op == "submit") {
+                auto listing = qpu::list_job_records(ledger);
+                state_at_submit = listing.records.empty() ? "none" : listing.records[0].value("state", "");
+                answer["job"] = "p-1";
+            } else if (op == "status") {
+                answer["status"] = statuses[std::min(status_asked++, statuses.size() - 1)];
+            } else if (op == "result") {
+                answer["counts"] = {{"00", 52}, {"11", 48}};
+                answer["counts_source"] = "shots";
+            } else {
+                answer = {{"ok", false}, {"error", {{"code", "unsupported"}, {"message", "not here"}}}};
+            }
+            res.set_content(answer.dump(), "application/json");
+        });
+    }
+    std::size_t count(const std::string& op) {
+        std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(std::count(ops.begin(), ops.end(), op));
+    }
+};
+
+class ProviderJobs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vop-provider-jobs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        std::filesystem::create_directories(home / "vop");
+        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        ::unsetenv("VOP_RODAVAR_PROVIDERS");
+        ::unsetenv("VOP_RODAVAR_PROVIDER_JOBS");
+        ::unsetenv("VOP_RODAVAR_CREDENTIALS");
+        fake.ledger = home / "vop" / "provider-jobs";
+        fake.serve(local);
+        local.start();
+        std::ofstream(home / "vop" / "rodavar-providers.json")
+            << R"({"version": 1, "providers": [{"name": "lab", "kind": "http", "endpoint": ")" << local.base() << R"(/x"}]})";
+        std::array<std::uint8_t, 32> seed{};
+        seed[0] = 5;
+        context.key = UserKey(signing_key_from_seed(seed));
+        context.shadow = qpu::run_shadow_here;
+        context.pause = std::chrono::milliseconds(1);
+    }
+    void TearDown() override { std::filesystem::remove_all(home); }
+    std::size_t ledger_size() { return qpu::list_job_records(fake.ledger).records.size(); }
+
+    std::filesystem::path home;
+    FakeOpenProvider fake;
+    testing::LocalServer local;
+    ProviderCallContext context;
+};
+
+TEST_F(ProviderJobs, EstimateRunPollAndSeal) {
+    const Json estimate = Json::parse(provider_estimate_work("lab", kBellRequest));
+    ASSERT_FALSE(estimate.contains("error")) << estimate.dump() << "\n" << fake.ops.size();
+    EXPECT_EQ(fake.count("submit"), 0u);
+    EXPECT_EQ(ledger_size(), 0u);
+
+    fake.statuses = {"running"};
+    const Json running = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_FALSE(running.contains("error")) << running.dump();
+    EXPECT_EQ(fake.state_at_submit, "submitting");
+    EXPECT_EQ(fake.count("status"), 6u);
+    const std::string handle = running["id"];
+    EXPECT_EQ(handle.size(), 19u);
+
+    fake.statuses = {"done"};
+    const Json done = Json::parse(provider_job_work(handle, false, context));
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    const Json record = qpu::read_job_record(fake.ledger, handle).value();
+    EXPECT_EQ(record["state"], "done");
+    const Json& sealed = record["sealed"];
+    EXPECT_TRUE(classify_job_document(sealed).problems.empty()) << sealed.dump();
+    EXPECT_EQ(sealed["result"]["counts"].dump(), R"({"00":52,"11":48})");
+
+    // Final: asked again, the provider hears nothing.
+    const auto asked = fake.count("status") + fake.count("result");
+    EXPECT_EQ(Json::parse(provider_job_work(handle, false, context))["status"], "done");
+    EXPECT_EQ(fake.count("status") + fake.count("result"), asked);
+
+    const Json listing = Json::parse(provider_jobs_answer());
+    ASSERT_EQ(listing["jobs"].size(), 1u);
+    EXPECT_EQ(listing["jobs"][0]["id"], handle);
+    EXPECT_EQ(listing["jobs"][0]["provider"], "lab");
+    EXPECT_EQ(listing["jobs"][0]["status"], "done");
+    EXPECT_EQ(listing["ledger"], fake.ledger.string());
+}
+
+TEST_F(ProviderJobs, AFreeRunGoesWhateverTheConfirmation) {
+    for (bool confirm : {false, true}) {
+        fake.statuses = {"done"};
+        fake.status_asked = 0;
+        const Json answer = Json::parse(run_on_provider_work("lab", kBellRequest, confirm, context));
+        EXPECT_EQ(answer["status"], "done") << answer.dump();
+    }
+    EXPECT_EQ(fake.count("submit"), 2u);
+}
+
+TEST_F(ProviderJobs, ConsentIsBoundToThePriceShown) {
+    fake.free = false;
+    const Json consent = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    EXPECT_EQ(consent["needs_confirmation"], true) << consent.dump();
+    EXPECT_EQ(consent["error"].get<std::string>().rfind("this run is on lab: ", 0), 0u) << consent.dump();
+    EXPECT_EQ(ledger_size(), 0u);
+
+    // The price rose after the dialog: the confirmed call asks again and sends nothing.
+    fake.amount = "9.99";
+    const Json again = Json::parse(run_on_provider_work("lab", kBellRequest, true, context));
+    EXPECT_EQ(again["needs_confirmation"], true) << again.dump();
+    EXPECT_NE(again["error"].get<std::string>().find("9.99"), std::string::npos);
+    EXPECT_EQ(fake.count("submit"), 0u);
+    EXPECT_EQ(ledger_size(), 0u);
+
+    // Confirmed at the price now shown: sent.
+    fake.statuses = {"done"};
+    const Json sent = Json::parse(run_on_provider_work("lab", kBellRequest, true, context));
+    EXPECT_EQ(sent["status"], "done") << sent.dump();
+    EXPECT_EQ(fake.count("submit"), 1u);
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, sent["id"].get<std::string>()).value()["sealed"]["result"]["cost"]["confirmed"],
+              true);
+}
+
+TEST_F(ProviderJobs, SixFailingPollsNameTheLastFailure) {
+    fake.statuses = {"running"};
+    const Json running = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_TRUE(running.contains("id")) << running.dump();
+    // The provider stops answering: every check fails.
+    local.server.stop();
+    const Json stopped = Json::parse(provider_job_work(running["id"], false, context));
+    EXPECT_EQ(stopped["error"].get<std::string>().rfind("could not ask after " + running["id"].get<std::string>() +
+                                                            ", and nothing about the job has changed; asking again is safe: ",
+                                                        0),
+              0u)
+        << stopped.dump();
+}
+
+TEST_F(ProviderJobs, OpeningANamedProvider) {
+    EXPECT_EQ(open_named_provider("nobody").error(), "no provider nobody; `vop-quantum providers list` lists yours");
+    auto env = [](const char* value) {
+        return [value](const char* name) -> std::optional<std::string> {
+            if (std::string_view(name) == "VOP_RODAVAR_CREDENTIALS") return std::string(value);
+            return std::nullopt;
+        };
+    };
+    EXPECT_EQ(open_named_provider("lab", env("keychain")).error(),
+              "VOP_RODAVAR_CREDENTIALS=keychain, and this system has no keychain this build reaches");
+    EXPECT_EQ(open_named_provider("lab", env("/tmp/creds")).error(),
+              "VOP_RODAVAR_CREDENTIALS=/tmp/creds: it is file, keychain or auto");
+    EXPECT_EQ(open_named_provider("lab", env("Keychain")).error(), "VOP_RODAVAR_CREDENTIALS=Keychain: it is file, keychain or auto");
+    for (const char* fine : {"", "file", "auto"}) EXPECT_TRUE(open_named_provider("lab", env(fine))) << fine;
+}
+
+TEST_F(ProviderJobs, UnknownHandlesAndMissingRecords) {
+    EXPECT_EQ(Json::parse(provider_job_work("PJ-0123456789ABCDEF", false, context))["error"],
+              qpu::job_handle_message("PJ-0123456789ABCDEF"));
+    const std::string missing = Json::parse(provider_job_work("pj-0123456789abcdef", false, context))["error"];
+    EXPECT_EQ(missing, "no job pj-0123456789abcdef is recorded here (" + (fake.ledger / "pj-0123456789abcdef.json").string() + ")");
+}
+
+}  // namespace
+}  // namespace vop::desktop
