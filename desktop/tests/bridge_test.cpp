@@ -200,6 +200,17 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(plan["qubits"], 2);
              EXPECT_GT(plan["memory_bytes"].get<std::uint64_t>(), 0u);
          }},
+        {"provider_estimate", exactly(R"({"error":"no provider bell.qasm; `vop-quantum providers list` lists yours"})")},
+        {"provider_job",
+         exactly(R"x({"error":"\"{}\" is not a job's handle: they read pj- and sixteen hexadecimal digits (`vop-quantum providers jobs` lists them)"})x")},
+        {"provider_jobs",
+         [](const std::string& body) {
+             const Json listing = Json::parse(body);
+             EXPECT_EQ(member_names(listing), (std::vector<std::string>{"ledger", "jobs", "unread"}));
+             EXPECT_TRUE(listing["ledger"].get<std::string>().ends_with("/vop/provider-jobs")) << body;
+             EXPECT_EQ(listing["jobs"], Json::array());
+             EXPECT_EQ(listing["unread"], Json::array());
+         }},
         {"providers_list",
          [](const std::string& body) {
              const Json list = Json::parse(body);
@@ -209,6 +220,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
          }},
         {"pulse", exactly(R"({"error":"no pulse call {}: schedule or check [J040]"})")},
         {"qec", exactly(R"({"error":"no error-correction call {}: code, decode or threshold [J009]"})")},
+        {"run_on_provider", exactly(R"({"error":"no provider bell.qasm; `vop-quantum providers list` lists yours"})")},
         {"run_job",
          [](const std::string& body) {
              const Json sealed = Json::parse(body);

@@ -13,6 +13,7 @@
 #include "job/documents.hpp"
 #include "jobs/ledger.hpp"
 #include "support/local_server.hpp"
+#include "support/process.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -50,7 +51,11 @@ public:
                 state_at_submit = listing.records.empty() ? "none" : listing.records[0].value("state", "");
                 answer["job"] = "p-1";
             } else if (op == "status") {
-                answer["status"] = statuses[std::min(status_asked++, statuses.size() - 1)];
+                const std::string word = statuses[std::min(status_asked++, statuses.size() - 1)];
+                if (word == "busy")
+                    answer = {{"ok", false}, {"error", {{"code", "busy"}, {"message", "the queue is full"}}}};
+                else
+                    answer["status"] = word;
             } else if (op == "result") {
                 answer["counts"] = {{"00", 52}, {"11", 48}};
                 answer["counts_source"] = "shots";
@@ -167,7 +172,7 @@ TEST_F(ProviderJobs, ConsentIsBoundToThePriceShown) {
               true);
 }
 
-TEST_F(ProviderJobs, SixFailingPollsNameTheLastFailure) {
+TEST_F(ProviderJobs, AFailedAskLeavesTheJobAsItWas) {
     fake.statuses = {"running"};
     const Json running = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
     ASSERT_TRUE(running.contains("id")) << running.dump();
@@ -179,6 +184,39 @@ TEST_F(ProviderJobs, SixFailingPollsNameTheLastFailure) {
                                                         0),
               0u)
         << stopped.dump();
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, running["id"].get<std::string>()).value()["state"], "submitted");
+}
+
+TEST_F(ProviderJobs, TheWatchAnswersTheStatusWithItsLastFailure) {
+    fake.statuses = {"busy"};
+    const Json failing = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    EXPECT_EQ(fake.count("status"), 6u);
+    ASSERT_EQ(failing["status"], "running") << failing.dump();
+    const std::string why = failing["why"];
+    const std::string tail = " The last check failed: ";
+    ASSERT_NE(why.find(tail), std::string::npos) << why;
+    EXPECT_NE(why.find("the queue is full", why.find(tail)), std::string::npos) << why;
+
+    // A failing fifth poll and a pending sixth: the pending document as it is.
+    fake.statuses = {"running", "running", "running", "running", "busy", "running"};
+    fake.status_asked = 0;
+    const Json pending = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    EXPECT_EQ(pending["why"].dump().find("The last check failed"), std::string::npos) << pending.dump();
+}
+
+TEST_F(ProviderJobs, OnePollAtATimePerHandle) {
+    fake.statuses = {"running"};
+    const std::string handle = Json::parse(run_on_provider_work("lab", kBellRequest, false, context))["id"];
+    fake.statuses = {"done"};
+    fake.status_asked = 0;
+    std::vector<std::thread> pages;
+    std::vector<Json> answers(4);
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        pages.emplace_back([&, i] { answers[i] = Json::parse(provider_job_work(handle, false, context)); });
+    for (auto& t : pages) t.join();
+    for (const auto& a : answers) EXPECT_EQ(a["status"], "done") << a.dump();
+    // The job's result was fetched and sealed once.
+    EXPECT_EQ(fake.count("result"), 1u);
 }
 
 TEST_F(ProviderJobs, OpeningANamedProvider) {
@@ -202,6 +240,26 @@ TEST_F(ProviderJobs, UnknownHandlesAndMissingRecords) {
               qpu::job_handle_message("PJ-0123456789ABCDEF"));
     const std::string missing = Json::parse(provider_job_work("pj-0123456789abcdef", false, context))["error"];
     EXPECT_EQ(missing, "no job pj-0123456789abcdef is recorded here (" + (fake.ledger / "pj-0123456789abcdef.json").string() + ")");
+}
+
+// The shadow goes to a worker child within the smaller budget: 27 qubits do not fit in 1 GiB.
+TEST(ProviderShadow, AWorkerRefusalIsRecordedAsFailed) {
+    std::string qasm = "OPENQASM 3.0; qubit[27] q; bit[27] c;";
+    for (int i = 0; i < 27; ++i) qasm += " h q[" + std::to_string(i) + "]; t q[" + std::to_string(i) + "];";
+    qasm += " c = measure q;";
+    const Json planner_doc = {{"host", {{"job_bytes", std::uint64_t{8} << 30}}},
+                              {"shadow", {{"route", "statevector"}, {"request", {{"qasm", qasm}, {"shots", 10}, {"seed", 1}, {"method", "statevector"}}}}}};
+    const Json document = {{"shots", 10}, {"counts", {{std::string(27, '0'), 10}}}, {"omitted_shots", 0}};
+    std::array<std::uint8_t, 32> seed{};
+    const std::uint64_t one_gib = read_memory_budget([](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "VOP_RODAVAR_MEMORY_GB") return std::string("1");
+        return std::nullopt;
+    });
+    auto shadow = worker_shadow(testing::desktop_exe(), one_gib, UserKey(signing_key_from_seed(seed)), std::make_shared<RunBoard>());
+    const Json record = qpu::provider_shadow_record(planner_doc, document, shadow);
+    EXPECT_EQ(record["ran"], false) << record.dump();
+    EXPECT_EQ(record["code"], "failed");
+    EXPECT_NE(record["why"].get<std::string>().find("in a job's memory"), std::string::npos) << record.dump();
 }
 
 }  // namespace
