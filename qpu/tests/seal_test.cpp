@@ -152,6 +152,36 @@ TEST_F(Sealing, FailuresEndTheSealAndNothingIsRecorded) {
     }
 }
 
+// Each one-member change of a sealed result, signed again, is refused with its own word.
+TEST_F(Sealing, OneMemberChangesAreRefused) {
+    ASSERT_TRUE(poll_provider_job(provider, record, seal, ledger));
+    const Json sealed = record["sealed"];
+    ASSERT_EQ(problem_words(sealed), "");
+    struct Case {
+        const char* word;
+        std::function<void(Json&)> change;
+    };
+    const Case cases[] = {
+        {"provider_class", [](Json& r) { r["provider"]["provenance"] = "quantum"; }},
+        {"request_shots", [](Json& r) { r["shots"] = 99; }},
+        {"counts", [](Json& r) { r["counts"]["00"] = 49; }},
+        {"counts_source", [](Json& r) { r["counts_source"] = "guess"; }},
+        {"execution", [](Json& r) { r["execution"]["stated_by"] = "client"; }},
+        {"compiled_program", [](Json& r) { r["compiled"]["qasm3"] = r["compiled"]["qasm3"].get<std::string>() + " "; }},
+        {"cost_confirmation", [](Json& r) { r["cost"]["confirmed"] = true; }},
+        {"request_provider", [](Json& r) { r["provider"]["name"] = "other"; }},
+        {"provider_members", [](Json& r) { r["job"]["id"] = ""; }},
+    };
+    for (const auto& c : cases) {
+        Json changed = sealed;
+        Json& result = changed["result"];
+        result.erase("receipt");
+        c.change(result);
+        result["receipt"] = sign_receipt(seal_test_key(), changed["request"], result);
+        EXPECT_TRUE(classify_job_document(changed).has(c.word)) << c.word << ": " << problem_words(changed);
+    }
+}
+
 TEST(ShadowRecord, TheThreeCases) {
     Json document = {{"shots", 200}, {"counts", {{"00", 100}, {"11", 100}}}, {"omitted_shots", 0}};
     const Json shadow_request = {{"qasm", "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;"},
