@@ -123,6 +123,33 @@ TEST_F(Sealing, WhatTheProviderStatesIsCarried) {
     EXPECT_NEAR(doc["ideal"]["hellinger_fidelity"].get<double>(), 0.5, 1e-9);
 }
 
+// The provider's counts are over the qubits the sent program measured; the sealed counts are
+// over the program's own classical bits.
+TEST_F(Sealing, CountsAreSealedOverTheProgramsBits) {
+    struct Case {
+        const char* qasm;
+        std::vector<std::uint64_t> by_qubit;
+        const char* counts;
+    };
+    const Case cases[] = {
+        {"OPENQASM 3.0; qubit[2] q; bit[1] c; x q[1]; c[0] = measure q[1];", {0, 0, 100, 0}, R"({"1":100})"},
+        {"OPENQASM 3.0; qubit[2] q; bit[2] c; x q[0]; c[1] = measure q[0]; c[0] = measure q[1];", {0, 100, 0, 0},
+         R"({"10":100})"},
+    };
+    for (const auto& c : cases) {
+        Json changed = record;
+        changed["request"] = Json{{"qasm", c.qasm}, {"shots", 100}, {"provider", "lab"}};
+        ProviderResult result;
+        result.counts = c.by_qubit;
+        client->result_answer = result;
+        auto answer = poll_provider_job(provider, changed, seal, ledger);
+        ASSERT_TRUE(answer) << answer.error();
+        const Json& doc = changed["sealed"]["result"];
+        EXPECT_EQ(doc["counts"].dump(), c.counts) << c.qasm;
+        EXPECT_EQ(doc["ideal"]["total_variation_distance"], 0.0) << c.qasm;
+    }
+}
+
 TEST_F(Sealing, FailuresEndTheSealAndNothingIsRecorded) {
     struct Case {
         std::function<void(ProviderResult&, Json&)> change;
@@ -131,6 +158,8 @@ TEST_F(Sealing, FailuresEndTheSealAndNothingIsRecorded) {
     const Case cases[] = {
         {[](ProviderResult& r, Json&) { r.counts = {50, 50}; },
          "the provider's counts are 2 outcomes summing to 100, for 2 classical bits and 100 shots"},
+        {[](ProviderResult& r, Json&) { r.counts = {50, 0, 0, 49}; },
+         "the provider's counts are 4 outcomes summing to 99, for 2 classical bits and 100 shots"},
         {[](ProviderResult& r, Json&) { r.execution = Json{{"stated_by", "sekrit-key-9"}}; },
          "the job's execution is not of its form: "},
         {[](ProviderResult&, Json& sealing) { sealing["provider"]["provenance"] = "quantum"; },

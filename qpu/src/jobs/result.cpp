@@ -169,6 +169,16 @@ std::uint32_t classical_bit_count(const qasm::Program& program) {
     return m;
 }
 
+std::vector<std::uint64_t> counts_over_program_bits(std::vector<std::uint64_t> by_qubit, const qasm::Program& program) {
+    const std::uint32_t n = program.num_qubits, m = classical_bit_count(program);
+    if (n >= 64 || m > 30 || by_qubit.size() != (std::uint64_t{1} << n)) return by_qubit;
+    const QubitsToBits to_bits(program.measurements, n);
+    std::vector<std::uint64_t> by_bits(std::size_t{1} << m, 0);
+    for (std::size_t i = 0; i < by_qubit.size(); ++i)
+        if (by_qubit[i] != 0) by_bits[to_bits(i)] += by_qubit[i];
+    return by_bits;
+}
+
 Result<Json> write_job_result(const planner::ProviderRequest& request, ProviderOutcome outcome,
                               const ProviderStatements& statements) {
     // Released on every path, the failures included.

@@ -44,6 +44,12 @@ inline constexpr std::size_t kResultMaxCounts = 65536;
 // The program's classical bit count: its declared bits, widened to every bit a measurement writes.
 std::uint32_t classical_bit_count(const qasm::Program& program);
 
+// Counts indexed by qubit (bit q of the index = qubit q, as the native program sent measures
+// every qubit into its own bit) made counts indexed by the program's classical bits, by its
+// measurements. A list that is not 2^n long, or bits past 30, is given back unchanged for
+// write_job_result to refuse.
+std::vector<std::uint64_t> counts_over_program_bits(std::vector<std::uint64_t> by_qubit, const qasm::Program& program);
+
 Result<Json> write_job_result(const planner::ProviderRequest& request, ProviderOutcome outcome,
                               const ProviderStatements& statements);
 

@@ -103,7 +103,8 @@ Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::s
     const ProviderResult& result = *input.result;
 
     ProviderOutcome outcome;
-    outcome.counts = result.counts;
+    // The program sent measures every qubit into its own bit: its counts are over qubits.
+    outcome.counts = counts_over_program_bits(result.counts, input.checked->program);
     outcome.provider = copy_or_null(sealing, "provider");
     if (result.calibration)
         outcome.calibration = result.calibration;
