@@ -242,6 +242,37 @@ TEST_F(ProviderJobs, UnknownHandlesAndMissingRecords) {
     EXPECT_EQ(missing, "no job pj-0123456789abcdef is recorded here (" + (fake.ledger / "pj-0123456789abcdef.json").string() + ")");
 }
 
+// The same road through a process provider: a shell script that reads the ledger when the job
+// arrives.
+TEST_F(ProviderJobs, ThroughAProcessProvider) {
+    const std::filesystem::path script = home / "provider.sh";
+    const std::filesystem::path seen = home / "seen-at-submit";
+    std::ofstream(script) << "#!/bin/sh\nwhile IFS= read -r line; do\n  case \"$line\" in\n"
+                          << "    *'\"op\":\"describe\"'*) printf '%s\\n' '{\"ok\":true,\"qubits\":2,\"native_gates\":[\"rz\",\"sx\",\"x\",\"cz\"],"
+                             "\"connectivity\":[[0,1]],\"provenance\":\"simulator\",\"device\":\"pair\",\"billing\":{\"free\":true}}' ;;\n"
+                          << "    *'\"op\":\"estimate\"'*) printf '%s\\n' '{\"ok\":true,\"free\":true}' ;;\n"
+                          << "    *'\"op\":\"submit\"'*) grep -h '\"state\"' " << fake.ledger.string() << "/*.json > " << seen.string()
+                          << "; printf '%s\\n' '{\"ok\":true,\"job\":\"p-9\"}' ;;\n"
+                          << "    *'\"op\":\"status\"'*) printf '%s\\n' '{\"ok\":true,\"status\":\"done\"}' ;;\n"
+                          << "    *'\"op\":\"result\"'*) printf '%s\\n' '{\"ok\":true,\"calibration\":\"c1\",\"counts\":{\"00\":60,\"11\":40}}' ;;\n"
+                          << "    *) printf '%s\\n' '{\"ok\":false,\"error\":{\"code\":\"unsupported\",\"message\":\"no\"}}' ;;\n"
+                          << "  esac\ndone\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::ofstream(home / "vop" / "rodavar-providers.json")
+        << R"({"version": 1, "providers": [{"name": "lab", "kind": "process", "command": [")" << script.string() << R"("]}]})";
+    const Json done = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    std::ifstream in(seen);
+    const std::string states((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(states.find("\"submitting\""), std::string::npos) << states;
+    const auto listing = qpu::list_job_records(fake.ledger);
+    ASSERT_EQ(listing.records.size(), 1u);
+    const Json& sealed = listing.records[0]["sealed"];
+    EXPECT_TRUE(classify_job_document(sealed).problems.empty()) << sealed.dump();
+    EXPECT_EQ(sealed["result"]["counts"].dump(), R"({"00":60,"11":40})");
+    EXPECT_EQ(sealed["result"]["calibration"], "c1");
+}
+
 // The shadow goes to a worker child within the smaller budget: 27 qubits do not fit in 1 GiB.
 TEST(ProviderShadow, AWorkerRefusalIsRecordedAsFailed) {
     std::string qasm = "OPENQASM 3.0; qubit[27] q; bit[27] c;";
