@@ -78,10 +78,12 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         home = pattern;
         std::filesystem::create_directories(home / "vop");
+        for (const char* name : kPointed) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
         ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        ::unsetenv("VOP_RODAVAR_PROVIDERS");
-        ::unsetenv("VOP_RODAVAR_PROVIDER_JOBS");
-        ::unsetenv("VOP_RODAVAR_CREDENTIALS");
         fake.ledger = home / "vop" / "provider-jobs";
         fake.serve(local);
         local.start();
@@ -93,7 +95,16 @@ protected:
         context.shadow = qpu::run_shadow_here;
         context.pause = std::chrono::milliseconds(1);
     }
-    void TearDown() override { std::filesystem::remove_all(home); }
+    void TearDown() override {
+        // The rest of the suite finds the environment as it was.
+        for (const auto& [name, value] : saved)
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        std::filesystem::remove_all(home);
+    }
+    static constexpr const char* kPointed[] = {"XDG_CONFIG_HOME", "VOP_RODAVAR_PROVIDERS", "VOP_RODAVAR_PROVIDER_JOBS",
+                                               "VOP_RODAVAR_CREDENTIALS"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
     std::size_t ledger_size() { return qpu::list_job_records(fake.ledger).records.size(); }
 
     std::filesystem::path home;
