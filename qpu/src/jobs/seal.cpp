@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+
+#include <sodium.h>
 
 #include "job/documents.hpp"
 #include "job/seal.hpp"
@@ -190,9 +193,22 @@ Result<Json> seal_provider_result(const SealingInput& input, const std::vector<s
     return sealed;
 }
 
+namespace {
+
+// The sealer's copy of the key, wiped when the last copy of the sealer goes.
+struct HeldSigningKey {
+    SigningKey key;
+    ~HeldSigningKey() { sodium_memzero(&key, sizeof key); }
+};
+
+}  // namespace
+
 SealJob provider_sealer(std::vector<std::string> secrets, SigningKey key, RunShadow shadow) {
-    return [secrets = std::move(secrets), key, shadow = std::move(shadow)](const SealingInput& input) {
-        return seal_provider_result(input, secrets, key, shadow);
+    auto held = std::make_shared<HeldSigningKey>();
+    held->key = key;
+    sodium_memzero(&key, sizeof key);
+    return [secrets = std::move(secrets), held = std::move(held), shadow = std::move(shadow)](const SealingInput& input) {
+        return seal_provider_result(input, secrets, held->key, shadow);
     };
 }
 
