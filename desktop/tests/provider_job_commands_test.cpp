@@ -12,6 +12,7 @@
 
 #include "job/documents.hpp"
 #include "jobs/ledger.hpp"
+#include "support/headless.hpp"
 #include "support/local_server.hpp"
 #include "support/process.hpp"
 
@@ -282,6 +283,46 @@ TEST_F(ProviderJobs, ThroughAProcessProvider) {
     EXPECT_TRUE(classify_job_document(sealed).problems.empty()) << sealed.dump();
     EXPECT_EQ(sealed["result"]["counts"].dump(), R"({"00":60,"11":40})");
     EXPECT_EQ(sealed["result"]["calibration"], "c1");
+}
+
+// The whole road through a running program's loopback bridge, as the page takes it.
+TEST(ProviderJobsThroughTheBridge, EstimateRunAskVerify) {
+    FakeOpenProvider fake;
+    fake.statuses = {"done"};
+    testing::LocalServer local;
+    fake.serve(local);
+    local.start();
+    testing::HeadlessProgram program;
+    const std::filesystem::path config = std::filesystem::path(program.home()) / ".config" / "vop";
+    fake.ledger = config / "provider-jobs";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "rodavar-providers.json")
+        << R"({"version": 1, "providers": [{"name": "lab", "kind": "http", "endpoint": ")" << local.base() << R"(/x"}]})";
+
+    const Json args = {{"name", "lab"}, {"request", kBellRequest}};
+    const auto estimate = program.invoke("provider_estimate", args.dump());
+    ASSERT_EQ(estimate.status, 200) << estimate.body;
+    EXPECT_FALSE(Json::parse(estimate.body).contains("error")) << estimate.body;
+
+    Json run_args = args;
+    run_args["confirmCost"] = false;
+    const auto run = program.invoke("run_on_provider", run_args.dump());
+    ASSERT_EQ(run.status, 200) << run.body;
+    const Json done = Json::parse(run.body);
+    ASSERT_EQ(done["status"], "done") << run.body;
+    EXPECT_EQ(fake.state_at_submit, "submitting");
+
+    const auto jobs = program.invoke("provider_jobs", "{}");
+    const Json listing = Json::parse(jobs.body);
+    ASSERT_EQ(listing["jobs"].size(), 1u) << jobs.body;
+    const std::string handle = listing["jobs"][0]["id"];
+    const auto again = program.invoke("provider_job", Json{{"id", handle}, {"cancel", false}}.dump());
+    EXPECT_EQ(Json::parse(again.body)["status"], "done") << again.body;
+    EXPECT_EQ(fake.count("result"), 1u);
+
+    const Json sealed = qpu::read_job_record(fake.ledger, handle).value()["sealed"];
+    const auto verdict = program.invoke("verify", Json{{"job", sealed.dump()}}.dump());
+    EXPECT_NE(verdict.body.find("\"valid\":true"), std::string::npos) << verdict.body;
 }
 
 // The shadow goes to a worker child within the smaller budget: 27 qubits do not fit in 1 GiB.
