@@ -213,6 +213,17 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(plan["qubits"], 2);
              EXPECT_GT(plan["memory_bytes"].get<std::uint64_t>(), 0u);
          }},
+        {"provider_estimate", exactly(R"({"error":"no provider bell.qasm; `vop-quantum providers list` lists yours"})")},
+        {"provider_job",
+         exactly(R"x({"error":"\"{}\" is not a job's handle: they read pj- and sixteen hexadecimal digits (`vop-quantum providers jobs` lists them)"})x")},
+        {"provider_jobs",
+         [](const std::string& body) {
+             const Json listing = Json::parse(body);
+             EXPECT_EQ(member_names(listing), (std::vector<std::string>{"ledger", "jobs", "unread"}));
+             EXPECT_TRUE(listing["ledger"].get<std::string>().ends_with("/vop/provider-jobs")) << body;
+             EXPECT_EQ(listing["jobs"], Json::array());
+             EXPECT_EQ(listing["unread"], Json::array());
+         }},
         {"providers_list",
          [](const std::string& body) {
              const Json list = Json::parse(body);
@@ -222,6 +233,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
          }},
         {"pulse", exactly(R"({"error":"no pulse call {}: schedule or check [J040]"})")},
         {"qec", exactly(R"({"error":"no error-correction call {}: code, decode or threshold [J009]"})")},
+        {"run_on_provider", exactly(R"({"error":"no provider bell.qasm; `vop-quantum providers list` lists yours"})")},
         {"run_job",
          [](const std::string& body) {
              const Json sealed = Json::parse(body);
@@ -355,13 +367,19 @@ TEST_F(Bridge, StudyRunsFromProtocolToCohort) {
     EXPECT_EQ(study("seal_protocol", Json::object()).body, R"({"error":"give \"protocol\""})");
 }
 
-TEST_F(Bridge, MissingSubsystemsInTheirOwnShapes) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"provider_jobs", R"({"error":"provider_jobs needs the provider jobs, which this build does not have yet"})"},
+TEST_F(Bridge, EveryRowHasItsBody) {
+    for (const CommandRow& row : command_table()) EXPECT_NE(row.body, nullptr) << row.name;
+}
+
+// A row whose subsystem a build leaves out answers in its own failure shape.
+TEST(MissingSubsystemReply, InEachFailureShape) {
+    const auto row = [](FailureShape shape) {
+        return CommandRow{"probe", CommandPath::Inline, {}, nullptr, "probe kit", shape, ReplyForm::A};
     };
-    for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(call(name, full_payload(*find_command(name)).dump()).body, expected) << name;
-    }
+    const std::string message = "probe needs the probe kit, which this build does not have yet";
+    EXPECT_EQ(missing_subsystem_reply(row(FailureShape::ErrorObject)), R"({"error":")" + message + R"("})");
+    EXPECT_EQ(Json::parse(missing_subsystem_reply(row(FailureShape::OkFalse))),
+              Json({{"ok", false}, {"error", message}}));
 }
 
 TEST_F(Bridge, TheCourseChecksAndHintsALesson) {

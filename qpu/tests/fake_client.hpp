@@ -2,11 +2,15 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lib/provider_client.hpp"
+#include "registry/open_provider.hpp"
 
 namespace vop::qpu::testing {
 
@@ -63,5 +67,21 @@ public:
 private:
     void note(const char* name) { calls.emplace_back(name); }
 };
+
+// A provider "lab" whose one secret is "sekrit-key-9", answering through a scripted client.
+inline ScriptedClient* give_scripted_lab(OpenedProvider& provider) {
+    auto c = std::make_unique<ScriptedClient>();
+    ScriptedClient* client = c.get();
+    provider.name = "lab";
+    provider.secrets = {"sekrit-key-9"};
+    provider.client = std::move(c);
+    return client;
+}
+
+// A fresh empty folder under the system's temporary folder; empty when none could be made.
+inline std::filesystem::path fresh_test_folder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
 
 }  // namespace vop::qpu::testing

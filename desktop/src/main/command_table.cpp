@@ -1,12 +1,12 @@
 // The command table: every name the page may call, sorted, with its arguments in reading
-// order. Rows without a body answer that their subsystem is not in this build yet; giving such
-// a row its body is the whole change when the subsystem lands.
+// order, each with its body.
 #include "main/answer_command.hpp"
 #include "main/compile_command.hpp"
 #include "main/dispatcher.hpp"
 #include "main/estimate_command.hpp"
 #include "main/landscape_command.hpp"
 #include "main/provider_commands.hpp"
+#include "main/provider_job_commands.hpp"
 #include "main/pulse_command.hpp"
 #include "main/qec_command.hpp"
 #include "main/study_command.hpp"
@@ -30,15 +30,6 @@ ArgumentSpec optional(const char* key) { return {key, K::OptionalText}; }
 ArgumentSpec boolean(const char* key) { return {key, K::Boolean}; }
 ArgumentSpec u32(const char* key) { return {key, K::U32}; }
 ArgumentSpec u64(const char* key) { return {key, K::U64}; }
-
-// The subsystems the missing bodies name.
-constexpr const char* providers = "QPU providers";
-constexpr const char* provider_jobs = "provider jobs";
-
-CommandRow missing(std::string_view name, P path, std::vector<ArgumentSpec> args, const char* subsystem,
-                   F shape = F::ErrorObject, R form = R::A) {
-    return CommandRow{name, path, std::move(args), nullptr, subsystem, shape, form};
-}
 
 CommandRow real(std::string_view name, P path, std::vector<ArgumentSpec> args, CommandBody body, R form = R::A) {
     return CommandRow{name, path, std::move(args), body, nullptr, F::ErrorObject, form};
@@ -96,17 +87,17 @@ std::vector<CommandRow> build_table() {
         real("novelty", P::Synchronous, {text("args")}, novelty_command),
         real("picture", P::Synchronous, {text("qasm"), text("format")}, picture_body),
         offloaded("plan_job", P::Inline, {caldra, text("request")}, plan_job_command, plan_names_target),
-        missing("provider_estimate", P::Asynchronous, {text("name"), text("request")}, providers),
-        missing("provider_job", P::Asynchronous, {caldra, text("id"), boolean("cancel")}, provider_jobs),
-        missing("provider_jobs", P::Inline, {}, provider_jobs),
+        real("provider_estimate", P::Asynchronous, {text("name"), text("request")}, provider_estimate_command),
+        real("provider_job", P::Asynchronous, {caldra, text("id"), boolean("cancel")}, provider_job_command),
+        real("provider_jobs", P::Inline, {}, provider_jobs_command),
         real("providers_list", P::Synchronous, {}, providers_list_command),
         real("pulse", P::Asynchronous, {caldra, text("op"), text("args")}, pulse_command),
         real("qec", P::Asynchronous, {caldra, text("op"), text("args")}, qec_command),
         real("repair", P::Synchronous, {text("qasm"), text("options")}, repair_command),
         offloaded("rewrite", P::Synchronous, {text("name"), text("args")}, rewrite_command, rewrite_proves),
         real("run_job", P::Asynchronous, {caldra, text("request")}, run_job_command, R::D),
-        missing("run_on_provider", P::Asynchronous,
-                {caldra, text("name"), text("request"), boolean("confirmCost")}, providers),
+        real("run_on_provider", P::Asynchronous, {caldra, text("name"), text("request"), boolean("confirmCost")},
+             run_on_provider_command),
         real("save_job", P::Synchronous, {text("name"), text("job")}, save_job_command),
         real("save_program", P::Synchronous, {text("name"), text("text")}, save_program_command),
         real("shortcuts", P::Asynchronous, {text("qasm"), boolean("thorough")}, shortcuts_body, R::B),

@@ -1,0 +1,254 @@
+#include "main/provider_job_commands.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "jobs/ledger.hpp"
+#include "jobs/plan.hpp"
+#include "jobs/status_reply.hpp"
+#include "jobs/submit.hpp"
+#include "main/job_request.hpp"
+#include "main/json_text.hpp"
+#include "main/run_in_worker.hpp"
+#include "planner/provider_routes.hpp"
+#include "receipt/digest.hpp"
+#include "registry/config_files.hpp"
+#include "registry/credentials.hpp"
+#include "registry/provider_list.hpp"
+#include "shell/child.hpp"
+
+namespace vop::desktop {
+
+namespace {
+
+// The cost lines of the dry runs this desktop showed, by provider and request text: a
+// confirmation holds only for a price the user was shown.
+class ShownPrices {
+public:
+    void remember(const std::string& provider, std::string_view request, const std::string& line) {
+        std::lock_guard lock(mutex_);
+        lines_[key(provider, request)].insert(line);
+    }
+    bool shown(const std::string& provider, std::string_view request, const std::string& line) {
+        std::lock_guard lock(mutex_);
+        auto it = lines_.find(key(provider, request));
+        return it != lines_.end() && it->second.count(line) > 0;
+    }
+
+private:
+    static std::string key(const std::string& provider, std::string_view request) {
+        return provider + '\n' + hex_digest(blake3(request));
+    }
+    std::mutex mutex_;
+    std::map<std::string, std::set<std::string>> lines_;
+};
+
+ShownPrices& shown_prices() {
+    static ShownPrices prices;
+    return prices;
+}
+
+// One poll or cancellation at a time per job handle in this process.
+std::shared_ptr<std::mutex> job_handle_lock(const std::string& handle) {
+    static std::mutex guard;
+    static std::map<std::string, std::shared_ptr<std::mutex>> locks;
+    std::lock_guard lock(guard);
+    auto& slot = locks[handle];
+    if (!slot) slot = std::make_shared<std::mutex>();
+    return slot;
+}
+
+std::string provider_text_of(const Json& record, const char* name) {
+    auto it = record.find(name);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The steps an estimate and a run share: the request read, its contract checked, the device
+// described and the job planned.
+Result<qpu::PreparedJob> plan_named_job(qpu::OpenedProvider& provider, std::string_view request_text, Json& request) {
+    auto parsed = parse_job_request(request_text);
+    if (!parsed) return Error{parsed.error()};
+    request = std::move(parsed).value();
+    if (auto contract = planner::check_provider_contract(request); !contract)
+        return Error{qpu::redact_message(provider.secrets, contract.error())};
+    auto member = qpu::describe_provider_member(*provider.client);
+    if (!member) return Error{qpu::redact_failure(provider.secrets, member.error())};
+    return qpu::plan_provider_job(provider, member.value(), request);
+}
+
+Json consent_document(const std::string& message, const Json& plan) {
+    Json answer = Json::object();
+    answer["error"] = message;
+    answer["needs_confirmation"] = true;
+    answer["plan"] = plan;
+    return answer;
+}
+
+}  // namespace
+
+Result<qpu::OpenedProvider> open_named_provider(const std::string& name, const EnvLookup& env) {
+    auto list = qpu::read_provider_list();
+    if (!list) return Error{list.error()};
+    auto config = qpu::config_dir();
+    if (!config) return Error{"no configuration directory for credential files: set XDG_CONFIG_HOME or HOME"};
+    const std::filesystem::path credentials = *config / "vop" / "rodavar-provider-credentials";
+    const std::optional<std::string> mode = env("VOP_RODAVAR_CREDENTIALS");
+    if (mode && !mode->empty() && *mode != "file" && *mode != "auto") {
+        if (*mode == "keychain") return Error{"VOP_RODAVAR_CREDENTIALS=keychain, and this system has no keychain this build reaches"};
+        return Error{"VOP_RODAVAR_CREDENTIALS=" + *mode + ": it is file, keychain or auto"};
+    }
+    auto entry = std::find_if(list->entries.begin(), list->entries.end(), [&](const auto& e) { return e.name == name; });
+    if (entry == list->entries.end()) return Error{"no provider " + name + "; `vop-quantum providers list` lists yours"};
+    qpu::FileCredentialStore files(credentials);
+    return qpu::open_provider_client(*entry, files, nullptr);
+}
+
+std::string provider_estimate_work(const std::string& name, std::string_view request_text) {
+    auto provider = open_named_provider(name);
+    if (!provider) return error_reply(provider.error());
+    Json request;
+    auto job = plan_named_job(*provider, request_text, request);
+    if (!job) return error_reply(job.error());
+    shown_prices().remember(name, request_text, job->cost_line);
+    return compact_json_text(job->dry_run);
+}
+
+std::string run_on_provider_work(const std::string& name, std::string_view request_text, bool confirm_cost,
+                                 const ProviderCallContext& context) {
+    auto provider = open_named_provider(name);
+    auto ledger = qpu::ledger_dir();
+    if (!provider) return error_reply(provider.error());
+    if (!ledger) return error_reply(ledger.error());
+    Json request;
+    auto job = plan_named_job(*provider, request_text, request);
+    if (!job) return error_reply(job.error());
+    // A confirmation stands for the price it was given at: a new price asks again.
+    const bool confirmed = confirm_cost && (job->free || shown_prices().shown(name, request_text, job->cost_line));
+    auto outcome = qpu::submit_to_provider(*provider, *job, request, confirmed, *ledger);
+    if (auto* refused = std::get_if<qpu::Refused>(&outcome)) return error_reply(refused->message);
+    if (auto* consent = std::get_if<qpu::NeedsConfirmation>(&outcome)) {
+        shown_prices().remember(name, request_text, job->cost_line);
+        return compact_json_text(consent_document(consent->message, consent->dry_run));
+    }
+    Json record = std::get<qpu::Submitted>(outcome).record;
+    const auto lock = job_handle_lock(provider_text_of(record, "handle"));
+    const qpu::SealJob seal = qpu::provider_sealer(provider->secrets, context.key.key(), context.shadow);
+    Json status = qpu::job_record_status(record);
+    std::optional<std::string> last_failure;
+    for (int poll = 0; poll < 6; ++poll) {
+        if (poll > 0) std::this_thread::sleep_for(context.pause);
+        std::lock_guard one_at_a_time(*lock);
+        auto step = qpu::poll_provider_job(*provider, record, seal, *ledger);
+        if (!step) {
+            status = qpu::job_record_status(record);
+            last_failure = step.error();
+            continue;
+        }
+        if (step->progress == qpu::PollAnswer::Progress::Done) return compact_json_text(step->reply);
+        status = step->reply;
+        last_failure.reset();
+        // Cancelled at the deadline or failed at the provider: final, and already recorded.
+        if (step->progress == qpu::PollAnswer::Progress::Other) return compact_json_text(status);
+    }
+    {
+        std::lock_guard one_at_a_time(*lock);
+        (void)qpu::write_job_record(*ledger, record);
+    }
+    if (last_failure) {
+        std::string why = provider_text_of(status, "why");
+        status["why"] = why + " The last check failed: " + *last_failure;
+    }
+    return compact_json_text(status);
+}
+
+std::string provider_job_work(const std::string& id, bool cancel, const ProviderCallContext& context) {
+    auto ledger = qpu::ledger_dir();
+    if (!ledger) return error_reply(ledger.error());
+    auto record = qpu::read_job_record(*ledger, id);
+    if (!record) return error_reply(record.error());
+    if (!record->contains("state") || (*record)["state"] != "submitted") return compact_json_text(qpu::job_record_status(*record));
+    auto provider = open_named_provider(provider_text_of(*record, "provider"));
+    if (!provider) return error_reply(provider.error());
+    const auto lock = job_handle_lock(id);
+    std::lock_guard one_at_a_time(*lock);
+    // Another call may have moved the job on while this one waited.
+    record = qpu::read_job_record(*ledger, id);
+    if (!record) return error_reply(record.error());
+    if ((*record)["state"] != "submitted") return compact_json_text(qpu::job_record_status(*record));
+    const qpu::SealJob seal = qpu::provider_sealer(provider->secrets, context.key.key(), context.shadow);
+    auto step = cancel ? qpu::cancel_provider_job(*provider, *record, seal, *ledger)
+                       : qpu::poll_and_record(*provider, *record, seal, *ledger);
+    if (!step)
+        return error_reply("could not ask after " + id + ", and nothing about the job has changed; asking again is safe: " +
+                           step.error());
+    return compact_json_text(step->reply);
+}
+
+std::string provider_jobs_answer() {
+    auto ledger = qpu::ledger_dir();
+    if (!ledger) return error_reply(ledger.error());
+    const auto listing = qpu::list_job_records(*ledger);
+    Json jobs = Json::array();
+    for (const auto& record : listing.records) {
+        const Json status = qpu::job_record_status(record);
+        Json entry = Json::object();
+        entry["id"] = provider_text_of(record, "handle");
+        entry["provider"] = provider_text_of(record, "provider");
+        entry["status"] = status.contains("status") ? status["status"] : Json(nullptr);
+        entry["shots"] = record.contains("shots") ? record["shots"] : Json(nullptr);
+        entry["submitted_ms"] = record.contains("submitted_ms") ? record["submitted_ms"] : Json(nullptr);
+        for (const char* name : {"finished_ms", "error"})
+            if (status.contains(name) && !status[name].is_null()) entry[name] = status[name];
+        jobs.push_back(std::move(entry));
+    }
+    Json answer = Json::object();
+    answer["ledger"] = ledger->string();
+    answer["jobs"] = std::move(jobs);
+    answer["unread"] = listing.problems;
+    return compact_json_text(answer);
+}
+
+qpu::RunShadow worker_shadow(std::string exe, std::uint64_t desktop_bytes, UserKey key, std::shared_ptr<RunBoard> board) {
+    return [exe = std::move(exe), desktop_bytes, key = std::move(key), board = std::move(board)](
+               const Json& request, std::optional<std::uint64_t> recorded) -> Result<Json> {
+        const std::uint64_t budget = recorded ? std::min(*recorded, desktop_bytes) : desktop_bytes;
+        auto sealed = run_in_worker(exe, request, budget, key, *board);
+        if (!sealed) return Error{sealed.error()};
+        if (!sealed->is_object() || !sealed->contains("result")) return Error{"the shadow's worker answered no result"};
+        return (*sealed)["result"];
+    };
+}
+
+namespace {
+
+ProviderCallContext call_context(Caldra& caldra) {
+    ProviderCallContext context;
+    context.key = caldra.signing_key;
+    std::string exe = caldra.worker_exe;
+    if (exe.empty())
+        if (auto own = shell::own_executable()) exe = std::move(*own);
+    context.shadow = worker_shadow(exe, caldra.job_bytes, context.key, caldra.running);
+    return context;
+}
+
+}  // namespace
+
+shell::CommandReply provider_estimate_command(Caldra&, const CallArgs& args) {
+    return {true, provider_estimate_work(std::string(args.text(0)), args.text(1))};
+}
+
+shell::CommandReply run_on_provider_command(Caldra& caldra, const CallArgs& args) {
+    return {true, run_on_provider_work(std::string(args.text(1)), args.text(2), args.flag(3), call_context(caldra))};
+}
+
+shell::CommandReply provider_job_command(Caldra& caldra, const CallArgs& args) {
+    return {true, provider_job_work(std::string(args.text(1)), args.flag(2), call_context(caldra))};
+}
+
+shell::CommandReply provider_jobs_command(Caldra&, const CallArgs&) { return {true, provider_jobs_answer()}; }
+
+}  // namespace vop::desktop

@@ -1,0 +1,349 @@
+// Provider jobs from estimate to sealed result through the desktop's command bodies, against an
+// open provider faked on 127.0.0.1 by this test.
+#include "main/provider_job_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "job/documents.hpp"
+#include "jobs/ledger.hpp"
+#include "support/headless.hpp"
+#include "support/local_server.hpp"
+#include "support/process.hpp"
+
+namespace vop::desktop {
+namespace {
+
+const char* kBellRequest =
+    R"({"qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;","shots":100,"provider":"lab"})";
+
+class FakeOpenProvider {
+public:
+    std::mutex mutex;
+    std::vector<std::string> ops;
+    bool free = true;
+    std::string amount = "3.20";
+    std::vector<std::string> statuses = {"running", "done"};
+    std::size_t status_asked = 0;
+    std::string state_at_submit;
+    std::filesystem::path ledger;
+
+    void serve(testing::LocalServer& local) {
+        local.server.Post("/x", [this](const httplib::Request& req, httplib::Response& res) {
+            const Json m = Json::parse(req.body);
+            const std::string op = m.value("op", "");
+            std::lock_guard lock(mutex);
+            ops.push_back(op);
+            Json answer = {{"ok", true}};
+            if (op == "describe") {
+                answer.update(Json{{"qubits", 2}, {"native_gates", {"rz", "sx", "x", "cz"}}, {"connectivity", {{0, 1}}},
+                                   {"provenance", "simulator"}, {"device", "pair"}});
+                answer["billing"] = free ? Json{{"free", true}} : Json{{"unit", "task"}, {"price", amount}, {"currency", "USD"}};
+            } else if (op == "estimate") {
+                answer.update(free ? Json{{"free", true}}
+                                   : Json{{"free", false}, {"amount", amount}, {"currency", "USD"}, {"unit", "task"}});
+            } else if (op == "submit") {
+                auto listing = qpu::list_job_records(ledger);
+                state_at_submit = listing.records.empty() ? "none" : listing.records[0].value("state", "");
+                answer["job"] = "p-1";
+            } else if (op == "status") {
+                const std::string word = statuses[std::min(status_asked++, statuses.size() - 1)];
+                if (word == "busy")
+                    answer = {{"ok", false}, {"error", {{"code", "busy"}, {"message", "the queue is full"}}}};
+                else
+                    answer["status"] = word;
+            } else if (op == "result") {
+                answer["counts"] = {{"00", 52}, {"11", 48}};
+                answer["counts_source"] = "shots";
+            } else {
+                answer = {{"ok", false}, {"error", {{"code", "unsupported"}, {"message", "not here"}}}};
+            }
+            res.set_content(answer.dump(), "application/json");
+        });
+    }
+    std::size_t count(const std::string& op) {
+        std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(std::count(ops.begin(), ops.end(), op));
+    }
+};
+
+class ProviderJobs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vop-provider-jobs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        std::filesystem::create_directories(home / "vop");
+        for (const char* name : kPointed) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        fake.ledger = home / "vop" / "provider-jobs";
+        fake.serve(local);
+        local.start();
+        std::ofstream(home / "vop" / "rodavar-providers.json")
+            << R"({"version": 1, "providers": [{"name": "lab", "kind": "http", "endpoint": ")" << local.base() << R"(/x"}]})";
+        std::array<std::uint8_t, 32> seed{};
+        seed[0] = 5;
+        context.key = UserKey(signing_key_from_seed(seed));
+        context.shadow = qpu::run_shadow_here;
+        context.pause = std::chrono::milliseconds(1);
+    }
+    void TearDown() override {
+        // The rest of the suite finds the environment as it was.
+        for (const auto& [name, value] : saved)
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        std::filesystem::remove_all(home);
+    }
+    static constexpr const char* kPointed[] = {"XDG_CONFIG_HOME", "VOP_RODAVAR_PROVIDERS", "VOP_RODAVAR_PROVIDER_JOBS",
+                                               "VOP_RODAVAR_CREDENTIALS"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    std::size_t ledger_size() { return qpu::list_job_records(fake.ledger).records.size(); }
+
+    std::filesystem::path home;
+    FakeOpenProvider fake;
+    testing::LocalServer local;
+    ProviderCallContext context;
+};
+
+TEST_F(ProviderJobs, EstimateRunPollAndSeal) {
+    const Json estimate = Json::parse(provider_estimate_work("lab", kBellRequest));
+    ASSERT_FALSE(estimate.contains("error")) << estimate.dump() << "\n" << fake.ops.size();
+    EXPECT_EQ(fake.count("submit"), 0u);
+    EXPECT_EQ(ledger_size(), 0u);
+
+    fake.statuses = {"running"};
+    const Json running = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_FALSE(running.contains("error")) << running.dump();
+    EXPECT_EQ(fake.state_at_submit, "submitting");
+    EXPECT_EQ(fake.count("status"), 6u);
+    const std::string handle = running["id"];
+    EXPECT_EQ(handle.size(), 19u);
+
+    fake.statuses = {"done"};
+    const Json done = Json::parse(provider_job_work(handle, false, context));
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    const Json record = qpu::read_job_record(fake.ledger, handle).value();
+    EXPECT_EQ(record["state"], "done");
+    const Json& sealed = record["sealed"];
+    EXPECT_TRUE(classify_job_document(sealed).problems.empty()) << sealed.dump();
+    EXPECT_EQ(sealed["result"]["counts"].dump(), R"({"00":52,"11":48})");
+
+    // Final: asked again, the provider hears nothing.
+    const auto asked = fake.count("status") + fake.count("result");
+    EXPECT_EQ(Json::parse(provider_job_work(handle, false, context))["status"], "done");
+    EXPECT_EQ(fake.count("status") + fake.count("result"), asked);
+
+    const Json listing = Json::parse(provider_jobs_answer());
+    ASSERT_EQ(listing["jobs"].size(), 1u);
+    EXPECT_EQ(listing["jobs"][0]["id"], handle);
+    EXPECT_EQ(listing["jobs"][0]["provider"], "lab");
+    EXPECT_EQ(listing["jobs"][0]["status"], "done");
+    EXPECT_EQ(listing["ledger"], fake.ledger.string());
+}
+
+TEST_F(ProviderJobs, AFreeRunGoesWhateverTheConfirmation) {
+    for (bool confirm : {false, true}) {
+        fake.statuses = {"done"};
+        fake.status_asked = 0;
+        const Json answer = Json::parse(run_on_provider_work("lab", kBellRequest, confirm, context));
+        EXPECT_EQ(answer["status"], "done") << answer.dump();
+    }
+    EXPECT_EQ(fake.count("submit"), 2u);
+}
+
+TEST_F(ProviderJobs, ConsentIsBoundToThePriceShown) {
+    fake.free = false;
+    const Json consent = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    EXPECT_EQ(consent["needs_confirmation"], true) << consent.dump();
+    EXPECT_EQ(consent["error"].get<std::string>().rfind("this run is on lab: ", 0), 0u) << consent.dump();
+    EXPECT_EQ(ledger_size(), 0u);
+
+    // The price rose after the dialog: the confirmed call asks again and sends nothing.
+    fake.amount = "9.99";
+    const Json again = Json::parse(run_on_provider_work("lab", kBellRequest, true, context));
+    EXPECT_EQ(again["needs_confirmation"], true) << again.dump();
+    EXPECT_NE(again["error"].get<std::string>().find("9.99"), std::string::npos);
+    EXPECT_EQ(fake.count("submit"), 0u);
+    EXPECT_EQ(ledger_size(), 0u);
+
+    // Confirmed at the price now shown: sent.
+    fake.statuses = {"done"};
+    const Json sent = Json::parse(run_on_provider_work("lab", kBellRequest, true, context));
+    EXPECT_EQ(sent["status"], "done") << sent.dump();
+    EXPECT_EQ(fake.count("submit"), 1u);
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, sent["id"].get<std::string>()).value()["sealed"]["result"]["cost"]["confirmed"],
+              true);
+}
+
+TEST_F(ProviderJobs, AFailedAskLeavesTheJobAsItWas) {
+    fake.statuses = {"running"};
+    const Json running = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_TRUE(running.contains("id")) << running.dump();
+    // The provider stops answering: every check fails.
+    local.server.stop();
+    const Json stopped = Json::parse(provider_job_work(running["id"], false, context));
+    EXPECT_EQ(stopped["error"].get<std::string>().rfind("could not ask after " + running["id"].get<std::string>() +
+                                                            ", and nothing about the job has changed; asking again is safe: ",
+                                                        0),
+              0u)
+        << stopped.dump();
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, running["id"].get<std::string>()).value()["state"], "submitted");
+}
+
+TEST_F(ProviderJobs, TheWatchAnswersTheStatusWithItsLastFailure) {
+    fake.statuses = {"busy"};
+    const Json failing = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    EXPECT_EQ(fake.count("status"), 6u);
+    ASSERT_EQ(failing["status"], "running") << failing.dump();
+    const std::string why = failing["why"];
+    const std::string tail = " The last check failed: ";
+    ASSERT_NE(why.find(tail), std::string::npos) << why;
+    EXPECT_NE(why.find("the queue is full", why.find(tail)), std::string::npos) << why;
+
+    // A failing fifth poll and a pending sixth: the pending document as it is.
+    fake.statuses = {"running", "running", "running", "running", "busy", "running"};
+    fake.status_asked = 0;
+    const Json pending = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    EXPECT_EQ(pending["why"].dump().find("The last check failed"), std::string::npos) << pending.dump();
+}
+
+TEST_F(ProviderJobs, OnePollAtATimePerHandle) {
+    fake.statuses = {"running"};
+    const std::string handle = Json::parse(run_on_provider_work("lab", kBellRequest, false, context))["id"];
+    fake.statuses = {"done"};
+    fake.status_asked = 0;
+    std::vector<std::thread> pages;
+    std::vector<Json> answers(4);
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        pages.emplace_back([&, i] { answers[i] = Json::parse(provider_job_work(handle, false, context)); });
+    for (auto& t : pages) t.join();
+    for (const auto& a : answers) EXPECT_EQ(a["status"], "done") << a.dump();
+    // The job's result was fetched and sealed once.
+    EXPECT_EQ(fake.count("result"), 1u);
+}
+
+TEST_F(ProviderJobs, OpeningANamedProvider) {
+    EXPECT_EQ(open_named_provider("nobody").error(), "no provider nobody; `vop-quantum providers list` lists yours");
+    auto env = [](const char* value) {
+        return [value](const char* name) -> std::optional<std::string> {
+            if (std::string_view(name) == "VOP_RODAVAR_CREDENTIALS") return std::string(value);
+            return std::nullopt;
+        };
+    };
+    EXPECT_EQ(open_named_provider("lab", env("keychain")).error(),
+              "VOP_RODAVAR_CREDENTIALS=keychain, and this system has no keychain this build reaches");
+    EXPECT_EQ(open_named_provider("lab", env("/tmp/creds")).error(),
+              "VOP_RODAVAR_CREDENTIALS=/tmp/creds: it is file, keychain or auto");
+    EXPECT_EQ(open_named_provider("lab", env("Keychain")).error(), "VOP_RODAVAR_CREDENTIALS=Keychain: it is file, keychain or auto");
+    for (const char* fine : {"", "file", "auto"}) EXPECT_TRUE(open_named_provider("lab", env(fine))) << fine;
+}
+
+TEST_F(ProviderJobs, UnknownHandlesAndMissingRecords) {
+    EXPECT_EQ(Json::parse(provider_job_work("PJ-0123456789ABCDEF", false, context))["error"],
+              qpu::job_handle_message("PJ-0123456789ABCDEF"));
+    const std::string missing = Json::parse(provider_job_work("pj-0123456789abcdef", false, context))["error"];
+    EXPECT_EQ(missing, "no job pj-0123456789abcdef is recorded here (" + (fake.ledger / "pj-0123456789abcdef.json").string() + ")");
+}
+
+// The same road through a process provider: a shell script that reads the ledger when the job
+// arrives.
+TEST_F(ProviderJobs, ThroughAProcessProvider) {
+    const std::filesystem::path script = home / "provider.sh";
+    const std::filesystem::path seen = home / "seen-at-submit";
+    std::ofstream(script) << "#!/bin/sh\nwhile IFS= read -r line; do\n  case \"$line\" in\n"
+                          << "    *'\"op\":\"describe\"'*) printf '%s\\n' '{\"ok\":true,\"qubits\":2,\"native_gates\":[\"rz\",\"sx\",\"x\",\"cz\"],"
+                             "\"connectivity\":[[0,1]],\"provenance\":\"simulator\",\"device\":\"pair\",\"billing\":{\"free\":true}}' ;;\n"
+                          << "    *'\"op\":\"estimate\"'*) printf '%s\\n' '{\"ok\":true,\"free\":true}' ;;\n"
+                          << "    *'\"op\":\"submit\"'*) grep -h '\"state\"' " << fake.ledger.string() << "/*.json > " << seen.string()
+                          << "; printf '%s\\n' '{\"ok\":true,\"job\":\"p-9\"}' ;;\n"
+                          << "    *'\"op\":\"status\"'*) printf '%s\\n' '{\"ok\":true,\"status\":\"done\"}' ;;\n"
+                          << "    *'\"op\":\"result\"'*) printf '%s\\n' '{\"ok\":true,\"calibration\":\"c1\",\"counts\":{\"00\":60,\"11\":40}}' ;;\n"
+                          << "    *) printf '%s\\n' '{\"ok\":false,\"error\":{\"code\":\"unsupported\",\"message\":\"no\"}}' ;;\n"
+                          << "  esac\ndone\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::ofstream(home / "vop" / "rodavar-providers.json")
+        << R"({"version": 1, "providers": [{"name": "lab", "kind": "process", "command": [")" << script.string() << R"("]}]})";
+    const Json done = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    std::ifstream in(seen);
+    const std::string states((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(states.find("\"submitting\""), std::string::npos) << states;
+    const auto listing = qpu::list_job_records(fake.ledger);
+    ASSERT_EQ(listing.records.size(), 1u);
+    const Json& sealed = listing.records[0]["sealed"];
+    EXPECT_TRUE(classify_job_document(sealed).problems.empty()) << sealed.dump();
+    EXPECT_EQ(sealed["result"]["counts"].dump(), R"({"00":60,"11":40})");
+    EXPECT_EQ(sealed["result"]["calibration"], "c1");
+}
+
+// The whole road through a running program's loopback bridge, as the page takes it.
+TEST(ProviderJobsThroughTheBridge, EstimateRunAskVerify) {
+    FakeOpenProvider fake;
+    fake.statuses = {"done"};
+    testing::LocalServer local;
+    fake.serve(local);
+    local.start();
+    testing::HeadlessProgram program;
+    const std::filesystem::path config = std::filesystem::path(program.home()) / ".config" / "vop";
+    fake.ledger = config / "provider-jobs";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "rodavar-providers.json")
+        << R"({"version": 1, "providers": [{"name": "lab", "kind": "http", "endpoint": ")" << local.base() << R"(/x"}]})";
+
+    const Json args = {{"name", "lab"}, {"request", kBellRequest}};
+    const auto estimate = program.invoke("provider_estimate", args.dump());
+    ASSERT_EQ(estimate.status, 200) << estimate.body;
+    EXPECT_FALSE(Json::parse(estimate.body).contains("error")) << estimate.body;
+
+    Json run_args = args;
+    run_args["confirmCost"] = false;
+    const auto run = program.invoke("run_on_provider", run_args.dump());
+    ASSERT_EQ(run.status, 200) << run.body;
+    const Json done = Json::parse(run.body);
+    ASSERT_EQ(done["status"], "done") << run.body;
+    EXPECT_EQ(fake.state_at_submit, "submitting");
+
+    const auto jobs = program.invoke("provider_jobs", "{}");
+    const Json listing = Json::parse(jobs.body);
+    ASSERT_EQ(listing["jobs"].size(), 1u) << jobs.body;
+    const std::string handle = listing["jobs"][0]["id"];
+    const auto again = program.invoke("provider_job", Json{{"id", handle}, {"cancel", false}}.dump());
+    EXPECT_EQ(Json::parse(again.body)["status"], "done") << again.body;
+    EXPECT_EQ(fake.count("result"), 1u);
+
+    const Json sealed = qpu::read_job_record(fake.ledger, handle).value()["sealed"];
+    const auto verdict = program.invoke("verify", Json{{"job", sealed.dump()}}.dump());
+    EXPECT_NE(verdict.body.find("\"valid\":true"), std::string::npos) << verdict.body;
+}
+
+// The shadow goes to a worker child within the smaller budget: 27 qubits do not fit in 1 GiB.
+TEST(ProviderShadow, AWorkerRefusalIsRecordedAsFailed) {
+    std::string qasm = "OPENQASM 3.0; qubit[27] q; bit[27] c;";
+    for (int i = 0; i < 27; ++i) qasm += " h q[" + std::to_string(i) + "]; t q[" + std::to_string(i) + "];";
+    qasm += " c = measure q;";
+    const Json planner_doc = {{"host", {{"job_bytes", std::uint64_t{8} << 30}}},
+                              {"shadow", {{"route", "statevector"}, {"request", {{"qasm", qasm}, {"shots", 10}, {"seed", 1}, {"method", "statevector"}}}}}};
+    const Json document = {{"shots", 10}, {"counts", {{std::string(27, '0'), 10}}}, {"omitted_shots", 0}};
+    std::array<std::uint8_t, 32> seed{};
+    const std::uint64_t one_gib = read_memory_budget([](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "VOP_RODAVAR_MEMORY_GB") return std::string("1");
+        return std::nullopt;
+    });
+    auto shadow = worker_shadow(testing::desktop_exe(), one_gib, UserKey(signing_key_from_seed(seed)), std::make_shared<RunBoard>());
+    const Json record = qpu::provider_shadow_record(planner_doc, document, shadow);
+    EXPECT_EQ(record["ran"], false) << record.dump();
+    EXPECT_EQ(record["code"], "failed");
+    EXPECT_NE(record["why"].get<std::string>().find("in a job's memory"), std::string::npos) << record.dump();
+}
+
+}  // namespace
+}  // namespace vop::desktop

@@ -1,0 +1,215 @@
+#include "jobs/seal.hpp"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <sodium.h>
+
+#include "job/documents.hpp"
+#include "job/seal.hpp"
+#include "jobs/prepare.hpp"
+#include "jobs/result.hpp"
+#include "lib/redaction.hpp"
+#include "planner/class_check.hpp"
+#include "planner/distance.hpp"
+#include "planner/kept.hpp"
+#include "planner/planner.hpp"
+
+namespace vop::qpu {
+
+namespace {
+
+const Json* member_of(const Json& object, const char* name) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+Json copy_or_null(const Json& object, const char* name) {
+    const Json* v = member_of(object, name);
+    return v ? *v : Json(nullptr);
+}
+
+bool zero_number(const Json* v) { return v && v->is_number() && v->get<double>() == 0.0; }
+
+std::optional<std::uint64_t> whole_count_of(const Json* v) {
+    if (!v || !v->is_number_integer()) return std::nullopt;
+    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+    const auto i = v->get<std::int64_t>();
+    return i < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(i));
+}
+
+Json shadow_distance(const Json& document, const Json& shadow_result, std::uint64_t shots) {
+    if (!zero_number(member_of(document, "omitted_shots")) || !zero_number(member_of(shadow_result, "omitted_shots")))
+        return Json{{"computed", false}, {"why", "a list of counts leaves out shots, so the distance is not known from them"}};
+    const Json* ours = member_of(document, "counts");
+    const Json* theirs = member_of(shadow_result, "counts");
+    auto record = planner::compare_counts(ours ? *ours : Json(nullptr), theirs ? *theirs : Json(nullptr), shots);
+    if (!record)
+        return Json{{"computed", false}, {"why", "the counts give no distance: no shots, or a list that is not of its form"}};
+    return *record;
+}
+
+}  // namespace
+
+Json provider_shadow_record(const Json& planner_doc, const Json& document, const RunShadow& run) {
+    const Json shadow = copy_or_null(planner_doc, "shadow");
+    const Json* route = member_of(shadow, "route");
+    if (!route || route->is_null())
+        return Json{{"ran", false}, {"code", copy_or_null(shadow, "code")}, {"why", copy_or_null(shadow, "why")}};
+    std::optional<std::uint64_t> budget;
+    if (const Json* host = member_of(planner_doc, "host")) budget = whole_count_of(member_of(*host, "job_bytes"));
+    const Json request = copy_or_null(shadow, "request");
+    auto ran = run ? run(request, budget) : Result<Json>(Error{"no shadow run is possible here"});
+    if (!ran) return Json{{"ran", false}, {"code", "failed"}, {"why", ran.error()}};
+    const Json& result = ran.value();
+    const std::uint64_t shots = whole_count_of(member_of(document, "shots")).value_or(0);
+    Json record = Json::object();
+    record["ran"] = true;
+    record["route"] = *route;
+    record["accuracy"] = copy_or_null(result, "accuracy");
+    record["request"] = request;
+    record["shots"] = shots;
+    for (const char* name : {"counts", "distinct_outcomes", "omitted_shots"}) record[name] = copy_or_null(result, name);
+    record["distance"] = shadow_distance(document, result, shots);
+    if (const Json* elapsed = member_of(result, "elapsed_ms")) record["elapsed_ms"] = *elapsed;
+    return record;
+}
+
+namespace {
+
+Json cost_record(const Json& sealing, const ProviderResult& result) {
+    Json cost = Json::object();
+    cost["free"] = copy_or_null(sealing, "free");
+    cost["estimate"] = copy_or_null(sealing, "estimate");
+    cost["charged"] = result.charge ? Json{{"amount", result.charge->amount}, {"currency", result.charge->currency}}
+                                    : Json(nullptr);
+    cost["confirmed"] = copy_or_null(sealing, "confirmed");
+    return cost;
+}
+
+Json energy_record(const ProviderResult& result) {
+    Json energy = Json::object();
+    energy["unmetered"] = "the work ran at the provider; this host's meter would read only the wait";
+    if (result.energy_kwh) {
+        energy["service_kwh"] = std::isfinite(*result.energy_kwh) ? Json(*result.energy_kwh) : Json(nullptr);
+        energy["service_kwh_is"] = "the provider's own figure, not a measurement here";
+    }
+    return energy;
+}
+
+Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::string>& secrets, const SigningKey& key,
+                             const RunShadow& run_shadow) {
+    if (!input.checked || !input.result) return Error{"internal: the job to seal was not given"};
+    const Json& sealing = input.sealing;
+    const ProviderResult& result = *input.result;
+
+    ProviderOutcome outcome;
+    // The program sent measures every qubit into its own bit: its counts are over qubits.
+    outcome.counts = counts_over_program_bits(result.counts, input.checked->program);
+    outcome.provider = copy_or_null(sealing, "provider");
+    if (result.calibration)
+        outcome.calibration = result.calibration;
+    else if (const Json* c = member_of(sealing, "calibration"); c && c->is_string())
+        outcome.calibration = c->get<std::string>();
+    outcome.compiled = copy_or_null(sealing, "compiled");
+    outcome.job = Json{{"id", redact_secrets(input.id, secrets)}, {"polls", input.polls}};
+    outcome.cost = cost_record(sealing, result);
+    outcome.energy = energy_record(result);
+
+    ProviderStatements statements;
+    if (result.execution)
+        statements.execution = *result.execution;
+    else if (const Json* e = member_of(sealing, "execution"); e && e->is_object())
+        statements.execution = *e;
+    else
+        statements.execution = default_execution_statement();
+    if (auto read = read_execution(statements.execution); !read)
+        return Error{"the job's execution is not of its form: " + read.error()};
+    if (const Json* a = member_of(sealing, "approximate")) statements.approximate = a->is_boolean() && a->get<bool>();
+    if (result.counts_source) {
+        auto source = parse_counts_source(*result.counts_source);
+        if (!source)
+            return Error{"the provider's counts source " + *result.counts_source +
+                         " is not shots, vendor_counts or probabilities"};
+        statements.counts_source = *source;
+    }
+
+    auto written = write_job_result(*input.checked, std::move(outcome), statements);
+    if (!written) return Error{written.error()};
+    Json document = std::move(written).value();
+
+    const Json request = input.request ? *input.request : Json(nullptr);
+    if (const Json* planner_doc = member_of(sealing, "planner")) {
+        if (auto attached = planner::attach_planner_record(document, *planner_doc); !attached) return Error{attached.error()};
+        document["shadow"] = provider_shadow_record(*planner_doc, document, run_shadow);
+        planner::planner_kept_record(request, document, true, input.elapsed_ms);
+    }
+
+    std::string why;
+    if (const Json* w = member_of(sealing, "why"); w && w->is_string()) why = w->get<std::string>();
+
+    round_inexact_numbers(document);
+    document["receipt"] = sign_receipt(key, request, document);
+
+    Json answer = Json::object();
+    answer["status"] = "done";
+    answer["method"] = "provider";
+    answer["why"] = why;
+    answer["request"] = request;
+    answer["result"] = std::move(document);
+
+    const JobReport report = classify_job_document(answer);
+    if (!report.problems.empty()) {
+        std::string words;
+        for (const auto& w : report.problems) words += (words.empty() ? "" : ", ") + w;
+        return Error{"no receipt is given: this host's verifier would refuse it (" + words + ")"};
+    }
+    return answer;
+}
+
+}  // namespace
+
+Json default_execution_statement() {
+    Json e = Json::object();
+    e["stated_by"] = "nobody";
+    e["verbatim"] = nullptr;
+    e["note"] = "neither the client nor the provider states what was set at the provider";
+    for (const char* name : kExecutionSwitches) e[name] = "unknown";
+    return e;
+}
+
+Result<Json> run_shadow_here(const Json& request, std::optional<std::uint64_t> job_bytes) {
+    auto ran = planner::run_planned_job(request, job_bytes.value_or(std::numeric_limits<std::uint64_t>::max()));
+    if (!ran) return Error{ran.error()};
+    return std::move(ran->result);
+}
+
+Result<Json> seal_provider_result(const SealingInput& input, const std::vector<std::string>& secrets,
+                                  const SigningKey& key, const RunShadow& shadow) {
+    auto sealed = seal_unredacted(input, secrets, key, shadow);
+    if (!sealed) return Error{redact_message(secrets, sealed.error())};
+    return sealed;
+}
+
+namespace {
+
+// The sealer's copy of the key, wiped when the last copy of the sealer goes.
+struct HeldSigningKey {
+    SigningKey key;
+    ~HeldSigningKey() { sodium_memzero(&key, sizeof key); }
+};
+
+}  // namespace
+
+SealJob provider_sealer(std::vector<std::string> secrets, SigningKey key, RunShadow shadow) {
+    auto held = std::make_shared<HeldSigningKey>();
+    held->key = key;
+    sodium_memzero(&key, sizeof key);
+    return [secrets = std::move(secrets), held = std::move(held), shadow = std::move(shadow)](const SealingInput& input) {
+        return seal_provider_result(input, secrets, held->key, shadow);
+    };
+}
+
+}  // namespace vop::qpu
