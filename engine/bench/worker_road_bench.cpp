@@ -21,7 +21,8 @@
 //
 // Then the big-program rows: the million-line Clifford program of one shot through the worker
 // process, its time and peak resident memory (the limit: 64 MB), the program streamed into the
-// stabilizer run. Last, the start-up rows: a Bell job of 1,000 shots through the worker process, its median
+// stabilizer run; then the job's time per byte of its program beside a memchr scan of those
+// bytes and one qasm_lex of them (the goal: the job within 3x the lex). Last, the start-up rows: a Bell job of 1,000 shots through the worker process, its median
 // beside /bin/true's (the limit: 2 ms over it), with the worker on an empty job between them.
 //
 // Beside the CX rows, for each of --floor-qubits (default: those of --qubits), the two-stream
@@ -51,6 +52,7 @@
 #include "core/splitmix.hpp"
 #include "json/json_write.hpp"
 #include "qasm/elab.hpp"
+#include "qasm/lex.hpp"
 #include "forms/gate_matrices.hpp"
 #include "golden_support.hpp"
 #include "catalog/run_method.hpp"
@@ -740,6 +742,29 @@ void start_rows(const std::string& worker, std::uint64_t runs) {
     }
 }
 
+// The floors of the big program's read, on its OpenQASM text: a plain memchr scan of its bytes
+// (for one they never hold) and one qasm_lex of it, each the best of three, in seconds.
+struct ProgramFloors {
+    double scan = -1;
+    double lex = -1;
+};
+
+ProgramFloors program_floors(const std::string& text) {
+    ProgramFloors floors{1e300, 1e300};
+    for (int i = 0; i < 3; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        const void* found = std::memchr(text.data(), '\x01', text.size());
+        floors.scan = std::min(floors.scan, seconds_since(t0));
+        if (found != nullptr) floors.scan = -1;
+    }
+    for (int i = 0; i < 3 && floors.lex >= 0; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        auto tokens = vop::qasm::qasm_lex(text);
+        floors.lex = tokens ? std::min(floors.lex, seconds_since(t0)) : -1;
+    }
+    return floors;
+}
+
 // The big-program rows: a Clifford program of `lines` lines, one shot on the stabilizer method,
 // through the whole worker process (its job in a file); the wall time, best of three, and the
 // process's peak resident memory beside its limit of 64 MB, with the worker on an empty job
@@ -757,9 +782,13 @@ void big_program_rows(const std::string& worker, std::uint64_t lines) {
     const std::string job = (dir / ("worker_road_big." + std::to_string(getpid()) + ".json")).string();
     const std::string empty = (dir / ("worker_road_big_empty." + std::to_string(getpid()) + ".json")).string();
     std::uint64_t job_bytes = 0;
+    std::uint64_t source_bytes = 0;
+    ProgramFloors floors;
     {
-        const vop::Json request = {
-            {"qasm", vop_test::million_line_program(lines)}, {"shots", 1}, {"seed", 7}, {"method", "stabilizer"}};
+        std::string program = vop_test::million_line_program(lines);
+        source_bytes = program.size();
+        floors = program_floors(program);
+        const vop::Json request = {{"qasm", std::move(program)}, {"shots", 1}, {"seed", 7}, {"method", "stabilizer"}};
         const std::string text = vop::Json{{"request", request}, {"job_bytes", std::uint64_t{1} << 32}}.dump();
         job_bytes = text.size();
         std::ofstream out(job, std::ios::binary | std::ios::trunc);
@@ -767,6 +796,7 @@ void big_program_rows(const std::string& worker, std::uint64_t lines) {
     }
     { std::ofstream out(empty, std::ios::binary | std::ios::trunc); }
     malloc_trim(0);
+    double job_seconds = -1;
     for (const bool big : {false, true}) {
         double best = 1e300;
         long peak_kib = 0;
@@ -787,6 +817,19 @@ void big_program_rows(const std::string& worker, std::uint64_t lines) {
         }
         std::printf("%-46s %10.3f %10.1f %10s %6.2f\n", label, best, static_cast<double>(peak_kib) / 1024.0,
                     big ? "64" : "-", load_average());
+        if (big) job_seconds = best;
+    }
+    // The whole job per byte of its program, beside the floors of reading those bytes.
+    const double per_byte = 1e9 / static_cast<double>(source_bytes);
+    std::printf("\n%-46s %10s %10s %10s %6s\n", "big Clifford program, per source byte", "ns_byte", "job_over", "goal",
+                "load");
+    std::printf("%-46s %10.3f %10s %10s %6.2f\n", "memchr scan of the program's bytes", floors.scan * per_byte, "-", "-",
+                load_average());
+    std::printf("%-46s %10.3f %10s %10s %6.2f\n", "one qasm_lex of the program", floors.lex * per_byte, "-", "-",
+                load_average());
+    if (job_seconds > 0 && floors.lex > 0) {
+        std::printf("%-46s %10.3f %10.2f %10s %6.2f\n", "whole job (its time over the lex)", job_seconds * per_byte,
+                    job_seconds / floors.lex, "3.00", load_average());
     }
     std::filesystem::remove(job);
     std::filesystem::remove(empty);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <memory_resource>
+#include <cstring>
 #include <set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/utf8.hpp"
 
@@ -24,6 +28,42 @@ constexpr std::array<bool, 256> kPlain = [] {
     for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
     return t;
 }();
+
+// The first byte at or after `p` (below `n`) that is not plain, or `n`. A program's text is
+// mostly plain bytes between escapes, so they are tested sixteen at a time where the machine can.
+std::uint64_t plain_run_end(const char* s, std::uint64_t p, std::uint64_t n) {
+#if defined(__SSE2__)
+    const __m128i below_space = _mm_set1_epi8(0x20);  // signed: also every byte from 0x80
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (n - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const __m128i stop =
+            _mm_or_si128(_mm_cmplt_epi8(v, below_space), _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return p + static_cast<std::uint64_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        p += 16;
+    }
+#endif
+    while (p < n && kPlain[static_cast<unsigned char>(s[p])]) ++p;
+    return p;
+}
+
+// The closing quote of the string whose text starts at `p`, or `n` when there is none: a quote
+// preceded by an even run of backslashes (each pair one escaped backslash).
+std::uint64_t closing_quote(const char* s, std::uint64_t p, std::uint64_t n) {
+    std::uint64_t from = p;
+    while (from < n) {
+        const void* found = std::memchr(s + from, '"', n - from);
+        if (found == nullptr) return n;
+        const auto q = static_cast<std::uint64_t>(static_cast<const char*>(found) - s);
+        std::uint64_t slashes = 0;
+        while (q - slashes > p && s[q - slashes - 1] == '\\') ++slashes;
+        if (slashes % 2 == 0) return q;
+        from = q + 1;
+    }
+    return n;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -231,12 +271,11 @@ bool Reading::string(std::string& out) {
     std::uint64_t p = r_.position + 1;  // past the opening quote
     // Room for the raw text up to the closing quote, which its reading never outgrows: a long
     // string (a program's text) is then written once, not grown by doubling through copies.
-    std::uint64_t end = p;
-    while (end < n_ && s_[end] != '"') end += s_[end] == '\\' ? 2 : 1;
-    if (end - p > 4096) out.reserve(out.size() + std::min<std::uint64_t>(end, n_) - p);
+    const std::uint64_t end = closing_quote(s_, p, n_);
+    if (end - p > 4096) out.reserve(out.size() + end - p);
     for (;;) {
         const std::uint64_t run = p;
-        while (p < n_ && kPlain[static_cast<unsigned char>(s_[p])]) ++p;
+        p = plain_run_end(s_, p, n_);
         out.append(s_ + run, p - run);
         if (p >= n_) return refuse("syntax", n_);
         const auto c = static_cast<unsigned char>(s_[p]);

@@ -297,3 +297,45 @@ TEST(Utf8, StrictDecoding) {
 }
 
 }  // namespace
+
+// Strings are read a block of bytes at a time: each kind of stop (escapes, a quote after a run
+// of backslashes, a character beyond ASCII, a raw control byte, the text's end) is put at every
+// offset of a short and of a long string, the decoded text built beside it as the oracle.
+TEST(IjsonRead, StringStopsAtEveryOffset) {
+    struct Stop {
+        std::string written;  // as it stands in the JSON text
+        std::string decoded;  // empty with `refused` for a byte the reader must refuse
+        bool refused = false;
+    };
+    const std::vector<Stop> stops = {
+        {"\\n", "\n"},         {"\\\"", "\""},         {"\\\\", "\\"},         {"\\\\\\\"", "\\\""},
+        {"\\\\\\\\", "\\\\"},  {"\xC3\xA9", "\xC3\xA9"}, {"\\u0041", "A"},       {"\x7F", "\x7F"},
+        {"\x1F", "", true},    {"\t", "", true},
+    };
+    for (const std::size_t length : {std::size_t{40}, std::size_t{5000}}) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            for (const Stop& stop : stops) {
+                std::string plain;
+                for (std::size_t i = 0; i < length; ++i) plain.push_back(static_cast<char>('a' + (i * 7 + at) % 26));
+                const std::string text = "\"" + plain.substr(0, at) + stop.written + plain.substr(at) + "\"";
+                const vop::IjsonResult r = vop::ijson_read_document(text, false);
+                const std::string shown = "stop " + std::to_string(&stop - stops.data()) + " at " + std::to_string(at) +
+                                          " of " + std::to_string(length);
+                if (stop.refused) {
+                    ASSERT_FALSE(r.ok()) << shown;
+                    EXPECT_EQ(r.error().message, "syntax") << shown;
+                    EXPECT_EQ(r.error().position, at + 1) << shown;
+                    continue;
+                }
+                ASSERT_TRUE(r.ok()) << shown << ": " << r.error().message << " at " << r.error().position;
+                EXPECT_EQ(r.value().text, plain.substr(0, at) + stop.decoded + plain.substr(at)) << shown;
+            }
+            // Unterminated, ending just after a backslash-escaped quote: refused at the end.
+            const std::string open = "\"" + std::string(at, 'x') + "\\\"";
+            const vop::IjsonResult r = vop::ijson_read_document(open, false);
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().message, "syntax");
+            EXPECT_EQ(r.error().position, open.size());
+        }
+    }
+}
