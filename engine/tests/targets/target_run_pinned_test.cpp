@@ -76,6 +76,13 @@ TEST(TargetRunPinned, SeededAnswersKeepTheirBytes) {
          "7755f9ce150596094b1bf737c01c4bec23e8c2eb71391d45b7365b9930d32a56"},
         {target_to_json(testing::random_target(37)), "density_matrix", kMixed, 300,
          "159e044a34c28cab1d12f2bb5a50ace543afeb667b4faac7c52180c4bf3d05c2"},
+        // The speed bench's own runs: GHZ at 8 and 10 qubits exactly, 12 by trajectories.
+        {"synthetic-heavy-hex-27", "density_matrix", ghz(8), 1000,
+         "5032e2c40833f3b5c9fa6ae3df454378554a571d0faa735fe2dc0cee7e033090"},
+        {"synthetic-heavy-hex-27", "density_matrix", ghz(10), 1000,
+         "4ecdf7ad6b90a1c5bfa7e173c48c477bdd98b4265e632990d255ecf568b49b3a"},
+        {"synthetic-heavy-hex-27", "trajectories", ghz(12), 1000,
+         "970ac19e163a4f89f7028f7f7a26437585b4e44638c21a3f42f340b2947df447"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(answer_digest(c.target, c.method, c.qasm, c.shots), c.digest)

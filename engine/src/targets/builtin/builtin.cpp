@@ -1,5 +1,6 @@
 #include "targets/builtin/builtin.hpp"
 
+#include <mutex>
 #include <stdexcept>
 
 #include "json/json_text.hpp"
@@ -27,16 +28,29 @@ std::string builtin_target_names() {
     return names;
 }
 
+namespace {
+
+Target read_builtin(const BuiltinTarget& row) {
+    auto document = read_json_text(row.document);
+    if (!document) throw std::logic_error("a built-in target's source is JSON: " + document.error());
+    auto target = import_target(*document, row.format, row.name);
+    if (!target) throw std::logic_error("a built-in target reads: " + target.error());
+    target->source.note = "synthetic: written for vop-quantum in the shape of the " + std::string(row.format) +
+                          " format, its numbers made up; no device's data";
+    return std::move(*target);
+}
+
+}  // namespace
+
 std::optional<Target> builtin_target(std::string_view name) {
-    for (const BuiltinTarget& row : builtin_targets()) {
-        if (row.name != name) continue;
-        auto document = read_json_text(row.document);
-        if (!document) throw std::logic_error("a built-in target's source is JSON: " + document.error());
-        auto target = import_target(*document, row.format, row.name);
-        if (!target) throw std::logic_error("a built-in target reads: " + target.error());
-        target->source.note = "synthetic: written for vop-quantum in the shape of the " + std::string(row.format) +
-                              " format, its numbers made up; no device's data";
-        return std::move(*target);
+    // Reading and importing a document costs more than placing a small program; each is read once.
+    static std::array<std::once_flag, 4> once;
+    static std::array<std::optional<Target>, 4> read;
+    const auto& table = builtin_targets();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].name != name) continue;
+        std::call_once(once[i], [&] { read[i] = read_builtin(table[i]); });
+        return *read[i];
     }
     return std::nullopt;
 }

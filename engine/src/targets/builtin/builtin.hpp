@@ -1,6 +1,6 @@
 // The four built-in synthetic targets: the table (name, import format, document text), in the
-// one order every listing uses, and the loading of one by its exact name. Each lookup parses and
-// imports its document afresh; nothing is cached, and the caller owns what it gets.
+// one order every listing uses, and the loading of one by its exact name. Each document is parsed
+// and imported once per process; every lookup answers its own copy, which the caller owns.
 #pragma once
 
 #include <array>
