@@ -39,8 +39,9 @@ export class HardwareEngine {
     this.watched = new Set();
     this.onFinished = () => {};
     this.onEnded = () => {};
-    this.setTimer = setTimer;
-    this.clearTimer = clearTimer;
+    // Called bare: the browser's timers refuse another `this`.
+    this.setTimer = (fn, ms) => setTimer(fn, ms);
+    this.clearTimer = (timer) => clearTimer(timer);
   }
 
   // An answer carrying a plan or a status beside its error is the caller's to read.
