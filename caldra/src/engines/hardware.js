@@ -19,6 +19,11 @@ export const MOST_WAIT = 60000;
 // The wait before the ask that follows `asks` asks.
 export const waitAfter = (asks) => Math.min(MOST_WAIT, FIRST_WAIT * 1.5 ** asks);
 
+// A table's text with its placeholders filled in one pass, for the texts drawn per ask or per
+// row: a value that itself holds "{name}" stays as it is.
+const PLACEHOLDER = /\{([a-z_]+)\}/g;
+const fillIn = (template, values) => template.replace(PLACEHOLDER, (whole, name) => (Object.hasOwn(values, name) ? String(values[name]) : whole));
+
 const messageOf = (error) => error?.message ?? String(error);
 const providerOf = (job) => String(job?.request?.provider ?? '');
 
@@ -105,7 +110,7 @@ export class HardwareEngine {
         const cancelling = this.stop === 'cancel';
         try {
           const answer = await this.askAfter(job.id, cancelling);
-          job = { ...answer, id: answer?.id ?? job.id, request: answer?.request ?? job.request };
+          job = answer?.id && answer.request ? answer : { ...answer, id: answer?.id ?? job.id, request: answer?.request ?? job.request };
           failure = null;
         } catch (error) {
           if (cancelling) {
@@ -127,7 +132,8 @@ export class HardwareEngine {
   }
 
   progressText({ job, asks, failure } = {}) {
-    const text = translate('hardware.waiting', { provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
+    this.waitingText ??= translate('hardware.waiting');
+    const text = fillIn(this.waitingText, { provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
     return failure ? `${text} ${translate('hardware.ask_failed', { why: failure })}` : text;
   }
 
@@ -230,11 +236,22 @@ const stateText = (status) => {
   return text === key ? String(status ?? '') : text;
 };
 
-function jobLine(job) {
-  const when = new Date(Number(job?.submitted_ms) || 0).toLocaleString(currentLocale);
-  return translate('hardware.job_line', {
-    id: String(job?.id ?? ''), provider: String(job?.provider ?? ''), shots: String(job?.shots ?? ''), state: stateText(job?.status), when,
+// What every row of one list shares: the date formatter (one per row costs more than the row),
+// the line's text and the state texts.
+function lineMaker() {
+  const format = new Intl.DateTimeFormat(currentLocale, {
+    year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
   });
+  const template = translate('hardware.job_line');
+  const states = new Map();
+  return (job) => {
+    const status = job?.status;
+    if (!states.has(status)) states.set(status, stateText(status));
+    return fillIn(template, {
+      id: String(job?.id ?? ''), provider: String(job?.provider ?? ''), shots: String(job?.shots ?? ''), state: states.get(status),
+      when: format.format(new Date(Number(job?.submitted_ms) || 0)),
+    });
+  };
 }
 
 // The jobs dialog; answers { node, filled } where `filled` settles once the list is first drawn.
@@ -267,8 +284,8 @@ export function jobsDialog(engine, { root, setStatus, show }) {
       await fill();
     } catch (error) { fail(error); }
   };
-  const row = (job) => element('li', {},
-    element('span', { text: jobLine(job) }),
+  const row = (job, line) => element('li', {},
+    element('span', { text: line(job) }),
     job?.error ? element('span', { class: 'ca-note', text: ` ${job.error}` }) : null,
     job?.status === 'done' ? element('button', { type: 'button', class: 'ca-btn', text: translate('hardware.show'), onclick: () => showJob(job.id) }) : null,
     job?.status === 'running'
@@ -278,7 +295,8 @@ export function jobsDialog(engine, { root, setStatus, show }) {
     let jobs = [];
     try { jobs = await engine.jobs(); } catch (error) { fail(error); jobs = null; }
     if (jobs === null) { list.replaceChildren(); return; }
-    list.replaceChildren(...(jobs.length ? jobs.map(row) : [element('li', { class: 'ca-note', text: translate('hardware.jobs_empty') })]));
+    const line = lineMaker();
+    list.replaceChildren(...(jobs.length ? jobs.map((job) => row(job, line)) : [element('li', { class: 'ca-note', text: translate('hardware.jobs_empty') })]));
   }
   return { node, filled: fill() };
 }
