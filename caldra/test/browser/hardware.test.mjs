@@ -187,3 +187,18 @@ test('a page reloaded while a job runs follows it again', { skip, timeout: 18000
   await waitStatus(page, new RegExp(`^${id} at lab finished; its result is in the history\\.$`));
   await page.close();
 });
+
+test('in a browser tab the segment only explains that such runs go through the desktop', { skip, timeout: 60000 }, async () => {
+  const page = await session.browser.context.newPage();
+  await page.goto(`${session.desktop.url}/`);
+  await page.waitForFunction(() => window.caldra !== undefined);
+  const note = 'Runs on your own hardware go through the desktop app or the command line (vop-quantum run --provider NAME): '
+    + 'a browser tab must not hold the credentials a provider needs.';
+  assert.equal(await page.getAttribute('#ca-where-hardware', 'title'), note);
+  await page.click('#ca-where-hardware');
+  await waitStatus(page, /^Runs on your own hardware go through the desktop app/);
+  assert.equal(await statusText(page), note);
+  assert.equal(await page.isVisible('.ca-hw'), false);
+  assert.equal(await page.getAttribute('#ca-where-hardware', 'aria-pressed'), 'false');
+  await page.close();
+});
