@@ -19,10 +19,19 @@ export const MOST_WAIT = 60000;
 // The wait before the ask that follows `asks` asks.
 export const waitAfter = (asks) => Math.min(MOST_WAIT, FIRST_WAIT * 1.5 ** asks);
 
-// A table's text with its placeholders filled in one pass, for the texts drawn per ask or per
-// row: a value that itself holds "{name}" stays as it is.
-const PLACEHOLDER = /\{([a-z_]+)\}/g;
-const fillIn = (template, values) => template.replace(PLACEHOLDER, (whole, name) => (Object.hasOwn(values, name) ? String(values[name]) : whole));
+// A table's text split once at its placeholders, for the texts drawn per ask or per row; filled
+// in one pass, so a value that itself holds "{name}" stays as it is.
+function compiled(template) {
+  const parts = template.split(/\{([a-z_]+)\}/);
+  return (values) => {
+    let text = parts[0];
+    for (let i = 1; i < parts.length; i += 2) {
+      const name = parts[i];
+      text += (Object.hasOwn(values, name) ? String(values[name]) : `{${name}}`) + parts[i + 1];
+    }
+    return text;
+  };
+}
 
 const messageOf = (error) => error?.message ?? String(error);
 const providerOf = (job) => String(job?.request?.provider ?? '');
@@ -132,8 +141,8 @@ export class HardwareEngine {
   }
 
   progressText({ job, asks, failure } = {}) {
-    this.waitingText ??= translate('hardware.waiting');
-    const text = fillIn(this.waitingText, { provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
+    this.waitingText ??= compiled(translate('hardware.waiting'));
+    const text = this.waitingText({ provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
     return failure ? `${text} ${translate('hardware.ask_failed', { why: failure })}` : text;
   }
 
@@ -242,12 +251,12 @@ function lineMaker() {
   const format = new Intl.DateTimeFormat(currentLocale, {
     year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
   });
-  const template = translate('hardware.job_line');
+  const template = compiled(translate('hardware.job_line'));
   const states = new Map();
   return (job) => {
     const status = job?.status;
     if (!states.has(status)) states.set(status, stateText(status));
-    return fillIn(template, {
+    return template({
       id: String(job?.id ?? ''), provider: String(job?.provider ?? ''), shots: String(job?.shots ?? ''), state: states.get(status),
       when: format.format(new Date(Number(job?.submitted_ms) || 0)),
     });

@@ -379,3 +379,13 @@ test('showing a provider job records its origin, fills the request, shows it and
   assert.deepEqual(seen.records.map((r) => r.key), ['d-s1']);
   assert.equal(showProviderJob(job, { ...page, recordOrigin: () => false }), false);
 });
+
+test('a job line puts a value holding a placeholder in as it is', async () => {
+  const { engine } = engineWith({ provider_jobs: { jobs: [{ id: '{provider}', provider: '{when}', shots: 1, status: 'done', submitted_ms: 0 }] } });
+  const root = document.createElement('div');
+  await jobsDialog(engine, { root, setStatus() {}, show() {} }).filled;
+  const line = root.querySelector('#ca-hw-jobs-list').children[0].children[0].textContent;
+  assert.equal(line, `{provider} · {when} · 1 shots · finished · sent ${new Date(0).toLocaleString('en')}`);
+  assert.equal(engine.progressText({ job: { id: '{asked}', request: { provider: '{id}' } }, asks: 2 }),
+    'At {id}, queued or running, as {asked}; asked 2 times. Closing the app leaves it there.');
+});
