@@ -37,6 +37,16 @@ function segment(where, text, { pressed = false, disabled = false } = {}) {
   });
 }
 
+// The provider picker beside the segments, hidden until the hardware segment is chosen.
+function hardwarePicker() {
+  const select = element('select', { class: 'ca-select', id: 'ca-provider', 'aria-label': translate('hardware.provider_label') });
+  const jobs = element('button', {
+    type: 'button', class: 'ca-btn', id: 'ca-hw-jobs-open', text: translate('hardware.jobs'), title: translate('hardware.jobs_title'),
+  });
+  const node = element('span', { class: 'ca-hw', hidden: true }, select, jobs);
+  return { node, select, jobs };
+}
+
 // The heights of the bars that stay in view, as properties of `target` that the stylesheet's
 // scroll padding reads; kept as the bars wrap.
 function keepHeights(target, bars) {
@@ -59,8 +69,12 @@ export function buildFrame(root, { desktop, hasService, statusLine, examples = n
   const local = segment('local', translate(desktop ? 'frame.this_computer' : 'frame.this_browser'), { pressed: true });
   const service = segment('service', translate('frame.the_service'), { disabled: !hasService });
   service.hidden = !serviceNamed(root);
-  const where = element('div', { class: 'ca-where', role: 'group', 'aria-label': translate('frame.run_on') }, local, service);
-  const header = element('header', { class: 'ca-top' }, brand, examples, where, controls, languageSelect(beforeSwitch));
+  const hardware = segment('hardware', translate('hardware.segment'));
+  hardware.id = 'ca-where-hardware';
+  hardware.title = translate(desktop ? 'hardware.segment_title' : 'hardware.note');
+  const where = element('div', { class: 'ca-where', role: 'group', 'aria-label': translate('frame.run_on') }, local, service, hardware);
+  const hw = hardwarePicker();
+  const header = element('header', { class: 'ca-top' }, brand, examples, where, hw.node, controls, languageSelect(beforeSwitch));
 
   const slots = { course: slot('course'), program: slot('program') };
   for (const name of SIDE_SLOTS) slots[name] = slot(name);
@@ -76,5 +90,5 @@ export function buildFrame(root, { desktop, hasService, statusLine, examples = n
   root.classList.add('ca');
   root.replaceChildren(header, slots.course, grid, footer);
   keepHeights(root.ownerDocument?.documentElement, { 'ca-top-height': header, 'ca-foot-height': footer });
-  return { header, where, segments: { local, service }, slots, signer, footer };
+  return { header, where, segments: { local, service, hardware }, hw, slots, signer, footer };
 }

@@ -47,6 +47,8 @@ import { answersPanel } from './answers/panel.js';
 import { CorrectnessRecord } from './answers/record.js';
 import { studyLog } from './study/log.js';
 import { studyPanel } from './study/panel.js';
+import { HardwareEngine, confirmRun, jobsDialog, keepProviderJob, showProviderJob } from './engines/hardware.js';
+import { element } from './element.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
 // elements get it from here.
@@ -125,6 +127,7 @@ export function mountPage(root) {
       button.classList.toggle('on', on);
       button.setAttribute('aria-pressed', on ? 'true' : 'false');
     }
+    frame.hw.node.hidden = where !== 'hardware';
     refreshMethods();
     flow?.refreshPlan();
   };
@@ -208,6 +211,9 @@ export function mountPage(root) {
   };
   const inputs = inputsView(() => { editor?.inputsChanged(); scheduleRefresh(); });
   const engine = withInputs(local, inputs.values, local);
+  // Provider credentials stay with the desktop: a browser has no hardware engine.
+  const hardwareEngine = desktop ? new HardwareEngine(desktopInvoke(), (estimate) => confirmRun(estimate, root)) : null;
+  const hardware = hardwareEngine ? withInputs(hardwareEngine, inputs.values, local) : null;
   // The switches apply from what this browser keeps, at start and on every change.
   const flags = new FeatureFlags(root, storage);
   // The study log, built once: while the person takes part the flags hold the condition's.
@@ -360,8 +366,9 @@ export function mountPage(root) {
     onRan: () => { aids.critique.ran(); assistant.ran(); }, onFailures: (n) => assistant.failures(n),
     recordOrigin: pane.recordOrigin, shows: pane.shows, predictionForm, planNote: circuit.planNote, storage, device,
     attest: () => versions.attest(),
-    engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => null },
+    engines: { local: () => local, engine: () => engine, service: () => service, hardware: () => hardware },
   });
+  hardwareRoad();
 
   // The study panel holds the switches, last in the side column.
   show('study', studyPanel({
@@ -427,6 +434,47 @@ export function mountPage(root) {
       if (courseAsked?.lesson && course.has(courseAsked.lesson)) return course.show(courseAsked.lesson);
       return null;
     });
+  }
+
+  // The hardware segment, its provider picker, the jobs dialog and the jobs left waiting.
+  function hardwareRoad() {
+    const providerPage = {
+      recordOrigin: pane.recordOrigin, fillJob: (request) => flow.fillJob(request), view, state, setStatus: status.setStatus, store, history,
+    };
+    frame.segments.hardware.addEventListener('click', async () => {
+      if (!hardware) {
+        status.setStatus(translate('hardware.note'));
+        return;
+      }
+      try {
+        const providers = await hardware.providers();
+        if (!providers.length) {
+          status.setStatus(translate('hardware.no_providers'));
+          return;
+        }
+        frame.hw.select.replaceChildren(...providers.map((p) =>
+          element('option', { value: String(p.name ?? ''), text: `${p.name ?? ''} (${p.kind ?? ''})` })));
+        frame.hw.node.hidden = false;
+        hardware.select(frame.hw.select.value);
+        chooseWhere('hardware');
+      } catch (error) {
+        status.setStatus(error?.message ?? String(error), 'bad');
+      }
+    });
+    frame.hw.select.addEventListener('change', () => hardware?.select(frame.hw.select.value));
+    frame.hw.jobs.addEventListener('click', () => {
+      if (hardware) jobsDialog(hardware, { root, setStatus: status.setStatus, show: (job) => showProviderJob(job, providerPage) });
+    });
+    if (!hardwareEngine) return;
+    const named = (job) => ({ id: String(job?.id ?? ''), provider: String(job?.request?.provider ?? '') });
+    hardwareEngine.onFinished = (job) => {
+      keepProviderJob(job, providerPage).catch(() => {});
+      status.setStatus(translate('hardware.finished', named(job)), 'ok');
+    };
+    hardwareEngine.onEnded = (job) => {
+      status.setStatus(translate('hardware.ended', { ...named(job), why: String(job?.error || job?.status || '') }), 'bad');
+    };
+    hardwareEngine.resume();
   }
 
   // The members of panels not built yet stay empty.

@@ -77,6 +77,7 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
   assert.deepEqual(seen.segments, [
     ['local', 'This computer', false, 'ca-seg on', 'true'],
     ['service', 'The service', true, 'ca-seg', 'false'],
+    ['hardware', 'Your hardware', false, 'ca-seg', 'false'],
   ]);
   assert.deepEqual(seen.group, ['group', 'Run on']);
   // The build names no service: its segment does not show at all.

@@ -57,7 +57,7 @@ test('the first start: the Bell pair with its settings and sentence, then a lint
     run: [document.getElementById('ca-run').title, document.getElementById('ca-run').textContent],
     hidden: [document.getElementById('ca-cancel').hidden, document.getElementById('ca-later').hidden],
   }));
-  assert.deepEqual(seen.header, ['ca-brand', 'ca-example', 'ca-where', 'ca-check ca-predict-first', 'ca-run', 'ca-cancel', 'ca-later', 'ca-course-open', 'ca-lang']);
+  assert.deepEqual(seen.header, ['ca-brand', 'ca-example', 'ca-where', 'ca-hw', 'ca-check ca-predict-first', 'ca-run', 'ca-cancel', 'ca-later', 'ca-course-open', 'ca-lang']);
   assert.deepEqual(seen.state, ['ready', 'ca-badge']);
   assert.equal(seen.empty, 'Run the program to see its result here. Counts are keyed by the classical bits, highest bit first.');
   assert.equal(seen.history, 'Jobs you run appear here, kept on this device.');

@@ -1,0 +1,330 @@
+// The hardware engine: runs on one of the user's own providers through the desktop's provider
+// commands. It asks the price, has the user confirm a run that is not free, sends the run and
+// follows the provider job until it ends, or leaves it to a background loop ("later"); jobs still
+// running when the page starts are followed again. Also the dialogs of the price and of the jobs
+// sent from this computer, and keeping a provider job in the history. Every text a provider or
+// the ledger gives goes into the page as text.
+//
+// new HardwareEngine(invoke, ask, { setTimer, clearTimer }) ; waitAfter(asks) -> ms
+// costText(estimate) ; confirmRun(estimate, root) -> Promise<bool>
+// jobsDialog(engine, { root, setStatus, show(job) }) ; keepProviderJob(job, { store, history, now })
+// showProviderJob(job, { recordOrigin, fillJob, view, state, setStatus, store, history, now }) -> bool
+import { element } from '../element.js';
+import { translate, currentLocale } from '../translate.js';
+import { runTitle } from '../run/request.js';
+
+export const FIRST_WAIT = 2000;
+export const MOST_WAIT = 60000;
+
+// The wait before the ask that follows `asks` asks.
+export const waitAfter = (asks) => Math.min(MOST_WAIT, FIRST_WAIT * 1.5 ** asks);
+
+// A table's text split once at its placeholders, for the texts drawn per ask or per row; filled
+// in one pass, so a value that itself holds "{name}" stays as it is.
+function compiled(template) {
+  const parts = template.split(/\{([a-z_]+)\}/);
+  return (values) => {
+    let text = parts[0];
+    for (let i = 1; i < parts.length; i += 2) {
+      const name = parts[i];
+      text += (Object.hasOwn(values, name) ? String(values[name]) : `{${name}}`) + parts[i + 1];
+    }
+    return text;
+  };
+}
+
+const messageOf = (error) => error?.message ?? String(error);
+const providerOf = (job) => String(job?.request?.provider ?? '');
+
+// Where a job ran, in the history's words.
+const whereFor = (provider) => (provider ? `your provider ${provider}` : 'your hardware');
+
+export class HardwareEngine {
+  constructor(invoke, ask, { setTimer = globalThis.setTimeout, clearTimer = globalThis.clearTimeout } = {}) {
+    this.invoke = invoke;
+    this.ask = ask;
+    this.first = FIRST_WAIT;
+    this.most = MOST_WAIT;
+    this.provider = null;
+    this.where = whereFor(null);
+    this.current = null;
+    this.stop = null;
+    this.wake = null;
+    this.watched = new Set();
+    this.onFinished = () => {};
+    this.onEnded = () => {};
+    // Called bare: the browser's timers refuse another `this`.
+    this.setTimer = (fn, ms) => setTimer(fn, ms);
+    this.clearTimer = (timer) => clearTimer(timer);
+  }
+
+  // An answer carrying a plan or a status beside its error is the caller's to read.
+  async call(name, args = {}) {
+    const answer = JSON.parse(await this.invoke(name, args));
+    if (answer && typeof answer === 'object' && answer.error && !('plan' in answer) && !('status' in answer)) {
+      throw new Error(String(answer.error));
+    }
+    return answer;
+  }
+
+  async providers() { return (await this.call('providers_list')).providers ?? []; }
+
+  select(name) {
+    this.provider = name ? String(name) : null;
+    this.where = whereFor(this.provider);
+  }
+
+  estimate(request) {
+    return this.call('provider_estimate', { name: this.provider, request: JSON.stringify({ ...request, provider: this.provider }) });
+  }
+
+  async run(request, progress) {
+    if (!this.provider) throw new Error(translate('hardware.choose_provider'));
+    const sent = { qasm: request?.qasm, shots: request?.shots, seed: request?.seed, provider: this.provider };
+    const price = await this.estimate(sent);
+    if (price?.error) throw new Error(String(price.error));
+    let confirmed = false;
+    if (price?.free !== true) {
+      if (!(await this.ask(price))) throw new Error('cancelled');
+      confirmed = true;
+    }
+    this.stop = null;
+    const job = await this.call('run_on_provider', { name: this.provider, request: JSON.stringify(sent), confirmCost: confirmed });
+    if (job?.error) throw new Error(String(job.error));
+    return this.follow(job, progress);
+  }
+
+  // A wait that `cancel` or `later` ends at once.
+  pause(ms) {
+    return new Promise((resolve) => {
+      const timer = this.setTimer(() => { this.wake = null; resolve(); }, ms);
+      this.wake = () => { this.clearTimer(timer); this.wake = null; resolve(); };
+    });
+  }
+
+  async follow(job, progress) {
+    this.current = job?.id ?? null;
+    let asks = 0;
+    let failure = null;
+    try {
+      while (job?.status === 'running') {
+        progress?.({ job, asks, failure });
+        if (!this.stop) await this.pause(waitAfter(asks));
+        if (this.stop === 'later') {
+          this.watch(job.id);
+          const error = new Error(translate('hardware.left_waiting', { id: String(job.id ?? ''), provider: providerOf(job) }));
+          error.later = true;
+          throw error;
+        }
+        const cancelling = this.stop === 'cancel';
+        try {
+          const answer = await this.askAfter(job.id, cancelling);
+          job = answer?.id && answer.request ? answer : { ...answer, id: answer?.id ?? job.id, request: answer?.request ?? job.request };
+          failure = null;
+        } catch (error) {
+          if (cancelling) {
+            this.watch(job.id);
+            throw error;
+          }
+          failure = messageOf(error);
+        }
+        asks += 1;
+      }
+    } finally {
+      this.current = null;
+      this.stop = null;
+      this.wake = null;
+    }
+    if (job?.status === 'done') return job;
+    if (job?.status === 'cancelled') throw new Error('cancelled');
+    throw new Error(job?.error ? String(job.error) : `the job ${job?.status}`);
+  }
+
+  progressText({ job, asks, failure } = {}) {
+    this.waitingText ??= compiled(translate('hardware.waiting'));
+    const text = this.waitingText({ provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
+    return failure ? `${text} ${translate('hardware.ask_failed', { why: failure })}` : text;
+  }
+
+  cancel() {
+    this.stop = 'cancel';
+    this.wake?.();
+  }
+
+  later() {
+    this.stop = 'later';
+    this.wake?.();
+  }
+
+  async jobs() { return (await this.call('provider_jobs')).jobs ?? []; }
+
+  askAfter(id, cancel = false) { return this.call('provider_job', { id, cancel: Boolean(cancel) }); }
+
+  async resume() {
+    let listed = [];
+    try { listed = await this.jobs(); } catch { listed = []; }
+    for (const job of listed) if (job?.status === 'running') this.watch(job.id);
+  }
+
+  watch(id) {
+    if (this.watched.has(id)) return;
+    this.watched.add(id);
+    const loop = async () => {
+      for (let asks = 0; ; asks += 1) {
+        await new Promise((resolve) => this.setTimer(resolve, waitAfter(asks)));
+        let job;
+        try { job = await this.askAfter(id, false); } catch { continue; }
+        if (job?.status === 'running') continue;
+        if (job?.status === 'done') this.onFinished(job); else this.onEnded(job);
+        return;
+      }
+    };
+    loop();
+  }
+
+  methods() { return Promise.resolve({ methods: [] }); }
+}
+
+export function costText(estimate) {
+  const e = estimate ?? {};
+  if (e.unknown) return translate('hardware.cost_unknown', { why: String(e.unknown) });
+  if (e.free === true) return translate('hardware.free');
+  const amount = `${e.amount} ${e.currency}`;
+  let text = e.at_least ? translate('hardware.at_least', { amount }) : amount;
+  if (e.unit) text += translate('hardware.billed_by', { unit: String(e.unit) });
+  if (e.seconds !== undefined && e.seconds !== null) text += translate('hardware.about_seconds', { seconds: e.seconds });
+  return text;
+}
+
+// Shows `dialog` in `root` with the focus on `focus`; `answer(value)` closes and removes it once.
+function modal(root, dialog, focus, settle) {
+  let done = false;
+  const answer = (value) => {
+    if (done) return;
+    done = true;
+    dialog.close?.();
+    dialog.remove();
+    settle(value);
+  };
+  const escape = (event) => { event.preventDefault?.(); answer(false); };
+  dialog.addEventListener('cancel', escape);
+  dialog.addEventListener('keydown', (event) => { if (event.key === 'Escape') escape(event); });
+  root.append(dialog);
+  dialog.showModal?.();
+  focus.focus?.();
+  return answer;
+}
+
+export function confirmRun(estimate, root) {
+  return new Promise((resolve) => {
+    const provider = estimate?.provider ?? {};
+    const compile = estimate?.plan?.compile ?? {};
+    const no = element('button', { type: 'button', class: 'ca-btn', id: 'ca-hw-no', text: translate('hardware.cancel') });
+    const yes = element('button', { type: 'button', class: 'ca-btn ca-primary', id: 'ca-hw-yes', text: translate('hardware.run_it') });
+    const lines = [
+      translate('hardware.confirm_run', { name: String(provider.name ?? ''), device: String(provider.device ?? ''), provenance: String(provider.provenance ?? '') }),
+      translate('hardware.confirm_cost', { cost: costText(estimate?.estimate) }),
+      translate('hardware.confirm_compiled', {
+        gates: compile.native_gates ?? '', basis: String(compile.basis ?? ''), swaps: compile.swaps ?? '', shots: estimate?.plan?.shots ?? '',
+      }),
+      translate('hardware.confirm_spend'),
+    ];
+    const dialog = element('dialog', { class: 'ca-dialog', id: 'ca-hw-confirm', 'aria-labelledby': 'ca-hw-confirm-title' },
+      element('h2', { id: 'ca-hw-confirm-title', text: translate('hardware.not_free_title') }),
+      lines.map((text) => element('p', { text })),
+      element('div', { class: 'ca-row' }, no, yes));
+    const answer = modal(root, dialog, no, resolve);
+    no.addEventListener('click', () => answer(false));
+    yes.addEventListener('click', () => answer(true));
+  });
+}
+
+const stateText = (status) => {
+  const key = `hardware.state_${status}`;
+  const text = translate(key);
+  return text === key ? String(status ?? '') : text;
+};
+
+// What every row of one list shares: the date formatter (one per row costs more than the row),
+// the line's text and the state texts.
+function lineMaker() {
+  const format = new Intl.DateTimeFormat(currentLocale, {
+    year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
+  });
+  const template = compiled(translate('hardware.job_line'));
+  const states = new Map();
+  return (job) => {
+    const status = job?.status;
+    if (!states.has(status)) states.set(status, stateText(status));
+    return template({
+      id: String(job?.id ?? ''), provider: String(job?.provider ?? ''), shots: String(job?.shots ?? ''), state: states.get(status),
+      when: format.format(new Date(Number(job?.submitted_ms) || 0)),
+    });
+  };
+}
+
+// The jobs dialog; answers { node, filled } where `filled` settles once the list is first drawn.
+export function jobsDialog(engine, { root, setStatus, show }) {
+  const list = element('ul', { class: 'ca-hw-jobs', id: 'ca-hw-jobs-list' });
+  const close = element('button', { type: 'button', class: 'ca-btn', text: translate('hardware.close') });
+  const node = element('dialog', { class: 'ca-dialog', id: 'ca-hw-jobs', 'aria-labelledby': 'ca-hw-jobs-title' },
+    element('h2', { id: 'ca-hw-jobs-title', text: translate('hardware.jobs') }), list, element('div', { class: 'ca-row' }, close));
+  const done = modal(root, node, close, () => {});
+  close.addEventListener('click', () => done(false));
+  const fail = (error) => setStatus(messageOf(error), 'bad');
+
+  const showJob = async (id) => {
+    try {
+      show(await engine.askAfter(id));
+      done(false);
+    } catch (error) { fail(error); }
+  };
+  const cancelJob = async (id) => {
+    try {
+      const answer = await engine.askAfter(id, true);
+      if (answer?.status === 'done') {
+        show(answer);
+        done(false);
+        return;
+      }
+      setStatus(translate('hardware.ended', {
+        id: String(answer?.id ?? id), provider: providerOf(answer), why: String(answer?.error || answer?.status || ''),
+      }), 'bad');
+      await fill();
+    } catch (error) { fail(error); }
+  };
+  const row = (job, line) => element('li', {},
+    element('span', { text: line(job) }),
+    job?.error ? element('span', { class: 'ca-note', text: ` ${job.error}` }) : null,
+    job?.status === 'done' ? element('button', { type: 'button', class: 'ca-btn', text: translate('hardware.show'), onclick: () => showJob(job.id) }) : null,
+    job?.status === 'running'
+      ? element('button', { type: 'button', class: 'ca-btn', text: translate('hardware.cancel_job'), onclick: () => cancelJob(job.id) }) : null);
+
+  async function fill() {
+    let jobs = [];
+    try { jobs = await engine.jobs(); } catch (error) { fail(error); jobs = null; }
+    if (jobs === null) { list.replaceChildren(); return; }
+    const line = lineMaker();
+    list.replaceChildren(...(jobs.length ? jobs.map((job) => row(job, line)) : [element('li', { class: 'ca-note', text: translate('hardware.jobs_empty') })]));
+  }
+  return { node, filled: fill() };
+}
+
+export async function keepProviderJob(job, { store, history, now = Date.now }) {
+  const at = now();
+  const digest = job?.result?.receipt?.digest;
+  const key = digest ? String(digest) : job?.id ? String(job.id) : String(at);
+  await store.saveRun({ key, saved: at, where: whereFor(providerOf(job)), title: runTitle(job?.request?.qasm ?? ''), job });
+  history.renderHistory();
+}
+
+export function showProviderJob(job, page) {
+  const origin = `the job ${job?.id ?? ''} on ${providerOf(job)}`;
+  const took = page.recordOrigin(origin, () => page.fillJob(job?.request ?? {}));
+  if (!took) return false;
+  page.state.last = { job, where: whereFor(providerOf(job)), took: 0 };
+  page.view.renderResult(page.state.last);
+  page.setStatus(translate('hardware.collected', { id: String(job?.id ?? ''), provider: providerOf(job) }), 'ok');
+  keepProviderJob(job, page).catch(() => {});
+  return true;
+}

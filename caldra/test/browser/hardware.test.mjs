@@ -1,0 +1,204 @@
+// Runs on your own hardware in headless Chromium, on a desktop of this file's own whose provider
+// list names one open provider faked here on 127.0.0.1: a free run, a priced run refused and then
+// run, a job left waiting that lands in the history, and a job followed again after a reload.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { skip, startDesktop, launch, bridgeScript, VIOLATIONS } from './support.mjs';
+
+const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+
+// The open provider: a two-qubit device; `fake.free` and `fake.status` are what it says next.
+const fake = { free: true, status: 'done', ops: [], jobs: 0 };
+function answerFor(message) {
+  const op = message.op ?? '';
+  fake.ops.push(op);
+  const answer = { ok: true };
+  if (op === 'describe') {
+    Object.assign(answer, { qubits: 2, native_gates: ['rz', 'sx', 'x', 'cz'], connectivity: [[0, 1]], provenance: 'simulator', device: 'pair' });
+    answer.billing = fake.free ? { free: true } : { unit: 'task', price: '3.20', currency: 'USD' };
+  } else if (op === 'estimate') {
+    Object.assign(answer, fake.free ? { free: true } : { free: false, amount: '3.20', currency: 'USD', unit: 'task' });
+  } else if (op === 'submit') {
+    fake.jobs += 1;
+    answer.job = `p-${fake.jobs}`;
+  } else if (op === 'status') {
+    answer.status = fake.status;
+  } else if (op === 'result') {
+    Object.assign(answer, { counts: { '00': 52, 11: 48 }, counts_source: 'shots' });
+  } else if (op === 'cancel') {
+    answer.status = 'cancelled';
+  } else {
+    return { ok: false, error: { code: 'unsupported', message: 'not here' } };
+  }
+  return answer;
+}
+
+const session = { desktop: null, browser: null, server: null, folder: null };
+before(async () => {
+  if (skip) return;
+  session.server = createServer((req, res) => {
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      let message = {};
+      try { message = JSON.parse(body); } catch { /* answered as unsupported */ }
+      res.setHeader('content-type', 'application/json');
+      res.end(JSON.stringify(answerFor(message)));
+    });
+  });
+  await new Promise((r) => session.server.listen(0, '127.0.0.1', r));
+  session.folder = mkdtempSync(join(tmpdir(), 'caldra-hw-providers-'));
+  const list = join(session.folder, 'providers.json');
+  writeFileSync(list, JSON.stringify({
+    version: 1, providers: [{ name: 'lab', kind: 'http', endpoint: `http://127.0.0.1:${session.server.address().port}/x` }],
+  }));
+  const before = process.env.VOP_RODAVAR_PROVIDERS;
+  process.env.VOP_RODAVAR_PROVIDERS = list;
+  try { session.desktop = await startDesktop(); } finally {
+    if (before === undefined) delete process.env.VOP_RODAVAR_PROVIDERS; else process.env.VOP_RODAVAR_PROVIDERS = before;
+  }
+  session.browser = await launch();
+});
+after(async () => {
+  await session.browser?.close();
+  await session.desktop?.stop();
+  session.server?.close();
+  if (session.folder) rmSync(session.folder, { recursive: true, force: true });
+});
+
+async function openPage() {
+  const page = await session.browser.context.newPage();
+  await page.addInitScript(VIOLATIONS);
+  await page.addInitScript(bridgeScript(session.desktop.token));
+  const asked = [];
+  page.on('request', (r) => {
+    const m = r.url().match(/\/invoke\/([a-z_]+)$/);
+    if (m) asked.push({ name: m[1], args: JSON.parse(r.postData() || '{}') });
+  });
+  await page.goto(`${session.desktop.url}/`);
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await page.evaluate((qasm) => window.caldra.fill({ qasm, shots: 100 }), BELL);
+  return { page, asked };
+}
+
+const statusText = (page) => page.evaluate(() => document.querySelector('.ca-status').textContent);
+const waitStatus = async (page, pattern, timeout = 60000) => {
+  try {
+    await page.waitForFunction((p) => new RegExp(p).test(document.querySelector('.ca-status')?.textContent ?? ''), pattern.source, { timeout });
+  } catch (error) {
+    throw new Error(`the status line never matched ${pattern}: it reads ${JSON.stringify(await statusText(page))}`);
+  }
+};
+
+async function chooseHardware(page) {
+  await page.click('#ca-where-hardware');
+  await page.waitForSelector('.ca-hw:not([hidden])');
+  assert.equal(await page.evaluate(() => document.querySelector('#ca-provider').selectedOptions[0].textContent), 'lab (http)');
+  assert.equal(await page.getAttribute('#ca-where-hardware', 'aria-pressed'), 'true');
+}
+
+test('a free run shows its result with no dialog', { skip, timeout: 120000 }, async () => {
+  fake.free = true;
+  fake.status = 'done';
+  const { page, asked } = await openPage();
+  await chooseHardware(page);
+  let dialogs = 0;
+  await page.exposeFunction('__sawDialog', () => { dialogs += 1; });
+  await page.evaluate(() => new MutationObserver(() => {
+    if (document.querySelector('#ca-hw-confirm')) window.__sawDialog();
+  }).observe(document.body, { childList: true, subtree: true }));
+  await page.click('#ca-run');
+  await waitStatus(page, /^Done on/);
+  assert.equal(dialogs, 0);
+  const run = asked.find((a) => a.name === 'run_on_provider');
+  assert.equal(run.args.confirmCost, false);
+  assert.deepEqual(Object.keys(JSON.parse(run.args.request)).sort(), ['provider', 'qasm', 'shots'].sort());
+  assert.match(await page.textContent('#ca-result'), /00/);
+  await page.close();
+});
+
+test('a priced run asks: Cancel sends nothing, Run it runs', { skip, timeout: 120000 }, async () => {
+  fake.free = false;
+  fake.status = 'done';
+  const { page, asked } = await openPage();
+  await chooseHardware(page);
+  await page.click('#ca-run');
+  await page.waitForSelector('#ca-hw-confirm[open]');
+  assert.equal(await page.evaluate(() => document.activeElement?.id), 'ca-hw-no');
+  const lines = await page.$$eval('#ca-hw-confirm p', (ps) => ps.map((p) => p.textContent));
+  assert.match(lines[0], /^Run on lab \(.*pair.*simulator.*\)\?$/);
+  assert.match(lines[1], /^It is not free: .*3\.2.*USD.*\(billed by the task\)/);
+  if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, '-hardware.png') });
+  await page.click('#ca-hw-no');
+  await waitStatus(page, /^Cancelled/);
+  assert.equal(await page.$('#ca-hw-confirm'), null);
+  assert.equal(asked.filter((a) => a.name === 'run_on_provider').length, 0);
+
+  await page.click('#ca-run');
+  await page.waitForSelector('#ca-hw-confirm[open]');
+  await page.click('#ca-hw-yes');
+  await waitStatus(page, /^Done on/);
+  const runs = asked.filter((a) => a.name === 'run_on_provider');
+  assert.equal(runs.length, 1);
+  assert.equal(runs[0].args.confirmCost, true);
+  await page.close();
+});
+
+test('Later leaves the queued badge; when the job is done it is in the history and the status says so', { skip, timeout: 180000 }, async () => {
+  fake.free = true;
+  fake.status = 'running';
+  const { page } = await openPage();
+  await chooseHardware(page);
+  await page.click('#ca-run');
+  await waitStatus(page, /^At lab, queued or running, as pj-/);
+  assert.equal(await page.isVisible('#ca-later'), true);
+  await page.click('#ca-later');
+  await waitStatus(page, /is still at lab\. It is followed from here/);
+  assert.equal(await page.textContent('#ca-state'), 'queued');
+  const id = (await statusText(page)).split(' ')[0];
+  fake.status = 'done';
+  await waitStatus(page, new RegExp(`^${id} at lab finished; its result is in the history\\.$`));
+  await page.waitForFunction(() => /your provider lab|lab/.test(document.querySelector('#ca-history')?.textContent ?? ''));
+
+  await page.click('#ca-hw-jobs-open');
+  await page.waitForSelector('#ca-hw-jobs-list li');
+  const line = await page.textContent('#ca-hw-jobs-list');
+  assert.match(line, new RegExp(`${id} · lab · 100 shots · finished`));
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#ca-hw-jobs', { state: 'detached' });
+  await page.close();
+});
+
+test('a page reloaded while a job runs follows it again', { skip, timeout: 180000 }, async () => {
+  fake.free = true;
+  fake.status = 'running';
+  const { page } = await openPage();
+  await chooseHardware(page);
+  await page.click('#ca-run');
+  await waitStatus(page, /^At lab, queued or running, as pj-/);
+  const id = (await statusText(page)).match(/as (pj-[0-9a-f]+)/)[1];
+  await page.reload();
+  await page.waitForFunction(() => window.caldra !== undefined);
+  fake.status = 'done';
+  await waitStatus(page, new RegExp(`^${id} at lab finished; its result is in the history\\.$`));
+  await page.close();
+});
+
+test('in a browser tab the segment only explains that such runs go through the desktop', { skip, timeout: 60000 }, async () => {
+  const page = await session.browser.context.newPage();
+  await page.goto(`${session.desktop.url}/`);
+  await page.waitForFunction(() => window.caldra !== undefined);
+  const note = 'Runs on your own hardware go through the desktop app or the command line (vop-quantum run --provider NAME): '
+    + 'a browser tab must not hold the credentials a provider needs.';
+  assert.equal(await page.getAttribute('#ca-where-hardware', 'title'), note);
+  await page.click('#ca-where-hardware');
+  await waitStatus(page, /^Runs on your own hardware go through the desktop app/);
+  assert.equal(await statusText(page), note);
+  assert.equal(await page.isVisible('.ca-hw'), false);
+  assert.equal(await page.getAttribute('#ca-where-hardware', 'aria-pressed'), 'false');
+  await page.close();
+});

@@ -1,0 +1,391 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { installFakeDom } from './fake_dom.mjs';
+import {
+  HardwareEngine, waitAfter, costText, confirmRun, jobsDialog, keepProviderJob, showProviderJob,
+} from '../../src/engines/hardware.js';
+
+installFakeDom();
+
+// A bridge that records every call and answers from `answers[name]` (a value, a list taken in
+// turn, or a function of the arguments).
+function fakeInvoke(answers) {
+  const calls = [];
+  const invoke = async (name, args) => {
+    calls.push({ name, args });
+    let answer = answers[name];
+    if (Array.isArray(answer)) answer = answer.length > 1 ? answer.shift() : answer[0];
+    if (typeof answer === 'function') answer = answer(args);
+    if (answer instanceof Error) throw answer;
+    return JSON.stringify(answer ?? {});
+  };
+  return { invoke, calls };
+}
+
+// Timers that only fire when the test says so; `waits` holds every asked delay in order.
+function fakeTimers() {
+  const pending = [];
+  const waits = [];
+  return {
+    waits,
+    pending,
+    setTimer: (fn, ms) => { waits.push(ms); const t = { fn, ms, live: true }; pending.push(t); return t; },
+    clearTimer: (t) => { if (t) t.live = false; },
+    fire() {
+      const t = pending.shift();
+      if (t?.live) t.fn();
+      return Boolean(t);
+    },
+  };
+}
+
+const settle = () => new Promise((r) => setImmediate(r));
+const running = (id, provider = 'lab') => ({ id, status: 'running', request: { provider, qasm: 'h q[0];', shots: 10 } });
+const done = (id, provider = 'lab') => ({
+  id, status: 'done', request: { provider, qasm: 'OPENQASM 3.0;\nh q[0];', shots: 10 }, method: 'hardware', result: { receipt: { digest: `d-${id}` } },
+});
+const FREE = { free: true, estimate: { free: true }, provider: { name: 'lab', device: 'sim', provenance: 'p' }, plan: { shots: 10, compile: {} } };
+const PRICED = {
+  free: false, estimate: { amount: 1.2, currency: 'USD', at_least: true, unit: 'shot', seconds: 30 },
+  provider: { name: 'lab', device: 'qpu-7', provenance: 'vendor' }, plan: { shots: 10, compile: { native_gates: 12, basis: 'rz,sx,cx', swaps: 2 } },
+};
+const texts = (node) => node.children.map((c) => c.textContent);
+
+function engineWith(answers, ask = async () => true) {
+  const timers = fakeTimers();
+  const bridge = fakeInvoke(answers);
+  const engine = new HardwareEngine(bridge.invoke, ask, timers);
+  return { engine, timers, calls: bridge.calls };
+}
+
+// Lets a followed job take its turns: fire the timer, let the ask come back.
+async function turn(timers) {
+  await settle();
+  timers.fire();
+  await settle();
+}
+
+test('the ten waits between asks come from the ask count and are the ones the timer gets', async () => {
+  const expected = [2000, 3000, 4500, 6750, 10125, 15187.5, 22781.25, 34171.875, 51257.8125, 60000];
+  assert.deepEqual(expected.map((_, k) => waitAfter(k)), expected);
+  assert.equal(waitAfter(30), 60000);
+  const answers = Array.from({ length: 10 }, (_, k) => (k < 9 ? running('j1') : done('j1')));
+  const { engine, timers } = engineWith({ provider_job: answers });
+  const followed = engine.follow(running('j1'));
+  for (let k = 0; k < 10; ++k) await turn(timers);
+  const job = await followed;
+  assert.equal(job.status, 'done');
+  assert.deepEqual(timers.waits, expected);
+  assert.equal(engine.current, null);
+});
+
+test('call fails with the error, but hands on an answer with a plan or a status whole', async () => {
+  const { engine } = engineWith({
+    a: { error: 'nope' }, b: { error: 'price moved', plan: { shots: 3 } }, c: { error: 'device gone', status: 'failed', id: 'x' },
+  });
+  await assert.rejects(engine.call('a'), { message: 'nope' });
+  assert.deepEqual(await engine.call('b'), { error: 'price moved', plan: { shots: 3 } });
+  assert.deepEqual(await engine.call('c'), { error: 'device gone', status: 'failed', id: 'x' });
+});
+
+test('without a provider the run fails and nothing is sent', async () => {
+  const { engine, calls } = engineWith({});
+  await assert.rejects(engine.run({ qasm: 'x' }), { message: 'choose one of your providers first' });
+  assert.equal(calls.length, 0);
+  assert.equal(engine.where, 'your hardware');
+  engine.select('lab');
+  assert.equal(engine.where, 'your provider lab');
+});
+
+test('a free estimate sends the run with confirmCost false and shows no dialog; only qasm, shots, seed and provider go', async () => {
+  let asked = 0;
+  const { engine, calls } = engineWith({ provider_estimate: FREE, run_on_provider: done('j2') }, async () => { asked += 1; return true; });
+  engine.select('lab');
+  const job = await engine.run({ qasm: 'h q[0];', shots: 10, seed: 4, observables: ['Z0'], noise: {}, method: 'sv', verdict: true, history: 'h' });
+  assert.equal(job.id, 'j2');
+  assert.equal(asked, 0);
+  assert.deepEqual(calls.map((c) => c.name), ['provider_estimate', 'run_on_provider']);
+  assert.equal(calls[0].args.name, 'lab');
+  assert.deepEqual(JSON.parse(calls[0].args.request), { qasm: 'h q[0];', shots: 10, seed: 4, provider: 'lab' });
+  assert.deepEqual(JSON.parse(calls[1].args.request), { qasm: 'h q[0];', shots: 10, seed: 4, provider: 'lab' });
+  assert.equal(calls[1].args.confirmCost, false);
+});
+
+test('a priced run asks: refused is "cancelled" with nothing sent, accepted sends confirmCost true', async () => {
+  const refused = engineWith({ provider_estimate: PRICED }, async () => false);
+  refused.engine.select('lab');
+  await assert.rejects(refused.engine.run({ qasm: 'q' }), { message: 'cancelled' });
+  assert.deepEqual(refused.calls.map((c) => c.name), ['provider_estimate']);
+  let seen = null;
+  const taken = engineWith({ provider_estimate: PRICED, run_on_provider: done('j3') }, async (e) => { seen = e; return true; });
+  taken.engine.select('lab');
+  await taken.engine.run({ qasm: 'q' });
+  assert.deepEqual(seen, PRICED);
+  assert.equal(taken.calls[1].args.confirmCost, true);
+});
+
+test('a run answer with an error fails the run with it, also one carrying a plan', async () => {
+  const { engine } = engineWith({ provider_estimate: PRICED, run_on_provider: { error: 'the price moved: ask again', plan: { shots: 1 } } });
+  engine.select('lab');
+  await assert.rejects(engine.run({ qasm: 'q' }), { message: 'the price moved: ask again' });
+});
+
+test('the job ends: done answers it, cancelled and failed fail with their words', async () => {
+  for (const [answer, message] of [
+    [{ id: 'j', status: 'cancelled' }, 'cancelled'],
+    [{ id: 'j', status: 'failed', error: 'calibration expired' }, 'calibration expired'],
+    [{ id: 'j', status: 'lost' }, 'the job lost'],
+  ]) {
+    const { engine, timers } = engineWith({ provider_job: answer });
+    const followed = engine.follow(running('j')).catch((error) => error);
+    await turn(timers);
+    assert.equal((await followed).message, message);
+  }
+});
+
+test('progress: the waiting text, and the last failed ask beside it until an ask succeeds', async () => {
+  const reports = [];
+  const { engine, timers } = engineWith({ provider_job: [new Error('network down'), running('j4'), done('j4')] });
+  const followed = engine.follow(running('j4', 'lab'), (report) => reports.push(engine.progressText(report)));
+  for (let k = 0; k < 3; ++k) await turn(timers);
+  await followed;
+  assert.deepEqual(reports, [
+    'At lab, queued or running, as j4; asked 0 times. Closing the app leaves it there.',
+    'At lab, queued or running, as j4; asked 1 times. Closing the app leaves it there. The last check failed, and nothing about the job changed: network down',
+    'At lab, queued or running, as j4; asked 2 times. Closing the app leaves it there.',
+  ]);
+});
+
+test('Cancel sends the next ask at once with cancel true; a cancelled answer ends the run as cancelled', async () => {
+  const { engine, timers, calls } = engineWith({ provider_job: { id: 'j5', status: 'cancelled' } });
+  const followed = engine.follow(running('j5'));
+  await settle();
+  assert.equal(engine.current, 'j5');
+  engine.cancel();
+  await assert.rejects(followed, { message: 'cancelled' });
+  assert.deepEqual(calls, [{ name: 'provider_job', args: { id: 'j5', cancel: true } }]);
+  assert.equal(timers.waits.length, 1);
+  assert.equal(engine.stop, null);
+});
+
+test('a failed ask while cancelling fails the run with it and follows the job in the background', async () => {
+  const { engine } = engineWith({ provider_job: new Error('provider unreachable') });
+  const followed = engine.follow(running('j6'));
+  await settle();
+  engine.cancel();
+  await assert.rejects(followed, { message: 'provider unreachable' });
+  assert.ok(engine.watched.has('j6'));
+});
+
+test('Later ends the run marked later with the "still at" text; the background job lands in the history', async () => {
+  const { engine, timers, calls } = engineWith({ provider_job: [running('j7'), done('j7')] });
+  const finished = [];
+  engine.onFinished = (job) => finished.push(job);
+  const followed = engine.follow(running('j7', 'lab'));
+  await settle();
+  engine.later();
+  const error = await followed.catch((e) => e);
+  assert.equal(error.later, true);
+  assert.equal(error.message, 'j7 is still at lab. It is followed from here, and its result goes to the history when it finishes; Your jobs lists it.');
+  assert.equal(calls.length, 0);
+  engine.watch('j7');
+  timers.pending.splice(0, 1);
+  await turn(timers);
+  await turn(timers);
+  assert.deepEqual(finished.map((j) => j.id), ['j7']);
+  assert.deepEqual(calls.map((c) => c.args), [{ id: 'j7', cancel: false }, { id: 'j7', cancel: false }]);
+  assert.deepEqual(timers.waits.slice(1), [2000, 3000]);
+
+  const records = [];
+  let drawn = 0;
+  await keepProviderJob(finished[0], { store: { saveRun: async (r) => records.push(r) }, history: { renderHistory: () => { drawn += 1; } }, now: () => 77 });
+  assert.deepEqual(records, [{ key: 'd-j7', saved: 77, where: 'your provider lab', title: 'h q[0];', job: finished[0] }]);
+  assert.equal(drawn, 1);
+});
+
+test('the history key falls back to the id, then the time; where falls back to your hardware', async () => {
+  const records = [];
+  const page = { store: { saveRun: async (r) => records.push(r) }, history: { renderHistory() {} }, now: () => 5 };
+  await keepProviderJob({ id: 'k1', request: { provider: 'p' } }, page);
+  await keepProviderJob({}, page);
+  assert.deepEqual(records.map((r) => [r.key, r.where, r.title]), [['k1', 'your provider p', ''], ['5', 'your hardware', '']]);
+});
+
+test('background following: one loop per id, a failed ask tries again, an end other than done goes to onEnded', async () => {
+  const { engine, timers, calls } = engineWith({ provider_job: [new Error('flaky'), { id: 'b1', status: 'failed', error: 'e' }] });
+  const ended = [];
+  engine.onEnded = (job) => ended.push(job);
+  engine.watch('b1');
+  engine.watch('b1');
+  assert.equal(timers.pending.length, 1);
+  await turn(timers);
+  await turn(timers);
+  assert.deepEqual(ended.map((j) => j.status), ['failed']);
+  assert.equal(calls.length, 2);
+});
+
+test('resume follows the running jobs of the listing; a failed listing counts as empty', async () => {
+  const listed = engineWith({ provider_jobs: { jobs: [{ id: 'r1', status: 'running' }, { id: 'r2', status: 'done' }, { id: 'r3', status: 'running' }] } });
+  await listed.engine.resume();
+  assert.deepEqual([...listed.engine.watched], ['r1', 'r3']);
+  const failed = engineWith({ provider_jobs: { error: 'ledger unreadable' } });
+  await failed.engine.resume();
+  assert.equal(failed.engine.watched.size, 0);
+});
+
+test('providers, jobs and methods read their lists, empty when absent', async () => {
+  const { engine, calls } = engineWith({ providers_list: { providers: [{ name: 'lab', kind: 'open' }] }, provider_jobs: {} });
+  assert.deepEqual(await engine.providers(), [{ name: 'lab', kind: 'open' }]);
+  assert.deepEqual(await engine.jobs(), []);
+  assert.deepEqual(await engine.methods(), { methods: [] });
+  assert.deepEqual(calls.map((c) => [c.name, c.args]), [['providers_list', {}], ['provider_jobs', {}]]);
+});
+
+test('costText', () => {
+  for (const [estimate, text] of [
+    [{ amount: 1.2, currency: 'USD', at_least: true, unit: 'shot', seconds: 30 }, 'at least 1.2 USD (billed by the shot), about 30 s'],
+    [{ unknown: 'the provider gives no price', amount: 3, currency: 'EUR' }, 'cost unknown: the provider gives no price'],
+    [{ free: true }, 'free'],
+    [{ amount: 4, currency: 'EUR' }, '4 EUR'],
+    [{ amount: 4, currency: 'EUR', seconds: 0 }, '4 EUR, about 0 s'],
+    [{ amount: 0.5, currency: 'credits', unit: 'task' }, '0.5 credits (billed by the task)'],
+  ]) assert.equal(costText(estimate), text, JSON.stringify(estimate));
+});
+
+test('the confirmation: heading, four lines, focus on Cancel; Run it, Cancel and Escape answer and remove it', async () => {
+  const cases = [
+    ['#ca-hw-yes', (d) => d.querySelector('#ca-hw-yes').dispatch('click'), true],
+    ['#ca-hw-no', (d) => d.querySelector('#ca-hw-no').dispatch('click'), false],
+    ['Escape', (d) => d.dispatch('keydown', { key: 'Escape', preventDefault() {} }), false],
+  ];
+  for (const [name, act, expected] of cases) {
+    const root = document.createElement('div');
+    let prevented = false;
+    const answer = confirmRun(PRICED, root);
+    const dialog = root.querySelector('#ca-hw-confirm');
+    assert.equal(dialog.getAttribute('aria-labelledby'), 'ca-hw-confirm-title');
+    assert.equal(root.querySelector('#ca-hw-confirm-title').textContent, 'This run is not free');
+    assert.deepEqual(dialog.querySelectorAll('p').map((p) => p.textContent), [
+      'Run on lab (qpu-7, vendor)?',
+      'It is not free: at least 1.2 USD (billed by the shot), about 30 s.',
+      'The program is compiled to 12 native gates in rz,sx,cx, 2 swaps, and was checked against your circuit here; 10 shots.',
+      "Running it spends your account's money or quota.",
+    ]);
+    assert.deepEqual(dialog.querySelector('.ca-row').children.map((b) => b.id), ['ca-hw-no', 'ca-hw-yes']);
+    assert.equal(dialog.querySelector('#ca-hw-yes').className, 'ca-btn ca-primary');
+    if (name === 'Escape') {
+      dialog.dispatch('cancel', { preventDefault() { prevented = true; } });
+      assert.equal(prevented, true);
+    } else act(dialog);
+    if (name === 'Escape') act(dialog);
+    assert.equal(await answer, expected, name);
+    assert.equal(root.querySelector('#ca-hw-confirm'), null);
+  }
+});
+
+test('the confirmation focuses Cancel and shows an unknown cost with its reason', async () => {
+  const root = document.createElement('div');
+  const focus = [];
+  const original = document.createElement;
+  document.createElement = (tag) => { const node = original(tag); node.focus = () => focus.push(node.id); return node; };
+  const answer = confirmRun({ ...PRICED, estimate: { unknown: 'no price list' } }, root);
+  document.createElement = original;
+  assert.deepEqual(focus, ['ca-hw-no']);
+  assert.equal(root.querySelectorAll('p')[1].textContent, 'It is not free: cost unknown: no price list.');
+  root.querySelector('#ca-hw-no').dispatch('click');
+  assert.equal(await answer, false);
+});
+
+test('the jobs dialog: its lines, state texts, an unknown status word, an error as text, Show and Cancel the job', async () => {
+  const jobs = [
+    { id: 'a1', provider: 'lab', shots: 10, status: 'running', submitted_ms: 0 },
+    { id: 'a2', provider: 'lab', shots: 20, status: 'done', submitted_ms: 0 },
+    { id: 'a3', provider: 'lab', shots: 30, status: 'failed', submitted_ms: 0, error: '<img src=x onerror=alert(1)>' },
+    { id: 'a4', provider: 'lab', shots: 40, status: 'cancelled', submitted_ms: 0 },
+    { id: 'a5', provider: 'lab', shots: 50, status: 'paused', submitted_ms: 0 },
+  ];
+  const when = new Date(0).toLocaleString('en');
+  const { engine, calls } = engineWith({
+    provider_jobs: { jobs },
+    provider_job: (args) => (args.cancel ? { id: 'a1', status: 'cancelled', request: { provider: 'lab' } } : done(args.id)),
+  });
+  const root = document.createElement('div');
+  const statuses = [];
+  const shown = [];
+  const dialog = jobsDialog(engine, { root, setStatus: (t, k) => statuses.push([t, k]), show: (job) => shown.push(job.id) });
+  await dialog.filled;
+  assert.equal(root.querySelector('#ca-hw-jobs').getAttribute('aria-labelledby'), 'ca-hw-jobs-title');
+  const rows = root.querySelector('#ca-hw-jobs-list').children;
+  assert.deepEqual(rows.map((li) => li.children[0].textContent), [
+    `a1 · lab · 10 shots · queued or running · sent ${when}`,
+    `a2 · lab · 20 shots · finished · sent ${when}`,
+    `a3 · lab · 30 shots · failed · sent ${when}`,
+    `a4 · lab · 40 shots · cancelled · sent ${when}`,
+    `a5 · lab · 50 shots · paused · sent ${when}`,
+  ]);
+  const note = rows[2].querySelector('.ca-note');
+  assert.equal(note.textContent, ' <img src=x onerror=alert(1)>');
+  assert.equal(note.children.length, 0);
+  assert.equal(root.querySelectorAll('img').length, 0);
+  assert.deepEqual(rows.map((li) => texts(li).slice(1).filter((t) => !t.startsWith(' '))), [['Cancel the job'], ['Show'], [], [], []]);
+
+  rows[0].querySelector('button').dispatch('click');
+  await settle();
+  await settle();
+  assert.deepEqual(calls.at(-2).args, { id: 'a1', cancel: true });
+  assert.equal(calls.at(-1).name, 'provider_jobs');
+  assert.deepEqual(statuses, [['a1 at lab ended: cancelled', 'bad']]);
+  assert.ok(root.querySelector('#ca-hw-jobs'));
+
+  root.querySelector('#ca-hw-jobs-list').children[1].querySelector('button').dispatch('click');
+  await settle();
+  assert.deepEqual(calls.at(-1).args, { id: 'a2', cancel: false });
+  assert.deepEqual(shown, ['a2']);
+  assert.equal(root.querySelector('#ca-hw-jobs'), null);
+});
+
+test('the jobs dialog: no jobs, a failed listing, Close and Escape', async () => {
+  const empty = engineWith({ provider_jobs: { jobs: [] } });
+  const root = document.createElement('div');
+  await jobsDialog(empty.engine, { root, setStatus() {}, show() {} }).filled;
+  const li = root.querySelector('#ca-hw-jobs-list').children;
+  assert.deepEqual(li.map((n) => [n.className, n.textContent]), [['ca-note', 'No job has been sent to a provider from this computer.']]);
+  root.querySelector('#ca-hw-jobs').querySelector('.ca-row').querySelector('button').dispatch('click');
+  assert.equal(root.querySelector('#ca-hw-jobs'), null);
+
+  const failing = engineWith({ provider_jobs: { error: 'the ledger is locked' } });
+  const statuses = [];
+  await jobsDialog(failing.engine, { root, setStatus: (t, k) => statuses.push([t, k]), show() {} }).filled;
+  assert.deepEqual(statuses, [['the ledger is locked', 'bad']]);
+  assert.equal(root.querySelector('#ca-hw-jobs-list').children.length, 0);
+  root.querySelector('#ca-hw-jobs').dispatch('keydown', { key: 'Escape', preventDefault() {} });
+  assert.equal(root.querySelector('#ca-hw-jobs'), null);
+});
+
+test('showing a provider job records its origin, fills the request, shows it and keeps it', async () => {
+  const job = done('s1');
+  const seen = { origins: [], filled: [], rendered: [], statuses: [], records: [] };
+  const page = {
+    recordOrigin: (name, change) => { seen.origins.push(name); change(); return true; },
+    fillJob: (request) => seen.filled.push(request), view: { renderResult: (last) => seen.rendered.push(last) }, state: {},
+    setStatus: (t, k) => seen.statuses.push([t, k]), store: { saveRun: async (r) => seen.records.push(r) }, history: { renderHistory() {} }, now: () => 9,
+  };
+  assert.equal(showProviderJob(job, page), true);
+  await settle();
+  assert.deepEqual(seen.origins, ['the job s1 on lab']);
+  assert.deepEqual(seen.filled, [job.request]);
+  assert.deepEqual(seen.rendered, [{ job, where: 'your provider lab', took: 0 }]);
+  assert.deepEqual(seen.statuses, [['s1 at lab, from the jobs sent.', 'ok']]);
+  assert.deepEqual(seen.records.map((r) => r.key), ['d-s1']);
+  assert.equal(showProviderJob(job, { ...page, recordOrigin: () => false }), false);
+});
+
+test('a job line puts a value holding a placeholder in as it is', async () => {
+  const { engine } = engineWith({ provider_jobs: { jobs: [{ id: '{provider}', provider: '{when}', shots: 1, status: 'done', submitted_ms: 0 }] } });
+  const root = document.createElement('div');
+  await jobsDialog(engine, { root, setStatus() {}, show() {} }).filled;
+  const line = root.querySelector('#ca-hw-jobs-list').children[0].children[0].textContent;
+  assert.equal(line, `{provider} · {when} · 1 shots · finished · sent ${new Date(0).toLocaleString('en')}`);
+  assert.equal(engine.progressText({ job: { id: '{asked}', request: { provider: '{id}' } }, asks: 2 }),
+    'At {id}, queued or running, as {asked}; asked 2 times. Closing the app leaves it there.');
+});
