@@ -3,6 +3,7 @@
 // the streamed sample (and says its peak resident size on standard error), `speed` times the
 // memory circuits of distance 3 to 17 (sampling against the sampler as it was and against the
 // public sampler, reading, unrolling, the model). Each mode writes one answer to standard output.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,10 @@ int model_mode() {
 
 // `say_peak`: the peak resident size on standard error too (a one-shot job's timing leaves it out).
 int sample_mode(std::uint64_t shots, std::uint64_t seed, bool say_peak) {
+    // One job and the process ends, as in the worker: what the circuit's growing lists free is
+    // kept for the next ones instead of mapped afresh, which the kernel would clear page by page.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
     const FiringCounts counts = frame_firing_counts(*circuit, shots, seed);

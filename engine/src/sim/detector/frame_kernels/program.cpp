@@ -42,6 +42,9 @@ FrameProgram compile_frame_program(const DetectorCircuit& circuit) {
     program.observables = static_cast<std::uint32_t>(circuit.observables.size());
     program.ops.reserve(circuit.ops.size());
     program.stop_below.reserve(circuit.ops.size() + 8);
+    double last_p = -1.0;
+    double last_log_keep = 0.0;
+    std::uint64_t last_stop_below = 0;
     for (const FrameOp& op : circuit.ops) {
         KernelOp k;
         k.kind = op.kind;
@@ -54,11 +57,18 @@ FrameProgram compile_frame_program(const DetectorCircuit& circuit) {
         k.probability = op.probability;
         const double p = op.probability;
         if (p > 0.0 && p < 1.0) {
-            k.log_keep = portable_log(1.0 - p);
-            // (1 - p)^512 with a margin far above the error of the logarithm: a first draw below
-            // it ends a full block's gap whatever the last bits of ln(U) / ln(1 - p).
-            const double sure_stop = portable_exp(static_cast<double>(64 * block_words) * k.log_keep) * (1.0 - 1e-9);
-            k.stop_below = draws_below(sure_stop);
+            // A circuit's noise mostly repeats one probability: its two values are worked out
+            // once for a run of equal probabilities (the same operations, so the same bits).
+            if (p != last_p) {
+                last_p = p;
+                last_log_keep = portable_log(1.0 - p);
+                // (1 - p)^512 with a margin far above the error of the logarithm: a first draw
+                // below it ends a full block's gap whatever the last bits of ln(U) / ln(1 - p).
+                const double sure_stop = portable_exp(static_cast<double>(64 * block_words) * last_log_keep) * (1.0 - 1e-9);
+                last_stop_below = draws_below(sure_stop);
+            }
+            k.log_keep = last_log_keep;
+            k.stop_below = last_stop_below;
         }
         if (program.runs.empty() || program.runs.back().kind != op.kind) {
             const auto at = static_cast<std::uint32_t>(program.ops.size());
