@@ -260,12 +260,13 @@ double oneshot_seconds(const std::string& circuit_path, int runs) {
 // the peer's one-shot job measured by hand (goal within 1.5x).
 int oneshot_speed() {
     constexpr double peer_d17_ms = 8.75;  // 8.5 to 9 ms, the same circuit, one shot
-    const std::string folder = std::filesystem::temp_directory_path().string();
-    const std::string empty = folder + "/detector_bench_empty.stim";
+    // Named by this process, so runs side by side do not share the files.
+    const std::string stem = std::filesystem::temp_directory_path().string() + "/detector_bench_" + std::to_string(getpid());
+    const std::string empty = stem + "_empty.stim";
     std::ofstream(empty) << "";
     std::vector<std::pair<std::uint32_t, std::string>> files;
     for (std::uint32_t d : {3u, 17u}) {
-        files.emplace_back(d, folder + "/detector_bench_d" + std::to_string(d) + ".stim");
+        files.emplace_back(d, stem + "_d" + std::to_string(d) + ".stim");
         std::ofstream(files.back().second) << *memory_circuit_text(d, d, 0.001);
     }
     constexpr int runs = 40;
