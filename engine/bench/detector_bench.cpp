@@ -244,13 +244,20 @@ void model_rows() {
 }
 
 // A one-shot job (one shot, seed 1) of this executable as a whole process, its circuit on
-// standard input; the least wall time of `runs`, or a negative time when a run failed.
-double oneshot_seconds(const std::string& circuit_path, int runs) {
-    double best = 1e300;
+// standard input: the least wall time and the least processor time (user and system, which a
+// busy machine disturbs less) of `runs`, negative when a run failed.
+struct OneShot {
+    double wall = 1e300;
+    double processor = 1e300;
+};
+
+OneShot oneshot_seconds(const std::string& circuit_path, int runs) {
+    OneShot best;
     for (int i = 0; i < runs; ++i) {
         const vop_test::WorkerRun run = vop_test::run_with_input("/proc/self/exe", {"job", "1", "1"}, circuit_path);
-        if (!vop_test::worker_succeeded(run)) return -1.0;
-        best = std::min(best, run.wall);
+        if (!vop_test::worker_succeeded(run)) return {-1.0, -1.0};
+        best.wall = std::min(best.wall, run.wall);
+        best.processor = std::min(best.processor, run.user + run.system);
     }
     return best;
 }
@@ -271,17 +278,19 @@ int oneshot_speed() {
     }
     constexpr int runs = 40;
     (void)oneshot_seconds(empty, 3);
-    const double start_up = oneshot_seconds(empty, runs);
-    const double d3 = oneshot_seconds(files[0].second, runs);
-    const double d17 = oneshot_seconds(files[1].second, runs);
-    std::printf("one-shot detector jobs, whole process, best of %d (load %.1f)\n", runs, vop_test::one_minute_load());
-    std::printf("start-up (empty circuit): %.2f ms\n", start_up * 1e3);
-    std::printf("d = 3:  %.2f ms, %.2fx start-up (goal 1.2x)\n", d3 * 1e3, d3 / start_up);
-    std::printf("d = 17: %.2f ms, %.2fx start-up; peer %.2f ms, %.2fx (goal 1.5x)\n", d17 * 1e3, d17 / start_up,
-                peer_d17_ms, d17 * 1e3 / peer_d17_ms);
+    const OneShot start_up = oneshot_seconds(empty, runs);
+    const OneShot d3 = oneshot_seconds(files[0].second, runs);
+    const OneShot d17 = oneshot_seconds(files[1].second, runs);
+    std::printf("one-shot detector jobs, whole process, best of %d (load %.1f); wall ms, processor ms\n", runs,
+                vop_test::one_minute_load());
+    std::printf("start-up (empty circuit): %.2f, %.2f\n", start_up.wall * 1e3, start_up.processor * 1e3);
+    std::printf("d = 3:  %.2f, %.2f; %.2fx start-up (goal 1.2x)\n", d3.wall * 1e3, d3.processor * 1e3,
+                d3.wall / start_up.wall);
+    std::printf("d = 17: %.2f, %.2f; %.2fx start-up; peer %.2f, %.2fx (goal 1.5x)\n", d17.wall * 1e3,
+                d17.processor * 1e3, d17.wall / start_up.wall, peer_d17_ms, d17.wall * 1e3 / peer_d17_ms);
     std::remove(empty.c_str());
     for (const auto& f : files) std::remove(f.second.c_str());
-    return start_up > 0 && d3 > 0 && d17 > 0 ? 0 : 1;
+    return start_up.wall > 0 && d3.wall > 0 && d17.wall > 0 ? 0 : 1;
 }
 
 int speed_mode() {
