@@ -3,15 +3,19 @@
 // the streamed sample (and says its peak resident size on standard error), `speed` times the
 // memory circuits of distance 3 to 17 (sampling against the sampler as it was and against the
 // public sampler, reading, unrolling, the model). Each mode writes one answer to standard output.
+#include <malloc.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,7 +44,23 @@ vop::detector::CircuitResult<DetectorCircuit> circuit_of(const std::string& text
 
 CircuitResult<DetectorCircuit> fail_circuit() { return CircuitError{CircuitMessage{"not read", 0}}; }
 
-std::string read_stdin() { return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()); }
+// Standard input to its end, a block at a time straight from the descriptor (the stream's
+// synchronised reads take one character a call); a file's size is the text's first room.
+std::string read_stdin() {
+    std::string text;
+    struct stat file {};
+    if (fstat(0, &file) == 0 && S_ISREG(file.st_mode) && file.st_size > 0) text.reserve(static_cast<std::size_t>(file.st_size));
+    char block[1 << 16];
+    for (;;) {
+        const ssize_t got = read(0, block, sizeof block);
+        if (got > 0) {
+            text.append(block, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return text;
+}
 
 int print(const Json& answer) {
     std::cout << answer.dump() << '\n';
@@ -56,10 +76,16 @@ int model_mode() {
     return 0;
 }
 
-int sample_mode(std::uint64_t shots, std::uint64_t seed) {
+// `say_peak`: the peak resident size on standard error too (a one-shot job's timing leaves it out).
+int sample_mode(std::uint64_t shots, std::uint64_t seed, bool say_peak) {
+    // One job and the process ends, as in the worker: what the circuit's growing lists free is
+    // kept for the next ones instead of mapped afresh, which the kernel would clear page by page.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
     const FiringCounts counts = frame_firing_counts(*circuit, shots, seed);
+    if (!say_peak) return print(Json{{"shots", shots}, {"fired", counts.detectors}, {"flipped", counts.observables}});
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::fprintf(stderr, "peak resident %.1f MB, limit 64 MB (10^6 shots at d = 17)\n",
@@ -72,6 +98,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }
 
 int blocks_speed();
+int oneshot_speed();
 
 // The public detector sampler and its analysis on one core, measured by hand on this kind of
 // machine (the README says how); none where not measured.
@@ -216,9 +243,60 @@ void model_rows() {
                 vop_test::one_minute_load());
 }
 
+// A one-shot job (one shot, seed 1) of this executable as a whole process, its circuit on
+// standard input: the least wall time and the least processor time (user and system, which a
+// busy machine disturbs less) of `runs`, negative when a run failed.
+struct OneShot {
+    double wall = 1e300;
+    double processor = 1e300;
+};
+
+OneShot oneshot_seconds(const std::string& circuit_path, int runs) {
+    OneShot best;
+    for (int i = 0; i < runs; ++i) {
+        const vop_test::WorkerRun run = vop_test::run_with_input("/proc/self/exe", {"job", "1", "1"}, circuit_path);
+        if (!vop_test::worker_succeeded(run)) return {-1.0, -1.0};
+        best.wall = std::min(best.wall, run.wall);
+        best.processor = std::min(best.processor, run.user + run.system);
+    }
+    return best;
+}
+
+// One-shot jobs through the whole process: an empty circuit (start-up: the floor), d = 3 (its
+// cost over the floor is the job's fixed cost; goal within 1.2x of start-up) and d = 17 beside
+// the peer's one-shot job measured by hand (goal within 1.5x).
+int oneshot_speed() {
+    constexpr double peer_d17_ms = 8.75;  // 8.5 to 9 ms, the same circuit, one shot
+    // Named by this process, so runs side by side do not share the files.
+    const std::string stem = std::filesystem::temp_directory_path().string() + "/detector_bench_" + std::to_string(getpid());
+    const std::string empty = stem + "_empty.stim";
+    std::ofstream(empty) << "";
+    std::vector<std::pair<std::uint32_t, std::string>> files;
+    for (std::uint32_t d : {3u, 17u}) {
+        files.emplace_back(d, stem + "_d" + std::to_string(d) + ".stim");
+        std::ofstream(files.back().second) << *memory_circuit_text(d, d, 0.001);
+    }
+    constexpr int runs = 40;
+    (void)oneshot_seconds(empty, 3);
+    const OneShot start_up = oneshot_seconds(empty, runs);
+    const OneShot d3 = oneshot_seconds(files[0].second, runs);
+    const OneShot d17 = oneshot_seconds(files[1].second, runs);
+    std::printf("one-shot detector jobs, whole process, best of %d (load %.1f); wall ms, processor ms\n", runs,
+                vop_test::one_minute_load());
+    std::printf("start-up (empty circuit): %.2f, %.2f\n", start_up.wall * 1e3, start_up.processor * 1e3);
+    std::printf("d = 3:  %.2f, %.2f; %.2fx start-up (goal 1.2x)\n", d3.wall * 1e3, d3.processor * 1e3,
+                d3.wall / start_up.wall);
+    std::printf("d = 17: %.2f, %.2f; %.2fx start-up; peer %.2f, %.2fx (goal 1.5x)\n", d17.wall * 1e3,
+                d17.processor * 1e3, d17.wall / start_up.wall, peer_d17_ms, d17.wall * 1e3 / peer_d17_ms);
+    std::remove(empty.c_str());
+    for (const auto& f : files) std::remove(f.second.c_str());
+    return start_up.wall > 0 && d3.wall > 0 && d17.wall > 0 ? 0 : 1;
+}
+
 int speed_mode() {
     sampling_rows();
     model_rows();
+    (void)oneshot_speed();
     return blocks_speed();
 }
 
@@ -241,7 +319,7 @@ int blocks_speed() {
 
 int usage() {
     std::cerr << "usage: detector_bench memory D R P | model < FILE | sample SHOTS SEED < FILE | speed "
-                 "[sampling | model | blocks]\n";
+                 "[sampling | model | blocks | oneshot] | job SHOTS SEED < FILE\n";
     return 2;
 }
 
@@ -262,7 +340,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (mode == "model" && argc == 2) return model_mode();
-        if (mode == "sample" && argc == 4) return sample_mode(std::stoull(argv[2]), std::stoull(argv[3]));
+        if (mode == "sample" && argc == 4) return sample_mode(std::stoull(argv[2]), std::stoull(argv[3]), true);
+        if (mode == "job" && argc == 4) return sample_mode(std::stoull(argv[2]), std::stoull(argv[3]), false);
+        if (mode == "speed" && argc == 3 && std::string(argv[2]) == "oneshot") return oneshot_speed();
         if (mode == "speed" && argc == 2) return speed_mode();
         if (mode == "speed" && argc == 3 && std::string(argv[2]) == "blocks") return blocks_speed();
         if (mode == "speed" && argc == 3 && std::string(argv[2]) == "sampling") {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vop_test {
 
@@ -62,18 +63,22 @@ struct WorkerRun {
     int status = 0;
 };
 
-// `worker worker` with the job file on its standard input and its answer dropped.
-inline WorkerRun run_worker(const std::string& worker, const std::string& job_path) {
+// `program args...` with the file on its standard input and its answer dropped.
+inline WorkerRun run_with_input(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input_path) {
     WorkerRun run;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open(job_path.c_str(), O_RDONLY);
+        const int in = open(input_path.c_str(), O_RDONLY);
         const int out = open("/dev/null", O_WRONLY);
         if (in < 0 || out < 0) _exit(127);
         dup2(in, 0);
         dup2(out, 1);
-        execl(worker.c_str(), worker.c_str(), "worker", static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     struct rusage usage {};
@@ -83,6 +88,11 @@ inline WorkerRun run_worker(const std::string& worker, const std::string& job_pa
     run.system = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
     run.rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return run;
+}
+
+// `worker worker` with the job file on its standard input and its answer dropped.
+inline WorkerRun run_worker(const std::string& worker, const std::string& job_path) {
+    return run_with_input(worker, {"worker"}, job_path);
 }
 
 inline bool worker_succeeded(const WorkerRun& run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }

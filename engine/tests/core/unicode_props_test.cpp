@@ -17,5 +17,27 @@ TEST(UnicodeProps, TrimsUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_end(" a "), " a");
 }
 
+// ASCII is answered without the property tables; every code point below 0x80 checked against the
+// properties' lists (PropList.txt, DerivedCoreProperties.txt, UnicodeData.txt), and the first
+// ones past ASCII still classified by the tables.
+TEST(UnicodeProps, AsciiAnswersMatchThePropertyLists) {
+    for (char32_t c = 0; c < 0x80; ++c) {
+        const bool white = c == 0x20 || (c >= 0x09 && c <= 0x0D);
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        EXPECT_EQ(unicode_white_space(c), white) << static_cast<unsigned>(c);
+        EXPECT_EQ(unicode_alphabetic(c), letter) << static_cast<unsigned>(c);
+        EXPECT_EQ(unicode_numeric(c), digit) << static_cast<unsigned>(c);
+    }
+    EXPECT_TRUE(unicode_white_space(0x85));   // NEXT LINE
+    EXPECT_TRUE(unicode_white_space(0xA0));   // NO-BREAK SPACE
+    EXPECT_FALSE(unicode_white_space(0x80));
+    EXPECT_TRUE(unicode_alphabetic(0xAA));    // FEMININE ORDINAL INDICATOR, Lo
+    EXPECT_FALSE(unicode_alphabetic(0xD7));   // MULTIPLICATION SIGN
+    EXPECT_TRUE(unicode_numeric(0xB2));       // SUPERSCRIPT TWO, No
+    EXPECT_TRUE(unicode_numeric(0x0663));     // ARABIC-INDIC DIGIT THREE, Nd
+    EXPECT_FALSE(unicode_numeric(0xB7));      // MIDDLE DOT
+}
+
 }  // namespace
 }  // namespace vop

@@ -9,9 +9,15 @@ namespace vop::detector::kernels {
 
 namespace {
 
+// Each vector sized once before it is written, so no element is copied on growth or cleared
+// before its value lands.
 void add_records(const std::vector<std::vector<std::uint32_t>>& lists, std::vector<std::uint64_t>& first,
                  std::vector<std::uint32_t>& records) {
-    first.assign(1, 0);
+    std::size_t total = 0;
+    for (const auto& list : lists) total += list.size();
+    records.reserve(total);
+    first.reserve(lists.size() + 1);
+    first.push_back(0);
     for (const auto& list : lists) {
         records.insert(records.end(), list.begin(), list.end());
         first.push_back(records.size());
@@ -35,6 +41,10 @@ FrameProgram compile_frame_program(const DetectorCircuit& circuit) {
     program.measurements = circuit.measurements;
     program.observables = static_cast<std::uint32_t>(circuit.observables.size());
     program.ops.reserve(circuit.ops.size());
+    program.stop_below.reserve(circuit.ops.size() + 8);
+    double last_p = -1.0;
+    double last_log_keep = 0.0;
+    std::uint64_t last_stop_below = 0;
     for (const FrameOp& op : circuit.ops) {
         KernelOp k;
         k.kind = op.kind;
@@ -47,21 +57,28 @@ FrameProgram compile_frame_program(const DetectorCircuit& circuit) {
         k.probability = op.probability;
         const double p = op.probability;
         if (p > 0.0 && p < 1.0) {
-            k.log_keep = portable_log(1.0 - p);
-            // (1 - p)^512 with a margin far above the error of the logarithm: a first draw below
-            // it ends a full block's gap whatever the last bits of ln(U) / ln(1 - p).
-            const double sure_stop = portable_exp(static_cast<double>(64 * block_words) * k.log_keep) * (1.0 - 1e-9);
-            k.stop_below = draws_below(sure_stop);
+            // A circuit's noise mostly repeats one probability: its two values are worked out
+            // once for a run of equal probabilities (the same operations, so the same bits).
+            if (p != last_p) {
+                last_p = p;
+                last_log_keep = portable_log(1.0 - p);
+                // (1 - p)^512 with a margin far above the error of the logarithm: a first draw
+                // below it ends a full block's gap whatever the last bits of ln(U) / ln(1 - p).
+                const double sure_stop = portable_exp(static_cast<double>(64 * block_words) * last_log_keep) * (1.0 - 1e-9);
+                last_stop_below = draws_below(sure_stop);
+            }
+            k.log_keep = last_log_keep;
+            k.stop_below = last_stop_below;
         }
         if (program.runs.empty() || program.runs.back().kind != op.kind) {
             const auto at = static_cast<std::uint32_t>(program.ops.size());
             program.runs.push_back(KernelRun{op.kind, at, at});
         }
         program.ops.push_back(k);
+        program.stop_below.push_back(k.stop_below);
         program.runs.back().end = static_cast<std::uint32_t>(program.ops.size());
     }
-    for (const KernelOp& k : program.ops) program.stop_below.push_back(k.stop_below);
-    program.stop_below.resize(program.ops.size() + 8, 0);
+    program.stop_below.insert(program.stop_below.end(), 8, 0);
     add_records(circuit.detectors, program.detector_first, program.detector_records);
     add_records(circuit.observables, program.observable_first, program.observable_records);
     return program;
