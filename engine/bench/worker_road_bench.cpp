@@ -3,7 +3,7 @@
 // of rx/ry/rz on every qubit, then a random matching of CZ/CX) through the statevector method,
 // 1000 shots, in passes of the state per original gate (limit 0.20, at 26 and 28 qubits on four
 // threads), beside the floor of its arithmetic (the fused operations' kernels on a scratch held in
-// the caches) and the same operations through `sv_run` at every fusion width (the figures behind
+// the caches; under it, the share of the fused entries that are zero or real) and the same operations through `sv_run` at every fusion width (the figures behind
 // the default width); and the stabilizer method on a
 // 1,000-qubit random Clifford circuit of 10,000 gates, 100,000 shots, noisy and noiseless. Best of
 // three each, the load average of the machine beside every figure. The state-vector rows run in
