@@ -163,6 +163,11 @@ TEST_P(SvLanes, StructuredMatricesGiveTheBitsOfTheFullSums) {
             StateVector s = random_state(n, 90 + k);
             for (std::uint64_t i = 0; i < s.re.size(); i += 7) s.re[i] = (i & 8) != 0 ? -0.0 : 0.0;
             for (std::uint64_t i = 0; i < s.im.size(); i += 5) s.im[i] = (i & 16) != 0 ? -0.0 : 1e-300;
+            // The top half all zeros of mixed signs: whole groups whose every term is a zero.
+            for (std::uint64_t i = s.re.size() / 2; i < s.re.size(); ++i) {
+                s.re[i] = (i & 1) != 0 ? -0.0 : 0.0;
+                s.im[i] = (i & 2) != 0 ? -0.0 : 0.0;
+            }
             std::vector<double> want_re = s.re, want_im = s.im;
             for (std::uint64_t b = 0; b < s.re.size(); ++b) {
                 if ((b & mask) != 0) continue;
