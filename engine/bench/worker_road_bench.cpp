@@ -3,7 +3,7 @@
 // of rx/ry/rz on every qubit, then a random matching of CZ/CX) through the statevector method,
 // 1000 shots, in passes of the state per original gate (limit 0.20, at 26 and 28 qubits on four
 // threads), beside the floor of its arithmetic (the fused operations' kernels on a scratch held in
-// the caches) and the same operations through `sv_run` at every fusion width (the figures behind
+// the caches; under it, the share of the fused entries that are zero or real) and the same operations through `sv_run` at every fusion width (the figures behind
 // the default width); and the stabilizer method on a
 // 1,000-qubit random Clifford circuit of 10,000 gates, 100,000 shots, noisy and noiseless. Best of
 // three each, the load average of the machine beside every figure. The state-vector rows run in
@@ -465,6 +465,22 @@ double arithmetic_seconds(std::span<const vop::SvOp> ops, std::uint32_t n, std::
     return once * static_cast<double>(std::uint64_t{1} << n) / static_cast<double>(len) / static_cast<double>(threads);
 }
 
+// The share of the fused operations' (width 3) matrix entries that are exactly zero and that are
+// real: the kernels leave out the products of both.
+void print_fused_entry_mix(std::span<const vop::SvOp> ops) {
+    std::uint64_t entries = 0, zero = 0, real = 0;
+    for (const vop::SvOp& op : vop::fuse_ops(ops, 3)) {
+        for (const vop::SvComplex& e : op.matrix) {
+            ++entries;
+            if (e.im != 0.0) continue;
+            ++(e.re == 0.0 ? zero : real);
+        }
+    }
+    const double all = static_cast<double>(std::max<std::uint64_t>(entries, 1));
+    std::printf("  its fused entries: %.1f%% zero, %.1f%% real of %llu\n", 100.0 * static_cast<double>(zero) / all,
+                100.0 * static_cast<double>(real) / all, static_cast<unsigned long long>(entries));
+}
+
 void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads,
                   const std::vector<std::uint64_t>& widths) {
     std::printf("\n%-34s %10s %10s %10s %6s %6s\n", "random circuit, statevector", "seconds", "pass_ms",
@@ -508,6 +524,7 @@ void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<st
             const double arithmetic = arithmetic_seconds(*ops, n, t);
             std::printf("%-34s %10.3f %10.2f %10.3f %6s %6.2f\n", "  its fused arithmetic alone", arithmetic,
                         pass * 1e3, arithmetic / pass / static_cast<double>(gates), "", load_average());
+            print_fused_entry_mix(*ops);
             // The same operations through the run at each fusion width, the state made fresh.
             for (std::uint64_t w : widths) {
                 const double run = best_of_three([&] {

@@ -80,6 +80,65 @@ inline void rows_math(const M* mr, const M* mi, const T* ar, const T* ai, T* out
     }
 }
 
+// What an entry of a matrix costs a row: nothing (exactly zero), two products (a real entry) or four.
+enum EntryKind : unsigned char { entry_zero, entry_real, entry_complex };
+
+// The kinds of a D x D matrix's entries, and whether any is cheaper than a complex one. Wider
+// matrices than 8 columns are never taken as structured (their rows would unroll too far).
+template <int D>
+struct EntryKinds {
+    unsigned char kind[D * D] = {};
+    bool structured = false;
+    EntryKinds(const double* mr, const double* mi) {
+        if constexpr (D > 8) return;
+        for (int e = 0; e < D * D; ++e) {
+            kind[e] = mi[e] != 0.0 ? entry_complex : mr[e] != 0.0 ? entry_real : entry_zero;
+            structured = structured || kind[e] != entry_complex;
+        }
+    }
+};
+
+// rows_math with the work of zero and real entries left out, the same bits for finite amplitudes:
+// an accumulator that starts at +0.0 is never -0.0, so adding a term that is a zero of either sign
+// leaves it as it was (+0.0 stays +0.0), and a real entry's dropped products are such zeros.
+template <int D, class T, class M>
+inline void rows_math_structured(const M* mr, const M* mi, const unsigned char* kind, const T* ar, const T* ai,
+                                 T* out_r, T* out_i) {
+#pragma GCC unroll 32
+    for (int row = 0; row < D; ++row) {
+        T acc_re = T{};
+        T acc_im = T{};
+        const M* rr = mr + row * D;
+        const M* ri = mi + row * D;
+        const unsigned char* k = kind + row * D;
+#pragma GCC unroll 32
+        for (int c = 0; c < D; ++c) {
+            if (k[c] == entry_complex) {
+                acc_re = acc_re + (rr[c] * ar[c] - ri[c] * ai[c]);
+                acc_im = acc_im + (ri[c] * ar[c] + rr[c] * ai[c]);
+            } else if (k[c] == entry_real) {
+                acc_re = acc_re + rr[c] * ar[c];
+                acc_im = acc_im + rr[c] * ai[c];
+            }
+        }
+        out_r[row] = acc_re;
+        out_i[row] = acc_im;
+    }
+}
+
+// The rows of a matrix whose kinds were read once per call.
+template <int D, class T, class M>
+inline void rows_math_of(const EntryKinds<D>& kinds, const M* mr, const M* mi, const T* ar, const T* ai, T* out_r,
+                         T* out_i) {
+    if constexpr (D <= 8) {
+        if (kinds.structured) {
+            rows_math_structured<D>(mr, mi, kinds.kind, ar, ai, out_r, out_i);
+            return;
+        }
+    }
+    rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+}
+
 template <class T>
 inline void factor_math(double fr, double fi, T& r, T& i) {
     const T ar = r, ai = i;
@@ -202,6 +261,7 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
         pi[c] = pointers_i[c];
     }
     const SpreadMatrix<N, D> spread(mr, mi);
+    const EntryKinds<D> kinds(mr, mi);
     walk<N>(
         first, count, mask,
         [&](u64 b) {
@@ -225,7 +285,7 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
             if constexpr (SpreadMatrix<N, D>::wide || N == 1) {
                 rows_math<D>(mr, mi, ar, ai, out_r, out_i);
             } else {
-                rows_math<D>(spread.r, spread.i, ar, ai, out_r, out_i);
+                rows_math_of<D>(kinds, spread.r, spread.i, ar, ai, out_r, out_i);
             }
             for (int c = 0; c < D; ++c) {
                 L::store(pr[c] + b, out_r[c]);
@@ -491,6 +551,7 @@ void low_rows(double* r, double* i, const u64* off, u64 first, u64 count, u64 ma
             }
         }
     }
+    const EntryKinds<D> kinds(mr, mi);
     walk_blocks<N>(first, count, mask, [&](u64 b) {
         V ar[D], ai[D], out_r[D], out_i[D];
         for (int j = 0; j < D / 2; ++j) {
@@ -502,7 +563,7 @@ void low_rows(double* r, double* i, const u64* off, u64 first, u64 count, u64 ma
             ai[low[j]] = I::lo(xi, yi);
             ai[high[j]] = I::hi(xi, yi);
         }
-        rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+        rows_math_of<D>(kinds, mr, mi, ar, ai, out_r, out_i);
         for (int j = 0; j < D / 2; ++j) {
             const u64 at = b + off[low[j]];
             L::store(r + at, I::lo(out_r[low[j]], out_r[high[j]]));

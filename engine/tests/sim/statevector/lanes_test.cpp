@@ -13,6 +13,7 @@
 #include "sim/statevector/sv_test_support.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/drivers.hpp"
+#include "sim/statevector/kernels.hpp"
 #include "sim/statevector/lane_table.hpp"
 #include "sim/statevector/runs.hpp"
 #include "sim/statevector/state.hpp"
@@ -111,6 +112,88 @@ TEST_P(SvLanes, GiveTheBitsOfTheScalarKernels) {
             EXPECT_EQ(sv_lanes().isa, isa);
             SCOPED_TRACE(std::to_string(n) + " qubits on " + std::to_string(processors) + " processors");
             expect_same_bits(run_circuit(n, processors), reference);
+        }
+    }
+}
+
+// Matrices with exactly zero, real and imaginary entries (zeros of both signs among them, products
+// that underflow to zero) on amplitudes with signed zeros: the kernels leave out the work of such
+// entries and must still give the bits of every row summed in full from +0.0, columns ascending.
+TEST_P(SvLanes, StructuredMatricesGiveTheBitsOfTheFullSums) {
+    const SvIsa isa = GetParam();
+    if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
+    ASSERT_TRUE(sv_force_isa(isa));
+    constexpr std::uint32_t n = 10;
+    const std::vector<std::vector<std::uint32_t>> bit_sets = {{0, 4}, {1, 5, 7}, {2, 3}, {3, 4, 5}, {4, 6, 9}, {0, 1}};
+    Lcg g(77);
+    const auto entry = [&](std::uint64_t pattern) -> SvComplex {
+        const double x = (static_cast<double>(g.below(2001)) - 1000.0) / 1000.0;
+        const double y = (static_cast<double>(g.below(2001)) - 1000.0) / 1000.0;
+        switch (pattern % 8) {
+            case 0: return {0.0, 0.0};
+            case 1: return {-0.0, 0.0};
+            case 2: return {0.0, -0.0};
+            case 3: return {x, 0.0};
+            case 4: return {x, -0.0};
+            case 5: return {0.0, y};
+            case 6: return {1e-300 * x, 0.0};
+            default: return {x, y};
+        }
+    };
+    for (const auto& bits : bit_sets) {
+        const std::size_t k = bits.size();
+        const std::uint64_t d = std::uint64_t{1} << k;
+        std::vector<std::uint64_t> offsets(d, 0);
+        std::uint64_t mask = 0;
+        for (std::size_t j = 0; j < k; ++j) {
+            mask |= std::uint64_t{1} << bits[j];
+            for (std::uint64_t x = 0; x < d; ++x) {
+                if ((x >> (k - 1 - j)) & 1) offsets[x] |= std::uint64_t{1} << bits[j];
+            }
+        }
+        // A block-diagonal matrix, a real one and one of every kind mixed.
+        for (int shape = 0; shape < 3; ++shape) {
+            std::vector<SvComplex> matrix(d * d);
+            for (std::uint64_t e = 0; e < d * d; ++e) {
+                const bool off_block = (e / d) / 2 != (e % d) / 2;
+                matrix[e] = shape == 0 ? (off_block ? SvComplex{0.0, 0.0} : entry(7))
+                            : shape == 1 ? entry(3 + g.below(2))
+                                         : entry(g.below(8));
+            }
+            StateVector s = random_state(n, 90 + k);
+            for (std::uint64_t i = 0; i < s.re.size(); i += 7) s.re[i] = (i & 8) != 0 ? -0.0 : 0.0;
+            for (std::uint64_t i = 0; i < s.im.size(); i += 5) s.im[i] = (i & 16) != 0 ? -0.0 : 1e-300;
+            // The top half all zeros of mixed signs: whole groups whose every term is a zero.
+            for (std::uint64_t i = s.re.size() / 2; i < s.re.size(); ++i) {
+                s.re[i] = (i & 1) != 0 ? -0.0 : 0.0;
+                s.im[i] = (i & 2) != 0 ? -0.0 : 0.0;
+            }
+            std::vector<double> want_re = s.re, want_im = s.im;
+            for (std::uint64_t b = 0; b < s.re.size(); ++b) {
+                if ((b & mask) != 0) continue;
+                std::vector<double> ar(d), ai(d);
+                for (std::uint64_t c = 0; c < d; ++c) {
+                    ar[c] = s.re[b | offsets[c]];
+                    ai[c] = s.im[b | offsets[c]];
+                }
+                for (std::uint64_t row = 0; row < d; ++row) {
+                    double acc_re = 0.0, acc_im = 0.0;
+                    for (std::uint64_t c = 0; c < d; ++c) {
+                        const SvComplex& m = matrix[row * d + c];
+                        acc_re = acc_re + (m.re * ar[c] - m.im * ai[c]);
+                        acc_im = acc_im + (m.im * ar[c] + m.re * ai[c]);
+                    }
+                    want_re[b | offsets[row]] = acc_re;
+                    want_im[b | offsets[row]] = acc_im;
+                }
+            }
+            sv_dense_kernel(s.re, s.im, matrix, offsets, bits);
+            StateVector want = s;
+            want.re = want_re;
+            want.im = want_im;
+            SCOPED_TRACE("bits from " + std::to_string(bits[0]) + ", " + std::to_string(k) + " of them, shape " +
+                         std::to_string(shape));
+            expect_same_bits(s, want);
         }
     }
 }
