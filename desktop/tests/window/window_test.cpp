@@ -373,13 +373,18 @@ TEST_F(WindowTest, TheSimplifiedChinesePageDrawsEveryGlyphNotTheMissingGlyphBox)
     cairo_surface_t* image = nullptr;
     with_page([&](WebKitWebView* view) {
         page_call(view, "localStorage.setItem('vop.caldra.locale', 'zh-CN'); setTimeout(() => location.reload(), 0);");
-        for (int i = 0; i < 1200; ++i) {
-            spin_for_ms(50);
-            if (page_call(view, "return document.documentElement.lang + (document.getElementById('ca-debug-last') ? '+' : '');") ==
-                "\"zh-CN+\"")
-                break;
+        // A loaded machine may still be reloading when the sheet is drawn: the call then ends
+        // without an answer, and is made again once the page stands.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (int i = 0; i < 2400; ++i) {
+                spin_for_ms(50);
+                if (page_call(view, "return document.documentElement.lang + (document.getElementById('ca-debug-last') ? '+' : '');") ==
+                    "\"zh-CN+\"")
+                    break;
+            }
+            sheet = page_call(view, kGlyphSheet);
+            if (nlohmann::json::parse(sheet, nullptr, false).is_object()) break;
         }
-        sheet = page_call(view, kGlyphSheet);
         image = snapshot(view);
     });
     ASSERT_NE(image, nullptr) << "no snapshot";
