@@ -183,10 +183,18 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 6, null, { timeout: 120000 });
   assert.equal(count(calls, 'start'), starts);
   assert.equal(await page.evaluate(() => window.caldra.versions.current()), 'v5');
-  await page.evaluate(() => {
-    const kept = JSON.parse(localStorage.getItem('vop.caldra.versions'));
-    kept.history.versions[2].digest = `0${kept.history.versions[2].digest.slice(1)}`;
-    localStorage.setItem('vop.caldra.versions', JSON.stringify(kept));
+  // The changed digest must differ from the kept one, and still be there when the page goes.
+  await page.evaluate(async () => {
+    const read = () => JSON.parse(localStorage.getItem('vop.caldra.versions'));
+    const digest = read().history.versions[2].digest;
+    const changed = `${digest[0] === '0' ? '1' : '0'}${digest.slice(1)}`;
+    for (let i = 0; i < 20; ++i) {
+      const kept = read();
+      if (kept.history.versions[2].digest === changed) return;
+      kept.history.versions[2].digest = changed;
+      localStorage.setItem('vop.caldra.versions', JSON.stringify(kept));
+      await new Promise((r) => setTimeout(r, 250));
+    }
   });
   await page.reload();
   await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1, null, { polling: 50, timeout: 120000 });
