@@ -22,17 +22,6 @@ thread_local std::uint64_t threads_started_here = 0;
 
 }  // namespace
 
-std::uint64_t logical_processor_count() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<std::uint64_t>(count);
-    }
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware == 0 ? 1 : hardware;
-}
-
 bool nested_parallel() { return nested_flag; }
 void set_nested_parallel(bool on) { nested_flag = on; }
 

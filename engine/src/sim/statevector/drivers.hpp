@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 
+#include "core/processors.hpp"
 #include "sim/statevector/state.hpp"
 
 namespace vop {
@@ -19,9 +20,6 @@ namespace vop {
 // the calling thread alone.
 bool nested_parallel();
 void set_nested_parallel(bool on);
-
-// The logical processors the operating system makes available to the process, at least 1.
-std::uint64_t logical_processor_count();
 
 // The processor count the drivers divide work by: 1 under `nested_parallel`, else the count of
 // an override in force on this thread, else the logical processors available to the process.
