@@ -224,7 +224,8 @@ QasmResult<PreparedGateCall> qasm_prepare_gate_call(ElabContext& context, const 
 
 QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const Statement& statement,
                                                      const Statement::GateCall& call) {
-    if (call.modifiers().empty() && context.subroutines.count(call.name.text) != 0) {
+    // Most programs define nothing: the empty tables are not hashed into.
+    if (call.modifiers().empty() && !context.subroutines.empty() && context.subroutines.count(call.name.text) != 0) {
         const std::vector<Expression> arguments = join_call_arguments(call.parameters, call.operands);
         auto returned = qasm_inline_subroutine(context, call.name.text, arguments, statement.span);
         if (!returned) return std::move(returned).take_diagnostic();
@@ -234,7 +235,7 @@ QasmResult<FlowSignal> qasm_elab_gate_call_statement(ElabContext& context, const
     // through: the checks of the general path in the same order, without building its steps (a
     // global phase of the written form, the only other step, is dropped at this level anyway).
     const std::optional<GateName> standard =
-        call.modifiers().empty() && context.gate_definitions.count(call.name.text) == 0
+        call.modifiers().empty() && (context.gate_definitions.empty() || context.gate_definitions.count(call.name.text) == 0)
             ? gate_kind_from_name(call.name.text)
             : std::nullopt;
     auto arguments = qasm_gate_arguments_with_rows(context, call.parameters);
