@@ -685,9 +685,9 @@ void stabilizer_rows(std::uint64_t shots, const std::string& worker, bool keep) 
 
 // One run of `program` (with `argument`, if any) on the file `job`: the wall time, or negative
 // (when `ended_well`, also for an exit status other than 0); `peak_kib`, when given, keeps the
-// most resident memory the kernel counted for it.
+// most resident memory the kernel counted for it, and `processor_s` its user and system time.
 double process_seconds(const std::string& program, const char* argument, const std::string& job,
-                       long* peak_kib = nullptr, bool ended_well = false) {
+                       long* peak_kib = nullptr, bool ended_well = false, double* processor_s = nullptr) {
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid < 0) return -1;
@@ -703,6 +703,10 @@ double process_seconds(const std::string& program, const char* argument, const s
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
     if (ended_well && WEXITSTATUS(status) != 0) return -1;
     if (peak_kib != nullptr) *peak_kib = std::max(*peak_kib, usage.ru_maxrss);
+    if (processor_s != nullptr) {
+        *processor_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    }
     return seconds_since(t0);
 }
 
@@ -783,14 +787,16 @@ ProgramFloors program_floors(const std::string& text) {
 }
 
 // The big-program rows: a Clifford program of `lines` lines, one shot on the stabilizer method,
-// through the whole worker process (its job in a file); the wall time, best of three, and the
+// through the whole worker process (its job in a file); the wall time, best of five, and the
 // process's peak resident memory beside its limit of 64 MB, with the worker on an empty job
 // (its floor) and the job's text size. The job file is written and this process's copies freed
 // before the worker is forked, for the kernel counts a child's peak from the pages it shares
 // with its parent when forked.
 void big_program_rows(const std::string& worker, std::uint64_t lines) {
-    std::printf("\n%-46s %10s %10s %10s %6s\n", "big Clifford program, whole process", "seconds", "peak_MB",
-                "limit_MB", "load");
+    // A long program is lexed and parsed on a thread of its own beside its elaboration, so the
+    // processor time (both threads) is printed beside the wall time.
+    std::printf("\n%-46s %10s %10s %10s %10s %6s\n", "big Clifford program, whole process", "seconds", "cpu_s",
+                "peak_MB", "limit_MB", "load");
     if (access(worker.c_str(), X_OK) != 0) {
         std::printf("no worker at %s (--worker=PATH)\n", worker.c_str());
         return;
@@ -816,9 +822,12 @@ void big_program_rows(const std::string& worker, std::uint64_t lines) {
     double job_seconds = -1;
     for (const bool big : {false, true}) {
         double best = 1e300;
+        double best_processor = 0;
         long peak_kib = 0;
-        for (int i = 0; i < 3 && best >= 0; ++i) {
-            const double s = process_seconds(worker, "worker", big ? job : empty, &peak_kib, big);
+        for (int i = 0; i < 5 && best >= 0; ++i) {
+            double processor = 0;
+            const double s = process_seconds(worker, "worker", big ? job : empty, &peak_kib, big, &processor);
+            if (s >= 0 && s < best) best_processor = processor;
             best = s < 0 ? -1 : std::min(best, s);
         }
         char label[80];
@@ -832,8 +841,8 @@ void big_program_rows(const std::string& worker, std::uint64_t lines) {
             std::printf("%-46s the worker failed on the job\n", label);
             continue;
         }
-        std::printf("%-46s %10.3f %10.1f %10s %6.2f\n", label, best, static_cast<double>(peak_kib) / 1024.0,
-                    big ? "64" : "-", load_average());
+        std::printf("%-46s %10.3f %10.3f %10.1f %10s %6.2f\n", label, best, best_processor,
+                    static_cast<double>(peak_kib) / 1024.0, big ? "64" : "-", load_average());
         if (big) job_seconds = best;
     }
     // The whole job per byte of its program, beside the floors of reading those bytes.
