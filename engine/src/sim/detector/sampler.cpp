@@ -45,7 +45,7 @@ void frame_sample_batches(const DetectorCircuit& circuit, std::uint64_t shots, s
 void frame_sample_batches_while(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
                                 const std::function<bool(const FrameSampleBatch&)>& take) {
     const kernels::FrameKernels& k = kernels::frame_kernels();
-    const kernels::FrameProgram program = kernels::compile_frame_program(circuit);
+    const kernels::FrameProgram program = kernels::compile_frame_program(circuit, std::min(shots, 64 * block_words));
     const std::uint64_t W = (shots + 63) / 64;
     const std::uint64_t detectors = circuit.detectors.size();
     const std::uint64_t observables = circuit.observables.size();

@@ -158,14 +158,15 @@ struct Block {
     // the compiler then turns into whole-row vector operations behind an overlap test, which
     // measured faster than the loops it unrolls for a constant count.
     u64 W;
-    u64 full;  // all ones when the block is full and the sure-stop bounds apply, else 0
+    u64 full;  // all ones when the sure-stop bounds apply (no more shots than they hold for), else 0
 
     u64* X(std::uint32_t q) const { return f.x + static_cast<u64>(q) * block_words; }
     u64* Z(std::uint32_t q) const { return f.z + static_cast<u64>(q) * block_words; }
     u64* R(std::uint32_t r) const { return f.records + static_cast<u64>(r) * block_words; }
     u64* O(std::uint32_t k) const { return f.observable_parts + static_cast<u64>(k) * block_words; }
 
-    void measure(const KernelOp& op) {
+    // `stop`: the op's sure-stop bound (FrameProgram::stop_below).
+    void measure(const KernelOp& op, u64 stop) {
         u64* anti = op.z_basis ? X(op.a) : Z(op.a);
         u64* other = op.z_basis ? Z(op.a) : X(op.a);
         u64* rec = R(op.target);
@@ -174,10 +175,10 @@ struct Block {
             for (u64 j = 0; j < W; ++j) anti[j] = 0;
         }
         take_words<FW>(d, other, W);
-        if (op.probability >= 1.0) {
+        if (op.certain) {
             flip_all(rec, f.shots);
-        } else if (op.probability > 0.0) {
-            skip_geometric(d, op.log_keep, f.shots, op.stop_below & full,
+        } else if (op.possible) {
+            skip_geometric(d, op.log_keep, f.shots, stop & full,
                            [&](u64 s) { rec[s >> 6] ^= u64{1} << (s & 63); });
         }
     }
@@ -189,9 +190,8 @@ struct Block {
         take_words<FW>(d, drawn, W);
     }
 
-    void pauli_error(const KernelOp& op) {
-        const double p = op.probability;
-        if (p <= 0.0) return;
+    void pauli_error(const KernelOp& op, u64 stop) {
+        if (!op.possible) return;
         u64* x = X(op.a);
         u64* z = Z(op.a);
         if (op.pauli == static_cast<std::uint8_t>(FramePauli::Depolarize)) {
@@ -199,25 +199,24 @@ struct Block {
                 constexpr unsigned by_draw[3] = {1, 3, 2};  // X, Y, Z
                 flip_lane(x, z, by_draw[take(d) % 3], s);
             };
-            if (p >= 1.0) {
+            if (op.certain) {
                 for (u64 s = 0; s < f.shots; ++s) hit(s);
             } else {
-                skip_geometric(d, op.log_keep, f.shots, op.stop_below & full, hit);
+                skip_geometric(d, op.log_keep, f.shots, stop & full, hit);
             }
             return;
         }
         const unsigned flips = pauli_flips[op.pauli];
-        if (p >= 1.0) {
+        if (op.certain) {
             if (flips & 1) flip_all(x, f.shots);
             if (flips & 2) flip_all(z, f.shots);
         } else {
-            skip_geometric(d, op.log_keep, f.shots, op.stop_below & full, [&](u64 s) { flip_lane(x, z, flips, s); });
+            skip_geometric(d, op.log_keep, f.shots, stop & full, [&](u64 s) { flip_lane(x, z, flips, s); });
         }
     }
 
-    void depolarize2(const KernelOp& op) {
-        const double p = op.probability;
-        if (p <= 0.0) return;
+    void depolarize2(const KernelOp& op, u64 stop) {
+        if (!op.possible) return;
         u64* xa = X(op.a);
         u64* za = Z(op.a);
         u64* xb = X(op.b);
@@ -227,10 +226,10 @@ struct Block {
             flip_lane(xa, za, code_flips[k / 4], s);
             flip_lane(xb, zb, code_flips[k % 4], s);
         };
-        if (p >= 1.0) {
+        if (op.certain) {
             for (u64 s = 0; s < f.shots; ++s) hit(s);
         } else {
-            skip_geometric(d, op.log_keep, f.shots, op.stop_below & full, hit);
+            skip_geometric(d, op.log_keep, f.shots, stop & full, hit);
         }
     }
 
@@ -240,7 +239,7 @@ struct Block {
     template <class Slow>
     void noise_run(const KernelOp* op, const KernelOp* end, const u64* stops, Slow&& slow) {
         if (full == 0) {
-            for (; op != end; ++op) slow(*op);
+            for (; op != end; ++op, ++stops) slow(*op, *stops);
             return;
         }
         while (op != end) {
@@ -255,7 +254,7 @@ struct Block {
             op += t;
             stops += t;
             if (t == lanes) continue;
-            slow(*op);
+            slow(*op, *stops);
             ++op;
             ++stops;
         }
@@ -269,7 +268,7 @@ struct Block {
             const KernelOp* const end = ops + run.end;
             switch (run.kind) {
                 case FrameOpKind::measure:
-                    for (; op != end; ++op) measure(*op);
+                    for (; op != end; ++op) measure(*op, stops[op - ops]);
                     break;
                 case FrameOpKind::reset:
                     for (; op != end; ++op) reset(*op);
@@ -340,10 +339,10 @@ struct Block {
                     }
                     break;
                 case FrameOpKind::pauli_error:
-                    noise_run(op, end, stops + run.first, [this](const KernelOp& o) { pauli_error(o); });
+                    noise_run(op, end, stops + run.first, [this](const KernelOp& o, u64 stop) { pauli_error(o, stop); });
                     break;
                 case FrameOpKind::depolarize2:
-                    noise_run(op, end, stops + run.first, [this](const KernelOp& o) { depolarize2(o); });
+                    noise_run(op, end, stops + run.first, [this](const KernelOp& o, u64 stop) { depolarize2(o, stop); });
                     break;
                 case FrameOpKind::observable_include:
                     for (; op != end; ++op) {
@@ -369,7 +368,7 @@ void run_block(const FrameProgram& program, BlockFrames& frames, DrawStream& dra
     // The stream's state kept apart from the frames' rows, so that no store to a row makes it
     // read again.
     DrawStream local = draws;
-    Block<FW> block{frames, local, FW != 0 ? FW : frames.words, frames.shots == 64 * block_words ? ~u64{0} : 0};
+    Block<FW> block{frames, local, FW != 0 ? FW : frames.words, frames.shots <= program.bound_shots ? ~u64{0} : 0};
     block.run(program);
     draws = local;
 }

@@ -17,19 +17,20 @@ namespace vop::detector::kernels {
 // Words of one block (the widest: 512 shots), which is also the stride of every row.
 inline constexpr std::uint64_t block_words = 8;
 
-// One op as the kernels read it: its qubits (rows), record or observable, and for noise its
-// probability with ln(1 - p) and the sure-stop bound below.
+// One op as the kernels read it, in 24 bytes (a one-shot job's program is mostly memory first
+// touched): its qubits (rows), record or observable, and for noise whether it may or surely
+// happens with ln(1 - p); its sure-stop bound is kept beside (FrameProgram::stop_below).
 struct KernelOp {
     FrameOpKind kind = FrameOpKind::h;
     std::uint8_t pauli = 0;  // FramePauli
-    bool z_basis = true;
-    bool reset_after = false;
+    bool z_basis : 1 = true;
+    bool reset_after : 1 = false;
+    bool possible : 1 = false;  // p > 0
+    bool certain : 1 = false;   // p >= 1
     std::uint32_t a = 0;
     std::uint32_t b = 0;
     std::uint32_t target = 0;  // the record of measure, the observable of observable_include
-    double probability = 0.0;
-    double log_keep = 0.0;        // ln(1 - p) when 0 < p < 1, else 0
-    std::uint64_t stop_below = 0;  // a first draw below it ends a full block's skipping at once
+    double log_keep = 0.0;     // ln(1 - p) when 0 < p < 1, else 0
 };
 
 // A run of ops of one kind: ops first .. end - 1.
@@ -42,7 +43,8 @@ struct KernelRun {
 struct FrameProgram {
     std::vector<KernelOp> ops;
     std::vector<KernelRun> runs;
-    // Every op's stop_below side by side, then 8 zeros: what the noise runs test 8 at a time.
+    // Every op's sure-stop bound side by side, then 8 zeros: what the noise runs test 8 at a
+    // time. A first draw below it ends the op's skipping in a block at once.
     std::vector<std::uint64_t> stop_below;
     // The records of detector d: detector_records[detector_first[d] .. detector_first[d + 1]).
     std::vector<std::uint64_t> detector_first;
@@ -52,9 +54,13 @@ struct FrameProgram {
     std::uint32_t qubits = 0;
     std::uint32_t measurements = 0;
     std::uint32_t observables = 0;
+    // The bounds hold for blocks of at most this many shots.
+    std::uint64_t bound_shots = 64 * block_words;
 };
 
-FrameProgram compile_frame_program(const DetectorCircuit& circuit);
+// `bound_shots` (1 .. 512): the most shots of any block the program will run; the fewer, the
+// more first draws the sure-stop bounds catch (a one-shot job's nearly all).
+FrameProgram compile_frame_program(const DetectorCircuit& circuit, std::uint64_t bound_shots = 64 * block_words);
 
 // The working rows of one block, every row `block_words` apart; `words` (B) of each are live,
 // `shots` (n) of the block's lanes are shots.

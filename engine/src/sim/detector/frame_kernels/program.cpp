@@ -35,8 +35,12 @@ std::uint64_t draws_below(double t) {
 
 }  // namespace
 
-FrameProgram compile_frame_program(const DetectorCircuit& circuit) {
+static_assert(sizeof(KernelOp) == 24);
+
+FrameProgram compile_frame_program(const DetectorCircuit& circuit, std::uint64_t bound_shots) {
     FrameProgram program;
+    bound_shots = bound_shots < 1 ? 1 : bound_shots > 64 * block_words ? 64 * block_words : bound_shots;
+    program.bound_shots = bound_shots;
     program.qubits = circuit.qubits;
     program.measurements = circuit.measurements;
     program.observables = static_cast<std::uint32_t>(circuit.observables.size());
@@ -54,28 +58,31 @@ FrameProgram compile_frame_program(const DetectorCircuit& circuit) {
         k.a = op.a;
         k.b = op.b;
         k.target = op.kind == FrameOpKind::observable_include ? op.observable : op.record;
-        k.probability = op.probability;
         const double p = op.probability;
+        k.possible = p > 0.0;
+        k.certain = p >= 1.0;
+        std::uint64_t stop_below = 0;
         if (p > 0.0 && p < 1.0) {
             // A circuit's noise mostly repeats one probability: its two values are worked out
             // once for a run of equal probabilities (the same operations, so the same bits).
             if (p != last_p) {
                 last_p = p;
                 last_log_keep = portable_log(1.0 - p);
-                // (1 - p)^512 with a margin far above the error of the logarithm: a first draw
-                // below it ends a full block's gap whatever the last bits of ln(U) / ln(1 - p).
-                const double sure_stop = portable_exp(static_cast<double>(64 * block_words) * last_log_keep) * (1.0 - 1e-9);
+                // (1 - p)^n for blocks of at most n shots, with a margin far above the error of
+                // the logarithm: a first draw below it ends such a block's gap whatever the last
+                // bits of ln(U) / ln(1 - p).
+                const double sure_stop = portable_exp(static_cast<double>(bound_shots) * last_log_keep) * (1.0 - 1e-9);
                 last_stop_below = draws_below(sure_stop);
             }
             k.log_keep = last_log_keep;
-            k.stop_below = last_stop_below;
+            stop_below = last_stop_below;
         }
         if (program.runs.empty() || program.runs.back().kind != op.kind) {
             const auto at = static_cast<std::uint32_t>(program.ops.size());
             program.runs.push_back(KernelRun{op.kind, at, at});
         }
         program.ops.push_back(k);
-        program.stop_below.push_back(k.stop_below);
+        program.stop_below.push_back(stop_below);
         program.runs.back().end = static_cast<std::uint32_t>(program.ops.size());
     }
     program.stop_below.insert(program.stop_below.end(), 8, 0);
