@@ -175,7 +175,7 @@ std::vector<CircuitLine> read_circuit_lines(std::string_view text) {
         if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = trim_white_space(line);
-        if (!line.empty()) lines.push_back(CircuitLine{number, std::string(line)});
+        if (!line.empty()) lines.push_back(CircuitLine{number, line});
         if (last) break;
         start = end + 1;
     }
@@ -297,7 +297,9 @@ CircuitResult<std::vector<CircuitInstruction>> read_circuit_block(const std::vec
         }
         instruction.name = std::move(head->name);
         instruction.args = std::move(head->args);
-        for (std::string_view word : words_of(head->targets)) {
+        const std::vector<std::string_view> words = words_of(head->targets);
+        instruction.targets.reserve(words.size());
+        for (std::string_view word : words) {
             std::size_t start = 0;
             bool first = true;
             while (true) {

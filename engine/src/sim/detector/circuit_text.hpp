@@ -13,10 +13,11 @@
 
 namespace vop::detector {
 
-// One line that holds text after its comment is cut and it is trimmed.
+// One line that holds text after its comment is cut and it is trimmed: a view into the text
+// read, which outlives it.
 struct CircuitLine {
     std::uint64_t line = 0;
-    std::string text;
+    std::string_view text;
 };
 
 struct CircuitArg {
@@ -54,6 +55,7 @@ struct InstructionHead {
     std::string targets;
 };
 
+// Views into `text`, which must outlive them.
 std::vector<CircuitLine> read_circuit_lines(std::string_view text);
 
 CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, std::string_view text);

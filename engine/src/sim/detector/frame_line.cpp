@@ -235,7 +235,7 @@ std::optional<CircuitError> run_line(LineReader& r, LineKind kind, std::vector<d
                 FrameOp o;
                 o.kind = FrameOpKind::observable_include;
                 o.pauli = t.pauli == 'X' ? FramePauli::X : t.pauli == 'Y' ? FramePauli::Y : FramePauli::Z;
-                o.observable = k;
+                o.observable = static_cast<std::uint8_t>(k);
                 o.a = t.value;
                 circuit.ops.push_back(o);
                 r.raise_qubits(t.value);
@@ -298,8 +298,10 @@ constexpr NamedKind line_names[] = {
 }  // namespace
 
 LineKind line_kind(std::string_view name) {
+    if (name.empty()) return LineKind::unknown;
     for (const NamedKind& entry : line_names) {
-        if (entry.name == name) return entry.kind;
+        // The length and first letter rule out nearly every other name before a comparison.
+        if (entry.name.size() == name.size() && entry.name[0] == name[0] && entry.name == name) return entry.kind;
     }
     return LineKind::unknown;
 }

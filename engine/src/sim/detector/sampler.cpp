@@ -82,7 +82,7 @@ std::uint64_t frame_sampler_bytes(const DetectorCircuit& circuit) {
     for (const auto& list : circuit.observables) records += list.size();
     const std::uint64_t rows = std::uint64_t{2} * circuit.qubits + circuit.measurements + 2 * circuit.observables.size() +
                                circuit.detectors.size();
-    const std::uint64_t program = circuit.ops.size() * (sizeof(kernels::KernelOp) + sizeof(kernels::KernelRun) + 8) +
+    const std::uint64_t program = circuit.ops.size() * sizeof(kernels::KernelRun) +
                                   8 * (circuit.detectors.size() + circuit.observables.size() + 2) + 4 * records;
     return program + rows * block_words * sizeof(std::uint64_t);
 }

@@ -55,6 +55,7 @@ std::size_t observable_records(const DetectorCircuit& c) {
 }
 
 constexpr std::uint64_t heap_block = 16;  // a heap block's bookkeeping
+static_assert(sizeof(FrameOp) == 24);
 constexpr std::uint64_t op_bytes = sizeof(FrameOp) + sizeof(std::uint32_t);  // with its tag number
 
 std::uint64_t detector_bytes(std::size_t records, std::size_t coords) {

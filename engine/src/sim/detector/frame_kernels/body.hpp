@@ -165,58 +165,57 @@ struct Block {
     u64* R(std::uint32_t r) const { return f.records + static_cast<u64>(r) * block_words; }
     u64* O(std::uint32_t k) const { return f.observable_parts + static_cast<u64>(k) * block_words; }
 
-    // `stop`: the op's sure-stop bound (FrameProgram::stop_below).
-    void measure(const KernelOp& op, u64 stop) {
+    // The noise of `run` (its probability's flags, logarithm and bound) on one of its ops.
+    void measure(const FrameOp& op, const KernelRun& run) {
         u64* anti = op.z_basis ? X(op.a) : Z(op.a);
         u64* other = op.z_basis ? Z(op.a) : X(op.a);
-        u64* rec = R(op.target);
+        u64* rec = R(op.record);
         for (u64 j = 0; j < W; ++j) rec[j] = anti[j];
         if (op.reset_after) {
             for (u64 j = 0; j < W; ++j) anti[j] = 0;
         }
         take_words<FW>(d, other, W);
-        if (op.certain) {
+        if (run.certain) {
             flip_all(rec, f.shots);
-        } else if (op.possible) {
-            skip_geometric(d, op.log_keep, f.shots, stop & full,
+        } else if (run.possible) {
+            skip_geometric(d, run.log_keep, f.shots, run.stop_below & full,
                            [&](u64 s) { rec[s >> 6] ^= u64{1} << (s & 63); });
         }
     }
 
-    void reset(const KernelOp& op) {
+    void reset(const FrameOp& op) {
         u64* cleared = op.z_basis ? X(op.a) : Z(op.a);
         u64* drawn = op.z_basis ? Z(op.a) : X(op.a);
         for (u64 j = 0; j < W; ++j) cleared[j] = 0;
         take_words<FW>(d, drawn, W);
     }
 
-    void pauli_error(const KernelOp& op, u64 stop) {
-        if (!op.possible) return;
+    void pauli_error(const FrameOp& op, const KernelRun& run) {
         u64* x = X(op.a);
         u64* z = Z(op.a);
-        if (op.pauli == static_cast<std::uint8_t>(FramePauli::Depolarize)) {
+        if (op.pauli == FramePauli::Depolarize) {
             const auto hit = [&](u64 s) {
                 constexpr unsigned by_draw[3] = {1, 3, 2};  // X, Y, Z
                 flip_lane(x, z, by_draw[take(d) % 3], s);
             };
-            if (op.certain) {
+            if (run.certain) {
                 for (u64 s = 0; s < f.shots; ++s) hit(s);
             } else {
-                skip_geometric(d, op.log_keep, f.shots, stop & full, hit);
+                skip_geometric(d, run.log_keep, f.shots, run.stop_below & full, hit);
             }
             return;
         }
-        const unsigned flips = pauli_flips[op.pauli];
-        if (op.certain) {
+        const unsigned flips = pauli_flips[static_cast<unsigned>(op.pauli)];
+        if (run.certain) {
             if (flips & 1) flip_all(x, f.shots);
             if (flips & 2) flip_all(z, f.shots);
         } else {
-            skip_geometric(d, op.log_keep, f.shots, stop & full, [&](u64 s) { flip_lane(x, z, flips, s); });
+            skip_geometric(d, run.log_keep, f.shots, run.stop_below & full,
+                           [&](u64 s) { flip_lane(x, z, flips, s); });
         }
     }
 
-    void depolarize2(const KernelOp& op, u64 stop) {
-        if (!op.possible) return;
+    void depolarize2(const FrameOp& op, const KernelRun& run) {
         u64* xa = X(op.a);
         u64* za = Z(op.a);
         u64* xb = X(op.b);
@@ -226,20 +225,23 @@ struct Block {
             flip_lane(xa, za, code_flips[k / 4], s);
             flip_lane(xb, zb, code_flips[k % 4], s);
         };
-        if (op.certain) {
+        if (run.certain) {
             for (u64 s = 0; s < f.shots; ++s) hit(s);
         } else {
-            skip_geometric(d, op.log_keep, f.shots, stop & full, hit);
+            skip_geometric(d, run.log_keep, f.shots, run.stop_below & full, hit);
         }
     }
 
-    // A run of noise ops. An op whose first draw lies below its bound takes that one draw and
-    // nothing else; the bounds of the next ops are tested against the buffered draws 8 at a
-    // time, and only an op that draws more, or has no bound, goes through `slow`.
+    // A run of noise ops of one probability; none draws when it cannot happen. An op whose first
+    // draw lies below the run's bound takes that one draw and nothing else; the buffered draws
+    // are tested against the bound 8 at a time, and only an op that draws more, or a run with no
+    // bound, goes through `slow`.
     template <class Slow>
-    void noise_run(const KernelOp* op, const KernelOp* end, const u64* stops, Slow&& slow) {
-        if (full == 0) {
-            for (; op != end; ++op, ++stops) slow(*op, *stops);
+    void noise_run(const FrameOp* op, const FrameOp* end, const KernelRun& run, Slow&& slow) {
+        if (!run.possible) return;
+        const u64 stop = run.stop_below & full;
+        if (stop == 0) {
+            for (; op != end; ++op) slow(*op, run);
             return;
         }
         while (op != end) {
@@ -247,28 +249,25 @@ struct Block {
             const unsigned lanes = end - op < 8 ? static_cast<unsigned>(end - op) : 8;
             const u64* raw = d.raw + d.at;
             unsigned stopped = 0;
-            for (unsigned i = 0; i < 8; ++i) stopped |= static_cast<unsigned>(raw[i] < stops[i]) << i;
+            for (unsigned i = 0; i < 8; ++i) stopped |= static_cast<unsigned>(raw[i] < stop) << i;
             unsigned t = static_cast<unsigned>(__builtin_ctz(~stopped));
             if (t > lanes) t = lanes;
             d.at += t;
             op += t;
-            stops += t;
             if (t == lanes) continue;
-            slow(*op, *stops);
+            slow(*op, run);
             ++op;
-            ++stops;
         }
     }
 
     void run(const FrameProgram& program) {
-        const KernelOp* ops = program.ops.data();
-        const u64* stops = program.stop_below.data();
+        const FrameOp* ops = program.ops;
         for (const KernelRun& run : program.runs) {
-            const KernelOp* op = ops + run.first;
-            const KernelOp* const end = ops + run.end;
+            const FrameOp* op = ops + run.first;
+            const FrameOp* const end = ops + run.end;
             switch (run.kind) {
                 case FrameOpKind::measure:
-                    for (; op != end; ++op) measure(*op, stops[op - ops]);
+                    for (; op != end; ++op) measure(*op, run);
                     break;
                 case FrameOpKind::reset:
                     for (; op != end; ++op) reset(*op);
@@ -339,19 +338,19 @@ struct Block {
                     }
                     break;
                 case FrameOpKind::pauli_error:
-                    noise_run(op, end, stops + run.first, [this](const KernelOp& o, u64 stop) { pauli_error(o, stop); });
+                    noise_run(op, end, run, [this](const FrameOp& o, const KernelRun& r) { pauli_error(o, r); });
                     break;
                 case FrameOpKind::depolarize2:
-                    noise_run(op, end, stops + run.first, [this](const KernelOp& o, u64 stop) { depolarize2(o, stop); });
+                    noise_run(op, end, run, [this](const FrameOp& o, const KernelRun& r) { depolarize2(o, r); });
                     break;
                 case FrameOpKind::observable_include:
                     for (; op != end; ++op) {
-                        u64* part = O(op->target);
+                        u64* part = O(op->observable);
                         const u64* x = X(op->a);
                         const u64* z = Z(op->a);
-                        if (op->pauli == static_cast<std::uint8_t>(FramePauli::X)) {
+                        if (op->pauli == FramePauli::X) {
                             for (u64 j = 0; j < W; ++j) part[j] ^= z[j];
-                        } else if (op->pauli == static_cast<std::uint8_t>(FramePauli::Z)) {
+                        } else if (op->pauli == FramePauli::Z) {
                             for (u64 j = 0; j < W; ++j) part[j] ^= x[j];
                         } else {
                             for (u64 j = 0; j < W; ++j) part[j] ^= x[j] ^ z[j];
