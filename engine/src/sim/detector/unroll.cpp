@@ -88,6 +88,7 @@ private:
 struct UnrolledSize {
     std::uint64_t ops = 0;
     std::uint64_t detectors = 0;
+    bool correlated = false;  // some line carries a correlated error
 };
 
 void add_unrolled_size(std::span<const CircuitInstruction> lines, std::uint64_t passes, std::uint32_t depth,
@@ -101,12 +102,13 @@ void add_unrolled_size(std::span<const CircuitInstruction> lines, std::uint64_t 
         const LineKind kind = line_kind(line.name);
         size.ops = sat_add(size.ops, sat_mul(passes, line_ops_bound(kind, line.targets.size())));
         if (kind == LineKind::detector) size.detectors = sat_add(size.detectors, passes);
+        if (kind == LineKind::correlated_error) size.correlated = true;
     }
 }
 
 // The lists sized once before the unroll, up to a cap beyond which they grow as usual: grown by
 // doubling, each copy left pages behind that the kernel had cleared for nothing.
-void reserve_unrolled(std::span<const CircuitInstruction> lines, std::uint64_t job_bytes, DetectorCircuit& circuit) {
+UnrolledSize reserve_unrolled(std::span<const CircuitInstruction> lines, std::uint64_t job_bytes, DetectorCircuit& circuit) {
     UnrolledSize size;
     add_unrolled_size(lines, 1, 0, size);
     constexpr std::uint64_t cap = std::uint64_t{1} << 22;
@@ -116,6 +118,7 @@ void reserve_unrolled(std::span<const CircuitInstruction> lines, std::uint64_t j
     circuit.op_tags.reserve(static_cast<std::size_t>(ops));
     circuit.detectors.reserve(static_cast<std::size_t>(detectors));
     circuit.detector_coords.reserve(static_cast<std::size_t>(detectors));
+    return size;
 }
 
 }  // namespace
@@ -260,10 +263,11 @@ CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitIns
     std::vector<double> shift;
     UnrollState state;
     state.job_bytes = job_bytes;
-    reserve_unrolled(instructions, job_bytes, circuit);
+    const UnrolledSize size = reserve_unrolled(instructions, job_bytes, circuit);
     if (auto error = frame_unroll(instructions, circuit, shift, state)) return std::move(*error);
     bool carried = false;
-    for (FrameOp& op : circuit.ops) {
+    // Only a correlated error puts the carrier's marker in an op.
+    for (FrameOp& op : size.correlated ? std::span<FrameOp>(circuit.ops) : std::span<FrameOp>()) {
         const bool carrier_op = op.kind == FrameOpKind::reset || op.kind == FrameOpKind::cx ||
                                 op.kind == FrameOpKind::cz || op.kind == FrameOpKind::pauli_error;
         if (carrier_op && op.a == carrier_marker) {
