@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "baselines/error_model_before.hpp"
+#include "json/json_write.hpp"
 #include "process_support.hpp"
 #include "baselines/sampler_before.hpp"
 #include "sim/detector/error_model.hpp"
@@ -85,12 +86,28 @@ int sample_mode(std::uint64_t shots, std::uint64_t seed, bool say_peak) {
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
     const FiringCounts counts = frame_firing_counts(*circuit, shots, seed);
-    if (!say_peak) return print(Json{{"shots", shots}, {"fired", counts.detectors}, {"flipped", counts.observables}});
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr, "peak resident %.1f MB, limit 64 MB (10^6 shots at d = 17)\n",
-                 static_cast<double>(usage.ru_maxrss) / 1024.0);
-    return print(Json{{"shots", shots}, {"fired", counts.detectors}, {"flipped", counts.observables}});
+    if (say_peak) {
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(stderr, "peak resident %.1f MB, limit 64 MB (10^6 shots at d = 17)\n",
+                     static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    // Written value by value (the dump's text), no tree built of thousands of counts.
+    std::string text;
+    vop::JsonTextWriter out(text);
+    out.begin_object();
+    out.key("shots");
+    out.value(shots);
+    for (const auto& [name, list] : {std::pair{"fired", &counts.detectors}, std::pair{"flipped", &counts.observables}}) {
+        out.key(name);
+        out.begin_array();
+        for (std::uint64_t count : *list) out.value(count);
+        out.end_array();
+    }
+    out.end_object();
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

@@ -49,16 +49,18 @@ void frame_sample_batches_while(const DetectorCircuit& circuit, std::uint64_t sh
     const std::uint64_t W = (shots + 63) / 64;
     const std::uint64_t detectors = circuit.detectors.size();
     const std::uint64_t observables = circuit.observables.size();
-    Rows x(std::uint64_t{circuit.qubits} * block_words);
-    Rows z(std::uint64_t{circuit.qubits} * block_words);
-    Rows records(std::uint64_t{circuit.measurements} * block_words);
-    Rows parts(observables * block_words);
+    // A sample of one block packs its rows at its own words: fewer pages to touch and clear.
+    const std::uint64_t stride = std::max<std::uint64_t>(std::min(W, block_words), 1);
+    Rows x(std::uint64_t{circuit.qubits} * stride);
+    Rows z(std::uint64_t{circuit.qubits} * stride);
+    Rows records(std::uint64_t{circuit.measurements} * stride);
+    Rows parts(observables * stride);
     std::vector<std::uint64_t> detector_rows(detectors * std::min(W, block_words));
     std::vector<std::uint64_t> observable_rows(observables * std::min(W, block_words));
     kernels::DrawStream draws;
     draws.state = seed;
     for (std::uint64_t h = 0; h < W; h += block_words) {
-        kernels::BlockFrames frames{x.data(), z.data(), records.data(), parts.data(), std::min(block_words, W - h), 0};
+        kernels::BlockFrames frames{x.data(), z.data(), records.data(), parts.data(), std::min(block_words, W - h), 0, stride};
         frames.shots = std::min(64 * frames.words, shots - 64 * h);
         x.clear(x.size());
         z.clear(z.size());

@@ -160,10 +160,11 @@ struct Block {
     u64 W;
     u64 full;  // all ones when the sure-stop bounds apply (no more shots than they hold for), else 0
 
-    u64* X(std::uint32_t q) const { return f.x + static_cast<u64>(q) * block_words; }
-    u64* Z(std::uint32_t q) const { return f.z + static_cast<u64>(q) * block_words; }
-    u64* R(std::uint32_t r) const { return f.records + static_cast<u64>(r) * block_words; }
-    u64* O(std::uint32_t k) const { return f.observable_parts + static_cast<u64>(k) * block_words; }
+    u64 stride() const { return FW != 0 ? block_words : f.stride; }
+    u64* X(std::uint32_t q) const { return f.x + static_cast<u64>(q) * stride(); }
+    u64* Z(std::uint32_t q) const { return f.z + static_cast<u64>(q) * stride(); }
+    u64* R(std::uint32_t r) const { return f.records + static_cast<u64>(r) * stride(); }
+    u64* O(std::uint32_t k) const { return f.observable_parts + static_cast<u64>(k) * stride(); }
 
     // The noise of `run` (its probability's flags, logarithm and bound) on one of its ops.
     void measure(const FrameOp& op, const KernelRun& run) {
@@ -375,6 +376,7 @@ void run_block(const FrameProgram& program, BlockFrames& frames, DrawStream& dra
 template <u64 FW>
 void gather_rows(const FrameProgram& program, const BlockFrames& f, u64* detector_rows, u64* observable_rows) {
     const u64 W = FW != 0 ? FW : f.words;
+    const u64 stride = FW != 0 ? block_words : f.stride;
     const u64 tail = f.shots % 64;
     const u64 last_mask = tail == 0 ? ~u64{0} : (u64{1} << tail) - 1;
     const std::uint32_t* records = program.detector_records.data();
@@ -382,7 +384,7 @@ void gather_rows(const FrameProgram& program, const BlockFrames& f, u64* detecto
     for (u64 det = 0; det < detectors; ++det) {
         u64 row[block_words] = {};
         for (u64 i = program.detector_first[det]; i < program.detector_first[det + 1]; ++i) {
-            const u64* rec = f.records + static_cast<u64>(records[i]) * block_words;
+            const u64* rec = f.records + static_cast<u64>(records[i]) * stride;
             for (u64 j = 0; j < W; ++j) row[j] ^= rec[j];
         }
         row[W - 1] &= last_mask;
@@ -392,10 +394,10 @@ void gather_rows(const FrameProgram& program, const BlockFrames& f, u64* detecto
     const std::uint32_t* obs_records = program.observable_records.data();
     for (u64 k = 0; k < program.observables; ++k) {
         u64 row[block_words] = {};
-        const u64* part = f.observable_parts + k * block_words;
+        const u64* part = f.observable_parts + k * stride;
         for (u64 j = 0; j < W; ++j) row[j] = part[j];
         for (u64 i = program.observable_first[k]; i < program.observable_first[k + 1]; ++i) {
-            const u64* rec = f.records + static_cast<u64>(obs_records[i]) * block_words;
+            const u64* rec = f.records + static_cast<u64>(obs_records[i]) * stride;
             for (u64 j = 0; j < W; ++j) row[j] ^= rec[j];
         }
         row[W - 1] &= last_mask;

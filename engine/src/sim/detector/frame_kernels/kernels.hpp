@@ -50,7 +50,8 @@ struct FrameProgram {
 // more first draws the sure-stop bounds catch (a one-shot job's nearly all).
 FrameProgram compile_frame_program(const DetectorCircuit& circuit, std::uint64_t bound_shots = 64 * block_words);
 
-// The working rows of one block, every row `block_words` apart; `words` (B) of each are live,
+// The working rows of one block, every row `stride` words apart (block_words; a sample of one
+// block, a one-shot job's, packs its rows at its own words); `words` (B) of each are live,
 // `shots` (n) of the block's lanes are shots.
 struct BlockFrames {
     std::uint64_t* x = nullptr;
@@ -59,6 +60,7 @@ struct BlockFrames {
     std::uint64_t* observable_parts = nullptr;
     std::uint64_t words = 0;
     std::uint64_t shots = 0;
+    std::uint64_t stride = block_words;  // block_words whenever words == block_words
 };
 
 // The sampler's one SplitMix64 stream with lookahead: draws are taken in the stream's order,
