@@ -107,13 +107,15 @@ void add_unrolled_size(std::span<const CircuitInstruction> lines, std::uint64_t 
 }
 
 // The lists sized once before the unroll, up to a cap beyond which they grow as usual: grown by
-// doubling, each copy left pages behind that the kernel had cleared for nothing.
+// doubling, each copy left pages behind that the kernel had cleared for nothing. The cap keeps
+// small what a text reserves that its limits will refuse.
 UnrolledSize reserve_unrolled(std::span<const CircuitInstruction> lines, std::uint64_t job_bytes, DetectorCircuit& circuit) {
     UnrolledSize size;
     add_unrolled_size(lines, 1, 0, size);
-    constexpr std::uint64_t cap = std::uint64_t{1} << 22;
-    const std::uint64_t ops = std::min({size.ops, cap, job_bytes / op_bytes + 1});
-    const std::uint64_t detectors = std::min({size.detectors, cap, job_bytes / detector_bytes(0, 0) + 1});
+    constexpr std::uint64_t ops_cap = std::uint64_t{1} << 20;        // 28 MB with the tags
+    constexpr std::uint64_t detectors_cap = std::uint64_t{1} << 18;  // 12 MB with the coordinates
+    const std::uint64_t ops = std::min({size.ops, ops_cap, job_bytes / op_bytes + 1});
+    const std::uint64_t detectors = std::min({size.detectors, detectors_cap, job_bytes / detector_bytes(0, 0) + 1});
     circuit.ops.reserve(static_cast<std::size_t>(ops));
     circuit.op_tags.reserve(static_cast<std::size_t>(ops));
     circuit.detectors.reserve(static_cast<std::size_t>(detectors));
