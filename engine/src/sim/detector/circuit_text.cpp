@@ -20,7 +20,7 @@ std::vector<std::string_view> words_of(std::string_view text) {
         std::size_t n = 1;
         bool space = false;
         if (byte < 0x80) {
-            space = unicode_white_space(byte);
+            space = ascii_white_space(byte);
         } else {
             char32_t code = 0;
             n = utf8_decode(text, pos, code);
@@ -243,7 +243,7 @@ CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, 
     if (!rest.empty() && !starts_with_space(rest)) {
         return circuit_message("unexpected '" + std::string(rest) + "' after '" + head.name + "'", line_number);
     }
-    head.targets = std::string(trim_white_space(rest));
+    head.targets = trim_white_space(rest);
     return head;
 }
 

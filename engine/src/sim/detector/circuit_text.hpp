@@ -52,12 +52,13 @@ struct InstructionHead {
     std::string name;
     std::optional<std::string> tag;
     std::vector<CircuitArg> args;
-    std::string targets;
+    std::string_view targets;
 };
 
 // Views into `text`, which must outlive them.
 std::vector<CircuitLine> read_circuit_lines(std::string_view text);
 
+// The head's targets view `text`, which must outlive them.
 CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, std::string_view text);
 
 // An unsigned 32-bit decimal with an optional '+', or "'{text}' is not {what}".
