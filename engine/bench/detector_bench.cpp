@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "baselines/error_model_before.hpp"
+#include "json/json_write.hpp"
 #include "process_support.hpp"
 #include "baselines/sampler_before.hpp"
 #include "sim/detector/error_model.hpp"
@@ -85,12 +86,28 @@ int sample_mode(std::uint64_t shots, std::uint64_t seed, bool say_peak) {
     auto circuit = circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
     const FiringCounts counts = frame_firing_counts(*circuit, shots, seed);
-    if (!say_peak) return print(Json{{"shots", shots}, {"fired", counts.detectors}, {"flipped", counts.observables}});
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr, "peak resident %.1f MB, limit 64 MB (10^6 shots at d = 17)\n",
-                 static_cast<double>(usage.ru_maxrss) / 1024.0);
-    return print(Json{{"shots", shots}, {"fired", counts.detectors}, {"flipped", counts.observables}});
+    if (say_peak) {
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(stderr, "peak resident %.1f MB, limit 64 MB (10^6 shots at d = 17)\n",
+                     static_cast<double>(usage.ru_maxrss) / 1024.0);
+    }
+    // Written value by value (the dump's text), no tree built of thousands of counts.
+    std::string text;
+    vop::JsonTextWriter out(text);
+    out.begin_object();
+    out.key("shots");
+    out.value(shots);
+    for (const auto& [name, list] : {std::pair{"fired", &counts.detectors}, std::pair{"flipped", &counts.observables}}) {
+        out.key(name);
+        out.begin_array();
+        for (std::uint64_t count : *list) out.value(count);
+        out.end_array();
+    }
+    out.end_object();
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -245,28 +262,27 @@ void model_rows() {
 
 // A one-shot job (one shot, seed 1) of this executable as a whole process, its circuit on
 // standard input: the least wall time and the least processor time (user and system, which a
-// busy machine disturbs less) of `runs`, negative when a run failed.
+// busy machine disturbs less) of its runs.
 struct OneShot {
     double wall = 1e300;
     double processor = 1e300;
 };
 
-OneShot oneshot_seconds(const std::string& circuit_path, int runs) {
-    OneShot best;
-    for (int i = 0; i < runs; ++i) {
-        const vop_test::WorkerRun run = vop_test::run_with_input("/proc/self/exe", {"job", "1", "1"}, circuit_path);
-        if (!vop_test::worker_succeeded(run)) return {-1.0, -1.0};
-        best.wall = std::min(best.wall, run.wall);
-        best.processor = std::min(best.processor, run.user + run.system);
-    }
-    return best;
+// One more run into `best`; false when it failed.
+bool oneshot_run(const std::string& circuit_path, OneShot& best) {
+    const vop_test::WorkerRun run = vop_test::run_with_input("/proc/self/exe", {"job", "1", "1"}, circuit_path);
+    if (!vop_test::worker_succeeded(run)) return false;
+    best.wall = std::min(best.wall, run.wall);
+    best.processor = std::min(best.processor, run.user + run.system);
+    return true;
 }
 
 // One-shot jobs through the whole process: an empty circuit (start-up: the floor), d = 3 (its
 // cost over the floor is the job's fixed cost; goal within 1.2x of start-up) and d = 17 beside
 // the peer's one-shot job measured by hand (goal within 1.5x).
 int oneshot_speed() {
-    constexpr double peer_d17_ms = 8.75;  // 8.5 to 9 ms, the same circuit, one shot
+    // The peer's one-shot job of the same circuit, 8.5 to 9 ms by hand; the goal from its faster end.
+    constexpr double peer_d17_ms = 8.5;
     // Named by this process, so runs side by side do not share the files.
     const std::string stem = std::filesystem::temp_directory_path().string() + "/detector_bench_" + std::to_string(getpid());
     const std::string empty = stem + "_empty.stim";
@@ -277,20 +293,27 @@ int oneshot_speed() {
         std::ofstream(files.back().second) << *memory_circuit_text(d, d, 0.001);
     }
     constexpr int runs = 40;
-    (void)oneshot_seconds(empty, 3);
-    const OneShot start_up = oneshot_seconds(empty, runs);
-    const OneShot d3 = oneshot_seconds(files[0].second, runs);
-    const OneShot d17 = oneshot_seconds(files[1].second, runs);
+    // The three taken in turn, so a change of the machine's load falls on all of them alike.
+    OneShot start_up, d3, d17, warm;
+    bool ran = oneshot_run(empty, warm) && oneshot_run(files[1].second, warm);
+    for (int i = 0; i < runs && ran; ++i) {
+        ran = oneshot_run(empty, start_up) && oneshot_run(files[0].second, d3) && oneshot_run(files[1].second, d17);
+    }
+    if (!ran) std::printf("a one-shot job failed\n");
+    const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
     std::printf("one-shot detector jobs, whole process, best of %d (load %.1f); wall ms, processor ms\n", runs,
                 vop_test::one_minute_load());
     std::printf("start-up (empty circuit): %.2f, %.2f\n", start_up.wall * 1e3, start_up.processor * 1e3);
-    std::printf("d = 3:  %.2f, %.2f; %.2fx start-up (goal 1.2x)\n", d3.wall * 1e3, d3.processor * 1e3,
-                d3.wall / start_up.wall);
-    std::printf("d = 17: %.2f, %.2f; %.2fx start-up; peer %.2f, %.2fx (goal 1.5x)\n", d17.wall * 1e3,
-                d17.processor * 1e3, d17.wall / start_up.wall, peer_d17_ms, d17.wall * 1e3 / peer_d17_ms);
+    std::printf("d = 3:  %.2f, %.2f; fixed cost %.2f ms over start-up; %.2fx start-up (goal at most 1.2x): %s\n",
+                d3.wall * 1e3, d3.processor * 1e3, (d3.wall - start_up.wall) * 1e3, d3.wall / start_up.wall,
+                verdict(d3.wall <= 1.2 * start_up.wall));
+    std::printf("d = 17: %.2f, %.2f; %.2fx start-up; goal at most %.2f ms (1.5x the peer's one-shot job, 8.5 to 9 ms "
+                "measured by hand, not in this run): %.2fx its 8.5 ms, %s\n",
+                d17.wall * 1e3, d17.processor * 1e3, d17.wall / start_up.wall, 1.5 * peer_d17_ms,
+                d17.wall * 1e3 / peer_d17_ms, verdict(d17.wall * 1e3 <= 1.5 * peer_d17_ms));
     std::remove(empty.c_str());
     for (const auto& f : files) std::remove(f.second.c_str());
-    return start_up.wall > 0 && d3.wall > 0 && d17.wall > 0 ? 0 : 1;
+    return ran ? 0 : 1;
 }
 
 int speed_mode() {

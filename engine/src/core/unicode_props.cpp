@@ -9,7 +9,7 @@ namespace vop {
 // ASCII is answered here, from the properties' own lists, so a plain-ASCII text never loads the
 // property tables.
 bool unicode_white_space(char32_t c) {
-    if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+    if (c < 0x80) return ascii_white_space(c);
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 

@@ -7,6 +7,8 @@
 namespace vop {
 
 bool unicode_white_space(char32_t c);
+// unicode_white_space of an ASCII character, inline for scanners that test every byte.
+constexpr bool ascii_white_space(char32_t c) { return c == U' ' || (c >= U'\t' && c <= U'\r'); }
 bool unicode_alphabetic(char32_t c);
 // General categories Nd, Nl and No.
 bool unicode_numeric(char32_t c);

@@ -34,18 +34,19 @@ enum class FrameOpKind : std::uint8_t {
     observable_include,
 };
 
-// One operation in the Pauli-frame picture. `a` is the qubit of a one-qubit op, the control of
-// `cx`, the first qubit of `cz`, `swap` and `depolarize2`; `b` the second qubit.
+// One operation in the Pauli-frame picture, in 24 bytes (a large circuit is mostly these). `a`
+// is the qubit of a one-qubit op, the control of `cx`, the first qubit of `cz`, `swap` and
+// `depolarize2`; `b` the second qubit.
 struct FrameOp {
     FrameOpKind kind = FrameOpKind::h;
     FramePauli pauli = FramePauli::X;
-    bool z_basis = true;
-    bool reset_after = false;
+    bool z_basis : 1 = true;
+    bool reset_after : 1 = false;
+    std::uint8_t observable = 0;  // observable_include (0 .. 63)
     std::uint32_t a = 0;
     std::uint32_t b = 0;
-    std::uint32_t record = 0;      // measure
-    std::uint32_t observable = 0;  // observable_include
-    double probability = 0.0;      // the flip of measure, the error of pauli_error and depolarize2
+    std::uint32_t record = 0;  // measure
+    double probability = 0.0;  // the flip of measure, the error of pauli_error and depolarize2
 
     friend bool operator==(const FrameOp&, const FrameOp&) = default;
 };

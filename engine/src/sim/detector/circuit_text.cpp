@@ -9,16 +9,24 @@ namespace vop::detector {
 
 namespace {
 
-// Splits at runs of Unicode white space.
+// Splits at runs of Unicode white space; an ASCII byte is its own character, so only the rest
+// is decoded.
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t pos = 0;
     std::size_t word_start = std::string_view::npos;
     while (pos < text.size()) {
-        char32_t code = 0;
-        std::size_t n = utf8_decode(text, pos, code);
-        const bool space = n != 0 && unicode_white_space(code);
-        if (n == 0) n = 1;
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        std::size_t n = 1;
+        bool space = false;
+        if (byte < 0x80) {
+            space = ascii_white_space(byte);
+        } else {
+            char32_t code = 0;
+            n = utf8_decode(text, pos, code);
+            space = n != 0 && unicode_white_space(code);
+            if (n == 0) n = 1;
+        }
         if (space) {
             if (word_start != std::string_view::npos) words.push_back(text.substr(word_start, pos - word_start));
             word_start = std::string_view::npos;
@@ -52,6 +60,13 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
 }
 
 CircuitResult<CircuitTarget> read_target(std::uint64_t line, std::string_view piece) {
+    // A plain qubit, the most common target, read at once; anything else (or too large) as below.
+    if (piece.size() <= 8 && !piece.empty()) {
+        std::uint32_t value = 0;
+        std::size_t i = 0;
+        while (i < piece.size() && piece[i] >= '0' && piece[i] <= '9') value = value * 10 + static_cast<std::uint32_t>(piece[i++] - '0');
+        if (i == piece.size() && value < max_circuit_qubits) return CircuitTarget{TargetKind::Qubit, 0, value, false};
+    }
     const auto bracketed = [&](std::string_view prefix, std::string_view what,
                                TargetKind kind) -> std::optional<CircuitResult<CircuitTarget>> {
         if (piece.substr(0, prefix.size()) != prefix || piece.size() <= prefix.size() || piece.back() != ']') {
@@ -160,7 +175,7 @@ std::vector<CircuitLine> read_circuit_lines(std::string_view text) {
         if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         line = trim_white_space(line);
-        if (!line.empty()) lines.push_back(CircuitLine{number, std::string(line)});
+        if (!line.empty()) lines.push_back(CircuitLine{number, line});
         if (last) break;
         start = end + 1;
     }
@@ -228,7 +243,7 @@ CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, 
     if (!rest.empty() && !starts_with_space(rest)) {
         return circuit_message("unexpected '" + std::string(rest) + "' after '" + head.name + "'", line_number);
     }
-    head.targets = std::string(trim_white_space(rest));
+    head.targets = trim_white_space(rest);
     return head;
 }
 
@@ -282,7 +297,9 @@ CircuitResult<std::vector<CircuitInstruction>> read_circuit_block(const std::vec
         }
         instruction.name = std::move(head->name);
         instruction.args = std::move(head->args);
-        for (std::string_view word : words_of(head->targets)) {
+        const std::vector<std::string_view> words = words_of(head->targets);
+        instruction.targets.reserve(words.size());
+        for (std::string_view word : words) {
             std::size_t start = 0;
             bool first = true;
             while (true) {

@@ -13,10 +13,11 @@
 
 namespace vop::detector {
 
-// One line that holds text after its comment is cut and it is trimmed.
+// One line that holds text after its comment is cut and it is trimmed: a view into the text
+// read, which outlives it.
 struct CircuitLine {
     std::uint64_t line = 0;
-    std::string text;
+    std::string_view text;
 };
 
 struct CircuitArg {
@@ -51,11 +52,13 @@ struct InstructionHead {
     std::string name;
     std::optional<std::string> tag;
     std::vector<CircuitArg> args;
-    std::string targets;
+    std::string_view targets;
 };
 
+// Views into `text`, which must outlive them.
 std::vector<CircuitLine> read_circuit_lines(std::string_view text);
 
+// The head's targets view `text`, which must outlive them.
 CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, std::string_view text);
 
 // An unsigned 32-bit decimal with an optional '+', or "'{text}' is not {what}".

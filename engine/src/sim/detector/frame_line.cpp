@@ -22,27 +22,27 @@ struct LineReader {
         if (q + 1 > circuit.qubits) circuit.qubits = q + 1;
     }
 
-    // Qubit targets only (inverted ones where allowed), each raising the qubit count.
-    CircuitResult<std::vector<std::uint32_t>> qubits(bool inverted_allowed) {
-        std::vector<std::uint32_t> out;
+    // Qubit targets only (inverted ones where allowed), the qubit count raised past them.
+    std::optional<CircuitError> qubits(bool inverted_allowed) {
+        std::uint32_t top = 0;
         for (const CircuitTarget& t : line.targets) {
             if (t.kind != TargetKind::Qubit || (t.inverted && !inverted_allowed)) {
                 return message("'" + line.name + "' takes qubit targets");
             }
-            out.push_back(t.value);
+            top = t.value > top ? t.value : top;
         }
-        for (std::uint32_t q : out) raise_qubits(q);
-        return out;
+        if (!line.targets.empty()) raise_qubits(top);
+        return std::nullopt;
     }
 
-    CircuitResult<std::vector<std::uint32_t>> pairs() {
-        auto qs = qubits(false);
-        if (!qs) return qs;
-        if (qs->size() % 2 != 0) return message("two-qubit gate needs an even number of targets");
-        for (std::size_t i = 0; i < qs->size(); i += 2) {
-            if ((*qs)[i] == (*qs)[i + 1]) return message("two-qubit gate on one qubit");
+    std::optional<CircuitError> pairs() {
+        if (auto error = qubits(false)) return error;
+        const Targets& ts = line.targets;
+        if (ts.size() % 2 != 0) return message("two-qubit gate needs an even number of targets");
+        for (std::size_t i = 0; i < ts.size(); i += 2) {
+            if (ts[i].value == ts[i + 1].value) return message("two-qubit gate on one qubit");
         }
-        return qs;
+        return std::nullopt;
     }
 
     // The first argument as a probability at most `limit`.
@@ -76,74 +76,73 @@ struct LineReader {
     }
 };
 
-std::optional<CircuitError> run_line(LineReader& r, std::vector<double>& shift) {
+std::optional<CircuitError> run_line(LineReader& r, LineKind kind, std::vector<double>& shift) {
     const std::string& name = r.line.name;
+    const Targets& targets = r.line.targets;
     DetectorCircuit& circuit = r.circuit;
     const auto each_qubit = [&](auto&& body) -> std::optional<CircuitError> {
-        auto qs = r.qubits(false);
-        if (!qs) return std::move(qs).take_error();
-        for (std::uint32_t q : *qs) body(q);
+        if (auto error = r.qubits(false)) return error;
+        for (const CircuitTarget& t : targets) body(t.value);
         return std::nullopt;
     };
-    const auto each_pair = [&](FrameOpKind kind) -> std::optional<CircuitError> {
-        auto qs = r.pairs();
-        if (!qs) return std::move(qs).take_error();
-        for (std::size_t i = 0; i < qs->size(); i += 2) r.op(kind, (*qs)[i], (*qs)[i + 1]);
+    const auto each_pair = [&](FrameOpKind op) -> std::optional<CircuitError> {
+        if (auto error = r.pairs()) return error;
+        for (std::size_t i = 0; i < targets.size(); i += 2) r.op(op, targets[i].value, targets[i + 1].value);
         return std::nullopt;
     };
 
-    if (name == "QUBIT_COORDS" || name == "TICK") return std::nullopt;
-    if (name == "SHIFT_COORDS") {
+    switch (kind) {
+    case LineKind::qubit_coords:
+    case LineKind::tick: return std::nullopt;
+    case LineKind::shift_coords:
         if (shift.size() < r.line.args.size()) shift.resize(r.line.args.size(), 0.0);
         for (std::size_t i = 0; i < r.line.args.size(); ++i) shift[i] += r.line.args[i].value;
         return std::nullopt;
-    }
-    if (name == "I" || name == "X" || name == "Y" || name == "Z") return each_qubit([](std::uint32_t) {});
-    if (name == "H") return each_qubit([&](std::uint32_t q) { r.op(FrameOpKind::h, q); });
-    if (name == "S" || name == "S_DAG") return each_qubit([&](std::uint32_t q) { r.op(FrameOpKind::s, q); });
-    if (name == "SQRT_X" || name == "SQRT_X_DAG") {
-        return each_qubit([&](std::uint32_t q) { r.op(FrameOpKind::sqrt_x, q); });
-    }
-    if (name == "C_XYZ" || name == "C_ZYX") {
+    case LineKind::pauli_gate: return each_qubit([](std::uint32_t) {});
+    case LineKind::h: return each_qubit([&](std::uint32_t q) { r.op(FrameOpKind::h, q); });
+    case LineKind::s: return each_qubit([&](std::uint32_t q) { r.op(FrameOpKind::s, q); });
+    case LineKind::sqrt_x: return each_qubit([&](std::uint32_t q) { r.op(FrameOpKind::sqrt_x, q); });
+    case LineKind::c_xyz:
+    case LineKind::c_zyx: {
         if (!r.line.args.empty()) return r.message(name + " takes no arguments");
-        const bool xyz = name == "C_XYZ";
+        const bool xyz = kind == LineKind::c_xyz;
         return each_qubit([&](std::uint32_t q) {
             r.op(xyz ? FrameOpKind::s : FrameOpKind::h, q);
             r.op(xyz ? FrameOpKind::h : FrameOpKind::s, q);
         });
     }
-    if (name == "CX" || name == "CNOT" || name == "ZCX") return each_pair(FrameOpKind::cx);
-    if (name == "CZ" || name == "ZCZ") return each_pair(FrameOpKind::cz);
-    if (name == "SWAP") return each_pair(FrameOpKind::swap);
-    if (name == "M" || name == "MZ" || name == "MX" || name == "MR" || name == "MRZ" || name == "MRX") {
+    case LineKind::cx: return each_pair(FrameOpKind::cx);
+    case LineKind::cz: return each_pair(FrameOpKind::cz);
+    case LineKind::swap: return each_pair(FrameOpKind::swap);
+    case LineKind::measure: {
         double flip = 0.0;
         if (!r.line.args.empty()) {
             flip = r.line.args.front().value;
             if (!(flip >= 0.0 && flip <= 1.0)) return CircuitError{ProbabilityOutOfRange{flip}};
         }
-        auto qs = r.qubits(true);
-        if (!qs) return std::move(qs).take_error();
-        for (std::uint32_t q : *qs) {
-            FrameOp o;
-            o.kind = FrameOpKind::measure;
-            o.z_basis = name.back() != 'X';
-            o.reset_after = name.rfind("MR", 0) == 0;
-            o.a = q;
+        if (auto error = r.qubits(true)) return error;
+        FrameOp o;
+        o.kind = FrameOpKind::measure;
+        o.z_basis = name.back() != 'X';
+        o.reset_after = name.rfind("MR", 0) == 0;
+        o.probability = flip;
+        for (const CircuitTarget& t : targets) {
+            o.a = t.value;
             o.record = circuit.measurements++;
-            o.probability = flip;
             circuit.ops.push_back(o);
         }
         return std::nullopt;
     }
-    if (name == "R" || name == "RZ" || name == "RX") {
+    case LineKind::reset: {
         const bool z = name != "RX";
         return each_qubit([&](std::uint32_t q) {
             r.op(FrameOpKind::reset, q);
             circuit.ops.back().z_basis = z;
         });
     }
-    if (name == "X_ERROR" || name == "Y_ERROR" || name == "Z_ERROR" || name == "DEPOLARIZE1") {
-        const bool depolarize = name == "DEPOLARIZE1";
+    case LineKind::pauli_error:
+    case LineKind::depolarize1: {
+        const bool depolarize = kind == LineKind::depolarize1;
         auto p = r.probability(depolarize ? 0.75 : 1.0);
         if (!p) return std::move(p).take_error();
         const FramePauli pauli = depolarize ? FramePauli::Depolarize
@@ -152,18 +151,19 @@ std::optional<CircuitError> run_line(LineReader& r, std::vector<double>& shift) 
                                                   : FramePauli::Z;
         return each_qubit([&](std::uint32_t q) { r.pauli_error(pauli, q, *p); });
     }
-    if (name == "DEPOLARIZE2") {
+    case LineKind::depolarize2: {
         auto p = r.probability(0.9375);
         if (!p) return std::move(p).take_error();
-        auto qs = r.pairs();
-        if (!qs) return std::move(qs).take_error();
-        for (std::size_t i = 0; i < qs->size(); i += 2) {
-            r.op(FrameOpKind::depolarize2, (*qs)[i], (*qs)[i + 1]);
+        if (auto error = r.pairs()) return error;
+        for (std::size_t i = 0; i < targets.size(); i += 2) {
+            r.op(FrameOpKind::depolarize2, targets[i].value, targets[i + 1].value);
             circuit.ops.back().probability = *p;
         }
         return std::nullopt;
     }
-    if (name == "PAULI_CHANNEL_1") {
+    default: break;
+    }
+    if (kind == LineKind::pauli_channel_1) {
         if (r.line.args.size() != 3) return r.message("PAULI_CHANNEL_1 takes three probabilities: of X, of Y and of Z");
         for (const CircuitArg& a : r.line.args) {
             if (!(a.value >= 0.0 && a.value <= 1.0)) return CircuitError{ProbabilityOutOfRange{a.value}};
@@ -184,7 +184,7 @@ std::optional<CircuitError> run_line(LineReader& r, std::vector<double>& shift) 
             if (flips->qz > 0.0) r.pauli_error(FramePauli::Z, q, flips->qz);
         });
     }
-    if (name == "E" || name == "CORRELATED_ERROR") {
+    if (kind == LineKind::correlated_error) {
         if (r.line.args.size() != 1) return r.message(name + " takes one probability");
         auto p = r.probability();
         if (!p) return std::move(p).take_error();
@@ -200,8 +200,9 @@ std::optional<CircuitError> run_line(LineReader& r, std::vector<double>& shift) 
         r.op(FrameOpKind::reset, carrier_marker);
         return std::nullopt;
     }
-    if (name == "DETECTOR") {
+    if (kind == LineKind::detector) {
         std::vector<std::uint32_t> records;
+        records.reserve(targets.size());
         for (const CircuitTarget& t : r.line.targets) {
             if (t.kind != TargetKind::Record) return r.message("DETECTOR takes rec[-k] targets");
             auto rec = r.record(t);
@@ -209,6 +210,7 @@ std::optional<CircuitError> run_line(LineReader& r, std::vector<double>& shift) 
             records.push_back(*rec);
         }
         std::vector<double> coords;
+        coords.reserve(r.line.args.size());
         for (std::size_t i = 0; i < r.line.args.size(); ++i) {
             coords.push_back(r.line.args[i].value + (i < shift.size() ? shift[i] : 0.0));
         }
@@ -216,7 +218,7 @@ std::optional<CircuitError> run_line(LineReader& r, std::vector<double>& shift) 
         circuit.detector_coords.push_back(std::move(coords));
         return std::nullopt;
     }
-    if (name == "OBSERVABLE_INCLUDE") {
+    if (kind == LineKind::observable_include) {
         if (r.line.args.empty()) return r.message("missing observable index");
         const double index = r.line.args.front().value;
         if (!(index >= 0.0 && index <= 63.0) || index != std::floor(index)) {
@@ -233,7 +235,7 @@ std::optional<CircuitError> run_line(LineReader& r, std::vector<double>& shift) 
                 FrameOp o;
                 o.kind = FrameOpKind::observable_include;
                 o.pauli = t.pauli == 'X' ? FramePauli::X : t.pauli == 'Y' ? FramePauli::Y : FramePauli::Z;
-                o.observable = k;
+                o.observable = static_cast<std::uint8_t>(k);
                 o.a = t.value;
                 circuit.ops.push_back(o);
                 r.raise_qubits(t.value);
@@ -246,7 +248,85 @@ std::optional<CircuitError> run_line(LineReader& r, std::vector<double>& shift) 
     return r.message("unsupported instruction '" + name + "'");
 }
 
+struct NamedKind {
+    std::string_view name;
+    LineKind kind;
+};
+
+constexpr NamedKind line_names[] = {
+    {"QUBIT_COORDS", LineKind::qubit_coords},
+    {"TICK", LineKind::tick},
+    {"SHIFT_COORDS", LineKind::shift_coords},
+    {"I", LineKind::pauli_gate},
+    {"X", LineKind::pauli_gate},
+    {"Y", LineKind::pauli_gate},
+    {"Z", LineKind::pauli_gate},
+    {"H", LineKind::h},
+    {"S", LineKind::s},
+    {"S_DAG", LineKind::s},
+    {"SQRT_X", LineKind::sqrt_x},
+    {"SQRT_X_DAG", LineKind::sqrt_x},
+    {"C_XYZ", LineKind::c_xyz},
+    {"C_ZYX", LineKind::c_zyx},
+    {"CX", LineKind::cx},
+    {"CNOT", LineKind::cx},
+    {"ZCX", LineKind::cx},
+    {"CZ", LineKind::cz},
+    {"ZCZ", LineKind::cz},
+    {"SWAP", LineKind::swap},
+    {"M", LineKind::measure},
+    {"MZ", LineKind::measure},
+    {"MX", LineKind::measure},
+    {"MR", LineKind::measure},
+    {"MRZ", LineKind::measure},
+    {"MRX", LineKind::measure},
+    {"R", LineKind::reset},
+    {"RZ", LineKind::reset},
+    {"RX", LineKind::reset},
+    {"X_ERROR", LineKind::pauli_error},
+    {"Y_ERROR", LineKind::pauli_error},
+    {"Z_ERROR", LineKind::pauli_error},
+    {"DEPOLARIZE1", LineKind::depolarize1},
+    {"DEPOLARIZE2", LineKind::depolarize2},
+    {"PAULI_CHANNEL_1", LineKind::pauli_channel_1},
+    {"E", LineKind::correlated_error},
+    {"CORRELATED_ERROR", LineKind::correlated_error},
+    {"DETECTOR", LineKind::detector},
+    {"OBSERVABLE_INCLUDE", LineKind::observable_include},
+};
+
 }  // namespace
+
+LineKind line_kind(std::string_view name) {
+    if (name.empty()) return LineKind::unknown;
+    for (const NamedKind& entry : line_names) {
+        // The length and first letter rule out nearly every other name before a comparison.
+        if (entry.name.size() == name.size() && entry.name[0] == name[0] && entry.name == name) return entry.kind;
+    }
+    return LineKind::unknown;
+}
+
+std::uint64_t line_ops_bound(LineKind kind, std::uint64_t targets) {
+    switch (kind) {
+    case LineKind::h:
+    case LineKind::s:
+    case LineKind::sqrt_x:
+    case LineKind::measure:
+    case LineKind::reset:
+    case LineKind::pauli_error:
+    case LineKind::depolarize1:
+    case LineKind::observable_include: return targets;
+    case LineKind::c_xyz:
+    case LineKind::c_zyx: return 2 * targets;
+    case LineKind::cx:
+    case LineKind::cz:
+    case LineKind::swap:
+    case LineKind::depolarize2: return targets / 2;
+    case LineKind::pauli_channel_1: return 3 * targets;
+    case LineKind::correlated_error: return 2 * targets + 2;
+    default: return 0;
+    }
+}
 
 std::optional<IndependentFlips> pauli_channel_independent(double px, double py, double pz) {
     const int positive = (px > 0.0) + (py > 0.0) + (pz > 0.0);
@@ -285,6 +365,11 @@ std::optional<IndependentFlips> pauli_channel_independent(double px, double py, 
 
 std::optional<CircuitError> parse_frame_line(const CircuitInstruction& line, DetectorCircuit& circuit,
                                              std::vector<double>& shift) {
+    return parse_frame_line(line, line_kind(line.name), circuit, shift);
+}
+
+std::optional<CircuitError> parse_frame_line(const CircuitInstruction& line, LineKind kind, DetectorCircuit& circuit,
+                                             std::vector<double>& shift) {
     for (const CircuitTarget& t : line.targets) {
         if ((t.kind == TargetKind::Qubit || t.kind == TargetKind::Pauli) && t.value == carrier_marker) {
             return circuit_message("qubit 4294967295 is past the last qubit a circuit may name", line.line);
@@ -298,7 +383,7 @@ std::optional<CircuitError> parse_frame_line(const CircuitInstruction& line, Det
         tag = static_cast<std::uint32_t>(i + 1);
     }
     LineReader reader{line, circuit};
-    if (auto error = run_line(reader, shift)) return error;
+    if (auto error = run_line(reader, kind, shift)) return error;
     circuit.op_tags.resize(circuit.ops.size(), tag);
     return std::nullopt;
 }

@@ -45,20 +45,22 @@ void frame_sample_batches(const DetectorCircuit& circuit, std::uint64_t shots, s
 void frame_sample_batches_while(const DetectorCircuit& circuit, std::uint64_t shots, std::uint64_t seed,
                                 const std::function<bool(const FrameSampleBatch&)>& take) {
     const kernels::FrameKernels& k = kernels::frame_kernels();
-    const kernels::FrameProgram program = kernels::compile_frame_program(circuit);
+    const kernels::FrameProgram program = kernels::compile_frame_program(circuit, std::min(shots, 64 * block_words));
     const std::uint64_t W = (shots + 63) / 64;
     const std::uint64_t detectors = circuit.detectors.size();
     const std::uint64_t observables = circuit.observables.size();
-    Rows x(std::uint64_t{circuit.qubits} * block_words);
-    Rows z(std::uint64_t{circuit.qubits} * block_words);
-    Rows records(std::uint64_t{circuit.measurements} * block_words);
-    Rows parts(observables * block_words);
+    // A sample of one block packs its rows at its own words: fewer pages to touch and clear.
+    const std::uint64_t stride = std::max<std::uint64_t>(std::min(W, block_words), 1);
+    Rows x(std::uint64_t{circuit.qubits} * stride);
+    Rows z(std::uint64_t{circuit.qubits} * stride);
+    Rows records(std::uint64_t{circuit.measurements} * stride);
+    Rows parts(observables * stride);
     std::vector<std::uint64_t> detector_rows(detectors * std::min(W, block_words));
     std::vector<std::uint64_t> observable_rows(observables * std::min(W, block_words));
     kernels::DrawStream draws;
     draws.state = seed;
     for (std::uint64_t h = 0; h < W; h += block_words) {
-        kernels::BlockFrames frames{x.data(), z.data(), records.data(), parts.data(), std::min(block_words, W - h), 0};
+        kernels::BlockFrames frames{x.data(), z.data(), records.data(), parts.data(), std::min(block_words, W - h), 0, stride};
         frames.shots = std::min(64 * frames.words, shots - 64 * h);
         x.clear(x.size());
         z.clear(z.size());
@@ -82,7 +84,7 @@ std::uint64_t frame_sampler_bytes(const DetectorCircuit& circuit) {
     for (const auto& list : circuit.observables) records += list.size();
     const std::uint64_t rows = std::uint64_t{2} * circuit.qubits + circuit.measurements + 2 * circuit.observables.size() +
                                circuit.detectors.size();
-    const std::uint64_t program = circuit.ops.size() * (sizeof(kernels::KernelOp) + sizeof(kernels::KernelRun) + 8) +
+    const std::uint64_t program = circuit.ops.size() * sizeof(kernels::KernelRun) +
                                   8 * (circuit.detectors.size() + circuit.observables.size() + 2) + 4 * records;
     return program + rows * block_words * sizeof(std::uint64_t);
 }

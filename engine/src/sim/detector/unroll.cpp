@@ -1,6 +1,9 @@
 #include "sim/detector/unroll.hpp"
 
+#include <algorithm>
+
 #include "core/double_text.hpp"
+#include "core/saturating.hpp"
 
 namespace vop::detector {
 
@@ -52,6 +55,7 @@ std::size_t observable_records(const DetectorCircuit& c) {
 }
 
 constexpr std::uint64_t heap_block = 16;  // a heap block's bookkeeping
+static_assert(sizeof(FrameOp) == 24);
 constexpr std::uint64_t op_bytes = sizeof(FrameOp) + sizeof(std::uint32_t);  // with its tag number
 
 std::uint64_t detector_bytes(std::size_t records, std::size_t coords) {
@@ -61,8 +65,8 @@ std::uint64_t detector_bytes(std::size_t records, std::size_t coords) {
 // What one line adds to the circuit: its operations, its detectors, its observable records.
 class LineBytes {
 public:
-    LineBytes(const CircuitInstruction& line, const DetectorCircuit& c)
-        : observable_(line.name == "OBSERVABLE_INCLUDE"), ops_(c.ops.size()), detectors_(c.detectors.size()),
+    LineBytes(LineKind kind, const DetectorCircuit& c)
+        : observable_(kind == LineKind::observable_include), ops_(c.ops.size()), detectors_(c.detectors.size()),
           recorded_(observable_ ? observable_records(c) : 0) {}
 
     std::uint64_t added(const DetectorCircuit& c) const {
@@ -78,6 +82,46 @@ private:
     bool observable_;
     std::size_t ops_, detectors_, recorded_;
 };
+
+// At most the operations, and exactly the detectors, that the lines unroll to (a block of no
+// passes counted once, for its throwaway pass), saturating.
+struct UnrolledSize {
+    std::uint64_t ops = 0;
+    std::uint64_t detectors = 0;
+    bool correlated = false;  // some line carries a correlated error
+};
+
+void add_unrolled_size(std::span<const CircuitInstruction> lines, std::uint64_t passes, std::uint32_t depth,
+                       UnrolledSize& size) {
+    if (depth > max_block_depth) return;
+    for (const CircuitInstruction& line : lines) {
+        if (line.is_block) {
+            add_unrolled_size(line.body, sat_mul(passes, line.count == 0 ? 1 : line.count), depth + 1, size);
+            continue;
+        }
+        const LineKind kind = line_kind(line.name);
+        size.ops = sat_add(size.ops, sat_mul(passes, line_ops_bound(kind, line.targets.size())));
+        if (kind == LineKind::detector) size.detectors = sat_add(size.detectors, passes);
+        if (kind == LineKind::correlated_error) size.correlated = true;
+    }
+}
+
+// The lists sized once before the unroll, up to a cap beyond which they grow as usual: grown by
+// doubling, each copy left pages behind that the kernel had cleared for nothing. The cap keeps
+// small what a text reserves that its limits will refuse.
+UnrolledSize reserve_unrolled(std::span<const CircuitInstruction> lines, std::uint64_t job_bytes, DetectorCircuit& circuit) {
+    UnrolledSize size;
+    add_unrolled_size(lines, 1, 0, size);
+    constexpr std::uint64_t ops_cap = std::uint64_t{1} << 20;        // 28 MB with the tags
+    constexpr std::uint64_t detectors_cap = std::uint64_t{1} << 18;  // 12 MB with the coordinates
+    const std::uint64_t ops = std::min({size.ops, ops_cap, job_bytes / op_bytes + 1});
+    const std::uint64_t detectors = std::min({size.detectors, detectors_cap, job_bytes / detector_bytes(0, 0) + 1});
+    circuit.ops.reserve(static_cast<std::size_t>(ops));
+    circuit.op_tags.reserve(static_cast<std::size_t>(ops));
+    circuit.detectors.reserve(static_cast<std::size_t>(detectors));
+    circuit.detector_coords.reserve(static_cast<std::size_t>(detectors));
+    return size;
+}
 
 }  // namespace
 
@@ -114,8 +158,9 @@ std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lin
                                          std::vector<double>& shift, UnrollState& state) {
     for (const CircuitInstruction& line : lines) {
         if (!line.is_block) {
-            const LineBytes bytes(line, circuit);
-            if (auto error = parse_frame_line(line, circuit, shift)) return error;
+            const LineKind kind = line_kind(line.name);
+            const LineBytes bytes(kind, circuit);
+            if (auto error = parse_frame_line(line, kind, circuit, shift)) return error;
             state.bytes += bytes.added(circuit);
             if (state.bytes > state.job_bytes) return bytes_limit(state.job_bytes, line.line);
             continue;
@@ -220,9 +265,11 @@ CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitIns
     std::vector<double> shift;
     UnrollState state;
     state.job_bytes = job_bytes;
+    const UnrolledSize size = reserve_unrolled(instructions, job_bytes, circuit);
     if (auto error = frame_unroll(instructions, circuit, shift, state)) return std::move(*error);
     bool carried = false;
-    for (FrameOp& op : circuit.ops) {
+    // Only a correlated error puts the carrier's marker in an op.
+    for (FrameOp& op : size.correlated ? std::span<FrameOp>(circuit.ops) : std::span<FrameOp>()) {
         const bool carrier_op = op.kind == FrameOpKind::reset || op.kind == FrameOpKind::cx ||
                                 op.kind == FrameOpKind::cz || op.kind == FrameOpKind::pauli_error;
         if (carrier_op && op.a == carrier_marker) {

@@ -31,7 +31,40 @@ struct UnrollState {
     std::uint64_t job_bytes = ~std::uint64_t{0};
 };
 
+// The instructions the builder knows, by name (several names to one where they build alike);
+// `unknown` for any other.
+enum class LineKind : std::uint8_t {
+    unknown,
+    qubit_coords,
+    tick,
+    shift_coords,
+    pauli_gate,
+    h,
+    s,
+    sqrt_x,
+    c_xyz,
+    c_zyx,
+    cx,
+    cz,
+    swap,
+    measure,
+    reset,
+    pauli_error,
+    depolarize1,
+    depolarize2,
+    pauli_channel_1,
+    correlated_error,
+    detector,
+    observable_include,
+};
+LineKind line_kind(std::string_view name);
+
+// At most the operations a line of this kind with `targets` targets adds.
+std::uint64_t line_ops_bound(LineKind kind, std::uint64_t targets);
+
 std::optional<CircuitError> parse_frame_line(const CircuitInstruction& line, DetectorCircuit& circuit,
+                                             std::vector<double>& shift);
+std::optional<CircuitError> parse_frame_line(const CircuitInstruction& line, LineKind kind, DetectorCircuit& circuit,
                                              std::vector<double>& shift);
 
 std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lines, DetectorCircuit& circuit,

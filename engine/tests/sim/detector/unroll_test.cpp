@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/detector/detector_test_support.hpp"
+#include "test_support.hpp"
 
 namespace vop::detector {
 namespace {
@@ -241,6 +242,24 @@ TEST(DetectorUnroll, ACircuitPastTheJobBytesIsRefusedAsItIsBuilt) {
     EXPECT_GE(bytes, whole->ops.size() * sizeof(FrameOp) + 1000 * (sizeof(std::vector<std::uint32_t>) + 4) + 2 * 4);
     EXPECT_TRUE(build_detector_circuit(*small, bytes));
     EXPECT_FALSE(build_detector_circuit(*small, bytes - 1));
+}
+
+// A text whose blocks would unroll past every limit is refused, not failed on the room its
+// lists were sized for: under an address space of 64 MB more than the child holds.
+void refuse_huge_blocks_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{64} << 20);
+    const std::string error =
+        build_error("REPEAT 1000000000000 {\nCX 0 1 2 3 4 5 6 7\nDEPOLARIZE2(0.1) 0 1 2 3\nM 0\nDETECTOR rec[-1]\n}\n");
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(0);
+}
+
+TEST(DetectorUnroll, BlocksPastEveryLimitAreRefusedUnderATightAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(refuse_huge_blocks_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^line 1: the circuit unrolls to more than 50000000 operations and passes through its blocks\n$");
 }
 
 TEST(DetectorUnroll, NestingGivenAsLinesStopsAtThirtyTwo) {

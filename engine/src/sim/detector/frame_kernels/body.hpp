@@ -158,66 +158,65 @@ struct Block {
     // the compiler then turns into whole-row vector operations behind an overlap test, which
     // measured faster than the loops it unrolls for a constant count.
     u64 W;
-    u64 full;  // all ones when the block is full and the sure-stop bounds apply, else 0
+    u64 full;  // all ones when the sure-stop bounds apply (no more shots than they hold for), else 0
 
-    u64* X(std::uint32_t q) const { return f.x + static_cast<u64>(q) * block_words; }
-    u64* Z(std::uint32_t q) const { return f.z + static_cast<u64>(q) * block_words; }
-    u64* R(std::uint32_t r) const { return f.records + static_cast<u64>(r) * block_words; }
-    u64* O(std::uint32_t k) const { return f.observable_parts + static_cast<u64>(k) * block_words; }
+    u64 stride() const { return FW != 0 ? block_words : f.stride; }
+    u64* X(std::uint32_t q) const { return f.x + static_cast<u64>(q) * stride(); }
+    u64* Z(std::uint32_t q) const { return f.z + static_cast<u64>(q) * stride(); }
+    u64* R(std::uint32_t r) const { return f.records + static_cast<u64>(r) * stride(); }
+    u64* O(std::uint32_t k) const { return f.observable_parts + static_cast<u64>(k) * stride(); }
 
-    void measure(const KernelOp& op) {
+    // The noise of `run` (its probability's flags, logarithm and bound) on one of its ops.
+    void measure(const FrameOp& op, const KernelRun& run) {
         u64* anti = op.z_basis ? X(op.a) : Z(op.a);
         u64* other = op.z_basis ? Z(op.a) : X(op.a);
-        u64* rec = R(op.target);
+        u64* rec = R(op.record);
         for (u64 j = 0; j < W; ++j) rec[j] = anti[j];
         if (op.reset_after) {
             for (u64 j = 0; j < W; ++j) anti[j] = 0;
         }
         take_words<FW>(d, other, W);
-        if (op.probability >= 1.0) {
+        if (run.certain) {
             flip_all(rec, f.shots);
-        } else if (op.probability > 0.0) {
-            skip_geometric(d, op.log_keep, f.shots, op.stop_below & full,
+        } else if (run.possible) {
+            skip_geometric(d, run.log_keep, f.shots, run.stop_below & full,
                            [&](u64 s) { rec[s >> 6] ^= u64{1} << (s & 63); });
         }
     }
 
-    void reset(const KernelOp& op) {
+    void reset(const FrameOp& op) {
         u64* cleared = op.z_basis ? X(op.a) : Z(op.a);
         u64* drawn = op.z_basis ? Z(op.a) : X(op.a);
         for (u64 j = 0; j < W; ++j) cleared[j] = 0;
         take_words<FW>(d, drawn, W);
     }
 
-    void pauli_error(const KernelOp& op) {
-        const double p = op.probability;
-        if (p <= 0.0) return;
+    void pauli_error(const FrameOp& op, const KernelRun& run) {
         u64* x = X(op.a);
         u64* z = Z(op.a);
-        if (op.pauli == static_cast<std::uint8_t>(FramePauli::Depolarize)) {
+        if (op.pauli == FramePauli::Depolarize) {
             const auto hit = [&](u64 s) {
                 constexpr unsigned by_draw[3] = {1, 3, 2};  // X, Y, Z
                 flip_lane(x, z, by_draw[take(d) % 3], s);
             };
-            if (p >= 1.0) {
+            if (run.certain) {
                 for (u64 s = 0; s < f.shots; ++s) hit(s);
             } else {
-                skip_geometric(d, op.log_keep, f.shots, op.stop_below & full, hit);
+                skip_geometric(d, run.log_keep, f.shots, run.stop_below & full, hit);
             }
             return;
         }
-        const unsigned flips = pauli_flips[op.pauli];
-        if (p >= 1.0) {
+        const unsigned flips = pauli_flips[static_cast<unsigned>(op.pauli)];
+        if (run.certain) {
             if (flips & 1) flip_all(x, f.shots);
             if (flips & 2) flip_all(z, f.shots);
         } else {
-            skip_geometric(d, op.log_keep, f.shots, op.stop_below & full, [&](u64 s) { flip_lane(x, z, flips, s); });
+            skip_geometric(d, run.log_keep, f.shots, run.stop_below & full,
+                           [&](u64 s) { flip_lane(x, z, flips, s); });
         }
     }
 
-    void depolarize2(const KernelOp& op) {
-        const double p = op.probability;
-        if (p <= 0.0) return;
+    void depolarize2(const FrameOp& op, const KernelRun& run) {
         u64* xa = X(op.a);
         u64* za = Z(op.a);
         u64* xb = X(op.b);
@@ -227,20 +226,23 @@ struct Block {
             flip_lane(xa, za, code_flips[k / 4], s);
             flip_lane(xb, zb, code_flips[k % 4], s);
         };
-        if (p >= 1.0) {
+        if (run.certain) {
             for (u64 s = 0; s < f.shots; ++s) hit(s);
         } else {
-            skip_geometric(d, op.log_keep, f.shots, op.stop_below & full, hit);
+            skip_geometric(d, run.log_keep, f.shots, run.stop_below & full, hit);
         }
     }
 
-    // A run of noise ops. An op whose first draw lies below its bound takes that one draw and
-    // nothing else; the bounds of the next ops are tested against the buffered draws 8 at a
-    // time, and only an op that draws more, or has no bound, goes through `slow`.
+    // A run of noise ops of one probability; none draws when it cannot happen. An op whose first
+    // draw lies below the run's bound takes that one draw and nothing else; the buffered draws
+    // are tested against the bound 8 at a time, and only an op that draws more, or a run with no
+    // bound, goes through `slow`.
     template <class Slow>
-    void noise_run(const KernelOp* op, const KernelOp* end, const u64* stops, Slow&& slow) {
-        if (full == 0) {
-            for (; op != end; ++op) slow(*op);
+    void noise_run(const FrameOp* op, const FrameOp* end, const KernelRun& run, Slow&& slow) {
+        if (!run.possible) return;
+        const u64 stop = run.stop_below & full;
+        if (stop == 0) {
+            for (; op != end; ++op) slow(*op, run);
             return;
         }
         while (op != end) {
@@ -248,28 +250,25 @@ struct Block {
             const unsigned lanes = end - op < 8 ? static_cast<unsigned>(end - op) : 8;
             const u64* raw = d.raw + d.at;
             unsigned stopped = 0;
-            for (unsigned i = 0; i < 8; ++i) stopped |= static_cast<unsigned>(raw[i] < stops[i]) << i;
+            for (unsigned i = 0; i < 8; ++i) stopped |= static_cast<unsigned>(raw[i] < stop) << i;
             unsigned t = static_cast<unsigned>(__builtin_ctz(~stopped));
             if (t > lanes) t = lanes;
             d.at += t;
             op += t;
-            stops += t;
             if (t == lanes) continue;
-            slow(*op);
+            slow(*op, run);
             ++op;
-            ++stops;
         }
     }
 
     void run(const FrameProgram& program) {
-        const KernelOp* ops = program.ops.data();
-        const u64* stops = program.stop_below.data();
+        const FrameOp* ops = program.ops;
         for (const KernelRun& run : program.runs) {
-            const KernelOp* op = ops + run.first;
-            const KernelOp* const end = ops + run.end;
+            const FrameOp* op = ops + run.first;
+            const FrameOp* const end = ops + run.end;
             switch (run.kind) {
                 case FrameOpKind::measure:
-                    for (; op != end; ++op) measure(*op);
+                    for (; op != end; ++op) measure(*op, run);
                     break;
                 case FrameOpKind::reset:
                     for (; op != end; ++op) reset(*op);
@@ -340,19 +339,19 @@ struct Block {
                     }
                     break;
                 case FrameOpKind::pauli_error:
-                    noise_run(op, end, stops + run.first, [this](const KernelOp& o) { pauli_error(o); });
+                    noise_run(op, end, run, [this](const FrameOp& o, const KernelRun& r) { pauli_error(o, r); });
                     break;
                 case FrameOpKind::depolarize2:
-                    noise_run(op, end, stops + run.first, [this](const KernelOp& o) { depolarize2(o); });
+                    noise_run(op, end, run, [this](const FrameOp& o, const KernelRun& r) { depolarize2(o, r); });
                     break;
                 case FrameOpKind::observable_include:
                     for (; op != end; ++op) {
-                        u64* part = O(op->target);
+                        u64* part = O(op->observable);
                         const u64* x = X(op->a);
                         const u64* z = Z(op->a);
-                        if (op->pauli == static_cast<std::uint8_t>(FramePauli::X)) {
+                        if (op->pauli == FramePauli::X) {
                             for (u64 j = 0; j < W; ++j) part[j] ^= z[j];
-                        } else if (op->pauli == static_cast<std::uint8_t>(FramePauli::Z)) {
+                        } else if (op->pauli == FramePauli::Z) {
                             for (u64 j = 0; j < W; ++j) part[j] ^= x[j];
                         } else {
                             for (u64 j = 0; j < W; ++j) part[j] ^= x[j] ^ z[j];
@@ -369,7 +368,7 @@ void run_block(const FrameProgram& program, BlockFrames& frames, DrawStream& dra
     // The stream's state kept apart from the frames' rows, so that no store to a row makes it
     // read again.
     DrawStream local = draws;
-    Block<FW> block{frames, local, FW != 0 ? FW : frames.words, frames.shots == 64 * block_words ? ~u64{0} : 0};
+    Block<FW> block{frames, local, FW != 0 ? FW : frames.words, frames.shots <= program.bound_shots ? ~u64{0} : 0};
     block.run(program);
     draws = local;
 }
@@ -377,6 +376,7 @@ void run_block(const FrameProgram& program, BlockFrames& frames, DrawStream& dra
 template <u64 FW>
 void gather_rows(const FrameProgram& program, const BlockFrames& f, u64* detector_rows, u64* observable_rows) {
     const u64 W = FW != 0 ? FW : f.words;
+    const u64 stride = FW != 0 ? block_words : f.stride;
     const u64 tail = f.shots % 64;
     const u64 last_mask = tail == 0 ? ~u64{0} : (u64{1} << tail) - 1;
     const std::uint32_t* records = program.detector_records.data();
@@ -384,7 +384,7 @@ void gather_rows(const FrameProgram& program, const BlockFrames& f, u64* detecto
     for (u64 det = 0; det < detectors; ++det) {
         u64 row[block_words] = {};
         for (u64 i = program.detector_first[det]; i < program.detector_first[det + 1]; ++i) {
-            const u64* rec = f.records + static_cast<u64>(records[i]) * block_words;
+            const u64* rec = f.records + static_cast<u64>(records[i]) * stride;
             for (u64 j = 0; j < W; ++j) row[j] ^= rec[j];
         }
         row[W - 1] &= last_mask;
@@ -394,10 +394,10 @@ void gather_rows(const FrameProgram& program, const BlockFrames& f, u64* detecto
     const std::uint32_t* obs_records = program.observable_records.data();
     for (u64 k = 0; k < program.observables; ++k) {
         u64 row[block_words] = {};
-        const u64* part = f.observable_parts + k * block_words;
+        const u64* part = f.observable_parts + k * stride;
         for (u64 j = 0; j < W; ++j) row[j] = part[j];
         for (u64 i = program.observable_first[k]; i < program.observable_first[k + 1]; ++i) {
-            const u64* rec = f.records + static_cast<u64>(obs_records[i]) * block_words;
+            const u64* rec = f.records + static_cast<u64>(obs_records[i]) * stride;
             for (u64 j = 0; j < W; ++j) row[j] ^= rec[j];
         }
         row[W - 1] &= last_mask;

@@ -1,5 +1,5 @@
-// The inner loops of the detector sampler: a circuit compiled once into a flat op list with its
-// runs of one kind, the frames of one block, the lookahead on the block's random stream, and the
+// The inner loops of the detector sampler: a circuit's ops cut once into runs of one kind and
+// one probability, the frames of one block, the lookahead on the block's random stream, and the
 // kernels that move a block through the ops, gather its detector rows and count their bits. Each
 // kernel set is built for one instruction set (portable, the popcount instruction, AVX2,
 // AVX-512) and one is chosen once from the processor's report; all give the same bits, since
@@ -17,33 +17,23 @@ namespace vop::detector::kernels {
 // Words of one block (the widest: 512 shots), which is also the stride of every row.
 inline constexpr std::uint64_t block_words = 8;
 
-// One op as the kernels read it: its qubits (rows), record or observable, and for noise its
-// probability with ln(1 - p) and the sure-stop bound below.
-struct KernelOp {
-    FrameOpKind kind = FrameOpKind::h;
-    std::uint8_t pauli = 0;  // FramePauli
-    bool z_basis = true;
-    bool reset_after = false;
-    std::uint32_t a = 0;
-    std::uint32_t b = 0;
-    std::uint32_t target = 0;  // the record of measure, the observable of observable_include
-    double probability = 0.0;
-    double log_keep = 0.0;        // ln(1 - p) when 0 < p < 1, else 0
-    std::uint64_t stop_below = 0;  // a first draw below it ends a full block's skipping at once
-};
-
-// A run of ops of one kind: ops first .. end - 1.
+// A run of the circuit's ops of one kind and one probability: ops first .. end - 1, with for
+// noise whether it may or surely happens, ln(1 - p) and the sure-stop bound: a first draw below
+// it ends an op's skipping in a block at once. The kernels read the circuit's own ops, so a
+// program holds nothing per op (a one-shot job's memory is mostly what it first touches).
 struct KernelRun {
     FrameOpKind kind = FrameOpKind::h;
+    bool possible = false;  // p > 0
+    bool certain = false;   // p >= 1
     std::uint32_t first = 0;
     std::uint32_t end = 0;
+    double log_keep = 0.0;         // ln(1 - p) when 0 < p < 1, else 0
+    std::uint64_t stop_below = 0;  // 0 where no bound applies
 };
 
 struct FrameProgram {
-    std::vector<KernelOp> ops;
+    const FrameOp* ops = nullptr;  // the circuit's, which outlives the program
     std::vector<KernelRun> runs;
-    // Every op's stop_below side by side, then 8 zeros: what the noise runs test 8 at a time.
-    std::vector<std::uint64_t> stop_below;
     // The records of detector d: detector_records[detector_first[d] .. detector_first[d + 1]).
     std::vector<std::uint64_t> detector_first;
     std::vector<std::uint32_t> detector_records;
@@ -52,11 +42,16 @@ struct FrameProgram {
     std::uint32_t qubits = 0;
     std::uint32_t measurements = 0;
     std::uint32_t observables = 0;
+    // The bounds hold for blocks of at most this many shots.
+    std::uint64_t bound_shots = 64 * block_words;
 };
 
-FrameProgram compile_frame_program(const DetectorCircuit& circuit);
+// `bound_shots` (1 .. 512): the most shots of any block the program will run; the fewer, the
+// more first draws the sure-stop bounds catch (a one-shot job's nearly all).
+FrameProgram compile_frame_program(const DetectorCircuit& circuit, std::uint64_t bound_shots = 64 * block_words);
 
-// The working rows of one block, every row `block_words` apart; `words` (B) of each are live,
+// The working rows of one block, every row `stride` words apart (block_words; a sample of one
+// block, a one-shot job's, packs its rows at its own words); `words` (B) of each are live,
 // `shots` (n) of the block's lanes are shots.
 struct BlockFrames {
     std::uint64_t* x = nullptr;
@@ -65,6 +60,7 @@ struct BlockFrames {
     std::uint64_t* observable_parts = nullptr;
     std::uint64_t words = 0;
     std::uint64_t shots = 0;
+    std::uint64_t stride = block_words;  // block_words whenever words == block_words
 };
 
 // The sampler's one SplitMix64 stream with lookahead: draws are taken in the stream's order,

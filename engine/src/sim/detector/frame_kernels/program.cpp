@@ -1,5 +1,6 @@
-// A detector circuit compiled for the kernels: its ops with their logarithms and sure-stop
-// bounds, cut into runs of one kind, and its detectors' and observables' records side by side.
+// A detector circuit compiled for the kernels: its ops cut into runs of one kind and one
+// probability with their logarithms and sure-stop bounds, and its detectors' and observables'
+// records side by side.
 #include <cmath>
 
 #include "core/portable_math.hpp"
@@ -35,50 +36,36 @@ std::uint64_t draws_below(double t) {
 
 }  // namespace
 
-FrameProgram compile_frame_program(const DetectorCircuit& circuit) {
+FrameProgram compile_frame_program(const DetectorCircuit& circuit, std::uint64_t bound_shots) {
     FrameProgram program;
+    bound_shots = bound_shots < 1 ? 1 : bound_shots > 64 * block_words ? 64 * block_words : bound_shots;
+    program.bound_shots = bound_shots;
+    program.ops = circuit.ops.data();
     program.qubits = circuit.qubits;
     program.measurements = circuit.measurements;
     program.observables = static_cast<std::uint32_t>(circuit.observables.size());
-    program.ops.reserve(circuit.ops.size());
-    program.stop_below.reserve(circuit.ops.size() + 8);
-    double last_p = -1.0;
-    double last_log_keep = 0.0;
-    std::uint64_t last_stop_below = 0;
-    for (const FrameOp& op : circuit.ops) {
-        KernelOp k;
-        k.kind = op.kind;
-        k.pauli = static_cast<std::uint8_t>(op.pauli);
-        k.z_basis = op.z_basis;
-        k.reset_after = op.reset_after;
-        k.a = op.a;
-        k.b = op.b;
-        k.target = op.kind == FrameOpKind::observable_include ? op.observable : op.record;
-        k.probability = op.probability;
+    double last_p = 0.0;
+    for (std::uint32_t i = 0; i < circuit.ops.size(); ++i) {
+        const FrameOp& op = circuit.ops[i];
         const double p = op.probability;
+        if (!program.runs.empty() && program.runs.back().kind == op.kind && p == last_p) {
+            program.runs.back().end = i + 1;
+            continue;
+        }
+        last_p = p;
+        KernelRun run{op.kind, p > 0.0, p >= 1.0, i, i + 1, 0.0, 0};
         if (p > 0.0 && p < 1.0) {
-            // A circuit's noise mostly repeats one probability: its two values are worked out
-            // once for a run of equal probabilities (the same operations, so the same bits).
-            if (p != last_p) {
-                last_p = p;
-                last_log_keep = portable_log(1.0 - p);
-                // (1 - p)^512 with a margin far above the error of the logarithm: a first draw
-                // below it ends a full block's gap whatever the last bits of ln(U) / ln(1 - p).
-                const double sure_stop = portable_exp(static_cast<double>(64 * block_words) * last_log_keep) * (1.0 - 1e-9);
-                last_stop_below = draws_below(sure_stop);
-            }
-            k.log_keep = last_log_keep;
-            k.stop_below = last_stop_below;
+            // A circuit's noise mostly repeats one probability: a run's two values are worked
+            // out once (the same operations for every run, so the same bits).
+            run.log_keep = portable_log(1.0 - p);
+            // (1 - p)^n for blocks of at most n shots, with a margin far above the error of the
+            // logarithm: a first draw below it ends such a block's gap whatever the last bits of
+            // ln(U) / ln(1 - p).
+            const double sure_stop = portable_exp(static_cast<double>(bound_shots) * run.log_keep) * (1.0 - 1e-9);
+            run.stop_below = draws_below(sure_stop);
         }
-        if (program.runs.empty() || program.runs.back().kind != op.kind) {
-            const auto at = static_cast<std::uint32_t>(program.ops.size());
-            program.runs.push_back(KernelRun{op.kind, at, at});
-        }
-        program.ops.push_back(k);
-        program.stop_below.push_back(k.stop_below);
-        program.runs.back().end = static_cast<std::uint32_t>(program.ops.size());
+        program.runs.push_back(run);
     }
-    program.stop_below.insert(program.stop_below.end(), 8, 0);
     add_records(circuit.detectors, program.detector_first, program.detector_records);
     add_records(circuit.observables, program.observable_first, program.observable_records);
     return program;
