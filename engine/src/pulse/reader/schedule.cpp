@@ -57,27 +57,13 @@ Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string
 
 std::string number_text(double value) { return double_plain_text(value); }
 
-QasmStatus ScheduleClocks::push_instruction(const PulseInstruction& instruction, const Span& span) {
-    if (schedule.instructions.size() >= kMaxInstructions) {
-        return pulse_diagnostic(text, span, "Q458",
-                                "the schedule holds more than " + std::to_string(kMaxInstructions) + " instructions");
-    }
-    PulseInstruction& kept = schedule.instructions.emplace_back(instruction);
-    kept.start = clocks[instruction.frame].time;
-    kept.line = span.line;
-    return {};
+Diagnostic ScheduleClocks::too_many_instructions(const Span& span) const {
+    return pulse_diagnostic(text, span, "Q458", "the schedule holds more than " + std::to_string(kMaxInstructions) + " instructions");
 }
 
-QasmStatus ScheduleClocks::advance_frame(std::size_t frame, std::uint64_t samples, const Span& span) {
-    const std::uint64_t time = clocks[frame].time;
-    const std::uint64_t next = samples > UINT64_MAX - time ? UINT64_MAX : time + samples;
-    if (next > kMaxFrameTime) {
-        return pulse_diagnostic(text, span, "Q458",
-                                "the schedule runs past " + std::to_string(kMaxFrameTime) + " samples on " +
-                                    schedule.frames[frame].name);
-    }
-    clocks[frame].time = next;
-    return {};
+Diagnostic ScheduleClocks::past_last_sample(std::size_t frame, const Span& span) const {
+    return pulse_diagnostic(text, span, "Q458",
+                            "the schedule runs past " + std::to_string(kMaxFrameTime) + " samples on " + schedule.frames[frame].name);
 }
 
 void ScheduleClocks::barrier_frames(const std::vector<std::size_t>& frames, std::uint32_t line, bool record) {
@@ -91,7 +77,7 @@ void ScheduleClocks::barrier_frames(const std::vector<std::size_t>& frames, std:
         PulseInstruction barrier;
         barrier.kind = InstructionKind::Barrier;
         barrier.frame = f;
-        barrier.start = latest;
+        barrier.start = static_cast<std::uint32_t>(latest);
         barrier.line = line;
         schedule.instructions.push_back(barrier);
     }

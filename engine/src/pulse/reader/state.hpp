@@ -3,6 +3,7 @@
 // keys. One read owns one state and drops it when it returns.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ struct PulseReader : ScheduleClocks {
     // Kept between calls so that a call allocates nothing of its own for it: the key of the
     // waveform being made.
     std::string waveform_key;
+    // and the qubits of the gate call being read.
+    std::vector<std::uint32_t> call_qubits;
 
     // The job's memory budget while the program is read, and what the program's tokens and
     // statements and the kept calibration bodies hold; the schedule's own lists are counted as
@@ -74,6 +77,7 @@ struct PulseReader : ScheduleClocks {
     // refusal (J005) at the span, before more is read.
     QasmStatus count_held(std::uint64_t transient, const Span& span) const;
     void keep_held(std::uint64_t bytes) { kept_bytes += bytes; }
+    void drop_held(std::uint64_t bytes) { kept_bytes -= std::min(bytes, kept_bytes); }
 };
 
 // The bytes a kept calibration statement's syntax tree takes per token of its text, at most

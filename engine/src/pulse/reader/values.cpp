@@ -368,9 +368,9 @@ QasmStatus declare_cal_value(PulseReader& reader, const std::string& name, const
     return {};
 }
 
-QasmResult<std::vector<std::uint32_t>> read_physical_qubits(std::string_view text,
-                                                           std::span<const Expression> operands) {
-    std::vector<std::uint32_t> out;
+QasmStatus read_physical_qubits_into(std::string_view text, std::span<const Expression> operands,
+                                     std::vector<std::uint32_t>& out) {
+    out.clear();
     for (const Expression& operand : operands) {
         std::optional<std::uint32_t> q;
         if (operand.kind() == ExpressionKind::Name) {
@@ -386,6 +386,13 @@ QasmResult<std::vector<std::uint32_t>> read_physical_qubits(std::string_view tex
         }
         out.push_back(*q);
     }
+    return {};
+}
+
+QasmResult<std::vector<std::uint32_t>> read_physical_qubits(std::string_view text,
+                                                           std::span<const Expression> operands) {
+    std::vector<std::uint32_t> out;
+    if (auto read = read_physical_qubits_into(text, operands, out); !read) return std::move(read).take_error();
     return out;
 }
 
