@@ -532,16 +532,19 @@ QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::sp
     if (!reader.reserved && reader.schedule.instructions.size() > before) {
         // Once: room for every later call at this call's count, within the list's limit.
         reader.reserved = true;
-        auto& list = reader.schedule.instructions;
+        InstructionList& list = reader.schedule.instructions;
         const std::uint64_t each = list.size() - before;
+        std::uint64_t plays = 0;
+        for (std::size_t i = before; i < list.size(); ++i) plays += list[i].kind == InstructionKind::Play;
         const std::uint64_t room = std::min<std::uint64_t>(kMaxInstructions - list.size(), each * reader.calls_ahead);
-        reserve_on_huge_pages(list, list.size() + room);
+        const std::uint64_t play_room = each == 0 ? 0 : room / each * plays;
+        list.reserve(list.size() + room, list.plays() + play_room);
     }
     if (measured_bit) {
         const std::optional<CalValue>& result = *ran;
         if (result) {
             if (result->kind == K::Bit && result->flag) {
-                reader.schedule.instructions[result->index].bit = *measured_bit;
+                reader.schedule.instructions.set_bit(result->index, static_cast<std::uint32_t>(*measured_bit));
             } else if (result->kind == K::Bit) {
                 return pulse_diagnostic(reader.text, span, "Q461",
                                         "the calibration of " + std::string(gate) + " returns a bit no capture wrote");
@@ -560,7 +563,7 @@ QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::sp
                                         "the calibration of " + std::string(gate) + " makes " + std::to_string(captures.size()) +
                                             " captures and returns none: end it with `return capture_v2(a0, …);`");
             }
-            reader.schedule.instructions[captures[0]].bit = *measured_bit;
+            reader.schedule.instructions.set_bit(captures[0], static_cast<std::uint32_t>(*measured_bit));
         }
     }
     std::uint64_t e = t;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/double_text.hpp"
+#include "core/saturating.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -39,6 +40,26 @@ void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes) {
     (void)used;
     (void)bytes;
 #endif
+}
+
+void InstructionList::reserve(std::size_t records, std::size_t plays) {
+    if (records > records_.capacity()) {
+        const std::size_t used = records_.size();
+        records_.reserve(records);
+        advise_huge_pages(records_.data(), used * sizeof(Packed), records_.capacity() * sizeof(Packed));
+    }
+    if (plays > plays_.capacity()) {
+        const std::size_t used = plays_.size();
+        plays_.reserve(plays);
+        advise_huge_pages(plays_.data(), used * sizeof(PlayCarrier), plays_.capacity() * sizeof(PlayCarrier));
+    }
+}
+
+std::uint64_t InstructionList::bytes_for(std::uint64_t records) const {
+    // The plays grow with the records, in the share they have now.
+    const std::uint64_t plays = records_.empty() ? 0 : sat_mul(records, plays_.size()) / records_.size();
+    return sat_add(sat_mul(records, sizeof(Packed)),
+                   sat_mul(std::max<std::uint64_t>(plays, plays_.capacity()), sizeof(PlayCarrier)));
 }
 
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction) {

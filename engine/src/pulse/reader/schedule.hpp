@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pulse/reader/instructions.hpp"
 #include "pulse/reader/qubit_list.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/parse/syntax.hpp"
@@ -63,40 +64,10 @@ struct PulseWaveform {
     std::vector<Sample> samples;
 };
 
-enum class InstructionKind : std::uint8_t {
-    Play = 0,
-    Delay = 1,
-    ShiftPhase = 2,
-    SetPhase = 3,
-    ShiftFrequency = 4,
-    SetFrequency = 5,
-    Capture = 6,
-    Barrier = 7,
-};
-
-// "play", "delay", "shift_phase", …, in the order of the kinds.
-std::string_view instruction_word(InstructionKind kind);
-
-// 64 bytes: a program holds up to a million of them, and each page of the list is touched
-// once. Times are within kMaxFrameTime, so 32 bits hold them.
-struct PulseInstruction {
-    InstructionKind kind = InstructionKind::Barrier;
-    std::uint32_t line = 0;
-    std::uint32_t frame = 0;
-    std::uint32_t waveform = 0;  // play
-    std::optional<std::uint32_t> bit;  // capture: the program bit it writes
-    std::uint32_t start = 0;
-    std::uint32_t length = 0;    // delay, capture
-    double phase = 0;            // play: the frame's phase at start
-    double frequency_hz = 0;     // play: the frame's frequency at start
-    double carrier = 0;          // play: carrier cycles at start, in [0, 1)
-    double value = 0;            // phase and frequency instructions, as written
-};
-static_assert(sizeof(PulseInstruction) == 64);
+// An instruction's times are 32 bits wide.
 static_assert(kMaxFrameTime <= UINT32_MAX);
 
 // 88 bytes, one per gate call or measurement.
-
 struct GateCall {
     std::string name;
     QubitList qubits;
@@ -114,7 +85,7 @@ struct PulseSchedule {
     std::vector<PulsePort> ports;
     std::vector<PulseFrame> frames;
     std::vector<PulseWaveform> waveforms;
-    std::vector<PulseInstruction> instructions;
+    InstructionList instructions;
     std::vector<GateCall> calls;
     std::vector<std::string> bits;
     std::vector<std::string> calibration_texts;
@@ -172,9 +143,10 @@ struct ScheduleClocks {
     // Inline: every instruction of a call passes here.
     QasmStatus push_instruction(const PulseInstruction& instruction, const Span& span) {
         if (schedule.instructions.size() >= kMaxInstructions) return too_many_instructions(span);
-        PulseInstruction& kept = schedule.instructions.emplace_back(instruction);
+        PulseInstruction kept = instruction;
         kept.start = static_cast<std::uint32_t>(clocks[instruction.frame].time);
         kept.line = span.line;
+        schedule.instructions.push_back(kept);
         return {};
     }
     QasmStatus advance_frame(std::size_t frame, std::uint64_t samples, const Span& span) {

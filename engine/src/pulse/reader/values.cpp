@@ -92,7 +92,7 @@ QasmStatus PulseReader::count_held(std::uint64_t transient, const Span& span) co
     // A list that grows holds its old room and its new, twice as large, at once.
     const std::uint64_t instructions =
         std::max<std::uint64_t>(schedule.instructions.capacity(), sat_mul(3, schedule.instructions.size()));
-    held = sat_add(held, sat_mul(instructions, sizeof(PulseInstruction)));
+    held = sat_add(held, schedule.instructions.bytes_for(instructions));
     held = sat_add(held, sat_mul(sat_mul(3, total_samples), sizeof(Sample)));
     held = sat_add(held, sat_mul(schedule.calls.capacity(), sizeof(GateCall)));
     // Each block's warning and kept text: a record and a short message of its own.
