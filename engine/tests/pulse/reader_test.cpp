@@ -150,6 +150,9 @@ TEST(PulseReader, ACallThatFailsNamesTheStatementOfItsCalibration) {
          "Q101", "s is declared twice", 6, 7},
         {kFrames + "defcal g(float d) $0 { delay[d * 1dt] f0; }\ng(4) $0;\ng(-4) $0;", "Q458",
          "the delay is -4 samples; a duration is 0 or more", 2, 30},
+        {kFrames + "defcal g $0 { play(f0, constant(0.1, 1dt)); shift_phase(f0, 0.1); shift_phase(f0, 0.2); "
+                   "shift_phase(f0, 0.3); set_phase(f0, 0.4); }\n" + repeated_text("g $0;\n", 209716),
+         "Q458", "the schedule holds more than 1048576 instructions", 2, 45},  // the last call's play fits
     };
     for (const Refusal& c : cases) {
         auto s = read(c.program);

@@ -226,6 +226,55 @@ QasmStatus rerun_settled(PulseReader& reader, const CalStatement& st) {
     return reader.push_instruction(phase_instruction(reader, st.call, frame, st.fixed[1]->x), st.span);
 }
 
+// Marks the body settled once each of its statements is, keeping the samples it plays on
+// each frame.
+void settle_body(const PulseReader& reader, const Calibration& calibration) {
+    std::vector<std::pair<std::size_t, std::uint64_t>> samples;
+    for (const CalStatement& st : calibration.body) {
+        if (st.kind != CalKind::CallStmt || !st.settled) return;
+        if (st.call != CalCall::Play) continue;
+        const std::size_t frame = static_cast<std::size_t>(st.fixed[0]->index);
+        const std::uint64_t n = reader.schedule.waveforms[st.fixed[1]->index].samples.size();
+        auto it = std::find_if(samples.begin(), samples.end(), [&](const auto& p) { return p.first == frame; });
+        if (it == samples.end()) {
+            samples.emplace_back(frame, n);
+        } else {
+            it->second += n;
+        }
+    }
+    calibration.settled_samples = std::move(samples);
+    calibration.settled = true;
+}
+
+// A settled body run again, as run_cal_statements would run it, when every instruction it
+// makes fits in the list and every frame's samples before the schedule's end; otherwise
+// nothing is done and false returned, for the statements to run (and refuse) one by one.
+bool rerun_settled_body(PulseReader& reader, const Calibration& calibration) {
+    InstructionList& list = reader.schedule.instructions;
+    if (calibration.body.size() > kMaxInstructions - list.size()) return false;
+    for (const auto& [frame, samples] : calibration.settled_samples) {
+        const std::uint64_t time = reader.clocks[frame].time;
+        if (time > kMaxFrameTime || samples > kMaxFrameTime - time) return false;
+    }
+    for (const CalStatement& st : calibration.body) {
+        const std::size_t frame = static_cast<std::size_t>(st.fixed[0]->index);
+        FrameClock& clock = reader.clocks[frame];
+        const auto start = static_cast<std::uint32_t>(clock.time);
+        if (st.call == CalCall::Play) {
+            const std::uint64_t waveform = st.fixed[1]->index;
+            list.push_play(st.span.line, static_cast<std::uint32_t>(frame), start, static_cast<std::uint32_t>(waveform),
+                           clock.phase, clock.frequency_hz, reader.carrier_cycles(frame));
+            clock.time += reader.schedule.waveforms[waveform].samples.size();
+            continue;
+        }
+        const double angle = st.fixed[1]->x;
+        clock.phase = st.call == CalCall::SetPhase ? reduce_phase(angle) : reduce_phase(clock.phase + angle);
+        list.push_value(st.call == CalCall::SetPhase ? InstructionKind::SetPhase : InstructionKind::ShiftPhase,
+                        st.span.line, static_cast<std::uint32_t>(frame), start, angle);
+    }
+    return true;
+}
+
 QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
     if (st.settled) return rerun_settled(reader, st);
     const Expression::Call* call = as_call(*st.value);
@@ -526,8 +575,13 @@ QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::sp
     }
     for (std::size_t f : frames) reader.clocks[f].time = t;
     const std::size_t before = reader.schedule.instructions.size();
-    auto ran = run_cal_statements(reader, calibration.body, bound, RunMode::CalibrationBody, frames);
-    if (!ran) return std::move(ran).take_diagnostic();
+    std::optional<CalValue> returned;
+    if (!calibration.settled || !rerun_settled_body(reader, calibration)) {
+        auto ran = run_cal_statements(reader, calibration.body, bound, RunMode::CalibrationBody, frames);
+        if (!ran) return std::move(ran).take_diagnostic();
+        returned = *ran;
+        settle_body(reader, calibration);
+    }
     if (reader.calls_ahead > 0) --reader.calls_ahead;
     if (!reader.reserved && reader.schedule.instructions.size() > before) {
         // Once: room for every later call at this call's count, within the list's limit.
@@ -541,7 +595,7 @@ QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::sp
         list.reserve(list.size() + room, list.plays() + play_room);
     }
     if (measured_bit) {
-        const std::optional<CalValue>& result = *ran;
+        const std::optional<CalValue>& result = returned;
         if (result) {
             if (result->kind == K::Bit && result->flag) {
                 reader.schedule.instructions.set_bit(result->index, static_cast<std::uint32_t>(*measured_bit));

@@ -138,6 +138,17 @@ public:
         records_.push_back(p);
     }
 
+    // A play, or a phase or frequency instruction, appended as push_back would.
+    void push_play(std::uint32_t line, std::uint32_t frame, std::uint32_t start, std::uint32_t waveform, double phase,
+                   double frequency_hz, double carrier) {
+        records_.push_back({phase, line, frame, start, waveform, static_cast<std::uint32_t>(plays_.size()),
+                            InstructionKind::Play});
+        plays_.push_back({frequency_hz, carrier});
+    }
+    void push_value(InstructionKind kind, std::uint32_t line, std::uint32_t frame, std::uint32_t start, double value) {
+        records_.push_back({value, line, frame, start, 0, 0, kind});
+    }
+
     // A capture's bit, bound once its measurement is known.
     void set_bit(std::size_t i, std::uint32_t bit) { records_[i].extra = bit + 1; }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct Calibration {
     // once and never change, so later calls reuse them.
     mutable std::vector<std::size_t> frame_indices;
     mutable bool frames_found = false;
+    // Set once every statement of the body is a settled play or phase change: a later call
+    // repeats the body without its checks when the samples it plays on each frame (kept
+    // here, by frame) fit before the schedule's end.
+    mutable bool settled = false;
+    mutable std::vector<std::pair<std::size_t, std::uint64_t>> settled_samples;
 };
 
 struct PulseReader : ScheduleClocks {
