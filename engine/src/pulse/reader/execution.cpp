@@ -623,8 +623,8 @@ QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::sp
     std::uint64_t e = t;
     for (std::size_t f : frames) e = std::max(e, reader.clocks[f].time);
     for (std::uint32_t q : qubits) reader.qubit_clocks[q] = e;
-    reader.schedule.calls.push_back({std::string(gate), QubitList(qubits), std::move(values), static_cast<std::uint32_t>(t),
-                                     static_cast<std::uint32_t>(e), span.line});
+    reader.schedule.calls.push_back(gate, qubits, values, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(e),
+                                    span.line);
     return {};
 }
 

@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "pulse/reader/index_iterator.hpp"
 
 namespace vop::pulse {
 
@@ -43,50 +44,9 @@ struct PulseInstruction {
     double value = 0;            // phase and frequency instructions, as written
 };
 
-class InstructionList {
+class InstructionList : public IndexedRange<InstructionList, PulseInstruction> {
 public:
-    // Whole records by value, in order.
-    class const_iterator {
-    public:
-        using iterator_concept = std::random_access_iterator_tag;
-        using iterator_category = std::input_iterator_tag;
-        using value_type = PulseInstruction;
-        using difference_type = std::ptrdiff_t;
-        using reference = PulseInstruction;
-        using pointer = void;
-
-        const_iterator() = default;
-        const_iterator(const InstructionList* list, std::size_t at) : list_(list), at_(at) {}
-        PulseInstruction operator*() const { return (*list_)[at_]; }
-        PulseInstruction operator[](difference_type n) const { return (*list_)[at_ + n]; }
-        const_iterator& operator++() { return ++at_, *this; }
-        const_iterator operator++(int) { return {list_, at_++}; }
-        const_iterator& operator--() { return --at_, *this; }
-        const_iterator operator--(int) { return {list_, at_--}; }
-        const_iterator& operator+=(difference_type n) { return at_ += n, *this; }
-        const_iterator& operator-=(difference_type n) { return at_ -= n, *this; }
-        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
-        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
-        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
-
-    private:
-        const InstructionList* list_ = nullptr;
-        std::size_t at_ = 0;
-    };
-    using iterator = const_iterator;
-    using value_type = PulseInstruction;
-
     std::size_t size() const { return records_.size(); }
-    bool empty() const { return records_.empty(); }
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, records_.size()}; }
-    PulseInstruction front() const { return (*this)[0]; }
-    PulseInstruction back() const { return (*this)[records_.size() - 1]; }
 
     PulseInstruction operator[](std::size_t i) const {
         const Packed& p = records_[i];

@@ -414,7 +414,7 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
     // so its tokens and trees never stand whole and their room is reused. The calls are
     // counted first, about, by the top-level `;`s: room for them is made once.
     reader.calls_ahead = top_level_semicolons(text);
-    reserve_on_huge_pages(reader.schedule.calls, std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls));
+    reader.schedule.calls.reserve(std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls));
     QasmStatus failed;
     const auto run_stretch = [&](qasm::QasmVersion, std::span<const Statement> statements) {
         // The stretch's tokens and statements are held while it runs.

@@ -62,6 +62,41 @@ std::uint64_t InstructionList::bytes_for(std::uint64_t records) const {
                    sat_mul(std::max<std::uint64_t>(plays, plays_.capacity()), sizeof(PlayCarrier)));
 }
 
+void GateCallList::push_back(std::string_view name, std::span<const std::uint32_t> qubits,
+                             std::span<const double> params, std::uint32_t start, std::uint32_t end,
+                             std::uint32_t line) {
+    // Most calls name the gate the call before named.
+    std::uint32_t at;
+    if (!records_.empty() && names_[records_.back().name] == name) {
+        at = records_.back().name;
+    } else {
+        auto [it, added] = name_index_.try_emplace(std::string(name), static_cast<std::uint32_t>(names_.size()));
+        if (added) names_.emplace_back(name);
+        at = it->second;
+    }
+    records_.push_back({at, line, start, end, static_cast<std::uint32_t>(qubits_.size()),
+                        static_cast<std::uint32_t>(qubits.size()), static_cast<std::uint32_t>(params_.size()),
+                        static_cast<std::uint32_t>(params.size())});
+    qubits_.insert(qubits_.end(), qubits.begin(), qubits.end());
+    params_.insert(params_.end(), params.begin(), params.end());
+}
+
+void GateCallList::reserve(std::size_t calls) {
+    if (calls <= records_.capacity()) return;
+    const std::size_t used = records_.size();
+    records_.reserve(calls);
+    advise_huge_pages(records_.data(), used * sizeof(Packed), records_.capacity() * sizeof(Packed));
+    qubits_.reserve(calls);
+}
+
+std::uint64_t GateCallList::bytes_for(std::uint64_t calls) const {
+    const std::uint64_t each = records_.empty() ? 1 : (qubits_.size() + records_.size() - 1) / records_.size();
+    std::uint64_t bytes = sat_mul(calls, sizeof(Packed));
+    bytes = sat_add(bytes, sat_mul(std::max<std::uint64_t>(sat_mul(calls, each), qubits_.capacity()), sizeof(std::uint32_t)));
+    bytes = sat_add(bytes, sat_mul(params_.capacity(), sizeof(double)));
+    return sat_add(bytes, sat_mul(names_.size(), 2 * sizeof(std::string) + 64));
+}
+
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction) {
     switch (instruction.kind) {
     case InstructionKind::Play: return schedule.waveforms[instruction.waveform].samples.size();

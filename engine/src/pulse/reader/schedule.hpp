@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pulse/reader/gate_calls.hpp"
 #include "pulse/reader/instructions.hpp"
-#include "pulse/reader/qubit_list.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/parse/syntax.hpp"
 
@@ -67,16 +67,6 @@ struct PulseWaveform {
 // An instruction's times are 32 bits wide.
 static_assert(kMaxFrameTime <= UINT32_MAX);
 
-// 88 bytes, one per gate call or measurement.
-struct GateCall {
-    std::string name;
-    QubitList qubits;
-    std::vector<double> params;
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    std::uint32_t line = 0;
-};
-static_assert(sizeof(void*) != 8 || sizeof(GateCall) == 88);
 
 struct PulseSchedule {
     double dt_ns = 0.5;
@@ -86,7 +76,7 @@ struct PulseSchedule {
     std::vector<PulseFrame> frames;
     std::vector<PulseWaveform> waveforms;
     InstructionList instructions;
-    std::vector<GateCall> calls;
+    GateCallList calls;
     std::vector<std::string> bits;
     std::vector<std::string> calibration_texts;
     std::vector<Diagnostic> warnings;
@@ -97,13 +87,6 @@ struct PulseSchedule {
 // and a fault a 4 KiB page costs more than writing the records does. Only a hint.
 void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes);
 
-// Room for `count` elements in all, the new room advised as above.
-template <typename T>
-void reserve_on_huge_pages(std::vector<T>& list, std::size_t count) {
-    if (count <= list.capacity()) return;
-    list.reserve(count);
-    advise_huge_pages(list.data(), list.size() * sizeof(T), list.capacity() * sizeof(T));
-}
 
 // The length an instruction occupies on its frame, in samples.
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction);

@@ -94,7 +94,7 @@ QasmStatus PulseReader::count_held(std::uint64_t transient, const Span& span) co
         std::max<std::uint64_t>(schedule.instructions.capacity(), sat_mul(3, schedule.instructions.size()));
     held = sat_add(held, schedule.instructions.bytes_for(instructions));
     held = sat_add(held, sat_mul(sat_mul(3, total_samples), sizeof(Sample)));
-    held = sat_add(held, sat_mul(schedule.calls.capacity(), sizeof(GateCall)));
+    held = sat_add(held, schedule.calls.bytes_for(std::max<std::uint64_t>(schedule.calls.capacity(), schedule.calls.size())));
     // Each block's warning and kept text: a record and a short message of its own.
     held = sat_add(held, sat_mul(schedule.warnings.capacity(), sizeof(Diagnostic) + 64));
     held = sat_add(held, sat_mul(schedule.calibration_texts.capacity(), sizeof(std::string) + 16));
