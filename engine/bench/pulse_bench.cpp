@@ -188,12 +188,12 @@ void reader_figures() {
 void schedule_figures() {
     const std::string samples = many_samples();
     const Json request{{"qasm", samples}};
-    const double lex2 = best_time(3, [&] { auto tokens = qasm::qasm_lex(samples); });
+    const double lex2 = best_time(7, [&] { auto tokens = qasm::qasm_lex(samples); });
     Result<Json> document = Json();
-    const double schedule = best_time(3, [&] { document = schedule_document(request); });
+    const double schedule = best_time(7, [&] { document = schedule_document(request); });
     const bool decimated = document && document->contains("decimated");
     const std::size_t bytes = document ? document->dump().size() : 0;
-    std::printf("schedule: 65537 samples (%s, %zu bytes of answer) in %.3f s; qasm_lex of the text %.3f s; ratio %.2fx (target <= 10x) %s\n",
+    std::printf("schedule: 65537 samples (%s, %zu bytes of answer) in %.4f s; qasm_lex of the text %.4f s; ratio %.2fx (target <= 10x) %s\n",
                 decimated ? "decimated" : "whole", bytes, schedule, lex2, schedule / lex2,
                 schedule / lex2 <= 10 ? "met" : "NOT MET");
 }
