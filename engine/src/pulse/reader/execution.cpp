@@ -623,8 +623,9 @@ QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::sp
     std::uint64_t e = t;
     for (std::size_t f : frames) e = std::max(e, reader.clocks[f].time);
     for (std::uint32_t q : qubits) reader.qubit_clocks[q] = e;
-    reader.schedule.calls.push_back(gate, qubits, values, static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(e),
-                                    span.line);
+    if (!calibration.call_name) calibration.call_name = reader.schedule.calls.name_id(calibration.gate);
+    reader.schedule.calls.push_back(*calibration.call_name, qubits, values, static_cast<std::uint32_t>(t),
+                                    static_cast<std::uint32_t>(e), span.line);
     return {};
 }
 

@@ -41,7 +41,10 @@ public:
                 p.line};
     }
 
-    void push_back(std::string_view name, std::span<const std::uint32_t> qubits, std::span<const double> params,
+    // The place of a gate's name among the names, added the first time.
+    std::uint32_t name_id(std::string_view name);
+    // A call of the gate whose name_id is `name`.
+    void push_back(std::uint32_t name, std::span<const std::uint32_t> qubits, std::span<const double> params,
                    std::uint32_t start, std::uint32_t end, std::uint32_t line);
 
     // Room for `calls` in all, made once (on huge pages where the system offers them).

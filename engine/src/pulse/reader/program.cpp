@@ -426,6 +426,7 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
                 failed = std::move(done);
                 return false;
             }
+            if (reader.budget == UINT64_MAX) continue;  // nothing to count against
             if (auto held = reader.count_held(0, st.span); !held) {
                 failed = std::move(held);
                 return false;

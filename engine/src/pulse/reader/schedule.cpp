@@ -62,19 +62,15 @@ std::uint64_t InstructionList::bytes_for(std::uint64_t records) const {
                    sat_mul(std::max<std::uint64_t>(plays, plays_.capacity()), sizeof(PlayCarrier)));
 }
 
-void GateCallList::push_back(std::string_view name, std::span<const std::uint32_t> qubits,
-                             std::span<const double> params, std::uint32_t start, std::uint32_t end,
-                             std::uint32_t line) {
-    // Most calls name the gate the call before named.
-    std::uint32_t at;
-    if (!records_.empty() && names_[records_.back().name] == name) {
-        at = records_.back().name;
-    } else {
-        auto [it, added] = name_index_.try_emplace(std::string(name), static_cast<std::uint32_t>(names_.size()));
-        if (added) names_.emplace_back(name);
-        at = it->second;
-    }
-    records_.push_back({at, line, start, end, static_cast<std::uint32_t>(qubits_.size()),
+std::uint32_t GateCallList::name_id(std::string_view name) {
+    auto [it, added] = name_index_.try_emplace(std::string(name), static_cast<std::uint32_t>(names_.size()));
+    if (added) names_.emplace_back(name);
+    return it->second;
+}
+
+void GateCallList::push_back(std::uint32_t name, std::span<const std::uint32_t> qubits, std::span<const double> params,
+                             std::uint32_t start, std::uint32_t end, std::uint32_t line) {
+    records_.push_back({name, line, start, end, static_cast<std::uint32_t>(qubits_.size()),
                         static_cast<std::uint32_t>(qubits.size()), static_cast<std::uint32_t>(params_.size()),
                         static_cast<std::uint32_t>(params.size())});
     qubits_.insert(qubits_.end(), qubits.begin(), qubits.end());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,8 @@ struct Calibration {
     // here, by frame) fit before the schedule's end.
     mutable bool settled = false;
     mutable std::vector<std::pair<std::size_t, std::uint64_t>> settled_samples;
+    // The gate's name_id in the schedule's calls, once it is called.
+    mutable std::optional<std::uint32_t> call_name;
 };
 
 struct PulseReader : ScheduleClocks {
