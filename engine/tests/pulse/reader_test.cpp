@@ -527,3 +527,26 @@ TEST(PulseReader, GateCallsKeepTheirQubitsThroughCopiesAndMoves) {
 
 }  // namespace
 }  // namespace vop::pulse
+
+namespace vop::pulse {
+namespace {
+
+// The calls ahead are counted high, by the program's `;`s, and the room the list makes for
+// them is counted against the budget: under a tight one it is not made, and a call followed by
+// many declarations reads where the call alone does.
+TEST(PulseReaderBudget, RoomMadeAheadStaysWithinTheBudget) {
+    const std::string call = "OPENQASM 3.0;\n" + kFrames + "defcal x $0 {\n" +
+                             repeated_text("play(f0, constant(0.1, 1dt));\n", 2000) + "}\nx $0;\n";
+    std::string declared = call;
+    for (int i = 0; i < 3000; ++i) declared += "const float k" + std::to_string(i) + " = 0.5;\n";
+    const std::uint64_t budget = std::uint64_t{6} << 20;
+    for (const std::string& program : {call, declared}) {
+        auto s = read_pulse_program(program, PulseReaderContext{{}, 0.5, budget});
+        ASSERT_TRUE(s) << s.diagnostic().message;
+        EXPECT_EQ(s->instructions.size(), 2000u);
+        EXPECT_EQ(s->calls.size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace vop::pulse

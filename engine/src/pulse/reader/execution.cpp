@@ -592,7 +592,11 @@ QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::sp
         for (std::size_t i = before; i < list.size(); ++i) plays += list[i].kind == InstructionKind::Play;
         const std::uint64_t room = std::min<std::uint64_t>(kMaxInstructions - list.size(), each * reader.calls_ahead);
         const std::uint64_t play_room = each == 0 ? 0 : room / each * plays;
-        list.reserve(list.size() + room, list.plays() + play_room);
+        // The calls ahead are counted high (by `;`s), and room made is counted as held: it is
+        // made only where the budget has it, the list left to grow otherwise.
+        if (reader.count_held(list.bytes_for(list.size() + room), span)) {
+            list.reserve(list.size() + room, list.plays() + play_room);
+        }
     }
     if (measured_bit) {
         const std::optional<CalValue>& result = returned;

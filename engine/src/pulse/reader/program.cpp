@@ -414,7 +414,8 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
     // so its tokens and trees never stand whole and their room is reused. The calls are
     // counted first, about, by the top-level `;`s: room for them is made once.
     reader.calls_ahead = top_level_semicolons(text);
-    reader.schedule.calls.reserve(std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls));
+    const std::uint64_t calls = std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls);
+    if (reader.count_held(reader.schedule.calls.bytes_for(calls), Span{})) reader.schedule.calls.reserve(calls);
     QasmStatus failed;
     const auto run_stretch = [&](qasm::QasmVersion, std::span<const Statement> statements) {
         // The stretch's tokens and statements are held while it runs.
