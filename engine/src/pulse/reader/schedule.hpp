@@ -67,7 +67,6 @@ struct PulseWaveform {
 // An instruction's times are 32 bits wide.
 static_assert(kMaxFrameTime <= UINT32_MAX);
 
-
 struct PulseSchedule {
     double dt_ns = 0.5;
     std::uint64_t duration = 0;
@@ -86,7 +85,6 @@ struct PulseSchedule {
 // with huge pages where it offers them: a schedule's lists are written once, front to back,
 // and a fault a 4 KiB page costs more than writing the records does. Only a hint.
 void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes);
-
 
 // The length an instruction occupies on its frame, in samples.
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction);
