@@ -5,10 +5,11 @@
 //   reference    the same schedule through the tests' dense reference (one Padé-exponentiated
 //                Lindblad superoperator per distinct sample): the time ratio (target: at least
 //                20x faster) and the largest population difference (target: within "bound");
-//   reader       a program of 1,048,576 instructions, and `schedule` on 65,537 samples, each
-//                beside one qasm_lex of the same text (target: at most 10x);
+//   reader       a program of 1,048,576 instructions, its first read in the process and the
+//                best of later reads, beside one qasm_lex of the same text (target: at most 8x);
+//   schedule     `schedule` on 65,537 samples beside one qasm_lex of the text (at most 10x);
 //   largest job  the time of 4·10^11 multiply-adds at the measured rate.
-// Pin it to a core: taskset -c 7 build/engine/pulse_bench [propagation | reader | schedule]
+// Pin it to a core: taskset -c 9 build/engine/pulse_bench [propagation | reader | schedule]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -160,33 +161,39 @@ std::string many_samples() {
     return text;
 }
 
+// The reader's figure is held on the first read of a process, before anything else has
+// warmed its heap: that is what a job sees. The best of repeated reads is printed beside it.
 void reader_figures() {
     const std::string text = million_instructions();
-    const double lex = best_time(3, [&] { auto tokens = qasm::qasm_lex(text); });
+    std::size_t instructions = 0;
+    const auto read_once = [&] {
+        auto schedule = read_pulse_program(text, PulseReaderContext{});
+        instructions = schedule ? schedule->instructions.size() : 0;
+    };
+    const double first = best_time(1, read_once);
+    const double lex = best_time(5, [&] { auto tokens = qasm::qasm_lex(text); });
     const double parse = best_time(3, [&] {
         auto tokens = qasm::qasm_lex(text);
         auto parsed = qasm::qasm_parse_program(text, *tokens);
     });
-    std::size_t instructions = 0;
-    const double read = best_time(3, [&] {
-        auto schedule = read_pulse_program(text, PulseReaderContext{});
-        instructions = schedule ? schedule->instructions.size() : 0;
-    });
-    std::printf("reader: %zu instructions from %zu bytes in %.3f s (lexing and parsing %.3f s); qasm_lex of the text %.3f s; "
-                "ratio %.2fx (target <= 10x) %s\n",
-                instructions, text.size(), read, parse, lex, read / lex, read / lex <= 10 ? "met" : "NOT MET");
-
+    const double repeated = best_time(5, read_once);
+    std::printf("reader: %zu instructions from %zu bytes; qasm_lex of the text %.4f s; lexing and parsing %.4f s (%.2fx)\n",
+                instructions, text.size(), lex, parse, parse / lex);
+    std::printf("  first read of the process %.4f s: ratio %.2fx (target <= 8x) %s\n", first, first / lex,
+                first / lex <= 8 ? "met" : "NOT MET");
+    std::printf("  best of 5 later reads    %.4f s: ratio %.2fx (target <= 8x) %s\n", repeated, repeated / lex,
+                repeated / lex <= 8 ? "met" : "NOT MET");
 }
 
 void schedule_figures() {
     const std::string samples = many_samples();
     const Json request{{"qasm", samples}};
-    const double lex2 = best_time(3, [&] { auto tokens = qasm::qasm_lex(samples); });
+    const double lex2 = best_time(7, [&] { auto tokens = qasm::qasm_lex(samples); });
     Result<Json> document = Json();
-    const double schedule = best_time(3, [&] { document = schedule_document(request); });
+    const double schedule = best_time(7, [&] { document = schedule_document(request); });
     const bool decimated = document && document->contains("decimated");
     const std::size_t bytes = document ? document->dump().size() : 0;
-    std::printf("schedule: 65537 samples (%s, %zu bytes of answer) in %.3f s; qasm_lex of the text %.3f s; ratio %.2fx (target <= 10x) %s\n",
+    std::printf("schedule: 65537 samples (%s, %zu bytes of answer) in %.4f s; qasm_lex of the text %.4f s; ratio %.2fx (target <= 10x) %s\n",
                 decimated ? "decimated" : "whole", bytes, schedule, lex2, schedule / lex2,
                 schedule / lex2 <= 10 ? "met" : "NOT MET");
 }
@@ -197,8 +204,9 @@ void schedule_figures() {
 int main(int argc, char** argv) {
     const std::string part = argc > 1 ? argv[1] : "";
     std::printf("load average %.2f\n", load_average());
-    if (part.empty() || part == "propagation") propagation_figures();
+    // The reader first: its first read is timed on a process nothing has warmed.
     if (part.empty() || part == "reader") reader_figures();
+    if (part.empty() || part == "propagation") propagation_figures();
     if (part.empty() || part == "schedule") schedule_figures();
     std::printf("load average %.2f\n", load_average());
     return 0;

@@ -59,10 +59,10 @@ AnswerEstimate answer_estimate(const PulseJob& job, const run::Plan& plan) {
     const std::uint64_t b = s.bits.size();
     const std::uint64_t shots = job.shots;
     std::vector<std::uint32_t> captured;
-    std::vector<const PulseInstruction*> captures;
+    std::vector<PulseInstruction> captures;  // the list gives its records by value
     for (const PulseInstruction& i : s.instructions) {
         if (i.kind != InstructionKind::Capture) continue;
-        captures.push_back(&i);
+        captures.push_back(i);
         captured.push_back(s.ports[s.frames[i.frame].port].qubit);
     }
     const std::uint64_t k = captures.size();
@@ -96,9 +96,9 @@ AnswerEstimate answer_estimate(const PulseJob& job, const run::Plan& plan) {
     rest = sat_add(rest, sat_mul(16, sat_add(k, n)));
     rest = sat_add(rest, sat_mul(2, json_string_length(plan.why)));
     rest = sat_add(rest, 16384);
-    for (const PulseInstruction* i : captures) {
-        rest = sat_add(rest, json_string_length(s.frames[i->frame].name));
-        if (i->bit) rest = sat_add(rest, json_string_length(s.bits[*i->bit]));
+    for (const PulseInstruction& i : captures) {
+        rest = sat_add(rest, json_string_length(s.frames[i.frame].name));
+        if (i.bit) rest = sat_add(rest, json_string_length(s.bits[*i.bit]));
         rest = sat_add(rest, 192);
     }
     rest = sat_add(rest, sat_mul(64, n));

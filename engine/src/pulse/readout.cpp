@@ -140,7 +140,7 @@ Result<Json> run_pulse(const Json& request, const run::Plan& plan) {
             bool usable = true;
             std::vector<std::uint64_t> bits;
             for (const Capture& c : captures) {
-                const auto& bit = schedule.instructions[c.instruction].bit;
+                const std::optional<std::uint32_t> bit = schedule.instructions[c.instruction].bit;
                 if (!bit || std::find(bits.begin(), bits.end(), *bit) != bits.end()) {
                     usable = false;
                     break;

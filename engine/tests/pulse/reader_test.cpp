@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "pulse/reader/statements.hpp"
+#include "qasm/parse.hpp"
 #include "pulse_support.hpp"
 
 namespace vop::pulse {
@@ -12,6 +14,7 @@ namespace {
 
 using testing::kFrames;
 using testing::read;
+using testing::repeated_text;
 
 struct Refusal {
     std::string program;
@@ -147,6 +150,9 @@ TEST(PulseReader, ACallThatFailsNamesTheStatementOfItsCalibration) {
          "Q101", "s is declared twice", 6, 7},
         {kFrames + "defcal g(float d) $0 { delay[d * 1dt] f0; }\ng(4) $0;\ng(-4) $0;", "Q458",
          "the delay is -4 samples; a duration is 0 or more", 2, 30},
+        {kFrames + "defcal g $0 { play(f0, constant(0.1, 1dt)); shift_phase(f0, 0.1); shift_phase(f0, 0.2); "
+                   "shift_phase(f0, 0.3); set_phase(f0, 0.4); }\n" + repeated_text("g $0;\n", 209716),
+         "Q458", "the schedule holds more than 1048576 instructions", 2, 45},  // the last call's play fits
     };
     for (const Refusal& c : cases) {
         auto s = read(c.program);
@@ -306,12 +312,6 @@ TEST(CalibrationStatements, BodiesReadIntoStatements) {
     EXPECT_EQ((*body)[5].frames.size(), 2u);
 }
 
-std::string repeated_text(const std::string& piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
 // What a read holds is counted against the job's budget as it goes: a kept body of 20000 plays
 // is refused under 8 MiB, at its statement, and read under 1 GiB.
 TEST(PulseReaderBudget, AKeptBodyIsCountedAgainstTheBudget) {
@@ -430,6 +430,121 @@ TEST(CalibrationStatements, PiecesReadAsTheWholeBody) {
         if (piece == 100000) {
             EXPECT_EQ(pieces, 1u);
         }
+    }
+}
+
+}  // namespace
+}  // namespace vop::pulse
+
+namespace vop::pulse {
+namespace {
+
+// The program is read and run a stretch of statements at a time, yet the front end's first
+// diagnostic still comes before any of the reader's, wherever in the text it stands: the
+// oracle is the front end's own diagnostic of the whole text.
+TEST(PulseReader, TheFrontEndsDiagnosticComesFirstWhereverItStands) {
+    const std::string calls = testing::repeated_text("x $0;\n", 3000);  // several stretches
+    const std::string head = "OPENQASM 3.0;\n" + gate_x;
+    const struct {
+        std::string name;
+        std::string program;
+    } cases[] = {
+        {"a refusal, then a lexer's fault", head + "qubit q;\n" + calls + "x $0 \"open;\n"},
+        {"a refusal, then a parser's fault", head + "qubit q;\n" + calls + "x $0 (;\n"},
+        {"calls, a refusal far on, then a parser's fault", head + calls + "qubit q;\n" + calls + "x $0 );\n"},
+        {"a parser's fault, then a lexer's", head + "x $0 );\n" + calls + "x $0 \"open;\n"},
+    };
+    for (const auto& c : cases) {
+        auto tokens = qasm::qasm_lex(c.program);
+        std::optional<Diagnostic> expected;
+        if (!tokens) {
+            expected = tokens.diagnostic();
+        } else if (auto parsed = qasm::qasm_parse_program(c.program, *tokens); !parsed) {
+            expected = parsed.diagnostic();
+        }
+        ASSERT_TRUE(expected) << c.name;
+        auto s = read(c.program);
+        ASSERT_FALSE(s) << c.name;
+        EXPECT_EQ(s.diagnostic().code, expected->code) << c.name;
+        EXPECT_EQ(s.diagnostic().message, expected->message) << c.name;
+        ASSERT_TRUE(s.diagnostic().position && expected->position) << c.name;
+        EXPECT_EQ(s.diagnostic().position->line, expected->position->line) << c.name;
+        EXPECT_EQ(s.diagnostic().position->column, expected->position->column) << c.name;
+    }
+}
+
+// A refusal far into the program, past the first stretches, names its own line; the calls
+// before it were run (one instruction each) and the schedule dropped.
+TEST(PulseReader, ARefusalInALaterStretchNamesItsLine) {
+    const std::string program = "OPENQASM 3.0;\n" + gate_x + testing::repeated_text("x $0;\n", 5000) + "reset $0;\n";
+    auto s = read(program);
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.diagnostic().code, "Q460");
+    ASSERT_TRUE(s.diagnostic().position);
+    EXPECT_EQ(s.diagnostic().position->line, 5000u + 4u);  // the header, the frames, the defcal, the calls
+    auto whole = read("OPENQASM 3.0;\n" + gate_x + testing::repeated_text("x $0;\n", 5000));
+    ASSERT_TRUE(whole) << whole.diagnostic().message;
+    EXPECT_EQ(whole->instructions.size(), 5000u);
+    EXPECT_EQ(whole->calls.size(), 5000u);
+    EXPECT_EQ(whole->calls.back().start, 4999u * 160u);
+}
+
+// A call's qubits: three or fewer in the record, more on the heap; copies and moves keep them.
+TEST(PulseReader, GateCallsKeepTheirQubitsThroughCopiesAndMoves) {
+    const struct {
+        std::vector<std::uint32_t> qubits;
+    } cases[] = {{{}}, {{7}}, {{0, 1}}, {{5, 3, 9}}, {{4, 0, 2, 8}}, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
+    for (const auto& c : cases) {
+        const QubitList list(c.qubits);
+        EXPECT_EQ(list, c.qubits);
+        EXPECT_EQ(list.size(), c.qubits.size());
+        QubitList copy = list;
+        EXPECT_EQ(copy, c.qubits);
+        QubitList moved = std::move(copy);
+        EXPECT_EQ(moved, c.qubits);
+        EXPECT_TRUE(copy.empty());
+        QubitList assigned{99};
+        assigned = moved;
+        EXPECT_EQ(assigned, c.qubits);
+        assigned = QubitList{1, 2, 3, 4, 5};
+        EXPECT_EQ(assigned, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned, c.qubits);
+        EXPECT_EQ(std::vector<std::uint32_t>(assigned.begin(), assigned.end()), c.qubits);
+    }
+    std::string program = "OPENQASM 3.0;\ncal {";
+    for (int q = 0; q < 5; ++q) {
+        program += " port d" + std::to_string(q) + "; frame f" + std::to_string(q) + " = newframe(d" + std::to_string(q) + ", 5.0e9, 0);";
+    }
+    program += " }\ndefcal g $4, $1, $3, $0, $2 { play(f4, constant(0.1, 4dt)); }\ng $4, $1, $3, $0, $2;\ng $4, $1, $3, $0, $2;\n";
+    auto s = read(program);
+    ASSERT_TRUE(s) << s.diagnostic().message;
+    const PulseSchedule copy = *s;
+    ASSERT_EQ(copy.calls.size(), 2u);
+    EXPECT_EQ(copy.calls[1].qubits, (std::vector<std::uint32_t>{4, 1, 3, 0, 2}));
+    EXPECT_EQ(copy.calls[1].start, 4u);
+}
+
+}  // namespace
+}  // namespace vop::pulse
+
+namespace vop::pulse {
+namespace {
+
+// The calls ahead are counted high, by the program's `;`s, and the room the list makes for
+// them is counted against the budget: under a tight one it is not made, and a call followed by
+// many declarations reads where the call alone does.
+TEST(PulseReaderBudget, RoomMadeAheadStaysWithinTheBudget) {
+    const std::string call = "OPENQASM 3.0;\n" + kFrames + "defcal x $0 {\n" +
+                             repeated_text("play(f0, constant(0.1, 1dt));\n", 2000) + "}\nx $0;\n";
+    std::string declared = call;
+    for (int i = 0; i < 3000; ++i) declared += "const float k" + std::to_string(i) + " = 0.5;\n";
+    const std::uint64_t budget = std::uint64_t{6} << 20;
+    for (const std::string& program : {call, declared}) {
+        auto s = read_pulse_program(program, PulseReaderContext{{}, 0.5, budget});
+        ASSERT_TRUE(s) << s.diagnostic().message;
+        EXPECT_EQ(s->instructions.size(), 2000u);
+        EXPECT_EQ(s->calls.size(), 1u);
     }
 }
 

@@ -192,7 +192,91 @@ QasmResult<std::size_t> frame_argument(PulseReader& reader, const CalStatement& 
     return static_cast<std::size_t>(v->index);
 }
 
+// A play's instruction on the frame at its clock.
+PulseInstruction play_instruction(const PulseReader& reader, std::size_t frame, std::uint64_t waveform) {
+    PulseInstruction play;
+    play.kind = InstructionKind::Play;
+    play.frame = static_cast<std::uint32_t>(frame);
+    play.waveform = static_cast<std::uint32_t>(waveform);
+    play.phase = reader.clocks[frame].phase;
+    play.frequency_hz = reader.clocks[frame].frequency_hz;
+    play.carrier = reader.carrier_cycles(frame);
+    return play;
+}
+
+// A phase change's instruction, the frame's phase changed.
+PulseInstruction phase_instruction(PulseReader& reader, CalCall kind, std::size_t frame, double angle) {
+    FrameClock& clock = reader.clocks[frame];
+    clock.phase = kind == CalCall::SetPhase ? reduce_phase(angle) : reduce_phase(clock.phase + angle);
+    PulseInstruction change;
+    change.kind = kind == CalCall::SetPhase ? InstructionKind::SetPhase : InstructionKind::ShiftPhase;
+    change.frame = static_cast<std::uint32_t>(frame);
+    change.value = angle;
+    return change;
+}
+
+// A settled statement's run again: its arguments are the kept ones and passed every check.
+QasmStatus rerun_settled(PulseReader& reader, const CalStatement& st) {
+    const std::size_t frame = static_cast<std::size_t>(st.fixed[0]->index);
+    if (st.call == CalCall::Play) {
+        const std::uint64_t waveform = st.fixed[1]->index;
+        if (auto pushed = reader.push_instruction(play_instruction(reader, frame, waveform), st.span); !pushed) return pushed;
+        return reader.advance_frame(frame, reader.schedule.waveforms[waveform].samples.size(), st.span);
+    }
+    return reader.push_instruction(phase_instruction(reader, st.call, frame, st.fixed[1]->x), st.span);
+}
+
+// Marks the body settled once each of its statements is, keeping the samples it plays on
+// each frame.
+void settle_body(const PulseReader& reader, const Calibration& calibration) {
+    std::vector<std::pair<std::size_t, std::uint64_t>> samples;
+    for (const CalStatement& st : calibration.body) {
+        if (st.kind != CalKind::CallStmt || !st.settled) return;
+        if (st.call != CalCall::Play) continue;
+        const std::size_t frame = static_cast<std::size_t>(st.fixed[0]->index);
+        const std::uint64_t n = reader.schedule.waveforms[st.fixed[1]->index].samples.size();
+        auto it = std::find_if(samples.begin(), samples.end(), [&](const auto& p) { return p.first == frame; });
+        if (it == samples.end()) {
+            samples.emplace_back(frame, n);
+        } else {
+            it->second += n;
+        }
+    }
+    calibration.settled_samples = std::move(samples);
+    calibration.settled = true;
+}
+
+// A settled body run again, as run_cal_statements would run it, when every instruction it
+// makes fits in the list and every frame's samples before the schedule's end; otherwise
+// nothing is done and false returned, for the statements to run (and refuse) one by one.
+bool rerun_settled_body(PulseReader& reader, const Calibration& calibration) {
+    InstructionList& list = reader.schedule.instructions;
+    if (calibration.body.size() > kMaxInstructions - list.size()) return false;
+    for (const auto& [frame, samples] : calibration.settled_samples) {
+        const std::uint64_t time = reader.clocks[frame].time;
+        if (time > kMaxFrameTime || samples > kMaxFrameTime - time) return false;
+    }
+    for (const CalStatement& st : calibration.body) {
+        const std::size_t frame = static_cast<std::size_t>(st.fixed[0]->index);
+        FrameClock& clock = reader.clocks[frame];
+        const auto start = static_cast<std::uint32_t>(clock.time);
+        if (st.call == CalCall::Play) {
+            const std::uint64_t waveform = st.fixed[1]->index;
+            list.push_play(st.span.line, static_cast<std::uint32_t>(frame), start, static_cast<std::uint32_t>(waveform),
+                           clock.phase, clock.frequency_hz, reader.carrier_cycles(frame));
+            clock.time += reader.schedule.waveforms[waveform].samples.size();
+            continue;
+        }
+        const double angle = st.fixed[1]->x;
+        clock.phase = st.call == CalCall::SetPhase ? reduce_phase(angle) : reduce_phase(clock.phase + angle);
+        list.push_value(st.call == CalCall::SetPhase ? InstructionKind::SetPhase : InstructionKind::ShiftPhase,
+                        st.span.line, static_cast<std::uint32_t>(frame), start, angle);
+    }
+    return true;
+}
+
 QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
+    if (st.settled) return rerun_settled(reader, st);
     const Expression::Call* call = as_call(*st.value);
     if (call == nullptr) {
         return pulse_diagnostic(reader.text, st.span, "Q455", "a statement the pulse reader does not take");
@@ -231,14 +315,10 @@ QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
                                     ", are scheduled and timed; their effect on the readout is not simulated (a "
                                     "capture reads the qubit's state)");
         }
-        PulseInstruction play;
-        play.kind = InstructionKind::Play;
-        play.frame = *frame;
-        play.waveform = waveform->index;
-        play.phase = reader.clocks[*frame].phase;
-        play.frequency_hz = reader.clocks[*frame].frequency_hz;
-        play.carrier = reader.carrier_cycles(*frame);
-        if (auto pushed = reader.push_instruction(play, st.span); !pushed) return pushed;
+        st.settled = st.fixed[0] && st.fixed[1];
+        if (auto pushed = reader.push_instruction(play_instruction(reader, *frame, waveform->index), st.span); !pushed) {
+            return pushed;
+        }
         return reader.advance_frame(*frame, reader.schedule.waveforms[waveform->index].samples.size(), st.span);
     }
     if (kind == CalCall::ShiftPhase || kind == CalCall::SetPhase) {
@@ -249,13 +329,8 @@ QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
         if (angle->kind != K::Number || !std::isfinite(angle->x)) {
             return pulse_diagnostic(reader.text, st.span, "Q457", "a phase is an angle, not " + std::string(kind_word(*angle)));
         }
-        FrameClock& clock = reader.clocks[*frame];
-        clock.phase = kind == CalCall::SetPhase ? reduce_phase(angle->x) : reduce_phase(clock.phase + angle->x);
-        PulseInstruction change;
-        change.kind = kind == CalCall::SetPhase ? InstructionKind::SetPhase : InstructionKind::ShiftPhase;
-        change.frame = *frame;
-        change.value = angle->x;
-        return reader.push_instruction(change, st.span);
+        st.settled = st.fixed[0] && st.fixed[1];
+        return reader.push_instruction(phase_instruction(reader, kind, *frame, angle->x), st.span);
     }
     if (kind == CalCall::ShiftFrequency || kind == CalCall::SetFrequency) {
         auto frame = frame_argument(reader, st, args[0], bound, name);
@@ -296,7 +371,7 @@ QasmStatus run_call(PulseReader& reader, const CalStatement& st, Bound& bound) {
 
 }  // namespace
 
-std::string qubit_names(const std::vector<std::uint32_t>& qubits) {
+std::string qubit_names(std::span<const std::uint32_t> qubits) {
     std::string out;
     for (std::size_t i = 0; i < qubits.size(); ++i) out += (i ? ", $" : "$") + std::to_string(qubits[i]);
     return out;
@@ -426,14 +501,14 @@ QasmResult<std::optional<CalValue>> run_cal_statements(PulseReader& reader, cons
     return std::optional<CalValue>();
 }
 
-QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::vector<std::uint32_t> qubits,
+QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::span<const std::uint32_t> qubits,
                              std::vector<double> values, std::optional<std::uint64_t> measured_bit,
                              const Span& span) {
     if (reader.schedule.calls.size() >= kMaxGateCalls) {
         return pulse_diagnostic(reader.text, span, "Q458", "more than " + std::to_string(kMaxGateCalls) + " gate calls");
     }
     auto fits = [&](const Calibration& c) {
-        return c.gate == gate && c.qubits == qubits && c.params.size() == values.size();
+        return c.gate == gate && std::ranges::equal(c.qubits, qubits) && c.params.size() == values.size();
     };
     auto fixed_matches = [&](const CalParam& p, double v) {
         return std::fabs(v - p.fixed) <= std::max(std::fabs(v), 1.0) * 1e-12;
@@ -467,11 +542,11 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::
         }
         const std::string on = qubit_names(qubits);
         return pulse_diagnostic(reader.text, span, "Q459",
-                                "no `defcal` calibrates " + gate + " on " + on + " with " + std::to_string(values.size()) +
+                                "no `defcal` calibrates " + std::string(gate) + " on " + on + " with " + std::to_string(values.size()) +
                                     " parameter" + (values.size() == 1 ? "" : "s") +
-                                    ": a pulse run plays each gate's calibration, so add `defcal " + gate + " " + on +
+                                    ": a pulse run plays each gate's calibration, so add `defcal " + std::string(gate) + " " + on +
                                     " { … }` before the call" +
-                                    (elsewhere.empty() ? "" : "; " + gate + " is calibrated on " + elsewhere));
+                                    (elsewhere.empty() ? "" : "; " + std::string(gate) + " is calibrated on " + elsewhere));
     }
     // A body declares no calibration, so the list stands still while it runs.
     const Calibration& calibration = *found;
@@ -500,28 +575,40 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::
     }
     for (std::size_t f : frames) reader.clocks[f].time = t;
     const std::size_t before = reader.schedule.instructions.size();
-    auto ran = run_cal_statements(reader, calibration.body, bound, RunMode::CalibrationBody, frames);
-    if (!ran) return std::move(ran).take_diagnostic();
+    std::optional<CalValue> returned;
+    if (!calibration.settled || !rerun_settled_body(reader, calibration)) {
+        auto ran = run_cal_statements(reader, calibration.body, bound, RunMode::CalibrationBody, frames);
+        if (!ran) return std::move(ran).take_diagnostic();
+        returned = *ran;
+        settle_body(reader, calibration);
+    }
     if (reader.calls_ahead > 0) --reader.calls_ahead;
     if (!reader.reserved && reader.schedule.instructions.size() > before) {
         // Once: room for every later call at this call's count, within the list's limit.
         reader.reserved = true;
-        auto& list = reader.schedule.instructions;
+        InstructionList& list = reader.schedule.instructions;
         const std::uint64_t each = list.size() - before;
+        std::uint64_t plays = 0;
+        for (std::size_t i = before; i < list.size(); ++i) plays += list[i].kind == InstructionKind::Play;
         const std::uint64_t room = std::min<std::uint64_t>(kMaxInstructions - list.size(), each * reader.calls_ahead);
-        reserve_on_huge_pages(list, list.size() + room);
+        const std::uint64_t play_room = each == 0 ? 0 : room / each * plays;
+        // The calls ahead are counted high (by `;`s), and room made is counted as held: it is
+        // made only where the budget has it, the list left to grow otherwise.
+        if (reader.count_held(list.bytes_for(list.size() + room), span)) {
+            list.reserve(list.size() + room, list.plays() + play_room);
+        }
     }
     if (measured_bit) {
-        const std::optional<CalValue>& result = *ran;
+        const std::optional<CalValue>& result = returned;
         if (result) {
             if (result->kind == K::Bit && result->flag) {
-                reader.schedule.instructions[result->index].bit = *measured_bit;
+                reader.schedule.instructions.set_bit(result->index, static_cast<std::uint32_t>(*measured_bit));
             } else if (result->kind == K::Bit) {
                 return pulse_diagnostic(reader.text, span, "Q461",
-                                        "the calibration of " + gate + " returns a bit no capture wrote");
+                                        "the calibration of " + std::string(gate) + " returns a bit no capture wrote");
             } else {
                 return pulse_diagnostic(reader.text, span, "Q461",
-                                        "the calibration of " + gate + " returns " + std::string(kind_word(*result)) +
+                                        "the calibration of " + std::string(gate) + " returns " + std::string(kind_word(*result)) +
                                             ", not a captured bit");
             }
         } else {
@@ -531,16 +618,18 @@ QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::
             }
             if (captures.size() != 1) {
                 return pulse_diagnostic(reader.text, span, "Q461",
-                                        "the calibration of " + gate + " makes " + std::to_string(captures.size()) +
+                                        "the calibration of " + std::string(gate) + " makes " + std::to_string(captures.size()) +
                                             " captures and returns none: end it with `return capture_v2(a0, …);`");
             }
-            reader.schedule.instructions[captures[0]].bit = *measured_bit;
+            reader.schedule.instructions.set_bit(captures[0], static_cast<std::uint32_t>(*measured_bit));
         }
     }
     std::uint64_t e = t;
     for (std::size_t f : frames) e = std::max(e, reader.clocks[f].time);
     for (std::uint32_t q : qubits) reader.qubit_clocks[q] = e;
-    reader.schedule.calls.push_back({gate, std::move(qubits), std::move(values), t, e, span.line});
+    if (!calibration.call_name) calibration.call_name = reader.schedule.calls.name_id(calibration.gate);
+    reader.schedule.calls.push_back(*calibration.call_name, qubits, values, static_cast<std::uint32_t>(t),
+                                    static_cast<std::uint32_t>(e), span.line);
     return {};
 }
 

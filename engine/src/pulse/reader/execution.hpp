@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,7 @@ QasmResult<std::optional<CalValue>> run_cal_statements(PulseReader& reader, cons
                                                        Bound& bound, RunMode mode,
                                                        const std::vector<std::size_t>& calibration_frames);
 
-QasmStatus apply_calibration(PulseReader& reader, const std::string& gate, std::vector<std::uint32_t> qubits,
+QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::span<const std::uint32_t> qubits,
                              std::vector<double> values, std::optional<std::uint64_t> measured_bit,
                              const Span& span);
 
@@ -29,6 +30,6 @@ QasmResult<std::size_t> eval_frame_argument(PulseReader& reader, const Expressio
                                             std::string_view label);
 
 // "$0", "$0, $1": the qubits as a calibration's list names them.
-std::string qubit_names(const std::vector<std::uint32_t>& qubits);
+std::string qubit_names(std::span<const std::uint32_t> qubits);
 
 }  // namespace vop::pulse

@@ -56,7 +56,7 @@ QasmStatus pulse_measure(PulseReader& reader, const Expression& operand, const E
             return pulse_diagnostic(reader.text, target->span, "Q460", "a measurement in a pulse run is written to a bit");
         }
     }
-    return apply_calibration(reader, "measure", std::move(*qubits), {}, bit, span);
+    return apply_calibration(reader, "measure", *qubits, {}, bit, span);
 }
 
 }  // namespace vop::pulse

@@ -1,6 +1,7 @@
 #include "pulse/reader/program.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/saturating.hpp"
@@ -13,6 +14,9 @@ namespace {
 
 using qasm::Statement;
 using qasm::StatementKind;
+
+// The tokens of one stretch of the program's statements.
+constexpr std::size_t kStretchTokens = std::size_t{1} << 12;
 using K = CalKindOfValue;
 
 const char* const generic_refusal =
@@ -23,6 +27,38 @@ std::string_view type_word(qasm::ClassicalTypeKind kind) {
     static constexpr std::string_view words[] = {"bit",  "int",      "uint",    "float",   "angle",
                                                  "bool", "duration", "stretch", "complex", "array"};
     return words[static_cast<std::size_t>(kind)];
+}
+
+// The `;`s outside braces, strings and comments, scanning for the few bytes that matter: a
+// count of the top-level statements that end in `;`, about (a brace in the calibration
+// grammar's own text may shift it), made before the program is read.
+std::uint64_t top_level_semicolons(std::string_view text) {
+    static const auto special = [] {
+        std::array<bool, 256> table{};
+        for (unsigned char c : std::string_view("{};/\"")) table[c] = true;
+        return table;
+    }();
+    std::uint64_t count = 0;
+    std::size_t depth = 0;
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        while (i < n && !special[static_cast<unsigned char>(text[i])]) ++i;
+        if (i == n) break;
+        switch (text[i]) {
+        case '{': ++depth; break;
+        case '}': depth -= depth > 0; break;
+        case ';': count += depth == 0; break;
+        case '"': i = std::min(n, text.find('"', i + 1)); break;
+        default:
+            if (i + 1 < n && text[i + 1] == '/') {
+                i = std::min(n, text.find('\n', i));
+            } else if (i + 1 < n && text[i + 1] == '*') {
+                const std::size_t close = text.find("*/", i + 2);
+                i = close == std::string_view::npos ? n : close + 1;
+            }
+        }
+    }
+    return count;
 }
 
 QasmStatus read_cal_block(PulseReader& reader, const Statement& st, const Statement::Calibration& cal) {
@@ -257,8 +293,8 @@ QasmStatus read_gate_call(PulseReader& reader, const Statement& st, const Statem
         return pulse_diagnostic(text, call.designator()->span, "Q460",
                                 "a gate's duration in a pulse run: the gate lasts as long as its calibration plays");
     }
-    auto qubits = read_physical_qubits(text, call.operands);
-    if (!qubits) return std::move(qubits).take_diagnostic();
+    std::vector<std::uint32_t>& qubits = reader.call_qubits;
+    if (auto read = read_physical_qubits_into(text, call.operands, qubits); !read) return read;
     std::vector<double> values;
     for (const Expression& p : call.parameters) {
         auto v = eval_cal_expr(reader, p, Bound{});
@@ -268,8 +304,7 @@ QasmStatus read_gate_call(PulseReader& reader, const Statement& st, const Statem
         }
         values.push_back(v->x);
     }
-    return apply_calibration(reader, call.name.text.str(), std::move(*qubits), std::move(values), std::nullopt,
-                             st.span);
+    return apply_calibration(reader, call.name.text.view(), qubits, std::move(values), std::nullopt, st.span);
 }
 
 QasmStatus read_barrier(PulseReader& reader, const Statement& st, const Statement::Barrier& barrier) {
@@ -370,25 +405,47 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
         return Diagnostic{"the sample period is " + number_text(dt) + " ns; it is a positive number of nanoseconds",
                           std::nullopt, "Q458"};
     }
-    auto tokens = qasm::qasm_lex(text);
-    if (!tokens) return std::move(tokens).take_diagnostic();
-    auto parsed = qasm::qasm_parse_program(text, *tokens);
-    if (!parsed) return std::move(parsed).take_diagnostic();
     PulseReader reader;
     reader.text = text;
     reader.schedule.dt_ns = dt;
     reader.port_map = context.ports;
     reader.budget = context.memory_budget;
-    // The program's tokens and statements stay while it is read.
-    reader.keep_held(sat_add(sat_mul(tokens->size(), sizeof(Token)),
-                             sat_mul(parsed->statements.size(), sizeof(Statement) + 64)));
-    for (const Statement& st : parsed->statements) {
-        if (st.kind() == StatementKind::GateCall || st.kind() == StatementKind::Measure) ++reader.calls_ahead;
-    }
-    reserve_on_huge_pages(reader.schedule.calls, std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls));
-    for (const Statement& st : parsed->statements) {
-        if (auto read = read_statement(reader, st); !read) return std::move(read).take_error();
-        if (auto held = reader.count_held(0, st.span); !held) return std::move(held).take_error();
+    // The program is read a stretch of statements at a time and each stretch run as it comes,
+    // so its tokens and trees never stand whole and their room is reused. The calls are
+    // counted first, about, by the top-level `;`s: room for them is made once.
+    reader.calls_ahead = top_level_semicolons(text);
+    const std::uint64_t calls = std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls);
+    if (reader.count_held(reader.schedule.calls.bytes_for(calls), Span{})) reader.schedule.calls.reserve(calls);
+    QasmStatus failed;
+    const auto run_stretch = [&](qasm::QasmVersion, std::span<const Statement> statements) {
+        // The stretch's tokens and statements are held while it runs.
+        const std::uint64_t stretch = sat_add(sat_mul(statements.size(), sizeof(Statement) + 64),
+                                              sat_mul(kStretchTokens, sizeof(Token)));
+        reader.keep_held(stretch);
+        for (const Statement& st : statements) {
+            if (auto done = read_statement(reader, st); !done) {
+                failed = std::move(done);
+                return false;
+            }
+            if (reader.budget == UINT64_MAX) continue;  // nothing to count against
+            if (auto held = reader.count_held(0, st.span); !held) {
+                failed = std::move(held);
+                return false;
+            }
+        }
+        reader.drop_held(stretch);
+        return true;
+    };
+    auto read = qasm::qasm_read_stretches(text, run_stretch, kStretchTokens);
+    if (!read || !failed) {
+        // The front end's first diagnostic comes before the reader's wherever it stands, as a
+        // read of the whole text gives it.
+        auto tokens = qasm::qasm_lex(text);
+        if (!tokens) return std::move(tokens).take_diagnostic();
+        auto parsed = qasm::qasm_parse_program(text, *tokens);
+        if (!parsed) return std::move(parsed).take_diagnostic();
+        if (!read) return std::move(read).take_diagnostic();
+        return std::move(failed).take_error();
     }
     std::uint64_t duration = 0;
     for (const FrameClock& c : reader.clocks) duration = std::max(duration, c.time);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/double_text.hpp"
+#include "core/saturating.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -41,6 +42,57 @@ void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes) {
 #endif
 }
 
+void InstructionList::reserve(std::size_t records, std::size_t plays) {
+    if (records > records_.capacity()) {
+        const std::size_t used = records_.size();
+        records_.reserve(records);
+        advise_huge_pages(records_.data(), used * sizeof(Packed), records_.capacity() * sizeof(Packed));
+    }
+    if (plays > plays_.capacity()) {
+        const std::size_t used = plays_.size();
+        plays_.reserve(plays);
+        advise_huge_pages(plays_.data(), used * sizeof(PlayCarrier), plays_.capacity() * sizeof(PlayCarrier));
+    }
+}
+
+std::uint64_t InstructionList::bytes_for(std::uint64_t records) const {
+    // The plays grow with the records, in the share they have now.
+    const std::uint64_t plays = records_.empty() ? 0 : sat_mul(records, plays_.size()) / records_.size();
+    return sat_add(sat_mul(records, sizeof(Packed)),
+                   sat_mul(std::max<std::uint64_t>(plays, plays_.capacity()), sizeof(PlayCarrier)));
+}
+
+std::uint32_t GateCallList::name_id(std::string_view name) {
+    auto [it, added] = name_index_.try_emplace(std::string(name), static_cast<std::uint32_t>(names_.size()));
+    if (added) names_.emplace_back(name);
+    return it->second;
+}
+
+void GateCallList::push_back(std::uint32_t name, std::span<const std::uint32_t> qubits, std::span<const double> params,
+                             std::uint32_t start, std::uint32_t end, std::uint32_t line) {
+    records_.push_back({name, line, start, end, static_cast<std::uint32_t>(qubits_.size()),
+                        static_cast<std::uint32_t>(qubits.size()), static_cast<std::uint32_t>(params_.size()),
+                        static_cast<std::uint32_t>(params.size())});
+    qubits_.insert(qubits_.end(), qubits.begin(), qubits.end());
+    params_.insert(params_.end(), params.begin(), params.end());
+}
+
+void GateCallList::reserve(std::size_t calls) {
+    if (calls <= records_.capacity()) return;
+    const std::size_t used = records_.size();
+    records_.reserve(calls);
+    advise_huge_pages(records_.data(), used * sizeof(Packed), records_.capacity() * sizeof(Packed));
+    qubits_.reserve(calls);
+}
+
+std::uint64_t GateCallList::bytes_for(std::uint64_t calls) const {
+    const std::uint64_t each = records_.empty() ? 1 : (qubits_.size() + records_.size() - 1) / records_.size();
+    std::uint64_t bytes = sat_mul(calls, sizeof(Packed));
+    bytes = sat_add(bytes, sat_mul(std::max<std::uint64_t>(sat_mul(calls, each), qubits_.capacity()), sizeof(std::uint32_t)));
+    bytes = sat_add(bytes, sat_mul(params_.capacity(), sizeof(double)));
+    return sat_add(bytes, sat_mul(names_.size(), 2 * sizeof(std::string) + 64));
+}
+
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction) {
     switch (instruction.kind) {
     case InstructionKind::Play: return schedule.waveforms[instruction.waveform].samples.size();
@@ -57,27 +109,13 @@ Diagnostic pulse_diagnostic(std::string_view text, const Span& span, std::string
 
 std::string number_text(double value) { return double_plain_text(value); }
 
-QasmStatus ScheduleClocks::push_instruction(const PulseInstruction& instruction, const Span& span) {
-    if (schedule.instructions.size() >= kMaxInstructions) {
-        return pulse_diagnostic(text, span, "Q458",
-                                "the schedule holds more than " + std::to_string(kMaxInstructions) + " instructions");
-    }
-    PulseInstruction& kept = schedule.instructions.emplace_back(instruction);
-    kept.start = clocks[instruction.frame].time;
-    kept.line = span.line;
-    return {};
+Diagnostic ScheduleClocks::too_many_instructions(const Span& span) const {
+    return pulse_diagnostic(text, span, "Q458", "the schedule holds more than " + std::to_string(kMaxInstructions) + " instructions");
 }
 
-QasmStatus ScheduleClocks::advance_frame(std::size_t frame, std::uint64_t samples, const Span& span) {
-    const std::uint64_t time = clocks[frame].time;
-    const std::uint64_t next = samples > UINT64_MAX - time ? UINT64_MAX : time + samples;
-    if (next > kMaxFrameTime) {
-        return pulse_diagnostic(text, span, "Q458",
-                                "the schedule runs past " + std::to_string(kMaxFrameTime) + " samples on " +
-                                    schedule.frames[frame].name);
-    }
-    clocks[frame].time = next;
-    return {};
+Diagnostic ScheduleClocks::past_last_sample(std::size_t frame, const Span& span) const {
+    return pulse_diagnostic(text, span, "Q458",
+                            "the schedule runs past " + std::to_string(kMaxFrameTime) + " samples on " + schedule.frames[frame].name);
 }
 
 void ScheduleClocks::barrier_frames(const std::vector<std::size_t>& frames, std::uint32_t line, bool record) {
@@ -91,7 +129,7 @@ void ScheduleClocks::barrier_frames(const std::vector<std::size_t>& frames, std:
         PulseInstruction barrier;
         barrier.kind = InstructionKind::Barrier;
         barrier.frame = f;
-        barrier.start = latest;
+        barrier.start = static_cast<std::uint32_t>(latest);
         barrier.line = line;
         schedule.instructions.push_back(barrier);
     }

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pulse/reader/gate_calls.hpp"
+#include "pulse/reader/instructions.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/parse/syntax.hpp"
 
@@ -62,44 +64,8 @@ struct PulseWaveform {
     std::vector<Sample> samples;
 };
 
-enum class InstructionKind : std::uint8_t {
-    Play = 0,
-    Delay = 1,
-    ShiftPhase = 2,
-    SetPhase = 3,
-    ShiftFrequency = 4,
-    SetFrequency = 5,
-    Capture = 6,
-    Barrier = 7,
-};
-
-// "play", "delay", "shift_phase", …, in the order of the kinds.
-std::string_view instruction_word(InstructionKind kind);
-
-// 72 bytes: a program holds up to a million of them, and each page of the list is touched once.
-struct PulseInstruction {
-    InstructionKind kind = InstructionKind::Barrier;
-    std::uint32_t line = 0;
-    std::uint32_t frame = 0;
-    std::uint32_t waveform = 0;  // play
-    std::optional<std::uint32_t> bit;  // capture: the program bit it writes
-    std::uint64_t start = 0;
-    std::uint64_t length = 0;    // delay, capture
-    double phase = 0;            // play: the frame's phase at start
-    double frequency_hz = 0;     // play: the frame's frequency at start
-    double carrier = 0;          // play: carrier cycles at start, in [0, 1)
-    double value = 0;            // phase and frequency instructions, as written
-};
-static_assert(sizeof(PulseInstruction) == 72);
-
-struct GateCall {
-    std::string name;
-    std::vector<std::uint32_t> qubits;
-    std::vector<double> params;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
-    std::uint32_t line = 0;
-};
+// An instruction's times are 32 bits wide.
+static_assert(kMaxFrameTime <= UINT32_MAX);
 
 struct PulseSchedule {
     double dt_ns = 0.5;
@@ -108,8 +74,8 @@ struct PulseSchedule {
     std::vector<PulsePort> ports;
     std::vector<PulseFrame> frames;
     std::vector<PulseWaveform> waveforms;
-    std::vector<PulseInstruction> instructions;
-    std::vector<GateCall> calls;
+    InstructionList instructions;
+    GateCallList calls;
     std::vector<std::string> bits;
     std::vector<std::string> calibration_texts;
     std::vector<Diagnostic> warnings;
@@ -119,14 +85,6 @@ struct PulseSchedule {
 // with huge pages where it offers them: a schedule's lists are written once, front to back,
 // and a fault a 4 KiB page costs more than writing the records does. Only a hint.
 void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes);
-
-// Room for `count` elements in all, the new room advised as above.
-template <typename T>
-void reserve_on_huge_pages(std::vector<T>& list, std::size_t count) {
-    if (count <= list.capacity()) return;
-    list.reserve(count);
-    advise_huge_pages(list.data(), list.size() * sizeof(T), list.capacity() * sizeof(T));
-}
 
 // The length an instruction occupies on its frame, in samples.
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction);
@@ -142,6 +100,8 @@ struct FrameClock {
 
 // reduce(v) = v − floor(v / 2π) × 2π, in that order (inline: every phase change reduces).
 inline double reduce_phase(double value) {
+    // Within (0, 6.28) the quotient is below 1, its floor 0, and the result the value itself.
+    if (value > 0.0 && value < 6.28) return value;
     const double turns = std::floor(value / kTwoPi);
     const double whole = turns * kTwoPi;
     return value - whole;
@@ -161,8 +121,23 @@ struct ScheduleClocks {
     std::map<std::uint32_t, std::uint64_t> qubit_clocks;
     std::set<std::size_t> warned_frames;
 
-    QasmStatus push_instruction(const PulseInstruction& instruction, const Span& span);
-    QasmStatus advance_frame(std::size_t frame, std::uint64_t samples, const Span& span);
+    // Inline: every instruction of a call passes here.
+    QasmStatus push_instruction(const PulseInstruction& instruction, const Span& span) {
+        if (schedule.instructions.size() >= kMaxInstructions) return too_many_instructions(span);
+        PulseInstruction kept = instruction;
+        kept.start = static_cast<std::uint32_t>(clocks[instruction.frame].time);
+        kept.line = span.line;
+        schedule.instructions.push_back(kept);
+        return {};
+    }
+    QasmStatus advance_frame(std::size_t frame, std::uint64_t samples, const Span& span) {
+        const std::uint64_t time = clocks[frame].time;
+        if (time > kMaxFrameTime || samples > kMaxFrameTime - time) return past_last_sample(frame, span);
+        clocks[frame].time = time + samples;
+        return {};
+    }
+    Diagnostic too_many_instructions(const Span& span) const;
+    Diagnostic past_last_sample(std::size_t frame, const Span& span) const;
     void barrier_frames(const std::vector<std::size_t>& frames, std::uint32_t line, bool record);
     std::vector<std::size_t> frames_on_qubits(const std::vector<std::uint32_t>& qubits) const;
     std::uint64_t align_qubits(const std::vector<std::uint32_t>& qubits, std::uint32_t line, bool record);

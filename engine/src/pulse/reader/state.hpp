@@ -3,10 +3,13 @@
 // keys. One read owns one state and drops it when it returns.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -43,6 +46,13 @@ struct Calibration {
     // once and never change, so later calls reuse them.
     mutable std::vector<std::size_t> frame_indices;
     mutable bool frames_found = false;
+    // Set once every statement of the body is a settled play or phase change: a later call
+    // repeats the body without its checks when the samples it plays on each frame (kept
+    // here, by frame) fit before the schedule's end.
+    mutable bool settled = false;
+    mutable std::vector<std::pair<std::size_t, std::uint64_t>> settled_samples;
+    // The gate's name_id in the schedule's calls, once it is called.
+    mutable std::optional<std::uint32_t> call_name;
 };
 
 struct PulseReader : ScheduleClocks {
@@ -60,6 +70,8 @@ struct PulseReader : ScheduleClocks {
     // Kept between calls so that a call allocates nothing of its own for it: the key of the
     // waveform being made.
     std::string waveform_key;
+    // and the qubits of the gate call being read.
+    std::vector<std::uint32_t> call_qubits;
 
     // The job's memory budget while the program is read, and what the program's tokens and
     // statements and the kept calibration bodies hold; the schedule's own lists are counted as
@@ -74,6 +86,7 @@ struct PulseReader : ScheduleClocks {
     // refusal (J005) at the span, before more is read.
     QasmStatus count_held(std::uint64_t transient, const Span& span) const;
     void keep_held(std::uint64_t bytes) { kept_bytes += bytes; }
+    void drop_held(std::uint64_t bytes) { kept_bytes -= std::min(bytes, kept_bytes); }
 };
 
 // The bytes a kept calibration statement's syntax tree takes per token of its text, at most

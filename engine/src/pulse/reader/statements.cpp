@@ -254,9 +254,16 @@ std::size_t skip_quoted(std::string_view text, std::size_t i, std::size_t end) {
 // which `stop` answers true, the characters visited in order; nothing when there is none.
 template <typename Stop>
 std::optional<std::size_t> find_in_code(std::string_view text, std::size_t from, std::size_t end, Stop stop) {
+    // The bytes that may open a string, a comment, a pragma or an annotation: any other is
+    // code, told without a call (a waveform's listed samples are hundreds of kilobytes).
+    static constexpr auto opens = [] {
+        std::array<bool, 256> table{};
+        for (unsigned char c : std::string_view("\"'/#@")) table[c] = true;
+        return table;
+    }();
     for (std::size_t i = from; i < end;) {
-        if (const std::size_t past = skip_quoted(text, i, end); past != i) {
-            i = past;
+        if (opens[static_cast<unsigned char>(text[i])] && skip_quoted(text, i, end) != i) {
+            i = skip_quoted(text, i, end);
         } else if (stop(i)) {
             return i;
         } else {

@@ -62,6 +62,9 @@ struct CalStatement {
     // A call's first two arguments once evaluated, kept when they name nothing a call binds and
     // no bit: every later run of the statement gives them again, so it reuses them.
     mutable std::array<std::optional<CalValue>, 2> fixed;
+    // A play or a phase change whose run went through with both arguments fixed: a later run
+    // does the same, so it repeats the run without its checks.
+    mutable bool settled = false;
 };
 
 // Lexes text[start, end) with the OpenQASM lexer, positions shifted into the whole text; a

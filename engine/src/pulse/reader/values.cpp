@@ -92,9 +92,9 @@ QasmStatus PulseReader::count_held(std::uint64_t transient, const Span& span) co
     // A list that grows holds its old room and its new, twice as large, at once.
     const std::uint64_t instructions =
         std::max<std::uint64_t>(schedule.instructions.capacity(), sat_mul(3, schedule.instructions.size()));
-    held = sat_add(held, sat_mul(instructions, sizeof(PulseInstruction)));
+    held = sat_add(held, schedule.instructions.bytes_for(instructions));
     held = sat_add(held, sat_mul(sat_mul(3, total_samples), sizeof(Sample)));
-    held = sat_add(held, sat_mul(schedule.calls.capacity(), sizeof(GateCall)));
+    held = sat_add(held, schedule.calls.bytes_for(std::max<std::uint64_t>(schedule.calls.capacity(), schedule.calls.size())));
     // Each block's warning and kept text: a record and a short message of its own.
     held = sat_add(held, sat_mul(schedule.warnings.capacity(), sizeof(Diagnostic) + 64));
     held = sat_add(held, sat_mul(schedule.calibration_texts.capacity(), sizeof(std::string) + 16));
@@ -368,9 +368,9 @@ QasmStatus declare_cal_value(PulseReader& reader, const std::string& name, const
     return {};
 }
 
-QasmResult<std::vector<std::uint32_t>> read_physical_qubits(std::string_view text,
-                                                           std::span<const Expression> operands) {
-    std::vector<std::uint32_t> out;
+QasmStatus read_physical_qubits_into(std::string_view text, std::span<const Expression> operands,
+                                     std::vector<std::uint32_t>& out) {
+    out.clear();
     for (const Expression& operand : operands) {
         std::optional<std::uint32_t> q;
         if (operand.kind() == ExpressionKind::Name) {
@@ -386,6 +386,13 @@ QasmResult<std::vector<std::uint32_t>> read_physical_qubits(std::string_view tex
         }
         out.push_back(*q);
     }
+    return {};
+}
+
+QasmResult<std::vector<std::uint32_t>> read_physical_qubits(std::string_view text,
+                                                           std::span<const Expression> operands) {
+    std::vector<std::uint32_t> out;
+    if (auto read = read_physical_qubits_into(text, operands, out); !read) return std::move(read).take_error();
     return out;
 }
 

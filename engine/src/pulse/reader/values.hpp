@@ -39,6 +39,9 @@ bool name_taken(const PulseReader& reader, std::string_view name);
 // Gate-call and measurement operands: every one `$n`, none twice.
 QasmResult<std::vector<std::uint32_t>> read_physical_qubits(std::string_view text,
                                                            std::span<const Expression> operands);
+// The same into `out` (emptied first), whose room a caller keeps from one call to the next.
+QasmStatus read_physical_qubits_into(std::string_view text, std::span<const Expression> operands,
+                                     std::vector<std::uint32_t>& out);
 
 // The latest declared value of the name, or null.
 const CalValue* declared_value(const PulseReader& reader, std::string_view name);
