@@ -212,13 +212,31 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
     }
 }
 
+namespace {
+
+constexpr std::uint64_t line_doubles = 8;
+
+std::span<double> from_line(std::vector<double>& store, std::uint64_t len) {
+    const auto at = reinterpret_cast<std::uintptr_t>(store.data());
+    const std::uint64_t skip = (line_doubles - (at / sizeof(double)) % line_doubles) % line_doubles;
+    return {store.data() + skip, len};
+}
+
+}  // namespace
+
+SvLineScratch::SvLineScratch(std::uint64_t len)
+    : re_store_(len + line_doubles - 1, 0.0),
+      im_store_(len + line_doubles - 1, 0.0),
+      re_(from_line(re_store_, len)),
+      im_(from_line(im_store_, len)) {}
+
 void sv_chunk_worker(std::atomic<std::uint64_t>& counter, std::uint64_t batch, std::uint64_t total,
                      const SvRunGroup& group, std::uint64_t chunk_len) {
-    std::vector<double> sr(chunk_len, 0.0), si(chunk_len, 0.0);
+    SvLineScratch scratch(chunk_len);
     for (;;) {
         const std::uint64_t start = counter.fetch_add(batch, std::memory_order_seq_cst);
         if (start >= total) break;
-        sv_chunk_apply(group, start, std::min(start + batch, total), sr, si);
+        sv_chunk_apply(group, start, std::min(start + batch, total), scratch.re(), scratch.im());
     }
 }
 
@@ -416,8 +434,8 @@ Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vecto
     const std::uint64_t workers = std::min(threads, chunks);
     if (workers == 1) {
         try {
-            std::vector<double> sr(chunk_len, 0.0), si(chunk_len, 0.0);
-            sv_chunk_apply(group, 0, chunks, sr, si);
+            SvLineScratch scratch(chunk_len);
+            sv_chunk_apply(group, 0, chunks, scratch.re(), scratch.im());
         } catch (const std::exception& e) {
             return fail(e.what());
         }
