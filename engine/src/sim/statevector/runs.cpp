@@ -140,15 +140,44 @@ std::vector<SvOp> fuse_ops(std::span<const SvOp> ops, std::uint32_t w) {
 
 // ---- the chunk runner ----
 
+namespace {
+
+// Where chunk a's amplitudes start: its number spread over the outer bits.
+std::uint64_t chunk_base(const SvRunGroup& group, std::uint64_t a) {
+    std::uint64_t base = 0;
+    for (std::size_t i = 0; i < group.outer_positions.size(); ++i) {
+        base |= ((a >> i) & 1) << group.outer_positions[i];
+    }
+    return base;
+}
+
+// The lines of a chunk, real and imaginary in turn, for the drip.
+void chunk_lines(const SvRunGroup& group, std::uint64_t base, std::vector<const double*>& lines) {
+    constexpr std::uint64_t line = 8;
+    lines.clear();
+    for (const std::uint64_t offset : group.local_offsets) {
+        const std::uint64_t at = offset | base;
+        for (std::uint64_t l = 0; l < group.run_len; l += line) {
+            lines.push_back(group.re + at + l);
+            lines.push_back(group.im + at + l);
+        }
+    }
+}
+
+// The thread's drip emptied when the chunk's operations end, thrown out of or not.
+struct DripGuard {
+    ~DripGuard() { sv_drip = SvDrip{}; }
+};
+
+}  // namespace
+
 void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t end, std::span<double> sr,
                     std::span<double> si) {
     const SvLaneKernels& lanes = sv_lanes();
     const std::uint64_t run = group.run_len;
+    thread_local std::vector<const double*> next_lines;
     for (std::uint64_t a = first; a < end; ++a) {
-        std::uint64_t base = 0;
-        for (std::size_t i = 0; i < group.outer_positions.size(); ++i) {
-            base |= ((a >> i) & 1) << group.outer_positions[i];
-        }
+        const std::uint64_t base = chunk_base(group, a);
         const std::size_t runs = group.local_offsets.size();
         // The lines of the runs a few ahead are asked for while this one is copied: a run is
         // often too short for the processor's own prefetch to find.
@@ -169,6 +198,12 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
             lanes.copy(si.data() + i * run, group.im + from, run);
         }
         const std::uint64_t len = std::min(sr.size(), si.size());
+        // The next chunk of the batch is read from memory while this one's arithmetic runs.
+        const DripGuard drip_guard;
+        if (a + 1 < end) {
+            chunk_lines(group, chunk_base(group, a + 1), next_lines);
+            sv_drip = SvDrip{next_lines.data(), next_lines.data() + next_lines.size()};
+        }
         for (const PreparedOp& op : group.ops) {
             for (const auto& [p, t] : op.swaps_before) lanes.lane_bit_swap[p](sr.data(), si.data(), len, t);
             if (!op.diagonal) {
