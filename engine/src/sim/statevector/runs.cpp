@@ -172,7 +172,7 @@ struct DripGuard {
 }  // namespace
 
 void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t end, std::span<double> sr,
-                    std::span<double> si) {
+                    std::span<double> si, std::uint64_t then) {
     const SvLaneKernels& lanes = sv_lanes();
     const std::uint64_t run = group.run_len;
     thread_local std::vector<const double*> next_lines;
@@ -200,8 +200,9 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
         const std::uint64_t len = std::min(sr.size(), si.size());
         // The next chunk of the batch is read from memory while this one's arithmetic runs.
         const DripGuard drip_guard;
-        if (a + 1 < end) {
-            chunk_lines(group, chunk_base(group, a + 1), next_lines);
+        const std::uint64_t next = a + 1 < end ? a + 1 : then;
+        if (next != sv_no_chunk) {
+            chunk_lines(group, chunk_base(group, next), next_lines);
             sv_drip = SvDrip{next_lines.data(), next_lines.data() + next_lines.size()};
         }
         for (const PreparedOp& op : group.ops) {
@@ -268,10 +269,14 @@ SvLineScratch::SvLineScratch(std::uint64_t len)
 void sv_chunk_worker(std::atomic<std::uint64_t>& counter, std::uint64_t batch, std::uint64_t total,
                      const SvRunGroup& group, std::uint64_t chunk_len) {
     SvLineScratch scratch(chunk_len);
-    for (;;) {
-        const std::uint64_t start = counter.fetch_add(batch, std::memory_order_seq_cst);
-        if (start >= total) break;
-        sv_chunk_apply(group, start, std::min(start + batch, total), scratch.re(), scratch.im());
+    // The next batch is claimed before this one runs, so that its first chunk's lines are asked
+    // for during this batch's last.
+    std::uint64_t start = counter.fetch_add(batch, std::memory_order_seq_cst);
+    while (start < total) {
+        const std::uint64_t next = counter.fetch_add(batch, std::memory_order_seq_cst);
+        sv_chunk_apply(group, start, std::min(start + batch, total), scratch.re(), scratch.im(),
+                       next < total ? next : sv_no_chunk);
+        start = next;
     }
 }
 
@@ -477,7 +482,9 @@ Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vecto
         return {};
     }
     std::atomic<std::uint64_t> counter{0};
-    const std::uint64_t batch = std::max<std::uint64_t>(1, chunks / (8 * workers));
+    // Small batches leave little of a group to its last thread; the next chunk's lines are asked
+    // for across batches too.
+    const std::uint64_t batch = std::max<std::uint64_t>(1, chunks / (32 * workers));
     return sv_scoped_threads(workers, [&](std::uint64_t) { sv_chunk_worker(counter, batch, chunks, group, chunk_len); });
 }
 
