@@ -436,11 +436,15 @@ double pass_seconds(std::uint32_t n, std::uint64_t threads) {
 }
 
 // The seconds the dense kernels of the fused operations (width 3) take over 2^n amplitudes shared
-// evenly by `threads` threads, from one thread's time on a scratch of 2^15 amplitudes.
+// evenly by `threads` threads, from one thread's time on a scratch of 2^15 amplitudes laid out as
+// the runs lay out theirs.
 double arithmetic_seconds(std::span<const vop::SvOp> ops, std::uint32_t n, std::uint64_t threads) {
     const std::vector<vop::SvOp> fused = vop::fuse_ops(ops, 3);
     constexpr std::uint64_t len = std::uint64_t{1} << 15;
-    std::vector<double> re(len, 0.5), im(len, -0.25);
+    vop::SvLineScratch scratch(len);
+    const std::span<double> re = scratch.re(), im = scratch.im();
+    std::fill(re.begin(), re.end(), 0.5);
+    std::fill(im.begin(), im.end(), -0.25);
     struct Placed {
         std::vector<std::uint64_t> offsets;
         std::vector<std::uint32_t> bits;

@@ -5,6 +5,8 @@
 
 namespace vop {
 
+thread_local SvDrip sv_drip;
+
 namespace {
 
 const SvLaneKernels* table_of(SvIsa isa) {

@@ -92,4 +92,13 @@ SvIsa sv_best_isa();
 // changed, when it is not available. Not to be called while kernels run.
 bool sv_force_isa(SvIsa isa);
 
+// Lines this thread asks the caches for while its kernels run, two after each whole vector of
+// work, in pairs: the chunk runner names the next chunk's lines, so they are read from memory
+// while this chunk's arithmetic runs instead of after it. Empty outside the chunk runner.
+struct SvDrip {
+    const double* const* next = nullptr;
+    const double* const* end = nullptr;
+};
+extern thread_local SvDrip sv_drip;
+
 }  // namespace vop

@@ -8,7 +8,8 @@
 // instruction set gives the same bits.
 //
 // Only for the lanes_*.cpp files. Everything here has internal linkage and uses no library
-// function, so nothing built with wider instructions can be linked in place of a common copy.
+// function, so nothing built with wider instructions can be linked in place of a common copy
+// (the one shared name is the drip's thread-local data).
 #pragma once
 
 #include <cstddef>
@@ -146,6 +147,24 @@ inline void factor_math(double fr, double fi, T& r, T& i) {
     i = fi * ar + fr * ai;
 }
 
+// The thread's drip held in locals for one walk (the loop then neither reads nor writes the
+// thread's data), given back when the walk ends.
+struct LocalDrip {
+    const double* const* next;
+    const double* const* end;
+    LocalDrip() : next(sv_drip.next), end(sv_drip.end) {}
+    ~LocalDrip() { sv_drip.next = next; }
+    LocalDrip(const LocalDrip&) = delete;
+    LocalDrip& operator=(const LocalDrip&) = delete;
+    // Two lines asked for, into the second-level cache.
+    void two() {
+        if (next == end) return;
+        __builtin_prefetch(next[0], 0, 2);
+        __builtin_prefetch(next[1], 0, 2);
+        next += 2;
+    }
+};
+
 // ---- walking the groups ----
 //
 // Groups first .. first + count - 1; group g has its base at deposit(g, mask). Within a run of
@@ -161,13 +180,17 @@ inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gath
     u64 b = deposit(first, mask);
     const u64 run_len = mask & (~mask + 1);  // 0 when no bit is masked: one run
     if (N == 1 || run_len == 0 || run_len >= static_cast<u64>(N)) {
+        LocalDrip drip;
         u64 left = count;
         for (;;) {
             u64 run = run_len == 0 ? left : run_len - (b & (run_len - 1));
             if (run > left) run = left;
             u64 p = 0;
             if (N > 1) {
-                for (; p + N <= run; p += N) lanes(b + p);
+                for (; p + N <= run; p += N) {
+                    lanes(b + p);
+                    drip.two();
+                }
             }
             for (; p < run; ++p) one(b + p);
             left -= run;

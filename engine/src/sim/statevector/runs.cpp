@@ -140,15 +140,44 @@ std::vector<SvOp> fuse_ops(std::span<const SvOp> ops, std::uint32_t w) {
 
 // ---- the chunk runner ----
 
+namespace {
+
+// Where chunk a's amplitudes start: its number spread over the outer bits.
+std::uint64_t chunk_base(const SvRunGroup& group, std::uint64_t a) {
+    std::uint64_t base = 0;
+    for (std::size_t i = 0; i < group.outer_positions.size(); ++i) {
+        base |= ((a >> i) & 1) << group.outer_positions[i];
+    }
+    return base;
+}
+
+// The lines of a chunk, real and imaginary in turn, for the drip.
+void chunk_lines(const SvRunGroup& group, std::uint64_t base, std::vector<const double*>& lines) {
+    constexpr std::uint64_t line = 8;
+    lines.clear();
+    for (const std::uint64_t offset : group.local_offsets) {
+        const std::uint64_t at = offset | base;
+        for (std::uint64_t l = 0; l < group.run_len; l += line) {
+            lines.push_back(group.re + at + l);
+            lines.push_back(group.im + at + l);
+        }
+    }
+}
+
+// The thread's drip emptied when the chunk's operations end, thrown out of or not.
+struct DripGuard {
+    ~DripGuard() { sv_drip = SvDrip{}; }
+};
+
+}  // namespace
+
 void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t end, std::span<double> sr,
-                    std::span<double> si) {
+                    std::span<double> si, std::uint64_t then) {
     const SvLaneKernels& lanes = sv_lanes();
     const std::uint64_t run = group.run_len;
+    thread_local std::vector<const double*> next_lines;
     for (std::uint64_t a = first; a < end; ++a) {
-        std::uint64_t base = 0;
-        for (std::size_t i = 0; i < group.outer_positions.size(); ++i) {
-            base |= ((a >> i) & 1) << group.outer_positions[i];
-        }
+        const std::uint64_t base = chunk_base(group, a);
         const std::size_t runs = group.local_offsets.size();
         // The lines of the runs a few ahead are asked for while this one is copied: a run is
         // often too short for the processor's own prefetch to find.
@@ -169,6 +198,13 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
             lanes.copy(si.data() + i * run, group.im + from, run);
         }
         const std::uint64_t len = std::min(sr.size(), si.size());
+        // The next chunk of the batch is read from memory while this one's arithmetic runs.
+        const DripGuard drip_guard;
+        const std::uint64_t next = a + 1 < end ? a + 1 : then;
+        if (next != sv_no_chunk) {
+            chunk_lines(group, chunk_base(group, next), next_lines);
+            sv_drip = SvDrip{next_lines.data(), next_lines.data() + next_lines.size()};
+        }
         for (const PreparedOp& op : group.ops) {
             for (const auto& [p, t] : op.swaps_before) lanes.lane_bit_swap[p](sr.data(), si.data(), len, t);
             if (!op.diagonal) {
@@ -212,13 +248,35 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
     }
 }
 
+namespace {
+
+constexpr std::uint64_t line_doubles = 8;
+
+std::span<double> from_line(std::vector<double>& store, std::uint64_t len) {
+    const auto at = reinterpret_cast<std::uintptr_t>(store.data());
+    const std::uint64_t skip = (line_doubles - (at / sizeof(double)) % line_doubles) % line_doubles;
+    return {store.data() + skip, len};
+}
+
+}  // namespace
+
+SvLineScratch::SvLineScratch(std::uint64_t len)
+    : re_store_(len + line_doubles - 1, 0.0),
+      im_store_(len + line_doubles - 1, 0.0),
+      re_(from_line(re_store_, len)),
+      im_(from_line(im_store_, len)) {}
+
 void sv_chunk_worker(std::atomic<std::uint64_t>& counter, std::uint64_t batch, std::uint64_t total,
                      const SvRunGroup& group, std::uint64_t chunk_len) {
-    std::vector<double> sr(chunk_len, 0.0), si(chunk_len, 0.0);
-    for (;;) {
-        const std::uint64_t start = counter.fetch_add(batch, std::memory_order_seq_cst);
-        if (start >= total) break;
-        sv_chunk_apply(group, start, std::min(start + batch, total), sr, si);
+    SvLineScratch scratch(chunk_len);
+    // The next batch is claimed before this one runs, so that its first chunk's lines are asked
+    // for during this batch's last.
+    std::uint64_t start = counter.fetch_add(batch, std::memory_order_seq_cst);
+    while (start < total) {
+        const std::uint64_t next = counter.fetch_add(batch, std::memory_order_seq_cst);
+        sv_chunk_apply(group, start, std::min(start + batch, total), scratch.re(), scratch.im(),
+                       next < total ? next : sv_no_chunk);
+        start = next;
     }
 }
 
@@ -416,15 +474,17 @@ Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vecto
     const std::uint64_t workers = std::min(threads, chunks);
     if (workers == 1) {
         try {
-            std::vector<double> sr(chunk_len, 0.0), si(chunk_len, 0.0);
-            sv_chunk_apply(group, 0, chunks, sr, si);
+            SvLineScratch scratch(chunk_len);
+            sv_chunk_apply(group, 0, chunks, scratch.re(), scratch.im());
         } catch (const std::exception& e) {
             return fail(e.what());
         }
         return {};
     }
     std::atomic<std::uint64_t> counter{0};
-    const std::uint64_t batch = std::max<std::uint64_t>(1, chunks / (8 * workers));
+    // Small batches leave little of a group to its last thread; the next chunk's lines are asked
+    // for across batches too.
+    const std::uint64_t batch = std::max<std::uint64_t>(1, chunks / (32 * workers));
     return sv_scoped_threads(workers, [&](std::uint64_t) { sv_chunk_worker(counter, batch, chunks, group, chunk_len); });
 }
 

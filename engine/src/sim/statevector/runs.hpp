@@ -75,8 +75,25 @@ struct SvRunGroup {
     double* im = nullptr;
 };
 
+// Scratch of `len` amplitudes whose two parts start on a cache line, so that no whole-vector
+// load or store of the kernels spans two lines (the allocator puts a large block 16 bytes past a
+// page, which splits every vector of a 64-byte width).
+class SvLineScratch {
+public:
+    explicit SvLineScratch(std::uint64_t len);
+    std::span<double> re() { return re_; }
+    std::span<double> im() { return im_; }
+
+private:
+    std::vector<double> re_store_, im_store_;
+    std::span<double> re_, im_;
+};
+
+// Chunks first .. end - 1 through the scratch; `then`, when below the chunk count, the chunk the
+// caller applies next, whose lines are asked for during the last one.
+inline constexpr std::uint64_t sv_no_chunk = ~std::uint64_t{0};
 void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t end,
-                    std::span<double> scratch_re, std::span<double> scratch_im);
+                    std::span<double> scratch_re, std::span<double> scratch_im, std::uint64_t then = sv_no_chunk);
 void sv_chunk_worker(std::atomic<std::uint64_t>& counter, std::uint64_t batch, std::uint64_t total,
                      const SvRunGroup& group, std::uint64_t chunk_len);
 

@@ -1,10 +1,13 @@
 // Runs of operation lists: the check before anything is applied, fusion, and the same bits on
 // any processor count whatever the grouping into chunks.
+#include <algorithm>
+
 #include "sim/statevector/sv_test_support.hpp"
 #include "sim/statevector/state.hpp"
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/runs.hpp"
+#include "sim/statevector/lane_table.hpp"
 
 namespace {
 
@@ -187,6 +190,8 @@ TEST(SvChunkRunner, ResultDoesNotDependOnWorkersOrBatch) {
     group.im = serial.im.data();
     std::vector<double> sr(chunk_len), si(chunk_len);
     sv_chunk_apply(group, 0, 16, sr, si);
+    // The next chunks' lines were asked for during the run; none is left for later kernels.
+    EXPECT_EQ(sv_drip.next, sv_drip.end);
 
     for (std::uint64_t batch : {1, 3, 16}) {
         auto state = start;
@@ -195,6 +200,17 @@ TEST(SvChunkRunner, ResultDoesNotDependOnWorkersOrBatch) {
         std::atomic<std::uint64_t> counter{0};
         ASSERT_TRUE(sv_scoped_threads(3, [&](std::uint64_t) { sv_chunk_worker(counter, batch, 16, group, chunk_len); }));
         expect_same_bits(serial, state);
+    }
+}
+
+TEST(SvChunkRunner, ScratchStartsOnACacheLine) {
+    for (std::uint64_t len : {1, 7, 8, 100, 1 << 15}) {
+        SvLineScratch scratch(len);
+        for (const std::span<double> part : {scratch.re(), scratch.im()}) {
+            ASSERT_EQ(part.size(), len);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(part.data()) % 64, 0u) << len;
+            EXPECT_TRUE(std::all_of(part.begin(), part.end(), [](double x) { return x == 0.0; }));
+        }
     }
 }
 
