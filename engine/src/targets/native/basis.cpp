@@ -21,6 +21,16 @@ NativeGate two(NativeGateKind kind, std::uint16_t a, std::uint16_t b, Dyadic fir
 
 }  // namespace
 
+NativeGateKind native_basis_pair_kind(NativeBasis basis) {
+    switch (basis) {
+        case NativeBasis::rzsxxcz:
+        case NativeBasis::prxcz: return NativeGateKind::Cz;
+        case NativeBasis::gpizz: return NativeGateKind::Zz;
+        case NativeBasis::prxrzxx: return NativeGateKind::Xx;
+    }
+    return NativeGateKind::Cz;
+}
+
 BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_t places) {
     BasisGates out;
     // Each op gives at most five gates, most one; the frames add one rz a place at most.
@@ -55,17 +65,17 @@ BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_
             }
             case NativeOpKind::cz:
                 if (basis == NativeBasis::rzsxxcz || basis == NativeBasis::prxcz) {
-                    out.gates.push_back(two(NativeGateKind::Cz, op.a, op.b));
+                    out.gates.push_back(two(native_basis_pair_kind(basis), op.a, op.b));
                     break;
                 }
                 if (basis == NativeBasis::prxrzxx) {
                     out.gates.push_back(one(NativeGateKind::Prx, op.a, quarter, quarter));
                     out.gates.push_back(one(NativeGateKind::Prx, op.b, quarter, quarter));
-                    out.gates.push_back(two(NativeGateKind::Xx, op.a, op.b, quarter));
+                    out.gates.push_back(two(native_basis_pair_kind(basis), op.a, op.b, quarter));
                     out.gates.push_back(one(NativeGateKind::Prx, op.a, quarter, three_quarters));
                     out.gates.push_back(one(NativeGateKind::Prx, op.b, quarter, three_quarters));
                 } else {
-                    out.gates.push_back(two(NativeGateKind::Zz, op.a, op.b, quarter));
+                    out.gates.push_back(two(native_basis_pair_kind(basis), op.a, op.b, quarter));
                 }
                 at(op.a) = dyadic_add(at(op.a), three_quarters);
                 at(op.b) = dyadic_add(at(op.b), three_quarters);

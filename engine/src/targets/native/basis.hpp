@@ -18,6 +18,9 @@ struct BasisGates {
     std::vector<ResidualRotation> residual;
 };
 
+// The gate each cz becomes, on the cz's own places: Cz, Cz, Zz, Xx.
+NativeGateKind native_basis_pair_kind(NativeBasis basis);
+
 // `places`: the map's place count, one frame each.
 BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_t places);
 

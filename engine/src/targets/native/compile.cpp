@@ -254,28 +254,76 @@ NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit
     auto lowered = lowered_for(circuit, basis, map);
     if (!lowered) return std::move(lowered).take_error();
     const GateSuccessTable successes(*scoring.target, *scoring.costs, map);
-    std::optional<BestLayout> best;
     std::vector<bool> used(map.places(), false);
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const std::vector<std::uint16_t>& layout = candidates[i];
-        if (layout.size() != circuit.n_qubits) continue;
-        bool usable = true;
+    const auto usable = [&](const std::vector<std::uint16_t>& layout) {
+        if (layout.size() != circuit.n_qubits) return false;
         std::fill(used.begin(), used.end(), false);
         for (std::uint16_t p : layout) {
             if (p >= map.places() || map.is_resonator(p) || used[p] ||
                 parents.size() <= layout[0] || parents[layout[0]].size() <= p || parents[layout[0]][p] == kNoParent) {
-                usable = false;
-                break;
+                return false;
             }
             used[p] = true;
         }
-        if (!usable) continue;
-        auto routed = route_with_layout(*lowered, layout, parents, map.reach);
-        if (!routed) return std::move(routed).take_error();
-        auto compiled = finished_circuit(*routed, layout, basis, map, circuit.n_qubits);
+        return true;
+    };
+    // Every usable candidate routed first, with a bound on its score where the map allows one.
+    struct Routed {
+        std::size_t index;
+        RoutedOps ops;
+        double bound;
+    };
+    const auto finished = [&](const Routed& r) -> NativeResult<BestLayout> {
+        auto compiled = finished_circuit(r.ops, candidates[r.index], basis, map, circuit.n_qubits);
         if (!compiled) return std::move(compiled).take_error();
         const double score = successes.circuit_log_success(*compiled, scoring.measured);
-        if (!best || score > best->score) best = BestLayout{std::move(compiled).value(), i, score};
+        return BestLayout{std::move(compiled).value(), r.index, score};
+    };
+    std::optional<BestLayout> best;
+    const bool bounded = map.resonators.empty();
+    std::vector<Routed> routed;
+    routed.reserve(candidates.size());
+    const NativeGateKind pair = native_basis_pair_kind(basis);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!usable(candidates[i])) continue;
+        auto ops = route_with_layout(*lowered, candidates[i], parents, map.reach);
+        if (!ops) return std::move(ops).take_error();
+        if (!bounded) {
+            // Moves through a resonator can cancel: no bound, each candidate finished in turn.
+            auto compiled = finished(Routed{i, std::move(ops).value(), 0.0});
+            if (!compiled) return std::move(compiled).take_error();
+            if (!best || compiled->score > best->score) best = std::move(compiled).value();
+            continue;
+        }
+        const double bound = successes.routed_log_success_bound(ops->ops, pair, ops->final_layout, scoring.measured);
+        routed.push_back({i, std::move(ops).value(), bound});
+    }
+    // The candidate of the highest bound finished first: one whose bound is below that score
+    // cannot be the first of the highest score, so it is never finished. The first usable one
+    // always is, as the plain scan takes it whatever its score.
+    std::optional<BestLayout> seed;
+    std::size_t seeded = routed.size();
+    if (routed.size() > 1) {
+        seeded = 0;
+        for (std::size_t j = 1; j < routed.size(); ++j) {
+            if (routed[j].bound > routed[seeded].bound) seeded = j;
+        }
+        auto first = finished(routed[seeded]);
+        if (!first) return std::move(first).take_error();
+        seed = std::move(first).value();
+    }
+    const double floor = seed ? seed->score : -std::numeric_limits<double>::infinity();
+    for (std::size_t j = 0; j < routed.size(); ++j) {
+        if (j > 0 && routed[j].bound < floor) continue;
+        std::optional<BestLayout> candidate;
+        if (j == seeded) {
+            candidate = std::move(seed);
+        } else {
+            auto compiled = finished(routed[j]);
+            if (!compiled) return std::move(compiled).take_error();
+            candidate = std::move(compiled).value();
+        }
+        if (!best || candidate->score > best->score) best = std::move(candidate);
     }
     return best;
 }
