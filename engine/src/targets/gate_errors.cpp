@@ -184,17 +184,12 @@ double GateSuccessTable::log_success(const NativeGate& g) const {
 double GateSuccessTable::circuit_log_success(const NativeCircuit& circuit, std::span<const std::uint32_t> measured) const {
     double sum = 0.0;
     for (const NativeGate& g : circuit.gates) sum += log_success(g);
-    return readout_log_success(*target_, circuit.final_layout, measured, sum);
+    return readout_log_success(circuit.final_layout, measured, sum);
 }
 
-double GateSuccessTable::routed_log_success_bound(std::span<const NativeOp> routed, NativeGateKind pair,
-                                                  const std::vector<std::uint16_t>& final_layout,
-                                                  std::span<const std::uint32_t> measured) const {
-    double sum = 0.0;
-    for (const NativeOp& op : routed) {
-        if (op.kind == NativeOpKind::cz) sum += log_success(NativeGate{pair, op.a, op.b, {}, {}});
-    }
-    return readout_log_success(*target_, final_layout, measured, sum);
+double GateSuccessTable::readout_log_success(const std::vector<std::uint16_t>& final_layout,
+                                             std::span<const std::uint32_t> measured, double sum) const {
+    return targets::readout_log_success(*target_, final_layout, measured, sum);
 }
 
 }  // namespace vop::targets

@@ -70,14 +70,10 @@ public:
     // `native_log_success` of the target and costs, through the table.
     double circuit_log_success(const NativeCircuit& circuit, std::span<const std::uint32_t> measured) const;
 
-    // A bound from routed ops, before they are turned into the basis: the same sum over only the
-    // pair gates each cz becomes (`pair`, on the cz's places, in order) and the readouts on
-    // `final_layout`. Every left-out term is at most 0 and rounding is monotone, so the finished
-    // circuit's `circuit_log_success` is never above it. Holds only where each routed cz becomes
-    // one such gate and no pass removes one: a map without resonators.
-    double routed_log_success_bound(std::span<const NativeOp> routed, NativeGateKind pair,
-                                    const std::vector<std::uint16_t>& final_layout,
-                                    std::span<const std::uint32_t> measured) const;
+    // `sum` with the readout success of each measured logical qubit on the place it ends on
+    // added, in the order `circuit_log_success` adds them.
+    double readout_log_success(const std::vector<std::uint16_t>& final_layout, std::span<const std::uint32_t> measured,
+                               double sum) const;
 
 private:
     static constexpr std::size_t kKinds = 10;

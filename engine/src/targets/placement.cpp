@@ -271,12 +271,14 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     const std::uint64_t compared = layouts.size() + 1;
 
     const ParentTable parents = reliable_paths(map.reach, coupling);
-    const ScoringContext scoring{&target, &gate_set->costs, measured};
+    // Only a layout above the compiler's own is taken, so none below it need be finished.
+    const double to_beat = own_log + 1e-12;
+    const ScoringContext scoring{&target, &gate_set->costs, measured, to_beat};
     auto best = compile_for_layouts(circuit, gate_set->basis, map, layouts, parents, scoring);
     if (!best) return fail(best.error().display());
 
     const std::string counted = std::to_string(compared);
-    if (*best && (*best)->score > own_log + 1e-12) {
+    if (*best && (*best)->score > to_beat) {
         out.chosen = "noise-aware: of " + counted + " layouts and their routes, the highest expected success (" +
                      six_digits(portable_exp((*best)->score)) + ", against " + six_digits(portable_exp(own_log)) +
                      " for the fewest swaps)";

@@ -31,6 +31,25 @@ NativeGateKind native_basis_pair_kind(NativeBasis basis) {
     return NativeGateKind::Cz;
 }
 
+std::optional<NativeGateKind> native_basis_kept_kind(NativeOpKind op, NativeBasis basis) {
+    const bool sx = op == NativeOpKind::sx;
+    switch (op) {
+        case NativeOpKind::cz: return native_basis_pair_kind(basis);
+        case NativeOpKind::sx:
+        case NativeOpKind::x:
+            switch (basis) {
+                case NativeBasis::rzsxxcz: return sx ? NativeGateKind::Sx : NativeGateKind::X;
+                case NativeBasis::prxcz: return NativeGateKind::Prx;
+                case NativeBasis::gpizz: return sx ? NativeGateKind::Gpi2 : NativeGateKind::Gpi;
+                case NativeBasis::prxrzxx: return std::nullopt;
+            }
+            return std::nullopt;
+        case NativeOpKind::rz:
+        case NativeOpKind::move: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_t places) {
     BasisGates out;
     // Each op gives at most five gates, most one; the frames add one rz a place at most.

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "core/splitmix.hpp"
 #include "native_support.hpp"
 #include "targets/gate_errors.hpp"
-#include "targets/native/basis.hpp"
 #include "targets/native/decompose.hpp"
 
 namespace vop::targets {
@@ -232,9 +232,6 @@ TEST(CompileForLayouts, LeavesOutOnlyCandidatesThatCannotWinAndKeepsThePlainScan
                 whole.gates = finished->gates;
                 whole.final_layout = routed->final_layout;
                 const double score = native_log_success(target, costing->costs, whole, measured);
-                const GateSuccessTable table(target, costing->costs, map);
-                EXPECT_LE(score, table.routed_log_success_bound(routed->ops, native_basis_pair_kind(basis),
-                                                                routed->final_layout, measured));
                 if (!want || score > want_score) {
                     want = i;
                     want_score = score;
@@ -247,6 +244,20 @@ TEST(CompileForLayouts, LeavesOutOnlyCandidatesThatCannotWinAndKeepsThePlainScan
             EXPECT_EQ((*best)->index, *want);
             EXPECT_EQ(std::bit_cast<std::uint64_t>((*best)->score), std::bit_cast<std::uint64_t>(want_score));
             EXPECT_EQ((*best)->circuit.gates, want_gates);
+            // A floor at or below the best keeps the same answer; one above it leaves none at or above it.
+            for (const double at_least : {want_score - 0.05, want_score, std::nextafter(want_score, 1.0)}) {
+                ScoringContext floored = scoring;
+                floored.at_least = at_least;
+                auto above = compile_for_layouts(program, basis, map, candidates, parents, floored);
+                ASSERT_TRUE(above);
+                if (at_least <= want_score) {
+                    ASSERT_TRUE(above->has_value());
+                    EXPECT_EQ((*above)->index, *want);
+                    EXPECT_EQ((*above)->circuit.gates, want_gates);
+                } else if (above->has_value()) {
+                    EXPECT_LT((*above)->score, at_least);
+                }
+            }
         }
     }
 }
