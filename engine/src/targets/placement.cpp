@@ -217,8 +217,27 @@ std::vector<std::uint32_t> interaction_order(const CompactCircuit& circuit) {
     return order;
 }
 
+namespace {
+
+Status check_on_map(const Placement& placement, const CompactCircuit& circuit, const Target& target,
+                    const DeviceMap& map) {
+    if (auto checked = check_native(placement.circuit, circuit.ops, map); !checked) {
+        if (!target_states_errors(target)) return fail(checked.error().display());
+        return fail("the program placed on the target failed its check against the circuit: " + checked.error().display());
+    }
+    return {};
+}
+
+}  // namespace
+
+Status check_placement(const Placement& placement, const CompactCircuit& circuit, const Target& target) {
+    auto built = target_device_map(target);
+    if (!built) return fail(built.error().display());
+    return check_on_map(placement, circuit, target, *built);
+}
+
 Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const std::uint32_t> measured,
-                                  const Target& target) {
+                                  const Target& target, PlacementCheck check) {
     auto gate_set = target_gate_set(target);
     if (!gate_set) return fail(gate_set.error());
     auto built = target_device_map(target);
@@ -235,11 +254,13 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     out.fewest_swaps_log_success = own_log;
 
     if (!target_states_errors(target)) {
-        if (auto checked = check_native(*own, circuit.ops, map); !checked) return fail(checked.error().display());
         out.circuit = std::move(own).value();
         out.chosen = "the target states no errors: the compiler's own layout, the fewest swaps";
         out.log_success = own_log;
         out.layouts_compared = 1;
+        if (check == PlacementCheck::now) {
+            if (auto checked = check_on_map(out, circuit, target, map); !checked) return fail(checked.error());
+        }
         return out;
     }
 
@@ -291,8 +312,8 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
         out.circuit = std::move(own).value();
     }
     out.layouts_compared = compared;
-    if (auto checked = check_native(out.circuit, circuit.ops, map); !checked) {
-        return fail("the program placed on the target failed its check against the circuit: " + checked.error().display());
+    if (check == PlacementCheck::now) {
+        if (auto checked = check_on_map(out, circuit, target, map); !checked) return fail(checked.error());
     }
     return out;
 }

@@ -29,7 +29,7 @@ std::vector<std::uint32_t> measured_qubits(const qasm::Program& program) {
     return qubits;
 }
 
-Result<TargetJob> prepare_target_run(const Json& request) {
+Result<UncheckedTargetJob> prepare_unchecked_target_run(const Json& request) {
     const Json null = nullptr;
     const Json* member = request.is_object() && request.contains("target") ? &request["target"] : &null;
     auto target = resolve_target(*member);
@@ -54,11 +54,23 @@ Result<TargetJob> prepare_target_run(const Json& request) {
                     qasm::diagnostic_text(circuit.diagnostic()));
     }
     const std::vector<std::uint32_t> measured = measured_qubits(program);
-    auto placement = place_on_target(circuit->circuit, measured, *target);
+    auto placement = place_on_target(circuit->circuit, measured, *target, PlacementCheck::later);
     if (!placement) return fail(placement.error());
     DeviceNoiseModel noise = target_noise_model(*target, placement->gate_set.costs, placement->circuit);
-    return TargetJob{std::move(checked).value(), std::move(target).value(), std::move(placement).value(),
-                     std::move(noise)};
+    return UncheckedTargetJob{TargetJob{std::move(checked).value(), std::move(target).value(),
+                                        std::move(placement).value(), std::move(noise)},
+                              std::move(circuit->circuit)};
+}
+
+Status check_target_job(const UncheckedTargetJob& prepared) {
+    return check_placement(prepared.job.placement, prepared.circuit, prepared.job.target);
+}
+
+Result<TargetJob> prepare_target_run(const Json& request) {
+    auto prepared = prepare_unchecked_target_run(request);
+    if (!prepared) return fail(prepared.error());
+    if (auto checked = check_target_job(*prepared); !checked) return fail(checked.error());
+    return std::move(prepared->job);
 }
 
 Json write_target_member(const TargetJob& job) {

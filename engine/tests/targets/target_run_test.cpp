@@ -97,6 +97,35 @@ TEST(TargetRun, TheDensityMatrix) {
               "a run on a target runs on density_matrix or trajectories, not statevector");
 }
 
+// The run with its check and side work beside the simulation answers what the run of the same
+// job prepared first answers, byte for byte, and fails the same way.
+TEST(TargetRun, TheRunBesideItsCheckAnswersAsThePreparedRun) {
+    Json observed = job(program(4, "h q[0];\ncx q[0], q[1];\ncx q[1], q[3];\nc[0] = measure q[0];\nc[3] = measure q[3];\n"),
+                        300, "synthetic-heavy-hex-27");
+    observed["observables"] = Json::array({"Z0 Z3"});
+    const Json wide = job(program(27, "h q[0];\n"), 10, quiet(27));
+    for (const Json& request : {job(test::bell, 100), job(test::bell, 0), observed, wide,
+                                job(test::bell, 10, "synthetic-ring-8"), job(test::bell, 10, quiet(3))}) {
+        for (const char* method : {"density_matrix", "trajectories", "statevector"}) {
+            SCOPED_TRACE(request.dump() + " " + method);
+            auto beside = run_target_job(request, plan(method));
+            auto prepared = prepare_target_run(request);
+            if (!prepared) {
+                ASSERT_FALSE(beside);
+                EXPECT_EQ(beside.error(), prepared.error());
+                continue;
+            }
+            auto in_turn = run_prepared_target_job(*prepared, plan(method));
+            ASSERT_EQ(bool(beside), bool(in_turn));
+            if (!beside) {
+                EXPECT_EQ(beside.error(), in_turn.error());
+                continue;
+            }
+            EXPECT_EQ(beside->dump(), in_turn->dump());
+        }
+    }
+}
+
 TEST(TargetRun, OutcomeTexts) {
     // No classical bits: every outcome reads as the empty text. A program that measures nothing
     // here measures every qubit, and one of no qubits is refused, so the case is met only
