@@ -245,7 +245,9 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     const DeviceMap& map = *built;
     auto own = compile_native(circuit, gate_set->basis, map);
     if (!own) return fail(toolchain_refusal(own.error()));
-    const double own_log = native_log_success(target, gate_set->costs, *own, measured);
+    // The table's values are the direct lookups', so every score keeps its bits.
+    const GateSuccessTable successes(target, gate_set->costs, map);
+    const double own_log = successes.circuit_log_success(*own, measured);
 
     Placement out;
     out.gate_set = *gate_set;
@@ -294,7 +296,7 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     const ParentTable parents = reliable_paths(map.reach, coupling);
     // Only a layout above the compiler's own is taken, so none below it need be finished.
     const double to_beat = own_log + 1e-12;
-    const ScoringContext scoring{&target, &gate_set->costs, measured, to_beat};
+    const ScoringContext scoring{&target, &gate_set->costs, measured, to_beat, &successes};
     auto best = compile_for_layouts(circuit, gate_set->basis, map, layouts, parents, scoring);
     if (!best) return fail(best.error().display());
 

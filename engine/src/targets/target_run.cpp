@@ -307,19 +307,19 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
 }  // namespace
 
 std::pair<double, double> compare_distributions(const Distribution& a, const Distribution& b) {
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : a) keys.push_back(k);
-    for (const auto& [k, v] : b) keys.push_back(k);
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // Both maps walked together: every text of either once, in ascending order.
     double d = 0.0, f = 0.0;
-    for (const std::string& key : keys) {
-        const auto ia = a.find(key);
-        const auto ib = b.find(key);
-        const double p = ia == a.end() ? 0.0 : ia->second;
-        const double q = ib == b.end() ? 0.0 : ib->second;
+    auto ia = a.begin();
+    auto ib = b.begin();
+    while (ia != a.end() || ib != b.end()) {
+        const bool from_a = ib == b.end() || (ia != a.end() && !(ib->first < ia->first));
+        const bool from_b = ia == a.end() || (ib != b.end() && !(ia->first < ib->first));
+        const double p = from_a ? ia->second : 0.0;
+        const double q = from_b ? ib->second : 0.0;
         d += std::abs(p - q);
         f += std::sqrt(p * q);
+        if (from_a) ++ia;
+        if (from_b) ++ib;
     }
     return {d * 0.5, f * f};
 }

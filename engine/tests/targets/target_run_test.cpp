@@ -1,9 +1,11 @@
 #include "targets/target_run.hpp"
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "core/splitmix.hpp"
 #include "forms/outcome_text.hpp"
 #include "target_support.hpp"
 #include "targets/document.hpp"
@@ -153,6 +155,29 @@ TEST(TargetRun, CompareDistributions) {
     const auto [d, f] = compare_distributions({{"0", 1.0}}, {{"0", 0.5}, {"1", 0.5}});
     EXPECT_DOUBLE_EQ(d, 0.5);
     EXPECT_DOUBLE_EQ(f, 0.5);
+    // Against the sums over the sorted union of the texts, in that order, bit for bit.
+    std::uint64_t state = 5;
+    for (int round = 0; round < 40; ++round) {
+        Distribution a, b;
+        for (int i = 0; i < 12; ++i) {
+            const std::string text = std::to_string(splitmix64_next(state) % 16);
+            const double p = static_cast<double>(splitmix64_next(state) % 1000) / 997.0;
+            (splitmix64_next(state) % 2 == 0 ? a : b)[text] = p;
+        }
+        std::set<std::string> keys;
+        for (const auto& [k, v] : a) keys.insert(k);
+        for (const auto& [k, v] : b) keys.insert(k);
+        double want_d = 0.0, want_f = 0.0;
+        for (const std::string& key : keys) {
+            const double p = a.contains(key) ? a.at(key) : 0.0;
+            const double q = b.contains(key) ? b.at(key) : 0.0;
+            want_d += std::abs(p - q);
+            want_f += std::sqrt(p * q);
+        }
+        const auto [got_d, got_f] = compare_distributions(a, b);
+        EXPECT_EQ(got_d, want_d * 0.5);
+        EXPECT_EQ(got_f, want_f * want_f);
+    }
 }
 
 TEST(TargetRun, ACoefficientOnANoiselessTarget) {

@@ -332,7 +332,9 @@ NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit
                                                             const ParentTable& parents, const ScoringContext& scoring) {
     auto lowered = lowered_for(circuit, basis, map);
     if (!lowered) return std::move(lowered).take_error();
-    const GateSuccessTable successes(*scoring.target, *scoring.costs, map);
+    std::optional<GateSuccessTable> own_table;
+    if (scoring.table == nullptr) own_table.emplace(*scoring.target, *scoring.costs, map);
+    const GateSuccessTable& successes = scoring.table != nullptr ? *scoring.table : *own_table;
     // Without resonators the gates each routed op always becomes, summed in order, bound the
     // score from above (every term left out is at most 0, and rounding is monotone): a
     // candidate whose bound falls below the best score so far, or below `at_least`, can never be

@@ -55,13 +55,17 @@ ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach,
 
 NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map);
 
+class GateSuccessTable;
+
 // What a candidate is scored by: native_log_success of the target, its costs and the measured
-// logical qubits. A candidate scoring below `at_least` may be passed over unfinished.
+// logical qubits, through `table` when given (one of that target, those costs and the map). A
+// candidate scoring below `at_least` may be passed over unfinished.
 struct ScoringContext {
     const Target* target = nullptr;
     const std::vector<GateCost>* costs = nullptr;
     std::span<const std::uint32_t> measured;
     double at_least = -std::numeric_limits<double>::infinity();
+    const GateSuccessTable* table = nullptr;
 };
 
 struct BestLayout {
