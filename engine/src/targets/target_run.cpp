@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -392,11 +393,16 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
     if (!checked) return fail(checked.error());
     Beside beside;
     Json member;
+    std::exception_ptr thrown;
     const auto work = [&] {
-        if (check_beside) checked = check_target_job(*prepared);
-        if (!checked) return;
-        compute_beside(job, plan, beside);
-        member = write_target_member(job);
+        try {
+            if (check_beside) checked = check_target_job(*prepared);
+            if (!checked) return;
+            compute_beside(job, plan, beside);
+            member = write_target_member(job);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
     };
     std::thread helper;
     try {
@@ -404,8 +410,16 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
     } catch (const std::system_error&) {
         work();
     }
+    // Joined on every way out, and what it threw thrown here, as if it had run in turn.
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{helper};
     const auto done = [&]() -> const Beside& {
         if (helper.joinable()) helper.join();
+        if (thrown) std::rethrow_exception(thrown);
         return beside;
     };
     auto result = run_without_member(job, plan, done);
