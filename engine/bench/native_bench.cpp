@@ -642,12 +642,16 @@ void run_rows() {
             plain = std::min(plain, density ? plain_density(*job) : plain_trajectories(*job, c.shots));
         }
         if (whole == 1e300) continue;
-        // Where the rest goes: the preparation, the ideal distribution and the target member.
-        double prepare = 1e300, ideal = 1e300, member = 1e300;
+        // Where the rest goes: the preparation (the check of the placed circuit runs beside the
+        // simulation in a run), the ideal distribution and the target member.
+        double prepare = 1e300, unchecked = 1e300, ideal = 1e300, member = 1e300;
         for (int i = 0; i < (density ? 25 : 3); ++i) {
             auto start = Clock::now();
             auto again = prepare_target_run(request);
             prepare = std::min(prepare, seconds_since(start));
+            start = Clock::now();
+            auto placed = prepare_unchecked_target_run(request);
+            unchecked = std::min(unchecked, seconds_since(start));
             start = Clock::now();
             auto distribution = ideal_distribution(again->checked_job.program);
             ideal = std::min(ideal, seconds_since(start));
@@ -655,10 +659,12 @@ void run_rows() {
             const Json written = write_target_member(*again);
             member = std::min(member, seconds_since(start));
         }
-        std::printf("  %-16s %2u qubits on synthetic-heavy-hex-27: run %8.2f ms, plain %8.2f ms, ratio %.2f "
-                    "(preparation %.2f ms, ideal %.2f ms, target member %.2f ms)\n",
-                    c.method, c.qubits, whole * 1e3, plain * 1e3, whole / plain, prepare * 1e3, ideal * 1e3,
-                    member * 1e3);
+        const double ratio = whole / plain;
+        std::printf("  %-16s %2u qubits on synthetic-heavy-hex-27: run %8.2f ms, plain %8.2f ms, ratio %.2f against "
+                    "at most 1.2 (%s) (preparation %.2f ms, %.2f ms before the check; ideal %.2f ms, target member "
+                    "%.2f ms)\n",
+                    c.method, c.qubits, whole * 1e3, plain * 1e3, ratio, ratio <= 1.2 ? "held" : "missed",
+                    prepare * 1e3, unchecked * 1e3, ideal * 1e3, member * 1e3);
     }
 }
 

@@ -9,10 +9,14 @@ namespace vop::run {
 
 std::vector<std::uint64_t> sample_counts(std::span<const double> probabilities, std::uint64_t shots,
                                          std::uint64_t seed) {
-    std::vector<std::uint64_t> out;
-    if (probabilities.empty() || shots == 0) return out;
+    if (probabilities.empty() || shots == 0) return {};
     // The state-vector sampler's draws: the same stream, sorted the same way.
-    const std::vector<SvDraw> draws = sv_draws(shots, seed);
+    return sample_counts_from(probabilities, sv_draws(shots, seed));
+}
+
+std::vector<std::uint64_t> sample_counts_from(std::span<const double> probabilities, std::span<const SvDraw> draws) {
+    std::vector<std::uint64_t> out;
+    if (probabilities.empty() || draws.empty()) return out;
     double total = -0.0;
     for (const double p : probabilities) total += p;
     out.reserve(draws.size());

@@ -11,6 +11,7 @@
 
 #include "catalog/run_method.hpp"
 #include "sim/frame/frame.hpp"
+#include "sim/statevector/state.hpp"
 
 namespace vop::run {
 
@@ -22,6 +23,8 @@ using CountsMap = std::map<std::string, std::uint64_t>;
 // last index takes every uniform left.
 std::vector<std::uint64_t> sample_counts(std::span<const double> probabilities, std::uint64_t shots,
                                          std::uint64_t seed);
+// The same from the draws `sv_draws(shots, seed)` answers, taken beforehand.
+std::vector<std::uint64_t> sample_counts_from(std::span<const double> probabilities, std::span<const SvDraw> draws);
 
 // {"counts", "distinct_outcomes", "omitted_shots"}: outcomes by count (larger first), then by
 // text, at most 65536 of them and at most 2^24 characters listed.

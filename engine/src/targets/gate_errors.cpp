@@ -104,11 +104,11 @@ double gate_log_success(const std::vector<GateCost>& costs, const Target& target
     return log_one_minus(gate_error(costs, target, native_gate_name(g.kind), std::span(places, count)));
 }
 
-double readout_log_success(const Target& target, const NativeCircuit& circuit, std::span<const std::uint32_t> measured,
-                           double sum) {
+double readout_log_success(const Target& target, const std::vector<std::uint16_t>& final_layout,
+                           std::span<const std::uint32_t> measured, double sum) {
     for (std::uint32_t q : measured) {
-        if (q >= circuit.final_layout.size()) continue;
-        const std::uint16_t p = circuit.final_layout[q];
+        if (q >= final_layout.size()) continue;
+        const std::uint16_t p = final_layout[q];
         if (p >= target.qubits.size() || !target.qubits[p].readout) continue;
         const TargetReadout& r = *target.qubits[p].readout;
         sum += log_one_minus((r.p01 + r.p10) / 2.0);
@@ -122,7 +122,7 @@ double native_log_success(const Target& target, const std::vector<GateCost>& cos
                           std::span<const std::uint32_t> measured) {
     double sum = 0.0;
     for (const NativeGate& g : circuit.gates) sum += gate_log_success(costs, target, g);
-    return readout_log_success(target, circuit, measured, sum);
+    return readout_log_success(target, circuit.final_layout, measured, sum);
 }
 
 GateSuccessTable::GateSuccessTable(const Target& target, const std::vector<GateCost>& costs, const DeviceMap& map)
@@ -184,7 +184,12 @@ double GateSuccessTable::log_success(const NativeGate& g) const {
 double GateSuccessTable::circuit_log_success(const NativeCircuit& circuit, std::span<const std::uint32_t> measured) const {
     double sum = 0.0;
     for (const NativeGate& g : circuit.gates) sum += log_success(g);
-    return readout_log_success(*target_, circuit, measured, sum);
+    return readout_log_success(circuit.final_layout, measured, sum);
+}
+
+double GateSuccessTable::readout_log_success(const std::vector<std::uint16_t>& final_layout,
+                                             std::span<const std::uint32_t> measured, double sum) const {
+    return targets::readout_log_success(*target_, final_layout, measured, sum);
 }
 
 }  // namespace vop::targets

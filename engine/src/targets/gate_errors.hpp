@@ -70,6 +70,11 @@ public:
     // `native_log_success` of the target and costs, through the table.
     double circuit_log_success(const NativeCircuit& circuit, std::span<const std::uint32_t> measured) const;
 
+    // `sum` with the readout success of each measured logical qubit on the place it ends on
+    // added, in the order `circuit_log_success` adds them.
+    double readout_log_success(const std::vector<std::uint16_t>& final_layout, std::span<const std::uint32_t> measured,
+                               double sum) const;
+
 private:
     static constexpr std::size_t kKinds = 10;
     const Target* target_;

@@ -217,8 +217,27 @@ std::vector<std::uint32_t> interaction_order(const CompactCircuit& circuit) {
     return order;
 }
 
+namespace {
+
+Status check_on_map(const Placement& placement, const CompactCircuit& circuit, const Target& target,
+                    const DeviceMap& map) {
+    if (auto checked = check_native(placement.circuit, circuit.ops, map); !checked) {
+        if (!target_states_errors(target)) return fail(checked.error().display());
+        return fail("the program placed on the target failed its check against the circuit: " + checked.error().display());
+    }
+    return {};
+}
+
+}  // namespace
+
+Status check_placement(const Placement& placement, const CompactCircuit& circuit, const Target& target) {
+    auto built = target_device_map(target);
+    if (!built) return fail(built.error().display());
+    return check_on_map(placement, circuit, target, *built);
+}
+
 Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const std::uint32_t> measured,
-                                  const Target& target) {
+                                  const Target& target, PlacementCheck check) {
     auto gate_set = target_gate_set(target);
     if (!gate_set) return fail(gate_set.error());
     auto built = target_device_map(target);
@@ -226,7 +245,9 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     const DeviceMap& map = *built;
     auto own = compile_native(circuit, gate_set->basis, map);
     if (!own) return fail(toolchain_refusal(own.error()));
-    const double own_log = native_log_success(target, gate_set->costs, *own, measured);
+    // The table's values are the direct lookups', so every score keeps its bits.
+    const GateSuccessTable successes(target, gate_set->costs, map);
+    const double own_log = successes.circuit_log_success(*own, measured);
 
     Placement out;
     out.gate_set = *gate_set;
@@ -235,11 +256,13 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     out.fewest_swaps_log_success = own_log;
 
     if (!target_states_errors(target)) {
-        if (auto checked = check_native(*own, circuit.ops, map); !checked) return fail(checked.error().display());
         out.circuit = std::move(own).value();
         out.chosen = "the target states no errors: the compiler's own layout, the fewest swaps";
         out.log_success = own_log;
         out.layouts_compared = 1;
+        if (check == PlacementCheck::now) {
+            if (auto checked = check_on_map(out, circuit, target, map); !checked) return fail(checked.error());
+        }
         return out;
     }
 
@@ -271,12 +294,14 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     const std::uint64_t compared = layouts.size() + 1;
 
     const ParentTable parents = reliable_paths(map.reach, coupling);
-    const ScoringContext scoring{&target, &gate_set->costs, measured};
+    // Only a layout above the compiler's own is taken, so none below it need be finished.
+    const double to_beat = own_log + 1e-12;
+    const ScoringContext scoring{&target, &gate_set->costs, measured, to_beat, &successes};
     auto best = compile_for_layouts(circuit, gate_set->basis, map, layouts, parents, scoring);
     if (!best) return fail(best.error().display());
 
     const std::string counted = std::to_string(compared);
-    if (*best && (*best)->score > own_log + 1e-12) {
+    if (*best && (*best)->score > to_beat) {
         out.chosen = "noise-aware: of " + counted + " layouts and their routes, the highest expected success (" +
                      six_digits(portable_exp((*best)->score)) + ", against " + six_digits(portable_exp(own_log)) +
                      " for the fewest swaps)";
@@ -289,8 +314,8 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
         out.circuit = std::move(own).value();
     }
     out.layouts_compared = compared;
-    if (auto checked = check_native(out.circuit, circuit.ops, map); !checked) {
-        return fail("the program placed on the target failed its check against the circuit: " + checked.error().display());
+    if (check == PlacementCheck::now) {
+        if (auto checked = check_on_map(out, circuit, target, map); !checked) return fail(checked.error());
     }
     return out;
 }

@@ -42,9 +42,17 @@ NativeResult<DeviceMap> target_device_map(const Target& target);
 // above 0.
 bool target_states_errors(const Target& target);
 
+// Whether the chosen circuit is checked before the placement is answered, or left to
+// `check_placement`, for a caller that runs the check beside other work.
+enum class PlacementCheck : std::uint8_t { now, later };
+
 // `measured`: the logical qubits the program measures, ascending, once each.
 Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const std::uint32_t> measured,
-                                  const Target& target);
+                                  const Target& target, PlacementCheck check = PlacementCheck::now);
+
+// The chosen circuit against the circuit on the bit-exact state vector, failing with the
+// message `place_on_target` fails with when it checks.
+Status check_placement(const Placement& placement, const CompactCircuit& circuit, const Target& target);
 
 // {"basis", "exact", "layout", "final_layout", "swaps", "native_gates", "two_qubit_gates",
 // "expected_success", "fewest_swaps", "layouts_compared", "chosen", "expected_success_is",

@@ -1,6 +1,9 @@
 #include "targets/target_job.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
+#include <mutex>
 
 #include "catalog/catalog.hpp"
 #include "forms/dyadic.hpp"
@@ -29,7 +32,7 @@ std::vector<std::uint32_t> measured_qubits(const qasm::Program& program) {
     return qubits;
 }
 
-Result<TargetJob> prepare_target_run(const Json& request) {
+Result<UncheckedTargetJob> prepare_unchecked_target_run(const Json& request) {
     const Json null = nullptr;
     const Json* member = request.is_object() && request.contains("target") ? &request["target"] : &null;
     auto target = resolve_target(*member);
@@ -54,18 +57,86 @@ Result<TargetJob> prepare_target_run(const Json& request) {
                     qasm::diagnostic_text(circuit.diagnostic()));
     }
     const std::vector<std::uint32_t> measured = measured_qubits(program);
-    auto placement = place_on_target(circuit->circuit, measured, *target);
+    auto placement = place_on_target(circuit->circuit, measured, *target, PlacementCheck::later);
     if (!placement) return fail(placement.error());
     DeviceNoiseModel noise = target_noise_model(*target, placement->gate_set.costs, placement->circuit);
-    return TargetJob{std::move(checked).value(), std::move(target).value(), std::move(placement).value(),
-                     std::move(noise)};
+    return UncheckedTargetJob{TargetJob{std::move(checked).value(), std::move(target).value(),
+                                        std::move(placement).value(), std::move(noise)},
+                              std::move(circuit->circuit)};
 }
 
+Status check_target_job(const UncheckedTargetJob& prepared) {
+    return check_placement(prepared.job.placement, prepared.circuit, prepared.job.target);
+}
+
+Result<TargetJob> prepare_target_run(const Json& request) {
+    auto prepared = prepare_unchecked_target_run(request);
+    if (!prepared) return fail(prepared.error());
+    if (auto checked = check_target_job(*prepared); !checked) return fail(checked.error());
+    return std::move(prepared->job);
+}
+
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool same_bits(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+}
+
+// Equal, and every number with the same bits: 0 and -0 are equal but written apart.
+bool same_document(const Target& a, const Target& b) {
+    if (!(a == b)) return false;
+    for (std::size_t i = 0; i < a.qubits.size(); ++i) {
+        const TargetQubit& p = a.qubits[i];
+        const TargetQubit& q = b.qubits[i];
+        if (!same_bits(p.t1_us, q.t1_us) || !same_bits(p.t2_us, q.t2_us) || !same_bits(p.frequency_ghz, q.frequency_ghz) ||
+            !same_bits(p.measure_ns, q.measure_ns)) {
+            return false;
+        }
+        if (p.readout && (!same_bits(p.readout->p01, q.readout->p01) || !same_bits(p.readout->p10, q.readout->p10))) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < a.gates.size(); ++i) {
+        if (!same_bits(a.gates[i].error, b.gates[i].error) || !same_bits(a.gates[i].duration_ns, b.gates[i].duration_ns)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct WrittenTarget {
+    Target target;
+    Json document;
+    std::string digest;
+};
+
+// The document and digest of the target last written: runs on one target write the same ones,
+// and writing them is most of the member.
+std::shared_ptr<const WrittenTarget> written_target(const Target& target) {
+    static std::mutex guard;
+    static std::shared_ptr<const WrittenTarget> last;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (last && same_document(last->target, target)) return last;
+    }
+    Json document = target_to_json(target);
+    std::string digest = written_target_digest(document);
+    auto written = std::make_shared<const WrittenTarget>(WrittenTarget{target, std::move(document), std::move(digest)});
+    const std::lock_guard<std::mutex> lock(guard);
+    last = written;
+    return written;
+}
+
+}  // namespace
+
 Json write_target_member(const TargetJob& job) {
-    const Json document = target_to_json(job.target);
+    const std::shared_ptr<const WrittenTarget> written = written_target(job.target);
+    const Json& document = written->document;
     Json out = Json::object();
     out["name"] = job.target.name;
-    out["hash"] = written_target_digest(document);
+    out["hash"] = written->digest;
     out["hash_is"] = "BLAKE3 of the target document's RFC 8785 text";
     // A document without a calibration is written with an empty one: neither reads as null.
     for (const char* name : {"calibration", "source"}) {

@@ -30,6 +30,15 @@ struct TargetJob {
 // The request as the job checker reads it, with a "target"; nothing is run.
 Result<TargetJob> prepare_target_run(const nlohmann::ordered_json& request);
 
+// The same preparation with the placed circuit's check left for later, beside the circuit it is
+// checked against; `check_target_job` fails as `prepare_target_run` would have.
+struct UncheckedTargetJob {
+    TargetJob job;
+    CompactCircuit circuit;
+};
+Result<UncheckedTargetJob> prepare_unchecked_target_run(const nlohmann::ordered_json& request);
+Status check_target_job(const UncheckedTargetJob& prepared);
+
 // {"name", "hash", "hash_is", "calibration", "source", "placement", "noise"}.
 nlohmann::ordered_json write_target_member(const TargetJob& job);
 

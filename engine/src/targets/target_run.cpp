@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "forms/dyadic.hpp"
@@ -13,6 +17,7 @@
 #include "sim/noisy/trajectories.hpp"
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/readouts.hpp"
+#include "sim/statevector/state.hpp"
 
 namespace vop::targets {
 
@@ -71,7 +76,30 @@ std::string accuracy_note(const char* before, const char* after) {
     return std::string(before) + kDeviceModelStatement + after;
 }
 
-Status run_trajectories(const TargetJob& job, const run::Plan& plan, const Result<Distribution>& ideal, Json& result) {
+// What a run takes that needs nothing of its simulation, asked for only once the simulation is
+// done: it may still be computing beside it. On the density matrix with shots, also the shots'
+// draws and every index's outcome text.
+struct Beside {
+    Result<Distribution> ideal = fail(std::string());
+    std::vector<SvDraw> draws;
+    std::vector<std::string> texts;
+};
+using BesideWhenDone = std::function<const Beside&()>;
+
+void compute_beside(const TargetJob& job, const run::Plan& plan, Beside& out) {
+    const run::CircuitJob& checked = job.checked_job;
+    out.ideal = ideal_distribution(checked.program);
+    const auto n = static_cast<std::uint32_t>(job.noise.simulated_qubits.size());
+    if (plan.method != "density_matrix" || n > noisy::density_max_qubits) return;
+    if (checked.shots > 0) out.draws = sv_draws(checked.shots, checked.seed);
+    const std::uint64_t dim = std::uint64_t{1} << n;
+    out.texts.reserve(dim);
+    for (std::uint64_t j = 0; j < dim; ++j) {
+        out.texts.push_back(qasm::outcome_text_on_layout(checked.program, j, n, job.noise.program_qubits));
+    }
+}
+
+Status run_trajectories(const TargetJob& job, const run::Plan& plan, const BesideWhenDone& beside, Json& result) {
     const run::CircuitJob& checked = job.checked_job;
     const DeviceNoiseModel& model = job.noise;
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
@@ -122,7 +150,7 @@ Status run_trajectories(const TargetJob& job, const run::Plan& plan, const Resul
         }
         run::write_counts(result, run::counts_json(std::move(counts)));
         result["shots"] = trajectories;
-        result["ideal"] = ideal_member(ideal, estimated,
+        result["ideal"] = ideal_member(beside().ideal, estimated,
                                        "the sampled counts over the classical bits against the circuit's ideal "
                                        "distribution by the bit-exact state vector: the target's noise and the shots' "
                                        "own spread together");
@@ -216,7 +244,7 @@ void apply_readout(std::vector<double>& p, std::uint32_t n, const std::vector<st
 
 namespace {
 
-Status run_density(const TargetJob& job, const Result<Distribution>& ideal, Json& result) {
+Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& result) {
     const run::CircuitJob& checked = job.checked_job;
     const DeviceNoiseModel& model = job.noise;
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
@@ -227,6 +255,7 @@ Status run_density(const TargetJob& job, const Result<Distribution>& ideal, Json
     auto density = noisy::density_from_noisy_ops(n, *steps);
     if (!density) return fail(density.error().text());
     const DensityMatrix& rho = *density;
+    const Beside& beside = when_done();
 
     Json accuracy = Json::object();
     accuracy["class"] = "exact";
@@ -242,11 +271,11 @@ Status run_density(const TargetJob& job, const Result<Distribution>& ideal, Json
     if (checked.shots > 0) {
         // The draws come in ascending index order, so each index's text is written once, for its run.
         run::CountsMap counts;
-        const std::vector<std::uint64_t> drawn = run::sample_counts(p, checked.shots, checked.seed);
+        const std::vector<std::uint64_t> drawn = run::sample_counts_from(p, beside.draws);
         for (std::size_t i = 0; i < drawn.size();) {
             std::size_t end = i;
             while (end < drawn.size() && drawn[end] == drawn[i]) ++end;
-            counts[qasm::outcome_text_on_layout(checked.program, drawn[i], n, model.program_qubits)] += end - i;
+            counts[beside.texts[drawn[i]]] += end - i;
             i = end;
         }
         run::write_counts(result, run::counts_json(std::move(counts)));
@@ -267,9 +296,9 @@ Status run_density(const TargetJob& job, const Result<Distribution>& ideal, Json
     }
     Distribution noisy;
     for (std::uint64_t j = 0; j < dim; ++j) {
-        if (p[j] > 0.0) noisy[qasm::outcome_text_on_layout(checked.program, j, n, model.program_qubits)] += p[j];
+        if (p[j] > 0.0) noisy[beside.texts[j]] += p[j];
     }
-    result["ideal"] = ideal_member(ideal, noisy,
+    result["ideal"] = ideal_member(beside.ideal, noisy,
                                    "the noisy distribution over the classical bits, exactly, against the circuit's "
                                    "ideal one by the bit-exact state vector: how far the target's noise moves the "
                                    "answer");
@@ -279,19 +308,19 @@ Status run_density(const TargetJob& job, const Result<Distribution>& ideal, Json
 }  // namespace
 
 std::pair<double, double> compare_distributions(const Distribution& a, const Distribution& b) {
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : a) keys.push_back(k);
-    for (const auto& [k, v] : b) keys.push_back(k);
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    // Both maps walked together: every text of either once, in ascending order.
     double d = 0.0, f = 0.0;
-    for (const std::string& key : keys) {
-        const auto ia = a.find(key);
-        const auto ib = b.find(key);
-        const double p = ia == a.end() ? 0.0 : ia->second;
-        const double q = ib == b.end() ? 0.0 : ib->second;
+    auto ia = a.begin();
+    auto ib = b.begin();
+    while (ia != a.end() || ib != b.end()) {
+        const bool from_a = ib == b.end() || (ia != a.end() && !(ib->first < ia->first));
+        const bool from_b = ia == a.end() || (ib != b.end() && !(ia->first < ib->first));
+        const double p = from_a ? ia->second : 0.0;
+        const double q = from_b ? ib->second : 0.0;
         d += std::abs(p - q);
         f += std::sqrt(p * q);
+        if (from_a) ++ia;
+        if (from_b) ++ib;
     }
     return {d * 0.5, f * f};
 }
@@ -323,7 +352,10 @@ Result<Distribution> ideal_distribution(const qasm::Program& program) {
     return out;
 }
 
-Result<Json> run_prepared_target_job(const TargetJob& job, const run::Plan& plan) {
+namespace {
+
+// The run without its "target" member.
+Result<Json> run_without_member(const TargetJob& job, const run::Plan& plan, const BesideWhenDone& beside) {
     const qasm::Program& program = job.checked_job.program;
     Json result = Json::object();
     result["method"] = plan.method;
@@ -332,17 +364,70 @@ Result<Json> run_prepared_target_job(const TargetJob& job, const run::Plan& plan
     if (plan.method != "trajectories" && plan.method != "density_matrix") {
         return fail("a run on a target runs on density_matrix or trajectories, not " + plan.method);
     }
-    const Result<Distribution> ideal = ideal_distribution(program);
-    Status ran = plan.method == "trajectories" ? run_trajectories(job, plan, ideal, result) : run_density(job, ideal, result);
+    Status ran = plan.method == "trajectories" ? run_trajectories(job, plan, beside, result) : run_density(job, beside, result);
     if (!ran) return fail(ran.error());
-    result["target"] = write_target_member(job);
+    return result;
+}
+
+}  // namespace
+
+Result<Json> run_prepared_target_job(const TargetJob& job, const run::Plan& plan) {
+    Beside beside;
+    compute_beside(job, plan, beside);
+    auto result = run_without_member(job, plan, [&]() -> const Beside& { return beside; });
+    if (!result) return fail(result.error());
+    (*result)["target"] = write_target_member(job);
     return result;
 }
 
 Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
-    auto job = prepare_target_run(request);
-    if (!job) return fail(job.error());
-    return run_prepared_target_job(*job, plan);
+    auto prepared = prepare_unchecked_target_run(request);
+    if (!prepared) return fail(prepared.error());
+    const TargetJob& job = prepared->job;
+    // The placed circuit's check, the target member and what the run takes beside its
+    // simulation need nothing of it, so they run beside it; a failed check still answers first.
+    // A simulation larger than a density matrix's waits for the check instead: one that fails
+    // (a program too wide to check) should not cost its run.
+    const bool check_beside = job.noise.simulated_qubits.size() <= noisy::density_max_qubits;
+    Status checked = check_beside ? Status{} : check_target_job(*prepared);
+    if (!checked) return fail(checked.error());
+    Beside beside;
+    Json member;
+    std::exception_ptr thrown;
+    const auto work = [&] {
+        try {
+            if (check_beside) checked = check_target_job(*prepared);
+            if (!checked) return;
+            compute_beside(job, plan, beside);
+            member = write_target_member(job);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(work);
+    } catch (const std::system_error&) {
+        work();
+    }
+    // Joined on every way out, and what it threw thrown here, as if it had run in turn.
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{helper};
+    const auto done = [&]() -> const Beside& {
+        if (helper.joinable()) helper.join();
+        if (thrown) std::rethrow_exception(thrown);
+        return beside;
+    };
+    auto result = run_without_member(job, plan, done);
+    done();
+    if (!checked) return fail(checked.error());
+    if (!result) return fail(result.error());
+    (*result)["target"] = std::move(member);
+    return result;
 }
 
 }  // namespace vop::targets

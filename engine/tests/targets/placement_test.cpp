@@ -115,6 +115,14 @@ TEST(Placement, AFailedCheckCarriesThePrefixOnlyWhenTheTargetStatesErrors) {
     EXPECT_EQ(prefixed.error(),
               "the program placed on the target failed its check against the circuit: the program touches 27 qubits; "
               "at most 26 are simulated");
+    // The check left for later answers the same failure, and the placement is the one checked.
+    for (const Target* target : {&quiet, static_cast<const Target*>(&timed)}) {
+        auto later = place_on_target(wide, {}, *target, PlacementCheck::later);
+        ASSERT_TRUE(later);
+        auto checked = check_placement(*later, wide, *target);
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error(), target == &quiet ? plain.error() : prefixed.error());
+    }
 }
 
 TEST(Placement, ALargeDeviceGrowsFromAtMost256Starts) {

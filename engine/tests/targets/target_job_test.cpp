@@ -110,6 +110,23 @@ TEST(TargetJob, TheMember) {
     Target changed = bare;
     changed.qubits[0].t1_us = 90.0;
     EXPECT_NE(target_digest(changed), member["hash"]);
+
+    // Targets written in turn, equal ones among them (0 and -0 are equal but written apart):
+    // each member is its own target's.
+    Target signed_zero = bare;
+    signed_zero.qubits[1].t1_us = -0.0;
+    Target zero = bare;
+    zero.qubits[1].t1_us = 0.0;
+    const std::vector<const Target*> in_turn = {&bare, &changed, &changed, &zero, &signed_zero, &zero, &bare};
+    for (const Target* target : in_turn) {
+        TargetJob written = *prepared;
+        written.target = *target;
+        const Json own = write_target_member(written);
+        const Json document_of = target_to_json(*target);
+        EXPECT_EQ(own["hash"], target_digest(*target));
+        EXPECT_EQ(own["source"], document_of["source"]);
+        EXPECT_EQ(own["name"], target->name);
+    }
 }
 
 }  // namespace

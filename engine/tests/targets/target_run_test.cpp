@@ -1,9 +1,11 @@
 #include "targets/target_run.hpp"
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "core/splitmix.hpp"
 #include "forms/outcome_text.hpp"
 #include "target_support.hpp"
 #include "targets/document.hpp"
@@ -97,6 +99,35 @@ TEST(TargetRun, TheDensityMatrix) {
               "a run on a target runs on density_matrix or trajectories, not statevector");
 }
 
+// The run with its check and side work beside the simulation answers what the run of the same
+// job prepared first answers, byte for byte, and fails the same way.
+TEST(TargetRun, TheRunBesideItsCheckAnswersAsThePreparedRun) {
+    Json observed = job(program(4, "h q[0];\ncx q[0], q[1];\ncx q[1], q[3];\nc[0] = measure q[0];\nc[3] = measure q[3];\n"),
+                        300, "synthetic-heavy-hex-27");
+    observed["observables"] = Json::array({"Z0 Z3"});
+    const Json wide = job(program(27, "h q[0];\n"), 10, quiet(27));
+    for (const Json& request : {job(test::bell, 100), job(test::bell, 0), observed, wide,
+                                job(test::bell, 10, "synthetic-ring-8"), job(test::bell, 10, quiet(3))}) {
+        for (const char* method : {"density_matrix", "trajectories", "statevector"}) {
+            SCOPED_TRACE(request.dump() + " " + method);
+            auto beside = run_target_job(request, plan(method));
+            auto prepared = prepare_target_run(request);
+            if (!prepared) {
+                ASSERT_FALSE(beside);
+                EXPECT_EQ(beside.error(), prepared.error());
+                continue;
+            }
+            auto in_turn = run_prepared_target_job(*prepared, plan(method));
+            ASSERT_EQ(bool(beside), bool(in_turn));
+            if (!beside) {
+                EXPECT_EQ(beside.error(), in_turn.error());
+                continue;
+            }
+            EXPECT_EQ(beside->dump(), in_turn->dump());
+        }
+    }
+}
+
 TEST(TargetRun, OutcomeTexts) {
     // No classical bits: every outcome reads as the empty text. A program that measures nothing
     // here measures every qubit, and one of no qubits is refused, so the case is met only
@@ -124,6 +155,29 @@ TEST(TargetRun, CompareDistributions) {
     const auto [d, f] = compare_distributions({{"0", 1.0}}, {{"0", 0.5}, {"1", 0.5}});
     EXPECT_DOUBLE_EQ(d, 0.5);
     EXPECT_DOUBLE_EQ(f, 0.5);
+    // Against the sums over the sorted union of the texts, in that order, bit for bit.
+    std::uint64_t state = 5;
+    for (int round = 0; round < 40; ++round) {
+        Distribution a, b;
+        for (int i = 0; i < 12; ++i) {
+            const std::string text = std::to_string(splitmix64_next(state) % 16);
+            const double p = static_cast<double>(splitmix64_next(state) % 1000) / 997.0;
+            (splitmix64_next(state) % 2 == 0 ? a : b)[text] = p;
+        }
+        std::set<std::string> keys;
+        for (const auto& [k, v] : a) keys.insert(k);
+        for (const auto& [k, v] : b) keys.insert(k);
+        double want_d = 0.0, want_f = 0.0;
+        for (const std::string& key : keys) {
+            const double p = a.contains(key) ? a.at(key) : 0.0;
+            const double q = b.contains(key) ? b.at(key) : 0.0;
+            want_d += std::abs(p - q);
+            want_f += std::sqrt(p * q);
+        }
+        const auto [got_d, got_f] = compare_distributions(a, b);
+        EXPECT_EQ(got_d, want_d * 0.5);
+        EXPECT_EQ(got_f, want_f * want_f);
+    }
 }
 
 TEST(TargetRun, ACoefficientOnANoiselessTarget) {

@@ -21,6 +21,35 @@ NativeGate two(NativeGateKind kind, std::uint16_t a, std::uint16_t b, Dyadic fir
 
 }  // namespace
 
+NativeGateKind native_basis_pair_kind(NativeBasis basis) {
+    switch (basis) {
+        case NativeBasis::rzsxxcz:
+        case NativeBasis::prxcz: return NativeGateKind::Cz;
+        case NativeBasis::gpizz: return NativeGateKind::Zz;
+        case NativeBasis::prxrzxx: return NativeGateKind::Xx;
+    }
+    return NativeGateKind::Cz;
+}
+
+std::optional<NativeGateKind> native_basis_kept_kind(NativeOpKind op, NativeBasis basis) {
+    const bool sx = op == NativeOpKind::sx;
+    switch (op) {
+        case NativeOpKind::cz: return native_basis_pair_kind(basis);
+        case NativeOpKind::sx:
+        case NativeOpKind::x:
+            switch (basis) {
+                case NativeBasis::rzsxxcz: return sx ? NativeGateKind::Sx : NativeGateKind::X;
+                case NativeBasis::prxcz: return NativeGateKind::Prx;
+                case NativeBasis::gpizz: return sx ? NativeGateKind::Gpi2 : NativeGateKind::Gpi;
+                case NativeBasis::prxrzxx: return std::nullopt;
+            }
+            return std::nullopt;
+        case NativeOpKind::rz:
+        case NativeOpKind::move: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_t places) {
     BasisGates out;
     // Each op gives at most five gates, most one; the frames add one rz a place at most.
@@ -55,17 +84,17 @@ BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_
             }
             case NativeOpKind::cz:
                 if (basis == NativeBasis::rzsxxcz || basis == NativeBasis::prxcz) {
-                    out.gates.push_back(two(NativeGateKind::Cz, op.a, op.b));
+                    out.gates.push_back(two(native_basis_pair_kind(basis), op.a, op.b));
                     break;
                 }
                 if (basis == NativeBasis::prxrzxx) {
                     out.gates.push_back(one(NativeGateKind::Prx, op.a, quarter, quarter));
                     out.gates.push_back(one(NativeGateKind::Prx, op.b, quarter, quarter));
-                    out.gates.push_back(two(NativeGateKind::Xx, op.a, op.b, quarter));
+                    out.gates.push_back(two(native_basis_pair_kind(basis), op.a, op.b, quarter));
                     out.gates.push_back(one(NativeGateKind::Prx, op.a, quarter, three_quarters));
                     out.gates.push_back(one(NativeGateKind::Prx, op.b, quarter, three_quarters));
                 } else {
-                    out.gates.push_back(two(NativeGateKind::Zz, op.a, op.b, quarter));
+                    out.gates.push_back(two(native_basis_pair_kind(basis), op.a, op.b, quarter));
                 }
                 at(op.a) = dyadic_add(at(op.a), three_quarters);
                 at(op.b) = dyadic_add(at(op.b), three_quarters);

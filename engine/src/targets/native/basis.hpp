@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct BasisGates {
     std::vector<NativeGate> gates;
     std::vector<ResidualRotation> residual;
 };
+
+// The gate each cz becomes, on the cz's own places: Cz, Cz, Zz, Xx.
+NativeGateKind native_basis_pair_kind(NativeBasis basis);
+
+// The one gate every op of this kind becomes, on the op's places and in the op's order, that
+// no later pass removes on a map without resonators: the pair gate for a cz, and outside
+// prx rz xx (whose prx pairs cancel) Sx or X, Prx, Gpi2 or Gpi for an sx or an x. None for an
+// rz, which rides in a frame, or a move.
+std::optional<NativeGateKind> native_basis_kept_kind(NativeOpKind op, NativeBasis basis);
 
 // `places`: the map's place count, one frame each.
 BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_t places);

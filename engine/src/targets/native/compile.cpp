@@ -1,10 +1,12 @@
 #include "targets/native/compile.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <queue>
+#include <utility>
 
 #include "targets/gate_errors.hpp"
 #include "targets/native/basis.hpp"
@@ -74,17 +76,26 @@ NativeResult<std::vector<NativeOp>> lowered_for(const CompactCircuit& circuit, N
     return lower_steps(*steps);
 }
 
-NativeResult<RoutedOps> route_with_layout(std::span<const NativeOp> ops, const std::vector<std::uint16_t>& layout,
-                                          const ParentTable& parents,
-                                          const std::vector<std::vector<std::uint16_t>>& reach) {
-    RoutedOps out;
+namespace {
+
+struct RoutedPlaces {
+    std::vector<std::uint16_t> final_layout;
+    std::uint64_t swaps = 0;
+};
+
+// Routing that writes into `sink`: `sink.op` for each op as routed, `sink.swap` for each swap's
+// three cx; `sink.stop`, asked after each swap and each cz, cuts the route short with nothing.
+template <typename Sink>
+NativeResult<std::optional<RoutedPlaces>> route_into(std::span<const NativeOp> ops, const std::vector<std::uint16_t>& layout,
+                                                     const ParentTable& parents,
+                                                     const std::vector<std::vector<std::uint16_t>>& reach, Sink& sink) {
+    RoutedPlaces out;
     std::vector<std::uint16_t> place = layout;
     std::vector<std::uint16_t> occupant(reach.size(), kEmpty);
     for (std::size_t q = 0; q < place.size(); ++q) {
         if (place[q] >= reach.size()) return internal("a layout place off the map");
         occupant[place[q]] = static_cast<std::uint16_t>(q);
     }
-    out.ops.reserve(ops.size());
     for (const NativeOp& op : ops) {
         if (op.kind == NativeOpKind::move) return internal("a move is written only after routing");
         if (op.a >= place.size() || (op.kind == NativeOpKind::cz && op.b >= place.size())) {
@@ -93,7 +104,7 @@ NativeResult<RoutedOps> route_with_layout(std::span<const NativeOp> ops, const s
         if (op.kind != NativeOpKind::cz) {
             NativeOp routed = op;
             routed.a = place[op.a];
-            out.ops.push_back(routed);
+            sink.op(routed);
             continue;
         }
         std::uint16_t a = place[op.a];
@@ -103,9 +114,7 @@ NativeResult<RoutedOps> route_with_layout(std::span<const NativeOp> ops, const s
             if (next == kNoParent || next >= reach.size() || next == a) {
                 return internal("routing writes a cz only on a pair the map reaches");
             }
-            push_cx(out.ops, a, next);
-            push_cx(out.ops, next, a);
-            push_cx(out.ops, a, next);
+            sink.swap(a, next);
             const std::uint16_t other = occupant[next];
             occupant[next] = op.a;
             occupant[a] = other;
@@ -113,10 +122,76 @@ NativeResult<RoutedOps> route_with_layout(std::span<const NativeOp> ops, const s
             if (other != kEmpty) place[other] = a;
             a = next;
             ++out.swaps;
+            if (sink.stop(out.swaps)) return std::optional<RoutedPlaces>{};
         }
-        out.ops.push_back({NativeOpKind::cz, a, b, {}});
+        sink.op({NativeOpKind::cz, a, b, {}});
+        if (sink.stop(out.swaps)) return std::optional<RoutedPlaces>{};
     }
     out.final_layout = std::move(place);
+    return std::optional<RoutedPlaces>{std::move(out)};
+}
+
+void push_swap(std::vector<NativeOp>& ops, std::uint16_t a, std::uint16_t b) {
+    push_cx(ops, a, b);
+    push_cx(ops, b, a);
+    push_cx(ops, a, b);
+}
+
+struct OpWriter {
+    std::vector<NativeOp> ops;
+    void op(const NativeOp& o) { ops.push_back(o); }
+    void swap(std::uint16_t a, std::uint16_t b) { push_swap(ops, a, b); }
+    bool stop(std::uint64_t) const { return false; }
+};
+
+// Counts swaps alone, and gives up at `fewest`.
+struct SwapCounter {
+    std::uint64_t fewest;
+    void op(const NativeOp&) {}
+    void swap(std::uint16_t, std::uint16_t) {}
+    bool stop(std::uint64_t swaps) const { return swaps >= fewest; }
+};
+
+// Sums the log success of the gates each op always becomes, in order, and gives up once the
+// sum is below `floor`. A swap's ops are those of one swap of places 0 and 1, written once.
+struct BoundSum {
+    const GateSuccessTable& successes;
+    const std::array<std::optional<NativeGateKind>, 5>& kept;
+    double floor = 0.0;
+    double sum = 0.0;
+    std::vector<NativeOp> swap_ops;
+    BoundSum(const GateSuccessTable& table, const std::array<std::optional<NativeGateKind>, 5>& kinds)
+        : successes(table), kept(kinds) {
+        push_swap(swap_ops, 0, 1);
+    }
+    void op(const NativeOp& o) {
+        if (const std::optional<NativeGateKind>& kind = kept[static_cast<std::size_t>(o.kind)]) {
+            sum += successes.log_success(NativeGate{*kind, o.a, native_gate_is_pair(*kind) ? o.b : std::uint16_t{0}, {}, {}});
+        }
+    }
+    void swap(std::uint16_t a, std::uint16_t b) {
+        for (NativeOp o : swap_ops) {
+            o.a = o.a == 0 ? a : b;
+            o.b = o.b == 0 ? a : b;
+            op(o);
+        }
+    }
+    bool stop(std::uint64_t) const { return sum < floor; }
+};
+
+}  // namespace
+
+NativeResult<RoutedOps> route_with_layout(std::span<const NativeOp> ops, const std::vector<std::uint16_t>& layout,
+                                          const ParentTable& parents,
+                                          const std::vector<std::vector<std::uint16_t>>& reach) {
+    OpWriter writer;
+    writer.ops.reserve(ops.size() + ops.size() / 2);
+    auto routed = route_into(ops, layout, parents, reach, writer);
+    if (!routed) return std::move(routed).take_error();
+    RoutedOps out;
+    out.ops = std::move(writer.ops);
+    out.final_layout = std::move((*routed)->final_layout);
+    out.swaps = (*routed)->swaps;
     return out;
 }
 
@@ -227,7 +302,7 @@ NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, Native
     if (!lowered) return std::move(lowered).take_error();
     const ParentTable parents = breadth_first_paths(map.reach);
     std::uint64_t largest = 0;
-    std::optional<RoutedOps> best;
+    std::optional<RoutedPlaces> best;
     std::vector<std::uint16_t> best_layout;
     for (std::size_t e = 0; e < map.places(); ++e) {
         const auto start = static_cast<std::uint16_t>(e);
@@ -236,15 +311,19 @@ NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, Native
         largest = std::max<std::uint64_t>(largest, order.size());
         if (order.size() < circuit.n_qubits) continue;
         std::vector<std::uint16_t> layout(order.begin(), order.begin() + circuit.n_qubits);
-        auto routed = route_with_layout(*lowered, layout, parents, map.reach);
-        if (!routed) return std::move(routed).take_error();
-        if (!best || routed->swaps < best->swaps) {
-            best = std::move(routed).value();
+        // Swaps counted alone; a route with as many as the fewest so far is cut short.
+        SwapCounter counter{best ? best->swaps : std::numeric_limits<std::uint64_t>::max()};
+        auto counted = route_into(*lowered, layout, parents, map.reach, counter);
+        if (!counted) return std::move(counted).take_error();
+        if (*counted && (!best || (*counted)->swaps < best->swaps)) {
+            best = std::move(**counted);
             best_layout = std::move(layout);
         }
     }
     if (!best) return NativeCheckError::too_few_qubits(circuit.n_qubits, largest);
-    return finished_circuit(*best, best_layout, basis, map, circuit.n_qubits);
+    auto routed = route_with_layout(*lowered, best_layout, parents, map.reach);
+    if (!routed) return std::move(routed).take_error();
+    return finished_circuit(*routed, best_layout, basis, map, circuit.n_qubits);
 }
 
 NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit& circuit, NativeBasis basis,
@@ -253,8 +332,20 @@ NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit
                                                             const ParentTable& parents, const ScoringContext& scoring) {
     auto lowered = lowered_for(circuit, basis, map);
     if (!lowered) return std::move(lowered).take_error();
-    const GateSuccessTable successes(*scoring.target, *scoring.costs, map);
+    std::optional<GateSuccessTable> own_table;
+    if (scoring.table == nullptr) own_table.emplace(*scoring.target, *scoring.costs, map);
+    const GateSuccessTable& successes = scoring.table != nullptr ? *scoring.table : *own_table;
+    // Without resonators the gates each routed op always becomes, summed in order, bound the
+    // score from above (every term left out is at most 0, and rounding is monotone): a
+    // candidate whose bound falls below the best score so far, or below `at_least`, can never be
+    // the answer, and is neither routed on nor finished.
+    const bool bounded = map.resonators.empty();
+    std::array<std::optional<NativeGateKind>, 5> kept;
+    for (NativeOpKind op : {NativeOpKind::rz, NativeOpKind::sx, NativeOpKind::x, NativeOpKind::cz, NativeOpKind::move}) {
+        kept.at(static_cast<std::size_t>(op)) = native_basis_kept_kind(op, basis);
+    }
     std::optional<BestLayout> best;
+    BoundSum bound(successes, kept);
     std::vector<bool> used(map.places(), false);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const std::vector<std::uint16_t>& layout = candidates[i];
@@ -270,6 +361,18 @@ NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit
             used[p] = true;
         }
         if (!usable) continue;
+        const bool pruned = bounded && (best || scoring.at_least > -std::numeric_limits<double>::infinity());
+        if (pruned) {
+            // The bound first, without writing a route; only a candidate that can still win is routed.
+            bound.floor = best ? std::max(best->score, scoring.at_least) : scoring.at_least;
+            bound.sum = 0.0;
+            auto bounded_route = route_into(*lowered, layout, parents, map.reach, bound);
+            if (!bounded_route) return std::move(bounded_route).take_error();
+            if (!*bounded_route) continue;
+            if (successes.readout_log_success((*bounded_route)->final_layout, scoring.measured, bound.sum) < bound.floor) {
+                continue;
+            }
+        }
         auto routed = route_with_layout(*lowered, layout, parents, map.reach);
         if (!routed) return std::move(routed).take_error();
         auto compiled = finished_circuit(*routed, layout, basis, map, circuit.n_qubits);

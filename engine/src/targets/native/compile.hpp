@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,12 +55,17 @@ ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach,
 
 NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map);
 
+class GateSuccessTable;
+
 // What a candidate is scored by: native_log_success of the target, its costs and the measured
-// logical qubits.
+// logical qubits, through `table` when given (one of that target, those costs and the map). A
+// candidate scoring below `at_least` may be passed over unfinished.
 struct ScoringContext {
     const Target* target = nullptr;
     const std::vector<GateCost>* costs = nullptr;
     std::span<const std::uint32_t> measured;
+    double at_least = -std::numeric_limits<double>::infinity();
+    const GateSuccessTable* table = nullptr;
 };
 
 struct BestLayout {
@@ -69,7 +75,9 @@ struct BestLayout {
 };
 
 // Nothing when no candidate is usable (wrong length, a place off the map or a resonator, a
-// place twice, or one the first place cannot reach in `parents`).
+// place twice, or one the first place cannot reach in `parents`). The first candidate of the
+// highest score when that score is at least `scoring.at_least`; otherwise one below it, or
+// nothing.
 NativeResult<std::optional<BestLayout>> compile_for_layouts(const CompactCircuit& circuit, NativeBasis basis,
                                                             const DeviceMap& map,
                                                             const std::vector<std::vector<std::uint16_t>>& candidates,

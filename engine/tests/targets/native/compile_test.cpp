@@ -1,9 +1,12 @@
 #include "targets/native/compile.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "core/splitmix.hpp"
 #include "native_support.hpp"
 #include "targets/gate_errors.hpp"
 #include "targets/native/decompose.hpp"
@@ -155,6 +158,108 @@ TEST(CompileForLayouts, ScoresEveryUsableLayoutAndKeepsTheFirstBest) {
     auto none = compile_for_layouts(bell, NativeBasis::rzsxxcz, map, {{0}, {5, 1}}, parents, scoring);
     ASSERT_TRUE(none);
     EXPECT_FALSE(none->has_value());
+}
+
+// A ring of `n` whose errors come from a few values, so that candidates tie.
+Target seeded_ring_target(std::uint16_t n, std::uint64_t seed) {
+    const double errors[] = {0.0, 0.001, 0.004, 0.004, 0.02};
+    const auto error = [&] { return errors[splitmix64_next(seed) % 5]; };
+    std::vector<TargetQubit> qubits(n);
+    std::vector<TargetGate> gates;
+    std::vector<TargetPair> coupling;
+    for (std::uint16_t q = 0; q < n; ++q) {
+        if (splitmix64_next(seed) % 3 != 0) qubits[q].readout = TargetReadout{error(), error()};
+        gates.push_back({"rz", {q}, 0.0, 0.0});
+        gates.push_back({"sx", {q}, error(), 35.0});
+        gates.push_back({"x", {q}, error(), 35.0});
+        const auto next = static_cast<std::uint16_t>((q + 1) % n);
+        gates.push_back({"cz", {std::min(q, next), std::max(q, next)}, 5 * error(), 300.0});
+        coupling.push_back({std::min(q, next), std::max(q, next)});
+    }
+    auto target = make_target("seeded", {"test", std::nullopt}, {}, qubits, gates, coupling);
+    EXPECT_TRUE(target) << (target ? "" : target.error());
+    return target ? *target : Target{};
+}
+
+TEST(CompileForLayouts, LeavesOutOnlyCandidatesThatCannotWinAndKeepsThePlainScansChoice) {
+    const DeviceMap map = test::ring_map(6);
+    std::vector<std::vector<std::uint16_t>> candidates;
+    for (std::uint16_t a = 0; a < 6; ++a) {
+        for (std::uint16_t b = 0; b < 6; ++b) {
+            for (std::uint16_t c = 0; c < 6; ++c) {
+                if (a != b && b != c && a != c) candidates.push_back({a, b, c});
+            }
+        }
+    }
+    candidates.insert(candidates.begin() + 7, {0, 0, 1});  // unusable ones are passed over
+    const G gates[] = {G::H, G::T, G::X, G::S};
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        const Target target = seeded_ring_target(6, seed);
+        auto costing = target_gate_set(target);
+        ASSERT_TRUE(costing);
+        const ParentTable parents = reliable_paths(map.reach, *costing, target, map);
+        std::uint64_t draw = seed * 977;
+        std::vector<CompactOp> ops;
+        for (int i = 0; i < 8; ++i) {
+            const auto t = static_cast<std::uint8_t>(splitmix64_next(draw) % 3);
+            const auto c = static_cast<std::uint8_t>((t + 1 + splitmix64_next(draw) % 2) % 3);
+            if (splitmix64_next(draw) % 2 == 0) {
+                ops.push_back(op(G::X, t, {c}));
+            } else {
+                ops.push_back(op(gates[splitmix64_next(draw) % 4], t));
+            }
+        }
+        const CompactCircuit program = circuit(3, ops);
+        const std::vector<std::uint32_t> measured = seed % 2 == 0 ? std::vector<std::uint32_t>{0, 2}
+                                                                  : std::vector<std::uint32_t>{0, 1, 2};
+        const ScoringContext scoring{&target, &costing->costs, measured};
+        for (NativeBasis basis : {NativeBasis::rzsxxcz, NativeBasis::prxcz, NativeBasis::gpizz, NativeBasis::prxrzxx}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", basis " << static_cast<int>(basis));
+            // The oracle: every usable candidate finished and scored, the first best kept.
+            auto lowered = lowered_for(program, basis, map);
+            ASSERT_TRUE(lowered);
+            std::optional<std::size_t> want;
+            double want_score = 0.0;
+            std::vector<NativeGate> want_gates;
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                const auto& layout = candidates[i];
+                if (layout[0] == layout[1] || layout[1] == layout[2] || layout[0] == layout[2]) continue;
+                auto routed = route_with_layout(*lowered, layout, parents, map.reach);
+                ASSERT_TRUE(routed);
+                auto finished = finish_native(routed->ops, basis, map);
+                ASSERT_TRUE(finished);
+                NativeCircuit whole;
+                whole.gates = finished->gates;
+                whole.final_layout = routed->final_layout;
+                const double score = native_log_success(target, costing->costs, whole, measured);
+                if (!want || score > want_score) {
+                    want = i;
+                    want_score = score;
+                    want_gates = finished->gates;
+                }
+            }
+            auto best = compile_for_layouts(program, basis, map, candidates, parents, scoring);
+            ASSERT_TRUE(best);
+            ASSERT_TRUE(best->has_value());
+            EXPECT_EQ((*best)->index, *want);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>((*best)->score), std::bit_cast<std::uint64_t>(want_score));
+            EXPECT_EQ((*best)->circuit.gates, want_gates);
+            // A floor at or below the best keeps the same answer; one above it leaves none at or above it.
+            for (const double at_least : {want_score - 0.05, want_score, std::nextafter(want_score, 1.0)}) {
+                ScoringContext floored = scoring;
+                floored.at_least = at_least;
+                auto above = compile_for_layouts(program, basis, map, candidates, parents, floored);
+                ASSERT_TRUE(above);
+                if (at_least <= want_score) {
+                    ASSERT_TRUE(above->has_value());
+                    EXPECT_EQ((*above)->index, *want);
+                    EXPECT_EQ((*above)->circuit.gates, want_gates);
+                } else if (above->has_value()) {
+                    EXPECT_LT((*above)->score, at_least);
+                }
+            }
+        }
+    }
 }
 
 TEST(CompileNative, KeepsEveryAngleExactAndTheResidualEmptyInRzSxXCz) {
