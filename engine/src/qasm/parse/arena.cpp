@@ -54,8 +54,8 @@ void unmap_block(void* block, std::size_t size) {
 
 std::size_t arena_mapped_bytes() { return g_mapped.load(std::memory_order_relaxed); }
 
-Arena::~Arena() {
-    for (Block* block = blocks_; block != nullptr;) {
+void Arena::release(Block* blocks) {
+    for (Block* block = blocks; block != nullptr;) {
         Block* next = block->next;
         if (block->bytes >= kHugePage) {
             unmap_block(block, block->bytes);
@@ -64,6 +64,17 @@ Arena::~Arena() {
         }
         block = next;
     }
+}
+
+Arena::~Arena() { release(blocks_); }
+
+void Arena::rewind() {
+    if (blocks_ == nullptr) return;
+    release(blocks_->next);
+    blocks_->next = nullptr;
+    reserved_ = blocks_->bytes;
+    cursor_ = reinterpret_cast<std::uintptr_t>(blocks_) + sizeof(Block);
+    limit_ = reinterpret_cast<std::uintptr_t>(blocks_) + blocks_->bytes;
 }
 
 void* Arena::allocate_slow(std::size_t bytes, std::size_t align) {

@@ -56,6 +56,10 @@ public:
     // Bytes of the blocks taken so far.
     std::size_t reserved_bytes() const { return reserved_; }
 
+    // Forgets everything handed out and keeps only the last, largest block for what comes
+    // next: an arena filled again and again stays on memory already touched.
+    void rewind();
+
 private:
     void* allocate_slow(std::size_t bytes, std::size_t align);
 
@@ -63,6 +67,8 @@ private:
         Block* next;
         std::size_t bytes;
     };
+    static void release(Block* blocks);
+
     Block* blocks_ = nullptr;
     std::uintptr_t cursor_ = 0;
     std::uintptr_t limit_ = 0;

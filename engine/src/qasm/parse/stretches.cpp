@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/processors.hpp"
 #include "qasm/parse.hpp"
@@ -116,11 +117,33 @@ public:
         room_.notify_one();
     }
 
+    // A taken stretch goes back to the reading thread, which fills it again: its arena's memory
+    // stays with the thread that writes it, never freed on one thread to be faulted in afresh
+    // on the other.
+    void give_back(ParsedProgram stretch) {
+        std::lock_guard lock(mutex_);
+        spent_.push_back(std::move(stretch));
+    }
+
+    // A stretch given back, emptied, or a new one.
+    ParsedProgram reuse() {
+        ParsedProgram stretch;
+        {
+            std::lock_guard lock(mutex_);
+            if (spent_.empty()) return stretch;
+            stretch = std::move(spent_.back());
+            spent_.pop_back();
+        }
+        StatementListBuilder::recycle(stretch.statements);
+        return stretch;
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
     std::deque<ParsedProgram> stretches_;
+    std::vector<ParsedProgram> spent_;
     std::optional<Diagnostic> failure_;
     bool finished_ = false;
     bool stopped_ = false;
@@ -128,7 +151,7 @@ private:
 
 void read_ahead(StretchReader& reader, StretchQueue& queue) {
     for (;;) {
-        ParsedProgram stretch;
+        ParsedProgram stretch = queue.reuse();
         auto read = reader.next(stretch);
         if (!read) return queue.finish(std::move(read).take_diagnostic());
         if (!*read || !queue.push(std::move(stretch))) return queue.finish(std::nullopt);
@@ -156,6 +179,7 @@ QasmResult<bool> qasm_read_stretches(std::string_view text, const Take& take, st
             queue.stop();
             break;
         }
+        queue.give_back(std::move(*stretch));
     }
     reading.join();
     if (!taken) return false;

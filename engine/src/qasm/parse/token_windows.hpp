@@ -20,6 +20,11 @@ struct StatementListBuilder {
         return *list.arena_;
     }
     static List<Statement>& items(StatementList& list) { return list.list_; }
+    // Empties an arena list for the parser to fill again on its arena's memory.
+    static void recycle(StatementList& list) {
+        list.list_.abandon();
+        if (list.arena_) list.arena_->rewind();
+    }
 };
 
 namespace parse_detail {

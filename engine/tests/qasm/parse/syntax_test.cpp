@@ -172,6 +172,34 @@ TEST(SyntaxTree, ArenaTextsAndNodesNeverOverlap) {
     EXPECT_GT(arena_mapped_bytes(), std::size_t{3} << 20);
 }
 
+TEST(SyntaxTree, ARewoundArenaKeepsItsLargestBlockAndFillsItAgain) {
+    Arena arena;
+    arena.rewind();  // nothing taken yet
+    EXPECT_EQ(arena.reserved_bytes(), 0u);
+    for (int i = 0; i < 40000; ++i) *arena.allocate_array<std::uint64_t>(1) = static_cast<std::uint64_t>(i);
+    const std::size_t before = arena.reserved_bytes();
+    auto* last = arena.allocate_array<std::uint64_t>(1);
+    arena.rewind();
+    // Only the newest block stays: the memory of the blocks before it is given back.
+    EXPECT_LT(arena.reserved_bytes(), before);
+    EXPECT_GT(arena.reserved_bytes(), 0u);
+    const std::size_t kept = arena.reserved_bytes();
+    // Filled again from the kept block's start, within it, and each piece keeps its value.
+    std::vector<std::uint64_t*> words;
+    for (std::size_t i = 0; i < kept / 16; ++i) {
+        words.push_back(arena.allocate_array<std::uint64_t>(1));
+        *words.back() = i * 3;
+        char* text = arena.allocate_bytes(3);
+        std::memcpy(text, "abc", 3);
+        EXPECT_EQ(std::string(text, 3), "abc");
+    }
+    EXPECT_EQ(arena.reserved_bytes(), kept);
+    EXPECT_LE(reinterpret_cast<std::uintptr_t>(words.front()), reinterpret_cast<std::uintptr_t>(last));
+    for (std::size_t i = 0; i < words.size(); ++i) ASSERT_EQ(*words[i], i * 3);
+    (void)arena.allocate_array<std::uint64_t>(kept / 8);  // past the kept block: a new one
+    EXPECT_GT(arena.reserved_bytes(), kept);
+}
+
 TEST(SyntaxTree, ListsHoldNothingWhileEmptyAndCopyDeeply) {
     List<Expression> empty;
     EXPECT_TRUE(empty.empty());
