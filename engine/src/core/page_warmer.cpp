@@ -15,8 +15,9 @@ namespace vop {
 namespace {
 
 constexpr std::uintptr_t kPage = 4096;
-// One huge page a step: small enough that the writer rarely waits on the helper's chunk.
-constexpr std::size_t kChunk = std::size_t{1} << 21;
+// A step short enough that the address-space lock is held briefly: the reading thread maps
+// and unmaps room of its own meanwhile.
+constexpr std::size_t kChunk = std::size_t{1} << 18;
 constexpr std::size_t kWorthIt = std::size_t{1} << 18;
 
 // Maps [from, to) writable; false once the system refuses.
