@@ -203,8 +203,7 @@ void reader_figures() {
                 instructions, text.size(), lex, parse, parse / lex);
     std::printf("  first read of the process %.4f s: ratio %.2fx (target <= 8x) %s\n", first, first / lex,
                 first / lex <= 8 ? "met" : "NOT MET");
-    std::printf("  first read's page faults: %ld on the reading thread, %ld in the process (its lists' room is\n"
-                "    faulted in on a helper thread beside it)\n",
+    std::printf("  first read's page faults: %ld on the reading thread, %ld in the process\n",
                 after.thread - before.thread, after.process - before.process);
     std::printf("  best of 5 later reads    %.4f s: ratio %.2fx (target <= 8x) %s\n", repeated, repeated / lex,
                 repeated / lex <= 8 ? "met" : "NOT MET");

@@ -596,7 +596,6 @@ QasmStatus apply_calibration(PulseReader& reader, std::string_view gate, std::sp
         // made only where the budget has it, the list left to grow otherwise.
         if (reader.count_held(list.bytes_for(list.size() + room), span)) {
             list.reserve(list.size() + room, list.plays() + play_room);
-            list.warm(reader.warmer);
         }
     }
     if (measured_bit) {

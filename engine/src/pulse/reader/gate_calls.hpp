@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/page_warmer.hpp"
 #include "pulse/reader/index_iterator.hpp"
 #include "pulse/reader/qubit_list.hpp"
 
@@ -50,8 +49,6 @@ public:
 
     // Room for `calls` in all, made once (on huge pages where the system offers them).
     void reserve(std::size_t calls);
-    // Queues the room made and not yet written for warming ahead of the writes.
-    void warm(PageWarmer& warmer);
     // The bytes the list holds for `calls` calls, as many qubits and parameters each as now.
     std::uint64_t bytes_for(std::uint64_t calls) const;
     std::size_t capacity() const { return records_.capacity(); }

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/page_warmer.hpp"
 #include "pulse/reader/index_iterator.hpp"
 
 namespace vop::pulse {
@@ -116,8 +115,6 @@ public:
     // Room for `records` in all, `plays` of them plays, made once (the large lists on huge
     // pages where the system offers them).
     void reserve(std::size_t records, std::size_t plays);
-    // Queues the room made and not yet written for warming ahead of the writes.
-    void warm(PageWarmer& warmer);
     // The records room is made for, and the plays held.
     std::size_t capacity() const { return records_.capacity(); }
     std::size_t plays() const { return plays_.size(); }

@@ -415,10 +415,7 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
     // counted first, about, by the top-level `;`s: room for them is made once.
     reader.calls_ahead = top_level_semicolons(text);
     const std::uint64_t calls = std::min<std::uint64_t>(reader.calls_ahead, kMaxGateCalls);
-    if (reader.count_held(reader.schedule.calls.bytes_for(calls), Span{})) {
-        reader.schedule.calls.reserve(calls);
-        reader.schedule.calls.warm(reader.warmer);
-    }
+    if (reader.count_held(reader.schedule.calls.bytes_for(calls), Span{})) reader.schedule.calls.reserve(calls);
     QasmStatus failed;
     const auto run_stretch = [&](qasm::QasmVersion, std::span<const Statement> statements) {
         // The stretch's tokens and statements are held while it runs.
@@ -450,7 +447,6 @@ QasmResult<PulseSchedule> read_pulse_program(std::string_view text, const PulseR
         if (!read) return std::move(read).take_diagnostic();
         return std::move(failed).take_error();
     }
-    reader.warmer.finish();
     std::uint64_t duration = 0;
     for (const FrameClock& c : reader.clocks) duration = std::max(duration, c.time);
     reader.schedule.duration = duration;

@@ -55,16 +55,6 @@ void InstructionList::reserve(std::size_t records, std::size_t plays) {
     }
 }
 
-template <class T>
-void warm_room(PageWarmer& warmer, std::vector<T>& list) {
-    warmer.add(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
-}
-
-void InstructionList::warm(PageWarmer& warmer) {
-    warm_room(warmer, records_);
-    warm_room(warmer, plays_);
-}
-
 std::uint64_t InstructionList::bytes_for(std::uint64_t records) const {
     // The plays grow with the records, in the share they have now.
     const std::uint64_t plays = records_.empty() ? 0 : sat_mul(records, plays_.size()) / records_.size();
@@ -93,11 +83,6 @@ void GateCallList::reserve(std::size_t calls) {
     records_.reserve(calls);
     advise_huge_pages(records_.data(), used * sizeof(Packed), records_.capacity() * sizeof(Packed));
     qubits_.reserve(calls);
-}
-
-void GateCallList::warm(PageWarmer& warmer) {
-    warm_room(warmer, records_);
-    warm_room(warmer, qubits_);
 }
 
 std::uint64_t GateCallList::bytes_for(std::uint64_t calls) const {

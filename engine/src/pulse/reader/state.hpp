@@ -67,9 +67,6 @@ struct PulseReader : ScheduleClocks {
     // first calibration applied sizes the instruction list for all of them at its own count.
     std::uint64_t calls_ahead = 0;
     bool reserved = false;
-    // Faults the lists' room in ahead of their writes; declared after the schedule's base, so
-    // it is joined before the lists go.
-    PageWarmer warmer;
     // Kept between calls so that a call allocates nothing of its own for it: the key of the
     // waveform being made.
     std::string waveform_key;
