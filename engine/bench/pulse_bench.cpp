@@ -27,6 +27,10 @@
 #include "qasm/lex.hpp"
 #include "qasm/parse.hpp"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 using namespace vop;
@@ -161,6 +165,22 @@ std::string many_samples() {
     return text;
 }
 
+// The page faults taken by the calling thread and by the whole process so far (0 where the
+// system does not count them per thread).
+struct Faults {
+    long thread = 0;
+    long process = 0;
+};
+Faults faults_now() {
+    Faults f;
+#if defined(__linux__)
+    struct rusage use {};
+    if (getrusage(RUSAGE_THREAD, &use) == 0) f.thread = use.ru_minflt + use.ru_majflt;
+    if (getrusage(RUSAGE_SELF, &use) == 0) f.process = use.ru_minflt + use.ru_majflt;
+#endif
+    return f;
+}
+
 // The reader's figure is held on the first read of a process, before anything else has
 // warmed its heap: that is what a job sees. The best of repeated reads is printed beside it.
 void reader_figures() {
@@ -170,7 +190,9 @@ void reader_figures() {
         auto schedule = read_pulse_program(text, PulseReaderContext{});
         instructions = schedule ? schedule->instructions.size() : 0;
     };
+    const Faults before = faults_now();
     const double first = best_time(1, read_once);
+    const Faults after = faults_now();
     const double lex = best_time(5, [&] { auto tokens = qasm::qasm_lex(text); });
     const double parse = best_time(3, [&] {
         auto tokens = qasm::qasm_lex(text);
@@ -181,6 +203,8 @@ void reader_figures() {
                 instructions, text.size(), lex, parse, parse / lex);
     std::printf("  first read of the process %.4f s: ratio %.2fx (target <= 8x) %s\n", first, first / lex,
                 first / lex <= 8 ? "met" : "NOT MET");
+    std::printf("  first read's page faults: %ld on the reading thread, %ld in the process\n",
+                after.thread - before.thread, after.process - before.process);
     std::printf("  best of 5 later reads    %.4f s: ratio %.2fx (target <= 8x) %s\n", repeated, repeated / lex,
                 repeated / lex <= 8 ? "met" : "NOT MET");
 }
