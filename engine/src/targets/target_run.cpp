@@ -8,6 +8,9 @@
 #include <thread>
 #include <variant>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "forms/dyadic.hpp"
 #include "forms/outcome_text.hpp"
 #include "run/arms.hpp"
@@ -354,6 +357,25 @@ Result<Distribution> ideal_distribution(const qasm::Program& program) {
 
 namespace {
 
+// The helper runs only on what the simulation leaves idle: each of its gates fans out over every
+// core, and one thread slowed by the helper holds up the gate. Once the run waits for it, the
+// helper is raised back to the ordinary class, so a busy machine cannot starve it.
+void yield_to_others() {
+#ifdef __linux__
+    const sched_param none{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+#endif
+}
+
+void raise_back(std::thread& helper) {
+#ifdef __linux__
+    const sched_param none{};
+    (void)pthread_setschedparam(helper.native_handle(), SCHED_OTHER, &none);
+#else
+    (void)helper;
+#endif
+}
+
 // The run without its "target" member.
 Result<Json> run_without_member(const TargetJob& job, const run::Plan& plan, const BesideWhenDone& beside) {
     const qasm::Program& program = job.checked_job.program;
@@ -395,6 +417,7 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
     Json member;
     std::exception_ptr thrown;
     const auto work = [&] {
+        yield_to_others();
         try {
             if (check_beside) checked = check_target_job(*prepared);
             if (!checked) return;
@@ -418,7 +441,10 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
         }
     } joined{helper};
     const auto done = [&]() -> const Beside& {
-        if (helper.joinable()) helper.join();
+        if (helper.joinable()) {
+            raise_back(helper);
+            helper.join();
+        }
         if (thrown) std::rethrow_exception(thrown);
         return beside;
     };
