@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -242,7 +243,34 @@ struct TargetTables {
     std::vector<double> scores;
     std::vector<std::vector<double>> coupling;
     ParentTable parents;
+    // The candidate regions of k places, kept as they are first asked for.
+    mutable std::mutex regions_guard;
+    mutable std::map<std::size_t, std::shared_ptr<const std::vector<Layout>>> regions;
 };
+
+// The distinct regions of k places grown from each start, breadth first and greedily.
+std::shared_ptr<const std::vector<Layout>> candidate_regions(const TargetTables& tables, std::size_t k) {
+    {
+        const std::lock_guard<std::mutex> lock(tables.regions_guard);
+        if (auto it = tables.regions.find(k); it != tables.regions.end()) return it->second;
+    }
+    const DeviceMap& map = tables.map;
+    std::vector<std::uint16_t> starts;
+    for (std::size_t p = 0; p < map.places(); ++p) {
+        if (!map.is_resonator(static_cast<std::uint16_t>(p))) starts.push_back(static_cast<std::uint16_t>(p));
+    }
+    if (map.places() > 256) starts = best_starts(std::move(starts), tables.scores, tables.coupling);
+    auto regions = std::make_shared<std::vector<Layout>>();
+    std::set<Layout> seen;
+    for (std::uint16_t start : starts) {
+        for (Layout region :
+             {breadth_first_region(map, start, k), greedy_region(map, start, k, tables.scores, tables.coupling)}) {
+            if (region.size() == k) keep_once(*regions, seen, std::move(region));
+        }
+    }
+    const std::lock_guard<std::mutex> lock(tables.regions_guard);
+    return tables.regions.emplace(k, std::move(regions)).first->second;
+}
 
 Result<std::shared_ptr<const TargetTables>> target_tables(const Target& target) {
     static std::mutex guard;
@@ -255,7 +283,10 @@ Result<std::shared_ptr<const TargetTables>> target_tables(const Target& target) 
     if (!gate_set) return fail(gate_set.error());
     auto built = target_device_map(target);
     if (!built) return fail(built.error().display());
-    auto tables = std::make_shared<TargetTables>(TargetTables{target, std::move(gate_set).value(), std::move(built).value()});
+    auto tables = std::make_shared<TargetTables>();
+    tables->target = target;
+    tables->gate_set = std::move(gate_set).value();
+    tables->map = std::move(built).value();
     tables->states_errors = target_states_errors(tables->target);
     tables->successes.emplace(tables->target, tables->gate_set.costs, tables->map);
     if (tables->states_errors) {
@@ -306,26 +337,12 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
         return out;
     }
 
-    const std::vector<double>& scores = tables.scores;
-    std::vector<std::uint16_t> starts;
-    for (std::size_t p = 0; p < map.places(); ++p) {
-        if (!map.is_resonator(static_cast<std::uint16_t>(p))) starts.push_back(static_cast<std::uint16_t>(p));
-    }
-    const std::vector<std::vector<double>>& coupling = tables.coupling;
-    if (map.places() > 256) starts = best_starts(std::move(starts), scores, coupling);
-
     const std::size_t k = circuit.n_qubits;
-    std::vector<Layout> regions;
-    std::set<Layout> seen_regions;
-    for (std::uint16_t start : starts) {
-        for (Layout region : {breadth_first_region(map, start, k), greedy_region(map, start, k, scores, coupling)}) {
-            if (region.size() == k) keep_once(regions, seen_regions, std::move(region));
-        }
-    }
+    const std::shared_ptr<const std::vector<Layout>> regions = candidate_regions(tables, k);
     const std::vector<std::uint32_t> order = interaction_order(circuit);
     std::vector<Layout> layouts;
     std::set<Layout> seen_layouts;
-    for (const Layout& region : regions) {
+    for (const Layout& region : *regions) {
         keep_once(layouts, seen_layouts, region);
         Layout by_interaction(k);
         for (std::size_t j = 0; j < k; ++j) by_interaction[order[j]] = region[j];
