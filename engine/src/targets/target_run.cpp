@@ -1,6 +1,7 @@
 #include "targets/target_run.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -8,8 +9,12 @@
 #include <thread>
 #include <variant>
 
+#ifdef __linux__
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "forms/dyadic.hpp"
 #include "forms/outcome_text.hpp"
@@ -359,9 +364,17 @@ namespace {
 
 // The helper runs only on what the simulation leaves idle: each of its gates fans out over every
 // core, and one thread slowed by the helper holds up the gate. Once the run waits for it, the
-// helper is raised back to the ordinary class, so a busy machine cannot starve it.
+// helper is raised back to the ordinary class, so a busy machine cannot starve it; a process not
+// allowed to raise a thread back (its nice limit too low) keeps the helper ordinary throughout.
 void yield_to_others() {
 #ifdef __linux__
+    rlimit limit{};
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno != 0 || getrlimit(RLIMIT_NICE, &limit) != 0) return;
+    const bool may_raise = geteuid() == 0 || limit.rlim_cur == RLIM_INFINITY ||
+                           static_cast<long long>(limit.rlim_cur) >= 20LL - nice;
+    if (!may_raise) return;
     const sched_param none{};
     (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
 #endif
