@@ -7,7 +7,7 @@
 //       {"layout", "final_layout", "swaps", "lowered", "gates", "qasm"}, or {"error": the display}.
 //   native_bench place TARGET < FILE
 //       the placement of the program on a target (a built-in name or a target document's path).
-//   native_bench speed DIR [routing|plans|placement|runs]
+//   native_bench speed DIR [routing|plans|placement|runs [MOST]]
 //       the known-optimal routing circuits of DIR (BNTF, BSS, BIGD, devices.json) compiled in
 //       rzsxxcz by the compiler and by a SABRE-style router written here (front layer,
 //       lookahead and decay) on the same map: swaps, depth over the optimal depth, two-qubit
@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -610,7 +611,7 @@ std::string ghz(std::uint32_t n) {
     return text + " c = measure q;";
 }
 
-void run_rows() {
+void run_rows(std::uint32_t most_qubits) {
     std::printf("the run on a target beside the plain simulation of the same placed circuit and channels (target at "
                 "most 1.2x)\n");
     struct Case {
@@ -620,6 +621,7 @@ void run_rows() {
     };
     for (const Case& c : {Case{"density_matrix", 8, 1000}, Case{"density_matrix", 10, 1000}, Case{"trajectories", 12, 1000},
                           Case{"trajectories", 16, 1000}}) {
+        if (c.qubits > most_qubits) continue;
         const Json request = {{"qasm", ghz(c.qubits)}, {"shots", c.shots}, {"target", "synthetic-heavy-hex-27"}};
         const run::Plan plan = run::new_plan(c.method, "bench", std::uint64_t{1} << 30, 1, c.qubits);
         auto job = prepare_target_run(request);
@@ -753,9 +755,11 @@ int main(int argc, char** argv) {
         if (part.empty() || part == "routing") routing_rows(argv[2]);
         if (part.empty() || part == "plans") plan_rows();
         if (part.empty() || part == "placement") place_rows(argv[2]);
-        if (part.empty() || part == "runs") run_rows();
+        // "runs 8" keeps the rows of at most 8 qubits.
+        const std::uint32_t most = part == "runs" && argc > 4 ? static_cast<std::uint32_t>(std::atoi(argv[4])) : 64;
+        if (part.empty() || part == "runs") run_rows(most);
         return 0;
     }
-    std::fprintf(stderr, "native_bench compile MAP BASIS [LAYOUT] < FILE | place TARGET < FILE | speed DIR [routing|plans|placement|runs]\n");
+    std::fprintf(stderr, "native_bench compile MAP BASIS [LAYOUT] < FILE | place TARGET < FILE | speed DIR [routing|plans|placement|runs [MOST]]\n");
     return 2;
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "core/portable_math.hpp"
@@ -228,25 +232,92 @@ Status check_on_map(const Placement& placement, const CompactCircuit& circuit, c
     return {};
 }
 
-}  // namespace
+// What placement reads of a target alone, built once for the target last placed on: runs on one
+// target build the same map, gate set, tables and paths each time.
+struct TargetTables {
+    Target target;
+    GateCosting gate_set;
+    DeviceMap map;
+    bool states_errors = false;
+    std::optional<GateSuccessTable> successes;  // reads target and gate_set above
+    std::vector<double> scores;
+    std::vector<std::vector<double>> coupling;
+    ParentTable parents;
+    // The candidate regions of k places, kept as they are first asked for.
+    mutable std::mutex regions_guard;
+    mutable std::map<std::size_t, std::shared_ptr<const std::vector<Layout>>> regions;
+};
 
-Status check_placement(const Placement& placement, const CompactCircuit& circuit, const Target& target) {
-    auto built = target_device_map(target);
-    if (!built) return fail(built.error().display());
-    return check_on_map(placement, circuit, target, *built);
+// The distinct regions of k places grown from each start, breadth first and greedily.
+std::shared_ptr<const std::vector<Layout>> candidate_regions(const TargetTables& tables, std::size_t k) {
+    {
+        const std::lock_guard<std::mutex> lock(tables.regions_guard);
+        if (auto it = tables.regions.find(k); it != tables.regions.end()) return it->second;
+    }
+    const DeviceMap& map = tables.map;
+    std::vector<std::uint16_t> starts;
+    for (std::size_t p = 0; p < map.places(); ++p) {
+        if (!map.is_resonator(static_cast<std::uint16_t>(p))) starts.push_back(static_cast<std::uint16_t>(p));
+    }
+    if (map.places() > 256) starts = best_starts(std::move(starts), tables.scores, tables.coupling);
+    auto regions = std::make_shared<std::vector<Layout>>();
+    std::set<Layout> seen;
+    for (std::uint16_t start : starts) {
+        for (Layout region :
+             {breadth_first_region(map, start, k), greedy_region(map, start, k, tables.scores, tables.coupling)}) {
+            if (region.size() == k) keep_once(*regions, seen, std::move(region));
+        }
+    }
+    const std::lock_guard<std::mutex> lock(tables.regions_guard);
+    return tables.regions.emplace(k, std::move(regions)).first->second;
 }
 
-Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const std::uint32_t> measured,
-                                  const Target& target, PlacementCheck check) {
+Result<std::shared_ptr<const TargetTables>> target_tables(const Target& target) {
+    static std::mutex guard;
+    static std::shared_ptr<const TargetTables> last;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (last && same_target_bits(last->target, target)) return last;
+    }
     auto gate_set = target_gate_set(target);
     if (!gate_set) return fail(gate_set.error());
     auto built = target_device_map(target);
     if (!built) return fail(built.error().display());
-    const DeviceMap& map = *built;
+    auto tables = std::make_shared<TargetTables>();
+    tables->target = target;
+    tables->gate_set = std::move(gate_set).value();
+    tables->map = std::move(built).value();
+    tables->states_errors = target_states_errors(tables->target);
+    tables->successes.emplace(tables->target, tables->gate_set.costs, tables->map);
+    if (tables->states_errors) {
+        tables->scores = place_scores(tables->target, tables->gate_set);
+        tables->coupling = coupling_log_successes(tables->gate_set, tables->target, tables->map);
+        tables->parents = reliable_paths(tables->map.reach, tables->coupling);
+    }
+    const std::lock_guard<std::mutex> lock(guard);
+    last = tables;
+    return std::shared_ptr<const TargetTables>(std::move(tables));
+}
+
+}  // namespace
+
+Status check_placement(const Placement& placement, const CompactCircuit& circuit, const Target& target) {
+    auto tables = target_tables(target);
+    if (!tables) return fail(tables.error());
+    return check_on_map(placement, circuit, target, (*tables)->map);
+}
+
+Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const std::uint32_t> measured,
+                                  const Target& target, PlacementCheck check) {
+    auto cached = target_tables(target);
+    if (!cached) return fail(cached.error());
+    const TargetTables& tables = **cached;
+    const GateCosting* gate_set = &tables.gate_set;
+    const DeviceMap& map = tables.map;
     auto own = compile_native(circuit, gate_set->basis, map);
     if (!own) return fail(toolchain_refusal(own.error()));
     // The table's values are the direct lookups', so every score keeps its bits.
-    const GateSuccessTable successes(target, gate_set->costs, map);
+    const GateSuccessTable& successes = *tables.successes;
     const double own_log = successes.circuit_log_success(*own, measured);
 
     Placement out;
@@ -255,7 +326,7 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     out.fewest_swaps_swaps = own->swaps;
     out.fewest_swaps_log_success = own_log;
 
-    if (!target_states_errors(target)) {
+    if (!tables.states_errors) {
         out.circuit = std::move(own).value();
         out.chosen = "the target states no errors: the compiler's own layout, the fewest swaps";
         out.log_success = own_log;
@@ -266,26 +337,12 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
         return out;
     }
 
-    const std::vector<double> scores = place_scores(target, *gate_set);
-    std::vector<std::uint16_t> starts;
-    for (std::size_t p = 0; p < map.places(); ++p) {
-        if (!map.is_resonator(static_cast<std::uint16_t>(p))) starts.push_back(static_cast<std::uint16_t>(p));
-    }
-    const std::vector<std::vector<double>> coupling = coupling_log_successes(*gate_set, target, map);
-    if (map.places() > 256) starts = best_starts(std::move(starts), scores, coupling);
-
     const std::size_t k = circuit.n_qubits;
-    std::vector<Layout> regions;
-    std::set<Layout> seen_regions;
-    for (std::uint16_t start : starts) {
-        for (Layout region : {breadth_first_region(map, start, k), greedy_region(map, start, k, scores, coupling)}) {
-            if (region.size() == k) keep_once(regions, seen_regions, std::move(region));
-        }
-    }
+    const std::shared_ptr<const std::vector<Layout>> regions = candidate_regions(tables, k);
     const std::vector<std::uint32_t> order = interaction_order(circuit);
     std::vector<Layout> layouts;
     std::set<Layout> seen_layouts;
-    for (const Layout& region : regions) {
+    for (const Layout& region : *regions) {
         keep_once(layouts, seen_layouts, region);
         Layout by_interaction(k);
         for (std::size_t j = 0; j < k; ++j) by_interaction[order[j]] = region[j];
@@ -293,10 +350,10 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     }
     const std::uint64_t compared = layouts.size() + 1;
 
-    const ParentTable parents = reliable_paths(map.reach, coupling);
+    const ParentTable& parents = tables.parents;
     // Only a layout above the compiler's own is taken, so none below it need be finished.
     const double to_beat = own_log + 1e-12;
-    const ScoringContext scoring{&target, &gate_set->costs, measured, to_beat, &successes};
+    const ScoringContext scoring{&tables.target, &gate_set->costs, measured, to_beat, &successes};
     auto best = compile_for_layouts(circuit, gate_set->basis, map, layouts, parents, scoring);
     if (!best) return fail(best.error().display());
 

@@ -1,6 +1,7 @@
 #include "targets/target.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -157,6 +158,37 @@ Result<Target> make_target(std::string name, TargetSource source, TargetCalibrat
                   std::move(pairs)};
     if (auto s = check_target(target); !s) return fail(s.error());
     return target;
+}
+
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool same_bits(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+}
+
+}  // namespace
+
+bool same_target_bits(const Target& a, const Target& b) {
+    if (!(a == b)) return false;
+    for (std::size_t i = 0; i < a.qubits.size(); ++i) {
+        const TargetQubit& p = a.qubits[i];
+        const TargetQubit& q = b.qubits[i];
+        if (!same_bits(p.t1_us, q.t1_us) || !same_bits(p.t2_us, q.t2_us) || !same_bits(p.frequency_ghz, q.frequency_ghz) ||
+            !same_bits(p.measure_ns, q.measure_ns)) {
+            return false;
+        }
+        if (p.readout && (!same_bits(p.readout->p01, q.readout->p01) || !same_bits(p.readout->p10, q.readout->p10))) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < a.gates.size(); ++i) {
+        if (!same_bits(a.gates[i].error, b.gates[i].error) || !same_bits(a.gates[i].duration_ns, b.gates[i].duration_ns)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace vop::targets

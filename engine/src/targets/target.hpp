@@ -107,4 +107,8 @@ std::string qubit_list_text(const std::vector<std::uint16_t>& qubits);
 // Whether a gate entry comes before another: by name byte for byte, then by qubit list.
 bool gate_before(const TargetGate& a, const TargetGate& b);
 
+// Equal, and every number with the same bits: 0 and -0 are equal but written apart, so a copy
+// kept for one stands for the other only when this holds.
+bool same_target_bits(const Target& a, const Target& b);
+
 }  // namespace vop::targets

@@ -1,7 +1,6 @@
 #include "targets/target_job.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <mutex>
 
@@ -78,34 +77,6 @@ Result<TargetJob> prepare_target_run(const Json& request) {
 
 namespace {
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-bool same_bits(const std::optional<double>& a, const std::optional<double>& b) {
-    return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
-}
-
-// Equal, and every number with the same bits: 0 and -0 are equal but written apart.
-bool same_document(const Target& a, const Target& b) {
-    if (!(a == b)) return false;
-    for (std::size_t i = 0; i < a.qubits.size(); ++i) {
-        const TargetQubit& p = a.qubits[i];
-        const TargetQubit& q = b.qubits[i];
-        if (!same_bits(p.t1_us, q.t1_us) || !same_bits(p.t2_us, q.t2_us) || !same_bits(p.frequency_ghz, q.frequency_ghz) ||
-            !same_bits(p.measure_ns, q.measure_ns)) {
-            return false;
-        }
-        if (p.readout && (!same_bits(p.readout->p01, q.readout->p01) || !same_bits(p.readout->p10, q.readout->p10))) {
-            return false;
-        }
-    }
-    for (std::size_t i = 0; i < a.gates.size(); ++i) {
-        if (!same_bits(a.gates[i].error, b.gates[i].error) || !same_bits(a.gates[i].duration_ns, b.gates[i].duration_ns)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 struct WrittenTarget {
     Target target;
     Json document;
@@ -119,7 +90,7 @@ std::shared_ptr<const WrittenTarget> written_target(const Target& target) {
     static std::shared_ptr<const WrittenTarget> last;
     {
         const std::lock_guard<std::mutex> lock(guard);
-        if (last && same_document(last->target, target)) return last;
+        if (last && same_target_bits(last->target, target)) return last;
     }
     Json document = target_to_json(target);
     std::string digest = written_target_digest(document);

@@ -1,12 +1,20 @@
 #include "targets/target_run.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
 #include <variant>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "forms/dyadic.hpp"
 #include "forms/outcome_text.hpp"
@@ -354,6 +362,33 @@ Result<Distribution> ideal_distribution(const qasm::Program& program) {
 
 namespace {
 
+// The helper runs only on what the simulation leaves idle: each of its gates fans out over every
+// core, and one thread slowed by the helper holds up the gate. Once the run waits for it, the
+// helper is raised back to the ordinary class, so a busy machine cannot starve it; a process not
+// allowed to raise a thread back (its nice limit too low) keeps the helper ordinary throughout.
+void yield_to_others() {
+#ifdef __linux__
+    rlimit limit{};
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno != 0 || getrlimit(RLIMIT_NICE, &limit) != 0) return;
+    const bool may_raise = geteuid() == 0 || limit.rlim_cur == RLIM_INFINITY ||
+                           static_cast<long long>(limit.rlim_cur) >= 20LL - nice;
+    if (!may_raise) return;
+    const sched_param none{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+#endif
+}
+
+void raise_back(std::thread& helper) {
+#ifdef __linux__
+    const sched_param none{};
+    (void)pthread_setschedparam(helper.native_handle(), SCHED_OTHER, &none);
+#else
+    (void)helper;
+#endif
+}
+
 // The run without its "target" member.
 Result<Json> run_without_member(const TargetJob& job, const run::Plan& plan, const BesideWhenDone& beside) {
     const qasm::Program& program = job.checked_job.program;
@@ -395,6 +430,7 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
     Json member;
     std::exception_ptr thrown;
     const auto work = [&] {
+        yield_to_others();
         try {
             if (check_beside) checked = check_target_job(*prepared);
             if (!checked) return;
@@ -418,7 +454,10 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
         }
     } joined{helper};
     const auto done = [&]() -> const Beside& {
-        if (helper.joinable()) helper.join();
+        if (helper.joinable()) {
+            raise_back(helper);
+            helper.join();
+        }
         if (thrown) std::rethrow_exception(thrown);
         return beside;
     };

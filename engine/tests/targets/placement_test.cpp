@@ -53,11 +53,10 @@ TEST(Placement, EqualCandidatesKeepTheCompilersOwn) {
     EXPECT_EQ(doc["expected_success"], doc["fewest_swaps"]["expected_success"]);
 }
 
-TEST(Placement, PicksTheLikeliestLayoutAndCountsEveryDistinctOne) {
-    // A line 0-1-2 whose pair (1, 2) always fails: start 2's greedy region runs out and is
-    // dropped, its breadth-first region [2, 1] is kept and then skipped as unusable.
+// A line 0-1-2 whose pair (1, 2) always fails, the readout of place `poor` poor.
+Target cut_line(std::uint16_t poor) {
     std::vector<TargetQubit> qubits(3);
-    qubits[1].readout = TargetReadout{0.2, 0.2};
+    qubits[poor].readout = TargetReadout{0.2, 0.2};
     std::vector<TargetGate> gates = {{"cz", {0, 1}, 0.01, std::nullopt}, {"cz", {1, 2}, 1.0, std::nullopt}};
     for (std::uint16_t q = 0; q < 3; ++q) {
         gates.push_back({"rz", {q}, 0.0, 0.0});
@@ -65,10 +64,17 @@ TEST(Placement, PicksTheLikeliestLayoutAndCountsEveryDistinctOne) {
         gates.push_back({"x", {q}, 0.001, std::nullopt});
     }
     auto target = make_target("cut", {"test", std::nullopt}, {}, qubits, gates, test::line_pairs(3));
-    ASSERT_TRUE(target);
+    return target ? *target : Target{};
+}
+
+TEST(Placement, PicksTheLikeliestLayoutAndCountsEveryDistinctOne) {
+    // A line 0-1-2 whose pair (1, 2) always fails: start 2's greedy region runs out and is
+    // dropped, its breadth-first region [2, 1] is kept and then skipped as unusable.
+    const Target target = cut_line(1);
+    ASSERT_EQ(target.qubits.size(), 3u);
     const CompactCircuit one_measured = circuit(2, {op(G::H, 1), op(G::X, 0, {1})});
     const std::vector<std::uint32_t> second = {1};
-    auto placed = place_on_target(one_measured, second, *target);
+    auto placed = place_on_target(one_measured, second, target);
     ASSERT_TRUE(placed) << placed.error();
     // Regions [0, 1], [1, 0] and [2, 1], each its own layout by interaction: 3 + 1.
     EXPECT_EQ(placed->layouts_compared, 4u);
@@ -199,6 +205,33 @@ TEST(Placement, InteractionOrder) {
     EXPECT_EQ(interaction_order(circuit(1, {})), (std::vector<std::uint32_t>{0}));
     // A Toffoli counts every pair of its qubits.
     EXPECT_EQ(interaction_order(circuit(3, {op(G::X, 0, {1, 2})})), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+// Placement keeps what it reads of the target last placed on: a different target, a different
+// circuit size, and a return to the first must each answer as if placed afresh.
+TEST(Placement, TargetsInTurnAnswerAsAlone) {
+    const Target poor_1 = cut_line(1), poor_0 = cut_line(0);
+    const CompactCircuit two = circuit(2, {op(G::H, 1), op(G::X, 0, {1})});
+    const CompactCircuit one = circuit(1, {op(G::H, 0)});
+    const std::vector<std::uint32_t> second = {1}, first = {0};
+    struct Case {
+        const Target* target;
+        const CompactCircuit* circuit;
+        const std::vector<std::uint32_t>* measured;
+        std::vector<std::uint16_t> layout;
+    };
+    // The measured qubit keeps off the place with the poor readout; alone, on place 0 or 2.
+    const std::vector<Case> cases = {
+        {&poor_1, &two, &second, {1, 0}}, {&poor_0, &two, &second, {0, 1}}, {&poor_1, &one, &first, {0}},
+        {&poor_0, &one, &first, {1}},     {&poor_1, &two, &second, {1, 0}}, {&poor_1, &one, &first, {0}},
+        {&poor_0, &two, &second, {0, 1}}, {&poor_0, &one, &first, {1}},   {&poor_1, &one, &first, {0}},
+        {&poor_1, &two, &second, {1, 0}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto placed = place_on_target(*cases[i].circuit, *cases[i].measured, *cases[i].target);
+        ASSERT_TRUE(placed) << i << ": " << placed.error();
+        EXPECT_EQ(placed->circuit.layout, cases[i].layout) << i;
+    }
 }
 
 }  // namespace
