@@ -15,10 +15,23 @@ const WITH_T = GHZ.replace('h q[0];\n', 'h q[0];\nt q[0];\ntdg q[0];\n');
 const shot = process.env.VOP_PAGE_SHOT ? process.env.VOP_PAGE_SHOT.replace(/[^/]*$/, 'workbench.png') : null;
 
 const logLines = (page) => page.evaluate(() => [...document.querySelectorAll('#ca-wb-log > li')].map((li) => li.textContent));
-const newestLine = (page, pattern) => page.waitForFunction((source) => {
-  const first = document.querySelector('#ca-wb-log > li');
-  return first !== null && new RegExp(source).test(first.textContent);
-}, pattern.source, { timeout: 60_000 });
+// Waits for the log's newest entry (or, with `anywhere`, any entry) to match; on a timeout the
+// failure says what the panel shows instead: its stats line and newest entry.
+const newestLine = async (page, pattern, { anywhere = false } = {}) => {
+  try {
+    return await page.waitForFunction(([source, any]) => {
+      const entries = [...document.querySelectorAll('#ca-wb-log > li')];
+      const looked = any ? entries : entries.slice(0, 1);
+      return looked.some((li) => new RegExp(source).test(li.textContent));
+    }, [pattern.source, anywhere], { timeout: 60_000 });
+  } catch (failure) {
+    const shown = await page.evaluate(() => ({
+      stats: document.getElementById('ca-wb-stats')?.textContent,
+      newest: document.querySelector('#ca-wb-log > li')?.textContent,
+    })).catch(() => ({}));
+    throw new Error(`${failure.message}; waiting for ${pattern}, the panel shows ${JSON.stringify(shown)}`);
+  }
+};
 const idle = (page) => page.waitForFunction(() => !document.getElementById('ca-wb-start').disabled, null, { timeout: 120_000 });
 
 test('the Workbench: start, search, submit, a model\'s aberration, download and a reload', { skip }, async () => {
@@ -40,7 +53,8 @@ test('the Workbench: start, search, submit, a model\'s aberration, download and 
 
   // Search ×100: four calls of 25, each seed after the evaluations and duplicates so far.
   await page.click('#ca-wb-search');
-  await newestLine(page, /^The blind search: 100 edits judged, \d+ kept\.$/);
+  // The novelty of what the search kept may be said after it, as soon as it is read.
+  await newestLine(page, /^The blind search: 100 edits judged, \d+ kept\.$/, { anywhere: true });
   await idle(page);
   assert.equal(searches.length, 4);
   assert.deepEqual(searches.map((s) => s.evaluations), [25, 25, 25, 25]);
