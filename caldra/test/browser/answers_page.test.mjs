@@ -7,6 +7,18 @@ import { fileSession, freshPage, skip } from './support.mjs';
 import { startChatServer, reply } from '../unit/chat_server.mjs';
 
 const session = fileSession();
+
+// Opens the Answer views; a panel the page builds again while it loads (a loaded machine) is
+// opened again, until its input stands visible.
+async function openAnswers(page) {
+  await page.locator('#ca-answers > summary').click();
+  await page.waitForFunction(() => {
+    const pane = document.getElementById('ca-answers');
+    if (pane !== null && !pane.open) pane.open = true;
+    const input = document.getElementById('ca-av-input');
+    return input !== null && input.getClientRects().length > 0;
+  }, null, { timeout: 60_000 });
+}
 const BELL = 'OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 const ANSWER = `root = Answer([note, counts, fake, check, seal])
 note = Text("about 50% of the shots")
@@ -21,7 +33,7 @@ test('the Answer views draw, refuse and seal in the page', { skip, timeout: 1200
   const page = await freshPage(session);
   await page.goto(session.desktop.url);
   await page.waitForFunction(() => window.caldra !== undefined);
-  await page.locator('#ca-answers > summary').click();
+  await openAnswers(page);
   await page.fill('#ca-av-input', ANSWER);
   await page.click('#ca-av-draw');
   await page.waitForSelector('#ca-av[data-done="true"]');
@@ -89,7 +101,7 @@ test('the correctness record keeps an answer and its decision, with canned telem
   assert.equal(await page.textContent('#ca-tel-count'), '0 answers recorded; recording is off');
   await page.locator('#ca-tel > summary').click();
   await page.check('#ca-tel-on');
-  await page.locator('#ca-answers > summary').click();
+  await openAnswers(page);
   await page.fill('#ca-av-input', `\`\`\`qasm bell\n${BELL}\`\`\`\nroot = Answer([c])\nc = Circuit(bell)`);
   await page.click('#ca-av-draw');
   await page.waitForSelector('#ca-av-accept');
