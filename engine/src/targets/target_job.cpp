@@ -21,6 +21,43 @@ const Json* present(const Json& request, const char* name) {
     return it == request.end() || it->is_null() ? nullptr : &*it;
 }
 
+// The placement and noise of the circuit last placed: a program run again on one target (its
+// shots or seed changed, a receipt checked again) is placed and modelled the same, bit for bit.
+struct PlacedCircuit {
+    Target target;
+    CompactCircuit circuit;
+    std::vector<std::uint32_t> measured;
+    Placement placement;
+    DeviceNoiseModel noise;
+};
+
+std::mutex placed_guard;
+std::shared_ptr<const PlacedCircuit> last_placed;
+
+std::shared_ptr<const PlacedCircuit> placed_before(const Target& target, const CompactCircuit& circuit,
+                                                   const std::vector<std::uint32_t>& measured) {
+    const std::lock_guard<std::mutex> lock(placed_guard);
+    if (last_placed && last_placed->circuit == circuit && last_placed->measured == measured &&
+        same_target_bits(last_placed->target, target)) {
+        return last_placed;
+    }
+    return nullptr;
+}
+
+Result<std::pair<Placement, DeviceNoiseModel>> place_with_noise(const Target& target, const CompactCircuit& circuit,
+                                                                const std::vector<std::uint32_t>& measured) {
+    if (auto before = placed_before(target, circuit, measured)) return std::pair{before->placement, before->noise};
+    auto placement = place_on_target(circuit, measured, target, PlacementCheck::later);
+    if (!placement) return fail(placement.error());
+    DeviceNoiseModel noise = target_noise_model(target, placement->gate_set.costs, placement->circuit);
+    auto placed = std::make_shared<const PlacedCircuit>(PlacedCircuit{target, circuit, measured, *placement, noise});
+    {
+        const std::lock_guard<std::mutex> lock(placed_guard);
+        last_placed = std::move(placed);
+    }
+    return std::pair{std::move(placement).value(), std::move(noise)};
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> measured_qubits(const qasm::Program& program) {
@@ -56,11 +93,10 @@ Result<UncheckedTargetJob> prepare_unchecked_target_run(const Json& request) {
                     qasm::diagnostic_text(circuit.diagnostic()));
     }
     const std::vector<std::uint32_t> measured = measured_qubits(program);
-    auto placement = place_on_target(circuit->circuit, measured, *target, PlacementCheck::later);
-    if (!placement) return fail(placement.error());
-    DeviceNoiseModel noise = target_noise_model(*target, placement->gate_set.costs, placement->circuit);
+    auto placed = place_with_noise(*target, circuit->circuit, measured);
+    if (!placed) return fail(placed.error());
     return UncheckedTargetJob{TargetJob{std::move(checked).value(), std::move(target).value(),
-                                        std::move(placement).value(), std::move(noise)},
+                                        std::move(placed->first), std::move(placed->second)},
                               std::move(circuit->circuit)};
 }
 

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <variant>
@@ -91,6 +94,7 @@ struct Beside {
     Result<Distribution> ideal = fail(std::string());
     std::vector<SvDraw> draws;
     std::vector<std::string> texts;
+    std::vector<std::uint32_t> by_text;  // the indices in ascending order of their texts, stably
 };
 using BesideWhenDone = std::function<const Beside&()>;
 
@@ -105,6 +109,27 @@ void compute_beside(const TargetJob& job, const run::Plan& plan, Beside& out) {
     for (std::uint64_t j = 0; j < dim; ++j) {
         out.texts.push_back(qasm::outcome_text_on_layout(checked.program, j, n, job.noise.program_qubits));
     }
+    out.by_text.resize(dim);
+    std::iota(out.by_text.begin(), out.by_text.end(), 0U);
+    std::stable_sort(out.by_text.begin(), out.by_text.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return out.texts[a] < out.texts[b]; });
+}
+
+// A map by text built from values per index, walked in the texts' order so every entry goes in
+// at the end: indices sharing a text are added in ascending order, as single inserts would.
+template <typename Map, typename Value>
+Map by_text_map(const Beside& beside, const std::vector<Value>& values) {
+    Map out;
+    for (const std::uint32_t j : beside.by_text) {
+        if (!(values[j] > Value{})) continue;
+        const std::string& text = beside.texts[j];
+        if (!out.empty() && std::prev(out.end())->first == text) {
+            std::prev(out.end())->second += values[j];
+        } else {
+            out.emplace_hint(out.end(), text, Value{} + values[j]);
+        }
+    }
+    return out;
 }
 
 Status run_trajectories(const TargetJob& job, const run::Plan& plan, const BesideWhenDone& beside, Json& result) {
@@ -233,6 +258,37 @@ Result<std::vector<noisy::NoisyStep>> device_density_steps(const DeviceNoiseMode
     return steps;
 }
 
+namespace {
+
+struct StepsOfModel {
+    std::size_t n = 0;
+    std::vector<SvOp> ops;
+    std::vector<std::vector<DeviceChannel>> channels;
+    std::vector<noisy::NoisyStep> steps;
+};
+
+// The steps of the model last simulated: runs of one program on one target build the same ones.
+Result<std::shared_ptr<const StepsOfModel>> density_steps_of(const DeviceNoiseModel& model) {
+    static std::mutex guard;
+    static std::shared_ptr<const StepsOfModel> last;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (last && last->n == model.simulated_qubits.size() && last->ops == model.ops &&
+            last->channels == model.channels) {
+            return last;
+        }
+    }
+    auto steps = device_density_steps(model);
+    if (!steps) return fail(steps.error());
+    auto built = std::make_shared<const StepsOfModel>(
+        StepsOfModel{model.simulated_qubits.size(), model.ops, model.channels, std::move(steps).value()});
+    const std::lock_guard<std::mutex> lock(guard);
+    last = built;
+    return std::shared_ptr<const StepsOfModel>(std::move(built));
+}
+
+}  // namespace
+
 // The readout pair of each position applied to the outcome probabilities; position q is bit
 // n-1-q of an index.
 void apply_readout(std::vector<double>& p, std::uint32_t n, const std::vector<std::pair<double, double>>& readout) {
@@ -258,9 +314,9 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
     if (n > noisy::density_max_qubits) return fail("TooLarge");
     if (auto checked_model = check_model(model); !checked_model) return checked_model;
-    auto steps = device_density_steps(model);
+    auto steps = density_steps_of(model);
     if (!steps) return fail(steps.error());
-    auto density = noisy::density_from_noisy_ops(n, *steps);
+    auto density = noisy::density_from_noisy_ops(n, (*steps)->steps);
     if (!density) return fail(density.error().text());
     const DensityMatrix& rho = *density;
     const Beside& beside = when_done();
@@ -277,16 +333,9 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
     for (std::uint64_t j = 0; j < dim; ++j) p[j] = rho.state.re[(j << n) | j];
     apply_readout(p, n, model.readout);
     if (checked.shots > 0) {
-        // The draws come in ascending index order, so each index's text is written once, for its run.
-        run::CountsMap counts;
-        const std::vector<std::uint64_t> drawn = run::sample_counts_from(p, beside.draws);
-        for (std::size_t i = 0; i < drawn.size();) {
-            std::size_t end = i;
-            while (end < drawn.size() && drawn[end] == drawn[i]) ++end;
-            counts[beside.texts[drawn[i]]] += end - i;
-            i = end;
-        }
-        run::write_counts(result, run::counts_json(std::move(counts)));
+        std::vector<std::uint64_t> per_index(dim, 0);
+        for (const std::uint64_t j : run::sample_counts_from(p, beside.draws)) ++per_index[j];
+        run::write_counts(result, run::counts_json(by_text_map<run::CountsMap>(beside, per_index)));
     }
     if (!checked.observables.empty()) {
         Json entries = Json::array();
@@ -302,10 +351,7 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
         }
         result["expectations"] = std::move(entries);
     }
-    Distribution noisy;
-    for (std::uint64_t j = 0; j < dim; ++j) {
-        if (p[j] > 0.0) noisy[beside.texts[j]] += p[j];
-    }
+    const Distribution noisy = by_text_map<Distribution>(beside, p);
     result["ideal"] = ideal_member(beside.ideal, noisy,
                                    "the noisy distribution over the classical bits, exactly, against the circuit's "
                                    "ideal one by the bit-exact state vector: how far the target's noise moves the "

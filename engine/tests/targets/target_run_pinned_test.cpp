@@ -24,6 +24,14 @@ const std::string kMixed = test::program(4,
                                          "cx q[3], q[1];\nc = measure q;\n",
                                          4);
 
+// The same steps with two of the four qubits read, out of order: outcomes of the state that
+// differ only on the unread qubits share a text.
+const std::string kPartial = test::program(4,
+                                           "h q[0];\nt q[1];\nrx(pi/4) q[2];\ncx q[0], q[3];\nrz(3*pi/8) q[3];\n"
+                                           "cz q[1], q[2];\nswap q[0], q[2];\nccx q[0], q[1], q[3];\nsdg q[3];\n"
+                                           "cx q[3], q[1];\nc[0] = measure q[2];\nc[1] = measure q[0];\n",
+                                           2);
+
 std::string ghz(std::uint32_t n) {
     std::string body = "h q[0];\n";
     for (std::uint32_t i = 0; i + 1 < n; ++i) body += "cx q[" + std::to_string(i) + "], q[" + std::to_string(i + 1) + "];\n";
@@ -83,6 +91,12 @@ TEST(TargetRunPinned, SeededAnswersKeepTheirBytes) {
          "4ecdf7ad6b90a1c5bfa7e173c48c477bdd98b4265e632990d255ecf568b49b3a"},
         {"synthetic-heavy-hex-27", "trajectories", ghz(12), 1000,
          "970ac19e163a4f89f7028f7f7a26437585b4e44638c21a3f42f340b2947df447"},
+        {"synthetic-line-5", "density_matrix", kPartial, 700,
+         "1b5b38eb5b03a4bce2fcb01ca46cbb71549a369dbb86a94278b848a050a68d2a"},
+        {"synthetic-heavy-hex-27", "density_matrix", kPartial, 700,
+         "3526376886bae50c8d20bb96a9e55b184a109fbe4c0208e1f4f4caf42c96eece"},
+        {"synthetic-heavy-hex-27", "trajectories", kPartial, 300,
+         "d731c9d6540c0dcbe573d9ea9b0468521942245b7962a266368839116b34b54b"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(answer_digest(c.target, c.method, c.qasm, c.shots), c.digest)

@@ -128,6 +128,46 @@ TEST(TargetRun, TheRunBesideItsCheckAnswersAsThePreparedRun) {
     }
 }
 
+// Runs keep what the last run on a target placed and built; a job that differs from it in one
+// calibration, one gate or one read qubit answers as it does after an unrelated run.
+TEST(TargetRun, ARunAnswersAsAfterAnyOther) {
+    const auto on_line = [](const test::Calibration& c) { return target_to_json(test::calibrated(4, test::line_pairs(4), c)); };
+    const test::Calibration base{0.002, 40.0, 0.02, 300.0, 80.0, 60.0, TargetReadout{0.01, 0.03}};
+    test::Calibration one_gate = base;
+    one_gate.two_error = 0.021;
+    test::Calibration readout = base;
+    readout.readout = TargetReadout{0.01, 0.031};
+    test::Calibration relaxation = base;
+    relaxation.t1_us = 81.0;
+    const std::string body = "h q[0];\ncx q[0], q[1];\ncx q[1], q[3];\nt q[2];\n";
+    const std::string all = program(4, body + "c = measure q;\n", 4);
+    const Json first = job(all, 300, on_line(base));
+    struct Variant {
+        const char* what;
+        Json request;
+    };
+    const Variant variants[] = {
+        {"the same job", first},
+        {"one gate's error", job(all, 300, on_line(one_gate))},
+        {"one readout error", job(all, 300, on_line(readout))},
+        {"one T1", job(all, 300, on_line(relaxation))},
+        {"one gate", job(program(4, body + "s q[2];\nc = measure q;\n", 4), 300, on_line(base))},
+        {"the qubits read", job(program(4, body + "c[0] = measure q[3];\nc[1] = measure q[0];\n", 2), 300, on_line(base))},
+        {"the shots", job(all, 301, on_line(base))},
+    };
+    const Json unrelated = job(test::bell, 50, "synthetic-ring-8");
+    for (const Variant& v : variants) {
+        for (const char* method : {"density_matrix", "trajectories"}) {
+            SCOPED_TRACE(std::string(v.what) + " " + method);
+            (void)ran(unrelated, method);
+            const std::string fresh = ran(v.request, method).dump();
+            (void)ran(unrelated, method);
+            (void)ran(first, method);
+            EXPECT_EQ(ran(v.request, method).dump(), fresh);
+        }
+    }
+}
+
 TEST(TargetRun, OutcomeTexts) {
     // No classical bits: every outcome reads as the empty text. A program that measures nothing
     // here measures every qubit, and one of no qubits is refused, so the case is met only
