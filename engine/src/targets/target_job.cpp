@@ -1,6 +1,7 @@
 #include "targets/target_job.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -11,6 +12,17 @@
 
 namespace vop::targets {
 
+// The placement and noise of the circuit last placed: a program run again on one target (its
+// shots or seed changed, a receipt checked again) is placed and modelled the same, bit for bit.
+struct PlacedCircuit {
+    Target target;
+    CompactCircuit circuit;
+    std::vector<std::uint32_t> measured;
+    Placement placement;
+    DeviceNoiseModel noise;
+    mutable std::atomic<bool> proved{false};  // its placement passed the check against the circuit
+};
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -20,16 +32,6 @@ const Json* present(const Json& request, const char* name) {
     auto it = request.find(name);
     return it == request.end() || it->is_null() ? nullptr : &*it;
 }
-
-// The placement and noise of the circuit last placed: a program run again on one target (its
-// shots or seed changed, a receipt checked again) is placed and modelled the same, bit for bit.
-struct PlacedCircuit {
-    Target target;
-    CompactCircuit circuit;
-    std::vector<std::uint32_t> measured;
-    Placement placement;
-    DeviceNoiseModel noise;
-};
 
 std::mutex placed_guard;
 std::shared_ptr<const PlacedCircuit> last_placed;
@@ -44,18 +46,20 @@ std::shared_ptr<const PlacedCircuit> placed_before(const Target& target, const C
     return nullptr;
 }
 
-Result<std::pair<Placement, DeviceNoiseModel>> place_with_noise(const Target& target, const CompactCircuit& circuit,
-                                                                const std::vector<std::uint32_t>& measured) {
-    if (auto before = placed_before(target, circuit, measured)) return std::pair{before->placement, before->noise};
+Result<std::shared_ptr<const PlacedCircuit>> place_with_noise(const Target& target, const CompactCircuit& circuit,
+                                                              const std::vector<std::uint32_t>& measured) {
+    if (auto before = placed_before(target, circuit, measured)) return before;
     auto placement = place_on_target(circuit, measured, target, PlacementCheck::later);
     if (!placement) return fail(placement.error());
-    DeviceNoiseModel noise = target_noise_model(target, placement->gate_set.costs, placement->circuit);
-    auto placed = std::make_shared<const PlacedCircuit>(PlacedCircuit{target, circuit, measured, *placement, noise});
-    {
-        const std::lock_guard<std::mutex> lock(placed_guard);
-        last_placed = std::move(placed);
-    }
-    return std::pair{std::move(placement).value(), std::move(noise)};
+    auto placed = std::make_shared<PlacedCircuit>();
+    placed->target = target;
+    placed->circuit = circuit;
+    placed->measured = measured;
+    placed->noise = target_noise_model(target, placement->gate_set.costs, placement->circuit);
+    placed->placement = std::move(placement).value();
+    const std::lock_guard<std::mutex> lock(placed_guard);
+    last_placed = placed;
+    return std::shared_ptr<const PlacedCircuit>(std::move(placed));
 }
 
 }  // namespace
@@ -95,13 +99,17 @@ Result<UncheckedTargetJob> prepare_unchecked_target_run(const Json& request) {
     const std::vector<std::uint32_t> measured = measured_qubits(program);
     auto placed = place_with_noise(*target, circuit->circuit, measured);
     if (!placed) return fail(placed.error());
-    return UncheckedTargetJob{TargetJob{std::move(checked).value(), std::move(target).value(),
-                                        std::move(placed->first), std::move(placed->second)},
-                              std::move(circuit->circuit)};
+    const PlacedCircuit& kept = **placed;
+    return UncheckedTargetJob{
+        TargetJob{std::move(checked).value(), std::move(target).value(), kept.placement, kept.noise},
+        std::move(circuit->circuit), std::move(placed).value()};
 }
 
 Status check_target_job(const UncheckedTargetJob& prepared) {
-    return check_placement(prepared.job.placement, prepared.circuit, prepared.job.target);
+    if (prepared.placed && prepared.placed->proved.load(std::memory_order_acquire)) return {};
+    Status checked = check_placement(prepared.job.placement, prepared.circuit, prepared.job.target);
+    if (checked && prepared.placed) prepared.placed->proved.store(true, std::memory_order_release);
+    return checked;
 }
 
 Result<TargetJob> prepare_target_run(const Json& request) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,12 @@ Result<TargetJob> prepare_target_run(const nlohmann::ordered_json& request);
 
 // The same preparation with the placed circuit's check left for later, beside the circuit it is
 // checked against; `check_target_job` fails as `prepare_target_run` would have.
+struct PlacedCircuit;
 struct UncheckedTargetJob {
     TargetJob job;
     CompactCircuit circuit;
+    // The kept placement the job's came from: once it passes its check it need not be checked again.
+    std::shared_ptr<const PlacedCircuit> placed;
 };
 Result<UncheckedTargetJob> prepare_unchecked_target_run(const nlohmann::ordered_json& request);
 Status check_target_job(const UncheckedTargetJob& prepared);
