@@ -1,6 +1,7 @@
 #include "targets/target_run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -475,16 +476,22 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
     Beside beside;
     Json member;
     std::exception_ptr thrown;
+    // Set once the helper's work is done: the run reads it then, without waiting for the thread
+    // to wind down, which is joined only on the way out.
+    std::atomic<bool> finished{false};
     const auto work = [&] {
         yield_to_others();
         try {
             if (check_beside) checked = check_target_job(*prepared);
-            if (!checked) return;
-            compute_beside(job, plan, beside);
-            member = write_target_member(job);
+            if (checked) {
+                compute_beside(job, plan, beside);
+                member = write_target_member(job);
+            }
         } catch (...) {
             thrown = std::current_exception();
         }
+        finished.store(true, std::memory_order_release);
+        finished.notify_one();
     };
     std::thread helper;
     try {
@@ -500,9 +507,9 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
         }
     } joined{helper};
     const auto done = [&]() -> const Beside& {
-        if (helper.joinable()) {
+        if (!finished.load(std::memory_order_acquire)) {
             raise_back(helper);
-            helper.join();
+            finished.wait(false, std::memory_order_acquire);
         }
         if (thrown) std::rethrow_exception(thrown);
         return beside;
