@@ -69,14 +69,35 @@ std::vector<PauliTerm> mapped_pauli(const run::Observable& observable, const Dev
     return terms;
 }
 
-Json ideal_member(const Result<Distribution>& ideal, const Distribution& noisy, const char* note) {
+// Total variation distance and Hellinger fidelity of two lists of (text, probability) in
+// ascending order of distinct texts: every text of either once, in ascending order.
+template <typename A, typename B>
+std::pair<double, double> compare_sorted(const A& a, const B& b) {
+    double d = 0.0, f = 0.0;
+    auto ia = a.begin();
+    auto ib = b.begin();
+    while (ia != a.end() || ib != b.end()) {
+        const bool from_a = ib == b.end() || (ia != a.end() && !(ib->first < ia->first));
+        const bool from_b = ia == a.end() || (ib != b.end() && !(ia->first < ib->first));
+        const double p = from_a ? ia->second : 0.0;
+        const double q = from_b ? ib->second : 0.0;
+        d += std::abs(p - q);
+        f += std::sqrt(p * q);
+        if (from_a) ++ia;
+        if (from_b) ++ib;
+    }
+    return {d * 0.5, f * f};
+}
+
+template <typename Noisy>
+Json ideal_member(const Result<Distribution>& ideal, const Noisy& noisy, const char* note) {
     Json out = Json::object();
     if (!ideal) {
         out["computed"] = false;
         out["why"] = ideal.error();
         return out;
     }
-    const auto [distance, fidelity] = compare_distributions(noisy, *ideal);
+    const auto [distance, fidelity] = compare_sorted(noisy, *ideal);
     out["computed"] = true;
     out["total_variation_distance"] = run::json_number(distance);
     out["hellinger_fidelity"] = run::json_number(fidelity);
@@ -116,18 +137,18 @@ void compute_beside(const TargetJob& job, const run::Plan& plan, Beside& out) {
                      [&](std::uint32_t a, std::uint32_t b) { return out.texts[a] < out.texts[b]; });
 }
 
-// A map by text built from values per index, walked in the texts' order so every entry goes in
-// at the end: indices sharing a text are added in ascending order, as single inserts would.
-template <typename Map, typename Value>
-Map by_text_map(const Beside& beside, const std::vector<Value>& values) {
-    Map out;
+// The positive values per index summed per text, in ascending order of text: indices sharing a
+// text are added in ascending order, as inserts into a map by text would.
+template <typename Value>
+std::vector<std::pair<std::string_view, Value>> by_text(const Beside& beside, const std::vector<Value>& values) {
+    std::vector<std::pair<std::string_view, Value>> out;
     for (const std::uint32_t j : beside.by_text) {
         if (!(values[j] > Value{})) continue;
-        const std::string& text = beside.texts[j];
-        if (!out.empty() && std::prev(out.end())->first == text) {
-            std::prev(out.end())->second += values[j];
+        const std::string_view text = beside.texts[j];
+        if (!out.empty() && out.back().first == text) {
+            out.back().second += values[j];
         } else {
-            out.emplace_hint(out.end(), text, Value{} + values[j]);
+            out.emplace_back(text, Value{} + values[j]);
         }
     }
     return out;
@@ -336,7 +357,9 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
     if (checked.shots > 0) {
         std::vector<std::uint64_t> per_index(dim, 0);
         for (const std::uint64_t j : run::sample_counts_from(p, beside.draws)) ++per_index[j];
-        run::write_counts(result, run::counts_json(by_text_map<run::CountsMap>(beside, per_index)));
+        run::CountsMap counts;
+        for (const auto& [text, count] : by_text(beside, per_index)) counts.emplace_hint(counts.end(), text, count);
+        run::write_counts(result, run::counts_json(std::move(counts)));
     }
     if (!checked.observables.empty()) {
         Json entries = Json::array();
@@ -352,8 +375,7 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
         }
         result["expectations"] = std::move(entries);
     }
-    const Distribution noisy = by_text_map<Distribution>(beside, p);
-    result["ideal"] = ideal_member(beside.ideal, noisy,
+    result["ideal"] = ideal_member(beside.ideal, by_text(beside, p),
                                    "the noisy distribution over the classical bits, exactly, against the circuit's "
                                    "ideal one by the bit-exact state vector: how far the target's noise moves the "
                                    "answer");
@@ -363,21 +385,7 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
 }  // namespace
 
 std::pair<double, double> compare_distributions(const Distribution& a, const Distribution& b) {
-    // Both maps walked together: every text of either once, in ascending order.
-    double d = 0.0, f = 0.0;
-    auto ia = a.begin();
-    auto ib = b.begin();
-    while (ia != a.end() || ib != b.end()) {
-        const bool from_a = ib == b.end() || (ia != a.end() && !(ib->first < ia->first));
-        const bool from_b = ia == a.end() || (ib != b.end() && !(ia->first < ib->first));
-        const double p = from_a ? ia->second : 0.0;
-        const double q = from_b ? ib->second : 0.0;
-        d += std::abs(p - q);
-        f += std::sqrt(p * q);
-        if (from_a) ++ia;
-        if (from_b) ++ib;
-    }
-    return {d * 0.5, f * f};
+    return compare_sorted(a, b);
 }
 
 Result<Distribution> ideal_distribution(const qasm::Program& program) {
