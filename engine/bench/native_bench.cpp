@@ -585,15 +585,15 @@ void plan_rows() {
 
 // The same placed circuit and channels through the plain simulators, as the run builds them.
 double plain_density(const TargetJob& job) {
-    auto steps = device_density_steps(job.noise);
+    auto steps = device_density_steps(*job.noise);
     if (!steps) return -1.0;
     const auto start = Clock::now();
-    auto rho = noisy::density_from_noisy_ops(static_cast<std::uint32_t>(job.noise.simulated_qubits.size()), *steps);
+    auto rho = noisy::density_from_noisy_ops(static_cast<std::uint32_t>(job.noise->simulated_qubits.size()), *steps);
     return rho ? seconds_since(start) : -1.0;
 }
 
 double plain_trajectories(const TargetJob& job, std::uint64_t trajectories) {
-    const DeviceNoiseModel& model = job.noise;
+    const DeviceNoiseModel& model = *job.noise;
     const std::vector<noisy::NoiseEvent> events = device_noise_events(model);
     noisy::ReadoutModel readout;
     readout.per_qubit = model.readout;

@@ -75,11 +75,11 @@ Candidate trajectories_candidate(const targets::TargetJob& job, std::uint32_t q,
     const std::uint64_t half = (job_bytes - kReserve) / 2;
     const std::uint64_t parallel = unit > half ? 1 : std::min<std::uint64_t>(half / unit, 16);
     double weight = 0.0;
-    for (const auto& list : job.noise.channels) {
+    for (const auto& list : job.noise->channels) {
         for (const targets::DeviceChannel& c : list) weight += c.p;
     }
     weight = std::min(weight, 1.0);
-    const double gates = static_cast<double>(job.noise.ops.size());
+    const double gates = static_cast<double>(job.noise->ops.size());
     const double work = gates * std::ldexp(1.0, static_cast<int>(q)) * (static_cast<double>(trajectories) * weight + 1.0);
     return {run::new_plan("trajectories",
                           std::to_string(trajectories) + " noisy trajectories of the " + std::to_string(q) +
@@ -115,8 +115,8 @@ Result<run::Plan> plan_target_run(const Json& request, std::uint64_t job_bytes, 
         return fail("a run on a target simulates the device's noise: method auto, density_matrix or trajectories, not " +
                     method);
     }
-    const auto q = static_cast<std::uint32_t>(job->noise.simulated_qubits.size());
-    const std::uint64_t operations = job->noise.ops.size() + job->noise.channel_count;
+    const auto q = static_cast<std::uint32_t>(job->noise->simulated_qubits.size());
+    const std::uint64_t operations = job->noise->ops.size() + job->noise->channel_count;
     std::optional<run::Plan> taken;
     std::string reasons;
     for (const std::string& name : candidates) {
@@ -130,9 +130,9 @@ Result<run::Plan> plan_target_run(const Json& request, std::uint64_t job_bytes, 
     }
     if (!taken) return fail("no method takes this run on the target: " + reasons);
 
-    const targets::Placement& placement = job->placement;
-    taken->why += ", under the noise of the target " + job->target.name + " (calibration " +
-                  job->target.calibration.id.value_or("unnamed") + "): the program compiled to " +
+    const targets::Placement& placement = *job->placement;
+    taken->why += ", under the noise of the target " + job->target->name + " (calibration " +
+                  job->target->calibration.id.value_or("unnamed") + "): the program compiled to " +
                   std::string(targets::native_basis_name(placement.gate_set.basis)) + " on physical qubits " +
                   list_text(placement.circuit.layout) + ", " + std::to_string(placement.circuit.swaps) +
                   " swaps, expected success " + four_digits(portable_exp(placement.log_success));

@@ -3,6 +3,7 @@
 // the engine, so a name here that is not built in is refused.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@
 namespace vop::targets {
 
 Result<Target> resolve_target(const Json& value);
+// The same, a built-in shared rather than copied.
+Result<std::shared_ptr<const Target>> resolve_shared_target(const Json& value);
 
 // "no target \"NAME\": not one you keep, not a built-in (...), and not a file": what a name
 // found nowhere is told.

@@ -15,11 +15,11 @@ namespace vop::targets {
 // The placement and noise of the circuit last placed: a program run again on one target (its
 // shots or seed changed, a receipt checked again) is placed and modelled the same, bit for bit.
 struct PlacedCircuit {
-    Target target;
+    std::shared_ptr<const Target> target;
     CompactCircuit circuit;
     std::vector<std::uint32_t> measured;
-    Placement placement;
-    DeviceNoiseModel noise;
+    std::shared_ptr<const Placement> placement;
+    std::shared_ptr<const DeviceNoiseModel> noise;
     mutable std::atomic<bool> proved{false};  // its placement passed the check against the circuit
 };
 
@@ -36,27 +36,29 @@ const Json* present(const Json& request, const char* name) {
 std::mutex placed_guard;
 std::shared_ptr<const PlacedCircuit> last_placed;
 
-std::shared_ptr<const PlacedCircuit> placed_before(const Target& target, const CompactCircuit& circuit,
+std::shared_ptr<const PlacedCircuit> placed_before(const std::shared_ptr<const Target>& target, const CompactCircuit& circuit,
                                                    const std::vector<std::uint32_t>& measured) {
     const std::lock_guard<std::mutex> lock(placed_guard);
     if (last_placed && last_placed->circuit == circuit && last_placed->measured == measured &&
-        same_target_bits(last_placed->target, target)) {
+        (last_placed->target == target || same_target_bits(*last_placed->target, *target))) {
         return last_placed;
     }
     return nullptr;
 }
 
-Result<std::shared_ptr<const PlacedCircuit>> place_with_noise(const Target& target, const CompactCircuit& circuit,
+Result<std::shared_ptr<const PlacedCircuit>> place_with_noise(const std::shared_ptr<const Target>& target,
+                                                              const CompactCircuit& circuit,
                                                               const std::vector<std::uint32_t>& measured) {
     if (auto before = placed_before(target, circuit, measured)) return before;
-    auto placement = place_on_target(circuit, measured, target, PlacementCheck::later);
+    auto placement = place_on_target(circuit, measured, *target, PlacementCheck::later);
     if (!placement) return fail(placement.error());
     auto placed = std::make_shared<PlacedCircuit>();
     placed->target = target;
     placed->circuit = circuit;
     placed->measured = measured;
-    placed->noise = target_noise_model(target, placement->gate_set.costs, placement->circuit);
-    placed->placement = std::move(placement).value();
+    placed->noise = std::make_shared<const DeviceNoiseModel>(
+        target_noise_model(*target, placement->gate_set.costs, placement->circuit));
+    placed->placement = std::make_shared<const Placement>(std::move(placement).value());
     const std::lock_guard<std::mutex> lock(placed_guard);
     last_placed = placed;
     return std::shared_ptr<const PlacedCircuit>(std::move(placed));
@@ -75,7 +77,7 @@ std::vector<std::uint32_t> measured_qubits(const qasm::Program& program) {
 Result<UncheckedTargetJob> prepare_unchecked_target_run(const Json& request) {
     const Json null = nullptr;
     const Json* member = request.is_object() && request.contains("target") ? &request["target"] : &null;
-    auto target = resolve_target(*member);
+    auto target = resolve_shared_target(*member);
     if (!target) return fail(target.error());
     if (present(request, "noise") != nullptr) {
         return fail("a job with a target takes its noise from the target's calibration: give \"noise\" or \"target\", not both");
@@ -101,13 +103,13 @@ Result<UncheckedTargetJob> prepare_unchecked_target_run(const Json& request) {
     if (!placed) return fail(placed.error());
     const PlacedCircuit& kept = **placed;
     return UncheckedTargetJob{
-        TargetJob{std::move(checked).value(), std::move(target).value(), kept.placement, kept.noise},
+        TargetJob{std::move(checked).value(), kept.target, kept.placement, kept.noise},
         std::move(circuit->circuit), std::move(placed).value()};
 }
 
 Status check_target_job(const UncheckedTargetJob& prepared) {
     if (prepared.placed && prepared.placed->proved.load(std::memory_order_acquire)) return {};
-    Status checked = check_placement(prepared.job.placement, prepared.circuit, prepared.job.target);
+    Status checked = check_placement(*prepared.job.placement, prepared.circuit, *prepared.job.target);
     if (checked && prepared.placed) prepared.placed->proved.store(true, std::memory_order_release);
     return checked;
 }
@@ -147,10 +149,10 @@ std::shared_ptr<const WrittenTarget> written_target(const Target& target) {
 }  // namespace
 
 Json write_target_member(const TargetJob& job) {
-    const std::shared_ptr<const WrittenTarget> written = written_target(job.target);
+    const std::shared_ptr<const WrittenTarget> written = written_target(*job.target);
     const Json& document = written->document;
     Json out = Json::object();
-    out["name"] = job.target.name;
+    out["name"] = job.target->name;
     out["hash"] = written->digest;
     out["hash_is"] = "BLAKE3 of the target document's RFC 8785 text";
     // A document without a calibration is written with an empty one: neither reads as null.
@@ -159,8 +161,8 @@ Json write_target_member(const TargetJob& job) {
         const bool given = document.is_object() && it != document.end() && !(it->is_object() && it->empty());
         out[name] = given ? *it : Json(nullptr);
     }
-    out["placement"] = write_placement(job.placement);
-    out["noise"] = job.noise.description;
+    out["placement"] = write_placement(*job.placement);
+    out["noise"] = job.noise->description;
     return out;
 }
 

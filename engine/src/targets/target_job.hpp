@@ -21,11 +21,13 @@
 
 namespace vop::targets {
 
+// The target, placement and noise are read-only and shared: a run again of a program on one
+// target shares them with the last.
 struct TargetJob {
     run::CircuitJob checked_job;
-    Target target;
-    Placement placement;
-    DeviceNoiseModel noise;
+    std::shared_ptr<const Target> target;
+    std::shared_ptr<const Placement> placement;
+    std::shared_ptr<const DeviceNoiseModel> noise;
 };
 
 // The request as the job checker reads it, with a "target"; nothing is run.

@@ -123,13 +123,13 @@ using BesideWhenDone = std::function<const Beside&()>;
 void compute_beside(const TargetJob& job, const run::Plan& plan, Beside& out) {
     const run::CircuitJob& checked = job.checked_job;
     out.ideal = ideal_distribution(checked.program);
-    const auto n = static_cast<std::uint32_t>(job.noise.simulated_qubits.size());
+    const auto n = static_cast<std::uint32_t>(job.noise->simulated_qubits.size());
     if (plan.method != "density_matrix" || n > noisy::density_max_qubits) return;
     if (checked.shots > 0) out.draws = sv_draws(checked.shots, checked.seed);
     const std::uint64_t dim = std::uint64_t{1} << n;
     out.texts.reserve(dim);
     for (std::uint64_t j = 0; j < dim; ++j) {
-        out.texts.push_back(qasm::outcome_text_on_layout(checked.program, j, n, job.noise.program_qubits));
+        out.texts.push_back(qasm::outcome_text_on_layout(checked.program, j, n, job.noise->program_qubits));
     }
     out.by_text.resize(dim);
     std::iota(out.by_text.begin(), out.by_text.end(), 0U);
@@ -156,7 +156,7 @@ std::vector<std::pair<std::string_view, Value>> by_text(const Beside& beside, co
 
 Status run_trajectories(const TargetJob& job, const run::Plan& plan, const BesideWhenDone& beside, Json& result) {
     const run::CircuitJob& checked = job.checked_job;
-    const DeviceNoiseModel& model = job.noise;
+    const DeviceNoiseModel& model = *job.noise;
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
     const std::uint64_t trajectories = qasm::trajectory_count(checked.shots, checked.options);
     const std::uint64_t states = run::states_at_once(n, plan.memory_bytes);
@@ -332,7 +332,7 @@ namespace {
 
 Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& result) {
     const run::CircuitJob& checked = job.checked_job;
-    const DeviceNoiseModel& model = job.noise;
+    const DeviceNoiseModel& model = *job.noise;
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
     if (n > noisy::density_max_qubits) return fail("TooLarge");
     if (auto checked_model = check_model(model); !checked_model) return checked_model;
@@ -478,7 +478,7 @@ Result<Json> run_target_job(const Json& request, const run::Plan& plan) {
     // simulation need nothing of it, so they run beside it; a failed check still answers first.
     // A simulation larger than a density matrix's waits for the check instead: one that fails
     // (a program too wide to check) should not cost its run.
-    const bool check_beside = job.noise.simulated_qubits.size() <= noisy::density_max_qubits;
+    const bool check_beside = job.noise->simulated_qubits.size() <= noisy::density_max_qubits;
     Status checked = check_beside ? Status{} : check_target_job(*prepared);
     if (!checked) return fail(checked.error());
     Beside beside;

@@ -94,14 +94,14 @@ TEST(TargetJob, TheMember) {
     EXPECT_EQ(member["source"], document["source"]);
     EXPECT_EQ(member["hash"], target_digest(bare));
     EXPECT_EQ(member["hash_is"], "BLAKE3 of the target document's RFC 8785 text");
-    EXPECT_EQ(member["placement"], write_placement(prepared->placement));
-    EXPECT_EQ(member["noise"], prepared->noise.description);
+    EXPECT_EQ(member["placement"], write_placement(*prepared->placement));
+    EXPECT_EQ(member["noise"], prepared->noise->description);
 
     // A built-in: its own document's members; the same target in two jobs, the same hash.
     auto line = prepare_target_run(job(test::bell));
     auto again = prepare_target_run(job(program(1, "x q[0];\n")));
     ASSERT_TRUE(line && again);
-    const Json builtin = target_to_json(line->target);
+    const Json builtin = target_to_json(*line->target);
     const Json first = write_target_member(*line);
     EXPECT_EQ(first["calibration"], builtin["calibration"]);
     EXPECT_EQ(first["source"], builtin["source"]);
@@ -120,7 +120,7 @@ TEST(TargetJob, TheMember) {
     const std::vector<const Target*> in_turn = {&bare, &changed, &changed, &zero, &signed_zero, &zero, &bare};
     for (const Target* target : in_turn) {
         TargetJob written = *prepared;
-        written.target = *target;
+        written.target = std::make_shared<const Target>(*target);
         const Json own = write_target_member(written);
         const Json document_of = target_to_json(*target);
         EXPECT_EQ(own["hash"], target_digest(*target));

@@ -42,16 +42,21 @@ Target read_builtin(const BuiltinTarget& row) {
 
 }  // namespace
 
-std::optional<Target> builtin_target(std::string_view name) {
+std::shared_ptr<const Target> shared_builtin_target(std::string_view name) {
     // Reading and importing a document costs more than placing a small program; each is read once.
     static std::array<std::once_flag, 4> once;
-    static std::array<std::optional<Target>, 4> read;
+    static std::array<std::shared_ptr<const Target>, 4> read;
     const auto& table = builtin_targets();
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (table[i].name != name) continue;
-        std::call_once(once[i], [&] { read[i] = read_builtin(table[i]); });
-        return *read[i];
+        std::call_once(once[i], [&] { read[i] = std::make_shared<const Target>(read_builtin(table[i])); });
+        return read[i];
     }
+    return nullptr;
+}
+
+std::optional<Target> builtin_target(std::string_view name) {
+    if (auto shared = shared_builtin_target(name)) return *shared;
     return std::nullopt;
 }
 

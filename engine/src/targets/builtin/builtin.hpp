@@ -1,9 +1,11 @@
 // The four built-in synthetic targets: the table (name, import format, document text), in the
 // one order every listing uses, and the loading of one by its exact name. Each document is parsed
-// and imported once per process; every lookup answers its own copy, which the caller owns.
+// and imported once per process; every lookup answers its own copy, which the caller owns, or
+// the one shared instance.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +29,7 @@ std::string builtin_target_names();
 // The built-in target of that name (compared byte for byte), or none. A document of the table
 // that does not read is a defect of the program, not a failure of the caller's: it throws.
 std::optional<Target> builtin_target(std::string_view name);
+// The same target shared, read-only: every lookup of one name answers the one instance.
+std::shared_ptr<const Target> shared_builtin_target(std::string_view name);
 
 }  // namespace vop::targets
