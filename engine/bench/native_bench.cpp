@@ -644,6 +644,18 @@ void run_rows(std::uint32_t most_qubits) {
             plain = std::min(plain, density ? plain_density(*job) : plain_trajectories(*job, c.shots));
         }
         if (whole == 1e300) continue;
+        // A run that keeps nothing of the last: another circuit (the chain the other way) on the
+        // target between each two, so each places, models and checks its circuit afresh.
+        std::string other_text = ghz(c.qubits);
+        other_text.replace(other_text.find("h q[0];"), 7, "h q[1];");
+        const Json other = {{"qasm", other_text}, {"shots", c.shots}, {"target", "synthetic-heavy-hex-27"}};
+        double fresh = 1e300;
+        for (int i = 0; i < (density ? 25 : 3) && density; ++i) {
+            (void)run_target_job(other, plan);
+            const auto start = Clock::now();
+            auto result = run_target_job(request, plan);
+            if (result) fresh = std::min(fresh, seconds_since(start));
+        }
         // Where the rest goes: the preparation (the check of the placed circuit runs beside the
         // simulation in a run), the ideal distribution and the target member.
         double prepare = 1e300, unchecked = 1e300, ideal = 1e300, member = 1e300;
@@ -667,6 +679,11 @@ void run_rows(std::uint32_t most_qubits) {
                     "%.2f ms)\n",
                     c.method, c.qubits, whole * 1e3, plain * 1e3, ratio, ratio <= 1.2 ? "held" : "missed",
                     prepare * 1e3, unchecked * 1e3, ideal * 1e3, member * 1e3);
+        if (fresh != 1e300) {
+            std::printf("  %-16s %2u qubits, each run after another circuit's (placed, modelled and checked afresh): "
+                        "%.2f ms, %.2f the plain simulation\n",
+                        c.method, c.qubits, fresh * 1e3, fresh / plain);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -145,6 +147,30 @@ Error shots_too_many(std::uint64_t shots) {
 
 }  // namespace
 
+void sv_sort_draws(std::vector<SvDraw>& draws) {
+    const auto by_u_then_index = [](const SvDraw& a, const SvDraw& b) {
+        return a.u < b.u || (a.u == b.u && a.index < b.index);
+    };
+    // A comparison sort mispredicts on random keys; a stable radix sort of the bits (a positive
+    // double's bits order as its value) keeps equal u in the positions' order they came in. Its
+    // second list is made only where it is small beside what the caller holds already.
+    if (draws.size() < 256 || draws.size() > (std::size_t{1} << 22)) {
+        std::sort(draws.begin(), draws.end(), by_u_then_index);
+        return;
+    }
+    std::vector<SvDraw> other(draws.size());
+    const auto bits = [](const SvDraw& d) { return std::bit_cast<std::uint64_t>(d.u); };
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const SvDraw& d : draws) ++start[((bits(d) >> shift) & 0xFF) + 1];
+        // A digit every draw shares moves nothing.
+        if (std::find(start.begin(), start.end(), draws.size()) != start.end()) continue;
+        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+        for (const SvDraw& d : draws) other[start[(bits(d) >> shift) & 0xFF]++] = d;
+        draws.swap(other);
+    }
+}
+
 std::vector<SvDraw> sv_draws(std::uint64_t shots, std::uint64_t seed) {
     std::vector<SvDraw> draws;
     draws.reserve(shots);
@@ -153,9 +179,7 @@ std::vector<SvDraw> sv_draws(std::uint64_t shots, std::uint64_t seed) {
         const std::uint64_t m = splitmix64_next(s) >> 11;
         draws.push_back(SvDraw{(static_cast<double>(m) + 0.5) * 0x1p-53, t});
     }
-    std::sort(draws.begin(), draws.end(), [](const SvDraw& a, const SvDraw& b) {
-        return a.u < b.u || (a.u == b.u && a.index < b.index);
-    });
+    sv_sort_draws(draws);
     return draws;
 }
 

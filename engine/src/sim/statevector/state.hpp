@@ -52,6 +52,10 @@ struct SvDraw {
 // The draws of `shots` shots from `seed`, sorted by u, then by position.
 std::vector<SvDraw> sv_draws(std::uint64_t shots, std::uint64_t seed);
 
+// Sorts draws given in ascending position, each u positive, into ascending u, equal ones in
+// ascending position: the order of `sv_draws`.
+void sv_sort_draws(std::vector<SvDraw>& draws);
+
 // The basis index each sorted draw lands on, entry t for the draw of position t: one walk of the
 // cumulative probabilities. A draw past the last cumulative sum goes to the last outcome of
 // non-zero probability, so no shot lands on an outcome of probability zero.

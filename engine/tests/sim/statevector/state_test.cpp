@@ -1,8 +1,11 @@
 // The state vector, its operation check and builders, shots, Pauli expectations, the drivers'
 // sums and measurement terms, and the density-matrix readouts.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "core/splitmix.hpp"
 #include "sim/statevector/sv_test_support.hpp"
 #include "sim/statevector/state.hpp"
 #include "sim/statevector/drivers.hpp"
@@ -106,6 +109,36 @@ TEST(SvSample, DrawsAreReproduciblePrefixStableAndInOrder) {
     for (const SvDraw& d : draws) {
         EXPECT_GT(d.u, 0.0);
         EXPECT_LE(d.u, 1.0);
+    }
+}
+
+// The sort of the draws against a comparison sort by (u, position), on lists of every size it
+// treats apart, with u drawn from few values (many ties, the rounding of (m + 0.5) 2^-53 above
+// 2^52 among them), from one value, and spread over every exponent.
+TEST(SvSample, DrawsSortAsByUThenPosition) {
+    std::uint64_t state = 17;
+    const double few[] = {0x1p-60, 0.25, 0.5, std::nextafter(0.5, 1.0), (0x1p52 + 2.0) * 0x1p-53, 1.0};
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{5000}}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            std::vector<SvDraw> draws;
+            for (std::uint64_t t = 0; t < size; ++t) {
+                const std::uint64_t r = splitmix64_next(state);
+                const double u = kind == 0   ? few[r % 6]
+                                 : kind == 1 ? 0.75
+                                             : std::ldexp(static_cast<double>((r >> 11) | 1), -53 - static_cast<int>(r % 900));
+                draws.push_back({u, t});
+            }
+            std::vector<SvDraw> expected = draws;
+            std::sort(expected.begin(), expected.end(), [](const SvDraw& a, const SvDraw& b) {
+                return a.u < b.u || (a.u == b.u && a.index < b.index);
+            });
+            sv_sort_draws(draws);
+            ASSERT_EQ(draws.size(), expected.size());
+            for (std::size_t i = 0; i < draws.size(); ++i) {
+                ASSERT_EQ(draws[i].index, expected[i].index) << "size " << size << " kind " << kind << " at " << i;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(draws[i].u), std::bit_cast<std::uint64_t>(expected[i].u));
+            }
+        }
     }
 }
 
