@@ -12,6 +12,17 @@ export function element(tag, attributes = {}, ...children) {
     else if (value === false || value === null || value === undefined) continue;
     else node.setAttribute(name, String(value));
   }
+  return appendContent(node, children);
+}
+
+// The node's children replaced by these, as `element` takes them: a null or undefined child is
+// left out (the DOM's own replaceChildren would write it as the text "null").
+export function replaceContent(node, ...children) {
+  node.replaceChildren();
+  return appendContent(node, children);
+}
+
+function appendContent(node, children) {
   for (const child of children.flat()) {
     if (child === null || child === undefined) continue;
     node.append(typeof child === 'string' || typeof child === 'number' ? String(child) : child);

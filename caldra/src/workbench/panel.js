@@ -7,7 +7,7 @@
 // workbenchPanel({ engine, draft(), model, apply(program, note, author), save(name, text),
 //   found, taste, paused(), features, onChoice(choice), storage })
 //   -> { node, start(), searchMore(), ask(), submitDraft(), download(), select(id), setModel(model) }
-import { element } from '../element.js';
+import { element, replaceContent } from '../element.js';
 import { translate } from '../translate.js';
 import { inputNames } from '../generators/inputs.js';
 import { noveltyReading, unaskedText } from '../found/pane.js';
@@ -178,7 +178,7 @@ export function workbenchPanel({
         type: 'button', class: 'ca-chip', title: e.note ?? null, text: `${i > 0 ? '← ' : ''}${e.id} ${e.proposer}`,
         onclick: () => selectEntry(e.id),
       })));
-    entryBox.replaceChildren(
+    replaceContent(entryBox,
       element('div', { class: 'ca-cand-head' },
         element('span', {
           class: 'ca-cand-title',
@@ -202,7 +202,7 @@ export function workbenchPanel({
         const reading = noveltyReading(answer, { verified: true });
         if (!reading) return;
         const unasked = unaskedText(answer, measureLabels());
-        novelty.replaceChildren(element('span', { class: `ca-badge ${reading.cls}`.trim(), text: reading.text }),
+        replaceContent(novelty, element('span', { class: `ca-badge ${reading.cls}`.trim(), text: reading.text }),
           element('p', { class: 'ca-note', text: reading.why }), unasked ? element('p', { class: 'ca-note', text: unasked }) : null);
       }, (failure) => {
         // Say why there is no figure rather than leave the place blank; the message may open

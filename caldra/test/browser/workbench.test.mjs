@@ -100,6 +100,8 @@ test('the Workbench: start, search, submit, a model\'s aberration, download and 
   assert.match(await page.textContent('#ca-wb-novelty .ca-badge'),
     /^(new: \d+\.\d\d from the nearest \(.+\)|a known construction: .+|a different route to .+)$/);
   assert.match(await page.textContent('#ca-wb-novelty .ca-note'), /^(Its gates and their order are|The engine finds)/);
+  // A part the entry lacks is left out, not written as "null".
+  assert.doesNotMatch(await page.textContent('#ca-wb-entry'), /null|undefined/);
 
   // Download: the specification and the archive, two files.
   await page.click('#ca-wb-save');
