@@ -1,6 +1,7 @@
 #include "targets/target_run.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -213,18 +214,33 @@ Status run_trajectories(const TargetJob& job, const run::Plan& plan, const Besid
     return {};
 }
 
+// The sixteen products of two Paulis, P(j / 4) on the first qubit and P(j % 4) on the second,
+// made once: a device's channels use them by the hundred.
+const std::array<std::vector<SvComplex>, 16>& pauli_pairs() {
+    static const std::array<std::vector<SvComplex>, 16> pairs = [] {
+        std::array<std::vector<SvComplex>, 16> out;
+        for (unsigned j = 0; j < 16; ++j) {
+            out[j] = noisy::kron_2x2(pauli_op(0, static_cast<std::uint8_t>(j / 4)),
+                                     pauli_op(1, static_cast<std::uint8_t>(j % 4)))
+                         .matrix;
+        }
+        return out;
+    }();
+    return pairs;
+}
+
 std::vector<noisy::KrausTerm> kraus_terms(const DeviceChannel& c) {
     std::vector<noisy::KrausTerm> terms;
     switch (c.kind) {
         case Kind::OneQubitDepolarizing:
+            terms.reserve(4);
             terms.push_back({1.0 - c.p, pauli_op(c.a, 0)});
             for (std::uint8_t k = 1; k <= 3; ++k) terms.push_back({c.p / 3.0, pauli_op(c.a, k)});
             break;
         case Kind::TwoQubitDepolarizing:
+            terms.reserve(16);
             for (unsigned j = 0; j < 16; ++j) {
-                terms.push_back({j == 0 ? 1.0 - c.p : c.p / 15.0,
-                                 noisy::kron_2x2(pauli_op(c.a, static_cast<std::uint8_t>(j / 4)),
-                                                 pauli_op(c.b, static_cast<std::uint8_t>(j % 4)))});
+                terms.push_back({j == 0 ? 1.0 - c.p : c.p / 15.0, SvOp{{c.a, c.b}, pauli_pairs()[j]}});
             }
             break;
         case Kind::Dephasing:
