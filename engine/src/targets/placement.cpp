@@ -243,6 +243,7 @@ struct TargetTables {
     std::vector<double> scores;
     std::vector<std::vector<double>> coupling;
     ParentTable parents;
+    MapRoutes routes;  // the compiler's own layout's
     // The candidate regions of k places, kept as they are first asked for.
     mutable std::mutex regions_guard;
     mutable std::map<std::size_t, std::shared_ptr<const std::vector<Layout>>> regions;
@@ -288,6 +289,7 @@ Result<std::shared_ptr<const TargetTables>> target_tables(const Target& target) 
     tables->gate_set = std::move(gate_set).value();
     tables->map = std::move(built).value();
     tables->states_errors = target_states_errors(tables->target);
+    tables->routes = map_routes(tables->map);
     tables->successes.emplace(tables->target, tables->gate_set.costs, tables->map);
     if (tables->states_errors) {
         tables->scores = place_scores(tables->target, tables->gate_set);
@@ -314,7 +316,7 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     const TargetTables& tables = **cached;
     const GateCosting* gate_set = &tables.gate_set;
     const DeviceMap& map = tables.map;
-    auto own = compile_native(circuit, gate_set->basis, map);
+    auto own = compile_native(circuit, gate_set->basis, map, tables.routes);
     if (!own) return fail(toolchain_refusal(own.error()));
     // The table's values are the direct lookups', so every score keeps its bits.
     const GateSuccessTable& successes = *tables.successes;

@@ -297,17 +297,31 @@ ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach,
     return parents;
 }
 
+MapRoutes map_routes(const DeviceMap& map) {
+    MapRoutes routes;
+    routes.parents.assign(map.reach.size(), std::vector<std::uint16_t>(map.reach.size(), kNoParent));
+    for (std::size_t r = 0; r < map.reach.size(); ++r) {
+        routes.orders.push_back(reach_order(map.reach, static_cast<std::uint16_t>(r), &routes.parents[r]));
+    }
+    return routes;
+}
+
 NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map) {
+    return compile_native(circuit, basis, map, map_routes(map));
+}
+
+NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map,
+                                           const MapRoutes& routes) {
     auto lowered = lowered_for(circuit, basis, map);
     if (!lowered) return std::move(lowered).take_error();
-    const ParentTable parents = breadth_first_paths(map.reach);
+    const ParentTable& parents = routes.parents;
     std::uint64_t largest = 0;
     std::optional<RoutedPlaces> best;
     std::vector<std::uint16_t> best_layout;
     for (std::size_t e = 0; e < map.places(); ++e) {
         const auto start = static_cast<std::uint16_t>(e);
         if (map.is_resonator(start)) continue;
-        const std::vector<std::uint16_t> order = reach_order(map.reach, start, nullptr);
+        const std::vector<std::uint16_t>& order = routes.orders[e];
         largest = std::max<std::uint64_t>(largest, order.size());
         if (order.size() < circuit.n_qubits) continue;
         std::vector<std::uint16_t> layout(order.begin(), order.begin() + circuit.n_qubits);

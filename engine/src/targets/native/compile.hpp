@@ -55,6 +55,16 @@ ParentTable reliable_paths(const std::vector<std::vector<std::uint16_t>>& reach,
 
 NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map);
 
+// What the compiler's own layout reads of a map alone: the breadth-first parents and each start's
+// breadth-first order, kept by a caller that compiles for one map again and again.
+struct MapRoutes {
+    ParentTable parents;
+    std::vector<std::vector<std::uint16_t>> orders;
+};
+MapRoutes map_routes(const DeviceMap& map);
+NativeResult<NativeCircuit> compile_native(const CompactCircuit& circuit, NativeBasis basis, const DeviceMap& map,
+                                           const MapRoutes& routes);
+
 class GateSuccessTable;
 
 // What a candidate is scored by: native_log_success of the target, its costs and the measured
