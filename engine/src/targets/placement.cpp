@@ -8,7 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/portable_math.hpp"
 #include "catalog/run_method.hpp"
@@ -126,7 +127,16 @@ Layout greedy_region(const DeviceMap& map, std::uint16_t start, std::size_t k, c
     return region;
 }
 
-void keep_once(std::vector<Layout>& kept, std::set<Layout>& seen, Layout layout) {
+// Layouts hashed as their places' bytes: a candidate list is deduplicated on every placement.
+struct LayoutHash {
+    std::size_t operator()(const Layout& layout) const noexcept {
+        return std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(layout.data()), layout.size() * sizeof(std::uint16_t)));
+    }
+};
+using LayoutSet = std::unordered_set<Layout, LayoutHash>;
+
+void keep_once(std::vector<Layout>& kept, LayoutSet& seen, Layout layout) {
     if (seen.insert(layout).second) kept.push_back(std::move(layout));
 }
 
@@ -262,7 +272,7 @@ std::shared_ptr<const std::vector<Layout>> candidate_regions(const TargetTables&
     }
     if (map.places() > 256) starts = best_starts(std::move(starts), tables.scores, tables.coupling);
     auto regions = std::make_shared<std::vector<Layout>>();
-    std::set<Layout> seen;
+    LayoutSet seen;
     for (std::uint16_t start : starts) {
         for (Layout region :
              {breadth_first_region(map, start, k), greedy_region(map, start, k, tables.scores, tables.coupling)}) {
@@ -343,7 +353,8 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     const std::shared_ptr<const std::vector<Layout>> regions = candidate_regions(tables, k);
     const std::vector<std::uint32_t> order = interaction_order(circuit);
     std::vector<Layout> layouts;
-    std::set<Layout> seen_layouts;
+    LayoutSet seen_layouts;
+    seen_layouts.reserve(2 * regions->size());
     for (const Layout& region : *regions) {
         keep_once(layouts, seen_layouts, region);
         Layout by_interaction(k);
