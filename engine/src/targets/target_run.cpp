@@ -134,8 +134,18 @@ void compute_beside(const TargetJob& job, const run::Plan& plan, Beside& out) {
     }
     out.by_text.resize(dim);
     std::iota(out.by_text.begin(), out.by_text.end(), 0U);
-    std::stable_sort(out.by_text.begin(), out.by_text.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return out.texts[a] < out.texts[b]; });
+    // Texts of one length over '0' and '1' order as the numbers they write, which compare at once.
+    if (checked.program.num_bits <= 64) {
+        std::vector<std::uint64_t> number(dim, 0);
+        for (std::uint64_t j = 0; j < dim; ++j) {
+            for (const char c : out.texts[j]) number[j] = number[j] << 1 | (c == '1' ? 1 : 0);
+        }
+        std::stable_sort(out.by_text.begin(), out.by_text.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return number[a] < number[b]; });
+    } else {
+        std::stable_sort(out.by_text.begin(), out.by_text.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return out.texts[a] < out.texts[b]; });
+    }
 }
 
 // The positive values per index summed per text, in ascending order of text: indices sharing a
