@@ -658,11 +658,15 @@ void run_rows(std::uint32_t most_qubits) {
         }
         // Where the rest goes: the preparation (the check of the placed circuit runs beside the
         // simulation in a run), the ideal distribution and the target member.
+        // Each preparation after the other circuit's, so that it places, models and checks afresh;
+        // a repeated one takes what the last kept.
         double prepare = 1e300, unchecked = 1e300, ideal = 1e300, member = 1e300;
         for (int i = 0; i < (density ? 25 : 3); ++i) {
+            (void)prepare_target_run(other);
             auto start = Clock::now();
             auto again = prepare_target_run(request);
             prepare = std::min(prepare, seconds_since(start));
+            (void)prepare_target_run(other);
             start = Clock::now();
             auto placed = prepare_unchecked_target_run(request);
             unchecked = std::min(unchecked, seconds_since(start));
@@ -675,7 +679,7 @@ void run_rows(std::uint32_t most_qubits) {
         }
         const double ratio = whole / plain;
         std::printf("  %-16s %2u qubits on synthetic-heavy-hex-27: run %8.2f ms, plain %8.2f ms, ratio %.2f against "
-                    "at most 1.2 (%s) (preparation %.2f ms, %.2f ms before the check; ideal %.2f ms, target member "
+                    "at most 1.2 (%s) (preparation afresh %.2f ms, %.2f ms before the check; ideal %.2f ms, target member "
                     "%.2f ms)\n",
                     c.method, c.qubits, whole * 1e3, plain * 1e3, ratio, ratio <= 1.2 ? "held" : "missed",
                     prepare * 1e3, unchecked * 1e3, ideal * 1e3, member * 1e3);
