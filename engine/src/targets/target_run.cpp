@@ -309,27 +309,21 @@ Result<std::vector<noisy::NoisyStep>> device_density_steps(const DeviceNoiseMode
 namespace {
 
 struct StepsOfModel {
-    std::size_t n = 0;
-    std::vector<SvOp> ops;
-    std::vector<std::vector<DeviceChannel>> channels;
+    std::shared_ptr<const DeviceNoiseModel> model;  // held, so no other model takes its place
     std::vector<noisy::NoisyStep> steps;
 };
 
-// The steps of the model last simulated: runs of one program on one target build the same ones.
-Result<std::shared_ptr<const StepsOfModel>> density_steps_of(const DeviceNoiseModel& model) {
+// The steps of the model last simulated: runs of one program on one target share one model.
+Result<std::shared_ptr<const StepsOfModel>> density_steps_of(const std::shared_ptr<const DeviceNoiseModel>& model) {
     static std::mutex guard;
     static std::shared_ptr<const StepsOfModel> last;
     {
         const std::lock_guard<std::mutex> lock(guard);
-        if (last && last->n == model.simulated_qubits.size() && last->ops == model.ops &&
-            last->channels == model.channels) {
-            return last;
-        }
+        if (last && last->model == model) return last;
     }
-    auto steps = device_density_steps(model);
+    auto steps = device_density_steps(*model);
     if (!steps) return fail(steps.error());
-    auto built = std::make_shared<const StepsOfModel>(
-        StepsOfModel{model.simulated_qubits.size(), model.ops, model.channels, std::move(steps).value()});
+    auto built = std::make_shared<const StepsOfModel>(StepsOfModel{model, std::move(steps).value()});
     const std::lock_guard<std::mutex> lock(guard);
     last = built;
     return std::shared_ptr<const StepsOfModel>(std::move(built));
@@ -362,7 +356,7 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
     if (n > noisy::density_max_qubits) return fail("TooLarge");
     if (auto checked_model = check_model(model); !checked_model) return checked_model;
-    auto steps = density_steps_of(model);
+    auto steps = density_steps_of(job.noise);
     if (!steps) return fail(steps.error());
     auto density = noisy::density_from_noisy_ops(n, (*steps)->steps);
     if (!density) return fail(density.error().text());
