@@ -149,6 +149,9 @@ TEST(CheckJobRequest, ACheckedJobServesTheReadsItEquals) {
 
 TEST(CheckJobRequest, ServicesAreCalled) {
     JobServices services = builtin_job_services();
+    // Without a critique the bound stands in (a suite before this one in the process may have
+    // installed the verdict's).
+    services.critique_for_job = nullptr;
     services.repair_program = [](std::string_view, const Json&) -> vop::Result<Json> {
         return Json::parse(R"({"qasm": "OPENQASM 3.0; qubit q; bit c; x q; c = measure q;", "repairs": [1]})");
     };

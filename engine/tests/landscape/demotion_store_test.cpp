@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "landscape/member/demotion_files.hpp"
@@ -235,19 +237,31 @@ TEST(LandscapeDemotionStore, TwoThreadsAndTwoProcesses) {
 }
 
 TEST(LandscapeDemotionStore, TheProcessStoreReadsItsVariable) {
-    ScratchFolder scratch;
-    const fs::path p = scratch.path() / "records.json";
-    const pid_t child = ::fork();
-    if (child == 0) {  // a fresh process: its store is made on first use, from the variable
-        ::setenv("VOP_LANDSCAPE_DEMOTIONS", p.c_str(), 1);
-        DemotionStore& store = demotion_store();
-        const bool same = &store == &demotion_store() && store.path() == p;
-        const bool kept = !store.record_demotion("process:store ", "why", {});
-        ::_exit(same && kept ? 0 : 1);
+    // A fresh process makes its store on first use, from the variable: the check runs in the
+    // test binary started again for this test alone, whatever stores this process made before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool child = std::getenv("VOP_TEST_DEMOTIONS_CHILD") != nullptr;
+    std::optional<ScratchFolder> scratch;
+    if (!child) scratch.emplace();
+    const std::string p = child ? "" : (scratch->path() / "records.json").string();
+    const char* before = std::getenv("VOP_LANDSCAPE_DEMOTIONS");
+    const std::string kept_variable = before != nullptr ? before : "";
+    if (!child) ::setenv("VOP_LANDSCAPE_DEMOTIONS", p.c_str(), 1);
+    ::setenv("VOP_TEST_DEMOTIONS_CHILD", "1", 1);
+    EXPECT_EXIT(
+        {
+            DemotionStore& store = demotion_store();
+            const bool same = &store == &demotion_store() && store.path() == std::getenv("VOP_LANDSCAPE_DEMOTIONS");
+            const bool kept = !store.record_demotion("process:store ", "why", {});
+            std::_Exit(same && kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("VOP_TEST_DEMOTIONS_CHILD");
+    if (before != nullptr) {
+        ::setenv("VOP_LANDSCAPE_DEMOTIONS", kept_variable.c_str(), 1);
+    } else {
+        ::unsetenv("VOP_LANDSCAPE_DEMOTIONS");
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(file_map(p).count("process:store "), 1u);
 }
 
