@@ -2,7 +2,9 @@
 // checked, its target resolved, its program placed on the target (compiled, routed and proved
 // equal to the circuit) and the device's noise built for the placed circuit; and the "target"
 // member a result carries (identity, calibration and source, placement and noise). The run on
-// a target, the `target_place` command and the planner call them.
+// a target, the `target_place` command and the planner call them. The circuit last placed keeps
+// its placement and noise (keyed on the target's every bit, the circuit and the measured
+// qubits), and once proved against its circuit is not checked again.
 #pragma once
 
 #include <cstdint>
