@@ -239,6 +239,7 @@ TEST(LandscapeDemotionStore, TwoThreadsAndTwoProcesses) {
 TEST(LandscapeDemotionStore, TheProcessStoreReadsItsVariable) {
     // A fresh process makes its store on first use, from the variable: the check runs in the
     // test binary started again for this test alone, whatever stores this process made before.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const bool child = std::getenv("VOP_TEST_DEMOTIONS_CHILD") != nullptr;
     std::optional<ScratchFolder> scratch;
@@ -262,6 +263,7 @@ TEST(LandscapeDemotionStore, TheProcessStoreReadsItsVariable) {
     } else {
         ::unsetenv("VOP_LANDSCAPE_DEMOTIONS");
     }
+    GTEST_FLAG_SET(death_test_style, style);
     EXPECT_EQ(file_map(p).count("process:store "), 1u);
 }
 
