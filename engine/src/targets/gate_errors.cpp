@@ -163,6 +163,28 @@ GateSuccessTable::GateSuccessTable(const Target& target, const std::vector<GateC
         for (auto& row : pair_[k]) {
             std::sort(row.begin(), row.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
         }
+        if (n <= kSquarePlaces) {
+            square_[k].assign(n * n, 0.0);
+            square_known_[k].assign(n * n, 0);
+            for (std::size_t a = 0; a < n; ++a) {
+                for (const auto& [b, value] : pair_[k][a]) {
+                    if (b >= n) continue;
+                    // The first of equal entries, as the search of the row finds it.
+                    if (square_known_[k][a * n + b]) continue;
+                    square_[k][a * n + b] = value;
+                    square_known_[k][a * n + b] = 1;
+                }
+            }
+        }
+    }
+    places_ = n;
+    readout_.assign(target.qubits.size(), 0.0);
+    readout_known_.assign(target.qubits.size(), 0);
+    for (std::size_t p = 0; p < target.qubits.size(); ++p) {
+        if (!target.qubits[p].readout) continue;
+        const TargetReadout& r = *target.qubits[p].readout;
+        readout_[p] = log_one_minus((r.p01 + r.p10) / 2.0);
+        readout_known_[p] = 1;
     }
 }
 
@@ -189,7 +211,14 @@ double GateSuccessTable::circuit_log_success(const NativeCircuit& circuit, std::
 
 double GateSuccessTable::readout_log_success(const std::vector<std::uint16_t>& final_layout,
                                              std::span<const std::uint32_t> measured, double sum) const {
-    return targets::readout_log_success(*target_, final_layout, measured, sum);
+    // The terms `targets::readout_log_success` adds, worked out once a place, in its order.
+    for (std::uint32_t q : measured) {
+        if (q >= final_layout.size()) continue;
+        const std::uint16_t p = final_layout[q];
+        if (p >= readout_known_.size() || !readout_known_[p]) continue;
+        sum += readout_[p];
+    }
+    return sum;
 }
 
 }  // namespace vop::targets

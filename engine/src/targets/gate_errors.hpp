@@ -66,6 +66,20 @@ public:
     GateSuccessTable(const Target& target, const std::vector<GateCost>& costs, const DeviceMap& map);
 
     double log_success(const NativeGate& gate) const;
+    // The same for a gate of `kind` on places a (and b, for a pair), without its angles: every
+    // routed candidate's bound asks it of each gate (inline, from a square table where the map is
+    // small).
+    double log_success(NativeGateKind kind, std::uint16_t a, std::uint16_t b) const {
+        const auto k = static_cast<std::size_t>(kind);
+        if (k < kKinds && free_[k]) return 0.0;
+        if (k < kKinds && !native_gate_is_pair(kind)) {
+            if (a < one_[k].size()) return one_[k][a];
+        } else if (k < kKinds && a < places_ && b < places_ && !square_[k].empty()) {
+            const std::size_t at = std::size_t{a} * places_ + b;
+            if (square_known_[k][at]) return square_[k][at];
+        }
+        return log_success(NativeGate{kind, a, native_gate_is_pair(kind) ? b : std::uint16_t{0}, {}, {}});
+    }
 
     // `native_log_success` of the target and costs, through the table.
     double circuit_log_success(const NativeCircuit& circuit, std::span<const std::uint32_t> measured) const;
@@ -82,6 +96,14 @@ private:
     std::array<bool, kKinds> free_{};                         // not costed: ln 1 = 0 everywhere
     std::array<std::vector<double>, kKinds> one_;             // per place
     std::array<std::vector<std::vector<std::pair<std::uint16_t, double>>>, kKinds> pair_;  // per first place, by second
+    // pair_ again as places × places, for maps of at most kSquarePlaces places.
+    static constexpr std::size_t kSquarePlaces = 256;
+    std::size_t places_ = 0;
+    std::array<std::vector<double>, kKinds> square_;
+    std::array<std::vector<std::uint8_t>, kKinds> square_known_;
+    // Each place's readout term, where its qubit states a readout.
+    std::vector<double> readout_;
+    std::vector<std::uint8_t> readout_known_;
 };
 
 }  // namespace vop::targets

@@ -1,6 +1,7 @@
 #include "targets/placement.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/portable_math.hpp"
 #include "catalog/run_method.hpp"
@@ -127,18 +127,50 @@ Layout greedy_region(const DeviceMap& map, std::uint16_t start, std::size_t k, c
     return region;
 }
 
-// Layouts hashed as their places' bytes: a candidate list is deduplicated on every placement.
-struct LayoutHash {
-    std::size_t operator()(const Layout& layout) const noexcept {
+// Layouts kept once each, in the order first offered. A candidate list is deduplicated on every
+// placement, so the table holds only places in the list, open-addressed by the layouts' bytes'
+// hash: nothing is allocated a layout but the layout kept.
+class LayoutsOnce {
+public:
+    explicit LayoutsOnce(std::size_t expected) : slots_(std::bit_ceil(std::max<std::size_t>(16, 2 * expected)), kFree) {
+        kept_.reserve(expected);
+    }
+
+    void offer(Layout layout) {
+        if (2 * (kept_.size() + 1) > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash(layout) & mask;; at = (at + 1) & mask) {
+            if (slots_[at] == kFree) {
+                slots_[at] = static_cast<std::uint32_t>(kept_.size());
+                kept_.push_back(std::move(layout));
+                return;
+            }
+            if (kept_[slots_[at]] == layout) return;
+        }
+    }
+
+    std::vector<Layout> take() && { return std::move(kept_); }
+
+private:
+    static constexpr std::uint32_t kFree = UINT32_MAX;
+
+    static std::size_t hash(const Layout& layout) {
         return std::hash<std::string_view>{}(
             std::string_view(reinterpret_cast<const char*>(layout.data()), layout.size() * sizeof(std::uint16_t)));
     }
-};
-using LayoutSet = std::unordered_set<Layout, LayoutHash>;
+    void grow() {
+        slots_.assign(2 * slots_.size(), kFree);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < kept_.size(); ++i) {
+            std::size_t at = hash(kept_[i]) & mask;
+            while (slots_[at] != kFree) at = (at + 1) & mask;
+            slots_[at] = static_cast<std::uint32_t>(i);
+        }
+    }
 
-void keep_once(std::vector<Layout>& kept, LayoutSet& seen, Layout layout) {
-    if (seen.insert(layout).second) kept.push_back(std::move(layout));
-}
+    std::vector<std::uint32_t> slots_;
+    std::vector<Layout> kept_;
+};
 
 std::string toolchain_refusal(const NativeCheckError& e) {
     if (e.kind == NativeCheckError::Kind::TooFewQubits) {
@@ -271,14 +303,14 @@ std::shared_ptr<const std::vector<Layout>> candidate_regions(const TargetTables&
         if (!map.is_resonator(static_cast<std::uint16_t>(p))) starts.push_back(static_cast<std::uint16_t>(p));
     }
     if (map.places() > 256) starts = best_starts(std::move(starts), tables.scores, tables.coupling);
-    auto regions = std::make_shared<std::vector<Layout>>();
-    LayoutSet seen;
+    LayoutsOnce once(2 * starts.size());
     for (std::uint16_t start : starts) {
         for (Layout region :
              {breadth_first_region(map, start, k), greedy_region(map, start, k, tables.scores, tables.coupling)}) {
-            if (region.size() == k) keep_once(*regions, seen, std::move(region));
+            if (region.size() == k) once.offer(std::move(region));
         }
     }
+    auto regions = std::make_shared<const std::vector<Layout>>(std::move(once).take());
     const std::lock_guard<std::mutex> lock(tables.regions_guard);
     return tables.regions.emplace(k, std::move(regions)).first->second;
 }
@@ -352,15 +384,14 @@ Result<Placement> place_on_target(const CompactCircuit& circuit, std::span<const
     const std::size_t k = circuit.n_qubits;
     const std::shared_ptr<const std::vector<Layout>> regions = candidate_regions(tables, k);
     const std::vector<std::uint32_t> order = interaction_order(circuit);
-    std::vector<Layout> layouts;
-    LayoutSet seen_layouts;
-    seen_layouts.reserve(2 * regions->size());
+    LayoutsOnce once(2 * regions->size());
     for (const Layout& region : *regions) {
-        keep_once(layouts, seen_layouts, region);
+        once.offer(region);
         Layout by_interaction(k);
         for (std::size_t j = 0; j < k; ++j) by_interaction[order[j]] = region[j];
-        keep_once(layouts, seen_layouts, std::move(by_interaction));
+        once.offer(std::move(by_interaction));
     }
+    const std::vector<Layout> layouts = std::move(once).take();
     const std::uint64_t compared = layouts.size() + 1;
 
     const ParentTable& parents = tables.parents;

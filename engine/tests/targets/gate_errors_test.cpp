@@ -169,7 +169,8 @@ TEST(LogSuccess, GatesAndReadoutsOfTheMeasuredQubits) {
 }
 
 // The table answers the direct lookup's value bit for bit, for gates of every kind on the map's
-// pairs and places and off them (a pair the map does not join, a place past its end).
+// pairs and places and off them (a pair the map does not join, a place past its end), asked by
+// gate or by kind and places.
 TEST(GateSuccessTable, ScoresAsTheDirectLookupDoes) {
     std::size_t compared = 0;
     for (std::uint64_t seed = 1; seed <= 60; ++seed) {
@@ -202,6 +203,8 @@ TEST(GateSuccessTable, ScoresAsTheDirectLookupDoes) {
                     gate_error(*costs, t, native_gate_name(kind), std::span(on, native_gate_is_pair(kind) ? 2 : 1)));
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(table.log_success(g)), std::bit_cast<std::uint64_t>(direct))
                     << "seed " << seed << " kind " << native_gate_name(kind) << " on " << a << ", " << b;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(table.log_success(kind, a, b)), std::bit_cast<std::uint64_t>(direct))
+                    << "by kind and places: seed " << seed << " kind " << native_gate_name(kind) << " on " << a << ", " << b;
                 circuit.gates.push_back(g);
                 ++compared;
             }

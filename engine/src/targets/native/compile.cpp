@@ -166,7 +166,7 @@ struct BoundSum {
     }
     void op(const NativeOp& o) {
         if (const std::optional<NativeGateKind>& kind = kept[static_cast<std::size_t>(o.kind)]) {
-            sum += successes.log_success(NativeGate{*kind, o.a, native_gate_is_pair(*kind) ? o.b : std::uint16_t{0}, {}, {}});
+            sum += successes.log_success(*kind, o.a, o.b);
         }
     }
     void swap(std::uint16_t a, std::uint16_t b) {

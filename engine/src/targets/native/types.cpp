@@ -69,11 +69,6 @@ const char* native_gate_name(NativeGateKind kind) {
     return names[static_cast<unsigned>(kind)];
 }
 
-bool native_gate_is_pair(NativeGateKind kind) {
-    return kind == NativeGateKind::Cz || kind == NativeGateKind::Zz || kind == NativeGateKind::Xx ||
-           kind == NativeGateKind::Move;
-}
-
 std::string compact_error_debug(const CompactCircuitError& e) {
     switch (e.kind) {
         case CompactCircuitError::Kind::Malformed: return "Malformed(" + quoted_debug(e.text) + ")";

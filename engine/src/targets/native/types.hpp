@@ -45,8 +45,11 @@ enum class NativeGateKind : std::uint8_t { Rz = 0, Sx = 1, X = 2, Prx = 3, Cz = 
 
 // "rz", "sx", "x", "prx", "cz", "gpi", "gpi2", "zz", "xx", "move".
 const char* native_gate_name(NativeGateKind kind);
-// Cz, Zz, Xx and Move act on two places.
-bool native_gate_is_pair(NativeGateKind kind);
+// Cz, Zz, Xx and Move act on two places (inline: placement scores asks it of every gate).
+inline bool native_gate_is_pair(NativeGateKind kind) {
+    return kind == NativeGateKind::Cz || kind == NativeGateKind::Zz || kind == NativeGateKind::Xx ||
+           kind == NativeGateKind::Move;
+}
 
 // For Move, a is the qubit and b the resonator. `first` is the rotation of Rz, Prx, Zz and Xx
 // and the phase of Gpi and Gpi2; `second` the phase of Prx.
