@@ -6,7 +6,8 @@
 //                Lindblad superoperator per distinct sample): the time ratio (target: at least
 //                20x faster) and the largest population difference (target: within "bound");
 //   reader       a program of 1,048,576 instructions, its first read in the process and the
-//                best of later reads, beside one qasm_lex of the same text (target: at most 8x);
+//                best of later reads, beside one qasm_lex of the same text (target: at most 8x),
+//                and a first write to as many bytes of fresh memory as its lists take;
 //   schedule     `schedule` on 65,537 samples beside one qasm_lex of the text (at most 10x);
 //   largest job  the time of 4·10^11 multiply-adds at the measured rate.
 // Pin it to a core: taskset -c 9 build/engine/pulse_bench [propagation | reader | schedule]
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/huge_page_allocator.hpp"
 #include "pulse/dense_reference.hpp"
 #include "pulse/job.hpp"
 #include "pulse/operations.hpp"
@@ -181,8 +183,23 @@ Faults faults_now() {
     return f;
 }
 
+// The time of a first write to `bytes` of fresh memory, a byte a 4 KiB page, on the blocks
+// the schedule's lists take.
+double first_touch(std::size_t bytes) {
+    const auto start = Clock::now();
+    auto* block = static_cast<volatile char*>(map_huge_block(bytes));
+    if (!block) return 0;
+    for (std::size_t i = 0; i < bytes; i += 4096) block[i] = 1;
+    const double took = seconds(start);
+    unmap_huge_block(const_cast<char*>(block), bytes);
+    return took;
+}
+
 // The reader's figure is held on the first read of a process, before anything else has
 // warmed its heap: that is what a job sees. The best of repeated reads is printed beside it.
+// While the first read's schedule is still held, as many bytes of fresh memory are written
+// once more: on a virtual machine whose host takes back the memory its guest frees, a first
+// touch can cost far more than the reader's own work, and this shows what it cost just then.
 void reader_figures() {
     const std::string text = million_instructions();
     std::size_t instructions = 0;
@@ -191,8 +208,13 @@ void reader_figures() {
         instructions = schedule ? schedule->instructions.size() : 0;
     };
     const Faults before = faults_now();
-    const double first = best_time(1, read_once);
+    QasmResult<PulseSchedule> kept = Diagnostic{};
+    const double first = best_time(1, [&] { kept = read_pulse_program(text, PulseReaderContext{}); });
     const Faults after = faults_now();
+    const std::size_t bytes =
+        kept ? kept->instructions.bytes_for(kept->instructions.size()) + kept->calls.bytes_for(kept->calls.size()) : 0;
+    const double touch = bytes ? first_touch(bytes) : 0;
+    kept = Diagnostic{};
     const double lex = best_time(5, [&] { auto tokens = qasm::qasm_lex(text); });
     const double parse = best_time(3, [&] {
         auto tokens = qasm::qasm_lex(text);
@@ -205,6 +227,8 @@ void reader_figures() {
                 first / lex <= 8 ? "met" : "NOT MET");
     std::printf("  first read's page faults: %ld on the reading thread, %ld in the process\n",
                 after.thread - before.thread, after.process - before.process);
+    std::printf("  its lists' %.1f MB: a first write to as much fresh memory just after took %.4f s (%.2fx the lex)\n",
+                bytes / 1e6, touch, touch / lex);
     std::printf("  best of 5 later reads    %.4f s: ratio %.2fx (target <= 8x) %s\n", repeated, repeated / lex,
                 repeated / lex <= 8 ? "met" : "NOT MET");
 }

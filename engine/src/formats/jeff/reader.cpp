@@ -9,7 +9,6 @@ using capnp::CapnpStruct;
 
 namespace {
 
-std::string number(std::uint64_t n) { return std::to_string(n); }
 std::string plural(std::uint64_t n) { return n == 1 ? "" : "s"; }
 
 Diagnostic not_a_module(const std::string& message) { return jeff_refusal("not a jeff module: " + message, "Q700"); }
@@ -21,10 +20,10 @@ std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::uint64_t at) {
 
 // The segment table and segments: the message view, or the sentence of what is wrong.
 Result<CapnpMessage> open_message(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 8) return fail(number(bytes.size()) + " bytes: shorter than a segment table");
+    if (bytes.size() < 8) return fail(std::to_string(bytes.size()) + " bytes: shorter than a segment table");
     const std::uint64_t count = std::uint64_t{u32_at(bytes, 0)} + 1;
     if (count > jeff_segment_limit) {
-        return fail(number(count) + " segments: more than the " + number(jeff_segment_limit) + " a message may have here");
+        return fail(std::to_string(count) + " segments: more than the " + std::to_string(jeff_segment_limit) + " a message may have here");
     }
     const std::uint64_t table = (4 + 4 * count + 7) / 8 * 8;
     if (bytes.size() < table) return fail("the segment table runs past the end of the file");
@@ -33,12 +32,12 @@ Result<CapnpMessage> open_message(std::span<const std::uint8_t> bytes) {
     for (std::uint64_t s = 0; s < count; ++s) {
         const std::uint64_t words = u32_at(bytes, 4 + 4 * s);
         if (words * 8 > bytes.size() - at) {
-            return fail("segment " + number(s) + " (" + number(words) + " words) runs past the end of the file");
+            return fail("segment " + std::to_string(s) + " (" + std::to_string(words) + " words) runs past the end of the file");
         }
         message.segments.push_back(bytes.subspan(at, words * 8));
         at += words * 8;
     }
-    if (at < bytes.size()) return fail(number(bytes.size() - at) + " bytes after the last segment");
+    if (at < bytes.size()) return fail(std::to_string(bytes.size() - at) + " bytes after the last segment");
     if (message.segments[0].size() < 8) return fail("the first segment holds no root pointer");
     return message;
 }
@@ -56,7 +55,7 @@ Result<JeffModuleRecord> read_module(CapnpMessage& message) {
     for (const CapnpStruct& f : *functions) {
         JeffFunctionRecord record;
         const std::uint16_t kind = capnp::capnp_u16_field(f, 2);
-        if (kind > 1) return fail("a function of kind " + number(kind) + ", which the schema does not have");
+        if (kind > 1) return fail("a function of kind " + std::to_string(kind) + ", which the schema does not have");
         record.name = capnp::capnp_u16_field(f, 0);
         if (kind == 0) {
             auto body = capnp::capnp_struct_field(f, 0);
@@ -75,8 +74,8 @@ Result<JeffModuleRecord> read_module(CapnpMessage& message) {
                 record.types.push_back(*type);
             }
             if (record.types.size() > jeff_function_value_limit) {
-                return fail("a function of " + number(record.types.size()) + " values, more than the reader takes (" +
-                            number(jeff_function_value_limit) + ")");
+                return fail("a function of " + std::to_string(record.types.size()) + " values, more than the reader takes (" +
+                            std::to_string(jeff_function_value_limit) + ")");
             }
         }
         module.functions.push_back(std::move(record));
@@ -184,17 +183,17 @@ std::vector<Diagnostic> jeff_reading_notes(const JeffReadContext& context) {
         for (char& c : lower) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         }
-        notes.push_back(jeff_refusal("the custom gate `" + name + "` (" + number(uses) + " use" + plural(uses) +
+        notes.push_back(jeff_refusal("the custom gate `" + name + "` (" + std::to_string(uses) + " use" + plural(uses) +
                                          ") read as the standard library's `" + lower + "`, by its name", "Q711"));
     }
     if (context.pauli_product_rotations > 0) {
         const auto n = context.pauli_product_rotations;
-        notes.push_back(jeff_refusal(number(n) + " Pauli-product rotation" + plural(n) +
+        notes.push_back(jeff_refusal(std::to_string(n) + " Pauli-product rotation" + plural(n) +
                                          " exp(iθP) lowered exactly to basis changes, a parity ladder and one rz", "Q712"));
     }
     if (context.arbitrary_angles > 0) {
         const auto n = context.arbitrary_angles;
-        notes.push_back(jeff_refusal(number(n) + " rotation" + plural(n) +
+        notes.push_back(jeff_refusal(std::to_string(n) + " rotation" + plural(n) +
                                          " at angles that are not dyadic multiples of 2π: the double-precision methods "
                                          "take them; the bit-exact method refuses them (Q500)", "Q709"));
     }
@@ -203,7 +202,7 @@ std::vector<Diagnostic> jeff_reading_notes(const JeffReadContext& context) {
 
 JeffResult<JeffReading> read_jeff(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > jeff_file_limit) {
-        return jeff_refusal("a module of " + number(bytes.size()) + " bytes, larger than the " + number(jeff_file_limit) +
+        return jeff_refusal("a module of " + std::to_string(bytes.size()) + " bytes, larger than the " + std::to_string(jeff_file_limit) +
                                 " the reader takes", "Q700");
     }
     auto message = open_message(bytes);
@@ -214,12 +213,12 @@ JeffResult<JeffReading> read_jeff(std::span<const std::uint8_t> bytes) {
 }
 
 JeffResult<JeffReading> read_jeff_module(const JeffModuleRecord& module) {
-    const std::string version = number(module.major) + "." + number(module.minor) + "." + number(module.patch);
+    const std::string version = std::to_string(module.major) + "." + std::to_string(module.minor) + "." + std::to_string(module.patch);
     if (module.major != 0 || (module.minor != 2 && module.minor != 3)) {
         return jeff_refusal("jeff " + version + ": the reader takes 0.2 and 0.3", "Q701");
     }
     if (module.entrypoint >= module.functions.size()) {
-        return jeff_refusal("the entry point is function " + number(module.entrypoint) + ", which the module does not have",
+        return jeff_refusal("the entry point is function " + std::to_string(module.entrypoint) + ", which the module does not have",
                             "Q700");
     }
     const JeffFunctionRecord& entry = module.functions[module.entrypoint];
@@ -237,12 +236,12 @@ JeffResult<JeffReading> read_jeff_module(const JeffModuleRecord& module) {
     std::vector<JeffValue> arguments;
     for (const std::uint32_t id : entry.body->sources) {
         if (id >= entry.types.size()) {
-            return jeff_refusal_at(arguments_where, "value " + number(id) + " is outside the function's values", "Q713");
+            return jeff_refusal_at(arguments_where, "value " + std::to_string(id) + " is outside the function's values", "Q713");
         }
         const JeffType& type = entry.types[id];
         if (type.kind == JeffTypeKind::Qubit) {
             if (context.qubits >= jeff_qubit_limit) {
-                return jeff_refusal_at(arguments_where, "more qubits than the reader takes (" + number(jeff_qubit_limit) + ")",
+                return jeff_refusal_at(arguments_where, "more qubits than the reader takes (" + std::to_string(jeff_qubit_limit) + ")",
                                        "Q111");
             }
             arguments.push_back(JeffValue{JeffValue::Qubit{context.qubits++}});
@@ -257,7 +256,7 @@ JeffResult<JeffReading> read_jeff_module(const JeffModuleRecord& module) {
     }
     if (!arguments.empty()) {
         const auto n = arguments.size();
-        context.note("Q716", "the entry point takes " + number(n) + " qubit argument" + plural(n) +
+        context.note("Q716", "the entry point takes " + std::to_string(n) + " qubit argument" + plural(n) +
                                  ": they are the program's first qubits, from |0⟩, and what it returns is not measured");
     }
 

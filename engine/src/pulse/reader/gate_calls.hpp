@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/huge_page_allocator.hpp"
 #include "pulse/reader/index_iterator.hpp"
 #include "pulse/reader/qubit_list.hpp"
 
@@ -68,9 +69,9 @@ private:
     };
     static_assert(sizeof(Packed) == 32);
 
-    std::vector<Packed> records_;
-    std::vector<std::uint32_t> qubits_;
-    std::vector<double> params_;
+    std::vector<Packed, HugePageAllocator<Packed>> records_;
+    std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> qubits_;
+    std::vector<double, HugePageAllocator<double>> params_;
     std::vector<std::string> names_;
     std::unordered_map<std::string, std::uint32_t> name_index_;
 };

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/huge_page_allocator.hpp"
 #include "pulse/reader/index_iterator.hpp"
 
 namespace vop::pulse {
@@ -112,8 +113,8 @@ public:
     // A capture's bit, bound once its measurement is known.
     void set_bit(std::size_t i, std::uint32_t bit) { records_[i].extra = bit + 1; }
 
-    // Room for `records` in all, `plays` of them plays, made once (the large lists on huge
-    // pages where the system offers them).
+    // Room for `records` in all, `plays` of them plays, made once (a large list on huge pages
+    // where the system offers them).
     void reserve(std::size_t records, std::size_t plays);
     // The records room is made for, and the plays held.
     std::size_t capacity() const { return records_.capacity(); }
@@ -137,8 +138,8 @@ private:
         double carrier = 0;
     };
 
-    std::vector<Packed> records_;
-    std::vector<PlayCarrier> plays_;
+    std::vector<Packed, HugePageAllocator<Packed>> records_;
+    std::vector<PlayCarrier, HugePageAllocator<PlayCarrier>> plays_;
 };
 
 }  // namespace vop::pulse

@@ -6,10 +6,6 @@
 #include "core/double_text.hpp"
 #include "core/saturating.hpp"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace vop::pulse {
 
 std::string_view port_kind_word(PortKind kind) {
@@ -27,31 +23,12 @@ std::string_view instruction_word(InstructionKind kind) {
     return words[static_cast<std::size_t>(kind)];
 }
 
-void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes) {
-#if defined(__linux__)
-    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    if (bytes < 4 * huge) return;
-    const auto base = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t from = (base + used + huge - 1) & ~(huge - 1);
-    const std::uintptr_t to = (base + bytes) & ~(huge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)used;
-    (void)bytes;
-#endif
-}
-
 void InstructionList::reserve(std::size_t records, std::size_t plays) {
     if (records > records_.capacity()) {
-        const std::size_t used = records_.size();
         records_.reserve(records);
-        advise_huge_pages(records_.data(), used * sizeof(Packed), records_.capacity() * sizeof(Packed));
     }
     if (plays > plays_.capacity()) {
-        const std::size_t used = plays_.size();
         plays_.reserve(plays);
-        advise_huge_pages(plays_.data(), used * sizeof(PlayCarrier), plays_.capacity() * sizeof(PlayCarrier));
     }
 }
 
@@ -79,9 +56,7 @@ void GateCallList::push_back(std::uint32_t name, std::span<const std::uint32_t> 
 
 void GateCallList::reserve(std::size_t calls) {
     if (calls <= records_.capacity()) return;
-    const std::size_t used = records_.size();
     records_.reserve(calls);
-    advise_huge_pages(records_.data(), used * sizeof(Packed), records_.capacity() * sizeof(Packed));
     qubits_.reserve(calls);
 }
 

@@ -81,11 +81,6 @@ struct PulseSchedule {
     std::vector<Diagnostic> warnings;
 };
 
-// Asks the system to back the untouched tail [data + used, data + bytes) of a large buffer
-// with huge pages where it offers them: a schedule's lists are written once, front to back,
-// and a fault a 4 KiB page costs more than writing the records does. Only a hint.
-void advise_huge_pages(const void* data, std::size_t used, std::size_t bytes);
-
 // The length an instruction occupies on its frame, in samples.
 std::uint64_t instruction_length(const PulseSchedule& schedule, const PulseInstruction& instruction);
 

@@ -12,7 +12,6 @@ namespace vop::jeff {
 
 namespace {
 
-std::string number(std::uint64_t n) { return std::to_string(n); }
 
 struct WellKnownRow {
     std::string_view name;
@@ -50,7 +49,7 @@ JeffStatus append_steps(JeffReadContext& context, std::vector<Statement> written
     for (const Statement& s : written) references += statement_qubit_references(s);
     context.qubit_references += references;
     if (context.qubit_references > jeff_qubit_reference_limit) {
-        return jeff_refusal_at(where, "the module writes more than the " + number(jeff_qubit_reference_limit) +
+        return jeff_refusal_at(where, "the module writes more than the " + std::to_string(jeff_qubit_reference_limit) +
                                           " qubit references the reader holds", "Q210");
     }
     for (Statement& s : written) steps.push_back(std::move(s));
@@ -73,7 +72,7 @@ JeffResult<std::vector<JeffValue>> gate_arm(JeffReadContext& context, const Jeff
     std::uint32_t param_count = 0;
     if (const auto* w = std::get_if<JeffGate::WellKnown>(&gate->form)) {
         if (w->code >= well_known_rows.size()) {
-            return jeff_refusal_at(where, "well-known gate " + number(w->code) + ", which the schema does not have", "Q700");
+            return jeff_refusal_at(where, "well-known gate " + std::to_string(w->code) + ", which the schema does not have", "Q700");
         }
         qubit_count = well_known_rows[w->code].qubits;
         param_count = well_known_rows[w->code].params;
@@ -86,9 +85,9 @@ JeffResult<std::vector<JeffValue>> gate_arm(JeffReadContext& context, const Jeff
     }
     const std::uint32_t control_count = gate->control_qubits;
     if (inputs.size() != std::uint64_t{qubit_count} + control_count + param_count) {
-        return jeff_refusal_at(where, "the gate takes " + number(qubit_count) + " qubits, " + number(control_count) +
-                                          " controls and " + number(param_count) + " parameters, and is given " +
-                                          number(inputs.size()) + " values", "Q713");
+        return jeff_refusal_at(where, "the gate takes " + std::to_string(qubit_count) + " qubits, " + std::to_string(control_count) +
+                                          " controls and " + std::to_string(param_count) + " parameters, and is given " +
+                                          std::to_string(inputs.size()) + " values", "Q713");
     }
     std::vector<std::uint32_t> targets;
     std::vector<std::uint32_t> controls;
@@ -132,7 +131,7 @@ JeffResult<std::vector<JeffValue>> gate_arm(JeffReadContext& context, const Jeff
         }
     } else if (const auto* c = std::get_if<JeffGate::Custom>(&gate->form)) {
         if (c->name >= context.module.strings.size()) {
-            return jeff_refusal_at(where, "a custom gate named by string " + number(c->name) +
+            return jeff_refusal_at(where, "a custom gate named by string " + std::to_string(c->name) +
                                               ", which the module does not have", "Q700");
         }
         const std::string& written_name = context.module.strings[c->name];
@@ -144,8 +143,8 @@ JeffResult<std::vector<JeffValue>> gate_arm(JeffReadContext& context, const Jeff
         std::optional<qasm::GateName> kind;
         if (found != standard_names.end()) kind = qasm::gate_kind_from_name(*found);
         if (!kind || qasm::gate_arity(kind->kind) != c->qubits || kind->params != c->params) {
-            return jeff_refusal_at(where, "the custom gate `" + written_name + "` (" + number(c->qubits) + " qubits, " +
-                                              number(c->params) + " parameters) is not a gate of the standard library "
+            return jeff_refusal_at(where, "the custom gate `" + written_name + "` (" + std::to_string(c->qubits) + " qubits, " +
+                                              std::to_string(c->params) + " parameters) is not a gate of the standard library "
                                               "with those qubits and parameters", "Q710");
         }
         ++context.custom_gates[written_name];
@@ -162,7 +161,7 @@ JeffResult<std::vector<JeffValue>> gate_arm(JeffReadContext& context, const Jeff
         std::vector<std::pair<std::uint32_t, std::uint16_t>> entries;
         for (std::size_t k = 0; k < paulis.size(); ++k) {
             if (paulis[k] > 3) {
-                return jeff_refusal_at(where, "Pauli " + number(paulis[k]) + ", which the schema does not have", "Q700");
+                return jeff_refusal_at(where, "Pauli " + std::to_string(paulis[k]) + ", which the schema does not have", "Q700");
             }
             if (paulis[k] != 0) entries.emplace_back(targets[k], paulis[k]);
         }
@@ -224,7 +223,7 @@ std::vector<JeffValue> values(JeffValue a, JeffValue b) {
 JeffStatus jeff_charge_step(JeffReadContext& context, const JeffWhere& where) {
     ++context.steps_written;
     if (context.steps_written > jeff_step_limit) {
-        return jeff_refusal_at(where, "the module runs to more than the " + number(jeff_step_limit) +
+        return jeff_refusal_at(where, "the module runs to more than the " + std::to_string(jeff_step_limit) +
                                           " gates the reader writes", "Q210");
     }
     return {};
@@ -235,16 +234,16 @@ JeffResult<std::vector<JeffValue>> read_jeff_qubit_op(JeffReadContext& context, 
                                                       const JeffWhere& where) {
     if (kind == 6) return gate_arm(context, gate, std::move(inputs), steps, where);
     if (kind > 6) {
-        return jeff_refusal_at(where, "a qubit operation of kind " + number(kind) + ", which the schema does not have", "Q700");
+        return jeff_refusal_at(where, "a qubit operation of kind " + std::to_string(kind) + ", which the schema does not have", "Q700");
     }
     const std::size_t takes = kind == 0 ? 0 : 1;
     if (inputs.size() != takes) {
-        return jeff_refusal_at(where, "the operation takes " + number(takes) + " values and is given " +
-                                          number(inputs.size()), "Q713");
+        return jeff_refusal_at(where, "the operation takes " + std::to_string(takes) + " values and is given " +
+                                          std::to_string(inputs.size()), "Q713");
     }
     if (kind == 0) {
         if (context.qubits >= jeff_qubit_limit) {
-            return jeff_refusal_at(where, "more qubits than the reader takes (" + number(jeff_qubit_limit) + ")", "Q111");
+            return jeff_refusal_at(where, "more qubits than the reader takes (" + std::to_string(jeff_qubit_limit) + ")", "Q111");
         }
         return values(JeffValue{JeffValue::Qubit{context.qubits++}});
     }
@@ -276,12 +275,12 @@ JeffResult<std::vector<JeffValue>> read_jeff_qubit_op(JeffReadContext& context, 
 JeffResult<std::vector<JeffValue>> read_jeff_qureg_op(JeffReadContext& context, std::uint16_t kind,
                                                       std::vector<JeffValue> inputs, const JeffWhere& where) {
     if (kind > 10) {
-        return jeff_refusal_at(where, "a register operation of kind " + number(kind) + ", which the schema does not have", "Q700");
+        return jeff_refusal_at(where, "a register operation of kind " + std::to_string(kind) + ", which the schema does not have", "Q700");
     }
     static constexpr std::size_t takes[] = {1, 1, 2, 3, 3, 3, 1, 2, 2, 0, 1};
     if (kind != 9 && inputs.size() != takes[kind]) {
-        return jeff_refusal_at(where, "the register operation takes " + number(takes[kind]) + " values and is given " +
-                                          number(inputs.size()), "Q713");
+        return jeff_refusal_at(where, "the register operation takes " + std::to_string(takes[kind]) + " values and is given " +
+                                          std::to_string(inputs.size()), "Q713");
     }
     const auto index_of = [&](std::size_t k, const char* what) { return jeff_known_integer(&inputs[k], where, what); };
     switch (kind) {
@@ -305,10 +304,10 @@ JeffResult<std::vector<JeffValue>> read_jeff_qureg_op(JeffReadContext& context, 
             if (!index) return std::move(index).take_diagnostic();
             JeffValue::Qureg r = **reg;
             if (*index >= r.slots.size()) {
-                return jeff_refusal_at(where, "index " + number(*index) + " of a register of " + number(r.slots.size()), "Q107");
+                return jeff_refusal_at(where, "index " + std::to_string(*index) + " of a register of " + std::to_string(r.slots.size()), "Q107");
             }
             const QubitSlot slot = r.slots[*index];
-            if (!slot.present) return jeff_refusal_at(where, "slot " + number(*index) + " of the register is empty", "Q713");
+            if (!slot.present) return jeff_refusal_at(where, "slot " + std::to_string(*index) + " of the register is empty", "Q713");
             r.slots.set(*index, QubitSlot{});
             return values(JeffValue{std::move(r)}, JeffValue{JeffValue::Qubit{slot.qubit}});
         }
@@ -321,10 +320,10 @@ JeffResult<std::vector<JeffValue>> read_jeff_qureg_op(JeffReadContext& context, 
             if (!qubit) return jeff_refusal_at(where, "a qubit is expected", "Q713");
             JeffValue::Qureg r = **reg;
             if (*index >= r.slots.size()) {
-                return jeff_refusal_at(where, "index " + number(*index) + " of a register of " + number(r.slots.size()), "Q107");
+                return jeff_refusal_at(where, "index " + std::to_string(*index) + " of a register of " + std::to_string(r.slots.size()), "Q107");
             }
             if (r.slots[*index].present) {
-                return jeff_refusal_at(where, "slot " + number(*index) + " of the register is filled already", "Q713");
+                return jeff_refusal_at(where, "slot " + std::to_string(*index) + " of the register is filled already", "Q713");
             }
             r.slots.set(*index, QubitSlot{true, qubit->index});
             return values(JeffValue{std::move(r)});
@@ -339,8 +338,8 @@ JeffResult<std::vector<JeffValue>> read_jeff_qureg_op(JeffReadContext& context, 
             JeffValue::Qureg r = **reg;
             const std::uint64_t n = r.slots.size();
             if (*start > n || *length > n - *start) {
-                return jeff_refusal_at(where, "a slice [" + number(*start) + ", " + number(*start) + "+" + number(*length) +
-                                                  ") of a register of " + number(n), "Q107");
+                return jeff_refusal_at(where, "a slice [" + std::to_string(*start) + ", " + std::to_string(*start) + "+" + std::to_string(*length) +
+                                                  ") of a register of " + std::to_string(n), "Q107");
             }
             JeffValue::Qureg part{r.slots.slice(*start, *length)};
             for (std::uint64_t i = 0; i < *length; ++i) r.slots.set(*start + i, QubitSlot{});
@@ -357,14 +356,14 @@ JeffResult<std::vector<JeffValue>> read_jeff_qureg_op(JeffReadContext& context, 
             const std::uint64_t n = r.slots.size();
             const std::uint64_t m = (*slice)->slots.size();
             if (*start > n || m > n - *start) {
-                return jeff_refusal_at(where, "a slice of " + number(m) + " at " + number(*start) + " in a register of " +
-                                                  number(n), "Q107");
+                return jeff_refusal_at(where, "a slice of " + std::to_string(m) + " at " + std::to_string(*start) + " in a register of " +
+                                                  std::to_string(n), "Q107");
             }
             for (std::uint64_t i = 0; i < m; ++i) {
                 const QubitSlot slot = (*slice)->slots[i];
                 if (!slot.present) continue;
                 if (r.slots[*start + i].present) {
-                    return jeff_refusal_at(where, "slot " + number(*start + i) + " of the register is filled already", "Q713");
+                    return jeff_refusal_at(where, "slot " + std::to_string(*start + i) + " of the register is filled already", "Q713");
                 }
                 r.slots.set(*start + i, slot);
             }
@@ -383,7 +382,7 @@ JeffResult<std::vector<JeffValue>> read_jeff_qureg_op(JeffReadContext& context, 
             if (!index) return std::move(index).take_diagnostic();
             const std::uint64_t n = (*reg)->slots.size();
             if (*index > n) {
-                return jeff_refusal_at(where, "a split at " + number(*index) + " of a register of " + number(n), "Q107");
+                return jeff_refusal_at(where, "a split at " + std::to_string(*index) + " of a register of " + std::to_string(n), "Q107");
             }
             JeffValue::Qureg before{(*reg)->slots.slice(0, *index)};
             JeffValue::Qureg after{(*reg)->slots.slice(*index, n - *index)};
