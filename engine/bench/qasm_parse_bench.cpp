@@ -24,7 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/parse.hpp"
 
@@ -364,7 +364,7 @@ void BM_TokenListFloor(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Token> tokens;
         tokens.reserve(bytes / sizeof(Token));
-        advise_huge_pages(tokens.data(), bytes);
+        vop::advise_huge_pages(tokens.data(), bytes);
         std::memset(static_cast<void*>(tokens.data()), 0, bytes);
         benchmark::DoNotOptimize(tokens.data());
     }

@@ -9,7 +9,7 @@
 #include <malloc.h>
 #endif
 
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 namespace vop::desktop {
 
@@ -40,7 +40,7 @@ void prepare_worker_heap() {
     // elsewhere, and is left as it is).
     if (block != nullptr && end != reinterpret_cast<void*>(-1) && start < top && top - start <= first_part + (2u << 20)) {
         // Only a hint: without huge pages the heap works as before.
-        if (top - start > small_pages) qasm::advise_huge_pages(static_cast<char*>(block) + small_pages, top - start - small_pages);
+        if (top - start > small_pages) advise_huge_pages(static_cast<char*>(block) + small_pages, top - start - small_pages);
     }
     std::free(block);
     mallopt(M_TOP_PAD, 128 << 10);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "editor/walker.hpp"
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 namespace vop::editor {
 
@@ -67,7 +67,7 @@ EditorIndex editor_index(std::string_view text) {
     index.lex = editor_lex(text);
     std::vector<EditorToken> tokens;
     tokens.reserve(index.lex.tokens.size());
-    qasm::advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(EditorToken));
+    advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(EditorToken));
     for (const EditorToken& t : index.lex.tokens)
         if (t.cls != EditorTokenClass::LineComment && t.cls != EditorTokenClass::BlockComment) tokens.push_back(t);
     index.scopes.push_back(EditorScope{std::nullopt, 0, text.size(), EditorScopeKind::WholeProgram});

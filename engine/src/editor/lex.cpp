@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
 
@@ -36,7 +36,7 @@ public:
         // Programs average well over three bytes a token; one reservation spares the copies of
         // a growing list, and huge pages spare most first touches of a large one.
         out_.tokens.reserve(text.size() / 3 + 16);
-        qasm::advise_huge_pages(out_.tokens.data(), out_.tokens.capacity() * sizeof(EditorToken));
+        advise_huge_pages(out_.tokens.data(), out_.tokens.capacity() * sizeof(EditorToken));
     }
 
     EditorLexResult run() {

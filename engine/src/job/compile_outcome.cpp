@@ -1,5 +1,6 @@
 #include "job/compile_outcome.hpp"
 
+#include "job/documents.hpp"
 #include "receipt/receipt.hpp"
 
 namespace vop {
@@ -8,15 +9,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json at(const Json& object, std::initializer_list<const char*> path) {
-    const Json* here = &object;
-    for (const char* name : path) {
-        if (!here->is_object()) return nullptr;
-        const auto found = here->find(name);
-        if (found == here->end()) return nullptr;
-        here = &*found;
-    }
-    return *here;
+// A copy of the value at the path, or null.
+Json copy_at(const Json& object, std::initializer_list<const char*> path) {
+    const Json* found = json_at(object, path);
+    return found ? *found : Json(nullptr);
 }
 
 }  // namespace
@@ -24,13 +20,13 @@ Json at(const Json& object, std::initializer_list<const char*> path) {
 Json write_compiled_member(const CompileOutcome& outcome) {
     const Json& c = outcome.document;
     Json out = Json::object();
-    out["basis"] = at(c, {"basis"});
-    out["level"] = at(c, {"level"});
-    out["epsilon"] = at(c, {"epsilon", "budget"});
-    out["distance"] = at(c, {"epsilon", "bound"});
-    out["verdict"] = at(c, {"verdict"});
-    out["source"] = at(c, {"source", "counts"});
-    out["output"] = at(c, {"output", "counts"});
+    out["basis"] = copy_at(c, {"basis"});
+    out["level"] = copy_at(c, {"level"});
+    out["epsilon"] = copy_at(c, {"epsilon", "budget"});
+    out["distance"] = copy_at(c, {"epsilon", "bound"});
+    out["verdict"] = copy_at(c, {"verdict"});
+    out["source"] = copy_at(c, {"source", "counts"});
+    out["output"] = copy_at(c, {"output", "counts"});
     out["certificate"] = hex_digest(blake3(canonical_json(c)));
     out["note"] =
         "the result is of the compiled circuit, which is within `distance` of the program in the operator norm up to a "

@@ -66,6 +66,15 @@ const Json* json_member(const Json& object, const char* name) {
     return it == object.end() ? nullptr : &*it;
 }
 
+const Json* json_at(const Json& root, std::initializer_list<const char*> path) {
+    const Json* at = &root;
+    for (const char* name : path) {
+        at = json_member(*at, name);
+        if (!at) return nullptr;
+    }
+    return at;
+}
+
 bool JobReport::has(std::string_view word) const {
     return std::find(problems.begin(), problems.end(), word) != problems.end();
 }

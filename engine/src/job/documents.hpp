@@ -3,6 +3,8 @@
 // survive the receipt's canonical form, do the checks of its kind hold) is a `JobReport`.
 #pragma once
 
+#include <initializer_list>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +70,8 @@ std::optional<Json> remove_receipt_member(Json& object);
 
 // The member of that name of an object, or null when there is none or the value is no object.
 const Json* json_member(const Json& object, const char* name);
+// The value at a path of member names, or null when a step is missing or not an object.
+const Json* json_at(const Json& root, std::initializer_list<const char*> path);
 
 // The nesting depth (a scalar 0, a container one more than its deepest member), measured
 // without recursion and given up once it reaches `limit`.

@@ -20,12 +20,8 @@ namespace {
 // The value at a path of member names, or null when a step is missing or not an object.
 const Json& lookup(const Json& document, std::initializer_list<const char*> names) {
     static const Json kNull = nullptr;
-    const Json* at = &document;
-    for (const char* name : names) {
-        at = json_member(*at, name);
-        if (!at) return kNull;
-    }
-    return *at;
+    const Json* found = json_at(document, names);
+    return found ? *found : kNull;
 }
 
 // An integer held as an integer (not as a floating-point number), from 0 up.

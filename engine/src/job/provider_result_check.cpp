@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/double_text.hpp"
+#include "job/documents.hpp"
 #include "job/provider_execution.hpp"
 #include "receipt/digest.hpp"
 #include "receipt/receipt.hpp"
@@ -15,19 +16,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json* at(const Json& root, std::initializer_list<const char*> path) {
-    const Json* v = &root;
-    for (const char* name : path) {
-        if (!v->is_object()) return nullptr;
-        auto it = v->find(name);
-        if (it == v->end()) return nullptr;
-        v = &*it;
-    }
-    return v;
-}
-
 std::optional<std::string> string_at(const Json& root, std::initializer_list<const char*> path) {
-    const Json* v = at(root, path);
+    const Json* v = json_at(root, path);
     if (!v || !v->is_string()) return std::nullopt;
     return v->get<std::string>();
 }
@@ -67,7 +57,7 @@ using u128 = unsigned __int128;
 u128 as_u128(double d) { return d <= 0 ? 0 : static_cast<u128>(d); }
 
 bool counts_reconcile(const Json& result) {
-    const Json* counts = at(result, {"counts"});
+    const Json* counts = json_at(result, {"counts"});
     if (!counts || !counts->is_object()) return false;
     std::size_t width = counts->empty() ? 0 : counts->begin().key().size();
     u128 sum = 0;
@@ -77,9 +67,9 @@ bool counts_reconcile(const Json& result) {
         if (!count_value(*it)) return false;
         sum += static_cast<u128>(it->get<double>());
     }
-    const Json* omitted = at(result, {"omitted_shots"});
-    const Json* distinct = at(result, {"distinct_outcomes"});
-    const Json* shots = at(result, {"shots"});
+    const Json* omitted = json_at(result, {"omitted_shots"});
+    const Json* distinct = json_at(result, {"distinct_outcomes"});
+    const Json* shots = json_at(result, {"shots"});
     if (!non_negative_whole(omitted) || !non_negative_whole(distinct) || !whole_at_least(shots, 1)) return false;
     const double od = omitted->get<double>(), td = shots->get<double>();
     const u128 limit = static_cast<u128>(1) << 127;
@@ -141,7 +131,7 @@ bool same_json_value(const Json& a, const Json& b) {
 }
 
 bool check_qubit_names(const Json& compiled, const std::optional<std::string>& kind, const std::optional<std::string>& stated_by) {
-    const Json* names = at(compiled, {"qubit_names"});
+    const Json* names = json_at(compiled, {"qubit_names"});
     if (!names) return !(stated_by == std::optional<std::string>("client") && (kind == std::optional<std::string>("cloud-tasks") ||
                                                                                  kind == std::optional<std::string>("prx-circuits")));
     if (!names->is_object()) return false;
@@ -162,7 +152,7 @@ bool check_qubit_names(const Json& compiled, const std::optional<std::string>& k
         if (!nonempty_string(&*it)) return false;
     }
     for (const char* list : {"layout", "final_layout"}) {
-        const Json* places = at(compiled, {list});
+        const Json* places = json_at(compiled, {list});
         if (!places || !places->is_array()) continue;
         for (const auto& p : *places) {
             if (!p.is_number() || !names->contains(double_plain_text(p.get<double>()))) return false;
@@ -184,7 +174,7 @@ ProviderResultFindings check_provider_job_result(const Json& request, const Json
     const bool stated = result.contains("counts_source") || result.contains("execution");
     const auto provenance = string_at(result, {"provider", "provenance"});
     const auto kind = string_at(result, {"provider", "kind"});
-    const Json* approximate = at(result, {"accuracy", "approximate"});
+    const Json* approximate = json_at(result, {"accuracy", "approximate"});
     const std::optional<std::string> read_as = provenance ? provenance_class(*provenance) : std::nullopt;
 
     const std::optional<std::string> expected_class = stated ? read_as : std::optional<std::string>("measured");
@@ -226,36 +216,36 @@ ProviderResultFindings check_provider_job_result(const Json& request, const Json
     const auto stated_by = string_at(result, {"execution", "stated_by"});
     const bool members_ok = [&] {
         for (const char* name : {"name", "kind", "protocol", "device"})
-            if (!nonempty_string(at(provider, {name}))) return false;
+            if (!nonempty_string(json_at(provider, {name}))) return false;
         if (!read_as) return false;
-        if (!digest_text(at(provider, {"describe"})) || !whole_at_least(at(provider, {"qubits"}), 1)) return false;
-        const Json* calibration = at(result, {"calibration"});
+        if (!digest_text(json_at(provider, {"describe"})) || !whole_at_least(json_at(provider, {"qubits"}), 1)) return false;
+        const Json* calibration = json_at(result, {"calibration"});
         if (!calibration || !(calibration->is_string() || calibration->is_null())) return false;
-        if (!basis_name(at(compiled, {"basis"})) || !at(provider, {"basis"}) || *at(provider, {"basis"}) != *at(compiled, {"basis"}))
+        if (!basis_name(json_at(compiled, {"basis"})) || !json_at(provider, {"basis"}) || *json_at(provider, {"basis"}) != *json_at(compiled, {"basis"}))
             return false;
-        if (!digest_text(at(compiled, {"program"})) || !string_at(compiled, {"qasm3"})) return false;
+        if (!digest_text(json_at(compiled, {"program"})) || !string_at(compiled, {"qasm3"})) return false;
         for (const char* name : {"native_gates", "two_qubit_gates", "swaps"})
-            if (!non_negative_whole(at(compiled, {name}))) return false;
+            if (!non_negative_whole(json_at(compiled, {name}))) return false;
         for (const char* name : {"layout", "final_layout"}) {
-            const Json* list = at(compiled, {name});
+            const Json* list = json_at(compiled, {name});
             if (!list || !list->is_array()) return false;
             for (const auto& e : *list)
                 if (!non_negative_whole(&e)) return false;
         }
         if (!string_at(compiled, {"checked"})) return false;
         if (!check_qubit_names(compiled, kind, stated_by)) return false;
-        if (!nonempty_string(at(result, {"job", "id"})) || !whole_at_least(at(result, {"job", "polls"}), 0)) return false;
+        if (!nonempty_string(json_at(result, {"job", "id"})) || !whole_at_least(json_at(result, {"job", "polls"}), 0)) return false;
         for (auto path : {std::pair{"ideal", "computed"}, std::pair{"cost", "free"}, std::pair{"cost", "confirmed"}}) {
-            const Json* v = at(result, {path.first, path.second});
+            const Json* v = json_at(result, {path.first, path.second});
             if (!v || !v->is_boolean()) return false;
         }
-        const Json* estimate = at(result, {"cost", "estimate"});
+        const Json* estimate = json_at(result, {"cost", "estimate"});
         if (!estimate || !estimate->is_object()) return false;
-        const Json* charged = at(result, {"cost", "charged"});
+        const Json* charged = json_at(result, {"cost", "charged"});
         if (!charged || !(charged->is_null() || (charged->is_object() && string_at(*charged, {"amount"}) && string_at(*charged, {"currency"}))))
             return false;
         if (!string_at(result, {"energy", "unmetered"})) return false;
-        if (at(result, {"energy", "service_kwh"}) && !string_at(result, {"energy", "service_kwh_is"})) return false;
+        if (json_at(result, {"energy", "service_kwh"}) && !string_at(result, {"energy", "service_kwh_is"})) return false;
         if (string_at(result, {"schema"}) != std::optional<std::string>("vop.rodavar.job-result/1")) return false;
         if (string_at(result, {"engine", "name"}) != std::optional<std::string>("vop-quantum")) return false;
         return string_at(result, {"engine", "version"}).has_value();
@@ -285,15 +275,15 @@ ProviderResultFindings check_provider_job_result(const Json& request, const Json
     }
     if (!execution_ok) add("execution");
 
-    if (digest_text(at(compiled, {"program"})))
+    if (digest_text(json_at(compiled, {"program"})))
         if (auto text = string_at(compiled, {"qasm3"}); text && hex_digest(blake3(*text)) != compiled["program"].get<std::string>())
             add("compiled_program");
 
-    if (const Json* cost = at(result, {"cost"})) {
-        const Json* free = at(*cost, {"free"});
-        const Json* confirmed = at(*cost, {"confirmed"});
+    if (const Json* cost = json_at(result, {"cost"})) {
+        const Json* free = json_at(*cost, {"free"});
+        const Json* confirmed = json_at(*cost, {"confirmed"});
         const bool same = free && confirmed && free->is_boolean() && confirmed->is_boolean() && *free == *confirmed;
-        const Json* by = at(*cost, {"confirmed_by"});
+        const Json* by = json_at(*cost, {"confirmed_by"});
         bool ok = by ? (by->is_string() && *by == "submit" && confirmed && *confirmed == Json(true) && !same) : !same;
         if (!ok) add("cost_confirmation");
     }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "qasm/lex_bytes.hpp"
 #include "core/quoted_character.hpp"
 #include "core/unicode_props.hpp"

@@ -11,7 +11,7 @@
 #include "equiv/ladder/outcome.hpp"
 #include "sim/fabric/certificate.hpp"
 #include "core/double_text.hpp"
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "sim/noisy/density.hpp"
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/readouts.hpp"
@@ -281,7 +281,7 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
     if (measured == nullptr) {
         fresh.reset(new double[key_count]);
         measured = fresh.get();
-        qasm::advise_huge_pages(measured, key_count * sizeof(double));
+        advise_huge_pages(measured, key_count * sizeof(double));
     }
     if (auto zeroed = in_ranges(key_count, [&](std::uint64_t from, std::uint64_t to) { std::fill(measured + from, measured + to, 0.0); });
         !zeroed) {

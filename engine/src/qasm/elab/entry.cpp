@@ -8,7 +8,7 @@
 
 #include "qasm/elab.hpp"
 #include "qasm/elab/gate_calls.hpp"
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "qasm/parse.hpp"
 
 namespace vop::qasm {

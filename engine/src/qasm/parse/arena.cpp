@@ -10,7 +10,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "qasm/parse/arena.hpp"
 
 namespace vop::qasm {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "qasm/parse.hpp"
 #include "qasm/parse/statement.hpp"
 #include "qasm/parse/token_windows.hpp"

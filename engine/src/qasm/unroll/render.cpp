@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/double_text.hpp"
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "qasm/unroll/state.hpp"
 
 namespace vop::qasm {

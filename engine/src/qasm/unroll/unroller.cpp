@@ -7,7 +7,7 @@
 #include "qasm/elab/message.hpp"
 #include "qasm/elab/request_steps.hpp"
 #include "qasm/elab/size_rules.hpp"
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 #include "qasm/unroll/state.hpp"
 
 namespace vop::qasm {

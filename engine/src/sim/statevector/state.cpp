@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "sim/statevector/state.hpp"
+#include "core/huge_pages.hpp"
 #include "core/splitmix.hpp"
 #include "sim/statevector/drivers.hpp"
 
@@ -20,19 +21,9 @@ namespace vop {
 
 namespace {
 
-// Large states are walked with strides of up to half the state: on 4 KiB pages nearly every access
-// of such a walk misses the address cache, so ask for huge pages before the first touch. Advice
-// only; where the system gives none the state works the same.
-void advise_huge_pages(double* data, std::uint64_t len) {
-    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-    const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(data + len)) & ~(huge - 1);
-    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
 // A large state's pages made present, the system zeroing them, by several threads at once before
 // the state is written: one thread faulting in gigabytes takes longer than the run of a short
-// circuit. Advice only, as above.
+// circuit. Advice only: where the system gives none the state works the same.
 void populate_in_parallel(double* data, std::uint64_t len) {
 #if defined(MADV_POPULATE_WRITE)
     constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
@@ -79,8 +70,10 @@ Result<StateVector> state_vector_new(std::uint32_t n) {
     try {
         state.re.reserve(len);
         state.im.reserve(len);
-        advise_huge_pages(state.re.data(), len);
-        advise_huge_pages(state.im.data(), len);
+        // Large states are walked with strides of up to half the state: on 4 KiB pages nearly
+        // every access of such a walk misses the address cache.
+        advise_huge_pages(state.re.data(), len * sizeof(double));
+        advise_huge_pages(state.im.data(), len * sizeof(double));
         populate_in_parallel(state.re.data(), len);
         populate_in_parallel(state.im.data(), len);
         state.re.assign(len, 0.0);

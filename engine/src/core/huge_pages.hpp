@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
-namespace vop::qasm {
+namespace vop {
 
 // A hint for the 2 MiB-aligned part of [data, data + bytes); ignored where the system does
 // not take it.
 void advise_huge_pages(const void* data, std::size_t bytes);
 
-}  // namespace vop::qasm
+}  // namespace vop

@@ -1,4 +1,4 @@
-#include "qasm/huge_pages.hpp"
+#include "core/huge_pages.hpp"
 
 #include <cstdint>
 
@@ -6,7 +6,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace vop::qasm {
+namespace vop {
 
 void advise_huge_pages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -21,4 +21,4 @@ void advise_huge_pages(const void* data, std::size_t bytes) {
 #endif
 }
 
-}  // namespace vop::qasm
+}  // namespace vop
