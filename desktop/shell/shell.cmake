@@ -131,7 +131,9 @@ target_compile_definitions(vop-net-forward PRIVATE VOP_NET_MODULE="${VOP_NET_MOD
 target_compile_options(vop-net-forward PRIVATE -Wall -Wextra)
 
 if(VOP_BUILD_TESTS)
-  # The window's own tests run with a display: CTest wraps them in xvfb-run, one at a time.
+  # The window's own tests run with a display: CTest wraps them in xvfb-run, one at a time. The
+  # server keeps running when its last client goes (-noreset): a test that starts the window twice
+  # would otherwise meet the server resetting as the first one closes, and find no display.
   add_executable(desktop-window-tests ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_test.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_main.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/tests/window/window_page.cpp)
@@ -140,7 +142,7 @@ if(VOP_BUILD_TESTS)
   find_program(VOP_XVFB_RUN xvfb-run)
   if(VOP_XVFB_RUN)
     set_property(TARGET desktop-window-tests PROPERTY CROSSCOMPILING_EMULATOR
-                 ${VOP_XVFB_RUN} -a -s "-screen 0 1600x1200x24")
+                 ${VOP_XVFB_RUN} -a -s "-screen 0 1600x1200x24 -noreset")
   else()
     target_compile_definitions(desktop-window-tests PRIVATE VOP_NO_XVFB_RUN=1)
   endif()
