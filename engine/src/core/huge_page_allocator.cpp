@@ -1,5 +1,7 @@
 #include "core/huge_page_allocator.hpp"
 
+#include "core/huge_pages.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -11,11 +13,11 @@ namespace vop {
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 
 // `bytes` in whole huge pages, or 0 past what a mapping can hold.
 std::size_t whole_pages(std::size_t bytes) {
-    return bytes > std::size_t(-1) - 2 * kHugePage ? 0 : (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    return bytes > std::size_t(-1) - 2 * kHugePageBytes ? 0 : (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
 }
 
 }  // namespace
@@ -26,17 +28,15 @@ void* map_huge_block(std::size_t bytes) noexcept {
     const std::size_t size = whole_pages(bytes);
     if (size == 0) return nullptr;
     // One huge page more than asked, so an aligned start lies within; the ends are returned.
-    const std::size_t mapped = size + kHugePage;
+    const std::size_t mapped = size + kHugePageBytes;
     void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
     const auto from = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t start = (from + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+    const std::uintptr_t start = (from + kHugePageBytes - 1) & ~std::uintptr_t(kHugePageBytes - 1);
     if (start > from) munmap(raw, start - from);
     const std::uintptr_t end = start + size;
     if (from + mapped > end) munmap(reinterpret_cast<void*>(end), from + mapped - end);
-#if defined(MADV_HUGEPAGE)
-    (void)madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
-#endif
+    advise_huge_pages(reinterpret_cast<void*>(start), size);
     return reinterpret_cast<void*>(start);
 }
 

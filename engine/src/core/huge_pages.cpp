@@ -10,7 +10,7 @@ namespace vop {
 
 void advise_huge_pages(const void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    constexpr std::uintptr_t huge = kHugePageBytes;
     const auto from = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t begin = (from + huge - 1) & ~(huge - 1);
     const std::uintptr_t end = (from + bytes) & ~(huge - 1);

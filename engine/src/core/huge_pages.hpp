@@ -7,6 +7,9 @@
 
 namespace vop {
 
+// The huge page of the systems that offer them here.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
 // A hint for the 2 MiB-aligned part of [data, data + bytes); ignored where the system does
 // not take it.
 void advise_huge_pages(const void* data, std::size_t bytes);

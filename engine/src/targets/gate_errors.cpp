@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/portable_math.hpp"
 
@@ -104,16 +105,27 @@ double gate_log_success(const std::vector<GateCost>& costs, const Target& target
     return log_one_minus(gate_error(costs, target, native_gate_name(g.kind), std::span(places, count)));
 }
 
-double readout_log_success(const Target& target, const std::vector<std::uint16_t>& final_layout,
-                           std::span<const std::uint32_t> measured, double sum) {
+// ln(1 − mean readout error) of a place whose qubit states its readout.
+double readout_term(const TargetReadout& r) { return log_one_minus((r.p01 + r.p10) / 2.0); }
+
+// `sum` plus the readout terms of the measured qubits' final places, in the qubits' order;
+// `term(p)` is the place's term, or nothing where it states no readout.
+template <typename Term>
+double add_readout_terms(const std::vector<std::uint16_t>& final_layout, std::span<const std::uint32_t> measured,
+                         double sum, const Term& term) {
     for (std::uint32_t q : measured) {
         if (q >= final_layout.size()) continue;
-        const std::uint16_t p = final_layout[q];
-        if (p >= target.qubits.size() || !target.qubits[p].readout) continue;
-        const TargetReadout& r = *target.qubits[p].readout;
-        sum += log_one_minus((r.p01 + r.p10) / 2.0);
+        if (const std::optional<double> t = term(final_layout[q])) sum += *t;
     }
     return sum;
+}
+
+double readout_log_success(const Target& target, const std::vector<std::uint16_t>& final_layout,
+                           std::span<const std::uint32_t> measured, double sum) {
+    return add_readout_terms(final_layout, measured, sum, [&](std::uint16_t p) -> std::optional<double> {
+        if (p >= target.qubits.size() || !target.qubits[p].readout) return std::nullopt;
+        return readout_term(*target.qubits[p].readout);
+    });
 }
 
 }  // namespace
@@ -182,8 +194,7 @@ GateSuccessTable::GateSuccessTable(const Target& target, const std::vector<GateC
     readout_known_.assign(target.qubits.size(), 0);
     for (std::size_t p = 0; p < target.qubits.size(); ++p) {
         if (!target.qubits[p].readout) continue;
-        const TargetReadout& r = *target.qubits[p].readout;
-        readout_[p] = log_one_minus((r.p01 + r.p10) / 2.0);
+        readout_[p] = readout_term(*target.qubits[p].readout);
         readout_known_[p] = 1;
     }
 }
@@ -211,14 +222,11 @@ double GateSuccessTable::circuit_log_success(const NativeCircuit& circuit, std::
 
 double GateSuccessTable::readout_log_success(const std::vector<std::uint16_t>& final_layout,
                                              std::span<const std::uint32_t> measured, double sum) const {
-    // The terms `targets::readout_log_success` adds, worked out once a place, in its order.
-    for (std::uint32_t q : measured) {
-        if (q >= final_layout.size()) continue;
-        const std::uint16_t p = final_layout[q];
-        if (p >= readout_known_.size() || !readout_known_[p]) continue;
-        sum += readout_[p];
-    }
-    return sum;
+    // The terms worked out once a place.
+    return add_readout_terms(final_layout, measured, sum, [&](std::uint16_t p) -> std::optional<double> {
+        if (p >= readout_known_.size() || !readout_known_[p]) return std::nullopt;
+        return readout_[p];
+    });
 }
 
 }  // namespace vop::targets

@@ -46,11 +46,7 @@ public:
         List<Statement>& statements = StatementListBuilder::items(stretch.statements);
         // Room for the window's statements at once, about one a `;`, so the list is not moved
         // as it grows.
-        std::size_t ends = 1;
-        for (const Token& token : *window) {
-            ends += token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == ';';
-        }
-        statements.reserve(&arena, ends);
+        statements.reserve(&arena, windows_.semicolons() + 1);
         Parser parser{text_, *window, 0, 0, version_, &arena};
         while (parser.cursor < window->size()) {
             if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);

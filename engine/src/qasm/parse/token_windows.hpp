@@ -47,6 +47,7 @@ public:
         tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(window_));
         scanned_ -= window_;
         window_ = 0;
+        semicolons_ = 0;
         for (;;) {
             if (scanned_ + 1 >= tokens_.size() && !stream_.finished()) {
                 if (auto read = stream_.fill(tokens_, tokens_.size() + kStep); !read) {
@@ -60,6 +61,7 @@ public:
             const char c = token.text[0];
             if (c == '{') ++braces_;
             if (c == '}' && braces_ > 0) --braces_;
+            semicolons_ += c == ';';
             if (c == ';' && braces_ == 0 && scanned_ >= least_ && scanned_ < tokens_.size() &&
                 !token_is_identifier(tokens_[scanned_], "else")) {
                 window_ = scanned_;
@@ -69,6 +71,9 @@ public:
         window_ = tokens_.size();
         return std::span<const Token>(tokens_.data(), window_);
     }
+
+    // The `;`s of the window given out last, inside braces or not.
+    std::size_t semicolons() const { return semicolons_; }
 
     // Lexes what is left, for a diagnostic of the lexer that would come before the parser's.
     QasmStatus drain() { return stream_.drain(); }
@@ -82,6 +87,7 @@ private:
     std::size_t window_ = 0;     // tokens of the window given out last
     std::size_t scanned_ = 0;    // tokens whose braces are counted
     std::size_t braces_ = 0;     // braces open after the scanned tokens
+    std::size_t semicolons_ = 0; // `;`s among the window's scanned tokens
 };
 
 }  // namespace parse_detail

@@ -26,7 +26,7 @@ namespace {
 // circuit. Advice only: where the system gives none the state works the same.
 void populate_in_parallel(double* data, std::uint64_t len) {
 #if defined(MADV_POPULATE_WRITE)
-    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    constexpr std::uintptr_t huge = kHugePageBytes;
     const auto from = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
     const auto to = (reinterpret_cast<std::uintptr_t>(data + len)) & ~(huge - 1);
     if (to <= from) return;
