@@ -179,7 +179,8 @@ export class Assistant {
           onEvent({ type: 'tool', name, args, result });
           const resultText = JSON.stringify(result ?? null);
           messages.push({ role: 'tool', tool_call_id: call.id, content: clipped(resultText) });
-          sources.push(JSON.stringify(args), resultText);
+          // What the model itself put in a call is no source: only what the tool gave back.
+          sources.push(resultText);
         }
         continue;
       }

@@ -1,6 +1,7 @@
 // What the page reads out of a model's answer: its thinking removed, its mathematics made plain,
 // the programs in its fenced blocks (with the idea line before each), and the numbers it states
 // that no source holds.
+export { unsourcedNumbers } from './unsourced.js';
 
 // Every span from <think> to the next </think>, with the white space after it.
 export function withoutThinking(text) {
@@ -64,25 +65,6 @@ export function ideaBlocks(text) {
     previousEnd = block.to;
   }
   return out;
-}
-
-// Every number the text states that the sources do not hold, in order, each once.
-export function unsourcedNumbers(text, sources) {
-  const plain = String(text ?? '').replace(/```[\s\S]*?```/g, ' ');
-  const held = String(sources ?? '');
-  const listed = [];
-  const token = /(\d+(?:\.\d+)?%?|\.\d+%?)/g;
-  let match;
-  while ((match = token.exec(plain)) !== null) {
-    const before = match.index > 0 ? plain[match.index - 1] : '';
-    if (/[A-Za-z0-9_.]/.test(before)) continue;
-    const written = match[0];
-    const figure = written.endsWith('%') ? written.slice(0, -1) : written;
-    if (!written.includes('.') && !written.includes('%') && figure.length === 1) continue;
-    if (held.includes(figure) || listed.includes(written)) continue;
-    listed.push(written);
-  }
-  return listed;
 }
 
 // A tool result's text as the model is sent it: at most `limit` characters.

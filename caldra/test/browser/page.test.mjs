@@ -94,6 +94,31 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
   await page.close();
 });
 
+// Each control a panel hides until its time, by its selector: hidden whatever display its class gives.
+const HIDDEN_AT_START = [
+  ['#ca-wb-search', 'Search ×100 before a start'], ['#ca-wb-ask', 'Ask the model ×3 before a start'],
+  ['#ca-wb-submit', 'Submit before a start'], ['#ca-wb-save', 'Download before a start'],
+  ['#ca-ai-settings', 'the model server settings before Model…'], ['#ca-ai-stuck', 'the stuck hint'],
+  ['#ca-study-file', 'the protocol file input'],
+];
+
+test('controls hidden until their time do not show', { skip }, async () => {
+  const page = await fresh({ bridge: true });
+  await page.goto(`${session.desktop.url}/`);
+  await started(page);
+  await page.waitForSelector('#ca-wb-start');
+  for (const [selector, what] of HIDDEN_AT_START) {
+    assert.equal(await page.locator(selector).count(), 1, `${selector} is built`);
+    assert.equal(await page.isVisible(selector), false, `${what} is hidden`);
+  }
+  // Model… shows the server settings and hides them again.
+  await page.click('#ca-ai-gear');
+  assert.equal(await page.isVisible('#ca-ai-endpoint'), true);
+  await page.click('#ca-ai-gear');
+  assert.equal(await page.isVisible('#ca-ai-settings'), false);
+  await page.close();
+});
+
 test('without the bridge: this browser, an empty footer, and the first engine call stores a seed', { skip }, async () => {
   const page = await fresh({ languages: ['en'] });
   await page.goto(`${session.desktop.url}/`);

@@ -32,8 +32,10 @@ test('the Study panel: load, take part, probe, ownership, my record, export and 
   assert.equal(await page.textContent('.ca-study-hyp li'), protocol.hypotheses[0]);
   assert.equal(await page.locator('#ca-study-offer img').count(), 0);
   assert.match(await page.textContent('#ca-study-offer'), new RegExp(`digest ${sealed.seal.digest.slice(0, 16)}…\\)`));
+  assert.equal(await page.isVisible('#ca-study-keep'), true, 'the keep switch shows before taking part');
   await page.click('#ca-study-join');
   assert.match(await page.textContent('#ca-study-status'), /^You take part in “critique and cost”, condition (also )?plain, set by your key\./);
+  assert.equal(await page.isVisible('#ca-study-keep'), false, 'and not while the person takes part');
   assert.equal(await page.isDisabled('#ca-flag-critique'), true);
   assert.equal(await page.isChecked('#ca-flag-critique'), false);
   await page.reload();

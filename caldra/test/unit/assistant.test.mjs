@@ -52,6 +52,21 @@ test('unsourcedNumbers lists the figures no source holds', () => {
     ['0.73 of the shots, 0.73 again, and 512', '{"00":512}', ['0.73']],
     ['```qasm\nrx(0.123) q;\n```\nsee 0.9', '', ['0.9']],
     ['v1.25 and x_12 and .25', '', ['.25']],
+    // Whole tokens, with their sign, exponent, fraction, separators and any script's digits.
+    ['5e-4 of the shots', '{"p":0.05}', ['5e-4']],
+    ['5e-4, 5 × 10^-4 and 5·10⁻⁴', '{"p":0.0005}', []],
+    ['3/4 of them', '{"p":0.7}', ['3/4']],
+    ['3/4 of them, 1/3 of those', '{"p":0.75,"q":0.3333}', []],
+    ['０.５ and ٠٫٥', '{"p":0.55}', []],
+    ['０.５ and ٠٫٥', '{"p":0.25}', ['０.５', '٠٫٥']],
+    ['1,337 shots', '{"shots":[1,337]}', ['1,337']],
+    ['1,337 shots', '{"shots":1337}', []],
+    ['-0.98 for ZZ', '{"ZZ":0.98}', ['-0.98']],
+    ['−0.98 for ZZ', '{"ZZ":-0.98}', []],
+    ['0.74 rounded and 0.73 cut', '{"F":0.7373}', []],
+    ['337 of them', '{"n":1337}', ['337']],
+    ['12.5% of them', '{"p":0.125}', []],
+    ['~~~\nrx(0.123) q;\n~~~\nsee 0.9', '', ['0.9']],
   ];
   for (const [text, sources, want] of cases) assert.deepEqual(unsourcedNumbers(text, sources), want, text);
 });
@@ -109,6 +124,45 @@ test('the web client calls one path, leaves out an empty model, and words failur
   } finally {
     await server.close();
   }
+});
+
+// A fetch whose answer's body is `count` chunks of `make(i)`, counting the chunks read.
+function fetchOf(make, count, { status = 200 } = {}) {
+  const seen = { pulled: 0, closed: false };
+  const fetcher = async () => ({
+    ok: status < 300, status,
+    body: (async function* body() {
+      try {
+        for (let i = 0; i < count; ++i) { seen.pulled += 1; yield new TextEncoder().encode(make(i)); }
+      } finally { seen.closed = true; }
+    })(),
+  });
+  return { fetcher, seen };
+}
+
+test('the web client stops at 10 MiB a line or an answer and closes the body', async () => {
+  const MIB = 1024 * 1024;
+  const cases = [
+    ['one line without a line feed', () => 'x'.repeat(MIB), 100, "a line of the model's answer is longer than 10 MiB", 'stream'],
+    ['an answer of many pieces', () => `data: {"choices":[{"delta":{"content":"${'y'.repeat(MIB)}"}}]}\n`, 100,
+      "the model's answer is longer than 10 MiB", 'stream'],
+    ['a whole answer to chat', () => 'z'.repeat(MIB), 100, "the model server's answer is longer than 10 MiB", 'chat'],
+    ['a model list', () => ' '.repeat(MIB), 100, "the model server's answer is longer than 10 MiB", 'models'],
+  ];
+  for (const [what, make, count, message, call] of cases) {
+    const { fetcher, seen } = fetchOf(make, count);
+    const client = new WebModelClient('http://127.0.0.1:1/v1', '', fetcher);
+    const pieces = [];
+    const asked = call === 'stream' ? client.stream({ messages: [] }, (p) => pieces.push(p))
+      : call === 'chat' ? client.chat({ messages: [] }) : client.models();
+    await assert.rejects(asked, { message }, what);
+    assert.ok(seen.pulled <= 12, `${what}: read no further than the cap (${seen.pulled} chunks)`);
+    assert.equal(seen.closed, true, `${what}: the body is closed`);
+  }
+  // Just under the cap is an answer: ten pieces of a little under 1 MiB each.
+  const under = fetchOf((i) => (i < 10 ? `data: {"choices":[{"delta":{"content":"${'w'.repeat(MIB - 16)}"}}]}\n` : 'data: [DONE]\n'), 11);
+  const text = await new WebModelClient('http://127.0.0.1:1/v1', '', under.fetcher).stream({ messages: [] }, () => {});
+  assert.equal(text.length, 10 * (MIB - 16));
 });
 
 test('the desktop client goes through the chat and models commands', async () => {
@@ -175,6 +229,20 @@ test('the assistant runs the tools, quotes them, and lists what no run gave', as
     assert.equal(toolMessage.tool_call_id, 'call_0');
     assert.ok(toolMessage.content.includes('"00":512'));
     assert.deepEqual(engine.runs[0], { qasm: BELL, shots: 1000, verdict: true });
+  } finally {
+    await server.close();
+  }
+});
+
+test('a figure the model put into its own tool call is not a source', async () => {
+  const server = await startChatServer([
+    reply(null, [['critique_qasm', { qasm: BELL, note_fidelity: 0.7373 }]]),
+    reply('Its fidelity is 0.7373 and its counts 512.'),
+  ]);
+  try {
+    const events = [];
+    await agentOn(server, fakeEngine()).ask('How good is it?', (e) => events.push(e));
+    assert.deepEqual(events.at(-1).unsourced, ['0.7373', '512']);
   } finally {
     await server.close();
   }
