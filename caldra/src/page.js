@@ -2,8 +2,10 @@
 // steps of what is built so far, and answers the object published as window.caldra.
 import { hasDesktopBridge, desktopInvoke } from './bridge.js';
 import { DesktopEngine } from './engines/desktop.js';
+import { ServiceEngine } from './engines/service.js';
 import { BrowserEngine } from './engines/browser.js';
-import { buildFrame } from './frame.js';
+import { buildFrame, serviceNamed } from './frame.js';
+import { wired } from './wiring.js';
 import { statusLine } from './status.js';
 import { translate, currentLocale } from './translate.js';
 import { createEditor, replacesWholeText } from './editor/editor.js';
@@ -93,10 +95,11 @@ function localEngine(root, desktop) {
 export function mountPage(root) {
   const desktop = hasDesktopBridge();
   const local = localEngine(root, desktop);
-  // The job-service client (for root.dataset.service) is not in this build: with no service
-  // engine the segment stays disabled and no service is asked anything.
-  const service = null;
-  const state = { where: 'local', local, service, inFlight: null, last: null, serviceKey: null, signerDid: null, failures: 0 };
+  // The job service, when the page names one: it runs jobs and lists its methods; a program
+  // with inputs is instantiated here before it is sent.
+  const serviceEngine = serviceNamed(root) ? new ServiceEngine(root.dataset.service) : null;
+  let service = null;
+  const state = { where: 'local', local, service: null, inFlight: null, last: null, serviceKey: null, signerDid: null, failures: 0 };
   // Read once at start, for the libraries that add style elements (the editor).
   state.styleNonce = readStyleNonce(root.ownerDocument);
 
@@ -116,7 +119,7 @@ export function mountPage(root) {
     });
   };
   const frame = buildFrame(root, {
-    desktop, hasService: Boolean(service), statusLine: status.line, examples: controls.examples,
+    desktop, hasService: Boolean(serviceEngine), statusLine: status.line, examples: controls.examples,
     controls: [controls.predictLabel, controls.run, controls.cancel, controls.later], beforeSwitch: keepForSwitch,
   });
 
@@ -164,14 +167,14 @@ export function mountPage(root) {
   let flow = null;
   // The Device section closes the job settings; a chosen target turns the noise fields off and,
   // when the target is another, asks for a plan, whose placement the section shows.
-  const device = targetsPanel({
+  const device = targetsPanel(wired('device', {
     engine: local, desktop, storage, say: status.setStatus,
     changed: (target) => {
       const before = settings.values().target;
       settings.setTarget(target);
       if (target !== before) flow?.schedulePlan();
     },
-  });
+  }));
   settings.node.append(device.node);
   local.signer().then((did) => {
     state.signerDid = did;
@@ -211,6 +214,8 @@ export function mountPage(root) {
   };
   const inputs = inputsView(() => { editor?.inputsChanged(); scheduleRefresh(); });
   const engine = withInputs(local, inputs.values, local);
+  service = serviceEngine ? withInputs(serviceEngine, inputs.values, local) : null;
+  state.service = service;
   // Provider credentials stay with the desktop: a browser has no hardware engine.
   const hardwareEngine = desktop ? new HardwareEngine(desktopInvoke(), (estimate) => confirmRun(estimate, root)) : null;
   const hardware = hardwareEngine ? withInputs(hardwareEngine, inputs.values, local) : null;
@@ -269,25 +274,31 @@ export function mountPage(root) {
     editor.replace({ from, to, insert: String(insert ?? '') });
     return true;
   };
-  const visual = visualEditor({ engine, text: editor.text, apply: applyEdit, status: status.setStatus, undo: editor.undo, redo: editor.redo });
-  const circuit = circuitPane({
+  const visual = visualEditor(wired('visualEdit', { engine, text: editor.text, apply: applyEdit, status: status.setStatus, undo: editor.undo, redo: editor.redo }));
+  const circuit = circuitPane(wired('circuit', {
     engine, text: editor.text, inputs, setStatus: status.setStatus, saveFile: pane.saveFile, desktop,
     palette: visual.node, onRedraw: (drawing) => { visual.attach(drawing, drawing.geometry); pane.markHands(); },
     critiqueOn: () => flags.on('critique'), onCritique: (answer) => aids.critique.update(answer),
-  });
+  }));
   visual.bind(circuit.diagram);
   diagram = circuit.diagram;
-  const aids = pageAids({ engine, circuit, editor, propose: pane.propose, setStatus: status.setStatus, shows: pane.shows, storage });
+  const aids = pageAids(wired('lenses', { engine, circuit, editor, propose: pane.propose, setStatus: status.setStatus, shows: pane.shows, storage }));
   circuit.node.append(aids.critique.node, ...aids.lenses.map((lens) => lens.node));
   show('circuit', circuit.node);
   show('found', aids.found.node);
   // The Workbench checks generators at every size itself: it gets the engine without inputs.
   // Alternatives and the Workbench ask the assistant's model once one is connected.
   const panelModel = () => connectedModel(assistant);
-  const workbench = workbenchPanel({
+  // The own-way switch and the taste store, built once: the switch holds the model back in the
+  // assistant, Alternatives and the Workbench and notes versions; the taste panel stands in
+  // the Workbench and orders Alternatives.
+  const organic = organicSwitch({ storage });
+  const taste = tasteStore(local, { storage });
+  const workbench = workbenchPanel(wired('workbench', {
     engine: local, draft: () => editor.text(), model: panelModel, apply: (program, note, author) => pane.propose(program, author, note),
     save: (name, body) => pane.saveFile(name, body, 'application/json'), found: aids.found, features: flags, storage, onChoice: study.choice,
-  });
+    taste, paused: organic.on,
+  }));
   show('workbench', workbench.node);
   const debug = stepDebugger(engine, editor.text, () => flow.buildRequest(), inputs.values,
     (answer) => circuit.mark('qc-step', answer?.next ? [answer.next.op] : []));
@@ -317,45 +328,43 @@ export function mountPage(root) {
   // The error-correction pane asks the engine about codes, not about the program.
   show('qec', qecPanel(local).node);
   // The landscape pane runs its own program; the pulse pane the editor's.
-  show('landscape', landscapePane({ engine }).node);
-  show('pulse', pulsePane({ engine, source: editor.text, load: editor.setText }).node);
-  // The own-way switch, built once: it holds the model back in the gallery and notes versions.
-  const organic = organicSwitch({ storage });
+  show('landscape', landscapePane(wired('landscape', { engine })).node);
+  show('pulse', pulsePane(wired('pulse', { engine, source: editor.text, load: editor.setText })).node);
   let convergence = null;
   // The history of the program: every change a version, proposals only through its review.
-  versions = versionsPanel({
+  versions = versionsPanel(wired('versions', {
     engine: local, text: editor.text, setText: editor.setText, storage, setStatus: status.setStatus,
     inputs: () => (inputNames(editor.text()).length ? inputs.values() : {}),
     lock: (on) => { editor.setReadOnly(on); pane.editorHost.classList.toggle('ca-locked', on); },
     reviewHost: pane.review, onHands: pane.showHands, save: pane.saveFile, rules: () => rulesInForce(flags, rules),
     taken: () => { if (rules.region()) rules.setRegion(null); },
     editNote: () => (organic.on() ? ORGANIC_NOTE : null), onRender: () => convergence?.show(),
-  });
+  }));
   show('versions', versions.node);
-  convergence = convergenceView({
+  convergence = convergenceView(wired('convergence', {
     engine: local, history: () => versions.history(), organic,
     inputs: () => (inputNames(editor.text()).length ? inputs.values() : {}),
-  });
+  }));
   versions.node.append(convergence.node);
   convergence.show();
   // Alternatives: the engine's variants (and a connected model's ideas) for the draft.
-  const taste = tasteStore(local, { storage });
-  const gallery = alternativesGallery({
+  const gallery = alternativesGallery(wired('alternatives', {
     engine, draft: editor.text, model: panelModel, apply: (program, note, by) => pane.propose(program, by, note),
     check: (base, proposed) => local.locks('check', {
       base, proposed, locks: rulesInForce(flags, rules), inputs: inputNames(base).length ? inputs.values() : {},
     }),
     found: aids.found, taste, paused: organic.on, features: flags, onChoice: study.choice,
-  });
+  }));
+  organic.onChange((on) => { if (!on) gallery.resumed(); });
   show('alternatives', gallery.node);
   // The assistant speaks from the engine's tools; the Answer views draw an answer's views from
   // engine calls. Proposals reach the editor only through the Versions review.
   const record = new CorrectnessRecord(local, storage);
-  assistant = assistantPanel({
-    engine, storage, desktop, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
+  assistant = assistantPanel(wired('assistant', {
+    engine, storage, desktop, organic: organic.on, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
     offer: (program, by, note) => pane.propose(program, by, note), locale: () => currentLocale, record, save: pane.saveFile,
     locks: () => rulesInForce(flags, rules), asks: { on: () => flags.on('assistant_asks'), held: () => flags.held('assistant_asks') },
-  });
+  }));
   flags.onChange(assistant.governStance);
   show('assistant', assistant.node);
   show('answers', answersPanel(local, {
@@ -371,11 +380,11 @@ export function mountPage(root) {
   hardwareRoad();
 
   // The study panel holds the switches, last in the side column.
-  show('study', studyPanel({
+  show('study', studyPanel(wired('study', {
     engine: local, log: study, flags, history: () => versions.history(),
     inputs: () => (inputNames(editor.text()).length ? inputs.values() : {}), predictions: () => readPredictionLog(storage),
     signer: () => local.signer(), save: pane.saveFile, organic, features: featuresView(flags),
-  }).node);
+  })).node);
   governPredict(flags, controls.predictCheck, () => { try { return storage?.getItem(PREDICT_KEY) === '1'; } catch { return false; } });
   flags.apply();
 
@@ -410,12 +419,23 @@ export function mountPage(root) {
   }
   refreshMethods();
   history.renderHistory();
+  // The service's description names the key its receipts are signed with; a service that does
+  // not answer it is not offered.
+  if (serviceEngine) {
+    serviceEngine.describe().then((about) => {
+      state.serviceKey = typeof about?.receipt_key === 'string' ? about.receipt_key : null;
+    }, () => {
+      frame.segments.service.disabled = true;
+      frame.segments.service.title = translate('frame.service_silent');
+      if (state.where === 'service') chooseWhere('local');
+    });
+  }
   refreshProgramViews();
   editor.forceLint();
 
   // The course stands above the grid, its button in the top bar before the language select; its
   // hint is asked of the assistant once a model is connected.
-  const course = coursePanel({
+  const course = coursePanel(wired('course', {
     engine: local, text: () => editor.text(), setStatus: status.setStatus, storage, locale: currentLocale,
     assistant: assistant.course,
     load: (program, lesson) => {
@@ -423,7 +443,7 @@ export function mountPage(root) {
       if (took) pane.shows.textContent = translate('frame.lesson_loaded', { title: lesson.title ?? '' });
       return took;
     },
-  });
+  }));
   frame.header.insertBefore(course.button, frame.header.querySelector('#ca-lang'));
   show('course', course.node);
   const courseAsked = courseFromAddress(globalThis.location?.hash);

@@ -7,7 +7,7 @@
 // the engine or a profile go in as text, never as markup.
 //
 // alternativesGallery({ engine, draft(), model, apply(program, note, by), check(base, proposed),
-//   found, taste, paused(), features, onChoice }) -> { node, improve, explore }
+//   found, taste, paused(), features, onChoice }) -> { node, improve, explore, resumed() }
 // `model` is the connected model (or a function answering it, null when none): its
 // improve(draft, n) and explore(draft, aim, n) answer lists of { idea, qasm }, and `name` names it.
 import { element } from '../element.js';
@@ -189,7 +189,7 @@ export function alternativesGallery({
     }
   }
 
-  function showCandidates(mode, text, base, kept, refusals, note) {
+  function showCandidates(mode, text, base, kept, refusals, note, pausedNote = '') {
     const nodes = [];
     if (kept.length) {
       const atlas = galleryAtlas(base, kept);
@@ -211,6 +211,7 @@ export function alternativesGallery({
     }
     if (refusals.length) nodes.push(element('p', { class: 'ca-note', id: 'ca-alt-refused', text: translate('gallery.not_offered', { list: refusals.join('; ') }) }));
     if (note) nodes.push(element('p', { class: 'ca-note', text: note }));
+    if (pausedNote) nodes.push(element('p', { class: 'ca-note ca-alt-paused-note', text: pausedNote }));
     body.replaceChildren(...nodes);
   }
 
@@ -234,9 +235,10 @@ export function alternativesGallery({
         label: String(v.label ?? ''), qasm: String(v.qasm ?? ''), changes: v.changes ?? [], equivalence: v.equivalence ?? undefined, source: 'engine',
       }));
       let modelNote = '';
+      let pausedNote = '';
       const connected = currentModel();
       if (paused()) {
-        modelNote = translate('gallery.paused_engine_only');
+        pausedNote = translate('gallery.paused_engine_only');
       } else if (!connected) {
         modelNote = translate('gallery.connect_for_rewrites');
       } else {
@@ -264,7 +266,7 @@ export function alternativesGallery({
       }
       const ordered = await orderByTaste(text, kept);
       const note = [ordered.sentence, modelNote].filter(Boolean).join(' ');
-      showCandidates('improve', text, base, ordered.kept, refusals, note);
+      showCandidates('improve', text, base, ordered.kept, refusals, note, pausedNote);
     } catch (error) {
       body.replaceChildren(empty(message(error)));
     } finally {
@@ -321,5 +323,9 @@ export function alternativesGallery({
   improveButton.addEventListener('click', () => improve());
   exploreButton.addEventListener('click', () => explore());
   aim.addEventListener('keydown', (event) => { if (event.key === 'Enter') explore(); });
-  return { node, improve, explore };
+  // The own-way switch turned off: the notes that said the model waits go.
+  const resumed = () => {
+    for (const note of [...node.querySelectorAll('#ca-alt-paused, .ca-alt-paused-note')]) note.remove();
+  };
+  return { node, improve, explore, resumed };
 }

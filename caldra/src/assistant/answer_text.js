@@ -25,25 +25,49 @@ export function plainMath(text) {
   return out;
 }
 
-// Fenced blocks: three backquotes, an optional language word, white space, a line feed, the
-// content, three backquotes. `counted` is whether the content is a program.
-function fencedBlocks(text) {
+const PROGRAM_WORD = /\b(qubit|qreg|OPENQASM)\b/;
+const PROGRAM_LANGUAGE = /^(?:qasm|openqasm3|openqasm)?$/i;
+
+// Every fenced block, fences paired in order whatever their language: three or more backquotes
+// or tildes, closed by three of the same; a fence closed on its own line is a one-line block,
+// one never closed runs to the end. Each block: where it begins and ends, its language word,
+// its content, whether it was closed, and `counted`: a closed block of OpenQASM (or of no
+// language) that holds a program.
+export function fencedBlocks(text) {
+  const source = String(text ?? '');
   const blocks = [];
-  const open = /```(?:qasm|openqasm3|openqasm)?[ \t]*\r?\n/gi;
+  const opener = /(`{3,}|~{3,})/g;
   let match;
-  while ((match = open.exec(text)) !== null) {
-    const start = match.index + match[0].length;
-    const close = text.indexOf('```', start);
-    if (close < 0) break;
-    const content = text.slice(start, close);
-    blocks.push({ from: match.index, to: close + 3, content, counted: /\b(qubit|qreg|OPENQASM)\b/.test(content) });
-    open.lastIndex = close + 3;
+  while ((match = opener.exec(source)) !== null) {
+    const fence = match[1].slice(0, 3);
+    const after = match.index + match[1].length;
+    const lineEnd = source.indexOf('\n', after) < 0 ? source.length : source.indexOf('\n', after);
+    const sameLine = source.indexOf(fence, after);
+    let block;
+    if (sameLine >= 0 && sameLine < lineEnd) {
+      const inner = source.slice(after, sameLine);
+      const word = /^([A-Za-z0-9]+)\s/.exec(inner);
+      const language = word && /^(qasm|openqasm3?|text)$/i.test(word[1]) ? word[1] : '';
+      block = { from: match.index, to: sameLine + 3, language, content: language ? inner.slice(word[0].length) : inner, closed: true };
+    } else {
+      const start = Math.min(lineEnd + 1, source.length);
+      const close = source.indexOf(fence, start);
+      const language = source.slice(after, lineEnd).trim();
+      block = close < 0
+        ? { from: match.index, to: source.length, language, content: source.slice(start), closed: false }
+        : { from: match.index, to: close + 3, language, content: source.slice(start, close), closed: true };
+    }
+    block.counted = block.closed && PROGRAM_LANGUAGE.test(block.language) && PROGRAM_WORD.test(block.content);
+    blocks.push(block);
+    // Past the closing fence and the rest of its run.
+    opener.lastIndex = block.to;
+    while (source[opener.lastIndex] === fence[0]) opener.lastIndex += 1;
   }
   return blocks;
 }
 
 export function programBlocks(text) {
-  return fencedBlocks(String(text ?? '')).filter((b) => b.counted).map((b) => `${b.content.trim()}\n`);
+  return fencedBlocks(text).filter((b) => b.counted).map((b) => `${b.content.trim()}\n`);
 }
 
 const IDEA_LINE = /^[\s>*#-]*(?:\d+[.)]\s*)?\**idea\**\s*[:.]\**\s*(.*)$/i;

@@ -5,13 +5,14 @@
 // the archive, the model or the engine is shown as text, never as markup.
 //
 // workbenchPanel({ engine, draft(), model, apply(program, note, author), save(name, text),
-//   found, taste, paused(), features, onChoice(choice), storage })
-//   -> { node, start(), searchMore(), ask(), submitDraft(), download(), select(id), setModel(model) }
+//   found, taste (the taste store), paused(), features, onChoice(choice), storage })
+//   -> { node, start(), searchMore(), ask(), submitDraft(), download(), select(id), setModel(model), taste }
 import { element, replaceContent } from '../element.js';
 import { translate } from '../translate.js';
 import { inputNames } from '../generators/inputs.js';
 import { noveltyReading, unaskedText } from '../found/pane.js';
 import { archiveMap } from './map.js';
+import { tastePanel } from '../taste/panel.js';
 import {
   MEASURES, FIRST_WEIGHTS, measureLabel, measureLabels, costText, buildSpecification, authorOf, outcomeText,
   sizesText, gateList,
@@ -103,10 +104,18 @@ export function workbenchPanel({
   const mapBox = element('div', { class: 'ca-wb-mapbox', id: 'ca-wb-mapbox' });
   const entryBox = element('div', { class: 'ca-wb-entry', id: 'ca-wb-entry' });
   const log = element('ol', { class: 'ca-wb-log', id: 'ca-wb-log', 'aria-live': 'polite' });
+  // The taste panel ranks the kept generators, cheapest first, at each input's largest size.
+  const tasteBox = taste ? tastePanel({
+    store: taste,
+    candidates: () => keptCheapest().map((e) => ({ name: e.id, qasm: e.source, cost: e.cost })),
+    inputs: () => Object.fromEntries(Object.entries(state.spec?.inputs ?? {}).map(([name, values]) => [name, Math.max(...values)])),
+    task: () => state.spec?.task ?? 'prepares',
+    onPick: (id) => selectEntry(id),
+  }) : null;
   const node = element('section', { class: 'ca-pane ca-wb', 'aria-labelledby': 'ca-wb-h' },
     element('div', { class: 'ca-head' }, element('h2', { id: 'ca-wb-h', text: translate('workbench.title') }),
       element('span', { class: 'ca-grow' }), startButton),
-    specBox, acts, stats, mapBox, entryBox, taste?.node ?? null, log);
+    specBox, acts, stats, mapBox, entryBox, tasteBox?.node ?? null, log);
 
   const setBusy = (on) => {
     state.busy = on;
@@ -454,5 +463,6 @@ export function workbenchPanel({
   }
 
   const setModel = (next) => { assistant = next ?? null; };
-  return { node, start, searchMore, ask, submitDraft, download, select: selectEntry, setModel };
+  tasteBox?.show();
+  return { node, start, searchMore, ask, submitDraft, download, select: selectEntry, setModel, taste: tasteBox };
 }

@@ -96,6 +96,12 @@ test('Improve with no model says how to connect one; paused, it uses the engine 
   await paused.improve();
   assert.equal(asked, 0);
   assert.match(bodyText(paused), /You are exploring on your own: these are the engine’s alone\./);
+  // The switch turned off: the note goes, the engine's candidates stay.
+  const before = paused.node.querySelectorAll('.ca-cand').length;
+  assert.ok(before > 0);
+  paused.resumed();
+  assert.doesNotMatch(bodyText(paused), /exploring on your own/);
+  assert.equal(paused.node.querySelectorAll('.ca-cand').length, before);
 });
 
 test('Explore refuses while paused and without a model; an idea holding markup shows as text', async () => {
@@ -103,6 +109,8 @@ test('Explore refuses while paused and without a model; an idea holding markup s
   const paused = alternativesGallery({ engine: fakeEngine(), draft: () => DRAFT, model, paused: () => true });
   await paused.explore();
   assert.ok(paused.node.querySelector('#ca-alt-paused'));
+  paused.resumed();
+  assert.equal(paused.node.querySelector('#ca-alt-paused'), null);
   const none = alternativesGallery({ engine: fakeEngine(), draft: () => DRAFT });
   await none.explore();
   assert.ok(none.node.querySelector('#ca-alt-nomodel'));

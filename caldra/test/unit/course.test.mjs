@@ -96,6 +96,38 @@ test('a proposal that passes is held back; code alone is held too', async () => 
     { text: 'Think of NOT.', held: null });
 });
 
+// The first exercise's passing program, and a check that passes a program with its statements,
+// however it is laid out.
+const FIRST = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[1] q;\nbit[1] c;\nx q[0];\nc = measure q;';
+const statements = (program) => program.split(';').map((p) => p.replace(/\s+/g, ' ').trim()).filter(Boolean).join(';');
+const checkFirst = async (program) => ({ passed: statements(program) === statements(FIRST) });
+
+test('a passing program reaches the learner in none of its five forms', async () => {
+  const indented = FIRST.split('\n').map((l) => `    ${l}`).join('\n');
+  const oneLine = FIRST.replace(/\n/g, ' ');
+  const forms = [
+    ['a backquote fence', `Look at the gate.\n\`\`\`qasm\n${FIRST}\n\`\`\`\nThink of NOT.`],
+    ['a tilde fence', `Look at the gate.\n~~~\n${FIRST}\n~~~\nThink of NOT.`],
+    ['an indented block', `Look at the gate.\n\n${indented}\n\nThink of NOT.`],
+    ['inline code', `Look at the gate: \`${oneLine}\`. Think of NOT.`],
+    ['after a text block', `Look at the gate.\n\`\`\`text\n|0⟩ → |1⟩\n\`\`\`\n\`\`\`qasm\n${FIRST}\n\`\`\`\nThink of NOT.`],
+    ['bare on one line', `Look at the gate: ${oneLine} Think of NOT.`],
+  ];
+  for (const [what, text] of forms) {
+    const reply = await assistantHint({ assistant: { hint: async () => ({ text, proposals: [] }) }, question: 'q', checkProgram: checkFirst });
+    assert.equal(reply.held, 'solution', what);
+    assert.ok(!reply.text.includes('x q[0]'), `${what}: ${reply.text}`);
+  }
+  // A program that does not pass is code: taken out, the prose kept.
+  const failing = await assistantHint({
+    assistant: { hint: async () => ({ text: `Look.\n~~~\n${FIRST.replace('x q[0]', 'h q[0]')}\n~~~\nThink of NOT.`, proposals: [] }) },
+    question: 'q', checkProgram: checkFirst,
+  });
+  assert.deepEqual(failing, { text: 'Look.\nThink of NOT.', held: 'code' });
+  // Inline code that names a gate is no program and stays.
+  assert.deepEqual(withoutCode('Which gate flips it? Not `h`.'), { text: 'Which gate flips it? Not `h`.', lost: false });
+});
+
 test('the address asks for the course, and may name a lesson', () => {
   assert.deepEqual(courseFromAddress('#course=bell'), { lesson: 'bell' });
   assert.deepEqual(courseFromAddress('#course'), { lesson: null });
