@@ -3,6 +3,7 @@
 import { hasDesktopBridge, desktopInvoke } from './bridge.js';
 import { DesktopEngine } from './engines/desktop.js';
 import { ServiceEngine } from './engines/service.js';
+import { guardedEngine } from './engines/absent.js';
 import { BrowserEngine } from './engines/browser.js';
 import { buildFrame, serviceNamed } from './frame.js';
 import { wired } from './wiring.js';
@@ -94,7 +95,10 @@ function localEngine(root, desktop) {
 
 export function mountPage(root) {
   const desktop = hasDesktopBridge();
-  const local = localEngine(root, desktop);
+  // In a plain browser the engine package may be missing: said once, in words, and the
+  // controls that need the engine are turned off (see engineAbsent below).
+  const noEngineWords = () => translate(serviceNamed(root) ? 'frame.no_engine_service' : 'frame.no_engine');
+  const local = desktop ? localEngine(root, desktop) : guardedEngine(localEngine(root, desktop), noEngineWords, () => engineAbsent());
   // The job service, when the page names one: it runs jobs and lists its methods; a program
   // with inputs is instantiated here before it is sent.
   const serviceEngine = serviceNamed(root) ? new ServiceEngine(root.dataset.service) : null;
@@ -495,6 +499,19 @@ export function mountPage(root) {
       status.setStatus(translate('hardware.ended', { ...named(job), why: String(job?.error || job?.status || '') }), 'bad');
     };
     hardwareEngine.resume();
+  }
+
+  // Without an engine package the page can still be read and edited: every control that asks
+  // the engine is off, and runs go to the service when there is one.
+  function engineAbsent() {
+    root.classList.add('ca-no-engine');
+    for (const control of root.querySelectorAll('.ca-side button, .ca-side input, .ca-side select, .ca-side textarea, #ca-course-open, [data-panel="course"] button')) {
+      control.disabled = true;
+    }
+    frame.segments.local.disabled = true;
+    if (service && !frame.segments.service.disabled) chooseWhere('service');
+    else controls.run.disabled = true;
+    status.setStatus(noEngineWords(), 'bad');
   }
 
   // The members of panels not built yet stay empty.

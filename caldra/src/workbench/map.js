@@ -7,6 +7,7 @@ import { translate } from '../translate.js';
 import { costText, measureLabel } from './words.js';
 
 const LEFT = 34, RIGHT = 308, TOP = 22, BOTTOM = 164;
+const HIT_RADIUS = 8;
 
 export function ticks(scale) {
   const step = Math.max(1, Math.ceil(scale / 4));
@@ -58,7 +59,33 @@ export function archiveMap({ summary, selected = null, onSelect = () => {} }) {
   const bestId = summary?.best?.id ?? null;
   const ordered = cells.map((cell) => ({ cell, kind: pointKind(cell, bestId) }))
     .sort((a, b) => DRAW_ORDER[a.kind] - DRAW_ORDER[b.kind]);
-  for (const { cell, kind } of ordered) {
+  // Each point's hit circle reaches at most halfway to its nearest neighbour, and a click
+  // selects the point nearest to it, so points a few pixels apart do not take each other's.
+  const at = ordered.map(({ cell }) => [s.x(Number(cell.axes?.[0]) || 0), s.y(Number(cell.axes?.[1]) || 0)]);
+  const hitRadius = (i) => {
+    let nearest = Infinity;
+    at.forEach(([px, py], j) => { if (j !== i) nearest = Math.min(nearest, Math.hypot(px - at[i][0], py - at[i][1])); });
+    // Cut, not rounded, to the two decimals the picture keeps.
+    return Math.min(HIT_RADIUS, Math.floor((nearest / 2) * 100) / 100);
+  };
+  // The id of the point nearest to a click, in the map's own units, or null where the browser
+  // cannot say where the click fell.
+  const nearestTo = (event) => {
+    const matrix = svg.getScreenCTM?.();
+    if (!matrix || !Number.isFinite(event?.clientX) || typeof svg.createSVGPoint !== 'function') return null;
+    const p = svg.createSVGPoint();
+    p.x = event.clientX;
+    p.y = event.clientY;
+    const q = p.matrixTransform(matrix.inverse());
+    let best = null;
+    let bestDistance = HIT_RADIUS;
+    at.forEach(([px, py], i) => {
+      const d = Math.hypot(px - q.x, py - q.y);
+      if (d <= bestDistance) { best = ordered[i].cell.id; bestDistance = d; }
+    });
+    return best;
+  };
+  ordered.forEach(({ cell, kind }, i) => {
     const [x, y] = cell.axes ?? [0, 0];
     const cost = costText(cell.cost);
     const reference = cell.proposer === 'reference';
@@ -67,9 +94,9 @@ export function archiveMap({ summary, selected = null, onSelect = () => {} }) {
       'aria-label': translate('workbench.point_label', { id: cell.id, proposer: cell.proposer, cost, x, y }),
     },
     svgElement('title', {}, translate('workbench.point_title', { id: cell.id, proposer: cell.proposer, cost })),
-    svgElement('circle', { class: 'ca-hit', cx: s.x(x), cy: s.y(y), r: 8 }),
+    svgElement('circle', { class: 'ca-hit', cx: s.x(x), cy: s.y(y), r: hitRadius(i) }),
     svgElement('circle', { class: reference ? 'ca-ring' : 'ca-dot', cx: s.x(x), cy: s.y(y), r: reference ? 6 : 4.5 }));
-    point.addEventListener('click', () => onSelect(cell.id));
+    point.addEventListener('click', (event) => onSelect(nearestTo(event) ?? cell.id));
     point.addEventListener('keydown', (event) => {
       if (event.key === 'Enter' || event.key === ' ') {
         event.preventDefault?.();
@@ -77,6 +104,6 @@ export function archiveMap({ summary, selected = null, onSelect = () => {} }) {
       }
     });
     svg.append(point);
-  }
+  });
   return svg;
 }

@@ -298,7 +298,8 @@ export function workbenchPanel({
       axes: [axisX.value, axisY.value],
     });
     if (built.error) {
-      stats.textContent = upperFirst(built.error);
+      // The form's own message as it stands: it may begin with an input's name.
+      stats.textContent = built.error;
       return;
     }
     setBusy(true);

@@ -67,6 +67,30 @@ test('the Workbench: start, search, submit, a model\'s aberration, download and 
   const stats = await page.textContent('#ca-wb-stats');
   assert.match(stats, /^101 evaluated, \d+ verified, \d+ kept, \d+ improvements?\. Best e\d+: cost /);
 
+  // The taste panel stands in the Workbench: Compare two asks for the pair the profile is least
+  // sure of among the kept generators, and Rank orders them all.
+  assert.equal(await page.locator('#ca-wb-h ~ * #ca-taste, .ca-wb #ca-taste').count(), 1);
+  await page.click('#ca-taste > summary');
+  await page.click('#ca-taste-compare');
+  await page.waitForFunction(() => {
+    const pair = document.getElementById('ca-taste-pair');
+    return pair.querySelector('.ca-taste-side') !== null || pair.querySelector('.ca-empty') !== null;
+  }, null, { timeout: 60_000 });
+  const sides = await page.locator('#ca-taste-pair .ca-taste-side').count();
+  if (sides === 2) {
+    await page.click('#ca-taste-pair .ca-taste-pick >> nth=0');
+    await page.waitForSelector('#ca-taste-chosen', { timeout: 60_000 });
+    assert.match(await page.textContent('#ca-taste-chosen'), /^Kept: e\d+ over e\d+\. /);
+    assert.equal(await page.textContent('#ca-taste-count'), '1');
+  } else {
+    assert.match(await page.textContent('#ca-taste-pair'), /^(Nothing to compare: |Start an archive)/);
+  }
+  await page.click('#ca-taste-rank');
+  await page.waitForSelector('#ca-taste-list > li, #ca-taste-ranked .ca-empty, #ca-taste-pair .ca-empty', { timeout: 60_000 });
+  const kept = await page.evaluate(() => document.querySelectorAll('#ca-wb-map .ca-pt').length);
+  if (kept >= 2) assert.equal(await page.locator('#ca-taste-list > li').count(), kept);
+  if (shot) await page.locator('#ca-taste').screenshot({ path: shot.replace(/\.png$/, '-taste.png') });
+
   // The editor's program is the reference: seen before.
   await page.click('#ca-wb-submit');
   await newestLine(page, /^Your program: seen before, not evaluated again$/);

@@ -101,6 +101,32 @@ test('the map: scales of the cells (at least 1) with headroom, ticks a quarter a
   assert.equal(points[3].getAttribute('aria-label'), 'e2, by mutate: cost 3, 1 and 2');
 });
 
+test('points stacked at one two-qubit count take only their own clicks', () => {
+  // Eight cells at two-qubit count 4, depths 20 to 27: a few map units apart.
+  const cells = Array.from({ length: 8 }, (_, i) => ({ id: `e${i}`, proposer: 'mutate', cost: i, axes: [4, 20 + i] }));
+  const chosen = [];
+  const svg = archiveMap({ summary: { axes: ['two_qubit', 'depth'], cells }, onSelect: (id) => chosen.push(id) });
+  const hits = svg.querySelectorAll('.ca-hit').map((c) => ['cx', 'cy', 'r'].map((a) => Number(c.getAttribute(a))));
+  hits.forEach(([x1, y1, r1], i) => hits.slice(i + 1).forEach(([x2, y2, r2]) => {
+    assert.ok(Math.hypot(x1 - x2, y1 - y2) >= r1 + r2 - 1e-9, `hit circles ${i} and another overlap`);
+  }));
+  // The map in its own units on screen: a click falls to the point nearest to it, whichever
+  // group the browser gives it to.
+  svg.getScreenCTM = () => ({ inverse: () => null });
+  svg.createSVGPoint = () => ({ x: 0, y: 0, matrixTransform() { return { x: this.x, y: this.y }; } });
+  const points = svg.querySelectorAll('.ca-pt');
+  points.forEach((point, i) => {
+    const [x, y] = hits[i];
+    const neighbour = points[(i + 1) % points.length];
+    neighbour.dispatch('click', { clientX: x, clientY: y + 0.4 });
+    assert.equal(chosen.at(-1), point.getAttribute('data-id'));
+  });
+  // Without a screen position the point clicked is the one chosen.
+  delete svg.getScreenCTM;
+  points[3].dispatch('click', {});
+  assert.equal(chosen.at(-1), points[3].getAttribute('data-id'));
+});
+
 test('the workbench area holds its 94 keys in both locales', () => {
   for (const locale of ['en', 'zh-CN']) {
     const keys = Object.keys(TABLES[locale].workbench).filter((k) => k !== '_meta');
@@ -176,16 +202,21 @@ test('Start, two Search ×100 with seeds that continue, a log of at most 12 line
   assert.ok(wb.node.querySelector('#ca-wb-stats').textContent.startsWith('201 evaluated, 1 verified, 1 kept, 0 improvements. Best e0'));
 });
 
-test('Start refuses a bad form in the statistics line, first letter raised, and sends nothing', async () => {
+test('Start refuses a bad form in the statistics line with its message as it stands, and sends nothing', async () => {
   const engine = fakeEngine();
   const two = workbenchPanel({ engine, draft: () => 'input uint n;\ninput uint m;\nqubit q;\n', storage: memoryStorage() });
   two.node.querySelector('#ca-wb-sizes').value = '3, 5, 8';
   await two.start();
-  assert.equal(two.node.querySelector('#ca-wb-stats').textContent, 'Name each input: n = 3, 5; m = 3, 5');
+  assert.equal(two.node.querySelector('#ca-wb-stats').textContent, 'name each input: n = 3, 5; m = 3, 5');
   const one = workbenchPanel({ engine, draft: () => GENERATOR, storage: memoryStorage() });
+  // An input's name keeps its case.
+  one.node.querySelector('#ca-wb-sizes').value = '2.5';
+  await one.start();
+  assert.equal(one.node.querySelector('#ca-wb-stats').textContent, 'n: whole numbers, 0 or more, as n = 3, 5, 8');
+  one.node.querySelector('#ca-wb-sizes').value = 'n = 3';
   for (const input of one.node.querySelectorAll('.ca-wb-w')) input.value = '0';
   await one.start();
-  assert.equal(one.node.querySelector('#ca-wb-stats').textContent, 'Give a weight above 0 to at least one measure of the cost');
+  assert.equal(one.node.querySelector('#ca-wb-stats').textContent, 'give a weight above 0 to at least one measure of the cost');
   assert.equal(engine.calls.length, 0);
 });
 

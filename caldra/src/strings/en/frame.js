@@ -157,6 +157,8 @@ export default {
   "frame.signs_as": "Signs as {did}… ({whose})",
   "frame.key_made_browser": "a key made for this browser",
   "frame.service_silent": "The service did not answer",
+  "frame.no_engine": "This page runs its engine in the Caldra desktop program, which this browser does not have: open the program in Caldra on the desktop to check, draw and run it.",
+  "frame.no_engine_service": "This page runs its engine in the Caldra desktop program, which this browser does not have, and on the service: runs go to the service; open the program in Caldra on the desktop to check and draw it.",
   "frame.versions_error": "Versions: {error}",
   "frame.lesson_loaded": "The starter program of “{title}”.",
   "frame.language": "Language",

@@ -157,6 +157,8 @@ export default {
   "frame.signs_as": "签名身份 {did}…（{whose}）",
   "frame.key_made_browser": "为这个浏览器生成的密钥",
   "frame.service_silent": "服务没有应答",
+  "frame.no_engine": "此页面的引擎在 Caldra 桌面程序中运行，而此浏览器没有它：请在桌面上的 Caldra 中打开程序来检查、绘制和运行。",
+  "frame.no_engine_service": "此页面的引擎在 Caldra 桌面程序中运行（此浏览器没有它），也在服务上运行：运行交给服务；请在桌面上的 Caldra 中打开程序来检查和绘制。",
   "frame.versions_error": "版本：{error}",
   "frame.lesson_loaded": "“{title}”的起始程序。",
   "frame.language": "语言",
