@@ -511,6 +511,7 @@ export function mountPage(root) {
     frame.segments.local.disabled = true;
     if (service && !frame.segments.service.disabled) chooseWhere('service');
     else controls.run.disabled = true;
+    status.holdTo(noEngineWords());
     status.setStatus(noEngineWords(), 'bad');
   }
 

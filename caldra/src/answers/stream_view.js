@@ -149,11 +149,15 @@ export class AnswerStreamView {
     this.last = answer;
     this.node.setAttribute('data-root', answer.root ?? '');
     const statements = new Map((answer.statements ?? []).map((s) => [s.name, s]));
-    for (const name of answer.order ?? []) {
+    // A statement the engine left out drops from `order`; one that already shows a card is
+    // still told, so that it reads as refused and not as never arrived.
+    const order = answer.order ?? [];
+    const leftOut = [...statements.keys()].filter((name) => !order.includes(name) && this.cards.has(name));
+    for (const name of [...order, ...leftOut]) {
       const s = statements.get(name);
       this.card(name, s?.view ?? (s?.kind === 'program' ? 'program' : ''));
     }
-    for (const name of answer.order ?? []) {
+    for (const name of [...order, ...leftOut]) {
       const s = statements.get(name);
       if (!s || this.done.has(name)) continue;
       const card = this.cards.get(name);

@@ -64,6 +64,8 @@ test('an answer is drawn from the engine, its typed numbers refused, its seal ch
   assert.deepEqual(bars.map((b) => b.getAttribute('data-outcome')).sort(), ['00', '11']);
 
   assert.equal(cardOf(view, 'fake').getAttribute('data-state'), 'dropped');
+  // It arrived and was refused: it says so, and not that it never arrived.
+  assert.equal(cardOf(view, 'fake').textContent, 'fake · Histogramleft out: see the problems below');
   const problems = view.diags.childNodes.map((li) => [li.getAttribute('data-code'), li.textContent]);
   assert.ok(problems.some(([code, text]) => code === 'J104' && text.endsWith(
     "Histogram's sample takes @Sample(...), not the number 500: a number in a view comes from the engine")), JSON.stringify(problems));

@@ -104,6 +104,26 @@ test('Connect names the first model without its path or .GGUF ending', { skip },
   }
 });
 
+test('exploring on my own: the model is told to ask, and a proposal is held back with its note', { skip }, async () => {
+  const server = await startChatServer([reply(`Try this:\n\`\`\`qasm\n${BELL}\`\`\``)]);
+  try {
+    const offered = [];
+    const panel = assistantPanel({
+      engine, storage: memory(JSON.stringify({ stance: 'write' })), desktop: true, editorText: () => 'OPENQASM 3.0;\nqubit q;\n',
+      offer: (...a) => offered.push(a), organic: () => true,
+    });
+    walk(panel.node).find((n) => n.getAttribute?.('id') === 'ca-ai-endpoint').value = server.endpoint;
+    await panel.ask('Make a Bell pair');
+    assert.ok(server.requests[0].body.messages[0].content.endsWith('Write a whole program only when they ask you to.'));
+    const [row] = byClass(panel.node, 'ca-ai-proposal');
+    assert.equal(byClass(row, 'ca-ai-apply').length, 0);
+    assert.equal(byClass(row, 'ca-ai-held')[0].textContent, ' You are exploring on your own: end that under Versions to take it.');
+    assert.equal(offered.length, 0);
+  } finally {
+    await server.close();
+  }
+});
+
 test('with the asking feature off the stance is held and the model is told to suggest', { skip }, async () => {
   const server = await startChatServer([reply('Fine.')]);
   try {

@@ -143,6 +143,15 @@ test('without the bridge: this browser, an empty footer, and the first engine ca
   assert.match(seen.seed, /^[0-9a-f]{64}$/);
   assert.match(seen.failure, /import|module|fetch/i, 'the worker answers its package load failure');
   assert.deepEqual(seen.violations, []);
+  // The page says once, in words, where its engine runs, and turns off what needs it.
+  const words = 'This page runs its engine in the Caldra desktop program, which this browser does not have: '
+    + 'open the program in Caldra on the desktop to check, draw and run it.';
+  await page.waitForFunction((w) => document.querySelector('.ca-status').textContent === w, words);
+  for (const control of ['#ca-run', '#ca-wb-start', '#ca-improve', '#ca-course-open', '#ca-debug-start', '.ca-seg[data-where="local"]']) {
+    assert.equal(await page.isDisabled(control), true, `${control} is off`);
+  }
+  assert.equal(await page.isDisabled('#ca-lang'), false, 'the language can still be chosen');
+  if (process.env.VOP_PAGE_SHOT) await page.locator('.ca-foot').screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/[^/]*$/, 'no-engine.png') });
   await page.close();
 });
 

@@ -246,6 +246,19 @@ test("the model's ideas go in as text: markup in an idea is logged literally", a
   await none.ask();
   assert.equal(none.node.querySelector('#ca-wb-log').children[0].textContent,
     'Ask the model needs one: connect it under “Model…” in the Assistant.');
+  // Exploring on my own: the model is asked nothing until that ends.
+  let asked = 0;
+  let own = true;
+  const counting = { name: 'm', propose: async () => { asked += 1; return []; } };
+  const paused = workbenchPanel({ engine, draft: () => GENERATOR, storage: memoryStorage(), model: counting, paused: () => own });
+  await paused.start();
+  await paused.ask();
+  assert.equal(asked, 0);
+  assert.equal(paused.node.querySelector('#ca-wb-log').children[0].textContent,
+    'You are exploring on your own: the model waits until you end that under Versions.');
+  own = false;
+  await paused.ask();
+  assert.equal(asked, 1);
 });
 
 test('a stored archive is taken up again with a search of 0 evaluations', async () => {
