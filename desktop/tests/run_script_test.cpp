@@ -128,6 +128,8 @@ TEST(RunScript, FailuresAreSaidAsFailures) {
         {"a number past any double, in its own text", "big.json",
          R"({"request": {"qasm": "OPENQASM 3.0;", "shots": 1e400}})", true,
          "scripts/run: the run failed: the job is not JSON: number overflow parsing '1e400'"},
+        {"shots of the wrong kind", "negative.json", R"({"request": {"qasm": "OPENQASM 3.0; qubit q;", "shots": -5}})",
+         true, "scripts/run: the run failed: \"shots\" is a whole number from 0 to 1000000, not -5 [J003]"},
         {"a name given twice", "twice.json", R"({"request": {"qasm": "a", "qasm": "b"}})", false,
          "scripts/run: ./twice.json is not a job file: the name \"qasm\" is given twice in one object: give each name once"},
         {"no request", "bare.json", R"({"qasm": "OPENQASM 3.0;"})", false,

@@ -75,6 +75,26 @@ TEST(WorkerProtocol, IntegerBeyondADoubleIsTheRequestChecksRefusal) {
               "reader reads it alike and the receipt binds it [J005]");
 }
 
+// Shots or a method of the wrong kind are refused in the worker's answer, never run on the default.
+TEST(WorkerProtocol, MembersOfTheWrongKindAreRefused) {
+    const struct {
+        const char* members;
+        const char* error;
+    } cases[] = {
+        {R"("shots":-5)", R"("shots" is a whole number from 0 to 1000000, not -5 [J003])"},
+        {R"("shots":2.5)", R"("shots" is a whole number from 0 to 1000000, not 2.5 [J003])"},
+        {R"("shots":"10")", R"("shots" is a whole number from 0 to 1000000, not "10" [J003])"},
+        {R"("method":5)", R"("method" is a method's name such as "auto" or "statevector", not 5 [J003])"},
+        {R"("method":{"name":"mps"},"shots":3)",
+         R"("method" is a method's name such as "auto" or "statevector", not {"name":"mps"} [J003])"},
+    };
+    for (const auto& c : cases) {
+        Json a = answer_of(std::string(R"({"request":{)") + std::string(one_qubit) + "," + c.members +
+                           R"(},"job_bytes":1000000000})");
+        EXPECT_EQ(a, Json({{"error", c.error}})) << c.members;
+    }
+}
+
 TEST(WorkerProtocol, ByteOrderMarkIsSkipped) {
     Json a = answer_of("\xEF\xBB\xBF" + std::string(R"({"request":{)") + std::string(one_qubit) +
                        R"(,"shots":5},"job_bytes":1000000000})");

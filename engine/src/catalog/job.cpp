@@ -256,7 +256,12 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
     const bool asks_values = !job.observables.empty() || !job.amplitudes.empty();
     job.shots = asks_values ? 0 : 1024;
     if (const Json* shots = present(request, "shots")) {
-        if (const auto given = whole_number(*shots)) job.shots = *given;
+        // Only an absent member takes the default: a count given wrong is the person's mistake.
+        const auto given = whole_number(*shots);
+        if (!given) {
+            return coded("\"shots\" is a whole number from 0 to 1000000, not " + compact_json_text(*shots), "J003");
+        }
+        job.shots = *given;
     }
     if (job.shots > 1000000) return coded(std::to_string(job.shots) + " shots; at most 1000000", "J005");
     if (job.shots == 0 && !asks_values) {
@@ -287,7 +292,7 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
         }
         break;
     }
-    // 16. Seed.
+    // 16. Seed. A seed that is not a whole number still gives 1, as stored jobs were run with it.
     if (const Json* seed = present(request, "seed")) job.seed = whole_number(*seed).value_or(1);
     // 17. Mitigation.
     if (mitigate != nullptr) {
@@ -310,7 +315,12 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
     }
     // 18. Method and options.
     const Json* method = present(request, "method");
-    job.named_method = method != nullptr && method->is_string() ? method->get<std::string>() : "auto";
+    if (method != nullptr && !method->is_string()) {
+        return coded("\"method\" is a method's name such as \"auto\" or \"statevector\", not " +
+                         compact_json_text(*method),
+                     "J003");
+    }
+    job.named_method = method != nullptr ? method->get<std::string>() : "auto";
     if (const Json* options = present(request, "options")) job.options = *options;
     return job;
 }

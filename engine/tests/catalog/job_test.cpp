@@ -95,12 +95,34 @@ TEST(CheckJobRequest, DefaultsAndMembers) {
     EXPECT_EQ(values.options["fusion"], 2);
     ASSERT_EQ(values.observables.size(), 1u);
 
-    for (const char* shots : {"-5", "2.5", "100.0", "\"100\""}) {
-        const CircuitJob job = accepted(request_with((std::string(R"({"shots": )") + shots + R"(, "seed": )" + shots + "}").c_str()));
-        EXPECT_EQ(job.shots, 1024u) << shots;
-        EXPECT_EQ(job.seed, 1u) << shots;
+    // A seed that is not a whole number keeps giving 1, as stored jobs ran with it.
+    for (const char* seed : {"-5", "2.5", "100.0", "\"100\""}) {
+        EXPECT_EQ(accepted(request_with((std::string(R"({"seed": )") + seed + "}").c_str())).seed, 1u) << seed;
     }
     EXPECT_EQ(accepted(request_with(R"({"shots": 1000000})")).shots, 1000000u);
+    EXPECT_EQ(accepted(request_with(R"({"shots": null, "method": null})")).shots, 1024u);
+}
+
+// A member given with a value of the wrong kind is refused, never replaced by its default.
+TEST(CheckJobRequest, MembersOfTheWrongKindAreRefused) {
+    const std::string shots = "\"shots\" is a whole number from 0 to 1000000, not ";
+    const std::string method = "\"method\" is a method's name such as \"auto\" or \"statevector\", not ";
+    const struct {
+        const char* members;
+        std::string message;
+    } cases[] = {
+        {R"({"shots": -5})", shots + "-5 [J003]"},
+        {R"({"shots": -1})", shots + "-1 [J003]"},
+        {R"({"shots": 2.5})", shots + "2.5 [J003]"},
+        {R"({"shots": 100.0})", shots + "100.0 [J003]"},
+        {R"({"shots": "10"})", shots + "\"10\" [J003]"},
+        {R"({"shots": true})", shots + "true [J003]"},
+        {R"({"shots": 1000001})", "1000001 shots; at most 1000000 [J005]"},
+        {R"({"method": 5})", method + "5 [J003]"},
+        {R"({"method": ["auto"]})", method + "[\"auto\"] [J003]"},
+        {R"({"method": false, "shots": 10})", method + "false [J003]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(request_with(c.members)), c.message) << c.members;
 }
 
 TEST(CheckJobRequest, GatesHeldWhole) {
