@@ -37,11 +37,19 @@ bool defines_meaning(EditorDeclKind kind) {
     }
 }
 
-// A use that means a register or a parameter of its own body: nothing a change elsewhere
-// redefines (registers have their own lock).
+// A use that means a parameter of its own body: nothing a change elsewhere redefines. A
+// register is not one: an alias may take its name (resizing it is the qubits lock's business).
 bool local_use(const EditorIndex& index, const editor::EditorReference& r) {
     if (!r.resolution) return false;
-    return !defines_meaning(index.declarations[*r.resolution].kind);
+    switch (index.declarations[*r.resolution].kind) {
+    case EditorDeclKind::GateAngle:
+    case EditorDeclKind::GateQubit:
+    case EditorDeclKind::SubroutineParameter:
+    case EditorDeclKind::LoopVariable:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string_view token_text(const EditorIndex& index, const editor::EditorToken& t) {
@@ -105,12 +113,10 @@ std::string held_lines(const LockRegion& region) {
 
 }  // namespace
 
-HeldUses::HeldUses(std::string_view base, std::string_view proposal, const std::vector<LockRegion>& regions) {
+HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const std::vector<LockRegion>& regions) {
     if (regions.empty()) return;
-    const EditorIndex index = editor::editor_index(base);
     const std::vector<Span> spans = definition_spans(index);
     base_defined_ = by_lines(index, spans);
-    const EditorIndex proposed = editor::editor_index(proposal);
     proposal_defined_ = by_lines(proposed, definition_spans(proposed));
 
     // The uses in text order, those of registers and of a body's own parameters left out.

@@ -3,7 +3,8 @@
 // own definitions of those names; a change that defines, redefines or removes one of them (a
 // gate, subroutine, calibration, constant, input, other variable or alias), or adds or removes
 // an include from which a name the base does not define may come, changes what the held line
-// does. Read with the editor's index, so any text is taken and nothing fails.
+// does; so does an alias that takes the name of a register a held line uses. Read with the
+// editor's index, so any text is taken and nothing fails.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/index.hpp"
 #include "verdict/lock_request.hpp"
 
 namespace vop::verdict {
@@ -36,7 +38,7 @@ struct DefinedName {
 
 class HeldUses {
 public:
-    HeldUses(std::string_view base, std::string_view proposal, const std::vector<LockRegion>& regions);
+    HeldUses(const editor::EditorIndex& base, const editor::EditorIndex& proposal, const std::vector<LockRegion>& regions);
 
     // The held breach's sentence for the first held line whose meaning the change may alter,
     // or nothing.

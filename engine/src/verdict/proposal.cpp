@@ -10,6 +10,7 @@
 #include "core/utf8.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/library.hpp"
+#include "verdict/held_context.hpp"
 #include "verdict/held_uses.hpp"
 
 namespace vop::verdict {
@@ -34,11 +35,12 @@ void add_once(Json& breaches, Json item) {
 }
 
 // The runs of the line diff, with the lines they remove and add.
-std::vector<Change> changes_of(std::string_view base, std::string_view proposal) {
+std::vector<Change> changes_of(std::string_view base, std::string_view proposal, std::vector<DiffRun>& runs) {
     const std::vector<std::string_view> a = split_lines(base);
     const std::vector<std::string_view> b = split_lines(proposal);
     std::vector<Change> changes;
-    for (const DiffRun& run : diff_runs(a, b)) changes.push_back(Change{hunk_of(run, a, b), run.new_begin, run.new_end});
+    runs = diff_runs(a, b);
+    for (const DiffRun& run : runs) changes.push_back(Change{hunk_of(run, a, b), run.new_begin, run.new_end});
     return changes;
 }
 
@@ -107,9 +109,14 @@ std::string normalise_white_space(std::string_view text) {
 
 Json check_proposal(std::string_view base, std::string_view proposal, const Locks& locks,
                     const qasm::ProgramInputs& inputs) {
-    std::vector<Change> changes = changes_of(base, proposal);
+    std::vector<DiffRun> runs;
+    std::vector<Change> changes = changes_of(base, proposal, runs);
     const std::vector<LockRegion> regions = lock_regions(base);
-    const HeldUses uses(base, proposal, regions);
+    // The two texts indexed once, for what the held lines rest on, only when lines are held.
+    const editor::EditorIndex base_index = regions.empty() ? editor::EditorIndex{} : editor::editor_index(base);
+    const editor::EditorIndex proposal_index = regions.empty() ? editor::EditorIndex{} : editor::editor_index(proposal);
+    const HeldUses uses(base_index, proposal_index, regions);
+    const HeldContext context(base_index, proposal_index, regions, runs);
 
     std::vector<std::string> avoided_texts;
     for (const std::string& entry : locks.avoid_text) {
@@ -117,7 +124,8 @@ Json check_proposal(std::string_view base, std::string_view proposal, const Lock
         if (!normal.empty()) avoided_texts.push_back(std::move(normal));
     }
 
-    for (Change& change : changes) {
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        Change& change = changes[k];
         if (const LockRegion* held = holding_region(regions, change)) {
             change.breaches.push_back(breach("held", "lines " + std::to_string(held->first) + " to " +
                                                          std::to_string(held->last) +
@@ -125,6 +133,9 @@ Json check_proposal(std::string_view base, std::string_view proposal, const Lock
         } else if (auto why = uses.breach_why(changed_lines(change))) {
             // Outside the held lines, but it changes what a name they use means.
             change.breaches.push_back(breach("held", std::move(*why)));
+        } else if (auto around = context.breach_why(k)) {
+            // Outside them, but it comments them out or changes the blocks they run in.
+            change.breaches.push_back(breach("held", std::move(*around)));
         }
         if (locks.region && breaks_region(*locks.region, change)) {
             change.breaches.push_back(breach("region", "it changes the program outside lines " +

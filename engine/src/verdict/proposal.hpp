@@ -1,6 +1,7 @@
 // A proposed program text held against its edit locks, change by change: each run of the line
 // diff between the base and the proposal with the locks it breaks (held lines, or a change
-// elsewhere to what a name they use means; the region asked for, held qubit declarations,
+// elsewhere to what a name they use means or to the comments and blocks around them, which
+// decide whether, how often and on what they run; the region asked for, held qubit declarations,
 // avoided texts, avoided or unlisted gates). The proposal is read
 // as a program only when a gate rule asks for it. Never fails; keeps no state.
 #pragma once

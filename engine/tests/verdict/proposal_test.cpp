@@ -124,6 +124,66 @@ TEST(CheckProposal, RedefinitionsOutsideTheHeldLines) {
               std::vector<std::string>{"held: lines 6 to 9 are held (// @lock \u2026 // @unlock)"});
 }
 
+// Held lines mean what they do only where they run: a comment, a condition or a loop put around
+// them, a block taken away or an alias that takes a register's name breaches the lock; the same
+// kind of change beside them does not.
+TEST(CheckProposal, WhetherHowOftenAndOnWhatHeldLinesRun) {
+    // Lines: 1 header, 2 include, 3 qubits, 4 @lock, 5 and 6 held, 7 @unlock, 8 a measurement.
+    const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\n";
+    const std::string fence = "// @lock\nh q[0];\ncx q[0], q[1];\n// @unlock\n";
+    const std::string tail = "bit[2] c;\nc = measure q;\n";
+    const std::string base = head + fence + tail;
+    const std::string held = " (lines 4 to 7 are held)";
+    const std::string runs = ", which decides whether, how often and on what it runs" + held;
+    const struct {
+        const char* name;
+        std::string proposal;
+        std::vector<std::string> whys;  // per change; empty: that change breaches nothing
+    } cases[] = {
+        {"a block comment around them", head + "/*\n" + fence + "*/\n" + tail,
+         {"held: it comments out held line 5" + held, ""}},
+        {"a block comment beside them", head + "/* two gates */\n" + fence + tail, {""}},
+        {"a comment opened and never closed", head + "/*\n" + fence + tail, {"held: it comments out held line 5" + held}},
+        {"a false condition around them", head + "if (false) {\n" + fence + "}\n" + tail,
+         {"held: it puts held line 5 inside `if (false) {`" + runs, ""}},
+        {"a false condition beside them", head + "if (false) { x q[1]; }\n" + fence + tail, {""}},
+        {"a loop around them", head + "for int i in [0:1] {\n" + fence + "}\n" + tail,
+         {"held: it puts held line 5 inside `for int i in [0:1] {`" + runs, ""}},
+        {"a loop beside them", head + fence + "for int i in [0:1] {\n  x q[1];\n}\n" + tail, {""}},
+        {"the register reversed by an alias", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] r;\nlet q = r[1:-1:0];\n" + fence + tail,
+         {"held: it changes the definition of `q`, on which held line 5 rests (lines 4 to 7 are held)"}},
+        {"a reversed alias of another name", head + "let p = q[1:-1:0];\n" + fence + tail, {""}},
+        {"the register made larger", "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\n" + fence + tail, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json answer = check_proposal(base, c.proposal, {}, {});
+        ASSERT_EQ(answer["changes"].size(), c.whys.size());
+        bool ok = true;
+        for (std::size_t k = 0; k < c.whys.size(); ++k) {
+            EXPECT_EQ(whys(answer, k), c.whys[k].empty() ? std::vector<std::string>{} : std::vector<std::string>{c.whys[k]});
+            ok = ok && c.whys[k].empty();
+        }
+        EXPECT_EQ(answer["ok"].get<bool>(), ok);
+    }
+    // No formality: the alias turns the held cx around.
+    auto reversed = qasm::qasm_read_with_inputs(cases[7].proposal, {});
+    ASSERT_TRUE(reversed.ok()) << (reversed ? "" : reversed.error());
+    ASSERT_GE(reversed->ops.size(), 2u);
+    EXPECT_EQ(reversed->ops[1].qubits, (std::vector<std::uint32_t>{1, 0}));
+
+    // Held lines in a block: taking the block away, or turning its condition, breaches too.
+    const std::string looped = head + "for int i in [0:1] {\n" + fence + "}\n";
+    EXPECT_EQ(whys(check_proposal(looped, head + fence, {}, {})),
+              std::vector<std::string>{"held: it takes held line 6 out of `for int i in [0:1] {`" + std::string(
+                  ", which decides whether, how often and on what it runs (lines 5 to 8 are held)")});
+    const std::string guarded = head + "if (true) {\n" + fence + "}\n";
+    EXPECT_EQ(whys(check_proposal(guarded, head + "if (false) {\n" + fence + "}\n", {}, {})),
+              std::vector<std::string>{"held: it puts held line 6 inside `if (false) {`" + std::string(
+                  ", which decides whether, how often and on what it runs (lines 5 to 8 are held)")});
+    EXPECT_TRUE(check_proposal(looped, head + "for int i in [0:1] {\n" + fence + "  x q[1];\n}\n", {}, {})["ok"].get<bool>());
+}
+
 TEST(CheckProposal, RegionAskedFor) {
     const std::string base = "1\n2\n3\n4\n5\n6\n7\n8";
     const std::string why = "region: it changes the program outside lines 3 to 5, the region asked for";
