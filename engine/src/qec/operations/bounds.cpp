@@ -1,5 +1,8 @@
 #include "qec/operations/bounds.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/saturating.hpp"
 #include "qec/codes/named.hpp"
 #include "qec/decoders/decoder.hpp"
@@ -54,6 +57,43 @@ std::uint64_t decoder_bytes(const std::string& decoder, const detector::Detector
         tables = sat_mul(tables, 2);
     }
     return sat_add(tables, shot);
+}
+
+std::uint64_t decode_work(const std::string& decoder, const detector::DetectorErrorModel& model, std::uint64_t shots) {
+    const std::uint64_t D = model.detectors;
+    const std::uint64_t N = model.mechanisms.size();
+    std::uint64_t edges = 0;
+    double fired = 0.0;  // expected detector flips a shot, at least the detectors that fire
+    for (const ErrorMechanism& m : model.mechanisms) {
+        edges = sat_add(edges, std::max<std::uint64_t>(m.detectors.size(), m.parts.size()));
+        if (m.probability > 0.0) fired += m.probability * static_cast<double>(m.detectors.size());
+    }
+    const std::uint64_t F =
+        std::max<std::uint64_t>(1, fired >= static_cast<double>(D) ? D : static_cast<std::uint64_t>(std::ceil(fired)));
+    const std::uint64_t graph = sat_add(edges, D + 1);
+    std::uint64_t log_d = 1;
+    while ((std::uint64_t{1} << log_d) < D + 2 && log_d < 63) ++log_d;
+    std::uint64_t build = sat_mul(graph, log_d);
+    std::uint64_t shot = 0;
+    if (decoder == "bp_osd") {
+        // Belief propagation to its iteration limit, then the elimination of ordered statistics
+        // (rows times pivots times words a row) and its sweep; the build finds the rank the same way.
+        const std::uint64_t rank = std::min(D, N);
+        const std::uint64_t elimination = sat_mul(sat_mul(D, rank), N / 64 + 1);
+        shot = sat_add(sat_mul(edges, 2 * 200), sat_add(elimination, sat_mul(D, N + 21)));
+        build = sat_add(build, elimination);
+    } else if (decoder == "union_find") {
+        shot = sat_mul(graph, 4);
+    } else if (decoder == "matching" || decoder == "correlated" || decoder == "window") {
+        // A shortest-path search from every fired detector, then the matching of the fired ones.
+        shot = sat_add(sat_mul(sat_mul(F, graph), log_d), sat_mul(sat_mul(F, F), F));
+        if (decoder != "matching") shot = sat_mul(shot, 2);
+    } else {
+        return 0;
+    }
+    // The sampler's frames: a word per 64 shots for every mechanism's detectors.
+    const std::uint64_t sampling = sat_mul((shots + 63) / 64, sat_add(edges, N));
+    return sat_add(build, sat_add(sat_mul(shots, shot), sampling));
 }
 
 Status check_job_bytes(const std::string& what, std::uint64_t bytes, std::uint64_t job_bytes,

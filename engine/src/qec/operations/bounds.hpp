@@ -1,6 +1,6 @@
-// What one error-correction call may spend: the job's memory budget, and a stop the user may ask
-// for while it runs (the desktop's `cancel`). The circuit-level work is planned against the
-// budget before its decoders are built, from the sizes of the circuit and the model, and
+// What one error-correction call may spend: the job's memory budget, a fixed work budget for a
+// decode's shots, and a stop the user may ask for while it runs (the desktop's `cancel`). The
+// circuit-level work is planned against the budgets before its decoders are built, from the sizes of the circuit and the model, and
 // refused up front when it would not fit; the shot loops look at the stop once per shot, so a
 // stopped call ends within one shot's decoding and answers "cancelled".
 #pragma once
@@ -31,6 +31,15 @@ inline const std::string cancelled_message = "cancelled";
 // estimated from their sizes.
 std::uint64_t model_bytes(const detector::DetectorErrorModel& model);
 std::uint64_t decoder_bytes(const std::string& decoder, const detector::DetectorErrorModel& model);
+
+// The work of sampling and decoding `shots` shots with a circuit-level decoder, in steps of its
+// inner loops (messages passed, words eliminated, edges relaxed), estimated from the model's
+// sizes and its expected fired detectors a shot, saturating; the decoder's own build is
+// counted once. An unknown decoder name costs nothing here: building it refuses it.
+std::uint64_t decode_work(const std::string& decoder, const detector::DetectorErrorModel& model, std::uint64_t shots);
+
+// The most work one decode may plan, as a run has its work budget.
+inline constexpr std::uint64_t decode_work_limit = 200000000000ull;
 
 // Nothing when `bytes` fit the budget, else "{what}: about {bytes} bytes, and a job here takes
 // at most {job_bytes}; {change}" with its code.

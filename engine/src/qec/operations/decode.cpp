@@ -165,6 +165,23 @@ Result<Json> decode_op(const Json& request, const QecBounds& bounds) {
         !fits) {
         return fail(fits.error());
     }
+    // Sampled shots are planned against the work budget before the decoder is built, which for
+    // a large model is itself long; shots that do not read are refused after the build, in order.
+    if (!member(request, "detectors") && circuit) {
+        const Json* shots = member(request, "shots");
+        const auto count = shots != nullptr ? run::whole_number(*shots) : std::nullopt;
+        if (count && *count >= 1 && *count <= max_decode_shots) {
+            const std::uint64_t work = decode_work(name, model, *count);
+            if (work > decode_work_limit) {
+                return fail(qec_message("decode: " + std::to_string(*count) + " shots with the " + name +
+                                        " decoder on this model (" + std::to_string(model.detectors) + " detectors, " +
+                                        std::to_string(model.mechanisms.size()) + " mechanisms) are about " +
+                                        std::to_string(work) + " steps of work, and a decode takes at most " +
+                                        std::to_string(decode_work_limit) +
+                                        "; ask for fewer shots, fewer rounds or a lower p, or another decoder"));
+            }
+        }
+    }
     auto decoder = build_decoder(name, model, request);
     if (!decoder) return fail(decoder.error());
     if (bounds.stopped()) return fail(cancelled_message);

@@ -7,6 +7,7 @@
 
 #include "qec/decoders/decoder_test_support.hpp"
 #include "qec/decoders/events.hpp"
+#include "qec/operations/bounds.hpp"
 #include "qec/operations/sampling.hpp"
 #include "sim/detector/sampler.hpp"
 #include "test_support.hpp"
@@ -217,6 +218,36 @@ TEST(DecodeOp, HeldToTheJobBytesBeforeTheDecoderIsBuilt) {
               (2 * circuit.qubits + circuit.measurements + circuit.detectors.size()) * 8 * sizeof(std::uint64_t));
     // The dense elimination of one bp_osd shot grows with detectors times mechanisms.
     EXPECT_GE(decoder_bytes("bp_osd", *model), model->detectors * ((model->mechanisms.size() + 63) / 64) * 8);
+}
+
+// Sampled shots are planned against the decode's work budget before the decoder is built.
+TEST(DecodeOp, ShotsPastTheWorkBudgetAreRefusedBeforeTheDecoderIsBuilt) {
+    const Json huge{{"memory", {{"distance", 11}, {"rounds", 50}, {"p", 0.3}}}, {"shots", 2000000}, {"decoder", "bp_osd"}};
+    const std::string refused = refusal(huge);
+    EXPECT_EQ(refused.rfind("decode: 2000000 shots with the bp_osd decoder on this model (", 0), 0u) << refused;
+    EXPECT_TRUE(refused.ends_with(" steps of work, and a decode takes at most 200000000000; ask for fewer shots, fewer "
+                                  "rounds or a lower p, or another decoder [J009]"))
+        << refused;
+    // The figure named is the planned work, and it grows with the shots and the decoder's cost.
+    const auto circuit = testing::memory_circuit(3, 3, 0.01);
+    const auto model = detector::detector_error_model(circuit);
+    ASSERT_TRUE(model);
+    EXPECT_LT(decode_work("bp_osd", *model, 1000), decode_work("bp_osd", *model, 2000));
+    EXPECT_LT(decode_work("union_find", *model, 1000), decode_work("bp_osd", *model, 1000));
+    EXPECT_EQ(decode_work("colour", *model, 1000), 0u);
+    // A bp_osd shot costs at least its belief propagation over every Tanner edge.
+    std::uint64_t edges = 0;
+    for (const auto& m : model->mechanisms) edges += m.detectors.size();
+    EXPECT_GE(decode_work("bp_osd", *model, 1), edges * 2);
+    // A modest decode still answers, and the other refusals keep their order.
+    const Json modest{{"memory", {{"distance", 3}, {"p", 0.01}}}, {"shots", 2000}, {"decoder", "bp_osd"}};
+    EXPECT_EQ(decoded(modest)["shots"], 2000);
+    Json unknown = huge;
+    unknown["decoder"] = "colour";
+    EXPECT_EQ(refusal(unknown).rfind("decoder colour: ", 0), 0u) << refusal(unknown);
+    Json too_many = modest;
+    too_many["shots"] = 2000001;
+    EXPECT_EQ(refusal(too_many), "\"shots\" is from 1 to 2000000 [J009]");
 }
 
 TEST(DecodeOp, AStopAskedForEndsTheShotsCancelled) {
