@@ -315,7 +315,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(doc["candidates"], Json::array());
          }},
         {"verdict", exactly("{\"error\":\"expected a job: {\\\"request\\\": \u2026, \\\"result\\\": \u2026} [J001]\"}")},
-        {"verify", exactly(R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null})")},
+        {"verify", exactly(R"({"valid":false,"reasons":["not_a_job"],"key":null,"form":null,"signer":null,"vouches_for":[],"outside":[]})")},
         {"visual_edit", exactly(R"({"error":"give \"op\": insert, move or delete"})")},
     };
 }
@@ -611,7 +611,7 @@ TEST_F(Bridge, InstantiateAndVerify) {
               R"({"error":"inputs: parse error at line 1, column 1: syntax error while parsing value - unexpected end of )"
               R"(input; expected '[', '{', or a literal"})");
     EXPECT_EQ(call("verify", payload({{"job", "not json"}})).body,
-              R"({"valid":false,"reasons":["unreadable"],"key":null,"form":null,"signer":null})");
+              R"({"valid":false,"reasons":["unreadable"],"key":null,"form":null,"signer":null,"vouches_for":[],"outside":[]})");
 }
 
 // Check 5: a run of the Bell pair, sealed with the user's key.
@@ -668,6 +668,13 @@ TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
     EXPECT_EQ(call("run_job", payload({{"request", R"({"qasm":"x","target":"some-device"})"}})).body,
               R"({"error":"no target \"some-device\": not one you keep, not a built-in (synthetic-line-5, )"
               R"(synthetic-ring-8, synthetic-heavy-hex-27, synthetic-all-5), and not a file"})");
+    for (const auto& [member, value] : {std::pair{"shots", Json(-5)}, std::pair{"method", Json(5)}}) {
+        Json request = Json::parse(bell_request());
+        request[member] = value;
+        const Json refused = call_json("run_job", payload({{"request", request.dump()}}));
+        EXPECT_EQ(refused["error"].get<std::string>().substr(0, 10), std::string("\"") + member + "\" is a ") << refused.dump();
+        EXPECT_EQ(call_json("plan_job", payload({{"request", request.dump()}}))["error"], refused["error"]);
+    }
     Json plan = call_json("plan_job", payload({{"request", bell_request()}}));
     EXPECT_EQ(member_names(plan), (std::vector<std::string>{"method", "why", "memory_bytes", "work", "qubits"}));
     EXPECT_EQ(plan["method"], "stabilizer");

@@ -71,14 +71,19 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     const live = () => turn === generation;
     const result = job?.result ?? {};
     const request = job?.request ?? {};
-    pane.setBadge(String(job?.status ?? 'done'), 'ok');
+    // Only the request and the result are signed: the answer's envelope (its status, method,
+    // why) may be changed without the receipt noticing, so the method shown is the result's and
+    // the plan's reason is marked as lying outside the receipt.
+    pane.setBadge('done', 'ok');
 
     const blocks = [];
     if (prediction && predictionResult) blocks.push(predictionResult(prediction, result));
-    const method = job?.method ?? result.method;
+    const method = result.method;
+    const why = typeof job?.why === 'string' && job.why ? job.why : '';
     blocks.push(keyed(translate('frame.method'),
       element('b', { class: 'ca-method', text: method ? methodName(method) : '' }),
-      element('span', { class: 'ca-why', text: ` ${job?.why ?? ''}` })));
+      why ? element('span', { class: 'ca-why', text: ` ${why}` }) : null,
+      why ? element('span', { class: 'ca-note ca-unsigned', text: ` ${translate('frame.outside_receipt')}` }) : null));
     const cls = result.accuracy?.class;
     const notes = accuracyNotes(result);
     blocks.push(keyed(translate('frame.accuracy'),
@@ -100,12 +105,13 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     const key = result.receipt?.key;
     const signedBy = element('td', { class: 'mono', id: 'ca-signed-by', text: `${key ? String(key).slice(0, 16) : ''}…` });
     const check = element('span', { class: 'ca-badge', id: 'ca-verified', text: translate('frame.checking') });
+    const vouches = element('span', { class: 'ca-note', id: 'ca-vouches' });
     const ranIn = result.elapsed_ms !== undefined && result.elapsed_ms !== null
       ? durationText(result.elapsed_ms) : translate('frame.timed_here', { took: durationText(took) });
     const rows = [
       row('frame.ran_on', element('td', { text: whereText(where) })),
       row('frame.signed_by', signedBy),
-      row('frame.check', element('td', {}, check)),
+      row('frame.check', element('td', {}, check, vouches)),
       row('frame.ran_in', element('td', { text: ranIn })),
       row('frame.energy', element('td', { text: energyText(result.energy) })),
     ];
@@ -142,6 +148,9 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
       if (answer?.valid === true) {
         check.textContent = translate('frame.verifies', { where: translate(desktop ? 'frame.here_computer' : 'frame.here_device') });
         check.className = 'ca-badge ok';
+        if (Array.isArray(answer.vouches_for) && answer.vouches_for.length) {
+          vouches.textContent = ` ${translate('frame.vouches_for', { members: answer.vouches_for.join(', ') })}`;
+        }
       } else {
         check.textContent = translate('frame.does_not_verify');
         check.className = 'ca-badge bad';

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { splitList, requestFrom, runTitle, leadingInteger, settingsProblem } from '../../src/run/request.js';
 import { EXAMPLES } from '../../src/run/examples.js';
 import { translateIn } from '../../src/translate.js';
-import { authorshipText, refusalBlocks } from '../../src/run/result_view.js';
+import { authorshipText, refusalBlocks, resultPane, resultView } from '../../src/run/result_view.js';
 import { installFakeDom } from './fake_dom.mjs';
 
 test('splitList splits on commas and line feeds, trims, drops empties', () => {
@@ -143,4 +143,31 @@ test('what a change of language carries is taken once; a missing, full or garble
   carryStore(full).keep(carried);
   assert.equal(carryStore(full).take(), null);
   assert.equal(carryStore(null).take(), null);
+});
+
+// A saved job whose envelope was changed after signing: the view shows what the receipt covers.
+test('the result view shows the signed method, marks the envelope\'s reason unsigned, and says what verify vouches for', async () => {
+  installFakeDom();
+  const result = { method: 'stabilizer', accuracy: { class: 'exact' }, counts: { '00': 3, '11': 1 },
+    verdict: { level: 'executed', statement: 's' }, receipt: { key: 'ed25519:00' } };
+  const job = { status: 'sealed by the service', method: 'exact', why: 'changed after signing', request: { qasm: 'q' }, result };
+  const seen = [];
+  const local = {
+    verify: async (asked) => { seen.push(asked); return { valid: true, reasons: [], vouches_for: ['request', 'result'], outside: ['status', 'method', 'why'] }; },
+    verdict: async () => null,
+  };
+  const pane = resultPane();
+  const view = resultView({ pane, local, desktop: true, serviceKey: () => null, signerDid: () => null });
+  await view.renderResult({ job, where: null, took: 5 });
+  assert.equal(pane.area.querySelector('.ca-method').textContent, 'Stabilizer tableau');
+  assert.equal(pane.badge.textContent, 'done');
+  assert.equal(pane.area.querySelector('.ca-why').textContent, ' changed after signing');
+  assert.match(pane.area.querySelector('.ca-unsigned').textContent, /outside the receipt/);
+  // verify was asked about the request and result alone, and its answer says what it vouches for.
+  assert.deepEqual(seen, [{ request: job.request, result }]);
+  assert.equal(pane.area.querySelector('#ca-vouches').textContent, ' the receipt vouches for the request, result');
+  // Without a reason nothing is marked, and without a method in the result none is shown.
+  await view.renderResult({ job: { method: 'exact', request: {}, result: { accuracy: { class: 'exact' } } }, took: 1 });
+  assert.equal(pane.area.querySelector('.ca-method').textContent, '');
+  assert.equal(pane.area.querySelector('.ca-unsigned'), null);
 });

@@ -120,6 +120,20 @@ Json set_answer(const Json& document, const JobReport& report) {
     return answer;
 }
 
+// What a valid receipt vouches for, and the document's members it leaves outside (a run
+// answer's "status", "method", "why", … beside its request and result), so that whoever shows
+// the document can tell the signed from the rest.
+void with_coverage(Json& answer, const Json* document) {
+    const bool valid = answer.value("valid", false);
+    answer["vouches_for"] = valid ? Json::array({"request", "result"}) : Json::array();
+    Json outside = Json::array();
+    if (document != nullptr && document->is_object()) {
+        for (const auto& [name, value] : document->items())
+            if (name != "request" && name != "result") outside.push_back(name);
+    }
+    answer["outside"] = std::move(outside);
+}
+
 }  // namespace
 
 bool ijson_has_changed_number(const IjsonValue& value, bool first_form) {
@@ -191,8 +205,9 @@ Json verify_command(std::string_view job_text) {
     std::sort(report.problems.begin(), report.problems.end());
 
     const bool readable_job = document && !report.has("not_a_job") && !report.has("unreadable") && !report.has("no_receipt");
-    if (readable_job && is_set_result((*document)["result"])) return set_answer(*document, report);
-    return plain_answer(report);
+    Json answer = readable_job && is_set_result((*document)["result"]) ? set_answer(*document, report) : plain_answer(report);
+    with_coverage(answer, document ? &*document : nullptr);
+    return answer;
 }
 
 }  // namespace vop

@@ -14,7 +14,8 @@ namespace vop {
 
 // {"valid", "reasons", "key", "form", then "provider", "planner", "wasmq", "landscape" when
 // present, "signer"}; for a job set, the set answer with "reasons", "form", "valid" and
-// "signer" set. Never fails.
+// "signer" set. Both end with "vouches_for" (["request", "result"] when valid, else []) and
+// "outside" (the document's other members, which no receipt covers). Never fails.
 Json verify_command(std::string_view job_text);
 
 // True at the first number whose written text fails the exact-text test. With `first_form`

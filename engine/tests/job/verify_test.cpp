@@ -14,7 +14,7 @@ Json verify(const std::string& text) { return vop::verify_command(text); }
 std::string signer() { return *vop::public_key_from_hex(vop::hex_bytes(job_test::key().public_key)); }
 
 TEST(VerifyCommand, UnreadableTexts) {
-    EXPECT_EQ(verify("{").dump(), R"({"valid":false,"reasons":["unreadable"],"key":null,"form":null,"signer":null})");
+    EXPECT_EQ(verify("{").dump(), R"({"valid":false,"reasons":["unreadable"],"key":null,"form":null,"signer":null,"vouches_for":[],"outside":[]})");
     for (const char* text : {R"({"a":1,"a":2})", "{} x", "\xff"}) EXPECT_EQ(verify(text)["reasons"], Json::array({"unreadable"})) << text;
 }
 
@@ -29,8 +29,18 @@ TEST(VerifyCommand, SealedRunIsValid) {
                                    {"reasons", Json::array()},
                                    {"key", vop::hex_bytes(job_test::key().public_key)},
                                    {"form", "rfc8785"},
-                                   {"signer", signer()}})
+                                   {"signer", signer()},
+                                   {"vouches_for", {"request", "result"}},
+                                   {"outside", Json::array()}})
                                  .dump());
+    // Members beside the request and result are named as outside the receipt, in their order.
+    Json enveloped = job_test::stored_job(job_test::sealed_run());
+    enveloped["status"] = "done";
+    enveloped["method"] = "exact";
+    const Json around = verify(enveloped.dump());
+    EXPECT_EQ(around["valid"], true);
+    EXPECT_EQ(around["vouches_for"], Json::array({"request", "result"}));
+    EXPECT_EQ(around["outside"], Json::array({"status", "method"}));
 }
 
 TEST(VerifyCommand, NumbersOfEveryKindVerify) {

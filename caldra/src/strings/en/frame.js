@@ -123,6 +123,8 @@ export default {
   "frame.energy": "energy",
   "frame.written_by": "written by",
   "frame.account": "account",
+  "frame.outside_receipt": "(outside the receipt: the plan's reason, not signed)",
+  "frame.vouches_for": "the receipt vouches for the {members}",
   "frame.receipt_note": "A receipt shows that this key signed this request and this result; anyone can run the request again to compare. It does not say who holds the key.",
   "frame.no_verdict": "no verdict",
   "frame.key_service": "the service’s key",

@@ -123,6 +123,8 @@ export default {
   "frame.energy": "能耗",
   "frame.written_by": "编写者",
   "frame.account": "账户",
+  "frame.outside_receipt": "（在回执之外：计划的理由，未签署）",
+  "frame.vouches_for": "回执担保的是 {members}",
   "frame.receipt_note": "回执表明此密钥签署了这个请求和这个结果；任何人都可以再次运行该请求进行比较。它并不说明谁持有该密钥。",
   "frame.no_verdict": "无结论",
   "frame.key_service": "服务的密钥",
