@@ -88,9 +88,12 @@ TEST(VerdictCommand, StoredOrMadeNow) {
     const Json stored{{"schema", "vop.rodavar.verdict/1"}, {"level", "executed"}, {"sealed", "old"}};
     Json job{{"request", {{"qasm", bell}, {"shots", 10}}},
              {"result", {{"method", "statevector"}, {"accuracy", {{"class", "exact"}}}, {"verdict", stored}}}};
-    // No intent, blank or white space: the stored verdict, sealed only with a receipt.
+    // No intent, blank or white space: the stored verdict, sealed only with a receipt, and saying
+    // so when the receipt is gone.
     for (const char* blank : {"", " \n\t"}) {
-        EXPECT_EQ(verdict_call(job.dump(), blank), R"({"schema":"vop.rodavar.verdict/1","level":"executed","sealed":false})");
+        EXPECT_EQ(verdict_call(job.dump(), blank),
+                  R"({"schema":"vop.rodavar.verdict/1","level":"executed","sealed":false,)"
+                  R"("sealed_why":"the job carries no receipt, so nothing vouches for the verdict it holds"})");
     }
     // A receipt that does not verify seals nothing, and says why.
     job["result"]["receipt"] = Json{{"alg", "ed25519"}};
@@ -148,6 +151,13 @@ TEST(VerdictCommand, SealedOnlyWhenTheReceiptVerifies) {
     EXPECT_EQ(sealed["holds"], true);
     EXPECT_EQ(sealed["sealed"], true);
     EXPECT_FALSE(sealed.contains("sealed_why"));
+
+    // The genuine job with its receipt taken away: its verdict is no longer vouched for.
+    Json bare = genuine;
+    bare["result"].erase("receipt");
+    const Json unsealed = Json::parse(verdict_call(bare.dump(), ""));
+    EXPECT_EQ(unsealed["sealed"], false);
+    EXPECT_EQ(unsealed["sealed_why"], "the job carries no receipt, so nothing vouches for the verdict it holds");
 
     // The genuine job with its counts changed, its signature kept or replaced.
     Json recounted = genuine;

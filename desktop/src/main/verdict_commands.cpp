@@ -57,7 +57,11 @@ std::string verify_sealed_job(std::string_view job_text, std::string_view intent
     // other kind counts as none.
     if (!intent && result->is_object()) {
         if (auto stored = result->find("verdict"); stored != result->end() && (stored->is_object() || stored->is_null())) {
-            if (!result->contains("receipt")) return compact_json_text(sealed_as(*stored, false));
+            if (!result->contains("receipt")) {
+                Json doc = sealed_as(*stored, false);
+                doc["sealed_why"] = "the job carries no receipt, so nothing vouches for the verdict it holds";
+                return compact_json_text(std::move(doc));
+            }
             const std::optional<std::string> broken = receipt_fault(job_text);
             Json doc = sealed_as(*stored, !broken);
             if (broken) doc["sealed_why"] = *broken;

@@ -89,8 +89,9 @@ std::string describe_executed(const Json& document) {
     const Json& e = executed != nullptr ? *executed : empty;
     const Json* method = member(e, "method");
     const Json* accuracy = member(e, "accuracy");
-    std::string out = (method != nullptr && method->is_string() ? method->get<std::string>() : "?") + " (" +
-                      (accuracy != nullptr && accuracy->is_string() ? accuracy->get<std::string>() : "?") + ")";
+    // A job written by hand may name neither: say so rather than print placeholders.
+    std::string out = method != nullptr && method->is_string() ? method->get<std::string>() : "a method the job does not name";
+    if (accuracy != nullptr && accuracy->is_string()) out += " (" + accuracy->get<std::string>() + ")";
     if (const Json* distance = member(e, "compiled_distance"); distance != nullptr && distance->is_number()) {
         out += ", compiled first to within " + double_plain_text(distance->get<double>()) + " of the program";
     }

@@ -1,6 +1,7 @@
 #include "planner/route_test.hpp"
 
 #include "core/double_text.hpp"
+#include "core/figure_text.hpp"
 #include "json/json_write.hpp"
 #include "planner/method_routes.hpp"
 #include "planner/new_member.hpp"
@@ -21,7 +22,6 @@ const Json& read_member(const Json& value, const char* name) {
 
 std::string text_or_empty(const Json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
-std::string figure_text(double value) { return double_plain_text(value); }
 
 std::string contract_ceiling(const Contract& contract) { return money_text(contract.max_cost, ""); }
 

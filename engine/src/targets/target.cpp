@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/double_text.hpp"
+#include "core/figure_text.hpp"
 
 namespace vop::targets {
 
@@ -91,20 +92,20 @@ bool gate_before(const TargetGate& a, const TargetGate& b) {
 Result<double> check_target_number(std::string_view context, double value, bool probability) {
     // A negative zero counts as 0 or more.
     if (std::isfinite(value) && value >= 0 && (!probability || value <= 1)) return value;
-    return fail(std::string(context) + " is " + double_plain_text(value) + "; it is a number " +
+    return fail(std::string(context) + " is " + figure_text(value) + "; it is a number " +
                 (probability ? "from 0 to 1" : "0 or more"));
 }
 
 Result<double> check_target_time(std::string_view context, double value) {
     if (std::isfinite(value) && value > 0) return value;
-    return fail(std::string(context) + " is " + double_plain_text(value) + "; it is a positive time");
+    return fail(std::string(context) + " is " + figure_text(value) + "; it is a positive time");
 }
 
 Status check_coherence_pair(std::string_view qubit, const std::optional<double>& t1_us,
                             const std::optional<double>& t2_us) {
     if (!t1_us || !t2_us || !(*t2_us > 2.0 * *t1_us)) return {};
-    return fail(std::string(qubit) + ": t2_us (" + double_plain_text(*t2_us) + ") is at most 2·t1_us (" +
-                double_plain_text(2.0 * *t1_us) + ")");
+    return fail(std::string(qubit) + ": t2_us (" + figure_text(*t2_us) + ") is at most 2·t1_us (" +
+                figure_text(2.0 * *t1_us) + ")");
 }
 
 bool coupling_contains(const std::vector<TargetPair>& coupling, std::uint16_t lower, std::uint16_t higher) {

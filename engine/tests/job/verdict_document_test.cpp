@@ -65,8 +65,14 @@ TEST(VerdictDocument, Statements) {
          "Parsed: the intent unchecked: too wide."},
         {R"([{"outcome": "fails", "strength": "proof", "why": "differs"}])", R"({"accuracy": "exact", "compiled_distance": 0.25})",
          "proof", false,
-         "Checked as proof (run on ? (exact), compiled first to within 0.25 of the program): the program does not "
-         "do what its intent says: differs."},
+         "Checked as proof (run on a method the job does not name (exact), compiled first to within 0.25 of the "
+         "program): the program does not do what its intent says: differs."},
+        {R"([{"outcome": "holds", "strength": "proof", "how": "statevector"}])", R"({"method": null, "accuracy": null})",
+         "proof", true,
+         "Checked as proof (run on a method the job does not name): the program does what its intent says (by the "
+         "exact distribution, by the state vector)."},
+        {"[]", R"({"method": "statevector"})", "executed", nullptr,
+         "Executed on statevector; no intent was given, so nothing was checked against one."},
     };
     for (const Case& c : cases) {
         const Json d = with_records(c.intent, c.executed);

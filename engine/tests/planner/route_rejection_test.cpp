@@ -114,6 +114,8 @@ TEST(RouteRejection, WordsAndSentences) {
          "its time is not known, so it cannot be held to the deadline of 0.5 s: its work does not predict its time"},
         {"deadline", local_route("statevector", "exact", 3.0), context_with(R"({"deadline_seconds": 2})", "exact"),
          "deadline", "about 3.0 s, past the deadline of 2 s"},
+        {"deadline of a tiny figure", local_route("statevector", "exact", 3.0),
+         context_with(R"({"deadline_seconds": 1e-300})", "exact"), "deadline", "about 3.0 s, past the deadline of 1e-300 s"},
         {"deadline met on equality", local_route("statevector", "exact", 2.0),
          context_with(R"({"deadline_seconds": 2})", "exact"), "(meets)", ""},
         {"cost no ceiling", lab_route(usd("1")), context_with(measured_ok, "measured"), "cost_no_ceiling",

@@ -114,7 +114,11 @@ TEST(CheckTarget, Refusals) {
                      "qubit 2 t2_us is inf; it is a positive time"});
     cases.push_back({"t2 past 2·t1", coherence(100.0, 200.5), "qubit 2: t2_us (200.5) is at most 2·t1_us (200)"});
     cases.push_back({"t2 far past a tiny t1", coherence(1e-300, 1.0),
-                     "qubit 2: t2_us (1) is at most 2·t1_us (0." + std::string(299, '0') + "2)"});
+                     "qubit 2: t2_us (1) is at most 2·t1_us (2e-300)"});
+    cases.push_back({"a tiny t1 refused", coherence(1e-300, 62.62), "qubit 2: t2_us (62.62) is at most 2·t1_us (2e-300)"});
+    cases.push_back({"a huge t2", coherence(1e300, 4e300), "qubit 2: t2_us (4e300) is at most 2·t1_us (2e300)"});
+    cases.push_back({"figures that stay plain", coherence(1e20, 4.5e20),
+                     "qubit 2: t2_us (450000000000000000000) is at most 2·t1_us (200000000000000000000)"});
     cases.push_back({"readout", five({}, {}, bad_readout), "qubit 3 readout p10 is 1.2; it is a number from 0 to 1"});
     for (const Case& c : cases) {
         ASSERT_FALSE(c.got) << c.what;

@@ -8,6 +8,7 @@
 
 #include "core/angle_reduction.hpp"
 #include "core/double_text.hpp"
+#include "core/figure_text.hpp"
 #include "synth/ring/exact_synthesis.hpp"
 #include "synth/rz/fixed_trig.hpp"
 #include "synth/rz/grid.hpp"
@@ -209,19 +210,35 @@ Result<RzWord> search_rz(double theta, double epsilon) {
         }
     }
     return fail("no Clifford+T word within ε = " + double_shortest_exponent_text(epsilon) + " of rz(" +
-                double_plain_text(theta) + ") up to denominator exponent " + std::to_string(k_max));
+                figure_text(theta) + ") up to denominator exponent " + std::to_string(k_max));
 }
 
-// Within about 1e-11 of a multiple of π/4 the grid problems at small ε outgrow their limit, so
-// such a θ is written as rz(θ + π/8)·rz(−π/8), each searched within ε/2, and the product put in
-// normal form.
+// θ − kπ/4 for the quarter count k nearest θ, with π/4 held as two doubles and the product
+// k·π/4 split exactly by a fused multiply-add, so the residual of a θ near the grid keeps its
+// digits: in plain doubles, θ + π/8 at θ = 785.4 loses 1e-13, more than a small ε.
+double quarter_residual(double theta, std::int64_t k) {
+    constexpr double quarter_hi = 0.78539816339744828;     // the double nearest π/4
+    constexpr double quarter_lo = 3.0616169978683830e-17;  // π/4 less it
+    const double kd = static_cast<double>(k);
+    const double p = kd * quarter_hi;
+    const double e = std::fma(kd, quarter_hi, -p);
+    return ((theta - p) - e) - kd * quarter_lo;
+}
+
+// Within about 1e-11 of a multiple kπ/4 the grid problems at small ε outgrow their limit, so
+// such a θ is written as rz(kπ/4)·rz(r + π/8)·rz(−π/8), r its residual, the last two searched
+// within ε/2, and the product put in normal form.
 Result<RzWord> split_near_grid(double theta, double epsilon) {
     const double eighth_turn = QUARTER_PI / 2;
-    auto first = search_rz(reduce_gate_angle(theta) + eighth_turn, epsilon / 2);
+    const double reduced = reduce_gate_angle(theta);
+    const qasm::AngleCount quarter = qasm::angle_count(reduced, QUARTER_PI);
+    const double residual = quarter_residual(reduced, quarter.count);
+    auto first = search_rz(residual + eighth_turn, epsilon / 2);
     if (!first) return first;
     auto second = search_rz(-eighth_turn, epsilon / 2);
     if (!second) return second;
-    GateWord product = first->word;
+    GateWord product = rz_exact_code_word(quarter.low_bits(3));
+    product.insert(product.end(), first->word.begin(), first->word.end());
     product.insert(product.end(), second->word.begin(), second->word.end());
     auto normal = exact_synthesis(word_matrix_exact(product));
     if (!normal) return fail(normal.error());
@@ -235,7 +252,7 @@ Result<RzWord> split_near_grid(double theta, double epsilon) {
     out.k = std::max(first->k, second->k);
     if (!(out.distance <= epsilon)) {
         return fail("no Clifford+T word within ε = " + double_shortest_exponent_text(epsilon) + " of rz(" +
-                    double_plain_text(theta) + ") from two rotations either side of it");
+                    figure_text(theta) + ") from two rotations either side of it");
     }
     return out;
 }

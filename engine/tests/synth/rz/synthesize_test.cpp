@@ -141,6 +141,9 @@ TEST(SynthesizeRz, NearMultiplesOutsideEpsilonAreSearched) {
         {-1e-13, 1e-15},         {pi + 4e-13, 1e-15},     {pi / 4 + 1e-12 * pi / 4 * 0.5, 1e-15},
         // Just off the tolerance, where the direct search meets a grid problem past its limit.
         {pi / 4 + 1.95e-12, 1e-15},
+        // Near many quarter turns, where θ + π/8 in plain doubles loses more than ε.
+        {785.3981633974484, 1e-14}, {7854.767032137882, 1e-13}, {-785.3981633974484, 1e-15},
+        {7854.767032137882, 1e-15}, {1e6 * pi / 4 + 3e-11, 1e-15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.theta) + " " + std::to_string(c.epsilon));
