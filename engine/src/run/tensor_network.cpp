@@ -41,20 +41,11 @@ std::uint64_t slice_thread_count(double largest_tensor, std::uint64_t slices, st
     return std::max<std::uint64_t>(1, std::min({by_memory, slices, std::max<std::uint64_t>(processors, 1)}));
 }
 
-Result<TnAmplitude> tn_amplitude(std::uint32_t n, std::span<const SvOp> ops, std::span<const std::uint8_t> bits,
-                                 std::uint64_t restarts, const tn::SearchSettings& settings, std::uint64_t memory_bytes) {
-    auto built = tn::tn_build(n, ops, bits);
-    if (!built) return fail(tn::tn_error_text(built.error()));
-    tn::TensorNetwork network = std::move(built).value();
-    if (auto done = tn::tn_simplify(network); !done) return std::move(done).take_error();
-    const std::vector<tn::Position> positions = tn::tn_tensor_positions(network.tensors, network.coords);
-    const auto [order0, order1] = tn::tn_sweep_orders(positions);
-    const std::vector<std::vector<tn::Step>> seeds{tn::tn_plan_from_order(order0), tn::tn_plan_from_order(order1)};
-    const std::vector<tn::IndexList> lists = tn::tn_index_lists(network);
-    auto searched = tn::tn_search_order(lists, network.dims, network.open, settings, restarts, seeds);
-    if (!searched) return std::move(searched).take_error();
-    const tn::ContractionPlan plan = std::move(searched).value();
+namespace {
 
+// The amplitude of a simplified network along a plan found for it.
+Result<TnAmplitude> contract_planned(const tn::TensorNetwork& network, const tn::ContractionPlan& plan,
+                                     std::uint64_t memory_bytes) {
     // A plan that would not fit the job's memory never starts.
     if (plan.largest_tensor * 16.0 > static_cast<double>(memory_bytes)) {
         const double log2_entries = portable_log(std::max(plan.largest_tensor, 1.0)) / 0.6931471805599453;
@@ -109,7 +100,38 @@ Result<TnAmplitude> tn_amplitude(std::uint32_t n, std::span<const SvOp> ops, std
     return out;
 }
 
+}  // namespace
+
+Result<TnAmplitude> tn_amplitude(std::uint32_t n, std::span<const SvOp> ops, std::span<const std::uint8_t> bits,
+                                 std::uint64_t restarts, const tn::SearchSettings& settings, std::uint64_t memory_bytes,
+                                 std::optional<TnOrder>* order) {
+    auto built = tn::tn_build(n, ops, bits);
+    if (!built) return fail(tn::tn_error_text(built.error()));
+    tn::TensorNetwork network = std::move(built).value();
+    if (auto done = tn::tn_simplify(network); !done) return std::move(done).take_error();
+    std::vector<tn::IndexList> lists = tn::tn_index_lists(network);
+    // The amplitudes of one job differ in their output bits alone, so their networks mostly
+    // share a shape, and the search, often the larger part of the work, runs once for them.
+    const bool kept = order != nullptr && order->has_value() && (*order)->lists == lists &&
+                      (*order)->dims == network.dims && (*order)->open == network.open;
+    if (!kept) {
+        const std::vector<tn::Position> positions = tn::tn_tensor_positions(network.tensors, network.coords);
+        const auto [order0, order1] = tn::tn_sweep_orders(positions);
+        const std::vector<std::vector<tn::Step>> seeds{tn::tn_plan_from_order(order0), tn::tn_plan_from_order(order1)};
+        auto searched = tn::tn_search_order(lists, network.dims, network.open, settings, restarts, seeds);
+        if (!searched) return std::move(searched).take_error();
+        if (order != nullptr) {
+            const std::uint64_t before = order->has_value() ? (*order)->searches : 0;
+            *order = TnOrder{std::move(lists), network.dims, network.open, std::move(searched).value(), before + 1};
+        } else {
+            return contract_planned(network, *searched, memory_bytes);
+        }
+    }
+    return contract_planned(network, (*order)->plan, memory_bytes);
+}
+
 Status run_tensor_network(const RunInput&, const CircuitJob& job, const Plan& plan, Json& result) {
+    std::optional<TnOrder> order;
     const std::uint64_t restarts = path_restarts_option(job.options);
     auto ops = job.program.sv_ops();
     if (!ops) return std::move(ops).take_error();
@@ -125,7 +147,7 @@ Status run_tensor_network(const RunInput&, const CircuitJob& job, const Plan& pl
             bits[i] = static_cast<std::uint8_t>(request[request.size() - 1 - i] - '0');
         }
         if (request.size() != n) bits.assign(request.size(), 2);
-        auto amplitude = tn_amplitude(n, *ops, bits, restarts, tn::SearchSettings{}, plan.memory_bytes);
+        auto amplitude = tn_amplitude(n, *ops, bits, restarts, tn::SearchSettings{}, plan.memory_bytes, &order);
         if (!amplitude) return std::move(amplitude).take_error();
         Json entry = Json::object();
         entry["bits"] = request;

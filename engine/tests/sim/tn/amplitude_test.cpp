@@ -1,6 +1,7 @@
 // Amplitudes by contraction against the state vector, and the same plan on any thread count.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "run/run_test_support.hpp"
@@ -32,6 +33,28 @@ void expect_matches(std::uint32_t n, const std::vector<SvOp>& ops, std::uint64_t
 TEST(TnAmplitude, RandomCircuitsMatchTheStateVector) {
     expect_matches(12, mps_test::random_circuit(12, 5, true, 1), 2, quick(), 3, "1-D");
     expect_matches(14, mps_test::random_circuit(14, 3, false, 2), 2, quick(), 3, "any pairs");
+}
+
+// The amplitudes of one job share their network's shape: the order is searched once and serves
+// them all, each still equal to the state vector's.
+TEST(TnAmplitude, OneSearchServesTheJobsAmplitudes) {
+    const std::uint32_t n = 10;
+    const std::vector<SvOp> ops = mps_test::random_circuit(n, 6, true, 5);
+    const StateVector dense = mps_test::dense_state(n, ops);
+    std::optional<run::TnOrder> order;
+    for (const std::uint64_t i : {0ull, 5ull, 1023ull, 512ull}) {
+        auto got = run::tn_amplitude(n, ops, mps_test::bits_of(i, n), 2, quick(), std::uint64_t{1} << 32, &order);
+        ASSERT_TRUE(got) << got.error();
+        EXPECT_NEAR(std::abs(got->value - mps_test::dense_amplitude(dense, i)), 0.0, 1e-10) << i;
+        ASSERT_TRUE(order);
+        EXPECT_EQ(order->searches, 1u) << i;
+    }
+    // A network of another shape searches again.
+    const std::vector<SvOp> other = mps_test::random_circuit(n, 3, false, 6);
+    auto again = run::tn_amplitude(n, other, mps_test::bits_of(3, n), 2, quick(), std::uint64_t{1} << 32, &order);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_NEAR(std::abs(again->value - mps_test::dense_amplitude(mps_test::dense_state(n, other), 3)), 0.0, 1e-10);
+    EXPECT_EQ(order->searches, 2u);
 }
 
 TEST(TnAmplitude, TwoDimensionalGrid) {
