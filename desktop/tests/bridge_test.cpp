@@ -672,7 +672,8 @@ TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
         Json request = Json::parse(bell_request());
         request[member] = value;
         const Json refused = call_json("run_job", payload({{"request", request.dump()}}));
-        EXPECT_EQ(refused["error"].get<std::string>().substr(0, 10), std::string("\"") + member + "\" is a ") << refused.dump();
+        EXPECT_TRUE(refused["error"].get<std::string>().starts_with(std::string("\"") + member + "\" is a ")) << refused.dump();
+        EXPECT_TRUE(refused["error"].get<std::string>().ends_with(" [J003]")) << refused.dump();
         EXPECT_EQ(call_json("plan_job", payload({{"request", request.dump()}}))["error"], refused["error"]);
     }
     Json plan = call_json("plan_job", payload({{"request", bell_request()}}));
