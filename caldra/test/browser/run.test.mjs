@@ -335,7 +335,8 @@ test('canned members no engine gives yet: mitigation and metered energy; a refus
   const page = await fresh();
   await open(page);
   const canned = {
-    status: 'done', method: 'density_matrix', why: 'noise asks for the density matrix',
+    // The envelope names another method than the signed result: the view shows the result's.
+    status: 'done', method: 'statevector', why: 'noise asks for the density matrix',
     request: { qasm: BELL, shots: 1000, noise: { depolarizing_2q: 0.01 }, mitigate: 'zne', verdict: true },
     result: {
       method: 'density_matrix', accuracy: { class: 'estimate' }, counts: { '00': 480, '11': 470, '01': 30, '10': 20 },
@@ -370,6 +371,10 @@ test('canned members no engine gives yet: mitigation and metered energy; a refus
   assert.equal(seen.energy, '1.5 mJ (estimate, ±2.5 %)');
   assert.equal(seen.verified, 'ca-badge bad', 'a canned receipt does not verify');
   assert.equal(seen.method, 'Density matrix');
+  assert.match(await text(page, '.ca-unsigned'), /outside the receipt/);
+  if (process.env.VOP_PAGE_SHOT) {
+    await page.locator('#ca-result').screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/[^/]*$/, 'result-signed.png') });
+  }
   answer = { error: 'qasm: line 3: no such gate nope' };
   await page.click('#ca-run');
   await waitText(page, '#ca-state', /^refused$/);
