@@ -306,14 +306,14 @@ Result<Plan> plan_circuit_method(const MethodRecord& record, const RunInput& inp
         if (c.amps == 0 || c.obs > 0 || c.shots > 0) return fail("tensor_network answers amplitudes only");
         return new_plan("tensor_network",
                         "tensor-network contraction of " + num(c.amps) + " amplitude(s) over " + num(c.n) + " qubits",
-                        memory_gb_cap(job, 8, budget), sat_mul(c.amps, c.g), c.n);
+                        memory_gb_cap(job, 8, budget), tensor_network_work(job), c.n);
     }
     if (name == "pauli") {
         if (c.n > 1024) return fail("pauli holds at most 1024 qubits");
         if (c.obs == 0 || c.shots > 0 || c.amps > 0) return fail("pauli answers expectation values only");
         return new_plan("pauli",
                         "sparse Pauli dynamics over " + num(c.n) + " qubits, with a bound on what truncation drops",
-                        memory_gb_cap(job, 16, budget), sat_mul(c.obs, c.g), c.n);
+                        memory_gb_cap(job, 16, budget), pauli_work(job, memory_gb_cap(job, 16, budget)), c.n);
     }
     if (name == "trajectories") return plan_trajectories(job, c, budget);
     if (name == "density_matrix") return plan_density_matrix(job, c, budget);

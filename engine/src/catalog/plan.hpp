@@ -66,6 +66,16 @@ using vop::saturating_u64;
 // why one has no Clifford form. Computed once per input, on the job the run uses.
 const Result<qasm::CliffordList>& clifford_check_of(const RunInput& input);
 
+// The work of a tensor_network job: its contraction-order search, run once for the job's
+// amplitudes (restarts times trials times the tensors squared, and by a thirty-second of them
+// again), and each amplitude's contraction.
+std::uint64_t tensor_network_work(const CircuitJob& job);
+
+// The most work of a pauli job: every observable at every rung of its threshold ladder, each
+// gate passing over at most its term limit, which the work budget bounds as the memory does;
+// a sum that reaches the limit is truncated at a higher threshold, as the method reports.
+std::uint64_t pauli_work(const CircuitJob& job, std::uint64_t memory);
+
 // The widest cut and the table figures of the cut order of a job's program.
 struct CutSummary {
     std::uint32_t widest = 0;

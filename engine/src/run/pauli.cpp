@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "catalog/plan.hpp"
 #include "forms/primitive_ops.hpp"
 #include "qasm/library.hpp"
 #include "run/arms.hpp"
@@ -34,18 +35,29 @@ std::uint64_t term_cap(std::uint32_t n, std::uint64_t memory) {
     return std::min(most_terms, std::max<std::uint64_t>(65536, room / cost));
 }
 
-PauliSettings read_settings(const Json& options, std::uint32_t n, std::uint64_t memory) {
+// Term passes over gates one pauli job may make: a sum that would grow past what the budget
+// allows is truncated at a higher threshold, with the bound the method states.
+constexpr std::uint64_t pauli_work_limit = 4000000000ull;
+
+// `passes`: the gates times the observables, each run at every rung of the ladder.
+PauliSettings read_settings(const Json& options, std::uint32_t n, std::uint64_t memory, std::uint64_t passes) {
     PauliSettings s;
     const Json none = Json::object();
     const Json& o = options.is_object() ? options : none;
-    const std::uint64_t cap = term_cap(n, memory);
-    s.max_terms = cap;
-    if (auto v = integer_option(o, "max_terms")) s.max_terms = *v == 0 ? 1 : std::min(*v, cap);
     if (auto it = o.find("threshold"); it != o.end() && it->is_number()) s.threshold = it->get<double>();
     s.threshold = std::clamp(s.threshold, 0.0, 1.0);
     if (auto v = integer_option(o, "max_weight"); v && *v <= 0xFFFFFFFFull) s.max_weight = static_cast<std::uint32_t>(*v);
     if (auto it = o.find("ladder"); it != o.end() && it->is_boolean() && !it->get<bool>()) s.ladder = false;
+    const std::uint64_t rungs = ladder_thresholds(s.threshold, s.ladder).size();
+    const std::uint64_t by_work = pauli_work_limit / std::max<std::uint64_t>(1, sat_mul(passes, rungs));
+    const std::uint64_t cap = std::min(term_cap(n, memory), std::max<std::uint64_t>(65536, by_work));
+    s.max_terms = cap;
+    if (auto v = integer_option(o, "max_terms")) s.max_terms = *v == 0 ? 1 : std::min(*v, cap);
     return s;
+}
+
+std::uint64_t passes_of(const CircuitJob& job) {
+    return sat_mul(std::max<std::uint64_t>(1, job.program.ops.size()), std::max<std::uint64_t>(1, job.observables.size()));
 }
 
 std::vector<spd::SpdStep> steps_of(std::span<const qasm::PropagationOp> ops) {
@@ -89,6 +101,15 @@ Result<std::vector<qasm::PropagationOp>> pauli_op_list(const qasm::Program& prog
     return out;
 }
 
+std::uint64_t pauli_work(const CircuitJob& job, std::uint64_t memory) {
+    const std::uint64_t passes = passes_of(job);
+    const PauliSettings settings = read_settings(job.options, job.program.num_qubits, memory, passes);
+    const std::uint32_t n = job.program.num_qubits;
+    // A sum over n qubits holds at most 4^n terms.
+    const std::uint64_t terms = n >= 32 ? settings.max_terms : std::min(settings.max_terms, std::uint64_t{1} << (2 * n));
+    return sat_mul(sat_mul(passes, ladder_thresholds(settings.threshold, settings.ladder).size()), terms);
+}
+
 std::vector<double> ladder_thresholds(double t, bool ladder) {
     std::vector<double> rungs;
     if (ladder && t > 0.0) {
@@ -104,7 +125,7 @@ Status run_pauli(const RunInput& input, const CircuitJob& job, const Plan& plan,
     auto ops = pauli_op_list(job.program);
     if (!ops) return std::move(ops).take_error();
     const std::uint32_t n = job.program.num_qubits;
-    const PauliSettings settings = read_settings(job.options, n, plan.memory_bytes);
+    const PauliSettings settings = read_settings(job.options, n, plan.memory_bytes, passes_of(job));
     const std::vector<double> rungs = ladder_thresholds(settings.threshold, settings.ladder);
     spd::SpdProgram program{n, steps_of(*ops)};
     const std::size_t workers = static_cast<std::size_t>(std::max<std::uint64_t>(1, logical_processor_count()));

@@ -7,6 +7,7 @@
 
 #include "core/portable_math.hpp"
 #include "qasm/unroll/coded_message.hpp"
+#include "catalog/plan.hpp"
 #include "run/arms.hpp"
 #include "run/tensor_network.hpp"
 #include "sim/statevector/drivers.hpp"
@@ -33,6 +34,17 @@ std::uint64_t path_restarts_option(const Json& options) {
     const auto v = integer_option(options, "path_restarts");
     if (!v) return 8;
     return std::clamp<std::uint64_t>(*v, 1, 64);
+}
+
+std::uint64_t tensor_network_work(const CircuitJob& job) {
+    // The search's greedy trials each weigh pairs of the network's tensors (about one a gate and
+    // two a qubit) as the tensors join, which grows a little faster than their square (measured
+    // by plan_work_bench); its default of 64 trials a restart is the search's own.
+    const std::uint64_t tensors = sat_add(job.program.ops.size(), 2 * std::uint64_t{job.program.num_qubits});
+    const std::uint64_t trial = sat_mul(sat_mul(tensors, tensors), (tensors + 31) / 32);
+    const std::uint64_t search =
+        sat_mul(sat_mul(path_restarts_option(job.options), tn::SearchSettings{}.trials), trial);
+    return sat_add(search, sat_mul(job.amplitudes.size(), job.program.ops.size()));
 }
 
 std::uint64_t slice_thread_count(double largest_tensor, std::uint64_t slices, std::uint64_t processors) {

@@ -1,4 +1,5 @@
 // Planning of the circuit methods against the memory budget and each method's work budget.
+#include "catalog/catalog.hpp"
 #include "catalog/plan.hpp"
 #include "run/run_test_support.hpp"
 
@@ -155,6 +156,32 @@ TEST(PlanFigures, MemoryCapsAndSaturation) {
     EXPECT_EQ(saturating_u64(-1.0), 0u);
     EXPECT_EQ(saturating_u64(1e30), ~std::uint64_t{0});
     EXPECT_EQ(branching_max_qubits(reserve), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// The search a tensor_network job runs once, and the most a pauli job may pass its terms over
+// its gates, are in the plans' work.
+TEST(PlanWork, CountsTheSearchAndTheTermsBound) {
+    std::string text = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[5] q;";
+    for (int i = 0; i < 100; ++i) text += " cx q[" + std::to_string(i % 5) + "], q[" + std::to_string((i + 1) % 5) + "]; t q[0];";
+    CircuitJob job = run_test::job_of(text.c_str(), 0);
+    job.amplitudes = {"00000", "00001", "10000"};
+    const std::uint64_t gates = job.program.ops.size(), tensors = gates + 10, trial = tensors * tensors * ((tensors + 31) / 32);
+    const Plan network = plan_ok("tensor_network", job, std::uint64_t{1} << 33);
+    EXPECT_EQ(network.work, 8 * 64 * trial + 3 * gates);
+    job.options = vop::Json{{"path_restarts", 2}};
+    EXPECT_EQ(plan_ok("tensor_network", job, std::uint64_t{1} << 33).work, 2 * 64 * trial + 3 * gates);
+
+    job.amplitudes.clear();
+    job.options = vop::Json::object();
+    job.observables = read_observables(vop::Json::parse(R"(["Z0", "X1"])"), 5).value();
+    // Five qubits hold at most 4^5 terms; two observables at four rungs each.
+    EXPECT_EQ(plan_ok("pauli", job, std::uint64_t{1} << 33).work, gates * 2 * 4 * 1024);
+    job.options = vop::Json{{"ladder", false}, {"max_terms", 100}};
+    EXPECT_EQ(plan_ok("pauli", job, std::uint64_t{1} << 33).work, gates * 2 * 100);
 }
 
 }  // namespace
