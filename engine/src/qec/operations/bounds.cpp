@@ -68,8 +68,7 @@ std::uint64_t decode_work(const std::string& decoder, const detector::DetectorEr
         edges = sat_add(edges, std::max<std::uint64_t>(m.detectors.size(), m.parts.size()));
         if (m.probability > 0.0) fired += m.probability * static_cast<double>(m.detectors.size());
     }
-    const std::uint64_t F =
-        std::max<std::uint64_t>(1, fired >= static_cast<double>(D) ? D : static_cast<std::uint64_t>(std::ceil(fired)));
+    const std::uint64_t F = fired >= static_cast<double>(D) ? D : static_cast<std::uint64_t>(std::ceil(fired));
     const std::uint64_t graph = sat_add(edges, D + 1);
     std::uint64_t log_d = 1;
     while ((std::uint64_t{1} << log_d) < D + 2 && log_d < 63) ++log_d;
@@ -91,6 +90,8 @@ std::uint64_t decode_work(const std::string& decoder, const detector::DetectorEr
     } else {
         return 0;
     }
+    // Every shot reads its detectors out of the sample.
+    shot = sat_add(shot, D / 64 + 1);
     // The sampler's frames: a word per 64 shots for every mechanism's detectors.
     const std::uint64_t sampling = sat_mul((shots + 63) / 64, sat_add(edges, N));
     return sat_add(build, sat_add(sat_mul(shots, shot), sampling));
