@@ -4,7 +4,8 @@
 // instead of the browser's module error.
 //
 // guardedEngine(engine, words(), onAbsent()) -> the engine (same members)
-const LOAD_FAILURE = /dynamically imported module|Failed to fetch|did not load|import/i;
+// The module load failures of Chromium, Firefox and Safari, and the worker's own.
+const LOAD_FAILURE = /Failed to fetch dynamically imported module|error loading dynamically imported module|Importing a module script failed|the engine did not load in this browser/i;
 
 export const loadFailed = (error) => LOAD_FAILURE.test(String(error?.message ?? error ?? ''));
 

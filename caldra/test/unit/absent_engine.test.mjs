@@ -12,7 +12,7 @@ test('the first load failure is told once; later calls fail in the page\'s words
     lint: async () => { loads += 1; throw new Error('the engine did not load in this browser'); },
     cancel: () => 'cancelled',
   };
-  const refusing = { where: 'this browser', run: async () => { throw new Error('qasm: line 2: expected ;'); } };
+  const refusing = { where: 'this browser', run: async () => { throw new Error('qasm: line 2: import is not read here'); } };
   const engine = guardedEngine(inner, () => 'This page runs its engine in the desktop program.', () => { told += 1; });
   assert.equal(engine.where, 'this browser');
   await assert.rejects(engine.signer(), { message: 'This page runs its engine in the desktop program.' });
@@ -21,6 +21,6 @@ test('the first load failure is told once; later calls fail in the page\'s words
   assert.equal(loads, 1, 'once absent, the package is not asked for again');
   assert.equal(engine.cancel(), 'cancelled');
   const plain = guardedEngine(refusing, () => 'never', () => { told += 1; });
-  await assert.rejects(plain.run({}), { message: 'qasm: line 2: expected ;' });
+  await assert.rejects(plain.run({}), { message: 'qasm: line 2: import is not read here' });
   assert.equal(told, 1);
 });
