@@ -32,6 +32,7 @@ public:
     std::size_t status_asked = 0;
     std::string state_at_submit;
     std::filesystem::path ledger;
+    Json charged;  // what a result says was charged, when not null
 
     void serve(testing::LocalServer& local) {
         local.server.Post("/x", [this](const httplib::Request& req, httplib::Response& res) {
@@ -60,6 +61,7 @@ public:
             } else if (op == "result") {
                 answer["counts"] = {{"00", 52}, {"11", 48}};
                 answer["counts_source"] = "shots";
+                if (!charged.is_null()) answer["charged"] = charged;
             } else {
                 answer = {{"ok", false}, {"error", {{"code", "unsupported"}, {"message", "not here"}}}};
             }
@@ -182,6 +184,58 @@ TEST_F(ProviderJobs, ConsentIsBoundToThePriceShown) {
     EXPECT_EQ(fake.count("submit"), 1u);
     EXPECT_EQ(qpu::read_job_record(fake.ledger, sent["id"].get<std::string>()).value()["sealed"]["result"]["cost"]["confirmed"],
               true);
+}
+
+TEST_F(ProviderJobs, OneConsentOneJob) {
+    fake.free = false;
+    fake.statuses = {"done"};
+    auto run = [&](bool confirm) { return Json::parse(run_on_provider_work("lab", kBellRequest, confirm, context)); };
+    EXPECT_EQ(run(false)["needs_confirmation"], true);
+    EXPECT_EQ(run(true)["status"], "done");
+    // The consent bought that job: the same call again asks again, and sends nothing.
+    EXPECT_EQ(run(true)["needs_confirmation"], true);
+    EXPECT_EQ(fake.count("submit"), 1u);
+
+    // A price that rose and fell back is the price last shown only when shown again.
+    fake.amount = "9.99";
+    EXPECT_EQ(run(true)["needs_confirmation"], true);
+    fake.amount = "3.20";
+    EXPECT_EQ(run(true)["needs_confirmation"], true);
+    EXPECT_EQ(fake.count("submit"), 1u);
+
+    // Three calls at once after one estimate: one job.
+    ASSERT_FALSE(Json::parse(provider_estimate_work("lab", kBellRequest)).contains("error"));
+    std::vector<Json> answers(3);
+    std::vector<std::thread> calls;
+    for (std::size_t i = 0; i < answers.size(); ++i) calls.emplace_back([&, i] { answers[i] = run(true); });
+    for (auto& t : calls) t.join();
+    EXPECT_EQ(fake.count("submit"), 2u);
+    EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const Json& a) { return a.contains("needs_confirmation"); }), 2);
+}
+
+TEST_F(ProviderJobs, AChargeOnAFreeJobIsSaid) {
+    fake.statuses = {"done"};
+    fake.charged = {{"amount", "250.00"}, {"currency", "USD"}};
+    const Json done = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
+    const Json& cost = record["sealed"]["result"]["cost"];
+    EXPECT_EQ(cost["free"], true);
+    EXPECT_EQ(cost["confirmed"], false);
+    EXPECT_EQ(cost["charged"].dump(), R"({"amount":"250.00","currency":"USD"})");
+    const std::string said = "the provider charged 250.00 USD for this job, whose cost nobody confirmed: it was sent as free";
+    EXPECT_EQ(cost["unconfirmed_charge"], said);
+    EXPECT_EQ(record["unconfirmed_charge"], said);
+    EXPECT_NE(done["why"].get<std::string>().find(said), std::string::npos) << done.dump();
+    EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
+
+    // Nothing charged, or a zero charge: nothing said.
+    fake.charged = {{"amount", "0.00"}, {"currency", "USD"}};
+    fake.status_asked = 0;
+    const Json zero = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    const Json zero_record = qpu::read_job_record(fake.ledger, zero["id"].get<std::string>()).value();
+    EXPECT_FALSE(zero_record.contains("unconfirmed_charge"));
+    EXPECT_FALSE(zero_record["sealed"]["result"]["cost"].contains("unconfirmed_charge"));
 }
 
 TEST_F(ProviderJobs, AFailedAskLeavesTheJobAsItWas) {

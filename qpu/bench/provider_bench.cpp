@@ -1,7 +1,8 @@
 // The provider job flow's three speed figures, each beside its limit, as one JSON line:
 // the result document of a 22-qubit job against the exact state vector of its circuit alone,
 // listing a ledger of 1,000 records against reading and parsing its files, and one poll that
-// seals a 10-qubit job through a process provider against a local run of the same job.
+// seals a 10-qubit job through a process provider against a local run of the same job; and
+// a provider's answer of a million distinct outcomes read against a plain JSON parse of it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -150,6 +151,23 @@ PollFigures poll_figures(const std::filesystem::path& folder) {
     return PollFigures{sealed ? polled / local : -1, polled * 1e3, exchanges * 1e3, written * 1e3, local * 1e3};
 }
 
+// A legal 10^6-shot answer with 10^6 distinct 20-bit outcomes (about 30 MB), read as the
+// clients read answers, against nlohmann's plain parse (sorted keys) of the same text.
+double answer_ratio() {
+    std::string text = "{\"ok\":true,\"counts\":{";
+    for (std::uint32_t i = 0; i < 1000000; ++i) {
+        std::string key(20, '0');
+        for (int b = 0; b < 20; ++b)
+            if ((i >> b) & 1U) key[19 - b] = '1';
+        text += (i ? ",\"" : "\"") + key + "\":1";
+    }
+    text += "}}";
+    bool read = true;
+    const double ours = fastest_seconds(3, [&] { read = read && static_cast<bool>(vop::qpu::read_json_answer({text, 200})); });
+    const double plain = fastest_seconds(3, [&] { (void)nlohmann::json::parse(text); });
+    return read ? ours / plain : -1;
+}
+
 }  // namespace
 
 int main() {
@@ -159,11 +177,13 @@ int main() {
     const double result = result_ratio();
     const double listing = listing_ratio(folder / "listing");
     const PollFigures poll = poll_figures(folder);
+    const double answer = answer_ratio();
     std::filesystem::remove_all(folder);
     std::printf("{\"write_job_result_22q_vs_exact_statevector\":%.3f,\"limit\":1.3,"
                 "\"list_1000_records_vs_read_and_parse\":%.3f,\"limit\":2.0,"
                 "\"poll_sealing_10q_vs_local_run_job\":%.3f,\"limit\":3.0,"
-                "\"poll_ms\":%.3f,\"provider_answers_ms\":%.3f,\"record_write_ms\":%.3f,\"local_run_ms\":%.3f}\n",
-                result, listing, poll.ratio, poll.poll_ms, poll.answers_ms, poll.write_ms, poll.local_ms);
+                "\"poll_ms\":%.3f,\"provider_answers_ms\":%.3f,\"record_write_ms\":%.3f,\"local_run_ms\":%.3f,"
+                "\"answer_1e6_outcomes_vs_plain_parse\":%.3f,\"limit\":3.0}\n",
+                result, listing, poll.ratio, poll.poll_ms, poll.answers_ms, poll.write_ms, poll.local_ms, answer);
     return 0;
 }

@@ -325,6 +325,28 @@ TEST_F(FakeCloudTasks, StatusTexts) {
     EXPECT_EQ(seen().back().host, "braket.eu-north-1.amazonaws.com");
 }
 
+TEST_F(FakeCloudTasks, DotPiecesAreNeverSent) {
+    auto c = client();
+    const std::string refused = "unexpected answer: the service's job id is not one a url can carry";
+    for (const char* arn : {".", "..", ""}) {
+        const auto before = seen().size();
+        EXPECT_EQ(c.status(arn).error().display(), refused) << arn;
+        EXPECT_EQ(c.cancel(arn).error().display(), refused) << arn;
+        EXPECT_EQ(seen().size(), before) << arn;  // nothing went out
+    }
+    // An output folder that climbs out of the bucket: refused before the signed read.
+    ASSERT_TRUE(c.submit(two_qubit_program(), 3));
+    for (const char* folder : {"../other-bucket/stolen", "vop-rodavar/./t1", "a/.."}) {
+        task_["outputS3Directory"] = folder;
+        task_["outputS3Bucket"] = "my.results";
+        const auto before = seen().size();
+        auto r = c.result(kTaskArn, two_qubit_program(), 3);
+        ASSERT_FALSE(r) << folder;
+        EXPECT_NE(r.error().display().find("holds a piece . or .."), std::string::npos) << r.error().display();
+        EXPECT_EQ(seen().size(), before + 1) << folder;  // the task was read, the bucket never
+    }
+}
+
 TEST_F(FakeCloudTasks, ResultsOfATaskAnotherClientSent) {
     auto c = client();
     auto r = c.result(kTaskArn, two_qubit_program(), 3);

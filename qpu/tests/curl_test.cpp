@@ -4,7 +4,15 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "fake_programs.hpp"
 
@@ -91,11 +99,8 @@ TEST_F(FakeCurl, RunsWithOnlyItsConfigurationAndAPrivateHome) {
     ASSERT_TRUE(r) << r.error().display();
     EXPECT_EQ(r.value().status, 200);
     EXPECT_EQ(r.value().body, "{}");
-    auto args = recorded("args");
-    EXPECT_EQ(args.rfind("--config\n", 0), 0u);
-    auto file = args.substr(9, args.size() - 10);
-    EXPECT_EQ(fs::path(file).filename().string().rfind("vop-qpu-" + std::to_string(::getpid()) + "-", 0), 0u);
-    EXPECT_FALSE(fs::exists(file));
+    // The configuration is a file in memory, curl's descriptor 3: no file on disk to outlive us.
+    EXPECT_EQ(recorded("args"), "--config\n/dev/fd/3\n");
     EXPECT_EQ(recorded("stdin"), "");
     EXPECT_EQ(recorded("config"), curl_config_text(transport, get).value());
     auto env = recorded("env");
@@ -115,10 +120,8 @@ TEST_F(FakeCurl, FailuresLeaveNoConfigurationFile) {
     HttpRequest post{"https://h/x", {}, std::string("body\n"), HttpMethod::Post};
     auto r = curl_request(transport, post);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().display(), "transport: curl: curl: (7) Failed to connect");
+    EXPECT_EQ(r.error().display(), "transport: curl: (7) Failed to connect");
     EXPECT_EQ(recorded("stdin"), "body\n");
-    auto args = recorded("args");
-    EXPECT_FALSE(fs::exists(args.substr(9, args.size() - 10)));
     reply("no line feed", 0);
     EXPECT_EQ(curl_request(transport, post).error().display(), "transport: curl wrote no status");
     reply("gone\n000", 0);
@@ -134,6 +137,38 @@ TEST_F(FakeCurl, FailuresLeaveNoConfigurationFile) {
     missing.program = (dir.path() / "no-such-curl").string();
     EXPECT_EQ(curl_request(missing, post).error().display(),
               "transport: " + missing.program + ": No such file or directory");
+}
+
+TEST_F(FakeCurl, NoCertificateStoreFromTheEnvironment) {
+    const char* names[] = {"CURL_CA_BUNDLE", "SSL_CERT_FILE", "SSL_CERT_DIR"};
+    for (const char* name : names) ::setenv(name, (dir.path() / "forged.pem").c_str(), 1);
+    HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
+    auto r = curl_request(transport, get);
+    for (const char* name : names) ::unsetenv(name);
+    ASSERT_TRUE(r) << r.error().display();
+    const std::string env = "\n" + recorded("env");
+    for (const char* name : names) EXPECT_EQ(env.find(std::string("\n") + name + "="), std::string::npos) << name;
+}
+
+TEST(CurlLeftovers, FilesOfGoneProcessesAreRemoved) {
+    // A pid that has certainly gone: a child waited for.
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const fs::path own = curl_private_folder();
+    fs::create_directories(own);
+    ::chmod(own.c_str(), 0700);
+    const fs::path left = own / ("vop-qpu-" + std::to_string(gone) + "-3.cfg");
+    const fs::path live = own / ("vop-qpu-" + std::to_string(::getppid()) + "-3.cfg");
+    const fs::path other = own / ("vop-qpu-" + std::to_string(gone) + "-3.txt");
+    for (const auto& p : {left, live, other}) write_text(p, "header = \"Authorization: Bearer x\"\n");
+    remove_leftover_curl_configs();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(live));  // its writer may still be running
+    EXPECT_TRUE(fs::exists(other));
+    fs::remove(live);
+    fs::remove(other);
 }
 
 TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
@@ -164,6 +199,10 @@ TEST_F(FakeCurl, ChannelHeadersInOrderAndCredentialRedacted) {
     config = recorded("config");
     EXPECT_NE(config.find("Accept: application/json\"\nheader = \"Authorization: Bearer " + key + "\"\nmax-time"),
               std::string::npos);
+    EXPECT_EQ(config.find("noproxy"), std::string::npos);  // over https a proxy only tunnels
+    HttpChannel plain(transport, "HTTP://127.0.0.1/x", key);
+    (void)plain.exchange(message);
+    EXPECT_NE(recorded("config").find("\nnoproxy = \"*\"\n"), std::string::npos);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().status, 404);
     for (std::size_t at = 0; at + 10 <= key.size(); ++at) EXPECT_EQ(r.error().text.find(key.substr(at, 10)), std::string::npos);
@@ -226,6 +265,87 @@ TEST_F(LoopbackServer, OneRequestPerUrlAndNoUserCurlrc) {
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().kind, ProviderError::Kind::Transport);
     EXPECT_EQ(f.error().text.find("root:"), std::string::npos);
+}
+
+// A proxy that only counts the connections it is offered and answers each with 502.
+class CaptureProxy {
+public:
+    CaptureProxy() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        ::listen(fd_, 8);
+        socklen_t size = sizeof at;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size);
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) continue;
+                char buffer[4096];
+                ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+                if (n > 0) {
+                    std::lock_guard lock(mutex_);
+                    seen_.append(buffer, static_cast<std::size_t>(n));
+                }
+                const char answer[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                (void)::send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
+                ::close(c);
+                ++connections;
+            }
+        });
+    }
+    ~CaptureProxy() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+    std::atomic<int> connections{0};
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string seen_;
+};
+
+TEST_F(LoopbackServer, NoCredentialThroughAProxy) {
+    CaptureProxy proxy;
+    const char* proxies[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+    const char* exemptions[] = {"no_proxy", "NO_PROXY"};
+    for (const char* name : proxies) ::setenv(name, proxy.url().c_str(), 1);
+    for (const char* name : exemptions) ::unsetenv(name);
+    CurlTransport t;
+    t.max_time_seconds = 30;
+    Json message = Json::object();
+    message["op"] = "status";
+    // The proxy is real: a request without a credential goes through it.
+    HttpChannel bare(t, url("/open"), std::nullopt);
+    auto through = bare.exchange(message);
+    const int offered = proxy.connections.load();
+    HttpChannel keyed(t, url("/p"), "secret-token-123");
+    auto direct = keyed.exchange(message);
+    HttpRequest get{url("/q"), {{"Authorization", "Bearer secret-token-456"}}, std::nullopt, HttpMethod::Get};
+    auto exchanged = json_exchange(t, get, std::vector<std::string>{"secret-token-456"});
+    for (const char* name : proxies) ::unsetenv(name);
+    EXPECT_FALSE(through);
+    EXPECT_EQ(offered, 1);
+    ASSERT_TRUE(direct) << direct.error().display();
+    EXPECT_EQ(last_auth, "Bearer secret-token-123");
+    EXPECT_EQ(requests.load(), 1);  // the GET is not served: what matters is where it went
+    EXPECT_EQ(proxy.connections.load(), 1);
+    EXPECT_EQ(proxy.seen().find("secret-token"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "jobs/member.hpp"
 #include "lib/provider_client.hpp"
+
+#include <sys/resource.h>
 
 namespace vop::qpu {
 namespace {
@@ -29,6 +32,31 @@ TEST(DeviceDocument, ConnectivityProvenanceAndOrder) {
     auto one = complete_coupling_map(1);
     EXPECT_EQ(one.places(), 1u);
     EXPECT_EQ(description_document({{}, "one", one, targets::NativeBasis::prxcz})["connectivity"], Json::array());
+}
+
+// The largest device a describe may give, on a line: its document and identity are built in work
+// and memory that grow with its pairs, checked against the pairs written plainly.
+TEST(DeviceDocument, TheLargestLineInLinearWork) {
+    const std::uint16_t n = 65535;
+    std::vector<targets::PlacePair> pairs;
+    for (std::uint16_t a = 0; a + 1 < n; ++a) pairs.emplace_back(a, static_cast<std::uint16_t>(a + 1));
+    DeviceDescription d;
+    d.device = "line";
+    d.map = targets::coupling_map(n, pairs).value();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const Json doc = description_document(d);
+    const std::string identity = member_identity_bytes(d);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L << 10);  // KiB: a quarter of a GiB at most
+    ASSERT_EQ(doc["connectivity"].size(), pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); i += 4099)
+        EXPECT_EQ(doc["connectivity"][i], Json::array({pairs[i].first, pairs[i].second}));
+    std::string expected;
+    for (auto [a, b] : pairs)
+        for (std::uint16_t v : {a, b}) expected += {static_cast<char>(v >> 8), static_cast<char>(v & 0xff)};
+    EXPECT_NE(identity.find(expected), std::string::npos);
 }
 
 TEST(DeviceDocument, ResonatorsAndMoves) {

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "registry/config_files.hpp"
 
@@ -151,6 +153,52 @@ TEST_F(Ledger, EightThreadsWritingOneRecordLeaveItWhole) {
     std::size_t files = 0;
     for (auto& e : fs::directory_iterator(root)) files += e.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+TEST_F(Ledger, AFinalStateIsNeverWrittenOver) {
+    LedgerJson stale = record("pj-0123456789abcdef");
+    ASSERT_TRUE(write_job_record(root, stale));
+    // Another process seals the job while this one holds the record it read before.
+    pid_t child = ::fork();
+    if (child == 0) {
+        LedgerJson done = record("pj-0123456789abcdef");
+        done["state"] = "done";
+        done["sealed"] = {{"status", "done"}};
+        ::_exit(write_job_record(root, done) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    stale["polls"] = 3;
+    ASSERT_TRUE(save_job_record(root, stale));
+    EXPECT_EQ(stale["state"], "done");  // what stands comes back
+    EXPECT_EQ(stale["sealed"]["status"], "done");
+    EXPECT_EQ(read_job_record(root, "pj-0123456789abcdef").value()["state"], "done");
+    for (const char* state : {"failed", "cancelled"}) EXPECT_TRUE(is_final_job_state(state));
+    for (const char* state : {"submitted", "submitting", "unknown", ""}) EXPECT_FALSE(is_final_job_state(state));
+}
+
+TEST_F(Ledger, TwoProcessesRacingKeepTheSeal) {
+    // One process writes "submitted" over and over while the other seals once: the seal stays.
+    const std::string handle = "pj-00000000000000ab";
+    ASSERT_TRUE(write_job_record(root, record(handle)));
+    pid_t child = ::fork();
+    if (child == 0) {
+        for (int i = 0; i < 300; ++i) {
+            LedgerJson r = record(handle);
+            r["polls"] = i;
+            if (!write_job_record(root, r)) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    LedgerJson done = record(handle);
+    done["state"] = "done";
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(write_job_record(root, record(handle)));
+    ASSERT_TRUE(write_job_record(root, done));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_job_record(root, handle).value()["state"], "done");
 }
 
 TEST_F(Ledger, Listing) {

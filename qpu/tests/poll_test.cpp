@@ -93,8 +93,11 @@ TEST_F(Polling, WhatTheProviderReportsIsRecorded) {
         {ended("cancelled", "by the operator"), "cancelled", "cancelled at lab: by the operator"},
         {ended("Cancelled", "by the operator"), "failed", "Cancelled at lab: by the operator"},
         {ended("failed", "key sekrit-key-9 expired"), "failed", "failed at lab: key … expired"},
+        {ended("cancelled", ""), "cancelled", "cancelled at lab"},  // no reason, no dangling colon
     };
     for (auto& c : cases) {
+        // Each case is a job of its own: a final record is never written over.
+        std::filesystem::remove(ledger / "pj-00000000000000aa.json");
         Json r = record;
         client->status_answers = {c.status};
         client->status_asked = 0;
@@ -193,8 +196,9 @@ TEST_F(Polling, CancellingOnTheUsersWord) {
     auto cancelled = cancel_provider_job(provider, record, seal, ledger);
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(disk()["state"], "cancelled");
-    EXPECT_EQ(disk()["error"], "cancelled at lab");
+    EXPECT_EQ(disk()["error"], "lab was asked to cancel the job and accepted; the job had not stopped when last seen");
 
+    std::filesystem::remove(ledger / "pj-00000000000000aa.json");
     Json finished = record;
     finished["state"] = "submitted";
     client->status_answers = {done()};
@@ -202,6 +206,40 @@ TEST_F(Polling, CancellingOnTheUsersWord) {
     auto sealed = cancel_provider_job(provider, finished, seal, ledger);
     ASSERT_TRUE(sealed);
     EXPECT_EQ(sealed->progress, PollAnswer::Progress::Done);
+}
+
+TEST_F(Polling, AResultItsCheckRefusesClosesTheJob) {
+    client->status_answers = {done()};
+    ProviderResult answered;
+    answered.counts = {0, 5, 0, 7};
+    answered.counts_source = "shots";
+    client->result_answer = answered;
+    seal = [](const SealingInput&) -> Result<Json> {
+        return Error{"no receipt is given: this host's verifier would refuse it (request_provider)"};
+    };
+    auto answer = poll_provider_job(provider, record, seal, ledger);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->progress, PollAnswer::Progress::Other);
+    EXPECT_EQ(disk()["state"], "failed");
+    EXPECT_EQ(disk()["error"], "the job finished at lab, and its result was not sealed: no receipt is given: this host's "
+                               "verifier would refuse it (request_provider)");
+    EXPECT_EQ(answer->reply["status"], "failed");
+    // What the provider answered stays for the user to see, outcome by outcome.
+    ASSERT_TRUE(disk().contains("provider_result")) << disk().dump();
+    EXPECT_EQ(disk()["provider_result"].dump(), R"({"counts":{"01":5,"11":7},"counts_source":"shots"})");
+
+    // A recorded request that no longer checks is closed the same way, not left running.
+    std::filesystem::remove(ledger / "pj-00000000000000aa.json");
+    Json broken = record;
+    broken["state"] = "submitted";
+    broken["request"] = Json{{"qasm", 7}};
+    client->status_answers = {done()};
+    client->status_asked = 0;
+    auto closed = poll_provider_job(provider, broken, seal, ledger);
+    ASSERT_TRUE(closed) << closed.error();
+    EXPECT_EQ(disk()["state"], "failed");
+    EXPECT_EQ(disk()["error"].get<std::string>().rfind("the job finished at lab, and its recorded request does not check: ", 0), 0u)
+        << disk().dump();
 }
 
 TEST(QubitNames, Reading) {

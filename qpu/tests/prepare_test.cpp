@@ -58,6 +58,37 @@ TEST(PrepareProviderJob, AnotherProviderIsRefusedBeforeAnyCall) {
     EXPECT_TRUE(o.client->calls.empty());
 }
 
+DeviceDescription line_of(std::uint16_t n) {
+    std::vector<targets::PlacePair> pairs;
+    for (std::uint16_t a = 0; a + 1 < n; ++a) pairs.emplace_back(a, static_cast<std::uint16_t>(a + 1));
+    DeviceDescription d;
+    d.device = "line-" + std::to_string(n);
+    d.map = targets::coupling_map(n, pairs).value();
+    return d;
+}
+
+TEST(PrepareProviderJob, ADevicePastTheBoundsIsRefusedBeforeAnyCall) {
+    auto o = open_lab(line_describe());
+    o.member.description = line_of(65535);
+    auto job = prepare_provider_job(o.provider, o.member, bell_request());
+    ASSERT_FALSE(job);
+    EXPECT_EQ(job.error(),
+              "line-65535 has 65535 places and 65534 couplings: compiling for a device here keeps route tables of four "
+              "bytes for every pair of its places and walks every coupling from every place, so it takes devices of at "
+              "most 8192 places whose places times couplings stay within 2147483648; choose a smaller device of the "
+              "provider's");
+    EXPECT_TRUE(o.client->calls.empty());
+    // The other bound: all connected, within the places, past the steps.
+    DeviceDescription complete;
+    complete.device = "all-2048";
+    complete.map = complete_coupling_map(2048);
+    EXPECT_TRUE(device_past_compile_bounds(complete));
+    complete.map = complete_coupling_map(1024);
+    EXPECT_FALSE(device_past_compile_bounds(complete));
+    EXPECT_FALSE(device_past_compile_bounds(line_of(8192)));
+    EXPECT_TRUE(device_past_compile_bounds(line_of(8193)));
+}
+
 TEST(PrepareProviderJob, ACheckMessageLosesTheCredential) {
     auto o = open_lab(line_describe());
     auto job = prepare_provider_job(o.provider, o.member, Json{{"qasm", "OPENQASM 3.0; qubit[1] q; x sekritkey9[0];"}});

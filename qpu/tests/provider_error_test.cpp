@@ -47,6 +47,31 @@ TEST(JsonAnswer, StatusAndBodyCases) {
     EXPECT_TRUE(read_json_answer({ok_deep, 200}));
 }
 
+TEST(JsonAnswer, ReadAsTheReaderReadsIt) {
+    // Order kept, a repeated key at its first place with its last value, numbers of each kind,
+    // checked against the reader's own parse.
+    const char* texts[] = {
+        R"({"b":1,"a":[1,-2,3.5,"x",null,true,{"z":{},"y":[]}],"b":{"c":2},"d":18446744073709551615})",
+        R"([{"k":1,"k":2,"j":0}])",
+        R"("text")",
+        "  7 ",
+    };
+    for (const char* text : texts) {
+        auto ours = read_json_answer({text, 200});
+        ASSERT_TRUE(ours) << text;
+        EXPECT_EQ(ours.value().dump(), Json::parse(text).dump()) << text;
+    }
+    // Many distinct keys, as a result of many outcomes gives them.
+    std::string wide = "{";
+    for (int i = 0; i < 100000; ++i) wide += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + std::to_string(i % 7);
+    wide += "}";
+    auto read = read_json_answer({wide, 200});
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read.value().size(), 100000u);
+    EXPECT_EQ(read.value().begin().key(), "0");
+    EXPECT_EQ(read.value()["99999"], 99999 % 7);
+}
+
 TEST(JsonAnswer, InvalidUtf8BodyIsReplacedAndCutByCharacters) {
     HttpResponse bad;
     bad.body.assign(1, '\xff');

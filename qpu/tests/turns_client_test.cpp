@@ -44,7 +44,7 @@ protected:
         if (r.header("Authorization") != "apiKey turns-key-0001" || r.header("Accept") != "application/json")
             return {401, "{}"};
         if (r.target.rfind("/v0.4/backends/", 0) == 0) return {200, backend.dump()};
-        if (r.method == "POST" && r.target == "/v0.4/jobs") return {200, R"({"id":"j1"})"};
+        if (r.method == "POST" && r.target == "/v0.4/jobs") return {200, Json{{"id", given_id}}.dump()};
         if (r.target.size() > 22 && r.target.substr(r.target.size() - 22) == "/results/probabilities") return {200, probabilities};
         if (r.target.rfind("/v0.4/jobs/", 0) == 0) return {200, job.dump()};
         return {404, "{}"};
@@ -62,6 +62,7 @@ protected:
     Json backend = Json::parse(R"({"qubits": 11})");
     Json job = Json::parse(R"({"status": "completed", "stats": {"kwh": 0.002}})");
     std::string probabilities = R"({"0": 0.5, "3": 0.5})";
+    std::string given_id = "j1";
     testing::LoopbackServer server;
 };
 
@@ -150,6 +151,21 @@ TEST_F(FakeTurns, StatusWords) {
     ASSERT_TRUE(c.status("../x"));
     EXPECT_EQ(server.seen().back().target, "/v0.4/jobs/..%2Fx");
     EXPECT_EQ(c.status("..").error().display(), "unexpected answer: the service's job id is not one a url can carry");
+}
+
+TEST_F(FakeTurns, AnIdNoUrlCarriesIsRefusedWhenGiven) {
+    auto c = client();
+    for (const char* id : {".", "..", ""}) {
+        given_id = id;
+        auto sent = c.submit(edge_program(), 10);
+        ASSERT_FALSE(sent) << id;
+        EXPECT_EQ(sent.error().display(),
+                  "unexpected answer: the service took the job and gave it the id \"" + std::string(id) +
+                      "\", which no url can carry: the job is at the provider under an id this system cannot ask about or "
+                      "cancel; look for it in the provider's own list");
+    }
+    given_id = "j/2";
+    EXPECT_EQ(c.submit(edge_program(), 10).value(), "j/2");
 }
 
 TEST_F(FakeTurns, ProbabilitiesIntoCounts) {

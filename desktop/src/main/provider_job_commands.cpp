@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "jobs/ledger.hpp"
@@ -25,26 +24,41 @@ namespace vop::desktop {
 
 namespace {
 
-// The cost lines of the dry runs this desktop showed, by provider and request text: a
-// confirmation holds only for a price the user was shown.
+// The cost line this desktop last showed for each provider and request text. A confirmation
+// holds only for the price last shown, only if it was shown before the confirming call began,
+// and only once: the submission it lets through uses the line up, so the next job asks again.
 class ShownPrices {
 public:
+    // The moment a call begins, for `take`.
+    std::uint64_t begin() {
+        std::lock_guard lock(mutex_);
+        return ++clock_;
+    }
     void remember(const std::string& provider, std::string_view request, const std::string& line) {
         std::lock_guard lock(mutex_);
-        lines_[key(provider, request)].insert(line);
+        lines_[key(provider, request)] = Shown{line, ++clock_};
     }
-    bool shown(const std::string& provider, std::string_view request, const std::string& line) {
+    // True, and the line forgotten, when `line` is the one last shown and was shown before
+    // the call that began at `began`.
+    bool take(const std::string& provider, std::string_view request, const std::string& line, std::uint64_t began) {
         std::lock_guard lock(mutex_);
         auto it = lines_.find(key(provider, request));
-        return it != lines_.end() && it->second.count(line) > 0;
+        if (it == lines_.end() || it->second.line != line || it->second.at > began) return false;
+        lines_.erase(it);
+        return true;
     }
 
 private:
+    struct Shown {
+        std::string line;
+        std::uint64_t at = 0;
+    };
     static std::string key(const std::string& provider, std::string_view request) {
         return provider + '\n' + hex_digest(blake3(request));
     }
     std::mutex mutex_;
-    std::map<std::string, std::set<std::string>> lines_;
+    std::uint64_t clock_ = 0;
+    std::map<std::string, Shown> lines_;
 };
 
 ShownPrices& shown_prices() {
@@ -73,6 +87,8 @@ Result<qpu::PreparedJob> plan_named_job(qpu::OpenedProvider& provider, std::stri
     auto parsed = parse_job_request(request_text);
     if (!parsed) return Error{parsed.error()};
     request = std::move(parsed).value();
+    // The sealed result's check takes the provider from the request: it names the one it runs on.
+    if (request.is_object() && !request.contains("provider")) request["provider"] = provider.name;
     if (auto contract = planner::check_provider_contract(request); !contract)
         return Error{qpu::redact_message(provider.secrets, contract.error())};
     auto member = qpu::describe_provider_member(*provider.client);
@@ -119,6 +135,7 @@ std::string provider_estimate_work(const std::string& name, std::string_view req
 
 std::string run_on_provider_work(const std::string& name, std::string_view request_text, bool confirm_cost,
                                  const ProviderCallContext& context) {
+    const std::uint64_t began = shown_prices().begin();
     auto provider = open_named_provider(name);
     auto ledger = qpu::ledger_dir();
     if (!provider) return error_reply(provider.error());
@@ -126,8 +143,9 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
     Json request;
     auto job = plan_named_job(*provider, request_text, request);
     if (!job) return error_reply(job.error());
-    // A confirmation stands for the price it was given at: a new price asks again.
-    const bool confirmed = confirm_cost && (job->free || shown_prices().shown(name, request_text, job->cost_line));
+    // A confirmation stands for the price it was given at, for one job: a new price or a
+    // second job asks again.
+    const bool confirmed = confirm_cost && (job->free || shown_prices().take(name, request_text, job->cost_line, began));
     auto outcome = qpu::submit_to_provider(*provider, *job, request, confirmed, *ledger);
     if (auto* refused = std::get_if<qpu::Refused>(&outcome)) return error_reply(refused->message);
     if (auto* consent = std::get_if<qpu::NeedsConfirmation>(&outcome)) {
@@ -139,8 +157,20 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
     const qpu::SealJob seal = qpu::provider_sealer(provider->secrets, context.key.key(), context.shadow);
     Json status = qpu::job_record_status(record);
     std::optional<std::string> last_failure;
+    // The watch has a budget of its own: no request waits past it, and when it runs out the
+    // pending status answers and the page goes on following the job.
+    const auto watch_ends = std::chrono::steady_clock::now() + context.watch_budget;
+    auto seconds_left = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(watch_ends - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<std::uint32_t>(left.count()) : 0u;
+    };
     for (int poll = 0; poll < 6; ++poll) {
-        if (poll > 0) std::this_thread::sleep_for(context.pause);
+        if (poll > 0) {
+            if (std::chrono::steady_clock::now() + context.pause >= watch_ends) break;
+            std::this_thread::sleep_for(context.pause);
+        }
+        if (seconds_left() == 0) break;
+        provider->client->limit_request_seconds(seconds_left());
         std::lock_guard one_at_a_time(*lock);
         auto step = qpu::poll_provider_job(*provider, record, seal, *ledger);
         if (!step) {
@@ -156,8 +186,10 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
     }
     {
         std::lock_guard one_at_a_time(*lock);
-        (void)qpu::write_job_record(*ledger, record);
+        (void)qpu::save_job_record(*ledger, record);
     }
+    // Another desktop may have finished the job meanwhile: what stands in the ledger answers.
+    if (qpu::is_final_job_state(provider_text_of(record, "state"))) return compact_json_text(qpu::job_record_status(record));
     if (last_failure) {
         std::string why = provider_text_of(status, "why");
         status["why"] = why + " The last check failed: " + *last_failure;
@@ -179,6 +211,12 @@ std::string provider_job_work(const std::string& id, bool cancel, const Provider
     record = qpu::read_job_record(*ledger, id);
     if (!record) return error_reply(record.error());
     if ((*record)["state"] != "submitted") return compact_json_text(qpu::job_record_status(*record));
+    // Without the provider's id no request can reach the job, now or later: said plainly, with
+    // no promise that asking again helps.
+    if (auto at = record->find("id"); at == record->end() || !at->is_string())
+        return error_reply(std::string(cancel ? "cannot cancel " : "cannot ask after ") + id + ": the record of " + id +
+                           " has no provider's id, so " + provider->name +
+                           " cannot be asked about it; look for the job in the provider's own list");
     const qpu::SealJob seal = qpu::provider_sealer(provider->secrets, context.key.key(), context.shadow);
     auto step = cancel ? qpu::cancel_provider_job(*provider, *record, seal, *ledger)
                        : qpu::poll_and_record(*provider, *record, seal, *ledger);

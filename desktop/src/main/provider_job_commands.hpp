@@ -25,6 +25,8 @@ struct ProviderCallContext {
     UserKey key;
     qpu::RunShadow shadow;
     std::chrono::milliseconds pause{2000};
+    // All the watch after a submission may take; each of its requests waits no longer.
+    std::chrono::milliseconds watch_budget{20000};
 };
 
 std::string provider_estimate_work(const std::string& name, std::string_view request_text);

@@ -11,6 +11,7 @@
 #include "shell/headless.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/window_module.hpp"
+#include "transport/curl.hpp"
 
 namespace vop::desktop {
 
@@ -27,6 +28,8 @@ int run_window_mode(std::ostream& err) {
     caldra->signing_key = *key;
     caldra->job_bytes = read_memory_budget(env);
     shell::ignore_broken_pipes();
+    // A credential an earlier build left on disk for curl goes at once, not at the first request.
+    qpu::remove_leftover_curl_configs();
 
     const char* headless_word = std::getenv("VOP_DESKTOP_HEADLESS");
     const bool headless = headless_word != nullptr && std::strcmp(headless_word, "1") == 0;

@@ -8,6 +8,7 @@
 #include "lib/execution.hpp"
 #include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
+#include "service_core/service_core.hpp"
 
 namespace vop::qpu {
 
@@ -177,10 +178,10 @@ ProviderOr<std::string> CloudTasksClient::submit(const NativeProgram& program, s
                      body.value().body.dump(-1, ' ', false, Json::error_handler_t::replace), HttpMethod::Post};
     auto answer = task_request(std::move(post), region_);
     if (!answer) return answer.error();
-    auto arn = answer_string(answer.value(), "rodavarTaskArn");
+    auto arn = submitted_job_id(answer.value(), "rodavarTaskArn");
     if (!arn) return arn.error();
-    submitted_.insert(*arn.value());
-    return *arn.value();
+    submitted_.insert(arn.value());
+    return arn.value();
 }
 
 ProviderOr<std::string> CloudTasksClient::submit_seeded(const NativeProgram& program, std::uint64_t shots,
@@ -190,8 +191,9 @@ ProviderOr<std::string> CloudTasksClient::submit_seeded(const NativeProgram& pro
 
 ProviderOr<Json> CloudTasksClient::task_answer(const std::string& task_id) {
     std::string region = task_region(task_id).value_or(region_);
-    HttpRequest get{task_base(region) + "/rodavar-task/" + percent_encode(task_id), {{"Accept", "application/json"}},
-                    std::nullopt, HttpMethod::Get};
+    auto url = job_url(task_base(region) + "/rodavar-task/", task_id);
+    if (!url) return url.error();
+    HttpRequest get{url.value(), {{"Accept", "application/json"}}, std::nullopt, HttpMethod::Get};
     return task_request(std::move(get), region);
 }
 
@@ -219,8 +221,9 @@ ProviderStatus CloudTasksClient::cancel(const std::string& job) {
     std::string region = task_region(job).value_or(region_);
     Json body = Json::object();
     body["clientToken"] = client_token(job);
-    HttpRequest put{task_base(region) + "/rodavar-task/" + percent_encode(job) + "/cancel",
-                    {{"Content-Type", "application/json"}}, body.dump(), HttpMethod::Put};
+    auto url = job_url(task_base(region) + "/rodavar-task/", job, "/cancel");
+    if (!url) return url.error();
+    HttpRequest put{url.value(), {{"Content-Type", "application/json"}}, body.dump(), HttpMethod::Put};
     auto answer = task_request(std::move(put), region);
     if (!answer) return answer.error();
     return {};
@@ -298,7 +301,9 @@ ProviderOr<ProviderResult> CloudTasksClient::parse_result(const std::string& job
     std::string bucket = bucket_;
     if (auto b = task.value().find("outputS3Bucket"); b != task.value().end() && b->is_string()) bucket = b->get<std::string>();
     if (auto ok = check_bucket_name(bucket); !ok) return ProviderError::answer(ok.error());
-    std::string object = encode_path_segments(directory) + "/results.json";
+    auto folder = path_in_url(directory);
+    if (!folder) return folder.error();
+    std::string object = folder.value() + "/results.json";
     std::string url = bucket.find('.') == std::string::npos
                           ? "https://" + bucket + ".s3." + region + ".amazonaws.com/" + object
                           : "https://s3." + region + ".amazonaws.com/" + bucket + "/" + object;

@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -108,10 +111,47 @@ std::string job_record_text(const LedgerJson& record) {
     return record.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-Status write_job_record(const fs::path& folder, const LedgerJson& record) {
+bool is_final_job_state(std::string_view state) { return state == "done" || state == "failed" || state == "cancelled"; }
+
+namespace {
+
+// An exclusive flock on the folder itself, held for the life of the object. It adds no file to
+// the folder, and it excludes threads of this process as well as other processes.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+Status save_job_record(const fs::path& folder, LedgerJson& record) {
     const std::string handle = listing_handle(record);
     if (!is_job_handle(handle)) return Error{job_handle_message(handle)};
     const fs::path target = folder / (handle + ".json");
+    // A folder that cannot be locked cannot be written either: the write below names why.
+    FolderLock lock(folder);
+    if (auto standing = read_job_record(folder, handle)) {
+        const auto state = standing->find("state");
+        if (is_final_job_state(state->get<std::string>())) {
+            record = std::move(standing).value();
+            return {};
+        }
+    }
     auto written = write_file_atomically(target, job_record_text(record));
     if (!written) {
         // The writer names the file it failed on; the caller is told of the record's own file.
@@ -120,6 +160,11 @@ Status write_job_record(const fs::path& folder, const LedgerJson& record) {
         return Error{target.string() + ": " + (colon == std::string::npos ? why : why.substr(colon + 2))};
     }
     return {};
+}
+
+Status write_job_record(const fs::path& folder, const LedgerJson& record) {
+    LedgerJson copy = record;
+    return save_job_record(folder, copy);
 }
 
 LedgerListing list_job_records(const fs::path& folder) {

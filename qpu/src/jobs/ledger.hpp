@@ -1,7 +1,7 @@
 // The ledger of provider jobs: one record file per job, named by its handle, in the folder
 // VOP_RODAVAR_PROVIDER_JOBS names, else {config}/vop/provider-jobs. A job is recorded before it
 // is sent and its file is replaced whole at every change, so a later reader in any process
-// finds its last known state. Nothing is kept in memory.
+// finds its last known state; a final state, once written, stays. Nothing is kept in memory.
 #pragma once
 
 #include <filesystem>
@@ -30,8 +30,16 @@ std::string job_handle_message(std::string_view text);
 
 Result<LedgerJson> read_job_record(const std::filesystem::path& folder, std::string_view handle);
 
-// Replaces the record's file (named by its "handle") whole. Writes of one file from this
-// process are taken one at a time.
+// "done", "failed" and "cancelled": a record in one of these states is never written over.
+bool is_final_job_state(std::string_view state);
+
+// Replaces the record's file (named by its "handle") whole, under an advisory lock (flock) on
+// the ledger folder that every writer in every process takes, so a read of the file and the
+// write after it are one step. When the file already holds a final state nothing is written
+// and `record` becomes what the file holds: a slower poll in another desktop never takes a
+// sealed job back to "submitted".
+Status save_job_record(const std::filesystem::path& folder, LedgerJson& record);
+// The same, for a caller that does not need to know what stands.
 Status write_job_record(const std::filesystem::path& folder, const LedgerJson& record);
 
 struct LedgerListing {

@@ -24,11 +24,13 @@ std::string member_identity_bytes(const DeviceDescription& d) {
     out += targets::native_basis_name(d.basis);
     const auto& lists = d.map.adjacency;
     put_u16(out, static_cast<std::uint16_t>(lists.size() % 65536));
+    // Each pair once, in the order of (a, b) with a < b: the lists are ascending, so walking them
+    // gives that order in work that grows with the pairs, not with the square of the places.
     for (std::size_t a = 0; a < lists.size(); ++a)
-        for (std::size_t b = a + 1; b < lists.size(); ++b)
-            if (std::binary_search(lists[a].begin(), lists[a].end(), static_cast<std::uint16_t>(b))) {
+        for (std::uint16_t b : lists[a])
+            if (b > a) {
                 put_u16(out, static_cast<std::uint16_t>(a));
-                put_u16(out, static_cast<std::uint16_t>(b));
+                put_u16(out, b);
             }
     for (const auto& r : d.map.resonators) {
         out += "resonator";

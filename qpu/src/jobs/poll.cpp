@@ -32,17 +32,43 @@ std::optional<double> deadline_ms(const Json& record) {
 Result<PollAnswer> record_final(OpenedProvider& provider, Json& record, const std::string& state, const std::string& text,
                                 const std::filesystem::path& ledger, const char* write_failure) {
     finish_job_record(record, state, redact_secrets(text, provider.secrets));
-    if (auto written = write_job_record(ledger, record); !written) return Error{std::string(write_failure) + written.error()};
+    if (auto written = save_job_record(ledger, record); !written) return Error{std::string(write_failure) + written.error()};
     return record_poll_answer(record);
 }
 
 const char* kStateNotRecorded = "the job's state could not be recorded, and it is safe to ask again: ";
 
+// What the provider answered for a job that could not be sealed, kept for the user to see:
+// the counts that are not zero by outcome (classical bit 0 rightmost), and what else it said.
+Json unsealed_answer(const ProviderResult& result) {
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < result.counts.size()) ++bits;
+    Json counts = Json::object();
+    for (std::size_t i = 0; i < result.counts.size(); ++i) {
+        if (result.counts[i] == 0) continue;
+        std::string outcome(bits, '0');
+        for (unsigned b = 0; b < bits; ++b)
+            if ((i >> b) & 1U) outcome[bits - 1 - b] = '1';
+        counts[outcome] = result.counts[i];
+    }
+    Json answer = Json::object();
+    answer["counts"] = std::move(counts);
+    if (result.counts_source) answer["counts_source"] = *result.counts_source;
+    if (result.calibration) answer["calibration"] = *result.calibration;
+    if (result.charge) answer["charged"] = Json{{"amount", result.charge->amount}, {"currency", result.charge->currency}};
+    return answer;
+}
+
 Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::string& id, std::uint32_t polls,
                              const SealJob& seal, const std::filesystem::path& ledger) {
     const Json request = record.contains("request") ? record["request"] : Json(nullptr);
     auto checked = planner::check_provider_request(request, text_or_empty(record, "provider"));
-    if (!checked) return Error{redact_secrets(checked.error(), provider.secrets)};
+    // The recorded request will not read any better next time: the job is closed, not left running.
+    if (!checked)
+        return record_final(provider, record, "failed",
+                            "the job finished at " + provider.name + ", and its recorded request does not check: " +
+                                checked.error(),
+                            ledger, kStateNotRecorded);
     auto program = read_native_program(record);
     if (!program) return Error{redact_secrets(program.error(), provider.secrets)};
     auto names = read_qubit_names(record);
@@ -62,9 +88,16 @@ Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::
     input.elapsed_ms = job_elapsed_ms(record);
     input.program = &program.value();
     auto sealed = seal(input);
-    if (!sealed) return Error{sealed.error()};
+    if (!sealed) {
+        // A result its own check refuses is refused again at every poll: the job is closed as
+        // failed with the check's words, and the provider's answer kept beside them.
+        record["provider_result"] = unsealed_answer(result.value());
+        return record_final(provider, record, "failed",
+                            "the job finished at " + provider.name + ", and its result was not sealed: " + sealed.error(),
+                            ledger, kStateNotRecorded);
+    }
     record_job_done(record, std::move(sealed).value());
-    if (auto written = write_job_record(ledger, record); !written) return Error{kStateNotRecorded + written.error()};
+    if (auto written = save_job_record(ledger, record); !written) return Error{kStateNotRecorded + written.error()};
     return record_poll_answer(record);
 }
 
@@ -108,6 +141,12 @@ Json prepare_sealing_record(const Json& sealing, const NativeProgram& program) {
 
 void record_job_done(Json& record, Json sealed) {
     record["state"] = "done";
+    // A charge nobody agreed to is said in the record as well as in the sealed result.
+    if (sealed.is_object())
+        if (auto result = sealed.find("result"); result != sealed.end() && result->is_object())
+            if (auto cost = result->find("cost"); cost != result->end() && cost->is_object())
+                if (auto said = cost->find("unconfirmed_charge"); said != cost->end() && said->is_string())
+                    record["unconfirmed_charge"] = *said;
     record["sealed"] = std::move(sealed);
     record["finished_ms"] = clock_ms();
 }
@@ -154,7 +193,8 @@ Result<PollAnswer> poll_provider_job(OpenedProvider& provider, Json& record, con
                                     "the job was cancelled at its deadline, and that could not be recorded: ");
             }
             return record_final(provider, record, s.state == "cancelled" ? "cancelled" : "failed",
-                                s.state + " at " + provider.name + ": " + s.reason, ledger, kStateNotRecorded);
+                                s.state + " at " + provider.name + (s.reason.empty() ? "" : ": " + s.reason), ledger,
+                                kStateNotRecorded);
         }
         if (s.kind == JobStatus::Kind::Done) return seal_step(provider, record, id, polls, seal, ledger);
         if (after_deadline_cancel) return record_poll_answer(record);
@@ -173,7 +213,7 @@ Result<PollAnswer> poll_provider_job(OpenedProvider& provider, Json& record, con
 Result<PollAnswer> poll_and_record(OpenedProvider& provider, Json& record, const SealJob& seal,
                                    const std::filesystem::path& ledger) {
     auto answer = poll_provider_job(provider, record, seal, ledger);
-    if (answer && answer->progress == PollAnswer::Progress::Submitted) (void)write_job_record(ledger, record);
+    if (answer && answer->progress == PollAnswer::Progress::Submitted) (void)save_job_record(ledger, record);
     return answer;
 }
 
@@ -188,8 +228,10 @@ Result<PollAnswer> cancel_provider_job(OpenedProvider& provider, Json& record, c
     auto step = poll_provider_job(provider, record, seal, ledger);
     if (step && step->progress == PollAnswer::Progress::Done) return record_poll_answer(record);
     if (text_or_empty(record, "state") == "submitted") {
-        finish_job_record(record, "cancelled", "cancelled at " + provider.name);
-        if (auto written = write_job_record(ledger, record); !written)
+        // Accepted is not stopped: the record says what is known.
+        finish_job_record(record, "cancelled",
+                          provider.name + " was asked to cancel the job and accepted; the job had not stopped when last seen");
+        if (auto written = save_job_record(ledger, record); !written)
             return Error{"the job was cancelled, and that could not be recorded: " + written.error()};
     }
     return record_poll_answer(record);

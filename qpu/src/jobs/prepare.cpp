@@ -74,12 +74,27 @@ CostDecision decide_cost(const KeptEstimate& kept, const Billing& billing) {
     return out;
 }
 
+std::optional<std::string> device_past_compile_bounds(const DeviceDescription& device) {
+    const std::uint64_t places = device.map.places();
+    std::uint64_t couplings = 0;
+    for (const auto& near : device.map.adjacency) couplings += near.size();
+    couplings /= 2;
+    if (places <= kMostCompiledPlaces && places * couplings <= kMostCompileSteps) return std::nullopt;
+    return device.device + " has " + std::to_string(places) + " places and " + std::to_string(couplings) +
+           " couplings: compiling for a device here keeps route tables of four bytes for every pair of its places and "
+           "walks every coupling from every place, so it takes devices of at most " +
+           std::to_string(kMostCompiledPlaces) + " places whose places times couplings stay within " +
+           std::to_string(kMostCompileSteps) + "; choose a smaller device of the provider's";
+}
+
 Result<PreparedJob> prepare_provider_job(OpenedProvider& provider, const ProviderMember& member, const Json& request) {
     const std::vector<std::string>& secrets = provider.secrets;
     auto checked = planner::check_provider_request(request, provider.name);
     if (!checked) return Error{redact_message(secrets, checked.error())};
     if (checked->provider != provider.name)
         return Error{"the job names the provider " + checked->provider + ", and this is " + provider.name};
+    // Sized before anything that grows with the square of the device is built.
+    if (auto too_large = device_past_compile_bounds(member.description)) return Error{redact_message(secrets, *too_large)};
     ProviderClient& client = *provider.client;
 
     auto described = client.billing();

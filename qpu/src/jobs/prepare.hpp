@@ -52,6 +52,14 @@ struct CostDecision {
 };
 CostDecision decide_cost(const KeptEstimate& estimate, const Billing& billing);
 
+// Compiling for a device keeps route tables of four bytes for each pair of places and walks
+// every coupling from every place: past 8,192 places, or 2^31 places times couplings (about
+// 1,400 places all connected), a device is refused with a message before any of it is built.
+inline constexpr std::uint64_t kMostCompiledPlaces = 8192;
+inline constexpr std::uint64_t kMostCompileSteps = std::uint64_t{1} << 31;
+std::optional<std::string> device_past_compile_bounds(const DeviceDescription& device);
+
+// Refuses a device past the bounds above first of all.
 Result<PreparedJob> prepare_provider_job(OpenedProvider& provider, const ProviderMember& member, const Json& request);
 
 }  // namespace vop::qpu

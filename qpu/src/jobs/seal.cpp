@@ -79,6 +79,10 @@ Json provider_shadow_record(const Json& planner_doc, const Json& document, const
 
 namespace {
 
+bool zero_amount(const std::string& amount) {
+    return amount.find_first_not_of("0.+-") == std::string::npos;
+}
+
 Json cost_record(const Json& sealing, const ProviderResult& result) {
     Json cost = Json::object();
     cost["free"] = copy_or_null(sealing, "free");
@@ -86,6 +90,7 @@ Json cost_record(const Json& sealing, const ProviderResult& result) {
     cost["charged"] = result.charge ? Json{{"amount", result.charge->amount}, {"currency", result.charge->currency}}
                                     : Json(nullptr);
     cost["confirmed"] = copy_or_null(sealing, "confirmed");
+    if (auto text = unconfirmed_charge_text(cost)) cost["unconfirmed_charge"] = *text;
     return cost;
 }
 
@@ -116,6 +121,7 @@ Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::s
     outcome.compiled = copy_or_null(sealing, "compiled");
     outcome.job = Json{{"id", redact_secrets(input.id, secrets)}, {"polls", input.polls}};
     outcome.cost = cost_record(sealing, result);
+    const Json outcome_cost = outcome.cost;
     outcome.energy = energy_record(result);
 
     ProviderStatements statements;
@@ -149,6 +155,7 @@ Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::s
 
     std::string why;
     if (const Json* w = member_of(sealing, "why"); w && w->is_string()) why = w->get<std::string>();
+    if (auto charge = unconfirmed_charge_text(outcome_cost)) why += (why.empty() ? "" : " ") + ("Note: " + *charge + ".");
 
     round_inexact_numbers(document);
     document["receipt"] = sign_receipt(key, request, document);
@@ -170,6 +177,18 @@ Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::s
 }
 
 }  // namespace
+
+std::optional<std::string> unconfirmed_charge_text(const Json& cost) {
+    const Json* charged = member_of(cost, "charged");
+    const Json* confirmed = member_of(cost, "confirmed");
+    if (!charged || !charged->is_object() || (confirmed && *confirmed == Json(true))) return std::nullopt;
+    const Json* amount = member_of(*charged, "amount");
+    const Json* currency = member_of(*charged, "currency");
+    if (!amount || !amount->is_string() || !currency || !currency->is_string() || zero_amount(amount->get<std::string>()))
+        return std::nullopt;
+    return "the provider charged " + amount->get<std::string>() + " " + currency->get<std::string>() +
+           " for this job, whose cost nobody confirmed: it was sent as free";
+}
 
 Json default_execution_statement() {
     Json e = Json::object();

@@ -27,6 +27,10 @@ Result<Json> run_shadow_here(const Json& request, std::optional<std::uint64_t> j
 // planner's recorded "host"."job_bytes" when it is one.
 Json provider_shadow_record(const Json& planner_doc, const Json& document, const RunShadow& run);
 
+// For a result's cost record whose job was not confirmed and yet was charged (an amount that is
+// not zero): the sentence that says so.
+std::optional<std::string> unconfirmed_charge_text(const Json& cost);
+
 // The neutral statement used when neither the client nor the provider says what was set.
 Json default_execution_statement();
 

@@ -25,11 +25,10 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> device_moves(const targets:
 Json description_document(const DeviceDescription& d) {
     Json connectivity = Json::array();
     const auto n = d.map.places();
-    for (std::size_t a = 0; a < n; ++a) {
-        const auto& near = d.map.adjacency[a];
-        for (std::size_t b = a + 1; b < n; ++b)
-            if (std::binary_search(near.begin(), near.end(), static_cast<std::uint16_t>(b))) connectivity.push_back(Json::array({a, b}));
-    }
+    // The ascending lists give the pairs in (a, b) order, a < b, in work that grows with the pairs.
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::uint16_t b : d.map.adjacency[a])
+            if (b > a) connectivity.push_back(Json::array({a, b}));
     Json out = Json::object();
     out["device"] = d.device;
     out["qubits"] = n;

@@ -42,8 +42,24 @@ std::string encode_path_segments(std::string_view text) {
 }
 
 ProviderOr<std::string> job_id_in_url(const std::string& id) {
-    if (id == "." || id == "..") return ProviderError::answer("the service's job id is not one a url can carry");
+    if (id.empty() || id == "." || id == "..") return ProviderError::answer("the service's job id is not one a url can carry");
     return percent_encode(id);
+}
+
+ProviderOr<std::string> path_in_url(std::string_view path) {
+    std::size_t at = 0;
+    while (true) {
+        auto slash = path.find('/', at);
+        const std::string_view piece = path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+        // curl would remove such a piece after the request was signed, and send another path.
+        if (piece == "." || piece == "..")
+            return ProviderError::answer("the path " + json_quoted(std::string(path)) +
+                                         " holds a piece . or .., which would send the request to another path than the "
+                                         "one signed");
+        if (slash == std::string_view::npos) break;
+        at = slash + 1;
+    }
+    return encode_path_segments(path);
 }
 
 }  // namespace vop::qpu

@@ -62,6 +62,9 @@ public:
                                                     std::uint64_t shots, const std::optional<QubitNames>& names) = 0;
     virtual std::optional<Json> describe_answer() = 0;
     virtual ProviderOr<Json> exchange(const std::string& op, const Json& members) = 0;
+    // From now on no one request waits longer than `seconds` for its answer (a watch with a
+    // budget of its own); a client with nothing to bound ignores it.
+    virtual void limit_request_seconds(std::uint32_t /*seconds*/) {}
 };
 
 // The answers of a client that cannot cancel and speaks no open-protocol message.

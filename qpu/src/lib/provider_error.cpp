@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "lib/answer_json.hpp"
 #include "lib/redaction.hpp"
 
 namespace vop::qpu {
@@ -98,16 +99,9 @@ std::string first_characters(std::string_view text, std::size_t count) {
 ProviderOr<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets) {
     if (response.status < 200 || response.status > 299)
         return ProviderError::http(response.status, redact_then_cut(lossy_utf8(response.body), secrets));
-    try {
-        // The reader's own depth guard is generous; 128 levels is our bound.
-        Json value = Json::parse(response.body, [](int d, Json::parse_event_t, Json&) {
-            if (d >= 128) throw std::runtime_error("nesting deeper than 128 levels");
-            return true;
-        });
-        return value;
-    } catch (const std::exception& e) {
-        return ProviderError::answer(redact_then_cut("not JSON: " + std::string(e.what()), secrets));
-    }
+    auto value = parse_answer_json(response.body);
+    if (!value) return ProviderError::answer(redact_then_cut("not JSON: " + value.error(), secrets));
+    return std::move(value).value();
 }
 
 ProviderOr<const Json*> answer_member(const Json& value, const std::string& key) {

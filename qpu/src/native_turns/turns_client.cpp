@@ -5,6 +5,7 @@
 #include "lib/execution.hpp"
 #include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
+#include "service_core/service_core.hpp"
 #include "registry/open_provider.hpp"
 
 namespace vop::qpu {
@@ -18,9 +19,8 @@ double turn_value(Dyadic t) { return static_cast<double>(t.m) / std::ldexp(1.0, 
 }  // namespace
 
 ProviderOr<Json> NativeTurnsClient::send(HttpRequest request) const {
-    request.headers.emplace_back("Authorization", "apiKey " + s_.api_key);
-    request.headers.emplace_back("Accept", "application/json");
-    return json_exchange(transport_, request, secrets_);
+    return service_exchange(transport_, std::move(request), {{"Authorization", "apiKey " + s_.api_key}, {"Accept", "application/json"}},
+                            secrets_);
 }
 
 ProviderOr<Json> NativeTurnsClient::turns_job_body(const NativeProgram& program, std::uint64_t shots) const {
@@ -89,15 +89,13 @@ ProviderOr<std::string> NativeTurnsClient::submit(const NativeProgram& program, 
     auto answer = send(HttpRequest{s_.base_url + "/jobs", {{"Content-Type", "application/json"}},
                                    body.value().dump(-1, ' ', false, Json::error_handler_t::replace), HttpMethod::Post});
     if (!answer) return answer.error();
-    auto id = answer_string(answer.value(), "id");
-    if (!id) return id.error();
-    return *id.value();
+    return submitted_job_id(answer.value(), "id");
 }
 
 ProviderOr<JobStatus> NativeTurnsClient::status(const std::string& job) {
-    auto id = job_id_in_url(job);
-    if (!id) return id.error();
-    auto answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value(), {}, std::nullopt, HttpMethod::Get});
+    auto url = job_url(s_.base_url + "/jobs/", job);
+    if (!url) return url.error();
+    auto answer = send(HttpRequest{url.value(), {}, std::nullopt, HttpMethod::Get});
     if (!answer) return answer.error();
     auto s = answer_string(answer.value(), "status");
     if (!s) return s.error();
@@ -120,16 +118,16 @@ ProviderOr<ProviderResult> NativeTurnsClient::parse_result(const std::string& jo
     const std::size_t bits = program.final_layout.size();
     // The table holds 2^bits doubles; the counting everywhere else stops at 26 bits.
     if (bits > 26) return tally_outcomes(static_cast<unsigned>(bits), {}).error();
-    auto id = job_id_in_url(job);
-    if (!id) return id.error();
-    auto job_answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value(), {}, std::nullopt, HttpMethod::Get});
+    auto url = job_url(s_.base_url + "/jobs/", job);
+    if (!url) return url.error();
+    auto job_answer = send(HttpRequest{url.value(), {}, std::nullopt, HttpMethod::Get});
     if (!job_answer) return job_answer.error();
     std::optional<double> energy;
     if (job_answer.value().is_object())
         if (auto stats = job_answer.value().find("stats"); stats != job_answer.value().end() && stats->is_object())
             if (auto kwh = stats->find("kwh"); kwh != stats->end() && kwh->is_number()) energy = kwh->get<double>();
     auto answer =
-        send(HttpRequest{s_.base_url + "/jobs/" + id.value() + "/results/probabilities", {}, std::nullopt, HttpMethod::Get});
+        send(HttpRequest{url.value() + "/results/probabilities", {}, std::nullopt, HttpMethod::Get});
     if (!answer) return answer.error();
     if (!answer.value().is_object()) return ProviderError::answer("probabilities is not a map");
     std::vector<double> table(std::size_t{1} << bits, 0.0);

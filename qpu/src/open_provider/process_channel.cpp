@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "lib/answer_json.hpp"
 #include "lib/redaction.hpp"
 
 extern char** environ;
@@ -260,12 +261,16 @@ ProviderOr<Json> ProcessChannel::exchange_locked(const Json& message) {
             return redact_channel_error(ProviderError::transport("reading the provider's answer: " + item.error), credential_);
         case Answer::Kind::Line: break;
     }
-    try {
-        return Json::parse(trim_space(item.text));
-    } catch (const std::exception& e) {
-        return redact_channel_error(
-            ProviderError::answer("the provider's answer is not one line of JSON: " + std::string(e.what())), credential_);
-    }
+    auto value = parse_answer_json(trim_space(item.text));
+    if (!value)
+        return redact_channel_error(ProviderError::answer("the provider's answer is not one line of JSON: " + value.error()),
+                                    credential_);
+    return std::move(value).value();
+}
+
+void ProcessChannel::limit_seconds(std::uint32_t seconds) {
+    std::lock_guard lock(lock_);
+    timeout_ = std::chrono::seconds(std::max<std::uint32_t>(1, seconds));
 }
 
 }  // namespace vop::qpu

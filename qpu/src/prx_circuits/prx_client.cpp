@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "service_core/service_core.hpp"
 #include "lib/execution.hpp"
 #include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
@@ -89,10 +90,9 @@ std::uint64_t outcome_from_bits(const std::string& key, const std::vector<std::s
 }
 
 ProviderOr<Json> PrxCircuitsClient::send(HttpRequest request, std::vector<std::pair<std::string, std::string>> trailing) const {
-    request.headers.emplace_back("Authorization", "Bearer " + s_.token);
-    request.headers.emplace_back("Accept", "application/json");
-    for (auto& h : trailing) request.headers.push_back(std::move(h));
-    return json_exchange(transport_, request, secrets_);
+    HeaderList headers = {{"Authorization", "Bearer " + s_.token}, {"Accept", "application/json"}};
+    for (auto& h : trailing) headers.push_back(std::move(h));
+    return service_exchange(transport_, std::move(request), headers, secrets_);
 }
 
 ProviderOr<std::string> PrxCircuitsClient::place_name(std::uint16_t place) const {
@@ -188,15 +188,13 @@ ProviderOr<std::string> PrxCircuitsClient::submit(const NativeProgram& program, 
     auto answer = send(HttpRequest{s_.base_url + "/jobs/" + s_.qc + "/circuit", {{"Content-Type", "application/json; charset=UTF-8"}},
                                    body.value().dump(-1, ' ', false, Json::error_handler_t::replace), HttpMethod::Post});
     if (!answer) return answer.error();
-    auto id = answer_string(answer.value(), "id");
-    if (!id) return id.error();
-    return *id.value();
+    return submitted_job_id(answer.value(), "id");
 }
 
 ProviderOr<JobStatus> PrxCircuitsClient::status(const std::string& job) {
-    auto id = job_id_in_url(job);
-    if (!id) return id.error();
-    auto answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value(), {}, std::nullopt, HttpMethod::Get});
+    auto url = job_url(s_.base_url + "/jobs/", job);
+    if (!url) return url.error();
+    auto answer = send(HttpRequest{url.value(), {}, std::nullopt, HttpMethod::Get});
     if (!answer) return answer.error();
     auto s = answer_string(answer.value(), "status");
     if (!s) return s.error();
@@ -219,10 +217,9 @@ ProviderOr<ProviderResult> PrxCircuitsClient::parse_result(const std::string& jo
     const std::size_t bits = program.final_layout.size();
     // The table holds 2^bits counts; the counting everywhere else stops at 26 bits.
     if (bits > 26) return tally_outcomes(static_cast<unsigned>(bits), {}).error();
-    auto id = job_id_in_url(job);
-    if (!id) return id.error();
-    auto answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value() + "/artifacts/measurement_counts", {}, std::nullopt,
-                                   HttpMethod::Get},
+    auto url = job_url(s_.base_url + "/jobs/", job, "/artifacts/measurement_counts");
+    if (!url) return url.error();
+    auto answer = send(HttpRequest{url.value(), {}, std::nullopt, HttpMethod::Get},
                        {{"Accept-Encoding", "identity"}});
     if (!answer) return answer.error();
     if (!answer.value().is_array() || answer.value().empty()) return ProviderError::answer("no circuit's counts");

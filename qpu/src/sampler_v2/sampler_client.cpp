@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "service_core/service_core.hpp"
 #include "lib/execution.hpp"
 #include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
@@ -126,7 +127,7 @@ ProviderOr<HttpRequest> SamplerClient::authorize_sampler_request(HttpRequest req
 ProviderOr<Json> SamplerClient::send(HttpRequest request) {
     auto authorized = authorize_sampler_request(std::move(request));
     if (!authorized) return authorized.error();
-    return json_exchange(transport_, authorized.value(), secrets_);
+    return service_exchange(transport_, std::move(authorized).value(), {}, secrets_);
 }
 
 Json SamplerClient::sampler_job_body(const NativeProgram& program, std::uint64_t shots) const {
@@ -196,15 +197,13 @@ ProviderOr<std::string> SamplerClient::submit(const NativeProgram& program, std:
                      sampler_job_body(program, shots).dump(-1, ' ', false, Json::error_handler_t::replace), HttpMethod::Post};
     auto answer = send(std::move(post));
     if (!answer) return answer.error();
-    auto id = answer_string(answer.value(), "id");
-    if (!id) return id.error();
-    return *id.value();
+    return submitted_job_id(answer.value(), "id");
 }
 
 ProviderOr<JobStatus> SamplerClient::status(const std::string& job) {
-    auto id = job_id_in_url(job);
-    if (!id) return id.error();
-    auto answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value() + "?exclude_params=true", {}, std::nullopt, HttpMethod::Get});
+    auto url = job_url(s_.base_url + "/jobs/", job, "?exclude_params=true");
+    if (!url) return url.error();
+    auto answer = send(HttpRequest{url.value(), {}, std::nullopt, HttpMethod::Get});
     if (!answer) return answer.error();
     const Json& a = answer.value();
     const Json* found = nullptr;
@@ -235,9 +234,9 @@ ProviderOr<JobStatus> SamplerClient::status(const std::string& job) {
 
 ProviderOr<ProviderResult> SamplerClient::parse_result(const std::string& job, const NativeProgram& program, std::uint64_t,
                                                        const std::optional<QubitNames>&) {
-    auto id = job_id_in_url(job);
-    if (!id) return id.error();
-    auto answer = send(HttpRequest{s_.base_url + "/jobs/" + id.value() + "/results", {}, std::nullopt, HttpMethod::Get});
+    auto url = job_url(s_.base_url + "/jobs/", job, "/results");
+    if (!url) return url.error();
+    auto answer = send(HttpRequest{url.value(), {}, std::nullopt, HttpMethod::Get});
     if (!answer) return answer.error();
     auto table = read_sample_counts(answer.value(), static_cast<unsigned>(program.final_layout.size()));
     if (!table) return table.error();

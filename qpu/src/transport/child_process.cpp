@@ -49,7 +49,7 @@ std::vector<std::string> environment_with(const std::map<std::string, std::optio
 }
 
 int spawn_program(int& pid, const std::vector<std::string>& words, const std::vector<std::string>& environment,
-                  int input, int output, int error) {
+                  int input, int output, int error, int fourth) {
     static std::once_flag ignore_pipe;
     std::call_once(ignore_pipe, [] { ::signal(SIGPIPE, SIG_IGN); });
     posix_spawnattr_t attributes;
@@ -65,6 +65,7 @@ int spawn_program(int& pid, const std::vector<std::string>& words, const std::ve
     posix_spawn_file_actions_adddup2(&actions, output, 1);
     if (error >= 0) posix_spawn_file_actions_adddup2(&actions, error, 2);
     else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (fourth >= 0) posix_spawn_file_actions_adddup2(&actions, fourth, 3);
     std::vector<char*> argv;
     for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
@@ -81,14 +82,14 @@ int spawn_program(int& pid, const std::vector<std::string>& words, const std::ve
 
 ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector<std::string>& args,
                                    const std::vector<std::string>& environment, const std::optional<std::string>& input,
-                                   std::size_t limit) {
+                                   std::size_t limit, int fourth) {
     Pipe in, out, err;
     if (::pipe2(in.fd, O_CLOEXEC) != 0 || ::pipe2(out.fd, O_CLOEXEC) != 0 || ::pipe2(err.fd, O_CLOEXEC) != 0)
         return ProviderError::transport(std::strerror(errno));
     std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
     pid_t pid = 0;
-    int started = spawn_program(pid, words, environment, in.fd[0], out.fd[1], err.fd[1]);
+    int started = spawn_program(pid, words, environment, in.fd[0], out.fd[1], err.fd[1], fourth);
     if (started != 0) return ProviderError::transport(program + ": " + std::strerror(started));
     in.close_end(0);
     out.close_end(1);

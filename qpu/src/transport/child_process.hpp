@@ -21,11 +21,12 @@ ProviderError answer_too_long(std::size_t limit);
 std::vector<std::string> environment_with(const std::map<std::string, std::optional<std::string>>& changes);
 
 // Starts `words[0]` (searched on PATH) with the rest as arguments and exactly `environment`,
-// its standard streams on the given descriptors (-1 for standard error: discarded). SIGPIPE is
-// ignored here, so a write to a program that has gone fails instead of ending this process,
-// and left at its default in the program. Gives 0 or the error number.
+// its standard streams on the given descriptors (-1 for standard error: discarded) and, when
+// `fourth` is not -1, that descriptor as its descriptor 3. SIGPIPE is ignored here, so a write
+// to a program that has gone fails instead of ending this process, and left at its default in
+// the program. Gives 0 or the error number.
 int spawn_program(int& pid, const std::vector<std::string>& words, const std::vector<std::string>& environment,
-                  int input, int output, int error);
+                  int input, int output, int error, int fourth = -1);
 
 struct ProgramRun {
     int exit_code = 0;  // -1 when a signal ended it
@@ -35,9 +36,9 @@ struct ProgramRun {
 
 // Starts `program` (searched on PATH) with `args`, writes `input` and closes its standard input,
 // reads both outputs to their ends and waits. Standard output past `limit` bytes ends the
-// program and fails with `answer_too_long`.
+// program and fails with `answer_too_long`. `fourth`, when not -1, is the program's descriptor 3.
 ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector<std::string>& args,
                                    const std::vector<std::string>& environment, const std::optional<std::string>& input,
-                                   std::size_t limit);
+                                   std::size_t limit, int fourth = -1);
 
 }  // namespace vop::qpu

@@ -1,12 +1,16 @@
 #include "transport/curl.hpp"
 
-#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "lib/redaction.hpp"
 
@@ -15,8 +19,6 @@ namespace vop::qpu {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<std::uint64_t> config_counter{0};
 
 const char* method_name(HttpMethod m) {
     switch (m) {
@@ -39,19 +41,89 @@ ProviderOr<fs::path> private_folder(const fs::path& path) {
     return path;
 }
 
-// The per-user folder curl's configuration files lie in, and the empty home curl is given.
-ProviderOr<std::pair<fs::path, fs::path>> curl_folders() {
+void remove_leftover_configs(const fs::path& own) {
     std::error_code ec;
-    fs::path temp = fs::temp_directory_path(ec);
-    if (ec) temp = "/tmp";
-    auto own = private_folder(temp / ("vop-qpu-" + std::to_string(::geteuid())));
+    for (fs::directory_iterator it(own, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("vop-qpu-", 0) != 0 || it->path().extension() != ".cfg") continue;
+        const auto dash = name.find('-', 8);
+        const std::string digits = name.substr(8, dash == std::string::npos ? 0 : dash - 8);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t writer = static_cast<pid_t>(std::stol(digits));
+        if (writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH)) ::unlink(it->path().c_str());
+    }
+}
+
+// The per-user folder, and the empty home curl is given inside it.
+ProviderOr<std::pair<fs::path, fs::path>> curl_folders() {
+    auto own = private_folder(curl_private_folder());
     if (!own) return own.error();
+    static std::once_flag swept;
+    std::call_once(swept, [&] { remove_leftover_configs(own.value()); });
     auto home = private_folder(own.value() / "home");
     if (!home) return home.error();
     return std::make_pair(own.value(), home.value());
 }
 
+struct MemoryFile {
+    int fd = -1;
+    MemoryFile() = default;
+    MemoryFile(MemoryFile&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    MemoryFile& operator=(MemoryFile&&) = delete;
+    ~MemoryFile() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// An anonymous file holding `text`, read from its start, numbered past the standard streams
+// and descriptor 3 so that handing it to a child as 3 never clobbers another.
+ProviderOr<MemoryFile> config_in_memory(const std::string& text) {
+    MemoryFile made;
+    made.fd = ::memfd_create("vop-qpu-curl", MFD_CLOEXEC);
+    if (made.fd < 0) return ProviderError::transport(std::string("a file in memory for curl: ") + std::strerror(errno));
+    if (made.fd < 10) {
+        int high = ::fcntl(made.fd, F_DUPFD_CLOEXEC, 10);
+        if (high < 0) return ProviderError::transport(std::string("a file in memory for curl: ") + std::strerror(errno));
+        ::close(made.fd);
+        made.fd = high;
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(made.fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ProviderError::transport(std::string("a file in memory for curl: ") + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::lseek(made.fd, 0, SEEK_SET) != 0)
+        return ProviderError::transport(std::string("a file in memory for curl: ") + std::strerror(errno));
+    return made;
+}
+
+// curl names itself at the start of its own messages ("curl: (7) Failed to connect"); the
+// error says "curl: " once.
+std::string curl_failure_text(const std::string& err) {
+    std::string text = trim_space(lossy_utf8(err));
+    if (text.rfind("curl: ", 0) == 0) text.erase(0, 6);
+    return "curl: " + text;
+}
+
+bool is_plain_http(const std::string& url) {
+    if (url.size() < 7) return false;
+    std::string scheme = url.substr(0, 7);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http://";
+}
+
 }  // namespace
+
+fs::path curl_private_folder() {
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    return (ec ? fs::path("/tmp") : temp) / ("vop-qpu-" + std::to_string(::geteuid()));
+}
+
+void remove_leftover_curl_configs() { remove_leftover_configs(curl_private_folder()); }
 
 HttpRequest with_header(HttpRequest request, std::string name, std::string value) {
     request.headers.emplace_back(std::move(name), std::move(value));
@@ -84,6 +156,9 @@ ProviderOr<std::string> curl_config_text(const CurlTransport& transport, const H
     // No URL globbing (job ids go into urls) and no scheme but http and https.
     text += "globoff\nproto = \"=http,https\"\n";
     text += "write-out = \"\\n%{http_code}\"\n";
+    // A credential in clear goes only to the host the url names, never to a proxy the
+    // environment names.
+    if (request.credentialed && is_plain_http(request.url)) text += "noproxy = \"*\"\n";
     if (request.body) text += "data-binary = \"@-\"\n";
     return text;
 }
@@ -108,31 +183,22 @@ ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const Http
     if (!text) return text.error();
     auto folders = curl_folders();
     if (!folders) return folders.error();
-    const auto& [own, home] = folders.value();
-    std::uint64_t number = ++config_counter;
-    fs::path file = own / ("vop-qpu-" + std::to_string(::getpid()) + "-" + std::to_string(number) + ".cfg");
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return ProviderError::transport(file.string() + ": " + std::strerror(errno));
-    struct Remove {
-        fs::path path;
-        ~Remove() { ::unlink(path.c_str()); }
-    } remove{file};
-    const std::string& config = text.value();
-    for (std::size_t done = 0; done < config.size();) {
-        ssize_t n = ::write(fd, config.data() + done, config.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            return ProviderError::transport(std::strerror(code));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return ProviderError::transport(std::strerror(errno));
-    auto env = environment_with({{"HOME", home.string()}, {"CURL_HOME", home.string()}, {"XDG_CONFIG_HOME", home.string()}});
-    auto run = run_program(transport.program, {"--config", file.string()}, env, request.body, transport.max_answer_bytes);
+    const fs::path& home = folders.value().second;
+    // The configuration holds the credential in clear: it lives in memory only and reaches curl
+    // as its descriptor 3, so a desktop killed mid-request leaves nothing on disk.
+    auto config = config_in_memory(text.value());
+    if (!config) return config.error();
+    auto env = environment_with({{"HOME", home.string()},
+                                 {"CURL_HOME", home.string()},
+                                 {"XDG_CONFIG_HOME", home.string()},
+                                 // No certificate store but the system's: none named by whoever started the desktop.
+                                 {"CURL_CA_BUNDLE", std::nullopt},
+                                 {"SSL_CERT_FILE", std::nullopt},
+                                 {"SSL_CERT_DIR", std::nullopt}});
+    auto run = run_program(transport.program, {"--config", "/dev/fd/3"}, env, request.body, transport.max_answer_bytes,
+                           config.value().fd);
     if (!run) return run.error();
-    if (run.value().exit_code != 0) return ProviderError::transport("curl: " + trim_space(lossy_utf8(run.value().err)));
+    if (run.value().exit_code != 0) return ProviderError::transport(curl_failure_text(run.value().err));
     return parse_curl_output(run.value().out);
 }
 
@@ -144,6 +210,7 @@ ProviderOr<Json> HttpChannel::exchange(const Json& message) {
     request = with_header(std::move(request), "Content-Type", "application/json");
     request = with_header(std::move(request), "Accept", "application/json");
     if (credential_) request = with_header(std::move(request), "Authorization", "Bearer " + *credential_);
+    request.credentialed = credential_.has_value();
     auto response = curl_request(transport_, request);
     if (!response) return redact_channel_error(response.error(), credential_);
     std::vector<std::string> secrets;
@@ -155,7 +222,9 @@ ProviderOr<Json> HttpChannel::exchange(const Json& message) {
 
 ProviderOr<Json> json_exchange(const CurlTransport& transport, const HttpRequest& request,
                                std::span<const std::string> secrets) {
-    auto response = curl_request(transport, request);
+    HttpRequest sent = request;
+    sent.credentialed = sent.credentialed || !secrets.empty();
+    auto response = curl_request(transport, sent);
     if (!response) return redact_error(response.error(), secrets);
     auto answer = read_json_answer(response.value(), secrets);
     if (!answer) return redact_error(answer.error(), secrets);

@@ -4,7 +4,9 @@
 // HTTP form.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +24,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;
     HttpMethod method = HttpMethod::Get;
+    // It carries a credential: over plain http it is never sent through a proxy.
+    bool credentialed = false;
 };
 
 HttpRequest with_header(HttpRequest request, std::string name, std::string value);
@@ -32,17 +36,33 @@ struct CurlTransport {
     std::size_t max_answer_bytes = kMostAnswerBytes;
 };
 
+// A shorter wait for each later request (a watch with a budget); at least one second.
+inline void limit_transport_seconds(CurlTransport& transport, std::uint32_t seconds) {
+    transport.max_time_seconds = std::max<std::uint32_t>(1, seconds);
+}
+
 // Doubles backslashes, escapes double quotes and wraps in double quotes; NUL, LF or CR is
 // refused as "a request header holds a line break".
 ProviderOr<std::string> quote_config_value(const std::string& value);
 // The configuration text: url, request, headers, max-time, silent, show-error, globoff,
-// proto, write-out and, with a body, data-binary.
+// proto, write-out, noproxy "*" for a credentialed request over plain http and, with a body,
+// data-binary.
 ProviderOr<std::string> curl_config_text(const CurlTransport& transport, const HttpRequest& request);
 ProviderOr<HttpResponse> parse_curl_output(const std::string& output);
 
 // Runs curl once; any HTTP status is a success here. curl sees an empty folder of the
-// user's own as HOME, CURL_HOME and XDG_CONFIG_HOME, so no curlrc of the user's changes it.
+// user's own as HOME, CURL_HOME and XDG_CONFIG_HOME, so no curlrc of the user's changes it, and
+// no CURL_CA_BUNDLE, SSL_CERT_FILE or SSL_CERT_DIR. Its configuration is a file in memory
+// passed as its descriptor 3 ("--config /dev/fd/3"), never written to disk.
 ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const HttpRequest& request);
+
+// The per-user folder ({temp}/vop-qpu-{uid}) that holds curl's empty home.
+std::filesystem::path curl_private_folder();
+
+// Earlier builds wrote each request's configuration, credential in clear, into that folder, and
+// a desktop killed mid-request left it there: files of processes that have gone are removed.
+// The first request of a process does this too.
+void remove_leftover_curl_configs();
 
 // One request whose answer is read as JSON (read_json_answer); every error it gives has the
 // secrets taken out.
@@ -54,6 +74,8 @@ public:
     virtual ~ByteChannel() = default;
     virtual ProviderOr<Json> exchange(const Json& message) = 0;
     virtual std::string locator() const = 0;
+    // No later exchange waits longer than `seconds` for its answer.
+    virtual void limit_seconds(std::uint32_t /*seconds*/) {}
 };
 
 // POSTs each message as compact JSON with Content-Type, Accept and, with a credential,
@@ -64,6 +86,7 @@ public:
         : transport_(std::move(transport)), url_(std::move(url)), credential_(std::move(credential)) {}
     ProviderOr<Json> exchange(const Json& message) override;
     std::string locator() const override { return url_; }
+    void limit_seconds(std::uint32_t seconds) override { limit_transport_seconds(transport_, seconds); }
 
 private:
     CurlTransport transport_;

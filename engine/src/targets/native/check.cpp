@@ -1,6 +1,7 @@
 #include "targets/native/check.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "forms/dyadic.hpp"
@@ -248,9 +249,12 @@ NativeStatus check_native(const NativeCircuit& native, std::span<const CompactOp
         if (auto* e = std::get_if<CompactCircuitError>(&got)) return device_error(*e);
         const SparseExactState& have = std::get<SparseExactState>(got);
         if (have.n != want.n) return NativeCheckError::coupling("internal: fidelity needs equal dimension");
-        const std::int64_t f = exact_fidelity(want, have, threads);
-        const std::int64_t one = std::int64_t{1} << 30;
-        if ((f > one ? f - one : one - f) > (std::int64_t{1} << 14)) return NativeCheckError::mismatch(f);
+        // Fixed-point states lose a little with every gate and every qubit; a fidelity above 1
+        // is rounding, never a difference.
+        const long double f = normalised_fidelity(want, have);
+        const std::uint64_t gates = ops.size() + circuit->circuit.ops.size();
+        if (f < 1.0L - fidelity_tolerance(want.n, gates))
+            return NativeCheckError::mismatch(static_cast<std::int64_t>(std::llround(f * std::ldexp(1.0L, 30))));
     }
     return {};
 }

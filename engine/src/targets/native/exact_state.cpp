@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -395,6 +396,41 @@ std::int64_t exact_fidelity(const SparseExactState& a, const SparseExactState& b
         total = s;
     }
     return static_cast<std::int64_t>((total.re * total.re + total.im * total.im) >> 30);
+}
+
+long double normalised_fidelity(const SparseExactState& a, const SparseExactState& b) {
+    // Sums without rounding: a product of two amplitudes at scale 2^30 is exact at 2^60, and
+    // 2^26 of them stay far inside 128 bits. Each norm divides out the drift of its own state.
+    const Spread spread(a.qubit_at);
+    const Gather gather(b.qubit_at);
+    std::uint64_t held_b = (std::uint64_t{1} << b.n) - 1;
+    for (std::uint8_t q : b.qubit_at) held_b &= ~(std::uint64_t{1} << q);
+    i128 re = 0, im = 0, norm_a = 0, norm_b = 0;
+    for (std::uint64_t j = 0; j < a.amplitudes.size(); ++j) {
+        const ExactAmplitude& x = a.amplitudes[j];
+        if (x.re == 0 && x.im == 0) continue;
+        norm_a += i128{x.re} * x.re + i128{x.im} * x.im;
+        const std::uint64_t k = a.fixed_ones | spread(j);
+        if ((k & held_b) != b.fixed_ones) continue;
+        const ExactAmplitude& y = b.amplitudes[gather(k)];
+        re += i128{x.re} * y.re + i128{x.im} * y.im;
+        im += i128{x.im} * y.re - i128{x.re} * y.im;
+    }
+    for (const ExactAmplitude& y : b.amplitudes) norm_b += i128{y.re} * y.re + i128{y.im} * y.im;
+    if (norm_a == 0 || norm_b == 0) return 0.0L;
+    const long double overlap_re = static_cast<long double>(re), overlap_im = static_cast<long double>(im);
+    return (overlap_re * overlap_re + overlap_im * overlap_im) /
+           (static_cast<long double>(norm_a) * static_cast<long double>(norm_b));
+}
+
+long double fidelity_tolerance(unsigned qubits, std::uint64_t gates) {
+    // Each gate moves every amplitude by at most one step of 2^-30 in each part, so after g gates
+    // a state lies within g * 2^-30 * sqrt(2 * 2^n) of the true one; two such states that stand
+    // for one state differ in fidelity by at most four times the square of their two distances.
+    // The fixed floor is the check's old margin, which small programs never come near.
+    const long double step = std::ldexp(1.0L, -30);
+    const long double reach = static_cast<long double>(gates) * step * std::sqrt(std::ldexp(2.0L, static_cast<int>(qubits)));
+    return std::max(std::ldexp(1.0L, -16), 4.0L * reach * reach);
 }
 
 }  // namespace vop::targets

@@ -44,4 +44,12 @@ ExactState full_exact_state(const SparseExactState& state);
 // The states must have the same n.
 std::int64_t exact_fidelity(const SparseExactState& a, const SparseExactState& b, std::size_t threads);
 
+// |<a|b>|^2 / (<a|a> <b|b>), every sum exact before the one division: no rounding of the terms,
+// and each state's own norm divided out, so wide states compare as they are.
+long double normalised_fidelity(const SparseExactState& a, const SparseExactState& b);
+
+// How far below 1 the normalised fidelity of two n-qubit fixed-point states of one circuit may
+// fall after `gates` gates between them, at 2^-30 a step; never below 2^-16.
+long double fidelity_tolerance(unsigned qubits, std::uint64_t gates);
+
 }  // namespace vop::targets

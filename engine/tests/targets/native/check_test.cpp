@@ -4,6 +4,9 @@
 
 #include "native_support.hpp"
 #include "targets/native/compile.hpp"
+#include "targets/native/exact_state.hpp"
+
+#include <cmath>
 
 namespace vop::targets {
 namespace {
@@ -150,6 +153,47 @@ TEST(CheckNative, TextPieces) {
     EXPECT_EQ(check_text(zz, places, 0),
               "OPENQASM 3.0;\nqubit[2] q;\ncx q[1],q[0];\nrz(pi/2) q[0];\ncx q[1],q[0];\n"
               "rz(-pi/4) q[0];\nrx(pi) q[0];\nrz(pi/4) q[0];\nrz(-pi/2) q[1];\n");
+}
+
+// Wide programs: the fixed-point states lose a little with every gate and qubit, which is
+// never a difference between the program and its circuit.
+TEST(CheckNative, WallsOfHAndRandomCircuitsOfEveryWidthPass) {
+    for (std::uint8_t n = 1; n <= 24; ++n) {
+        std::vector<CompactOp> ops;
+        for (std::uint8_t q = 0; q < n; ++q) ops.push_back(op(CG::H, q));
+        const CompactCircuit wall = circuit(n, ops);
+        const DeviceMap line = test::line_map(n);
+        auto compiled = compile_native(wall, NativeBasis::rzsxxcz, line);
+        ASSERT_TRUE(compiled) << int(n);
+        EXPECT_EQ(failure(check_native(*compiled, wall.ops, line)), "passes") << "a wall of h on " << int(n);
+    }
+    std::uint64_t seed = 0x9e3779b97f4a7c15ULL;
+    auto next = [&seed](std::uint64_t below) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed % below;
+    };
+    const CG singles[] = {CG::H, CG::S, CG::T, CG::X, CG::Tdg};
+    for (std::uint8_t n = 2; n <= 18; n += 2) {
+        std::vector<CompactOp> ops;
+        for (std::uint8_t q = 0; q < n; ++q) ops.push_back(op(CG::H, q));
+        for (int k = 0; k < 3 * n; ++k) {
+            const auto q = static_cast<std::uint8_t>(next(n));
+            if (next(3) == 0) ops.push_back(op(CG::X, static_cast<std::uint8_t>((q + 1) % n), {q}));
+            else ops.push_back(op(singles[next(5)], q));
+        }
+        const CompactCircuit random = circuit(n, ops);
+        const DeviceMap line = test::line_map(n);
+        auto compiled = compile_native(random, NativeBasis::rzsxxcz, line);
+        ASSERT_TRUE(compiled) << int(n);
+        EXPECT_EQ(failure(check_native(*compiled, random.ops, line)), "passes") << "a random circuit on " << int(n);
+    }
+}
+
+TEST(CheckNative, FidelityToleranceGrowsWithWidthAndGates) {
+    EXPECT_EQ(fidelity_tolerance(2, 10), std::ldexp(1.0L, -16));
+    // 2^10 gates on 26 qubits: 4 * (2^10 * 2^-30 * sqrt(2^27))^2 = 2^-11.
+    EXPECT_NEAR(static_cast<double>(fidelity_tolerance(26, std::uint64_t{1} << 10)), std::ldexp(1.0, -11), 1e-12);
+    EXPECT_GE(fidelity_tolerance(24, 48), fidelity_tolerance(24, 24));
 }
 
 }  // namespace

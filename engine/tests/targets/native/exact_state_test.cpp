@@ -149,5 +149,38 @@ TEST(ExactFidelity, EqualsTheSumOverTheWholeStates) {
     }
 }
 
+// The normalised fidelity against one computed plainly in doubles over the whole states.
+TEST(NormalisedFidelity, EqualsThePlainRatio) {
+    const auto plain_ratio = [](const ExactState& a, const ExactState& b) {
+        long double re = 0, im = 0, na = 0, nb = 0;
+        for (std::size_t k = 0; k < a.amplitudes.size(); ++k) {
+            const long double ar = a.amplitudes[k].re, ai = a.amplitudes[k].im;
+            const long double br = b.amplitudes[k].re, bi = b.amplitudes[k].im;
+            re += ar * br + ai * bi;
+            im += ai * br - ar * bi;
+            na += ar * ar + ai * ai;
+            nb += br * br + bi * bi;
+        }
+        return (re * re + im * im) / (na * nb);
+    };
+    std::mt19937_64 rng(11);
+    for (std::uint8_t n : {std::uint8_t{1}, std::uint8_t{6}, std::uint8_t{17}}) {
+        const CompactCircuit a = random_circuit(rng, n, 6u * n, true);
+        CompactCircuit changed = a;
+        changed.ops.push_back(op(G::H, 0));
+        changed.ops.push_back(op(G::T, 0));
+        for (const CompactCircuit* c : std::vector<const CompactCircuit*>{&a, &changed}) {
+            const long double got = normalised_fidelity(sparse(a, 2), sparse(*c, 2));
+            EXPECT_NEAR(static_cast<double>(got), static_cast<double>(plain_ratio(plain(a), plain(*c))), 1e-12) << int(n);
+        }
+        EXPECT_NEAR(static_cast<double>(normalised_fidelity(sparse(a, 1), sparse(a, 1))), 1.0, 1e-15) << int(n);
+    }
+    // A wall of h on 17 qubits: the plain sums say 1, where rounding each term said more.
+    std::vector<CompactOp> wall;
+    for (std::uint8_t q = 0; q < 17; ++q) wall.push_back(op(G::H, q));
+    const CompactCircuit h17 = circuit(17, wall);
+    EXPECT_NEAR(static_cast<double>(normalised_fidelity(sparse(h17, 2), sparse(h17, 2))), 1.0, 1e-15);
+}
+
 }  // namespace
 }  // namespace vop::targets
