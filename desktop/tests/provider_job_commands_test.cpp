@@ -33,11 +33,13 @@ public:
     std::string state_at_submit;
     std::filesystem::path ledger;
     Json charged;  // what a result says was charged, when not null
+    std::chrono::milliseconds silent_on_status{0};
 
     void serve(testing::LocalServer& local) {
         local.server.Post("/x", [this](const httplib::Request& req, httplib::Response& res) {
             const Json m = Json::parse(req.body);
             const std::string op = m.value("op", "");
+            if (op == "status" && silent_on_status.count() > 0) std::this_thread::sleep_for(silent_on_status);
             std::lock_guard lock(mutex);
             ops.push_back(op);
             Json answer = {{"ok", true}};
@@ -238,6 +240,29 @@ TEST_F(ProviderJobs, AChargeOnAFreeJobIsSaid) {
     EXPECT_FALSE(zero_record["sealed"]["result"]["cost"].contains("unconfirmed_charge"));
 }
 
+TEST_F(ProviderJobs, ARequestThatNamesNoProviderIsSealedAndVerifies) {
+    fake.statuses = {"done"};
+    const char* unnamed = R"({"qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;","shots":100})";
+    const Json done = Json::parse(run_on_provider_work("lab", unnamed, false, context));
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
+    EXPECT_EQ(record["request"]["provider"], "lab");
+    EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty()) << record["sealed"].dump();
+}
+
+TEST_F(ProviderJobs, ARecordWithoutTheProvidersIdSaysSoPlainly) {
+    fake.statuses = {"running"};
+    const std::string handle = Json::parse(run_on_provider_work("lab", kBellRequest, false, context))["id"];
+    Json record = qpu::read_job_record(fake.ledger, handle).value();
+    record.erase("id");
+    std::filesystem::remove(fake.ledger / (handle + ".json"));
+    ASSERT_TRUE(qpu::write_job_record(fake.ledger, record));
+    const std::string said = Json::parse(provider_job_work(handle, true, context))["error"];
+    EXPECT_EQ(said, "cannot cancel " + handle + ": the record of " + handle +
+                        " has no provider's id, so lab cannot be asked about it; look for the job in the provider's own list");
+    EXPECT_EQ(fake.count("cancel"), 0u);
+}
+
 TEST_F(ProviderJobs, AFailedAskLeavesTheJobAsItWas) {
     fake.statuses = {"running"};
     const Json running = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
@@ -268,6 +293,19 @@ TEST_F(ProviderJobs, TheWatchAnswersTheStatusWithItsLastFailure) {
     fake.status_asked = 0;
     const Json pending = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
     EXPECT_EQ(pending["why"].dump().find("The last check failed"), std::string::npos) << pending.dump();
+}
+
+TEST_F(ProviderJobs, TheWatchKeepsToItsBudget) {
+    // A provider silent on status for longer than the whole watch may take: the watch's requests
+    // wait no longer than what is left of it, and the pending status answers.
+    fake.silent_on_status = std::chrono::milliseconds(4000);
+    context.watch_budget = std::chrono::milliseconds(2000);
+    const Json pending = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_EQ(pending["status"], "running") << pending.dump();
+    EXPECT_NE(pending["why"].get<std::string>().find("The last check failed: transport: curl: "), std::string::npos)
+        << pending.dump();
+    EXPECT_EQ(fake.count("submit"), 1u);
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, pending["id"].get<std::string>()).value()["state"], "submitted");
 }
 
 TEST_F(ProviderJobs, OnePollAtATimePerHandle) {

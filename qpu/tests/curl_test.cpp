@@ -176,7 +176,23 @@ TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
     transport.max_answer_bytes = std::size_t{1} << 20;
     HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
     EXPECT_EQ(curl_request(transport, get).error().display(),
-              "transport: the provider's answer passed 1 MiB, and was not read");
+              "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 16 times its "
+              "size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
+}
+
+TEST(AnswerBytes, WhatAMemoryBudgetAdmits) {
+    EXPECT_EQ(answer_bytes_within(std::uint64_t{8} << 30), kMostAnswerBytes);
+    EXPECT_EQ(answer_bytes_within(std::uint64_t{1} << 30), std::size_t{64} << 20);
+    EXPECT_EQ(answer_bytes_within(0), std::size_t{1} << 20);
+    // The transport keeps to the smaller of its own bound and the caller's.
+    CurlTransport t;
+    limit_transport(t, RequestLimits{std::nullopt, std::size_t{64} << 20});
+    EXPECT_EQ(t.max_answer_bytes, std::size_t{64} << 20);
+    limit_transport(t, RequestLimits{7, kMostAnswerBytes});
+    EXPECT_EQ(t.max_answer_bytes, std::size_t{64} << 20);
+    EXPECT_EQ(t.max_time_seconds, 7u);
+    limit_transport(t, RequestLimits{0, std::nullopt});
+    EXPECT_EQ(t.max_time_seconds, 1u);
 }
 
 TEST_F(FakeCurl, ChannelHeadersInOrderAndCredentialRedacted) {

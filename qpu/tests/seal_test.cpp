@@ -137,6 +137,8 @@ TEST_F(Sealing, CountsAreSealedOverTheProgramsBits) {
          R"({"10":100})"},
     };
     for (const auto& c : cases) {
+        // Each case is a job of its own: a sealed record is never written over.
+        std::filesystem::remove(ledger / (record["handle"].get<std::string>() + ".json"));
         Json changed = record;
         changed["request"] = Json{{"qasm", c.qasm}, {"shots", 100}, {"provider", "lab"}};
         ProviderResult result;
@@ -150,7 +152,9 @@ TEST_F(Sealing, CountsAreSealedOverTheProgramsBits) {
     }
 }
 
-TEST_F(Sealing, FailuresEndTheSealAndNothingIsRecorded) {
+// A result the sealing refuses is refused again at every poll: the job is closed as failed with
+// the refusal's words, not left running.
+TEST_F(Sealing, FailuresEndTheSealAndCloseTheJob) {
     struct Case {
         std::function<void(ProviderResult&, Json&)> change;
         std::string message;
@@ -167,17 +171,23 @@ TEST_F(Sealing, FailuresEndTheSealAndNothingIsRecorded) {
         {[](ProviderResult& r, Json&) { r.counts_source = "guess"; },
          "the provider's counts source guess is not shots, vendor_counts or probabilities"},
     };
+    const std::string closed = "the job finished at lab, and its result was not sealed: ";
     for (const auto& c : cases) {
+        std::filesystem::remove(ledger / (record["handle"].get<std::string>() + ".json"));
         Json changed = record;
         ProviderResult result;
         result.counts = {50, 0, 0, 50};
         c.change(result, changed["sealing"]);
         client->result_answer = result;
         auto answer = poll_provider_job(provider, changed, seal, ledger);
-        ASSERT_FALSE(answer);
-        EXPECT_EQ(answer.error().rfind(c.message, 0), 0u) << answer.error();
-        EXPECT_EQ(answer.error().find("sekrit-key-9"), std::string::npos);
-        EXPECT_EQ(changed["state"], "submitted");
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(answer->progress, PollAnswer::Progress::Other);
+        EXPECT_EQ(changed["state"], "failed");
+        const std::string error = changed["error"];
+        EXPECT_EQ(error.rfind(closed + c.message, 0), 0u) << error;
+        EXPECT_EQ(error.find("sekrit-key-9"), std::string::npos);
+        EXPECT_FALSE(changed.contains("sealed"));
+        EXPECT_TRUE(changed["provider_result"].contains("counts"));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "registry/credentials.hpp"
 #include "registry/provider_list.hpp"
 #include "shell/child.hpp"
+#include "transport/child_process.hpp"
 
 namespace vop::desktop {
 
@@ -120,7 +121,11 @@ Result<qpu::OpenedProvider> open_named_provider(const std::string& name, const E
     auto entry = std::find_if(list->entries.begin(), list->entries.end(), [&](const auto& e) { return e.name == name; });
     if (entry == list->entries.end()) return Error{"no provider " + name + "; `vop-quantum providers list` lists yours"};
     qpu::FileCredentialStore files(credentials);
-    return qpu::open_provider_client(*entry, files, nullptr);
+    auto opened = qpu::open_provider_client(*entry, files, nullptr);
+    // A read answer holds up to about sixteen times its text: no answer larger than this
+    // desktop's memory budget admits is read.
+    if (opened) opened->client->limit_requests(qpu::RequestLimits{std::nullopt, qpu::answer_bytes_within(read_memory_budget(env))});
+    return opened;
 }
 
 std::string provider_estimate_work(const std::string& name, std::string_view request_text) {
@@ -170,7 +175,7 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
             std::this_thread::sleep_for(context.pause);
         }
         if (seconds_left() == 0) break;
-        provider->client->limit_request_seconds(seconds_left());
+        provider->client->limit_requests(qpu::RequestLimits{seconds_left(), std::nullopt});
         std::lock_guard one_at_a_time(*lock);
         auto step = qpu::poll_provider_job(*provider, record, seal, *ledger);
         if (!step) {

@@ -44,7 +44,7 @@ public:
                                             const std::optional<QubitNames>& names) override;
     std::optional<Json> describe_answer() override { return std::nullopt; }
     ProviderOr<Json> exchange(const std::string&, const Json&) override { return no_exchange_error(); }
-    void limit_request_seconds(std::uint32_t seconds) override { limit_transport_seconds(transport_, seconds); }
+    void limit_requests(const RequestLimits& limits) override { limit_transport(transport_, limits); }
 
     ProviderOr<CloudDevice> read_cloud_device();
     ProviderOr<TaskBody> task_request_body(const NativeProgram& program, std::uint64_t shots);

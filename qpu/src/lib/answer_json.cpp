@@ -1,6 +1,9 @@
 #include "lib/answer_json.hpp"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,7 +24,10 @@ public:
     bool number_unsigned(number_unsigned_t v) override { return place(Json(v)); }
     bool number_float(number_float_t v, const string_t&) override { return place(Json(v)); }
     bool string(string_t& v) override { return place(Json(std::move(v))); }
-    bool binary(binary_t& v) override { return place(Json::binary(std::move(v))); }
+    bool binary(binary_t&) override {
+        failure = "binary values are not JSON text";
+        return false;
+    }
     bool start_object(std::size_t) override { return open(Json::object()); }
     bool key(string_t& k) override {
         stack_.back().key = std::move(k);
@@ -42,9 +48,39 @@ public:
     }
 
 private:
+    // The places of an object's members by the hash of their keys, open addressing at most half
+    // full: four bytes a slot, the keys themselves read from the members.
+    class KeyIndex {
+    public:
+        using Members = Json::object_t::Container;
+        // The member's place, or none when the key is new (then it is taken as `place`).
+        std::optional<std::size_t> find_or_take(const Members& members, const std::string& key, std::size_t place) {
+            if ((place + 1) * 2 > slots_.size()) grow(members);
+            std::size_t at = std::hash<std::string>{}(key) & (slots_.size() - 1);
+            while (slots_[at] != 0) {
+                if (members[slots_[at] - 1].first == key) return slots_[at] - 1;
+                at = (at + 1) & (slots_.size() - 1);
+            }
+            slots_[at] = static_cast<std::uint32_t>(place + 1);
+            return std::nullopt;
+        }
+
+    private:
+        void grow(const Members& members) {
+            std::vector<std::uint32_t> wider(std::max<std::size_t>(16, slots_.size() * 2), 0);
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                std::size_t at = std::hash<std::string>{}(members[i].first) & (wider.size() - 1);
+                while (wider[at] != 0) at = (at + 1) & (wider.size() - 1);
+                wider[at] = static_cast<std::uint32_t>(i + 1);
+            }
+            slots_ = std::move(wider);
+        }
+        std::vector<std::uint32_t> slots_;
+    };
+
     struct Frame {
         Json* value = nullptr;
-        std::unordered_map<std::string, std::size_t> keys;  // objects only: key to place
+        KeyIndex keys;  // objects only
         std::string key;
     };
 
@@ -60,11 +96,10 @@ private:
             items.push_back(std::move(v));
             return &items.back();
         }
-        auto& members = static_cast<Json::object_t::Container&>(f.value->get_ref<Json::object_t&>());
-        auto [at, fresh] = f.keys.try_emplace(f.key, members.size());
-        if (!fresh) {
-            members[at->second].second = std::move(v);
-            return &members[at->second].second;
+        auto& members = static_cast<KeyIndex::Members&>(f.value->get_ref<Json::object_t&>());
+        if (auto seen = f.keys.find_or_take(members, f.key, members.size())) {
+            members[*seen].second = std::move(v);
+            return &members[*seen].second;
         }
         members.emplace_back(std::move(f.key), std::move(v));
         return &members.back().second;

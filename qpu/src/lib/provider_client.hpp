@@ -40,6 +40,13 @@ struct ProviderEstimate {
 
 using QubitNames = std::map<std::uint16_t, std::string>;
 
+// Bounds a caller sets on every later request of a client: a shorter wait (a watch with a budget)
+// and a smaller answer (what the desktop's memory budget admits to be read).
+struct RequestLimits {
+    std::optional<std::uint32_t> seconds;
+    std::optional<std::size_t> answer_bytes;
+};
+
 // Used by one thread at a time; owned by the opened provider.
 class ProviderClient {
 public:
@@ -62,9 +69,10 @@ public:
                                                     std::uint64_t shots, const std::optional<QubitNames>& names) = 0;
     virtual std::optional<Json> describe_answer() = 0;
     virtual ProviderOr<Json> exchange(const std::string& op, const Json& members) = 0;
-    // From now on no one request waits longer than `seconds` for its answer (a watch with a
-    // budget of its own); a client with nothing to bound ignores it.
-    virtual void limit_request_seconds(std::uint32_t /*seconds*/) {}
+    // From now on every request keeps to these: no longer a wait (a watch with a budget of its
+    // own), no larger an answer (the desktop's memory budget); a client with nothing to bound
+    // ignores them.
+    virtual void limit_requests(const RequestLimits& /*limits*/) {}
 };
 
 // The answers of a client that cannot cancel and speaks no open-protocol message.

@@ -33,7 +33,7 @@ public:
                                             const std::optional<QubitNames>& names) override;
     std::optional<Json> describe_answer() override;
     ProviderOr<Json> exchange(const std::string& op, const Json& members) override;
-    void limit_request_seconds(std::uint32_t seconds) override { channel_->limit_seconds(seconds); }
+    void limit_requests(const RequestLimits& limits) override { channel_->limit(limits); }
 
     const ByteChannel& channel() const { return *channel_; }
 

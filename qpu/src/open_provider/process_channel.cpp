@@ -268,9 +268,10 @@ ProviderOr<Json> ProcessChannel::exchange_locked(const Json& message) {
     return std::move(value).value();
 }
 
-void ProcessChannel::limit_seconds(std::uint32_t seconds) {
+void ProcessChannel::limit(const RequestLimits& limits) {
     std::lock_guard lock(lock_);
-    timeout_ = std::chrono::seconds(std::max<std::uint32_t>(1, seconds));
+    if (limits.seconds) timeout_ = std::chrono::seconds(std::max<std::uint32_t>(1, *limits.seconds));
+    if (limits.answer_bytes) max_answer_bytes_ = std::min(max_answer_bytes_, *limits.answer_bytes);
 }
 
 }  // namespace vop::qpu

@@ -32,7 +32,7 @@ public:
 
     ProviderOr<Json> exchange(const Json& message) override;
     std::string locator() const override;
-    void limit_seconds(std::uint32_t seconds) override;
+    void limit(const RequestLimits& limits) override;
 
 private:
     ProviderOr<Json> exchange_locked(const Json& message);

@@ -60,7 +60,7 @@ public:
                                             const std::optional<QubitNames>& names) override;
     std::optional<Json> describe_answer() override { return std::nullopt; }
     ProviderOr<Json> exchange(const std::string&, const Json&) override { return no_exchange_error(); }
-    void limit_request_seconds(std::uint32_t seconds) override { limit_transport_seconds(transport_, seconds); }
+    void limit_requests(const RequestLimits& limits) override { limit_transport(transport_, limits); }
 
     // The four service headers appended after the request's own, a token exchanged first when
     // the kept one expires within a minute.

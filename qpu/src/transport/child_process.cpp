@@ -1,5 +1,6 @@
 #include "transport/child_process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -32,7 +33,16 @@ struct Pipe {
 }  // namespace
 
 ProviderError answer_too_long(std::size_t limit) {
-    return ProviderError::transport("the provider's answer passed " + std::to_string(limit >> 20) + " MiB, and was not read");
+    std::string text = "the provider's answer passed " + std::to_string(limit >> 20) + " MiB, and was not read";
+    if (limit < kMostAnswerBytes)
+        text += ": a read answer takes up to " + std::to_string(kAnswerHeldFactor) +
+                " times its size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more";
+    return ProviderError::transport(text);
+}
+
+std::size_t answer_bytes_within(std::uint64_t memory_budget) {
+    const std::uint64_t share = memory_budget / kAnswerHeldFactor;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(share, std::uint64_t{1} << 20, kMostAnswerBytes));
 }
 
 std::vector<std::string> environment_with(const std::map<std::string, std::optional<std::string>>& changes) {

@@ -14,8 +14,14 @@ namespace vop::qpu {
 
 inline constexpr std::size_t kMostAnswerBytes = std::size_t{256} << 20;
 
-// "the provider's answer passed 256 MiB, and was not read"
+// "the provider's answer passed 256 MiB, and was not read"; below 256 MiB the limit is the
+// memory budget's, and the message says so.
 ProviderError answer_too_long(std::size_t limit);
+
+// A read answer holds up to about this many times its text.
+inline constexpr std::size_t kAnswerHeldFactor = 16;
+// The largest answer a memory budget admits: a sixteenth of it, at most 256 MiB, at least 1 MiB.
+std::size_t answer_bytes_within(std::uint64_t memory_budget);
 
 // The calling process's environment with `changes` set (a value) or removed (none).
 std::vector<std::string> environment_with(const std::map<std::string, std::optional<std::string>>& changes);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/provider_client.hpp"
 #include "lib/provider_error.hpp"
 #include "transport/child_process.hpp"
 
@@ -36,9 +37,10 @@ struct CurlTransport {
     std::size_t max_answer_bytes = kMostAnswerBytes;
 };
 
-// A shorter wait for each later request (a watch with a budget); at least one second.
-inline void limit_transport_seconds(CurlTransport& transport, std::uint32_t seconds) {
-    transport.max_time_seconds = std::max<std::uint32_t>(1, seconds);
+// The transport keeping to a caller's limits (at least one second).
+inline void limit_transport(CurlTransport& transport, const RequestLimits& limits) {
+    if (limits.seconds) transport.max_time_seconds = std::max<std::uint32_t>(1, *limits.seconds);
+    if (limits.answer_bytes) transport.max_answer_bytes = std::min(transport.max_answer_bytes, *limits.answer_bytes);
 }
 
 // Doubles backslashes, escapes double quotes and wraps in double quotes; NUL, LF or CR is
@@ -74,8 +76,8 @@ public:
     virtual ~ByteChannel() = default;
     virtual ProviderOr<Json> exchange(const Json& message) = 0;
     virtual std::string locator() const = 0;
-    // No later exchange waits longer than `seconds` for its answer.
-    virtual void limit_seconds(std::uint32_t /*seconds*/) {}
+    // Every later exchange keeps to these.
+    virtual void limit(const RequestLimits& /*limits*/) {}
 };
 
 // POSTs each message as compact JSON with Content-Type, Accept and, with a credential,
@@ -86,7 +88,7 @@ public:
         : transport_(std::move(transport)), url_(std::move(url)), credential_(std::move(credential)) {}
     ProviderOr<Json> exchange(const Json& message) override;
     std::string locator() const override { return url_; }
-    void limit_seconds(std::uint32_t seconds) override { limit_transport_seconds(transport_, seconds); }
+    void limit(const RequestLimits& limits) override { limit_transport(transport_, limits); }
 
 private:
     CurlTransport transport_;
