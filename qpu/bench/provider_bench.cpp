@@ -132,6 +132,8 @@ PollFigures poll_figures(const std::filesystem::path& folder) {
     const std::filesystem::path ledger = folder / "ledger";
     bool sealed = true;
     const double polled = fastest_seconds(5, [&] {
+        // Each round seals a job of its own: the ledger never writes over a sealed record.
+        std::filesystem::remove(ledger / "pj-00000000000000cc.json");
         Json copy = record;
         auto step = vop::qpu::poll_provider_job(*provider, copy, seal, ledger);
         sealed = sealed && step && step->progress == vop::qpu::PollAnswer::Progress::Done;
@@ -146,8 +148,9 @@ PollFigures poll_figures(const std::filesystem::path& folder) {
         (void)provider->client->status("p-1");
         (void)provider->client->parse_result("p-1", *program, shots, std::nullopt);
     }) : 0;
-    // The final record written whole and synced, as the poll writes it.
-    const double written = fastest_seconds(5, [&] { (void)vop::qpu::write_job_record(ledger, record); });
+    // A record written whole and synced, as the poll writes it; in a folder of its own, since the
+    // ledger never writes over the final record the polls above left.
+    const double written = fastest_seconds(5, [&] { (void)vop::qpu::write_job_record(folder / "writes", record); });
     return PollFigures{sealed ? polled / local : -1, polled * 1e3, exchanges * 1e3, written * 1e3, local * 1e3};
 }
 
