@@ -150,13 +150,6 @@ ProviderOr<ProviderResult> NativeTurnsClient::parse_result(const std::string& jo
     return out;
 }
 
-ProviderOr<ProviderResult> NativeTurnsClient::result(const std::string& job, const NativeProgram& program, std::uint64_t shots) {
-    auto r = parse_result(job, program, shots, std::nullopt);
-    if (!r) return r.error();
-    r.value().counts_source.reset();
-    return r;
-}
-
 std::optional<Json> NativeTurnsClient::execution(const NativeProgram& program) {
     auto body = turns_job_body(program, 1);
     if (!body) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "lib/provider_client.hpp"
 #include "registry/provider_list.hpp"
+#include "service_core/service_core.hpp"
 #include "transport/curl.hpp"
 
 namespace vop::qpu {
@@ -22,41 +23,25 @@ struct TurnsSettings {
     std::optional<std::string> noise;
 };
 
-class NativeTurnsClient final : public ProviderClient {
+class NativeTurnsClient final : public ServiceClient {
 public:
     NativeTurnsClient(CurlTransport transport, TurnsSettings settings)
-        : transport_(std::move(transport)), s_(std::move(settings)), secrets_{s_.api_key} {}
+        : ServiceClient(std::move(transport), {settings.api_key}), s_(std::move(settings)) {}
 
     ProviderOr<DeviceDescription> describe() override;
     ProviderOr<std::string> submit(const NativeProgram& program, std::uint64_t shots) override;
     ProviderOr<JobStatus> status(const std::string& job) override;
-    ProviderOr<ProviderResult> result(const std::string& job, const NativeProgram& program, std::uint64_t shots) override;
     ProviderOr<BillingStatement> billing() override;
-    ProviderOr<std::optional<ProviderEstimate>> estimate(const NativeProgram&, std::uint64_t) override {
-        return std::optional<ProviderEstimate>{};
-    }
-    ProviderOr<std::string> submit_seeded(const NativeProgram& program, std::uint64_t shots,
-                                          std::optional<std::uint64_t>) override {
-        return submit(program, shots);
-    }
-    ProviderStatus cancel(const std::string&) override { return cannot_cancel_error(); }
-    bool can_cancel() override { return false; }
     std::optional<Json> execution(const NativeProgram& program) override;
-    ProviderOr<std::optional<QubitNames>> qubit_names(const NativeProgram&) override { return std::optional<QubitNames>{}; }
     ProviderOr<ProviderResult> parse_result(const std::string& job, const NativeProgram& program, std::uint64_t shots,
                                             const std::optional<QubitNames>& names) override;
-    std::optional<Json> describe_answer() override { return std::nullopt; }
-    ProviderOr<Json> exchange(const std::string&, const Json&) override { return no_exchange_error(); }
-    void limit_requests(const RequestLimits& limits) override { limit_transport(transport_, limits); }
 
     ProviderOr<Json> turns_job_body(const NativeProgram& program, std::uint64_t shots) const;
 
 private:
     ProviderOr<Json> send(HttpRequest request) const;
 
-    CurlTransport transport_;
     TurnsSettings s_;
-    std::vector<std::string> secrets_;
 };
 
 struct BuiltTurns {

@@ -257,13 +257,6 @@ ProviderOr<ProviderResult> PrxCircuitsClient::parse_result(const std::string& jo
     return out;
 }
 
-ProviderOr<ProviderResult> PrxCircuitsClient::result(const std::string& job, const NativeProgram& program, std::uint64_t shots) {
-    auto r = parse_result(job, program, shots, std::nullopt);
-    if (!r) return r.error();
-    r.value().counts_source.reset();
-    return r;
-}
-
 std::optional<Json> PrxCircuitsClient::execution(const NativeProgram& program) {
     auto body = prx_circuit_body(program, 1);
     if (!body) return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include "lib/provider_client.hpp"
 #include "registry/provider_list.hpp"
+#include "service_core/service_core.hpp"
 #include "transport/curl.hpp"
 
 namespace vop::qpu {
@@ -29,32 +30,19 @@ struct PrxSettings {
     std::string base_url = kPrxDefaultBase;
 };
 
-class PrxCircuitsClient final : public ProviderClient {
+class PrxCircuitsClient final : public ServiceClient {
 public:
     PrxCircuitsClient(CurlTransport transport, PrxSettings settings)
-        : transport_(std::move(transport)), s_(std::move(settings)), secrets_{s_.token} {}
+        : ServiceClient(std::move(transport), {settings.token}), s_(std::move(settings)) {}
 
     ProviderOr<DeviceDescription> describe() override;
     ProviderOr<std::string> submit(const NativeProgram& program, std::uint64_t shots) override;
     ProviderOr<JobStatus> status(const std::string& job) override;
-    ProviderOr<ProviderResult> result(const std::string& job, const NativeProgram& program, std::uint64_t shots) override;
     ProviderOr<BillingStatement> billing() override;
-    ProviderOr<std::optional<ProviderEstimate>> estimate(const NativeProgram&, std::uint64_t) override {
-        return std::optional<ProviderEstimate>{};
-    }
-    ProviderOr<std::string> submit_seeded(const NativeProgram& program, std::uint64_t shots,
-                                          std::optional<std::uint64_t>) override {
-        return submit(program, shots);
-    }
-    ProviderStatus cancel(const std::string&) override { return cannot_cancel_error(); }
-    bool can_cancel() override { return false; }
     std::optional<Json> execution(const NativeProgram& program) override;
     ProviderOr<std::optional<QubitNames>> qubit_names(const NativeProgram& program) override;
     ProviderOr<ProviderResult> parse_result(const std::string& job, const NativeProgram& program, std::uint64_t shots,
                                             const std::optional<QubitNames>& names) override;
-    std::optional<Json> describe_answer() override { return std::nullopt; }
-    ProviderOr<Json> exchange(const std::string&, const Json&) override { return no_exchange_error(); }
-    void limit_requests(const RequestLimits& limits) override { limit_transport(transport_, limits); }
 
     ProviderOr<Json> prx_circuit_body(const NativeProgram& program, std::uint64_t shots) const;
     ProviderOr<std::string> place_name(std::uint16_t place) const;
@@ -64,9 +52,7 @@ private:
     // Authorization and Accept after the request's own headers, then `trailing`.
     ProviderOr<Json> send(HttpRequest request, std::vector<std::pair<std::string, std::string>> trailing = {}) const;
 
-    CurlTransport transport_;
     PrxSettings s_;
-    std::vector<std::string> secrets_;
     std::vector<std::string> place_names_;
 };
 

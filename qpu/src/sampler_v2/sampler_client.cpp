@@ -246,13 +246,6 @@ ProviderOr<ProviderResult> SamplerClient::parse_result(const std::string& job, c
     return out;
 }
 
-ProviderOr<ProviderResult> SamplerClient::result(const std::string& job, const NativeProgram& program, std::uint64_t shots) {
-    auto r = parse_result(job, program, shots, std::nullopt);
-    if (!r) return r.error();
-    r.value().counts_source.reset();
-    return r;
-}
-
 std::optional<Json> SamplerClient::execution(const NativeProgram& program) {
     return execution_record(sampler_job_body(program, 1),
                             {"/params/options/dynamical_decoupling/enable", "/params/options/twirling/enable_gates",

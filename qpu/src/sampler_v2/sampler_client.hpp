@@ -12,6 +12,7 @@
 
 #include "lib/provider_client.hpp"
 #include "registry/provider_list.hpp"
+#include "service_core/service_core.hpp"
 #include "transport/curl.hpp"
 
 namespace vop::qpu {
@@ -35,32 +36,18 @@ struct SamplerSettings {
     std::string iam_url = kSamplerDefaultIam;
 };
 
-class SamplerClient final : public ProviderClient {
+class SamplerClient final : public ServiceClient {
 public:
     SamplerClient(CurlTransport transport, SamplerSettings settings)
-        : transport_(std::move(transport)), s_(std::move(settings)), secrets_{s_.api_key} {}
+        : ServiceClient(std::move(transport), {settings.api_key}), s_(std::move(settings)) {}
 
     ProviderOr<DeviceDescription> describe() override;
     ProviderOr<std::string> submit(const NativeProgram& program, std::uint64_t shots) override;
     ProviderOr<JobStatus> status(const std::string& job) override;
-    ProviderOr<ProviderResult> result(const std::string& job, const NativeProgram& program, std::uint64_t shots) override;
     ProviderOr<BillingStatement> billing() override;
-    ProviderOr<std::optional<ProviderEstimate>> estimate(const NativeProgram&, std::uint64_t) override {
-        return std::optional<ProviderEstimate>{};
-    }
-    ProviderOr<std::string> submit_seeded(const NativeProgram& program, std::uint64_t shots,
-                                          std::optional<std::uint64_t>) override {
-        return submit(program, shots);
-    }
-    ProviderStatus cancel(const std::string&) override { return cannot_cancel_error(); }
-    bool can_cancel() override { return false; }
     std::optional<Json> execution(const NativeProgram& program) override;
-    ProviderOr<std::optional<QubitNames>> qubit_names(const NativeProgram&) override { return std::optional<QubitNames>{}; }
     ProviderOr<ProviderResult> parse_result(const std::string& job, const NativeProgram& program, std::uint64_t shots,
                                             const std::optional<QubitNames>& names) override;
-    std::optional<Json> describe_answer() override { return std::nullopt; }
-    ProviderOr<Json> exchange(const std::string&, const Json&) override { return no_exchange_error(); }
-    void limit_requests(const RequestLimits& limits) override { limit_transport(transport_, limits); }
 
     // The four service headers appended after the request's own, a token exchanged first when
     // the kept one expires within a minute.
@@ -73,11 +60,9 @@ public:
 private:
     ProviderOr<Json> send(HttpRequest request);
 
-    CurlTransport transport_;
     SamplerSettings s_;
     std::function<std::uint64_t()> clock_ = unix_seconds;
     std::optional<std::pair<std::string, std::uint64_t>> token_;  // token, expiry
-    std::vector<std::string> secrets_;                            // the key, then each token
 };
 
 struct BuiltSampler {

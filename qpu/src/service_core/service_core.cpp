@@ -26,4 +26,11 @@ ProviderOr<std::string> job_url(const std::string& prefix, const std::string& jo
     return prefix + id.value() + tail;
 }
 
+ProviderOr<ProviderResult> ServiceClient::result(const std::string& job, const NativeProgram& program, std::uint64_t shots) {
+    auto read = parse_result(job, program, shots, std::nullopt);
+    if (!read) return read.error();
+    read.value().counts_source.reset();
+    return read;
+}
+
 }  // namespace vop::qpu
