@@ -132,6 +132,19 @@ TEST_F(DiscoverCommands, Refusals) {
     EXPECT_EQ(error_of(call_json("discover_search", {{"spec", spec}, {"archive", past.dump()}, {"seed", 1},
                                                      {"evaluations", 5}})),
               "the archive is not one: cell 3,4 names entry 3 of 1");
+    // The best entry made cheaper and emptied by hand, or stripped of its seal, is refused.
+    Json forged = Json::parse(archive);
+    forged["entries"][0]["cost"] = -5.0;
+    forged["entries"][0]["source"] = "OPENQASM 3.0;\ninput uint n;\nqubit[n] q;\n";
+    Json forged_submit = submit_base;
+    forged_submit["archive"] = forged.dump();
+    EXPECT_EQ(error_of(call_json("discover_submit", forged_submit)),
+              "the archive's entry e0: its `source` differs from what its seal holds, so it was edited after it was "
+              "judged; start a new archive");
+    Json unsealed = Json::parse(archive);
+    unsealed["entries"][0].erase("sealed");
+    EXPECT_EQ(error_of(call_json("discover_novelty", {{"spec", spec}, {"archive", unsealed.dump()}, {"id", "e0"}})),
+              "the archive's entry e0 carries no seal, so nothing vouches for its cost; start a new archive");
     Json cellless = Json::parse(archive);
     cellless["cells"] = Json::object();
     const Json ended = call_json("discover_search", {{"spec", spec}, {"archive", cellless.dump()}, {"seed", 1},

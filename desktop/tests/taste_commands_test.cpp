@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "main/taste_commands.hpp"
-#include "support/main_loop.hpp"
+#include "support/dispatched.hpp"
 
 namespace vop::desktop {
 namespace {
 
-using testing::Answered;
 
+// The reply text, awaited on the test's loop for a command that runs on the blocking pool.
 std::string call(const std::string& command, const Json& args) {
+    testing::TestLoop loop;
     Caldra caldra;
-    Answered a;
-    EXPECT_TRUE(dispatch_command(caldra, command, args.dump(), a.slot()));
-    EXPECT_TRUE(a.reply && a.reply->ok) << command;
-    return a.reply ? a.reply->text : "";
+    return testing::dispatched_reply(caldra, loop, command, args);
 }
 
 std::string novelty(const std::string& args) { return call("novelty", Json{{"args", args}}); }

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -18,7 +19,9 @@
 
 #include "compile/program_text.hpp"
 #include "core/splitmix.hpp"
+#include "receipt/receipt.hpp"
 #include "taste/converge/cohort.hpp"
+#include "taste/converge/history.hpp"
 #include "taste/converge/design_distance.hpp"
 #include "taste/features.hpp"
 #include "taste/model.hpp"
@@ -26,11 +29,17 @@
 #include "taste/rank.hpp"
 #include "taste/summary.hpp"
 #include "timing.hpp"
+#include "versions/make.hpp"
 
 namespace {
 
 using namespace vop;
 using namespace vop::taste;
+
+// The times the README states for the largest cohort and history `converge` takes.
+constexpr double cohort_limit_seconds = 120.0;
+constexpr double history_limit_seconds = 60.0;
+constexpr std::size_t versions_limit = max_converge_versions;
 
 // A random program of h, x, t and cx gates on `n` qubits.
 std::string random_program(std::uint64_t& seed, std::uint32_t n, int gates) {
@@ -193,10 +202,61 @@ BENCHMARK(BM_Rank)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cohort)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Summary)->Arg(10)->Arg(150)->Unit(benchmark::kMillisecond);
 
+// The largest cohort and history the `converge` command takes, timed once each: the cohort of
+// 1,600 five-qubit programs (a 400 KB request) beside 800 of them, whose ratio the cubic
+// eigenvalue step puts near 8, and the 5,000-version history beside one of 2,500.
+void at_the_bounds() {
+    const auto five_qubits = [](int count) {
+        std::uint64_t seed = 5;
+        std::vector<CohortProgram> out;
+        for (int i = 0; i < count; ++i) out.push_back({"p" + std::to_string(i), random_program(seed, 5, 40), std::nullopt});
+        return out;
+    };
+    const auto c800 = five_qubits(800);
+    const auto c1600 = five_qubits(1600);
+    const double t800 = vop_bench::best_seconds([&] { benchmark::DoNotOptimize(converge_cohort(c800, {}, 3)); }, 1);
+    const double t1600 = vop_bench::best_seconds([&] { benchmark::DoNotOptimize(converge_cohort(c1600, {}, 3)); }, 1);
+    line("converge_cohort, 1600 × 5 qubits", t1600, "800 of them", t800, 12.0, cohort_limit_seconds);
+
+    const auto history_of = [](std::size_t count) {
+        std::array<std::uint8_t, 32> seed{};
+        const SigningKey key = signing_key_from_seed(seed);
+        std::uint64_t draw = 11;
+        // Twenty gate lines, one of them rewritten by each version.
+        std::vector<std::string> body(20, "h q[0];\n");
+        const auto text = [&] {
+            std::string t = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[5] q;\n";
+            for (const std::string& line : body) t += line;
+            return t;
+        };
+        auto made = versions::start_history(text(), versions::By{versions::AuthorKind::origin, std::nullopt}, std::nullopt,
+                                            1, key);
+        std::vector<versions::Version> h = std::move(made).value();
+        while (h.size() < count) {
+            const bool model = splitmix64_next(draw) % 2 == 0;
+            const auto a = splitmix64_next(draw) % 5;
+            body[splitmix64_next(draw) % body.size()] =
+                model ? "cx q[" + std::to_string(a) + "], q[" + std::to_string((a + 1) % 5) + "];\n"
+                      : "h q[" + std::to_string(a) + "];\n";
+            const versions::By by{model ? versions::AuthorKind::assistant : versions::AuthorKind::person, std::nullopt};
+            benchmark::DoNotOptimize(versions::commit_version(h, h.back().id, text(), by, std::nullopt, h.size() + 1, key));
+        }
+        versions::History out;
+        out.versions = std::move(h);
+        return out;
+    };
+    const auto h2500 = history_of(2500);
+    const auto h5000 = history_of(versions_limit);
+    const double s2500 = vop_bench::best_seconds([&] { benchmark::DoNotOptimize(converge_history(h2500, {})); }, 1);
+    const double s5000 = vop_bench::best_seconds([&] { benchmark::DoNotOptimize(converge_history(h5000, {})); }, 1);
+    line("converge_history, 5000 versions", s5000, "2500 of them", s2500, 5.0, history_limit_seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     compare();
+    at_the_bounds();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -23,6 +23,9 @@ import {
 } from './words.js';
 
 export const VERSIONS_KEY = 'vop.caldra.versions';
+// The last version's id, digest and count, kept apart from the history: a history read back
+// without its last versions still checks, so only this tells that its tail is gone.
+export const HEAD_KEY = 'vop.caldra.versions.head';
 export const RECORD_DELAY = 4000;
 const PERSON = Object.freeze({ kind: 'person' });
 const message = (error) => error?.message ?? String(error);
@@ -40,6 +43,26 @@ export function readStored(storage) {
     return null;
   }
 }
+
+// { id, digest, versions } of a history's last version, or null.
+export function headOf(history) {
+  const list = history?.versions;
+  const last = Array.isArray(list) && list.length ? list[list.length - 1] : null;
+  return last && typeof last.digest === 'string' ? { id: last.id, digest: last.digest, versions: list.length } : null;
+}
+
+// The kept head that the history read back does not reach, or null.
+export function droppedHead(storage, history) {
+  let head = null;
+  try { head = JSON.parse(storage?.getItem(HEAD_KEY) ?? 'null'); } catch { return null; }
+  if (typeof head?.digest !== 'string') return null;
+  const list = Array.isArray(history?.versions) ? history.versions : [];
+  return list.some((v) => v?.digest === head.digest) ? null : head;
+}
+
+// Seals made with another key than the user's are named by the check but keep the history:
+// a history someone else sealed, or one sealed before a new key, is still the user's work.
+const signerProblem = (problem) => / is sealed by did:key:\S+, not by this history's signer$/.test(problem);
 
 export function versionsPanel({
   engine, text, setText, inputs = () => ({}), lock = () => {}, reviewHost, onHands = () => {}, save,
@@ -101,6 +124,8 @@ export function versionsPanel({
   const store = () => {
     try {
       storage?.setItem(VERSIONS_KEY, JSON.stringify({ history, current }));
+      const head = headOf(history);
+      if (head) storage?.setItem(HEAD_KEY, JSON.stringify(head));
     } catch {
       // A full or missing storage keeps the history for this page only.
     }
@@ -114,7 +139,15 @@ export function versionsPanel({
         if (kept) {
           let log = null;
           try { log = await call('log', { history: kept.history }); } catch { log = null; }
-          if (log?.check?.ok === true) ({ history, current } = kept);
+          const problems = Array.isArray(log?.check?.problems) ? log.check.problems : null;
+          if (log?.check?.ok === true || (problems && problems.every(signerProblem))) ({ history, current } = kept);
+          if (history && problems?.length) setStatus(problems.join('; '), 'bad');
+          const dropped = history ? droppedHead(storage, history) : null;
+          if (dropped) {
+            setStatus(translate('versions.tail_dropped', {
+              id: dropped.id, saved: dropped.versions, read: versions().length,
+            }), 'bad');
+          }
         }
         const source = text();
         if (history) {
@@ -338,7 +371,7 @@ export function versionsPanel({
     if (parents.length) {
       nodes.push(element('p', { class: 'ca-note ca-vs-against', text: translate('versions.against', {
         added: Number(entry.added) || 0, removed: Number(entry.removed) || 0, parent: parents[0],
-        sealed: entry.sealed ? translate('versions.sealed') : '',
+        sealed: entry.sealed ? (entry.signer ? translate('versions.sealed_by', { signer: entry.signer }) : translate('versions.sealed')) : '',
       }) }));
     }
     const buttons = [];

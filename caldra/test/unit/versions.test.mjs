@@ -9,7 +9,7 @@ import { laneOf, edgePath, graphSvg, pointOf } from '../../src/versions/lanes.js
 import { whoText, versionLine, counted, itemNote, reviewTaken, handLabel, contributorWho, HANDS } from '../../src/versions/words.js';
 import { historyQueue } from '../../src/versions/queue.js';
 import { takeText } from '../../src/versions/review.js';
-import { versionsPanel, readStored, VERSIONS_KEY } from '../../src/versions/panel.js';
+import { versionsPanel, readStored, VERSIONS_KEY, HEAD_KEY, headOf, droppedHead } from '../../src/versions/panel.js';
 import { TABLES } from '../../src/strings/tables.js';
 import { handTitle } from '../../src/editor/hands.js';
 
@@ -123,7 +123,7 @@ test('the versions area holds its keys in both locales', () => {
     const table = TABLES[locale].versions;
     assert.deepEqual([table._meta.area, table._meta.locale], ['versions', locale]);
     const keys = Object.keys(table).filter((k) => k !== '_meta');
-    assert.equal(keys.length, 68, locale);
+    assert.equal(keys.length, 70, locale);
     for (const key of keys) assert.ok(key.startsWith('versions.'), key);
   }
 });
@@ -264,6 +264,37 @@ test('a stored history comes back; one the log refuses is dropped; a kept text f
   for (const bad of ['not json', '{"history":{"versions":[]},"current":"v0"}', '{"history":{"versions":[{"id":"v0"}]},"current":"v3"}']) {
     assert.equal(readStored(memoryStorage({ [VERSIONS_KEY]: bad })), null, bad);
   }
+});
+
+test('the head kept apart tells a history read back without its last versions', async () => {
+  const storage = memoryStorage();
+  const first = panelWith({ storage });
+  await first.panel.begin({ kind: 'origin', name: 'a link' });
+  first.world.text += 'x q[0];\n';
+  await first.panel.record();
+  first.world.text += 'h q[0];\n';
+  await first.panel.record();
+  const saved = JSON.parse(storage.getItem(VERSIONS_KEY));
+  assert.deepEqual(JSON.parse(storage.getItem(HEAD_KEY)), headOf(saved.history));
+  assert.equal(headOf(saved.history).id, 'v2');
+  assert.equal(droppedHead(storage, saved.history), null);
+  // The last version dropped from the stored history, which still checks on its own.
+  saved.history.versions.pop();
+  saved.current = 'v1';
+  storage.setItem(VERSIONS_KEY, JSON.stringify(saved));
+  assert.equal(droppedHead(storage, saved.history).id, 'v2');
+  const back = panelWith({ storage, text: saved.history.versions[1].source });
+  await back.panel.begin({ kind: 'person' });
+  assert.equal(back.panel.current(), 'v1');
+  assert.deepEqual(back.world.said.at(-1), [
+    'the history read back ends before v2: 3 versions were saved here and 2 came back, so its last versions were dropped', 'bad']);
+  // A history sealed by another key is kept, and the check's words are shown.
+  const problem = 'v1 is sealed by did:key:z6MkStranger, not by this history\'s signer';
+  const signed = panelWith({ storage, text: saved.history.versions[1].source,
+    log: () => ({ versions: [], check: { ok: false, problems: [problem] } }) });
+  await signed.panel.begin({ kind: 'person' });
+  assert.equal(signed.panel.current(), 'v1');
+  assert.ok(signed.world.said.some(([t]) => t === problem));
 });
 
 test('a review: blocked changes cannot be taken, the button counts, and the taken text reaches the editor', async () => {

@@ -45,6 +45,9 @@ CommandRow offloaded(std::string_view name, P path, std::vector<ArgumentSpec> ar
 
 bool always(const CallArgs&) { return true; }
 
+// The study's measures prove each participant's edits and compare their designs.
+bool study_measures(const CallArgs& args) { return args.text(1) == "measure" || args.text(1) == "cohort"; }
+
 // A proof of a rewrite runs the equivalence ladder, which may take a long time.
 bool rewrite_proves(const CallArgs& args) { return args.text(0) == "prove"; }
 
@@ -54,7 +57,7 @@ std::vector<CommandRow> build_table() {
         real("cancel", P::Inline, {caldra}, cancel_command),
         real("chat", P::Asynchronous, {text("endpoint"), text("body")}, chat_command, R::C),
         real("compile", P::Asynchronous, {caldra, text("request")}, compile_command),
-        real("converge", P::Synchronous, {text("name"), text("args")}, converge_command),
+        offloaded("converge", P::Synchronous, {text("name"), text("args")}, converge_command, always),
         real("convert", P::Synchronous, {text("request")}, convert_command),
         real("course", P::Synchronous, {text("locale")}, course_command),
         real("course_check", P::Asynchronous, {caldra, text("lesson"), text("qasm"), text("locale")}, course_check_command),
@@ -63,15 +66,16 @@ std::vector<CommandRow> build_table() {
         real("course_lesson", P::Inline, {text("lesson"), text("locale")}, course_lesson_command),
         real("critique", P::Synchronous, {text("qasm"), optional("inputs")}, critique_command),
         real("debug", P::Asynchronous, {text("name"), text("args")}, debug_body, R::B),
-        real("discover_evaluate", P::Inline, {text("spec"), text("source")}, discover_evaluate_command),
-        real("discover_novelty", P::Inline, {text("spec"), text("archive"), text("id")}, discover_novelty_command),
+        offloaded("discover_evaluate", P::Inline, {text("spec"), text("source")}, discover_evaluate_command, always),
+        offloaded("discover_novelty", P::Inline, {text("spec"), text("archive"), text("id")}, discover_novelty_command,
+                  always),
         real("discover_search", P::Asynchronous,
              {caldra, text("spec"), text("archive"), u64("seed"), u64("evaluations")}, discover_search_command, R::B),
-        real("discover_start", P::Inline, {caldra, text("spec")}, discover_start_command),
-        real("discover_submit", P::Synchronous,
-             {caldra, text("spec"), text("archive"), text("source"), optional("parent"), text("proposer"),
-              optional("note")},
-             discover_submit_command),
+        offloaded("discover_start", P::Inline, {caldra, text("spec")}, discover_start_command, always),
+        offloaded("discover_submit", P::Synchronous,
+                  {caldra, text("spec"), text("archive"), text("source"), optional("parent"), text("proposer"),
+                   optional("note")},
+                  discover_submit_command, always),
         real("draw", P::Synchronous, {text("qasm"), u32("width")}, draw_body),
         offloaded("equivalent", P::Inline, {text("a"), text("b")}, equivalent_command, always),
         real("estimate", P::Asynchronous, {caldra, text("request")}, estimate_command),
@@ -102,7 +106,7 @@ std::vector<CommandRow> build_table() {
         real("save_program", P::Synchronous, {text("name"), text("text")}, save_program_command),
         real("shortcuts", P::Asynchronous, {text("qasm"), boolean("thorough")}, shortcuts_body, R::B),
         real("signer", P::Synchronous, {caldra}, signer_command),
-        real("study", P::Synchronous, {caldra, text("name"), text("args")}, study_body),
+        offloaded("study", P::Synchronous, {caldra, text("name"), text("args")}, study_body, study_measures),
         real("target", P::Synchronous, {text("spec")}, target_command),
         offloaded("target_place", P::Synchronous, {text("qasm"), text("target")}, target_place_command, always),
         real("targets", P::Synchronous, {}, targets_command),

@@ -5,8 +5,14 @@
 
 namespace vop::desktop {
 
+// The measures run on the blocking pool with a record on the run board, so `cancel` ends them;
+// the other operations answer at once on the window's thread.
 shell::CommandReply study_body(Caldra& caldra, const CallArgs& args) {
-    auto answer = study::study_command(args.text(1), args.text(2), caldra.signing_key.key());
+    const UserKey key = caldra.signing_key;
+    const auto board = caldra.running;
+    BoardEntry entry(*board);
+    auto answer = study::study_command(args.text(1), args.text(2), key.key(), [&entry] { return entry.cancelled(); });
+    if (entry.leave()) return {true, error_reply(stopped_message)};
     if (!answer) return {true, error_reply(answer.error())};
     return {true, std::move(answer).value()};
 }

@@ -45,7 +45,7 @@ Result<qasm::ProgramInputs> read_whole_inputs(const Json& args) {
     return inputs;
 }
 
-CommandReply converge_cohort_call(const Json& args, const qasm::ProgramInputs& inputs) {
+CommandReply converge_cohort_call(const Json& args, const qasm::ProgramInputs& inputs, const StopAsked& stop_asked) {
     const Json* programs = arg_member(args, "programs");
     if (programs == nullptr || !programs->is_array()) return refused("cohort: give \"programs\": [{name, qasm, at?}]");
     std::vector<taste::CohortProgram> cohort;
@@ -61,16 +61,16 @@ CommandReply converge_cohort_call(const Json& args, const qasm::ProgramInputs& i
             windows = static_cast<std::uint64_t>(w->get<std::int64_t>());
         }
     }
-    auto answer = taste::converge_cohort(cohort, inputs, windows);
+    auto answer = taste::converge_cohort(cohort, inputs, windows, stop_asked);
     return answer ? json_reply(*answer) : refused(answer.error());
 }
 
-CommandReply converge_history_call(const Json& args, const qasm::ProgramInputs& inputs) {
+CommandReply converge_history_call(const Json& args, const qasm::ProgramInputs& inputs, const StopAsked& stop_asked) {
     const Json* given = arg_member(args, "history");
     if (given == nullptr) return refused("history: give \"history\"");
     auto history = versions::read_history(*given);
     if (!history) return refused(history.error());
-    auto answer = taste::converge_history(*history, inputs);
+    auto answer = taste::converge_history(*history, inputs, stop_asked);
     return answer ? json_reply(*answer) : refused(answer.error());
 }
 
@@ -123,15 +123,21 @@ CommandReply novelty_command(Caldra&, const CallArgs& args) {
     return refused("the program does not read");
 }
 
-CommandReply converge_command(Caldra&, const CallArgs& args) {
+// Runs on the blocking pool with a record on the run board, so `cancel` ends it.
+CommandReply converge_command(Caldra& caldra, const CallArgs& args) {
+    const auto board = caldra.running;
+    BoardEntry entry(*board);
+    const StopAsked stop_asked = [&entry] { return entry.cancelled(); };
     const std::string& name = args.text(0);
     auto parsed = read_json_text(args.text(1));
     if (!parsed) return refused(name + ": the arguments are not JSON: " + parsed.error());
     auto inputs = read_whole_inputs(*parsed);
     if (!inputs) return refused(inputs.error());
-    if (name == "history") return converge_history_call(*parsed, *inputs);
-    if (name == "cohort") return converge_cohort_call(*parsed, *inputs);
-    return refused(name + ": no such call on the convergence monitor");
+    CommandReply reply = name == "history" ? converge_history_call(*parsed, *inputs, stop_asked)
+                         : name == "cohort" ? converge_cohort_call(*parsed, *inputs, stop_asked)
+                                            : refused(name + ": no such call on the convergence monitor");
+    if (entry.leave()) return refused(stopped_message);
+    return reply;
 }
 
 }  // namespace vop::desktop

@@ -77,7 +77,14 @@ Json archive_value(const Archive& archive);
 // {"archive", "summary", ...extra's members} as compact JSON text.
 std::string archive_json(const PreparedSpec& prepared, const Archive& archive, const Json& extra);
 
-// "the archive is not one: {problem} at line {} column {}", or the other-specification message.
-Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text);
+// Whether every entry of an archive read back must carry a seal. The desktop seals every entry
+// it keeps, so an unsealed entry there was made or edited by hand.
+enum class EntrySeals : std::uint8_t { when_present, required };
+
+// "the archive is not one: {problem} at line {} column {}", the other-specification message, or
+// the first entry whose seal does not verify or holds another source, cost, axes (or proposer,
+// parent, strength) than the entry.
+Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text,
+                             EntrySeals seals = EntrySeals::when_present);
 
 }  // namespace vop::discover

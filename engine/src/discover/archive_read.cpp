@@ -8,6 +8,7 @@
 
 #include "core/utf8.hpp"
 #include "discover/archive.hpp"
+#include "discover/entry_seal.hpp"
 #include "json/json_text.hpp"
 
 namespace vop::discover {
@@ -523,7 +524,7 @@ std::string fault_text(std::string_view text, const ArchiveFault& fault) {
 
 }  // namespace
 
-Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text) {
+Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text, EntrySeals seals) {
     ArchiveText in(text);
     RecordReader reader(in);
     Archive archive;
@@ -542,6 +543,9 @@ Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text
             return fail("the archive is not one: cell " + key + " names entry " + std::to_string(index) + " of " +
                         std::to_string(n));
         }
+    }
+    for (const Entry& entry : archive.entries) {
+        if (auto problem = entry_seal_problem(archive.spec, entry, seals == EntrySeals::required)) return fail(*problem);
     }
     return archive;
 }

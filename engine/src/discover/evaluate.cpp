@@ -87,7 +87,8 @@ int strength_rank(std::string_view how) {
     return 0;
 }
 
-PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, bool enforce_rules) {
+PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, bool enforce_rules,
+                         const StopAsked& stop_asked) {
     PassResult out;
     Evaluation& e = out.evaluation;
     auto declared = qasm::integer_inputs(source);
@@ -107,6 +108,10 @@ PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, 
     }
     std::optional<std::string> strength;
     for (const Size& size : prepared.sizes) {
+        if (stop_now(stop_asked)) {
+            out.evaluation = failed(std::move(e), stopped_message);
+            return out;
+        }
         const std::string label = size_label(size.inputs);
         auto program = qasm::qasm_read_with_inputs(source, size.inputs);
         if (!program) {
@@ -152,10 +157,10 @@ PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, 
     return out;
 }
 
-Evaluation evaluate_candidate(const PreparedSpec& prepared, std::string_view source) {
-    PassResult strict = evaluate_pass(prepared, source, true);
+Evaluation evaluate_candidate(const PreparedSpec& prepared, std::string_view source, const StopAsked& stop_asked) {
+    PassResult strict = evaluate_pass(prepared, source, true, stop_asked);
     if (!strict.broke) return std::move(strict.evaluation);
-    PassResult relaxed = evaluate_pass(prepared, source, false);
+    PassResult relaxed = evaluate_pass(prepared, source, false, stop_asked);
     if (relaxed.evaluation.verified) {
         const Evaluation& r = relaxed.evaluation;
         Json aberration = Json::object();

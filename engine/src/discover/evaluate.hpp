@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/stop.hpp"
 #include "discover/prepare.hpp"
 
 namespace vop::discover {
@@ -32,8 +33,11 @@ struct PassResult {
     std::optional<Json> broke;  // {"kind": "gates", "gate"} or {"kind": "connectivity"}
 };
 
-PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, bool enforce_rules);
-Evaluation evaluate_candidate(const PreparedSpec& prepared, std::string_view source);
+// `stop_asked` is looked at before each size: a stop ends the evaluation with the failure
+// "cancelled".
+PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, bool enforce_rules,
+                         const StopAsked& stop_asked = {});
+Evaluation evaluate_candidate(const PreparedSpec& prepared, std::string_view source, const StopAsked& stop_asked = {});
 
 // 2 for "exact", "state", "tableau", "rewrites"; 1 for "random"; 0 otherwise.
 int strength_rank(std::string_view how);

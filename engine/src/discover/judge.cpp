@@ -4,6 +4,7 @@
 
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
+#include "discover/entry_seal.hpp"
 #include "receipt/digest.hpp"
 
 namespace vop::discover {
@@ -32,7 +33,8 @@ std::string candidate_digest(std::string_view source) {
 
 Judgement judge_candidate(Archive& archive, const PreparedSpec& prepared, std::string_view source,
                           const std::optional<std::string>& parent, std::string_view proposer,
-                          const std::optional<std::string>& note, const SigningKey* key) {
+                          const std::optional<std::string>& note, const SigningKey* key,
+                          const StopAsked& stop_asked) {
     Judgement judgement;
     std::string digest = candidate_digest(source);
     if (archive.seen.count(digest) != 0) {
@@ -41,7 +43,7 @@ Judgement judge_candidate(Archive& archive, const PreparedSpec& prepared, std::s
         return judgement;
     }
     archive.seen.insert(std::move(digest));
-    Evaluation evaluation = evaluate_candidate(prepared, source);
+    Evaluation evaluation = evaluate_candidate(prepared, source, stop_asked);
     const std::uint64_t n = ++archive.stats.evaluations;
     // A cost that is not finite could not be written back as a number: such a candidate is
     // counted, but neither verified nor kept.
@@ -71,26 +73,7 @@ Judgement judge_candidate(Archive& archive, const PreparedSpec& prepared, std::s
     entry.axes = *evaluation.axes;
     entry.strength = evaluation.strength.value_or("");
     entry.at = n;
-    if (key != nullptr) {
-        Json request = Json::object();
-        request["workbench"] = archive.spec;
-        request["source"] = entry.source;
-        request["proposer"] = entry.proposer;
-        request["parent"] = parent ? Json(*parent) : Json(nullptr);
-        Json result = Json::object();
-        result["cost"] = cost_json(cost);
-        result["axes"] = Json::array({entry.axes.first, entry.axes.second});
-        result["strength"] = evaluation.strength ? Json(*evaluation.strength) : Json(nullptr);
-        Json sizes = Json::array();
-        for (const Json& s : evaluation.sizes) sizes.push_back(s);
-        result["sizes"] = std::move(sizes);
-        Json receipt = sign_receipt(*key, request, result);
-        Json sealed = Json::object();
-        sealed["request"] = std::move(request);
-        sealed["result"] = std::move(result);
-        sealed["receipt"] = std::move(receipt);
-        entry.sealed = std::move(sealed);
-    }
+    if (key != nullptr) entry.sealed = seal_entry(*key, archive.spec, entry, evaluation);
     archive.cells[key_text] = archive.entries.size();
     judgement.kept = entry.id;
     archive.entries.push_back(std::move(entry));
@@ -101,11 +84,11 @@ Judgement judge_candidate(Archive& archive, const PreparedSpec& prepared, std::s
     return judgement;
 }
 
-Result<Archive> start_discovery(const PreparedSpec& prepared, const SigningKey* key) {
+Result<Archive> start_discovery(const PreparedSpec& prepared, const SigningKey* key, const StopAsked& stop_asked) {
     Archive archive;
     archive.spec = specification_digest(prepared.spec);
     const Judgement j = judge_candidate(archive, prepared, prepared.spec.reference, std::nullopt, "reference",
-                                        std::string("the reference the specification brought"), key);
+                                        std::string("the reference the specification brought"), key, stop_asked);
     if (!j.kept) {
         const std::string why = j.evaluation && j.evaluation->failure ? *j.evaluation->failure : "it was not kept";
         return fail("the reference does not pass its own specification: " + why);

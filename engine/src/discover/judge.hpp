@@ -24,12 +24,15 @@ struct Judgement {
 // The text's words (split at Unicode white space) joined by single spaces, plain BLAKE3, hex.
 std::string candidate_digest(std::string_view source);
 
+// `stop_asked` reaches the evaluation (see evaluate_candidate); a caller that sees it set
+// throws the changed archive away.
 Judgement judge_candidate(Archive& archive, const PreparedSpec& prepared, std::string_view source,
                           const std::optional<std::string>& parent, std::string_view proposer,
-                          const std::optional<std::string>& note, const SigningKey* key);
+                          const std::optional<std::string>& note, const SigningKey* key,
+                          const StopAsked& stop_asked = {});
 
 // "the reference does not pass its own specification: {}".
-Result<Archive> start_discovery(const PreparedSpec& prepared, const SigningKey* key);
+Result<Archive> start_discovery(const PreparedSpec& prepared, const SigningKey* key, const StopAsked& stop_asked = {});
 
 Json judgement_json(const Judgement& judgement);
 

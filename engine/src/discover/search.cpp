@@ -194,6 +194,11 @@ std::string mutate_once(std::string_view text, std::uint64_t& state, const std::
     return joined;
 }
 
+std::string search_evaluations_refusal(std::uint64_t asked) {
+    return "evaluations: " + std::to_string(asked) + " is more than one search makes; ask for at most " +
+           std::to_string(max_search_evaluations) + " and search again with the archive it answers";
+}
+
 void search_discoveries(const PreparedSpec& prepared, Archive& archive, const SearchOptions& options,
                         std::chrono::steady_clock::time_point start, std::vector<std::string>& kept) {
     const Budget& budget = prepared.spec.budget;
@@ -217,6 +222,7 @@ void search_discoveries(const PreparedSpec& prepared, Archive& archive, const Se
         if (archive.stats.evaluations - noted_evaluations >= limit) break;
         if (budget.seconds && elapsed >= *budget.seconds) break;
         if (begun > cap) break;
+        if (stop_now(options.stop_asked)) break;
         // Copies: judging appends to the entries the holders point into.
         std::vector<std::pair<std::string, std::string>> holders;
         for (const Entry* h : cell_holders(archive)) holders.emplace_back(h->id, h->source);
@@ -227,7 +233,8 @@ void search_discoveries(const PreparedSpec& prepared, Archive& archive, const Se
         const std::uint64_t attempts = 1 + splitmix64_next(state) % changes;
         std::string current = parent_source;
         for (std::uint64_t a = 0; a < attempts; ++a) current = mutate_once(current, state, gates);
-        const Judgement j = judge_candidate(archive, prepared, current, parent_id, "mutate", std::nullopt, options.key);
+        const Judgement j = judge_candidate(archive, prepared, current, parent_id, "mutate", std::nullopt, options.key,
+                                           options.stop_asked);
         if (options.evaluated != nullptr && j.evaluation) options.evaluated->push_back(current);
         if (j.kept) {
             const bool present = std::any_of(archive.entries.begin(), archive.entries.end(),

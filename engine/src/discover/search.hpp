@@ -20,7 +20,15 @@ struct SearchOptions {
     std::uint64_t max_mutations = 2;  // 0 counts as 1
     // When given, every text judging evaluated (duplicates left out), for a caller that times them.
     std::vector<std::string>* evaluated = nullptr;
+    // Looked at before each evaluation (and between the sizes of one); true ends the search.
+    StopAsked stop_asked;
 };
+
+// The most evaluations one search may be asked for: each may take long, and the page asks a
+// few dozen at a time, so a larger count is refused rather than left running for hours.
+inline constexpr std::uint64_t max_search_evaluations = 1000;
+// The refusal of a larger count.
+std::string search_evaluations_refusal(std::uint64_t asked);
 
 void search_discoveries(const PreparedSpec& prepared, Archive& archive, const SearchOptions& options,
                         std::chrono::steady_clock::time_point start, std::vector<std::string>& kept);

@@ -7,11 +7,14 @@
 #include "json/json_text.hpp"
 #include "receipt/digest.hpp"
 #include "receipt/receipt.hpp"
+#include "receipt/sealed_numbers.hpp"
 #include "qasm/lex.hpp"
 
 namespace vop::discover {
 
 namespace {
+
+constexpr std::int64_t kMaxSealed = (std::int64_t(1) << 53) - 1;
 
 // A reading failure: the reader's problem text, before the "the specification: " prefix.
 struct Problem {
@@ -353,6 +356,16 @@ Result<Spec> read_specification(const Json& value) {
 }
 
 Status check_specification(const Spec& spec) {
+    // The digest writes numbers as doubles: an input value past 2^53 would share it with its
+    // neighbours, and an archive of one would pass for the other's.
+    for (const auto& [name, values] : spec.inputs) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::int64_t v = values[i];
+            if (v > kMaxSealed || v < -kMaxSealed) {
+                return fail("the specification's " + unsealable_number_text("inputs." + name + "[" + std::to_string(i) + "]"));
+            }
+        }
+    }
     if (spec.cost.empty()) return fail("the specification gives no cost: weigh at least one measure");
     for (const auto& [name, weight] : spec.cost) {
         if (!is_measure(name)) {

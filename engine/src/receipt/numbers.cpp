@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "receipt/receipt.hpp"
+#include "receipt/sealed_numbers.hpp"
 
 namespace vop {
 
@@ -107,6 +108,18 @@ std::optional<std::string> inexact_number_path(const Json& value) {
     });
     if (!found) return std::nullopt;
     return path.substr(std::min(path.find_first_not_of('.'), path.size()));
+}
+
+std::string unsealable_number_text(std::string_view what) {
+    return std::string(what) +
+           ": an integer past 2^53 - 1 in size, which a seal cannot tell from its neighbours; "
+           "give one from -9007199254740991 to 9007199254740991";
+}
+
+std::optional<std::string> unsealable_number_message(const Json& value, std::string_view top) {
+    auto path = inexact_number_path(value);
+    if (!path) return std::nullopt;
+    return unsealable_number_text(path->empty() ? top : std::string_view(*path));
 }
 
 bool changed_number_walk(const Json& value, std::string& path) {

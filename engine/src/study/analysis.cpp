@@ -102,12 +102,12 @@ double cronbach_alpha(const std::vector<std::vector<double>>& rows) {
     return (1.0 - item_variances / total_variance) * static_cast<double>(k) / static_cast<double>(k - 1);
 }
 
-Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records) {
+Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records, const StopAsked& stop_asked) {
     auto opened = open_sealed_protocol(sealed);
     if (!opened) return fail(opened.error());
     const Json& protocol = opened->protocol;
     const std::uint64_t given = records.size();
-    Intake intake = take_in_records(protocol, opened->digest, std::move(records));
+    Intake intake = take_in_records(protocol, opened->digest, std::move(records), stop_asked);
 
     const std::string primary = protocol["primary"].get<std::string>();
     const std::string control = protocol["control"].get<std::string>();
@@ -119,7 +119,7 @@ Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records) {
     Json conditions = Json::array();
     for (const Json& condition : protocol["conditions"]) {
         const std::string name = condition["name"].get<std::string>();
-        Json summary = summarize_condition(name, intake.groups);
+        Json summary = summarize_condition(name, intake.groups, stop_asked);
         if (name != control) {
             summary["primary"] = primary_comparison(group_named(intake.groups, control),
                                                     group_named(intake.groups, name), primary, resamples, seed, level);
@@ -146,6 +146,7 @@ Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records) {
     out["conditions"] = std::move(conditions);
     out["ownership_alpha"] = round3(cronbach_alpha(rows));
     out["ownership_answers"] = static_cast<std::uint64_t>(rows.size());
+    if (stop_now(stop_asked)) return fail(stopped_message);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "core/stop.hpp"
 
 namespace vop::study {
 
@@ -29,6 +30,7 @@ Interval resample_interval(const std::vector<double>& a, const std::vector<doubl
 // NaN with fewer than two rows or totals without variance.
 double cronbach_alpha(const std::vector<std::vector<double>>& rows);
 
-Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records);
+// "cancelled" when `stop_asked` answers true while the records are measured.
+Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records, const StopAsked& stop_asked = {});
 
 }  // namespace vop::study

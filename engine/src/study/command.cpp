@@ -28,7 +28,8 @@ Json described_list(const char* key, const std::vector<std::pair<std::string_vie
     return out;
 }
 
-Result<Json> run_operation(const std::string& name, const Json& args, const SigningKey& key) {
+Result<Json> run_operation(const std::string& name, const Json& args, const SigningKey& key,
+                           const StopAsked& stop_asked) {
     if (name == "seal_protocol") {
         const Json* protocol = study_member(args, "protocol");
         if (protocol == nullptr) return fail("give \"protocol\"");
@@ -69,12 +70,12 @@ Result<Json> run_operation(const std::string& name, const Json& args, const Sign
         const Json* records = study_member(args, "records");
         if (records == nullptr) return fail(give(name, "records"));
         if (!records->is_array()) return fail("records: a list of sealed records");
-        return analyse_cohort(*sealed, records->get<std::vector<Json>>());
+        return analyse_cohort(*sealed, records->get<std::vector<Json>>(), stop_asked);
     }
     if (name == "measure") {
         const Json* record = study_member(args, "record");
         if (record == nullptr) return fail(give(name, "record"));
-        return measure_participant(*record);
+        return measure_participant(*record, stop_asked);
     }
     if (name == "measures") {
         std::vector<std::pair<std::string_view, std::string_view>> rows;
@@ -126,10 +127,11 @@ const std::vector<std::string_view>& ownership_items() {
     return items;
 }
 
-Result<std::string> study_command(const std::string& name, std::string_view args_text, const SigningKey& key) {
+Result<std::string> study_command(const std::string& name, std::string_view args_text, const SigningKey& key,
+                                  const StopAsked& stop_asked) {
     auto parsed = read_json_text(args_text);
     if (!parsed) return fail(name + ": the arguments are not JSON: " + parsed.error());
-    auto answer = run_operation(name, *parsed, key);
+    auto answer = run_operation(name, *parsed, key, stop_asked);
     if (!answer) return fail(answer.error());
     return compact_json_text(*answer);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/stop.hpp"
 #include "receipt/receipt.hpp"
 
 namespace vop::study {
@@ -15,6 +16,8 @@ namespace vop::study {
 // The five ownership statements, answered on a scale of 1 to 7.
 const std::vector<std::string_view>& ownership_items();
 
-Result<std::string> study_command(const std::string& name, std::string_view args, const SigningKey& key);
+// `stop_asked` reaches the `measure` and `cohort` operations, which then answer "cancelled".
+Result<std::string> study_command(const std::string& name, std::string_view args, const SigningKey& key,
+                                  const StopAsked& stop_asked = {});
 
 }  // namespace vop::study

@@ -5,6 +5,7 @@
 #include "json/json_write.hpp"
 #include "receipt/did_key.hpp"
 #include "receipt/receipt_verifies.hpp"
+#include "receipt/sealed_numbers.hpp"
 #include "study/measures/participant.hpp"
 #include "study/measures/rows.hpp"
 #include "study/member.hpp"
@@ -25,7 +26,7 @@ Json refusal(std::size_t index, std::string why) {
 
 // The sentence of the first check the element fails, or nothing with its measures filled in.
 std::optional<std::string> intake_refusal(const Json& protocol, const std::string& study_id, const Json& element,
-                                          Json& measures) {
+                                          Json& measures, const StopAsked& stop_asked) {
     const Json* record = study_member(element, "record");
     if (record == nullptr) return "a sealed record is {record, seal}";
     const Json* seal = study_member(element, "seal");
@@ -37,6 +38,8 @@ std::optional<std::string> intake_refusal(const Json& protocol, const std::strin
     if (named == nullptr || !named->is_string() || named->get_ref<const std::string&>() != study_id) {
         return "it was made for another study";
     }
+    // Its seal could hold for a neighbouring number as well as for this one.
+    if (auto unsealable = unsealable_number_message(*record, "the record")) return "its " + *unsealable;
     if (!receipt_verifies(record_seal_request(study_id, who), *record, *seal)) {
         return "its seal does not verify: it changed after it was sealed";
     }
@@ -56,7 +59,7 @@ std::optional<std::string> intake_refusal(const Json& protocol, const std::strin
         return "its condition is " + compact_json_text(claimed ? *claimed : Json(nullptr)) +
                ", and the participant is assigned " + compact_json_text(expected);
     }
-    auto measured = measure_participant(*record);
+    auto measured = measure_participant(*record, stop_asked);
     if (!measured) return measured.error();
     measures = std::move(measured).value();
     return std::nullopt;
@@ -64,13 +67,15 @@ std::optional<std::string> intake_refusal(const Json& protocol, const std::strin
 
 }  // namespace
 
-Intake take_in_records(const Json& protocol, const std::string& study_id, std::vector<Json> records) {
+Intake take_in_records(const Json& protocol, const std::string& study_id, std::vector<Json> records,
+                       const StopAsked& stop_asked) {
     Intake intake;
     std::set<std::string> seen;
     for (std::size_t i = 0; i < records.size(); ++i) {
         Json& element = records[i];
         Json measures;
-        if (auto why = intake_refusal(protocol, study_id, element, measures)) {
+        if (stop_now(stop_asked)) break;
+        if (auto why = intake_refusal(protocol, study_id, element, measures, stop_asked)) {
             intake.refused.push_back(refusal(i, std::move(*why)));
             continue;
         }
@@ -152,7 +157,7 @@ std::vector<std::vector<double>> ownership_answer_items(const Groups& groups) {
     return rows;
 }
 
-Json summarize_condition(const std::string& name, const Groups& groups) {
+Json summarize_condition(const std::string& name, const Groups& groups, const StopAsked& stop_asked) {
     const auto found = groups.find(name);
     const Group* group = found == groups.end() ? nullptr : &found->second;
     std::map<std::string, Json> means;
@@ -166,7 +171,7 @@ Json summarize_condition(const std::string& name, const Groups& groups) {
     Json vendi(nullptr);
     const std::vector<taste::CohortProgram> designs = group_final_designs(group);
     if (designs.size() >= 2) {
-        auto cohort = taste::converge_cohort(designs, {}, 0);
+        auto cohort = taste::converge_cohort(designs, {}, 0, stop_asked);
         if (cohort && cohort->is_object() && cohort->contains("vendi")) vendi = (*cohort)["vendi"];
     }
     Json out = Json::object();

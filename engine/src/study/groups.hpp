@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/stop.hpp"
 #include "taste/converge/cohort.hpp"
 
 namespace vop::study {
@@ -30,7 +31,9 @@ struct Intake {
 };
 
 // Accepted records are moved into their groups.
-Intake take_in_records(const Json& protocol, const std::string& study_id, std::vector<Json> records);
+// `stop_asked` is asked before each record; a stop ends the intake where it stands.
+Intake take_in_records(const Json& protocol, const std::string& study_id, std::vector<Json> records,
+                       const StopAsked& stop_asked = {});
 
 // The measures a document holds as numbers, by name.
 std::map<std::string, double> measure_values(const Json& measures);
@@ -39,6 +42,6 @@ std::vector<taste::CohortProgram> group_final_designs(const Group* group);
 std::vector<std::vector<double>> ownership_answer_items(const Groups& groups);
 
 // {"condition", "participants", "means", "final_designs_vendi"}.
-Json summarize_condition(const std::string& name, const Groups& groups);
+Json summarize_condition(const std::string& name, const Groups& groups, const StopAsked& stop_asked = {});
 
 }  // namespace vop::study

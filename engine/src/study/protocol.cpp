@@ -3,6 +3,7 @@
 #include <set>
 
 #include "receipt/digest.hpp"
+#include "receipt/sealed_numbers.hpp"
 #include "study/features.hpp"
 #include "study/member.hpp"
 
@@ -128,6 +129,9 @@ Result<Json> check_protocol(const Json& protocol) {
     const Json* analysis = study_member(protocol, "analysis");
     if (analysis == nullptr) return fail(needs_member("analysis"));
     if (auto checked = check_analysis(*analysis); !checked) return fail(checked.error());
+    // The seal writes numbers as doubles: a seed past 2^53 would share its study id with its
+    // neighbours, and could be picked after the data.
+    if (auto unsealable = unsealable_number_message(protocol, "the protocol")) return fail(*unsealable);
     return protocol;
 }
 

@@ -2,6 +2,7 @@
 
 #include "receipt/did_key.hpp"
 #include "receipt/receipt_verifies.hpp"
+#include "receipt/sealed_numbers.hpp"
 #include "study/protocol.hpp"
 
 namespace vop::study {
@@ -26,6 +27,7 @@ Result<Json> seal_record(const Json& record, const SigningKey& key) {
     copy["participant"] = participant;
     const auto protocol = copy.find("protocol");
     if (protocol == copy.end() || !protocol->is_string()) return fail("the record names no protocol");
+    if (auto unsealable = unsealable_number_message(copy, "the record")) return fail("the record's " + *unsealable);
     Json sealed = Json::object();
     Json seal = sign_receipt(key, record_seal_request(protocol->get<std::string>(), participant), copy);
     sealed["record"] = std::move(copy);

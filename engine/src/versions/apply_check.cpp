@@ -91,8 +91,9 @@ void check_review(const Version& v, const Version& parent, std::vector<std::stri
 
 }  // namespace
 
-HistoryCheck check_history(const std::vector<Version>& history) {
+HistoryCheck check_history(const std::vector<Version>& history, const std::optional<std::string>& signer) {
     HistoryCheck check;
+    std::optional<std::string> expected = signer;
     check.versions = history.size();
     std::unordered_map<std::string_view, std::size_t> earlier;
     for (std::size_t k = 0; k < history.size(); ++k) {
@@ -129,6 +130,14 @@ HistoryCheck check_history(const std::vector<Version>& history) {
             ++check.sealed;
             if (!verify_receipt(seal_request(v.digest), Json::object(), *v.seal).empty()) {
                 check.problems.push_back(v.id + ": its seal does not hold");
+            } else if (auto by = seal_signer(*v.seal)) {
+                if (std::find(check.signers.begin(), check.signers.end(), *by) == check.signers.end()) {
+                    check.signers.push_back(*by);
+                }
+                if (!expected && k == 0) expected = *by;
+                if (expected && *by != *expected) {
+                    check.problems.push_back(v.id + " is sealed by " + *by + ", not by this history's signer");
+                }
             }
         }
         if (v.review && n == 1) {
@@ -147,6 +156,7 @@ Json history_check_json(const HistoryCheck& check) {
     out["versions"] = check.versions;
     out["sealed"] = check.sealed;
     out["problems"] = check.problems;
+    out["signers"] = check.signers;
     return out;
 }
 

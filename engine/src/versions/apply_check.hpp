@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,15 @@ struct HistoryCheck {
     std::vector<std::string> problems;
     std::uint64_t versions = 0;
     std::uint64_t sealed = 0;
+    std::vector<std::string> signers;  // the did:key of every seal that holds, each once, first seen first
     bool ok() const { return problems.empty(); }
 };
 
-HistoryCheck check_history(const std::vector<Version>& history);
-// {"ok", "versions", "sealed", "problems"}.
+// `signer` is the did:key the history's seals must be made with (the user's own); without one,
+// that of the key that sealed v0. A seal that holds but was made with another key is a problem:
+// a stranger can re-seal a version whose digest they recomputed.
+HistoryCheck check_history(const std::vector<Version>& history, const std::optional<std::string>& signer = std::nullopt);
+// {"ok", "versions", "sealed", "problems", "signers"}.
 Json history_check_json(const HistoryCheck& check);
 
 }  // namespace vop::versions

@@ -75,13 +75,16 @@ std::string_view hand_name(Hand hand) {
     return names[static_cast<std::size_t>(hand)];
 }
 
-Result<std::vector<std::vector<LineCredit>>> attribute_lines(const std::vector<Version>& history, std::size_t target) {
+namespace {
+
+// Credits versions 0 .. target into `credits`; the message of the first that does not attribute.
+std::string attribute_prefix(const std::vector<Version>& history, std::size_t target,
+                             std::vector<std::vector<LineCredit>>& credits) {
     std::unordered_map<std::string_view, std::size_t> by_id;
     for (std::size_t i = 0; i < history.size(); ++i) by_id[history[i].id] = i;
     std::unordered_map<std::string_view, std::size_t> by_source;
     by_source.reserve(target + 1);
-    std::vector<std::vector<LineCredit>> credits;
-    credits.reserve(target + 1);
+    credits.reserve(std::min(target, history.size()) + 1);
     for (std::size_t i = 0; i <= target && i < history.size(); ++i) {
         const Version& v = history[i];
         if (v.how == How::edit) {
@@ -94,7 +97,7 @@ Result<std::vector<std::vector<LineCredit>>> attribute_lines(const std::vector<V
         std::vector<std::size_t> parents;
         for (const std::string& p : v.parents) {
             auto found = by_id.find(p);
-            if (found == by_id.end() || found->second >= i) return fail(v.id + ": a parent is not an earlier version");
+            if (found == by_id.end() || found->second >= i) return v.id + ": a parent is not an earlier version";
             parents.push_back(found->second);
         }
         const auto lines = split_lines(v.source);
@@ -149,7 +152,23 @@ Result<std::vector<std::vector<LineCredit>>> attribute_lines(const std::vector<V
         credits.push_back(std::move(mine));
         by_source[v.source] = i;
     }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<std::vector<LineCredit>>> attribute_lines(const std::vector<Version>& history, std::size_t target) {
+    std::vector<std::vector<LineCredit>> credits;
+    std::string fault = attribute_prefix(history, target, credits);
+    if (!fault.empty()) return fail(std::move(fault));
     return credits;
+}
+
+LineCredits attribute_all_lines(const std::vector<Version>& history) {
+    LineCredits out;
+    if (history.empty()) return out;
+    out.fault = attribute_prefix(history, history.size() - 1, out.credits);
+    return out;
 }
 
 }  // namespace vop::versions

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,5 +33,13 @@ struct LineCredit {
 // The credits of every version from position 0 to `target`, one list per version, one credit a
 // line; or "{id}: a parent is not an earlier version".
 Result<std::vector<std::vector<LineCredit>>> attribute_lines(const std::vector<Version>& history, std::size_t target);
+
+// The credits of as many versions as attribute, from position 0, in one pass: a caller asking
+// about many versions of one history pays for the walk once.
+struct LineCredits {
+    std::vector<std::vector<LineCredit>> credits;  // of versions 0 .. credits.size() - 1
+    std::string fault;                             // the message of the version at credits.size(), if any
+};
+LineCredits attribute_all_lines(const std::vector<Version>& history);
 
 }  // namespace vop::versions

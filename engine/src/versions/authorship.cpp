@@ -32,12 +32,8 @@ Result<GateLines> read_gate_lines(const std::vector<Version>& history, std::stri
 
 std::size_t credited(const LineCredit& c) { return c.from ? *c.from : c.version; }
 
-}  // namespace
-
-Result<Authorship> summarize_authorship(const std::vector<Version>& history, std::string_view id,
-                                        const qasm::ProgramInputs& inputs) {
-    auto read = read_gate_lines(history, id, inputs);
-    if (!read) return fail(read.error());
+// The summary of the version at read->position from its own credits.
+Authorship summarize_read(const std::vector<Version>& history, const GateLines* read) {
     Authorship a;
     // (hand, credited version) -> (gates, lines)
     std::map<std::pair<Hand, std::size_t>, std::pair<std::uint64_t, std::uint64_t>> pairs;
@@ -73,6 +69,28 @@ Result<Authorship> summarize_authorship(const std::vector<Version>& history, std
         return x.lines > y.lines;
     });
     return a;
+}
+
+}  // namespace
+
+Result<Authorship> summarize_authorship(const std::vector<Version>& history, std::string_view id,
+                                        const qasm::ProgramInputs& inputs) {
+    auto read = read_gate_lines(history, id, inputs);
+    if (!read) return fail(read.error());
+    return summarize_read(history, &*read);
+}
+
+AuthorshipBook::AuthorshipBook(const std::vector<Version>& history, const qasm::ProgramInputs& inputs)
+    : history_(history), inputs_(inputs), lines_(attribute_all_lines(history)) {}
+
+Result<Authorship> AuthorshipBook::summarize(std::string_view id) const {
+    auto found = find_version(history_, id);
+    if (!found) return fail(std::string(id) + ": no such version");
+    if (*found >= lines_.credits.size()) return fail(lines_.fault);
+    auto program = qasm::qasm_read_with_inputs(history_[*found].source, inputs_);
+    if (!program) return fail(std::string(id) + ": " + program.error());
+    GateLines read{*found, lines_.credits[*found], std::move(program->op_lines)};
+    return summarize_read(history_, &read);
 }
 
 Result<std::vector<Hand>> hand_of_gates(const std::vector<Version>& history, std::string_view id,

@@ -38,6 +38,19 @@ struct Authorship {
 // "{id}: no such version", the attribution's message, or "{id}: {reader's message}".
 Result<Authorship> summarize_authorship(const std::vector<Version>& history, std::string_view id,
                                         const qasm::ProgramInputs& inputs);
+// The attribution of a whole history made once, for callers that summarise many of its
+// versions: `summarize` answers what summarize_authorship answers for the same id.
+class AuthorshipBook {
+public:
+    AuthorshipBook(const std::vector<Version>& history, const qasm::ProgramInputs& inputs);
+    Result<Authorship> summarize(std::string_view id) const;
+
+private:
+    const std::vector<Version>& history_;
+    const qasm::ProgramInputs& inputs_;
+    LineCredits lines_;
+};
+
 Result<std::vector<Hand>> hand_of_gates(const std::vector<Version>& history, std::string_view id,
                                         const qasm::ProgramInputs& inputs);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/line_diff.hpp"
+#include "receipt/did_key.hpp"
 #include "verdict/lock_request.hpp"
 #include "versions/accept.hpp"
 #include "versions/apply_check.hpp"
@@ -133,11 +134,11 @@ Result<Json> changes_op(std::string_view op, const Json& args) {
     return out;
 }
 
-Result<Json> log_op(std::string_view op, const Json& args) {
+Result<Json> log_op(std::string_view op, const Json& args, const SigningKey& key) {
     TAKE(history, history_argument(args, op));
     Json out = Json::object();
     out["versions"] = log_entries(history);
-    out["check"] = history_check_json(check_history(history));
+    out["check"] = history_check_json(check_history(history, did_key_text(key.public_key)));
     return out;
 }
 
@@ -192,7 +193,7 @@ Result<Json> run_history_op(std::string_view name, const Json& args, const Signi
     if (name == "propose") return propose_op(name, args, at, key);
     if (name == "apply") return apply_op(name, args);
     if (name == "changes") return changes_op(name, args);
-    if (name == "log") return log_op(name, args);
+    if (name == "log") return log_op(name, args, key);
     if (name == "blame") return blame_op(name, args);
     if (name == "attest") return attest_op(name, args);
     if (name == "check_job") return check_job_op(name, args);

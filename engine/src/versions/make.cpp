@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "receipt/did_key.hpp"
 #include "receipt/digest.hpp"
 
 namespace vop::versions {
@@ -24,6 +25,13 @@ std::string version_digest(const std::vector<std::string>& parent_digests, std::
     hash.update_byte(0x01);
     hash.update(text);
     return hex_digest(hash.finish());
+}
+
+std::optional<std::string> seal_signer(const Json& seal) {
+    if (!seal.is_object()) return std::nullopt;
+    const auto key = seal.find("key");
+    if (key == seal.end() || !key->is_string()) return std::nullopt;
+    return public_key_from_hex(key->get_ref<const std::string&>());
 }
 
 Json seal_request(std::string_view digest) {

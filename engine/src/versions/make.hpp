@@ -25,6 +25,8 @@ std::string version_digest(const std::vector<std::string>& parent_digests, std::
                            std::uint64_t at);
 
 Json seal_request(std::string_view digest);
+// The did:key of the key a seal names (its "key" member), or nothing when it names none.
+std::optional<std::string> seal_signer(const Json& seal);
 
 // `parents` are positions in `history`, each one existing (the caller resolved them).
 Result<Version> make_version(std::vector<Version>& history, const std::vector<std::size_t>& parents, std::string source,

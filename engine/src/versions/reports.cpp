@@ -39,6 +39,11 @@ Json log_entries(const std::vector<Version>& history) {
         entry["removed"] = removed;
         entry["head"] = heads.contains(v.id);
         entry["sealed"] = v.seal.has_value();
+        // Who sealed it, so a stranger's seal shows in the log.
+        if (v.seal) {
+            auto signer = seal_signer(*v.seal);
+            entry["signer"] = signer ? Json(*signer) : Json(nullptr);
+        }
         if (v.note) entry["note"] = *v.note;
         if (v.review) {
             Json review = Json::object();

@@ -1,6 +1,7 @@
 #include "discover/archive.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,79 @@ TEST(DiscoverArchive, ReadingGivesTheArchiveBack) {
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, a);
     EXPECT_EQ(archive_text(*read), text);
+}
+
+// Every entry is read against its own seal: an archive whose best entry was made cheaper or
+// given another text by hand is refused, naming the entry and what differs.
+TEST(DiscoverArchive, EntriesAreReadAgainstTheirSeals) {
+    const SigningKey& key = support::discover_test_key();
+    Archive a = started(&key);
+    const Judgement j = judge_candidate(a, ghz(), support::ghz_costlier, std::string("e0"), "person", std::nullopt, &key);
+    ASSERT_EQ(j.kept, std::optional<std::string>("e1"));
+    const Json clean = Json::parse(archive_text(a));
+    const auto edited = [&](const std::function<void(Json&)>& edit) {
+        Json doc = clean;
+        edit(doc);
+        return doc.dump();
+    };
+    const auto read_with = [](const std::string& text, EntrySeals seals) {
+        auto read = read_archive(ghz(), text, seals);
+        return read ? std::string("(read)") : read.error();
+    };
+    const std::string e1 = "the archive's entry e1";
+    const std::string edited_tail = "` differs from what its seal holds, so it was edited after it was judged; start a new archive";
+    const std::string broken = ": its seal does not verify, so it changed after it was sealed; start a new archive";
+    // A stranger re-sealing the request under another specification's digest.
+    const auto resealed = [&](Json& d) {
+        Json& sealed = d["entries"][1]["sealed"];
+        sealed["request"]["workbench"] = std::string(64, 'a');
+        sealed["receipt"] = sign_receipt(key, sealed["request"], sealed["result"]);
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::string when_present;
+        std::string required;
+    } cases[] = {
+        {"clean", clean.dump(), "(read)", "(read)"},
+        {"cheaper and emptied", edited([](Json& d) {
+             d["entries"][1]["cost"] = -5.0;
+             d["entries"][1]["source"] = "OPENQASM 3.0;\ninput uint n;\nqubit[n] q;\n";
+         }),
+         e1 + ": its `source" + edited_tail, e1 + ": its `source" + edited_tail},
+        {"cheaper", edited([](Json& d) { d["entries"][1]["cost"] = -5.0; }), e1 + ": its `cost" + edited_tail,
+         e1 + ": its `cost" + edited_tail},
+        {"reference made cheaper", edited([](Json& d) { d["entries"][0]["cost"] = 0.5; }),
+         "the archive's entry e0: its `cost" + edited_tail, "the archive's entry e0: its `cost" + edited_tail},
+        {"other axes", edited([](Json& d) { d["entries"][1]["axes"][1] = 1; }), e1 + ": its `axes" + edited_tail,
+         e1 + ": its `axes" + edited_tail},
+        {"other strength", edited([](Json& d) { d["entries"][1]["strength"] = "hand-made"; }),
+         e1 + ": its `strength" + edited_tail, e1 + ": its `strength" + edited_tail},
+        {"other parent", edited([](Json& d) { d["entries"][1].erase("parent"); }), e1 + ": its `parent" + edited_tail,
+         e1 + ": its `parent" + edited_tail},
+        {"other proposer", edited([](Json& d) { d["entries"][1]["proposer"] = "reference"; }),
+         e1 + ": its `proposer" + edited_tail, e1 + ": its `proposer" + edited_tail},
+        {"broken signature", edited([](Json& d) {
+             std::string s = d["entries"][1]["sealed"]["receipt"]["signature"];
+             s[5] = s[5] == '0' ? '1' : '0';
+             d["entries"][1]["sealed"]["receipt"]["signature"] = s;
+         }),
+         e1 + broken, e1 + broken},
+        {"sealed cost changed with it", edited([](Json& d) {
+             d["entries"][1]["cost"] = -5.0;
+             d["entries"][1]["sealed"]["result"]["cost"] = -5.0;
+         }),
+         e1 + broken, e1 + broken},
+        {"seal not an object", edited([](Json& d) { d["entries"][1]["sealed"] = 5; }), e1 + broken, e1 + broken},
+        {"re-sealed for another specification", edited(resealed), e1 + ": its `specification" + edited_tail,
+         e1 + ": its `specification" + edited_tail},
+        {"seal taken away", edited([](Json& d) { d["entries"][1].erase("sealed"); }), "(read)",
+         e1 + " carries no seal, so nothing vouches for its cost; start a new archive"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_with(c.text, EntrySeals::when_present), c.when_present) << c.what;
+        EXPECT_EQ(read_with(c.text, EntrySeals::required), c.required) << c.what;
+    }
 }
 
 }  // namespace

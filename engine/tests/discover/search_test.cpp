@@ -142,6 +142,36 @@ TEST(DiscoverSearch, OneSeedGivesTheSameEntries) {
     }
 }
 
+// The stop is asked before every evaluation and between the sizes of one: a search told to stop
+// after its third evaluation makes no fourth, and the same seed without a stop makes the same
+// first three.
+TEST(DiscoverSearch, AStopEndsTheSearchBeforeTheNextEvaluation) {
+    const PreparedSpec p = ghz_with_budget(Json{{"evaluations", 40}});
+    Archive stopped = *start_discovery(p, nullptr);
+    Archive whole = stopped;
+    std::uint64_t asked = 0;
+    std::vector<std::string> stopped_texts, whole_texts, kept;
+    SearchOptions options{nullptr, 5, 2, &stopped_texts, [&] {
+                              ++asked;
+                              return stopped.stats.evaluations >= 1 + 3;
+                          }};
+    search_discoveries(p, stopped, options, std::chrono::steady_clock::now(), kept);
+    EXPECT_EQ(stopped.stats.evaluations, 1u + 3u);
+    EXPECT_GT(asked, 3u);
+    search_discoveries(p, whole, SearchOptions{nullptr, 5, 2, &whole_texts}, std::chrono::steady_clock::now(), kept);
+    ASSERT_GE(whole_texts.size(), 3u);
+    EXPECT_EQ(stopped_texts, std::vector<std::string>(whole_texts.begin(), whole_texts.begin() + 3));
+    // Between sizes: an evaluation asked to stop fails "cancelled" before its first size.
+    const Evaluation cancelled = evaluate_candidate(p, ghz_generator, [] { return true; });
+    EXPECT_FALSE(cancelled.verified);
+    EXPECT_EQ(cancelled.failure, std::optional<std::string>("cancelled"));
+    EXPECT_TRUE(cancelled.sizes.empty());
+    // More than a search makes is refused by name.
+    EXPECT_EQ(search_evaluations_refusal(max_search_evaluations + 1),
+              "evaluations: 1001 is more than one search makes; ask for at most 1000 and search again with the "
+              "archive it answers");
+}
+
 TEST(DiscoverSearch, ParentsWithoutMutableLinesStopAtTheCap) {
     Json d = Json{{"name", "loop"}, {"task", "prepares"}, {"reference", "qubit q;\nfor uint i in [0:0] { h q; }\n"},
                   {"inputs", Json::object()}, {"cost", Json{{"gates", 1}}}, {"budget", Json{{"evaluations", 10}}}};

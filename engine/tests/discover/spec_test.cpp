@@ -77,6 +77,13 @@ TEST(DiscoverSpec, RefusalsNameTheFirstProblem) {
          "the specification: invalid type: floating point `2.5`, expected i64"},
         {"value beyond i64", ghz_inputs(Json{{"n", Json::array({18446744073709551615ull})}}),
          "the specification: invalid value: integer `18446744073709551615`, expected i64"},
+        // Past 2^53 - 1 the digest could not tell the value from its neighbours.
+        {"value past 2^53 - 1", ghz_inputs(Json{{"n", Json::array({3, 9007199254740993ll})}}),
+         "the specification's inputs.n[1]: an integer past 2^53 - 1 in size, which a seal cannot tell from its "
+         "neighbours; give one from -9007199254740991 to 9007199254740991"},
+        {"value below -(2^53 - 1)", ghz_inputs(Json{{"n", Json::array({-9007199254740992ll})}}),
+         "the specification's inputs.n[0]: an integer past 2^53 - 1 in size, which a seal cannot tell from its "
+         "neighbours; give one from -9007199254740991 to 9007199254740991"},
         {"budget evaluations negative", with("budget", Json{{"evaluations", -1}}),
          "the specification: invalid value: integer `-1`, expected u64"},
         {"budget evaluations fractional", with("budget", Json{{"evaluations", 2.5}}),
@@ -96,6 +103,20 @@ TEST(DiscoverSpec, RefusalsNameTheFirstProblem) {
             EXPECT_EQ(got, c.message) << c.what;
         }
     }
+}
+
+TEST(DiscoverSpec, LargestExactInputsReadWithTheirOwnDigests) {
+    Json ghz = base_spec();
+    ghz["reference"] = ghz_generator;
+    std::vector<std::string> digests;
+    for (std::int64_t v : {9007199254740991ll, 9007199254740990ll, -9007199254740991ll}) {
+        ghz["inputs"] = Json{{"n", Json::array({v})}};
+        auto read = read_specification(ghz);
+        ASSERT_TRUE(read) << read.error();
+        digests.push_back(specification_digest(*read));
+    }
+    EXPECT_NE(digests[0], digests[1]);
+    EXPECT_NE(digests[0], digests[2]);
 }
 
 TEST(DiscoverSpec, SizeCountIsExact) {

@@ -75,6 +75,44 @@ TEST(StudySeals, OpeningRefusesInOrder) {
     EXPECT_EQ(seal_protocol(Json::object(), key).error(), "the protocol needs \"study\"");
 }
 
+// A seal canonicalises numbers as doubles, so past 2^53 - 1 neighbouring seeds would share one
+// study id: such a seed is refused by name, and the largest exact one still seals and opens.
+TEST(StudySeals, SeedsPastTwoToTheFiftyThreeAreRefused) {
+    const SigningKey key = seeded_test_key(1);
+    const std::uint64_t largest = (std::uint64_t(1) << 53) - 1;
+    const std::string refusal =
+        "analysis.seed: an integer past 2^53 - 1 in size, which a seal cannot tell from its neighbours; "
+        "give one from -9007199254740991 to 9007199254740991";
+    for (std::uint64_t seed : {largest + 2, largest + 1, std::uint64_t(18446744073709551615u)}) {
+        Json protocol = sample_protocol();
+        protocol["analysis"]["seed"] = seed;
+        EXPECT_EQ(seal_protocol(protocol, key).error(), refusal) << seed;
+        Json forged = Json::object();
+        forged["protocol"] = protocol;
+        forged["seal"] = sign_receipt(key, protocol_seal_request(), protocol);
+        EXPECT_EQ(open_sealed_protocol(forged).error(), refusal) << seed;
+    }
+    // The two seeds that used to share a digest do not once both are exact.
+    Json protocol = sample_protocol();
+    protocol["analysis"]["seed"] = largest;
+    auto sealed = seal_protocol(protocol, key);
+    ASSERT_TRUE(sealed) << sealed.error();
+    auto opened = open_sealed_protocol(*sealed);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(opened->protocol["analysis"]["seed"], largest);
+    Json neighbour = *sealed;
+    neighbour["protocol"]["analysis"]["seed"] = largest - 1;
+    EXPECT_EQ(open_sealed_protocol(neighbour).error(), "the protocol's seal does not verify: it changed after it was sealed");
+    // A count and a negative number are bound the same way, and a record's own numbers too.
+    Json counted = sample_protocol();
+    counted["extra"] = Json::array({1, std::int64_t(-9007199254740993)});
+    EXPECT_EQ(seal_protocol(counted, key).error().substr(0, 10), "extra[1]: ");
+    const Json record = Json::parse(R"({"protocol": "abc", "answers": [{"items": [9007199254740993]}]})");
+    EXPECT_EQ(seal_record(record, key).error(), "the record's answers[0].items[0]: an integer past 2^53 - 1 in size, "
+                                                "which a seal cannot tell from its neighbours; give one from "
+                                                "-9007199254740991 to 9007199254740991");
+}
+
 TEST(StudySeals, RecordSealSetsParticipantAndVerifies) {
     const SigningKey key = seeded_test_key(2);
     const Json record = Json::parse(R"({"participant": "someone else", "protocol": "abc", "x": 1})");
@@ -138,11 +176,20 @@ TEST_F(StudyIntake, RefusesEachBadRecordWithItsSentence) {
     wrong_condition["condition"] = assigned == "control" ? "critique" : "control";
     const Json wrong = sealed_for(wrong_condition, ten);
     Json bad_inputs = assigned_record(sealed, seeded_test_key(11), Json::array({1, 1, 1, 1, 1}));
+    // Sealed before the sealer refused such numbers: the seal would hold for 2^53 as well.
+    Json inexact_record = assigned_record(sealed, seeded_test_key(12), Json::array({1, 1, 1, 1, 1}));
+    inexact_record["record"] = 1;
+    inexact_record["participant"] = did_of(seeded_test_key(12));
+    inexact_record["steps"] = std::uint64_t(9007199254740993u);
+    Json inexact = Json::object();
+    inexact["record"] = inexact_record;
+    inexact["seal"] = sign_receipt(seeded_test_key(12), record_seal_request(digest, did_of(seeded_test_key(12))), inexact_record);
     bad_inputs["inputs"] = Json::parse(R"({"n": 2.5})");
 
     const std::vector<Json> records{
         good(1), changed, other_study, unsealed, Json("text"), not_participant, rewritten, borrowed, wrong,
         sealed_for(bad_inputs, seeded_test_key(11)), good(1, Json::array({7, 7, 7, 7, 7})), Json::parse(R"({"record": "x", "seal": 1})"),
+        inexact,
     };
     const Json answer = analyse(records);
     const std::string expected_condition = "its condition is \"" + wrong_condition["condition"].get<std::string>() +
@@ -159,6 +206,8 @@ TEST_F(StudyIntake, RefusesEachBadRecordWithItsSentence) {
         {9, measure_participant(Json::parse(R"({"inputs": {"n": 2.5}})")).error()},
         {10, "a second record from " + did_of(seeded_test_key(1)) + ": one record per participant"},
         {11, "the record names no participant"},
+        {12, "its steps: an integer past 2^53 - 1 in size, which a seal cannot tell from its neighbours; give one "
+             "from -9007199254740991 to 9007199254740991"},
     };
     ASSERT_EQ(answer["refused"].size(), refusals.size()) << answer["refused"].dump();
     for (std::size_t i = 0; i < refusals.size(); ++i) {

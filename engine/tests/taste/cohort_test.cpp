@@ -110,6 +110,23 @@ TEST(TasteCohort, Refusals) {
     EXPECT_EQ(second.error().rfind("b does not read: ", 0), 0u);
 }
 
+TEST(TasteCohort, BoundedAndStoppable) {
+    std::vector<CohortProgram> many(max_cohort_programs + 1, item("p", h_cx));
+    auto refused = converge_cohort(many, {}, 0);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the cohort holds 2001 programs; at most 2000 are compared in one call");
+    // A stop asked at any point of the work ends it with "cancelled"; never asked, the same
+    // cohort answers.
+    std::vector<CohortProgram> four{item("a", h_cx), item("b", cx_h), item("c", xx), item("d", empty)};
+    for (int after : {0, 2, 5, 6}) {
+        int asked = 0;
+        auto stopped = converge_cohort(four, {}, 0, [&] { return asked++ >= after; });
+        ASSERT_FALSE(stopped) << after;
+        EXPECT_EQ(stopped.error(), "cancelled");
+    }
+    EXPECT_TRUE(converge_cohort(four, {}, 0, [] { return false; }));
+}
+
 TEST(TasteCohort, WindowsSplitByTimeWithTheRemainderLast) {
     std::vector<CohortProgram> seven;
     for (std::uint64_t i = 0; i < 7; ++i) seven.push_back(item("p" + std::to_string(i), i % 2 ? h_cx : xx, 100 - i));

@@ -151,5 +151,33 @@ TEST(TasteHistory, AnUnknownParentFailsTheAttribution) {
     EXPECT_EQ(answer.error(), "v2: a parent is not an earlier version");
 }
 
+// The attribution is made once for the whole history; a fault after the last row still spares
+// the rows before it, as attributing each row on its own would.
+TEST(TasteHistory, AFaultAfterTheLastRowSparesTheRows) {
+    History h = proposed_history();
+    h.versions.push_back(version("v2", {"v1"}, AuthorKind::person, qasm_text(1, lines("x q[0];\n", 3))));
+    h.versions.push_back(version("v3", {"v2", "ghost"}, AuthorKind::engine, qasm_text(1, "h q[0];\n")));
+    auto answer = converge_history(h, {});
+    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_EQ((*answer)["series"].size(), 1u);
+    EXPECT_EQ((*answer)["series"][0]["version"], "v2");
+    EXPECT_EQ((*answer)["series"][0]["distance"], 0.25);
+}
+
+TEST(TasteHistory, BoundedAndStoppable) {
+    History long_one;
+    long_one.versions.resize(max_converge_versions + 1);
+    auto refused = converge_history(long_one, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "the history holds 5001 versions; convergence is measured over at most 5000, so give the latest part of it");
+    History h = proposed_history();
+    h.versions.push_back(version("v2", {"v1"}, AuthorKind::person, qasm_text(1, lines("x q[0];\n", 3))));
+    auto stopped = converge_history(h, {}, [] { return true; });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "cancelled");
+    EXPECT_TRUE(converge_history(h, {}, [] { return false; }));
+}
+
 }  // namespace
 }  // namespace vop::taste

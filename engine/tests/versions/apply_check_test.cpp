@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/line_diff.hpp"
+#include "receipt/did_key.hpp"
+#include "versions/make.hpp"
 #include "versions/accept.hpp"
 #include "versions_support.hpp"
 
@@ -191,7 +193,50 @@ TEST(CheckingHistories, ProblemsInTheOrderFound) {
     const HistoryCheck empty = check_history({});
     EXPECT_TRUE(empty.ok());
     EXPECT_EQ(empty.versions, 0u);
-    EXPECT_EQ(history_check_json(empty).dump(), R"({"ok":true,"versions":0,"sealed":0,"problems":[]})");
+    EXPECT_EQ(history_check_json(empty).dump(), R"({"ok":true,"versions":0,"sealed":0,"problems":[],"signers":[]})");
+}
+
+// A seal holds for whoever made it, so the check names every signer and reports a seal made
+// with another key than the history's signer (the user's own, or else v0's sealer).
+TEST(CheckingHistories, SealsByAnotherKeyAreReported) {
+    Grown g;
+    g.start("a").commit("v0", "b").commit("v1", "c");
+    const std::string own = did_key_text(test_key().public_key);
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(7);
+    const SigningKey stranger = signing_key_from_seed(seed);
+    const std::string other = did_key_text(stranger.public_key);
+    EXPECT_TRUE(check_history(g.versions, own).ok());
+    EXPECT_EQ(check_history(g.versions).signers, std::vector<std::string>{own});
+
+    // The last version given to someone else, its digest recomputed and sealed by a stranger:
+    // every digest and seal holds, and only the signer tells.
+    auto resigned = g.versions;
+    Version& last = resigned[2];
+    last.by = person("Mallory");
+    last.digest = version_digest({resigned[1].digest}, last.source, last.by, last.how, last.note, last.review, last.at);
+    last.seal = sign_receipt(stranger, seal_request(last.digest), Json::object());
+    const std::string reported = "v2 is sealed by " + other + ", not by this history's signer";
+    for (const auto& signer : {std::optional<std::string>(own), std::optional<std::string>()}) {
+        const HistoryCheck check = check_history(resigned, signer);
+        EXPECT_EQ(check.problems, std::vector<std::string>{reported});
+        EXPECT_EQ(check.sealed, 3u);
+        EXPECT_EQ(check.signers, (std::vector<std::string>{own, other}));
+    }
+    // Checked as the stranger, the user's own seals are the others.
+    EXPECT_EQ(check_history(resigned, other).problems,
+              (std::vector<std::string>{"v0 is sealed by " + own + ", not by this history's signer",
+                                        "v1 is sealed by " + own + ", not by this history's signer"}));
+
+    // Two people sealing on purpose: the check names both, and the second's versions.
+    Grown shared;
+    shared.start("a").commit("v0", "b");
+    auto by_two = commit_version(shared.versions, "v1", "c", person("Bo"), std::nullopt, 5, stranger);
+    ASSERT_TRUE(by_two) << by_two.error();
+    const Json answer = history_check_json(check_history(shared.versions, own));
+    EXPECT_EQ(answer["problems"], Json::array({reported}));
+    EXPECT_EQ(answer["signers"], Json::array({own, other}));
+    EXPECT_EQ(answer["sealed"], 3);
 }
 
 TEST(CheckingHistories, Reviews) {

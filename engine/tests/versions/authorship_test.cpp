@@ -65,6 +65,35 @@ TEST(Authorship, Refusals) {
     EXPECT_TRUE(hand_of_gates(empty.versions, "v0", {})->empty());
 }
 
+// The book attributes the whole history once and answers each version as summarize_authorship
+// does on its own: the same summaries, the same messages, a fault sparing the versions before it.
+TEST(Authorship, TheBookAnswersAsEachSummaryDoes) {
+    Grown g;
+    g.start(head + "h q[0];\n", assistant("Ada"))
+        .commit("v0", head + "h q[1];\ncx q[0], q[1];\n", person("Lin"))
+        .commit("v1", head + "h q[1];\ncx q[0], q[1];\nx q[0];\n", assistant())
+        .commit("v2", head + "h q[1];\ncx q[0], q[1]\n", person())
+        .commit("v1", head + "h q[1];\ncx q[0], q[1];\n", person("Bo"))
+        .merge("v2", "v4", head + "h q[1];\ncx q[0], q[1];\nx q[0];\nz q[1];\n");
+    std::vector<Version> faulty = g.versions;
+    faulty[3].parents = {"v4"};
+    for (const std::vector<Version>* history : {&g.versions, &faulty}) {
+        const AuthorshipBook book(*history, {});
+        for (const std::string id : {"v0", "v1", "v2", "v3", "v4", "v5", "v9"}) {
+            auto alone = summarize_authorship(*history, id, {});
+            auto booked = book.summarize(id);
+            ASSERT_EQ(alone.has_value(), booked.has_value()) << id;
+            if (alone) {
+                EXPECT_EQ(authorship_json(*alone), authorship_json(*booked)) << id;
+            } else {
+                EXPECT_EQ(alone.error(), booked.error()) << id;
+            }
+        }
+    }
+    EXPECT_TRUE(AuthorshipBook(faulty, {}).summarize("v2"));
+    EXPECT_EQ(AuthorshipBook(faulty, {}).summarize("v5").error(), "v3: a parent is not an earlier version");
+}
+
 TEST(Authorship, InputsReachTheReader) {
     Grown g;
     g.start("OPENQASM 3.0;\ninput int n;\nqubit[4] q;\nfor int i in [0:n-1] { h q[i]; }\n");

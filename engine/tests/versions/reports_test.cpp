@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "receipt/did_key.hpp"
+
 #include "versions_support.hpp"
 
 namespace vop::versions::reports_test {
@@ -18,7 +20,8 @@ TEST(HistoryReports, LogEntries) {
     const Json log = log_entries(g.versions);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].dump(), R"({"id":"v0","parents":[],"by":{"kind":"person"},"how":"start","at":1,"added":2,"removed":1,)"
-                             R"("head":false,"sealed":true})");
+                             R"("head":false,"sealed":true,"signer":")" +
+                                 did_key_text(support::test_key().public_key) + R"("})");
     EXPECT_EQ(log[1]["added"], 1);
     EXPECT_EQ(log[1]["removed"], 0);
     EXPECT_EQ(log[1]["head"], true);
@@ -36,6 +39,10 @@ TEST(HistoryReports, LogEntries) {
     const Json o = log_entries(orphan);
     EXPECT_EQ(o[2]["added"], 2);
     EXPECT_EQ(o[2]["sealed"], false);
+    EXPECT_FALSE(o[2].contains("signer"));
+    // A seal whose key is no key still shows that it is sealed, by nobody one can name.
+    orphan[1].seal = Json{{"key", "zz"}};
+    EXPECT_EQ(log_entries(orphan)[1]["signer"], nullptr);
     EXPECT_EQ(o[0]["head"], false);
 }
 

@@ -65,6 +65,8 @@ export default {
   "versions.whole_proposal": "The whole proposal",
   "versions.against": "+{added} −{removed} against {parent}{sealed}",
   "versions.sealed": " · sealed",
+  "versions.sealed_by": " · sealed by {signer}",
+  "versions.tail_dropped": "the history read back ends before {id}: {saved} versions were saved here and {read} came back, so its last versions were dropped",
   "versions.open": "Open {id}",
   "versions.open_title": "Put this version in the editor; what you change from there is a line of work of its own",
   "versions.bring": "Bring {id} in",

@@ -65,6 +65,8 @@ export default {
   "versions.whole_proposal": "完整的提议",
   "versions.against": "相对 {parent} +{added} −{removed}{sealed}",
   "versions.sealed": " · 已封存",
+  "versions.sealed_by": " · 由 {signer} 封存",
+  "versions.tail_dropped": "读回的历史在 {id} 之前就结束了：这里保存了 {saved} 个版本，读回 {read} 个，最后的版本被删去了",
   "versions.open": "打开 {id}",
   "versions.open_title": "把这个版本放进编辑器；从那里开始的修改是一条独立的工作线",
   "versions.bring": "引入 {id}",

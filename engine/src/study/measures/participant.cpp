@@ -58,7 +58,7 @@ std::vector<Design> distinct_designs(const std::vector<versions::Version>& versi
     return designs;
 }
 
-Result<Json> measure_participant(const Json& record) {
+Result<Json> measure_participant(const Json& record, const StopAsked& stop_asked) {
     qasm::ProgramInputs inputs;
     if (const Json* given = present_member(record, "inputs")) {
         auto read = qasm::program_inputs_of(*given);
@@ -87,7 +87,7 @@ Result<Json> measure_participant(const Json& record) {
         diversity["designs"] = static_cast<std::uint64_t>(readable.size());
         diversity["vendi"] = nullptr;
         if (readable.size() >= 2) {
-            auto cohort = taste::converge_cohort(readable, inputs, 0);
+            auto cohort = taste::converge_cohort(readable, inputs, 0, stop_asked);
             if (!cohort) return fail(cohort.error());
             if (cohort->is_object() && cohort->contains("vendi")) diversity["vendi"] = (*cohort)["vendi"];
         }
@@ -109,7 +109,7 @@ Result<Json> measure_participant(const Json& record) {
 
         if (auto authorship = authorship_figure(versions, inputs)) out["authorship"] = std::move(*authorship);
 
-        if (auto converged = taste::converge_history(*history, inputs)) {
+        if (auto converged = taste::converge_history(*history, inputs, stop_asked)) {
             Json convergence = Json::object();
             for (const char* name : {"share", "converging", "organic", "assisted"}) {
                 convergence[name] = converged->is_object() && converged->contains(name) ? (*converged)[name] : Json(nullptr);
@@ -121,6 +121,7 @@ Result<Json> measure_participant(const Json& record) {
     out["calibration"] = calibration_measure(record);
     out["unassisted"] = unassisted_measure(record);
     out["ownership"] = ownership_measure(record);
+    if (stop_now(stop_asked)) return fail(stopped_message);
     return out;
 }
 

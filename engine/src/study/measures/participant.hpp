@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+#include "core/stop.hpp"
 #include "versions/authorship.hpp"
 #include "versions/records.hpp"
 
@@ -30,6 +31,8 @@ std::vector<Design> distinct_designs(const std::vector<versions::Version>& versi
 // The person's share of the attributed gates; an edited assistant or agent line counts half.
 double authorship_share(const versions::HandCounts& gates, std::uint64_t total);
 
-Result<Json> measure_participant(const Json& record);
+// `stop_asked` reaches the diversity and convergence steps; when it answers true the call
+// fails with "cancelled".
+Result<Json> measure_participant(const Json& record, const StopAsked& stop_asked = {});
 
 }  // namespace vop::study

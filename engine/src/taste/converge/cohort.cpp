@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include "taste/converge/design_distance.hpp"
 
@@ -12,55 +13,63 @@ namespace {
 
 using Matrix = std::vector<std::vector<double>>;
 
-// One cyclic Jacobi diagonalisation in place; the eigenvalues end on the diagonal.
-void jacobi_diagonalise(Matrix& k) {
-    const std::size_t n = k.size();
+// One cyclic Jacobi diagonalisation in place of the n x n rows `k` (one block, row after row);
+// the eigenvalues end on the diagonal. False when `stop_asked` answered true between rows.
+bool jacobi_diagonalise(std::vector<double>& k, std::size_t n, const StopAsked& stop_asked) {
+    const auto at = [&](std::size_t row, std::size_t col) -> double& { return k[row * n + col]; };
     for (int sweep = 0; sweep < 100; ++sweep) {
         double off = 0.0;
         for (std::size_t a = 0; a < n; ++a) {
+            const double* row = &k[a * n];
             for (std::size_t b = 0; b < n; ++b) {
-                if (a != b) off += k[a][b] * k[a][b];
+                if (a != b) off += row[b] * row[b];
             }
         }
-        if (off < 1e-22) return;
+        if (off < 1e-22) return true;
         for (std::size_t l = 0; l < n; ++l) {
+            if (stop_now(stop_asked)) return false;
             for (std::size_t m = l + 1; m < n; ++m) {
-                const double a = k[l][m];
+                const double a = at(l, m);
                 if (std::fabs(a) < 1e-300) continue;
-                const double theta = (k[m][m] - k[l][l]) / (2.0 * a);
+                const double theta = (at(m, m) - at(l, l)) / (2.0 * a);
                 const double t =
                     theta == 0.0 ? 1.0 : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
                 const double c = 1.0 / std::sqrt(t * t + 1.0);
                 const double s = t * c;
                 for (std::size_t f = 0; f < n; ++f) {
-                    const double x = k[f][l];
-                    const double y = k[f][m];
-                    k[f][l] = c * x - s * y;
-                    k[f][m] = s * x + c * y;
+                    double* row = &k[f * n];
+                    const double x = row[l];
+                    const double y = row[m];
+                    row[l] = c * x - s * y;
+                    row[m] = s * x + c * y;
                 }
+                double* row_l = &k[l * n];
+                double* row_m = &k[m * n];
                 for (std::size_t u = 0; u < n; ++u) {
-                    const double x = k[l][u];
-                    const double y = k[m][u];
-                    k[l][u] = c * x - s * y;
-                    k[m][u] = s * x + c * y;
+                    const double x = row_l[u];
+                    const double y = row_m[u];
+                    row_l[u] = c * x - s * y;
+                    row_m[u] = s * x + c * y;
                 }
             }
         }
     }
+    return true;
 }
 
-// The Vendi score of the rows and columns `members` of the distance matrix.
-double vendi_of(const Matrix& d, const std::vector<std::size_t>& members) {
+// The Vendi score of the rows and columns `members` of the distance matrix; nothing when
+// stopped.
+std::optional<double> vendi_of(const Matrix& d, const std::vector<std::size_t>& members, const StopAsked& stop_asked) {
     const std::size_t n = members.size();
     if (n == 0) return 0.0;
-    Matrix k(n, std::vector<double>(n));
+    std::vector<double> k(n * n);
     for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j) k[i][j] = (1.0 - d[members[i]][members[j]]) / static_cast<double>(n);
+        for (std::size_t j = 0; j < n; ++j) k[i * n + j] = (1.0 - d[members[i]][members[j]]) / static_cast<double>(n);
     }
-    jacobi_diagonalise(k);
+    if (!jacobi_diagonalise(k, n, stop_asked)) return std::nullopt;
     double h = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        const double lambda = k[i][i];
+        const double lambda = k[i * n + i];
         if (lambda > 1e-12) h -= lambda * std::log(lambda);
     }
     return std::exp(h);
@@ -88,7 +97,8 @@ double centroid_distance(const std::map<std::string, double>& centroid, const De
     return 1.0 - low / high;
 }
 
-Json windows_member(const Matrix& d, const std::vector<CohortProgram>& programs, std::uint64_t w, bool& narrowing) {
+std::optional<Json> windows_member(const Matrix& d, const std::vector<CohortProgram>& programs, std::uint64_t w,
+                                   bool& narrowing, const StopAsked& stop_asked) {
     const std::size_t p = programs.size();
     std::vector<std::size_t> order = all_positions(p);
     std::stable_sort(order.begin(), order.end(),
@@ -101,7 +111,9 @@ Json windows_member(const Matrix& d, const std::vector<CohortProgram>& programs,
         const std::size_t to = i + 1 == w ? p : (i + 1) * k;
         std::vector<std::size_t> members(order.begin() + static_cast<std::ptrdiff_t>(from),
                                          order.begin() + static_cast<std::ptrdiff_t>(to));
-        const double v = vendi_of(d, members);
+        const std::optional<double> score = vendi_of(d, members, stop_asked);
+        if (!score) return std::nullopt;
+        const double v = *score;
         Json window = Json::object();
         window["from"] = *programs[members.front()].at;
         window["to"] = *programs[members.back()].at;
@@ -118,11 +130,15 @@ Json windows_member(const Matrix& d, const std::vector<CohortProgram>& programs,
 }  // namespace
 
 double vendi_score(const std::vector<std::vector<double>>& distances, std::size_t n) {
-    return vendi_of(distances, all_positions(n));
+    return *vendi_of(distances, all_positions(n), {});
 }
 
 Result<Json> converge_cohort(const std::vector<CohortProgram>& programs, const qasm::ProgramInputs& inputs,
-                             std::uint64_t windows) {
+                             std::uint64_t windows, const StopAsked& stop_asked) {
+    if (programs.size() > max_cohort_programs) {
+        return fail("the cohort holds " + std::to_string(programs.size()) + " programs; at most " +
+                    std::to_string(max_cohort_programs) + " are compared in one call");
+    }
     auto read = read_candidate_programs(programs, inputs);
     if (!read) return fail(read.error());
     const std::size_t p = programs.size();
@@ -134,9 +150,12 @@ Result<Json> converge_cohort(const std::vector<CohortProgram>& programs, const q
     // The distance is symmetric: each pair is measured once.
     Matrix d(p, std::vector<double>(p, 0.0));
     for (std::size_t i = 0; i < p; ++i) {
+        if (stop_now(stop_asked)) return fail(stopped_message);
         for (std::size_t j = i + 1; j < p; ++j) d[i][j] = d[j][i] = counts_distance(counts[i], counts[j]);
     }
-    const double v = vendi_score(d, p);
+    const std::optional<double> score = vendi_of(d, all_positions(p), stop_asked);
+    if (!score) return fail(stopped_message);
+    const double v = *score;
 
     std::map<std::string, double> centroid;
     for (const DesignCounts& c : counts) {
@@ -175,9 +194,10 @@ Result<Json> converge_cohort(const std::vector<CohortProgram>& programs, const q
     const bool stamped = std::all_of(programs.begin(), programs.end(), [](const CohortProgram& c) { return c.at.has_value(); });
     if (windows >= 2 && stamped && windows <= p / 2) {
         bool narrowing = false;
-        Json list = windows_member(d, programs, windows, narrowing);
+        std::optional<Json> list = windows_member(d, programs, windows, narrowing, stop_asked);
+        if (!list) return fail(stopped_message);
         out["narrowing"] = narrowing;
-        out["windows"] = std::move(list);
+        out["windows"] = std::move(*list);
     }
     return out;
 }

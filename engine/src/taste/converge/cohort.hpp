@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/stop.hpp"
 #include "qasm/elab.hpp"
 #include "taste/converge/round3.hpp"
 
@@ -39,8 +40,14 @@ Result<std::vector<qasm::Program>> read_candidate_programs(const std::vector<Rec
 // e^H of the eigenvalues of (1 - D) / n, by cyclic Jacobi; 0 for no rows.
 double vendi_score(const std::vector<std::vector<double>>& distances, std::size_t n);
 
-// The cohort document, or a program's read message, or "a cohort is two programs or more".
+// The most programs one cohort compares: its eigenvalue step costs the cube of their number
+// (about a minute at 1,600 on one core) and its matrices their square.
+inline constexpr std::size_t max_cohort_programs = 2000;
+
+// The cohort document, or a program's read message, or "a cohort is two programs or more", or
+// the refusal of more than max_cohort_programs, or "cancelled" when `stop_asked` answers true
+// (it is asked between rows of the distances and of each Jacobi sweep).
 Result<Json> converge_cohort(const std::vector<CohortProgram>& programs, const qasm::ProgramInputs& inputs,
-                             std::uint64_t windows);
+                             std::uint64_t windows, const StopAsked& stop_asked = {});
 
 }  // namespace vop::taste

@@ -1,6 +1,7 @@
 #include "taste/converge/history.hpp"
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,11 +18,18 @@ using versions::AuthorKind;
 using versions::Hand;
 using versions::Version;
 
+using IdIndex = std::unordered_map<std::string_view, std::size_t>;
+
+// The last holder of each id: a parent id leads there.
+IdIndex last_holders(const std::vector<Version>& all) {
+    IdIndex by_id;
+    for (std::size_t i = 0; i < all.size(); ++i) by_id[all[i].id] = i;
+    return by_id;
+}
+
 // Every version reached from `start` through parent ids; an id held twice leads to its last
 // holder, an unknown id is passed over, and each version is visited once.
-std::vector<std::size_t> ancestors_of(const std::vector<Version>& all, std::size_t start) {
-    std::unordered_map<std::string_view, std::size_t> by_id;
-    for (std::size_t i = 0; i < all.size(); ++i) by_id[all[i].id] = i;
+std::vector<std::size_t> ancestors_of(const std::vector<Version>& all, const IdIndex& by_id, std::size_t start) {
     std::vector<std::size_t> found;
     std::unordered_set<std::size_t> seen{start};
     std::vector<std::size_t> stack{start};
@@ -38,8 +46,32 @@ std::vector<std::size_t> ancestors_of(const std::vector<Version>& all, std::size
     return found;
 }
 
-Result<double> model_share(const std::vector<Version>& all, std::string_view id, const qasm::ProgramInputs& inputs) {
-    auto authorship = versions::summarize_authorship(all, id, inputs);
+// Each assistant version's proposal, read and counted the first time a person version asks.
+class Proposals {
+public:
+    Proposals(const std::vector<Version>& all, const qasm::ProgramInputs& inputs)
+        : all_(all), inputs_(inputs), counts_(all.size()), read_(all.size(), false) {}
+
+    // Null when the proposal does not read.
+    const DesignCounts* of(std::size_t i) {
+        if (!read_[i]) {
+            read_[i] = true;
+            const Version& v = all_[i];
+            const std::string& text = v.review ? v.review->proposed : v.source;
+            if (auto p = qasm::qasm_read_with_inputs(text, inputs_)) counts_[i] = design_counts(p->ops);
+        }
+        return counts_[i] ? &*counts_[i] : nullptr;
+    }
+
+private:
+    const std::vector<Version>& all_;
+    const qasm::ProgramInputs& inputs_;
+    std::vector<std::optional<DesignCounts>> counts_;
+    std::vector<bool> read_;
+};
+
+Result<double> model_share(const versions::AuthorshipBook& book, std::string_view id) {
+    auto authorship = book.summarize(id);
     if (!authorship) return fail(authorship.error());
     const auto& gates = authorship->gates;
     const std::uint64_t model = gates[static_cast<std::size_t>(Hand::assistant)] +
@@ -82,31 +114,38 @@ Json optional_round3(const std::optional<double>& v) { return v ? round3(*v) : J
 
 }  // namespace
 
-Result<Json> converge_history(const versions::History& history, const qasm::ProgramInputs& inputs) {
+Result<Json> converge_history(const versions::History& history, const qasm::ProgramInputs& inputs,
+                              const StopAsked& stop_asked) {
     const std::vector<Version>& all = history.versions;
+    if (all.size() > max_converge_versions) {
+        return fail("the history holds " + std::to_string(all.size()) + " versions; convergence is measured over at most " +
+                    std::to_string(max_converge_versions) + ", so give the latest part of it");
+    }
+    const IdIndex by_id = last_holders(all);
+    Proposals proposals(all, inputs);
+    const versions::AuthorshipBook book(all, inputs);
     Json series = Json::array();
     std::vector<double> organic;
     std::vector<double> assisted;
     for (std::size_t i = 0; i < all.size(); ++i) {
+        if (stop_now(stop_asked)) return fail(stopped_message);
         const Version& v = all[i];
         if (v.by.kind != AuthorKind::person) continue;
-        std::vector<qasm::Program> proposals;
-        for (std::size_t a : ancestors_of(all, i)) {
-            const Version& anc = all[a];
-            if (anc.by.kind != AuthorKind::assistant) continue;
-            const std::string& text = anc.review ? anc.review->proposed : anc.source;
-            if (auto p = qasm::qasm_read_with_inputs(text, inputs)) proposals.push_back(std::move(p).value());
+        std::vector<const DesignCounts*> kept;
+        for (std::size_t a : ancestors_of(all, by_id, i)) {
+            if (all[a].by.kind != AuthorKind::assistant) continue;
+            if (const DesignCounts* c = proposals.of(a)) kept.push_back(c);
         }
-        if (proposals.empty()) continue;
+        if (kept.empty()) continue;
         auto own = qasm::qasm_read_with_inputs(v.source, inputs);
         if (!own) continue;
         const DesignCounts mine = design_counts(own->ops);
         double nearest = 0.0;
-        for (std::size_t k = 0; k < proposals.size(); ++k) {
-            const double d = counts_distance(mine, design_counts(proposals[k].ops));
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const double d = counts_distance(mine, *kept[k]);
             if (k == 0 || d < nearest) nearest = d;
         }
-        auto share = model_share(all, v.id, inputs);
+        auto share = model_share(book, v.id);
         if (!share) return fail(share.error());
         const bool is_organic = v.note && v.note->find("organic exploration") != std::string::npos;
         (is_organic ? organic : assisted).push_back(nearest);
@@ -131,7 +170,7 @@ Result<Json> converge_history(const versions::History& history, const qasm::Prog
 
     std::optional<double> latest_share;
     if (auto latest = versions::latest_version(all)) {
-        if (auto share = model_share(all, latest->id, inputs)) latest_share = *share;
+        if (auto share = model_share(book, latest->id)) latest_share = *share;
     }
 
     const bool moving = distance_trend && *distance_trend < -0.05;

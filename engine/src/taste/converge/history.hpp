@@ -5,13 +5,20 @@
 #pragma once
 
 #include "core/result.hpp"
+#include "core/stop.hpp"
 #include "qasm/elab/context.hpp"
 #include "taste/converge/round3.hpp"
 #include "versions/records.hpp"
 
 namespace vop::taste {
 
-// The history document, or the message of a gate attribution that fails.
-Result<Json> converge_history(const versions::History& history, const qasm::ProgramInputs& inputs);
+// The most versions a history may hold here: the nearest proposal is sought among every
+// assistant ancestor of every person version, which grows with the square of the length.
+inline constexpr std::size_t max_converge_versions = 5000;
+
+// The history document, the message of a gate attribution that fails, the refusal of a longer
+// history, or "cancelled" when `stop_asked` answers true between two versions.
+Result<Json> converge_history(const versions::History& history, const qasm::ProgramInputs& inputs,
+                              const StopAsked& stop_asked = {});
 
 }  // namespace vop::taste
