@@ -2,6 +2,8 @@
 // calls them: new versions sealed with the state's key, unreadable arguments refused.
 #include <gtest/gtest.h>
 
+#include "receipt/did_key.hpp"
+
 #include "main/dispatcher.hpp"
 #include "receipt/receipt.hpp"
 #include "support/main_loop.hpp"
@@ -43,7 +45,16 @@ TEST(HistoryCommand, SealsWithTheUsersKey) {
             .dump()));
     EXPECT_EQ(committed["version"], "v1");
     const Json log = Json::parse(history_call(caldra, "log", Json{{"history", committed["history"]}}.dump()));
-    EXPECT_EQ(log["check"].dump(), R"({"ok":true,"versions":2,"sealed":2,"problems":[]})");
+    const std::string did = did_key_text(caldra.signing_key.key().public_key);
+    EXPECT_EQ(log["check"].dump(), R"({"ok":true,"versions":2,"sealed":2,"problems":[],"signers":[")" + did + R"("]})");
+    EXPECT_EQ(log["versions"][1]["signer"], did);
+    // The same history checked by someone else: the seals are not theirs.
+    Caldra other;
+    seed.fill(4);
+    other.signing_key = UserKey(signing_key_from_seed(seed));
+    const Json theirs = Json::parse(history_call(other, "log", Json{{"history", committed["history"]}}.dump()));
+    EXPECT_EQ(theirs["check"]["problems"], Json::array({"v0 is sealed by " + did + ", not by this history's signer",
+                                                        "v1 is sealed by " + did + ", not by this history's signer"}));
 }
 
 TEST(HistoryCommand, RefusalsAreErrorObjects) {

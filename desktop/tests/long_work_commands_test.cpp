@@ -3,6 +3,7 @@
 // window's thread answers `signer` meanwhile, and `cancel` ends the work with "cancelled".
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "discover/search.hpp"
 #include "main/dispatcher.hpp"
 #include "main/json_text.hpp"
+#include "receipt/receipt.hpp"
 #include "support/dispatched.hpp"
 
 namespace vop::desktop {
@@ -47,9 +49,7 @@ bool started(Caldra& caldra) {
 
 // Sends the call, waits for its work to start, checks that `signer` answers at once while it
 // works, then cancels it and answers its reply.
-std::string cancelled_reply(const std::string& command, const Json& args) {
-    TestLoop loop;
-    Caldra caldra;
+std::string cancelled_reply(TestLoop& loop, Caldra& caldra, const std::string& command, const Json& args) {
     Answered work;
     EXPECT_TRUE(dispatch_command(caldra, command, compact_json_text(args), work.slot()));
     EXPECT_TRUE(started(caldra)) << command << " did not start";
@@ -65,9 +65,22 @@ std::string cancelled_reply(const std::string& command, const Json& args) {
     return work.reply ? work.reply->text : "";
 }
 
+// A state with a real signing key, as the program loads one.
+void give_key(Caldra& caldra) {
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(3);
+    caldra.signing_key = UserKey(signing_key_from_seed(seed));
+}
+
 TEST(LongWorkCommands, ConvergeLeavesTheWindowFreeAndStopsOnCancel) {
+    TestLoop loop;
+    Caldra caldra;
+    give_key(caldra);
     const Json args{{"name", "cohort"}, {"args", compact_json_text(Json{{"programs", cohort_programs(1200)}})}};
-    EXPECT_EQ(cancelled_reply("converge", args), R"({"error":"cancelled"})");
+    EXPECT_EQ(cancelled_reply(loop, caldra, "converge", args), R"({"error":"cancelled"})");
+    // The next call is not touched by that cancel.
+    const Json two{{"name", "cohort"}, {"args", compact_json_text(Json{{"programs", cohort_programs(2)}})}};
+    EXPECT_TRUE(Json::parse(testing::dispatched_reply(caldra, loop, "converge", two)).contains("vendi"));
 }
 
 TEST(LongWorkCommands, DiscoverySearchStopsOnCancel) {
@@ -79,11 +92,12 @@ TEST(LongWorkCommands, DiscoverySearchStopsOnCancel) {
                                  .dump();
     TestLoop loop;
     Caldra caldra;
+    give_key(caldra);
     const std::string started_text = testing::dispatched_reply(caldra, loop, "discover_start", Json{{"spec", spec}});
     const std::string archive = compact_json_text(Json::parse(started_text)["archive"]);
     const Json search{{"spec", spec}, {"archive", archive}, {"seed", 3},
                       {"evaluations", discover::max_search_evaluations}};
-    EXPECT_EQ(cancelled_reply("discover_search", search), R"({"error":"cancelled"})");
+    EXPECT_EQ(cancelled_reply(loop, caldra, "discover_search", search), R"({"error":"cancelled"})");
     // More than one search makes is refused before any work.
     Json more = search;
     more["evaluations"] = discover::max_search_evaluations + 1;

@@ -161,7 +161,7 @@ TEST(TasteHistory, AFaultAfterTheLastRowSparesTheRows) {
     ASSERT_TRUE(answer) << answer.error();
     ASSERT_EQ((*answer)["series"].size(), 1u);
     EXPECT_EQ((*answer)["series"][0]["version"], "v2");
-    EXPECT_EQ((*answer)["series"][0]["distance"], 0.25);
+    EXPECT_EQ((*answer)["series"][0]["distance"], 0.286);  // 1 - (3 + 2) / (4 + 3)
 }
 
 TEST(TasteHistory, BoundedAndStoppable) {

@@ -73,7 +73,7 @@ TEST(Authorship, TheBookAnswersAsEachSummaryDoes) {
         .commit("v0", head + "h q[1];\ncx q[0], q[1];\n", person("Lin"))
         .commit("v1", head + "h q[1];\ncx q[0], q[1];\nx q[0];\n", assistant())
         .commit("v2", head + "h q[1];\ncx q[0], q[1]\n", person())
-        .commit("v1", head + "h q[1];\ncx q[0], q[1];\n", person("Bo"))
+        .commit("v1", head + "h q[1];\ncx q[0], q[1];\ny q[1];\n", person("Bo"))
         .merge("v2", "v4", head + "h q[1];\ncx q[0], q[1];\nx q[0];\nz q[1];\n");
     std::vector<Version> faulty = g.versions;
     faulty[3].parents = {"v4"};
@@ -82,7 +82,7 @@ TEST(Authorship, TheBookAnswersAsEachSummaryDoes) {
         for (const std::string id : {"v0", "v1", "v2", "v3", "v4", "v5", "v9"}) {
             auto alone = summarize_authorship(*history, id, {});
             auto booked = book.summarize(id);
-            ASSERT_EQ(alone.has_value(), booked.has_value()) << id;
+            ASSERT_EQ(static_cast<bool>(alone), static_cast<bool>(booked)) << id;
             if (alone) {
                 EXPECT_EQ(authorship_json(*alone), authorship_json(*booked)) << id;
             } else {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "receipt/did_key.hpp"
+
 #include "versions_support.hpp"
 
 namespace vop::versions::command_test {
@@ -102,7 +104,8 @@ TEST(HistoryCommand, AHistoryMadeThroughTheCommandChecksAndAttests) {
     EXPECT_EQ(step("merge", Json{{"a", "v2"}, {"b", "v3"}, {"source", proposed + "y q[1];\n"}, {"by", Json::parse(person)}}),
               "v4");
     const Json log = ok_call("log", Json{{"history", history}});
-    EXPECT_EQ(log["check"].dump(), R"({"ok":true,"versions":5,"sealed":5,"problems":[]})");
+    EXPECT_EQ(log["check"].dump(), R"({"ok":true,"versions":5,"sealed":5,"problems":[],"signers":[")" +
+                                       did_key_text(test_key().public_key) + R"("]})");
     EXPECT_EQ(log["versions"].size(), 5u);
     EXPECT_EQ(log["versions"][2]["review"].dump(), R"({"offered":1,"accepted":1,"blocked":0})");
 
