@@ -245,12 +245,20 @@ const stateText = (status) => {
   return text === key ? String(status ?? '') : text;
 };
 
-// What every row of one list shares: the date formatter (one per row costs more than the row),
-// the line's text and the state texts.
+// The date formatter of a locale, made once: making one costs more than a hundred rows' dates.
+const dateFormats = new Map();
+function dateFormat(locale) {
+  if (!dateFormats.has(locale)) {
+    dateFormats.set(locale, new Intl.DateTimeFormat(locale, {
+      year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
+    }));
+  }
+  return dateFormats.get(locale);
+}
+
+// What every row of one list shares: the date formatter, the line's text and the state texts.
 function lineMaker() {
-  const format = new Intl.DateTimeFormat(currentLocale, {
-    year: 'numeric', month: 'numeric', day: 'numeric', hour: 'numeric', minute: 'numeric', second: 'numeric',
-  });
+  const format = dateFormat(currentLocale);
   const template = compiled(translate('hardware.job_line'));
   const states = new Map();
   return (job) => {
@@ -261,6 +269,14 @@ function lineMaker() {
       when: format.format(new Date(Number(job?.submitted_ms) || 0)),
     });
   };
+}
+
+// A node with a class and a text, made directly: a list of a thousand rows makes thousands.
+function textNode(tag, className, text) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  node.textContent = text;
+  return node;
 }
 
 // The jobs dialog; answers { node, filled } where `filled` settles once the list is first drawn.
@@ -293,19 +309,28 @@ export function jobsDialog(engine, { root, setStatus, show }) {
       await fill();
     } catch (error) { fail(error); }
   };
-  const row = (job, line) => element('li', {},
-    element('span', { text: line(job) }),
-    job?.error ? element('span', { class: 'ca-note', text: ` ${job.error}` }) : null,
-    job?.status === 'done' ? element('button', { type: 'button', class: 'ca-btn', text: translate('hardware.show'), onclick: () => showJob(job.id) }) : null,
-    job?.status === 'running'
-      ? element('button', { type: 'button', class: 'ca-btn', text: translate('hardware.cancel_job'), onclick: () => cancelJob(job.id) }) : null);
+  const button = (text, act) => {
+    const node = textNode('button', 'ca-btn', text);
+    node.setAttribute('type', 'button');
+    node.addEventListener('click', act);
+    return node;
+  };
+  const row = (job, line, texts) => {
+    const item = document.createElement('li');
+    item.append(textNode('span', '', line(job)));
+    if (job?.error) item.append(textNode('span', 'ca-note', ` ${job.error}`));
+    if (job?.status === 'done') item.append(button(texts.show, () => showJob(job.id)));
+    if (job?.status === 'running') item.append(button(texts.cancel, () => cancelJob(job.id)));
+    return item;
+  };
 
   async function fill() {
     let jobs = [];
     try { jobs = await engine.jobs(); } catch (error) { fail(error); jobs = null; }
     if (jobs === null) { list.replaceChildren(); return; }
     const line = lineMaker();
-    list.replaceChildren(...(jobs.length ? jobs.map((job) => row(job, line)) : [element('li', { class: 'ca-note', text: translate('hardware.jobs_empty') })]));
+    const texts = { show: translate('hardware.show'), cancel: translate('hardware.cancel_job') };
+    list.replaceChildren(...(jobs.length ? jobs.map((job) => row(job, line, texts)) : [element('li', { class: 'ca-note', text: translate('hardware.jobs_empty') })]));
   }
   return { node, filled: fill() };
 }
