@@ -1,8 +1,7 @@
 // Run by hand: node bench/hardware_bench.mjs. In Node with the fake DOM, prints drawing the jobs
 // dialog for 1,000 ledger entries beside drawing 1,000 plain li rows of the same texts (limit 3×),
 // and one follow step (ask, answer, progress text) beside one call of the same fake answer
-// (limit 2×). 21 rounds after one warm-up, the two sides of a figure taken in turn (the machine is
-// shared, so a side run apart meets another load); the best and the median of each are printed.
+// (limit 2×). Medians of 21 rounds after one warm-up, measured in the same run.
 import { installFakeDom } from '../test/unit/fake_dom.mjs';
 import { element } from '../src/element.js';
 import { HardwareEngine, jobsDialog } from '../src/engines/hardware.js';
@@ -12,25 +11,15 @@ installFakeDom();
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const ROUNDS = 21;
 
-// The best and median times of `a` and `b`, their rounds taken in turn.
-async function side_by_side(a, b) {
-  const ta = [];
-  const tb = [];
+async function timed(fn) {
+  const times = [];
   for (let i = 0; i <= ROUNDS; ++i) {
-    for (const [fn, times] of [[a, ta], [b, tb]]) {
-      const t0 = performance.now();
-      await fn();
-      if (i > 0) times.push(performance.now() - t0);
-    }
+    const t0 = performance.now();
+    await fn();
+    if (i > 0) times.push(performance.now() - t0);
   }
-  return { a: { best: Math.min(...ta), median: median(ta) }, b: { best: Math.min(...tb), median: median(tb) } };
+  return median(times);
 }
-
-const figure = (name, ta, nameB, tb, limit, scale = 1, unit = 'ms') => {
-  const text = (t) => `${(t.best * scale).toFixed(2)} ${unit} (median ${(t.median * scale).toFixed(2)})`;
-  console.log(`${name} ${text(ta)}; ${nameB} ${text(tb)}; best ${(ta.best / tb.best).toFixed(2)}×, `
-    + `median ${(ta.median / tb.median).toFixed(2)}× (limit ${limit}×)`);
-};
 
 const STATUSES = ['running', 'done', 'failed', 'cancelled'];
 const jobs = Array.from({ length: 1000 }, (_, k) => ({
@@ -46,15 +35,18 @@ const plainTexts = jobs.map((job) => translate('hardware.job_line', {
 }));
 
 const listEngine = new HardwareEngine(async () => listing, async () => true);
-const drawn = await side_by_side(async () => {
+const dialogMs = await timed(async () => {
   const root = document.createElement('div');
   await jobsDialog(listEngine, { root, setStatus() {}, show() {} }).filled;
-}, async () => {
+});
+const plainMs = await timed(async () => {
   const jobsAgain = JSON.parse(listing).jobs;
   const list = element('ul', {});
   list.replaceChildren(...jobsAgain.map((job, k) => element('li', {}, element('span', { text: plainTexts[k] }))));
 });
-figure('jobs dialog of 1,000 entries', drawn.a, '1,000 plain li rows', drawn.b, 3);
+const a = dialogMs / plainMs;
+console.log(`jobs dialog of 1,000 entries ${dialogMs.toFixed(2)} ms; 1,000 plain li rows ${plainMs.toFixed(2)} ms; `
+  + `${a.toFixed(2)}× (limit 3×)`);
 
 // One follow step: the timer fires at once, the ask answers done.
 const answer = JSON.stringify({ id: 'pj-1', status: 'running', request: { provider: 'lab', qasm: 'h q[0];', shots: 100 } });
@@ -64,10 +56,13 @@ let asked = 0;
 // The last of STEPS asks answers done, which ends the follow.
 const stepEngine = new HardwareEngine(async () => (++asked % STEPS === 0 ? done : answer), async () => true,
   { setTimer: (fn) => { fn(); return 0; }, clearTimer() {} });
-const callEngine = new HardwareEngine(async () => answer, async () => true);
-const stepped = await side_by_side(async () => {
+const followMs = await timed(async () => {
   await stepEngine.follow(JSON.parse(answer), (report) => stepEngine.progressText(report));
-}, async () => {
+});
+const callEngine = new HardwareEngine(async () => answer, async () => true);
+const callMs = await timed(async () => {
   for (let i = 0; i < STEPS; ++i) await callEngine.call('provider_job', { id: 'pj-1', cancel: false });
 });
-figure('follow step', stepped.a, 'call of the same answer', stepped.b, 2, 1000 / STEPS, 'µs');
+const b = followMs / callMs;
+console.log(`follow step ${(followMs / STEPS * 1000).toFixed(2)} µs; call of the same answer ${(callMs / STEPS * 1000).toFixed(2)} µs; `
+  + `${b.toFixed(2)}× (limit 2×)`);
