@@ -6,20 +6,20 @@
 namespace vop {
 namespace {
 
-using Complex = std::complex<double>;
+using StdComplex = std::complex<double>;
 
 // Complex arithmetic written out, so that every product has one fixed order of operations
 // whatever the standard library does.
-Complex mul(Complex a, Complex b) {
+StdComplex mul(StdComplex a, StdComplex b) {
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
-Complex conj_of(Complex a) { return {a.real(), -a.imag()}; }
-Complex add(Complex a, Complex b) { return {a.real() + b.real(), a.imag() + b.imag()}; }
-Complex sub(Complex a, Complex b) { return {a.real() - b.real(), a.imag() - b.imag()}; }
-Complex scale(Complex a, double s) { return {a.real() * s, a.imag() * s}; }
-Complex divide(Complex a, double s) { return {a.real() / s, a.imag() / s}; }
-double norm2(Complex a) { return a.real() * a.real() + a.imag() * a.imag(); }
-double modulus(Complex a) { return std::sqrt(norm2(a)); }
+StdComplex conj_of(StdComplex a) { return {a.real(), -a.imag()}; }
+StdComplex add(StdComplex a, StdComplex b) { return {a.real() + b.real(), a.imag() + b.imag()}; }
+StdComplex sub(StdComplex a, StdComplex b) { return {a.real() - b.real(), a.imag() - b.imag()}; }
+StdComplex scale(StdComplex a, double s) { return {a.real() * s, a.imag() * s}; }
+StdComplex divide(StdComplex a, double s) { return {a.real() / s, a.imag() / s}; }
+double norm2(StdComplex a) { return a.real() * a.real() + a.imag() * a.imag(); }
+double modulus(StdComplex a) { return std::sqrt(norm2(a)); }
 
 // sqrt(x^2 + y^2) without overflow; the callers never pass two zeros.
 double pythag(double x, double y) {
@@ -35,17 +35,17 @@ constexpr int kMaxIterations = 64;
 
 // Householder reduction of a to tridiagonal form; q collects the reflections. Returns the
 // subdiagonal entries beta_0 .. beta_{n-2}.
-std::vector<Complex> householder_tridiagonal(std::vector<Complex>& a, std::vector<Complex>& q, std::size_t n) {
-    std::vector<Complex> beta(n >= 2 ? n - 1 : 0);
-    std::vector<Complex> v;
-    std::vector<Complex> p;
-    std::vector<Complex> w;
+std::vector<StdComplex> householder_tridiagonal(std::vector<StdComplex>& a, std::vector<StdComplex>& q, std::size_t n) {
+    std::vector<StdComplex> beta(n >= 2 ? n - 1 : 0);
+    std::vector<StdComplex> v;
+    std::vector<StdComplex> p;
+    std::vector<StdComplex> w;
     for (std::size_t c = 0; c + 2 < n; ++c) {
         const std::size_t first = c + 1;
         const std::size_t len = n - first;
-        auto at = [&](std::size_t i, std::size_t j) -> Complex& { return a[(first + i) * n + first + j]; };
+        auto at = [&](std::size_t i, std::size_t j) -> StdComplex& { return a[(first + i) * n + first + j]; };
 
-        const Complex x0 = a[first * n + c];
+        const StdComplex x0 = a[first * n + c];
         double sigma = 0.0;
         for (std::size_t i = 1; i < len; ++i) sigma = sigma + norm2(a[(first + i) * n + c]);
         if (sigma == 0.0) {
@@ -54,11 +54,11 @@ std::vector<Complex> householder_tridiagonal(std::vector<Complex>& a, std::vecto
         }
 
         const double abs_x0 = modulus(x0);
-        const Complex phase = abs_x0 == 0.0 ? Complex(1.0, 0.0) : divide(x0, abs_x0);
+        const StdComplex phase = abs_x0 == 0.0 ? StdComplex(1.0, 0.0) : divide(x0, abs_x0);
         const double norm = std::sqrt(sigma + norm2(x0));
-        const Complex alpha = scale(phase, -norm);
+        const StdComplex alpha = scale(phase, -norm);
 
-        v.assign(len, Complex());
+        v.assign(len, StdComplex());
         v[0] = sub(x0, alpha);
         for (std::size_t i = 1; i < len; ++i) v[i] = a[(first + i) * n + c];
         double vnorm2 = 0.0;
@@ -67,16 +67,16 @@ std::vector<Complex> householder_tridiagonal(std::vector<Complex>& a, std::vecto
         for (std::size_t i = 0; i < len; ++i) v[i] = scale(v[i], inv);
 
         // B <- H B H with H = I - 2 v v^H, as B - v w^H - w v^H.
-        p.assign(len, Complex());
+        p.assign(len, StdComplex());
         for (std::size_t i = 0; i < len; ++i) {
-            Complex sum;
+            StdComplex sum;
             for (std::size_t j = 0; j < len; ++j) sum = add(sum, mul(at(i, j), v[j]));
             p[i] = sum;
         }
         double re_vp = 0.0;
         for (std::size_t i = 0; i < len; ++i) re_vp = re_vp + (v[i].real() * p[i].real() + v[i].imag() * p[i].imag());
         const double k = 2.0 * re_vp;
-        w.assign(len, Complex());
+        w.assign(len, StdComplex());
         for (std::size_t i = 0; i < len; ++i) w[i] = sub(scale(p[i], 2.0), scale(v[i], k));
         for (std::size_t i = 0; i < len; ++i) {
             for (std::size_t j = 0; j < len; ++j) {
@@ -87,10 +87,10 @@ std::vector<Complex> householder_tridiagonal(std::vector<Complex>& a, std::vecto
 
         // q <- q H.
         for (std::size_t r = 0; r < n; ++r) {
-            Complex* row = &q[r * n + first];
-            Complex t;
+            StdComplex* row = &q[r * n + first];
+            StdComplex t;
             for (std::size_t j = 0; j < len; ++j) t = add(t, mul(row[j], v[j]));
-            const Complex t2 = scale(t, 2.0);
+            const StdComplex t2 = scale(t, 2.0);
             for (std::size_t j = 0; j < len; ++j) row[j] = sub(row[j], mul(t2, conj_of(v[j])));
         }
     }
@@ -165,16 +165,16 @@ HermitianEigensystem hermitian_eigensystem(std::vector<std::complex<double>> a, 
     out.n = n;
     if (n == 0) return out;
 
-    out.q.assign(n * n, Complex());
-    for (std::size_t i = 0; i < n; ++i) out.q[i * n + i] = Complex(1.0, 0.0);
-    const std::vector<Complex> beta = householder_tridiagonal(a, out.q, n);
+    out.q.assign(n * n, StdComplex());
+    for (std::size_t i = 0; i < n; ++i) out.q[i * n + i] = StdComplex(1.0, 0.0);
+    const std::vector<StdComplex> beta = householder_tridiagonal(a, out.q, n);
 
     std::vector<double> d(n);
     for (std::size_t i = 0; i < n; ++i) d[i] = a[i * n + i].real();
 
     // diag(1, F_1, F_2, ...) turns every subdiagonal entry into its modulus.
     std::vector<double> e(n, 0.0);
-    Complex f(1.0, 0.0);
+    StdComplex f(1.0, 0.0);
     for (std::size_t j = 0; j + 1 < n; ++j) {
         e[j] = modulus(beta[j]);
         if (norm2(beta[j]) != 0.0) f = mul(f, divide(beta[j], e[j]));

@@ -32,7 +32,7 @@ void write_canonical_double(double x, std::string& out) {
         out += std::to_string(static_cast<long long>(x));
         return;
     }
-    const ShortestDigits d = shortest_digits(x);
+    const ShortestDigits d = vop::shortest_digits(x);
     if (d.negative) out += '-';
     const int exponent = d.point - 1;
     if (exponent >= -5 && exponent <= 15) {

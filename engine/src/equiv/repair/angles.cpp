@@ -17,7 +17,7 @@ using qasm::Token;
 
 namespace {
 
-constexpr double two_pi = 2.0 * std::numbers::pi;
+constexpr double full_turn = 2.0 * std::numbers::pi;
 
 std::string joined(const std::set<std::uint64_t>& numbers) {
     std::string out;
@@ -123,7 +123,7 @@ RuleOutcome round_refused_angles(std::string_view text, bool bits_given, std::ui
         for (const qasm::Op* op : on_line) {
             if (op->params.size() != 1 || op->params.front() != angle) return shape_advice;
         }
-        std::int64_t k = rounded_to_int64(angle / two_pi * std::ldexp(1.0, static_cast<int>(bits)));
+        std::int64_t k = rounded_to_int64(angle / full_turn * std::ldexp(1.0, static_cast<int>(bits)));
         std::uint32_t b = bits;
         while (b > 0 && k != 0 && k % 2 == 0) {
             k /= 2;
@@ -134,7 +134,7 @@ RuleOutcome round_refused_angles(std::string_view text, bool bits_given, std::ui
             k == 0 ? "0"
                    : sign + "tau * " + std::to_string(magnitude(k)) +
                          (b == 0 ? "" : " / " + std::to_string(std::uint64_t{1} << b));
-        const double rounded = static_cast<double>(k) * two_pi / std::ldexp(1.0, static_cast<int>(b));
+        const double rounded = static_cast<double>(k) * full_turn / std::ldexp(1.0, static_cast<int>(b));
         const double off = std::fabs(angle - rounded);
         const std::string comment = " // Q500: " + double_plain_text(angle) + " rounded to " + std::to_string(k) +
                                     "/2^" + std::to_string(b) + " of a turn, " + three_decimals(off) +

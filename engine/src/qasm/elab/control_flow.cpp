@@ -77,14 +77,6 @@ ValueType type_of_value(const ClassicalValue& value) {
     return type;
 }
 
-ClassicalValue loop_value_at(const LoopValues& values, std::uint64_t k) {
-    if (const auto* range = std::get_if<LoopRange>(&values)) {
-        return ClassicalValue::integer(range->start + Int128(k) * range->step);
-    }
-    if (const auto* list = std::get_if<LoopList>(&values)) return list->values[k];
-    return ClassicalValue::boolean(std::get<LoopBits>(values).bits[k] != 0);
-}
-
 // Pops the loop's frame on every way out.
 struct LoopFrameGuard {
     ElabContext& context;

@@ -135,15 +135,6 @@ ValueType natural_type(const ClassicalValue& value) {
     return type;
 }
 
-ClassicalValue loop_value_at(const LoopValues& values, std::uint64_t k) {
-    if (const auto* range = std::get_if<LoopRange>(&values)) {
-        return ClassicalValue::integer(range->start + static_cast<Int128>(k) * range->step);
-    }
-    if (const auto* list = std::get_if<LoopList>(&values)) return list->values[k];
-    // A gate body reads the bits of a bit string as bools.
-    return ClassicalValue::boolean(std::get<LoopBits>(values).bits[k] != 0);
-}
-
 QasmStatus body_for(ElabContext& context, const Statement& statement, const Statement::For& loop,
                     std::vector<BodyStep>& steps, std::uint32_t gate_depth) {
     auto values = qasm_loop_values(context, *loop.iterable);

@@ -77,4 +77,12 @@ std::uint64_t loop_value_count(const LoopValues& values) {
     return std::get<LoopBits>(values).bits.size();
 }
 
+ClassicalValue loop_value_at(const LoopValues& values, std::uint64_t k) {
+    if (const auto* range = std::get_if<LoopRange>(&values)) {
+        return ClassicalValue::integer(range->start + static_cast<Int128>(k) * range->step);
+    }
+    if (const auto* list = std::get_if<LoopList>(&values)) return list->values[k];
+    return ClassicalValue::boolean(std::get<LoopBits>(values).bits[k] != 0);
+}
+
 }  // namespace vop::qasm

@@ -36,4 +36,7 @@ QasmResult<LoopValues> qasm_loop_values(ElabContext& context, const Expression& 
 // How many passes the values make.
 std::uint64_t loop_value_count(const LoopValues& values);
 
+// The value of pass k (below the count): a bits value's elements read as bools.
+ClassicalValue loop_value_at(const LoopValues& values, std::uint64_t k);
+
 }  // namespace vop::qasm

@@ -22,7 +22,7 @@ vop::SigningKey test_key(std::uint8_t fill = 7) {
     return vop::signing_key_from_seed(seed);
 }
 
-const std::string program =
+const std::string estimated_program =
     "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nh q[0];\nt q[0];\ncx q[0], q[1];\nmeasure q;\n";
 
 vop::estimate::ClockedRun clocked(const Json& request) {
@@ -41,7 +41,7 @@ ResourceReceipt make(const ClockedJob& job, const std::optional<vop::Digest32>& 
 }
 
 TEST(EstimateResourceReceipt, JobsRebuildByteForByte) {
-    const Json request = {{"qasm", program}, {"calibration", "assumed"}};
+    const Json request = {{"qasm", estimated_program}, {"calibration", "assumed"}};
     const auto a = clocked(request), b = clocked(request);
     ASSERT_EQ(a.run.frontier.size(), b.run.frontier.size());
     for (std::size_t i = 0; i < a.run.frontier.size(); ++i) {
@@ -53,13 +53,13 @@ TEST(EstimateResourceReceipt, JobsRebuildByteForByte) {
         EXPECT_EQ(ra.sig, rb.sig);
         EXPECT_EQ(ja.job.settings.slowdown, a.run.frontier[i].slowdown);
     }
-    const auto with_clock = clocked(Json{{"qasm", program}, {"calibration", "assumed"}, {"clock", {{"reaction_us", 1}}}});
+    const auto with_clock = clocked(Json{{"qasm", estimated_program}, {"calibration", "assumed"}, {"clock", {{"reaction_us", 1}}}});
     EXPECT_EQ(vop::estimate::clocked_job(with_clock, 0).reaction_ns, std::optional<double>(1000.0));
     EXPECT_FALSE(vop::estimate::clocked_job(a, 0).reaction_ns.has_value());
 }
 
 TEST(EstimateResourceReceipt, MessagesAndSignatures) {
-    const auto run = clocked(Json{{"qasm", program}, {"calibration", "assumed"}});
+    const auto run = clocked(Json{{"qasm", estimated_program}, {"calibration", "assumed"}});
     const ClockedJob job = vop::estimate::clocked_job(run, run.run.chosen);
     const ResourceReceipt head = make(job);
     const std::string signer = vop::did_key_text(test_key().public_key);
@@ -82,7 +82,7 @@ TEST(EstimateResourceReceipt, MessagesAndSignatures) {
 }
 
 TEST(EstimateResourceReceipt, WhatEachCheckCatches) {
-    const auto run = clocked(Json{{"qasm", program}, {"calibration", "assumed"}});
+    const auto run = clocked(Json{{"qasm", estimated_program}, {"calibration", "assumed"}});
     const ClockedJob job = vop::estimate::clocked_job(run, run.run.chosen);
     const ResourceReceipt good = make(job);
     const auto key = test_key();

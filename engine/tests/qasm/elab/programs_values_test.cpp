@@ -14,7 +14,7 @@ std::string refusal(std::string_view text) {
     return program ? "reads" : diagnostic_short(program.diagnostic());
 }
 
-std::string warnings(std::string_view text) {
+std::string warning_texts(std::string_view text) {
     auto program = qasm_front_end(text, {});
     if (!program) return diagnostic_short(program.diagnostic());
     std::string joined;
@@ -64,9 +64,9 @@ TEST(ProgramValues, Refusals) {
 }
 
 TEST(ProgramValues, PowerWarningWithoutVersion) {
-    EXPECT_EQ(warnings("qubit q; rx(2.0 ^ 3) q;"),
+    EXPECT_EQ(warning_texts("qubit q; rx(2.0 ^ 3) q;"),
               "[Q120] `^` read as a power, as OpenQASM 2 reads it; OpenQASM 3 writes `**`");
-    EXPECT_EQ(warnings("OPENQASM 2.0; qreg q[1]; U(2.0 ^ 3, 0, 0) q[0];"), "");
+    EXPECT_EQ(warning_texts("OPENQASM 2.0; qreg q[1]; U(2.0 ^ 3, 0, 0) q[0];"), "");
 }
 
 TEST(ProgramValues, RefusalPosition) {
