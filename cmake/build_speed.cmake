@@ -12,7 +12,7 @@ option(VOP_USE_CCACHE "compile through ccache when it is installed" ON)
 option(VOP_UNITY_TESTS "compile the test suites in unity batches" ON)
 option(VOP_UNITY_ENGINE "compile the engine library in unity batches" ON)
 # Each batch pays once for the JSON and GoogleTest templates its files share: a batch of 16
-# engine sources compiles in about four fifths of the time of two batches of 8.
+# engine sources takes about five sixths of the processor time of two batches of 8.
 set(VOP_UNITY_BATCH 24 CACHE STRING "test sources in one unity batch")
 set(VOP_UNITY_ENGINE_BATCH 16 CACHE STRING "engine sources in one unity batch")
 
