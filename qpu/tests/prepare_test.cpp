@@ -12,7 +12,7 @@ namespace {
 
 using testing::ScriptedClient;
 
-const char* kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+const char* kBellProgram = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 
 DeviceDescription line_device() {
     DeviceDescription d;
@@ -46,7 +46,7 @@ Json line_describe() {
     return Json::parse(R"({"qubits": 3, "native_gates": ["rz", "sx", "x", "cz"], "connectivity": [[0, 1], [1, 2]]})");
 }
 
-Json bell_request() { return Json{{"qasm", kBell}, {"shots", 100}}; }
+Json bell_request() { return Json{{"qasm", kBellProgram}, {"shots", 100}}; }
 
 TEST(PrepareProviderJob, AnotherProviderIsRefusedBeforeAnyCall) {
     auto o = open_lab(line_describe());
