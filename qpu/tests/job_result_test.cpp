@@ -157,6 +157,35 @@ TEST(JobResult, AnOutcomeTheIdealLacksCountsInFull) {
     EXPECT_EQ((*doc)["ideal"]["ideal_outcomes"], 1);
 }
 
+// A bit measured twice holds its last measurement; a qubit measured into two bits at the end is
+// a final measurement. Counts by qubit from the provider, against a state vector written here.
+TEST(JobResult, ABitWrittenTwiceReadsItsLastMeasurement) {
+    const struct {
+        const char* qasm;
+        std::vector<std::uint64_t> by_qubit;  // index bit q is qubit q
+        const char* counts;
+        double tvd;
+    } cases[] = {
+        // x on qubit 0: the state |q1 q0> = |01>; c[0] is written last by qubit 1, which reads 0.
+        {"OPENQASM 3.0; qubit[2] q; bit[1] c; x q[0]; c[0] = measure q[0]; c[0] = measure q[1];", {0, 100, 0, 0},
+         R"({"0":100})", 0.0},
+        // h on qubit 0: half |0>, half |1>, each copied into both bits; 40 and 60 shots are 0.1 off.
+        {"OPENQASM 3.0; qubit[1] q; bit[2] c; h q[0]; measure q[0] -> c[0]; measure q[0] -> c[1];", {40, 60},
+         R"({"11":60,"00":40})", 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qasm);
+        const auto request = checked_request(c.qasm, 100);
+        EXPECT_FALSE(request.program.steps.has_value());
+        const std::vector<std::uint64_t> by_bits = counts_over_program_bits(c.by_qubit, request.program);
+        auto doc = write_job_result(request, outcome_of(by_bits), plain_statements());
+        ASSERT_TRUE(doc) << doc.error();
+        EXPECT_EQ((*doc)["counts"].dump(), c.counts);
+        EXPECT_NEAR((*doc)["ideal"]["total_variation_distance"].get<double>(), c.tvd, 1e-15);
+        EXPECT_EQ((*doc)["ideal"]["ideal_outcomes"], c.tvd == 0.0 ? 1 : 2);
+    }
+}
+
 TEST(JobResult, IdealUpToTwentyTwoQubits) {
     for (std::uint32_t n : {22u, 23u}) {
         std::string qasm = "OPENQASM 3.0; qubit[" + std::to_string(n) + "] q; bit[1] c; x q[0]; c[0] = measure q[0];";
@@ -266,14 +295,12 @@ TEST(JobResult, IdealDistancesMatchAPlainStateVector) {
                 gates.push_back({one_qubit[rng.next() % 8], {static_cast<int>(rng.next() % n)}});
             }
         }
-        // Each bit written by at most one qubit, some bits by none, in a shuffled order.
-        std::vector<std::pair<int, int>> measures;
-        for (int b = 0; b < m; ++b)
-            if (b < n && rng.next() % 5 != 0) measures.push_back({static_cast<int>((b * 7 + seed) % n), b});
-        std::map<int, int> seen;
+        // Some bits written by none, some twice, some qubits into two bits, in a shuffled order:
+        // each bit holds its last measurement.
         std::vector<std::pair<int, int>> kept;
-        for (auto [q, b] : measures)
-            if (seen.emplace(q, b).second) kept.push_back({q, b});
+        for (int b = 0; b < m; ++b)
+            if (b < n && rng.next() % 5 != 0) kept.push_back({static_cast<int>((b * 7 + seed) % n), b});
+        if (rng.next() % 2 == 0) kept.push_back({static_cast<int>(rng.next() % n), static_cast<int>(rng.next() % m)});
         for (std::size_t k = kept.size(); k > 1; --k) std::swap(kept[k - 1], kept[rng.next() % k]);
 
         std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[" + std::to_string(n) + "] q; bit[" +
@@ -310,10 +337,12 @@ TEST(JobResult, IdealDistancesMatchAPlainStateVector) {
             weight[i] = static_cast<unsigned __int128>(re * re + im * im);
             whole += weight[i];
         }
+        std::map<int, int> last;
+        for (auto [q, b] : kept) last[b] = q;
         std::vector<double> p_plain(counts.size(), 0.0), p_exact(counts.size(), 0.0);
         for (std::size_t i = 0; i < psi.size(); ++i) {
             std::size_t bits = 0;
-            for (auto [q, b] : kept)
+            for (auto [b, q] : last)
                 if ((i >> q) & 1u) bits |= std::size_t{1} << b;
             p_plain[bits] += std::norm(psi[i]);
             const double pe = static_cast<double>(weight[i]) / static_cast<double>(whole);

@@ -11,5 +11,7 @@ export function equivalenceLine(outcome) {
     return { text: translate('dom.same_circuit', { how }), cls: 'ok', why };
   }
   if (outcome.verdict === 'different') return { text: translate('dom.different_circuit'), cls: 'bad', why };
+  // Apart by more than rounding: the why names the distance.
+  if (outcome.verdict === 'approximately equivalent') return { text: translate('dom.close_circuit'), cls: 'bad', why };
   return { text: translate('dom.not_checked'), cls: '', why };
 }

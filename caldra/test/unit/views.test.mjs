@@ -44,6 +44,7 @@ test('the equivalence line', () => {
     [{ verdict: 'equivalent', how: 'zx' }, 'same circuit · zx', 'ok', ''],
     [{ verdict: 'different', why: 'x differs' }, 'a different circuit', 'bad', 'x differs'],
     [{ verdict: 'unchecked', why: 'too wide' }, 'not checked', '', 'too wide'],
+    [{ verdict: 'approximately equivalent', how: 'exact', why: '1.0e-4 apart' }, 'close, not the same circuit', 'bad', '1.0e-4 apart'],
   ];
   for (const [outcome, text, cls, why] of cases) assert.deepEqual(equivalenceLine(outcome), { text, cls, why });
 });

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,17 +13,25 @@
 
 namespace vop::qasm {
 
-// One character per program bit, bit 0 last; a bit reads "1" when any qubit measured into it
-// reads 1 in the outcome word. Qubits outside the word read 0. Three layouts of the word:
+// The bits the final measurements write, ascending, each with the qubit of its last pair: a
+// later measurement into a bit replaces the one before, as OpenQASM's assignment does. Pairs
+// whose bit is not below the bit count are left out.
+std::vector<MeasurementPair> bit_readings(const Program& program);
+
+// One character per program bit, bit 0 last; a bit holds the value of the qubit its last
+// measurement reads, and a bit no measurement names reads 0. Qubits outside the outcome read 0.
+// Four layouts of the outcome:
 
 // qubit q is bit n-1-q (the state vector's index order).
 std::string outcome_text_big_endian(const Program& program, std::uint64_t outcome, std::uint32_t n);
 // qubit q is bit q (64-bit shot words).
 std::string outcome_text_little_endian(const Program& program, std::uint64_t outcome);
 // qubit q sits on target qubit layout[q], which is bit n-1-layout[q]; qubits without a layout
-// entry are skipped.
+// entry read 0.
 std::string outcome_text_on_layout(const Program& program, std::uint64_t outcome, std::uint32_t n,
                                    std::span<const std::uint32_t> layout);
+// one value a qubit, qubit q at position q, 1 for a qubit that reads 1.
+std::string outcome_text_of_qubits(const Program& program, std::span<const std::uint8_t> qubits);
 
 // Most trajectories one job runs.
 inline constexpr std::uint64_t max_trajectories = 1000000;

@@ -135,7 +135,8 @@ Json ladder_check(std::span<const Op> before, PassResult& out, std::uint32_t n) 
         verdict_at != o.end() && verdict_at->is_string() ? verdict_at->get<std::string>() : std::string();
     std::string verdict = "rejected";
     out.distance = 0.0;
-    if (said == "equivalent" && how == "exact") {
+    // Past the rounding the exact rung says "approximately equivalent": measured and spent alike.
+    if ((said == "equivalent" || said == "approximately equivalent") && how == "exact") {
         out.distance = measured_past_the_floor(before, out.ops, n);
         verdict = out.distance > 0.0 ? "approximate" : "exact";
     }

@@ -7,6 +7,7 @@
 #include "run/arms.hpp"
 #include "run/counts.hpp"
 #include "catalog/plan.hpp"
+#include "forms/outcome_text.hpp"
 #include "sim/cutrank/anneal.hpp"
 #include "sim/cutrank/global_phase.hpp"
 #include "sim/cutrank/pass.hpp"
@@ -25,15 +26,6 @@ constexpr std::string_view phase_not_fixed =
     "not fixed: tracking it exactly would take more than one job may; the amplitudes share one unknown phase, and "
     "their magnitudes and relative phases are exact";
 
-// The shot's classical register, bit b at position bits - 1 - b.
-std::string outcome_text(const qasm::Program& program, std::span<const std::uint8_t> qubits) {
-    std::string text(program.num_bits, '0');
-    for (const qasm::MeasurementPair& m : program.measurements) {
-        if (m.bit < program.num_bits && m.qubit < qubits.size() && qubits[m.qubit] == 1) text[program.num_bits - 1 - m.bit] = '1';
-    }
-    return text;
-}
-
 std::vector<std::uint8_t> bits_to_flags(const std::string& bits, std::size_t n) {
     std::vector<std::uint8_t> flags(n, 0);
     for (std::size_t i = 0; i < n && i < bits.size(); ++i) flags[i] = bits[bits.size() - 1 - i] == '1';
@@ -49,7 +41,7 @@ Result<CountsMap> cutrank_sample(const CutOrder& cut, const qasm::Program& progr
     for (std::uint64_t s = 0; s < shots; ++s) {
         auto pass = single ? cutrank_pass_f32(cut, std::nullopt, random) : cutrank_pass_f64(cut, std::nullopt, random);
         if (!pass) return std::move(pass).take_error();
-        counts[outcome_text(program, pass->bits)] += 1;
+        counts[qasm::outcome_text_of_qubits(program, pass->bits)] += 1;
     }
     return counts;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "forms/cutrank_split.hpp"
+#include "forms/outcome_text.hpp"
 #include "qasm/unroll/coded_message.hpp"
 #include "run/arms.hpp"
 #include "run/counts.hpp"
@@ -107,13 +108,8 @@ Status run_mps(const RunInput&, const CircuitJob& job, const Plan&, Json& result
     }
     if (job.shots > 0) {
         CountsMap counts;
-        const std::uint32_t bits = job.program.num_bits;
         for (const std::vector<std::uint8_t>& shot : mps::mps_sample(chain, job.shots, job.seed)) {
-            std::string outcome(bits, '0');
-            for (const qasm::MeasurementPair& m : job.program.measurements) {
-                if (m.qubit < shot.size() && m.bit < bits && shot[m.qubit] == 1) outcome[bits - 1 - m.bit] = '1';
-            }
-            ++counts[outcome];
+            ++counts[qasm::outcome_text_of_qubits(job.program, shot)];
         }
         write_counts(result, counts_json(std::move(counts)));
     }

@@ -45,8 +45,8 @@ constexpr std::array<std::array<char, 8>, 256> byte_texts = [] {
     return out;
 }();
 
-// The shot's classical register packed: bit b set by every measurement j whose outcome bit is
-// 1. Its words compare as the outcome texts do, so counts merge and order without the texts.
+// The shot's classical register packed: bit b holds the outcome of the last measurement j into
+// it. Its words compare as the outcome texts do, so counts merge and order without the texts.
 class RegisterWords {
 public:
     explicit RegisterWords(const qasm::Program& program) : program_(program) {
@@ -78,7 +78,8 @@ public:
             for (std::size_t j = 0; j < program_.measurements.size(); ++j) {
                 const std::uint32_t b = program_.measurements[j].bit;
                 if (b >= bits || j / 64 >= outcomes.width) continue;
-                if ((outcome[j / 64] >> (j % 64)) & 1) words[b / 64] |= std::uint64_t{1} << (b % 64);
+                const std::uint64_t mask = std::uint64_t{1} << (b % 64);
+                words[b / 64] = ((outcome[j / 64] >> (j % 64)) & 1) != 0 ? words[b / 64] | mask : words[b / 64] & ~mask;
             }
         }
         return out;

@@ -62,14 +62,7 @@ Result<Json> check_task(const std::string& task, const qasm::Program& first, con
     return fail(task + ": a task is equivalent (the same circuit) or prepares (the same state)");
 }
 
-bool proves_same(const Json& outcome) {
-    if (!outcome.is_object()) return false;
-    const auto verdict = outcome.find("verdict");
-    const auto how = outcome.find("how");
-    if (verdict == outcome.end() || *verdict != "equivalent" || how == outcome.end() || !how->is_string()) return false;
-    const std::string& h = how->get_ref<const std::string&>();
-    return h == "exact" || h == "state" || h == "rewrites" || h == "tableau";
-}
+bool proves_same(const Json& outcome) { return equiv::outcome_proves_equal(outcome); }
 
 Result<Json> next_pair(const std::vector<Choice>& choices, const std::vector<Candidate>& candidates,
                        const qasm::ProgramInputs& inputs, const std::string& task) {

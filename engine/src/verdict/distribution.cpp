@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "equiv/ladder/outcome.hpp"
+#include "forms/outcome_text.hpp"
 #include "sim/fabric/certificate.hpp"
 #include "core/double_text.hpp"
 #include "core/huge_pages.hpp"
@@ -61,7 +62,8 @@ struct OutcomeKeys {
             if (std::popcount(mask) != 1) return false;
             all |= mask;
         }
-        return std::popcount(all) == static_cast<int>(qubits);
+        // Two bits may read one qubit: then some basis states share a key.
+        return qubit_mask.size() == qubits && std::popcount(all) == static_cast<int>(qubits);
     }
 
     std::uint64_t key_of(std::uint64_t index) const {
@@ -81,17 +83,11 @@ struct OutcomeKeys {
 OutcomeKeys outcome_keys(const qasm::Program& program) {
     OutcomeKeys keys;
     keys.width = program.num_bits;
-    for (const qasm::MeasurementPair& m : program.measurements) {
-        if (m.bit < program.num_bits) keys.bits.push_back(m.bit);
-    }
-    std::sort(keys.bits.begin(), keys.bits.end());
-    keys.bits.erase(std::unique(keys.bits.begin(), keys.bits.end()), keys.bits.end());
-    keys.qubit_mask.assign(keys.bits.size(), 0);
     const std::uint32_t n = program.num_qubits;
-    for (const qasm::MeasurementPair& m : program.measurements) {
-        if (m.bit >= program.num_bits || m.qubit >= n) continue;
-        const auto k = std::lower_bound(keys.bits.begin(), keys.bits.end(), m.bit) - keys.bits.begin();
-        keys.qubit_mask[static_cast<std::size_t>(k)] |= std::uint64_t{1} << (n - 1 - m.qubit);
+    // Each bit reads the qubit of its last measurement.
+    for (const qasm::MeasurementPair& m : qasm::bit_readings(program)) {
+        keys.bits.push_back(m.bit);
+        keys.qubit_mask.push_back(m.qubit < n ? std::uint64_t{1} << (n - 1 - m.qubit) : 0);
     }
     keys.make_tables(n);
     return keys;

@@ -75,7 +75,8 @@ Result<Json> check_intent_on_program(const Json& intent, const qasm::Program& pr
     const std::string verdict =
         answer.contains("verdict") && answer["verdict"].is_string() ? answer["verdict"].get<std::string>() : "";
     std::string outcome = "unchecked";
-    if (verdict == "different") {
+    // Measurably apart, the overlap floor aside: the exact or state rung shows them unequal.
+    if (verdict == "different" || verdict == "approximately equivalent") {
         outcome = "fails";
     } else if (verdict == "equivalent") {
         outcome = strength == "evidence" && requires_proof ? "unchecked" : "holds";

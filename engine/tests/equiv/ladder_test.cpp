@@ -220,6 +220,9 @@ TEST(EquivalenceOfStates, Cases) {
         if (out["how"] == "state" && out["verdict"] == "equivalent") {
             Json rounded = out;
             rounded["global_phase"] = std::round(out["global_phase"].get<double>() * 1e9) / 1e9 + 0.0;
+            // The distance the rung measured is the rounding of doubles, here below 1e-15.
+            EXPECT_LE(out["distance"].get<double>(), 1e-15) << c.a;
+            rounded.erase("distance");
             EXPECT_EQ(rounded.dump(), c.expected) << c.a;
         } else {
             EXPECT_EQ(out.dump(), c.expected) << c.a;

@@ -72,7 +72,7 @@ TEST(EquivalenceRungs, BasisRungCases) {
                 rz_p / (2 * std::numbers::pi), 1e-12);
     const Json empty = check_on_basis_states(0, {}, {});
     EXPECT_EQ(empty.dump(),
-              R"({"verdict":"equivalent","how":"exact","why":"every one of the 1 basis states gives the same output up to one global phase","global_phase":0.0})");
+              R"({"verdict":"equivalent","how":"exact","why":"every one of the 1 basis states gives the same output up to one global phase","global_phase":0.0,"distance":0.0})");
 }
 
 TEST(EquivalenceRungs, RefusedOperationIsUnchecked) {

@@ -26,12 +26,26 @@ TEST(OutcomeText, ThreeLayouts) {
     EXPECT_EQ(outcome_text_on_layout(p, 0b1001, 4, short_layout), "01");
 }
 
-TEST(OutcomeText, UnnamedBitsStayZeroAndSharedBitsOr) {
+TEST(OutcomeText, UnnamedBitsStayZeroAndABitTakesItsLastMeasurement) {
     EXPECT_EQ(outcome_text_little_endian(measured(2, 3, {{1, 2}}), 0b11), "100");
     EXPECT_EQ(outcome_text_little_endian(measured(2, 0, {}), 0b11), "");
+    // c[0] = measure q[0]; c[0] = measure q[1]: qubit 1 decides, whatever qubit 0 reads.
     const Program shared = measured(2, 1, {{0, 0}, {1, 0}});
     EXPECT_EQ(outcome_text_little_endian(shared, 0b10), "1");
+    EXPECT_EQ(outcome_text_little_endian(shared, 0b01), "0");
     EXPECT_EQ(outcome_text_little_endian(shared, 0b00), "0");
+    // In every layout: big-endian word 0b10 over 2 qubits is qubit 0 set.
+    EXPECT_EQ(outcome_text_big_endian(shared, 0b10, 2), "0");
+    EXPECT_EQ(outcome_text_big_endian(shared, 0b01, 2), "1");
+    const std::uint32_t layout[] = {1, 0};
+    EXPECT_EQ(outcome_text_on_layout(shared, 0b01, 2, layout), "0");  // qubit 0 on target qubit 1
+    EXPECT_EQ(outcome_text_on_layout(shared, 0b10, 2, layout), "1");
+    const std::uint8_t qubits[] = {1, 0};
+    EXPECT_EQ(outcome_text_of_qubits(shared, qubits), "0");
+    // One qubit into two bits: both read it.
+    EXPECT_EQ(outcome_text_little_endian(measured(1, 2, {{0, 0}, {0, 1}}), 0b1), "11");
+    EXPECT_EQ((bit_readings(measured(2, 3, {{0, 0}, {1, 2}, {1, 0}}))),
+              (std::vector<MeasurementPair>{{1, 0}, {1, 2}}));
     // A qubit outside the 64-bit word reads 0.
     EXPECT_EQ(outcome_text_little_endian(measured(70, 1, {{65, 0}}), ~0ull), "0");
 }

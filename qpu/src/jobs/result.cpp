@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "forms/outcome_text.hpp"
 #include "registry/stamp.hpp"
 #include "sim/exact/bitexact.hpp"
 
@@ -44,12 +45,12 @@ std::string bit_string_of(std::uint64_t index, std::uint32_t m) {
 }
 
 // Maps a basis-state index over qubits to its index over classical bits by the measurement
-// list, a byte of qubits at a time.
+// list, a byte of qubits at a time; a bit takes the qubit of its last measurement.
 class QubitsToBits {
 public:
-    QubitsToBits(const std::vector<qasm::MeasurementPair>& measurements, std::uint32_t n) {
+    QubitsToBits(const qasm::Program& program, std::uint32_t n) {
         std::vector<std::uint64_t> mask(n, 0);
-        for (const auto& pair : measurements)
+        for (const auto& pair : qasm::bit_readings(program))
             if (pair.qubit < n && pair.bit < 64) mask[pair.qubit] |= std::uint64_t{1} << pair.bit;
         tables_.resize((n + 7) / 8);
         for (std::size_t t = 0; t < tables_.size(); ++t)
@@ -102,7 +103,7 @@ Ideal exact_distribution(const planner::ProviderRequest& request, std::uint32_t 
         return ideal;
     }
     const double whole = static_cast<double>(total);
-    const QubitsToBits to_bits(request.program.measurements, n);
+    const QubitsToBits to_bits(request.program, n);
     auto& dist = ideal.distribution;
     bool ascending = true;
     for (std::size_t i = 0; i < weights.size(); ++i) {
@@ -172,7 +173,7 @@ std::uint32_t classical_bit_count(const qasm::Program& program) {
 std::vector<std::uint64_t> counts_over_program_bits(std::vector<std::uint64_t> by_qubit, const qasm::Program& program) {
     const std::uint32_t n = program.num_qubits, m = classical_bit_count(program);
     if (n >= 64 || m > 30 || by_qubit.size() != (std::uint64_t{1} << n)) return by_qubit;
-    const QubitsToBits to_bits(program.measurements, n);
+    const QubitsToBits to_bits(program, n);
     std::vector<std::uint64_t> by_bits(std::size_t{1} << m, 0);
     for (std::size_t i = 0; i < by_qubit.size(); ++i)
         if (by_qubit[i] != 0) by_bits[to_bits(i)] += by_qubit[i];

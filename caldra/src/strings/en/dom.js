@@ -11,5 +11,6 @@ export default {
   "dom.how_rewrites": "by checked rewrites",
   "dom.how_random": "on random inputs",
   "dom.same_circuit": "same circuit · {how}",
-  "dom.different_circuit": "a different circuit"
+  "dom.different_circuit": "a different circuit",
+  "dom.close_circuit": "close, not the same circuit"
 };

@@ -11,5 +11,6 @@ export default {
   "dom.how_rewrites": "经已检查的改写",
   "dom.how_random": "在随机输入上",
   "dom.same_circuit": "同一电路 · {how}",
-  "dom.different_circuit": "不同的电路"
+  "dom.different_circuit": "不同的电路",
+  "dom.close_circuit": "接近，但不是同一电路"
 };

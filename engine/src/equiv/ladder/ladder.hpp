@@ -3,7 +3,9 @@
 // answers: dynamic programs (unchecked), qubit counts and measurement maps ("shape"), equal
 // Clifford tableaus ("tableau", any size), every basis state ("exact", at most 8 qubits and
 // 2×10^8 work), the rewrite proof ("rewrites", any size), and three random product states
-// ("random", at most 22 qubits). The answer depends on nothing but the two programs.
+// ("random", at most 22 qubits, while the rounding can resolve 2^-n). "equivalent" holds to the
+// rounding of doubles; the exact rung calls a pair that is measurably apart "approximately
+// equivalent" with its distance. The answer depends on nothing but the two programs.
 #pragma once
 
 #include <cstdint>

@@ -19,10 +19,27 @@ Json equivalence_outcome(std::string_view verdict, std::string_view how, std::st
     return out;
 }
 
+Json with_distance(Json outcome, double distance) {
+    outcome["distance"] = std::isfinite(distance) ? Json(distance) : Json(nullptr);
+    return outcome;
+}
+
 std::string outcome_verdict(const Json& outcome) {
     if (!outcome.is_object()) return {};
     const auto it = outcome.find("verdict");
     return it != outcome.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string outcome_how(const Json& outcome) {
+    if (!outcome.is_object()) return "none";
+    const auto it = outcome.find("how");
+    return it != outcome.end() && it->is_string() ? it->get<std::string>() : std::string("none");
+}
+
+bool outcome_proves_equal(const Json& outcome) {
+    if (outcome_verdict(outcome) != "equivalent") return false;
+    const std::string how = outcome_how(outcome);
+    return how == "tableau" || how == "exact" || how == "rewrites" || how == "state";
 }
 
 std::string fixed_text(double value, int decimals) {

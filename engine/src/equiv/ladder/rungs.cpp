@@ -1,12 +1,15 @@
 #include "equiv/ladder/rungs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "core/double_text.hpp"
 #include "core/portable_math.hpp"
 #include "core/splitmix.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/state.hpp"
+#include "synth/mat.hpp"
 
 namespace vop::equiv {
 
@@ -88,37 +91,94 @@ std::string fill_count(std::string_view sentence, std::uint64_t count) {
     return out;
 }
 
-Json compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
-                       std::span<const RungInput> inputs, std::string_view how, std::string_view success) {
-    double reference = 0;
+double rounding_tolerance(std::uint64_t operations) {
+    return std::min(most_rounding, rounding_per_operation * static_cast<double>(std::max<std::uint64_t>(operations, 1)));
+}
+
+double turned_distance(const StateVector& a, const StateVector& b, double phase) {
+    const auto [s, c] = portable_sincos(phase);
+    double sum = 0;
+    const std::size_t size = std::min(a.re.size(), b.re.size());
+    for (std::size_t k = 0; k < size; ++k) {
+        const double dr = a.re[k] - (c * b.re[k] - s * b.im[k]);
+        const double di = a.im[k] - (s * b.re[k] + c * b.im[k]);
+        sum += dr * dr + di * di;
+    }
+    return std::sqrt(sum);
+}
+
+InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
+                                  std::span<const RungInput> inputs, std::string_view how, bool keep_outputs) {
+    InputComparison out;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         auto a = run_on_state_vector(n, inputs[i].preparation, first);
-        if (!a) return unchecked_outcome(refused_gate);
-        auto b = run_on_state_vector(n, inputs[i].preparation, second);
-        if (!b) return unchecked_outcome(refused_gate);
+        auto b = a ? run_on_state_vector(n, inputs[i].preparation, second) : Result<StateVector>(fail(refused_gate));
+        if (!a || !b) {
+            out.decided = unchecked_outcome(refused_gate);
+            return out;
+        }
         const auto [re, im] = state_overlap(*a, *b);
         const double magnitude = std::hypot(re, im);
         if (!(magnitude >= overlap_floor)) {
-            return equivalence_outcome("different", how,
-                                       "on " + inputs[i].label + " the outputs differ: their overlap is " +
-                                           fixed_text(magnitude, 6));
+            out.decided = equivalence_outcome("different", how,
+                                              "on " + inputs[i].label + " the outputs differ: their overlap is " +
+                                                  fixed_text(magnitude, 6));
+            return out;
         }
         const double phase = std::atan2(im, re);
         if (i == 0) {
-            reference = phase;
-            continue;
+            out.reference = phase;
+        } else {
+            double d = std::fmod(phase - out.reference + pi, 2 * pi);
+            if (d < 0) d += 2 * pi;
+            if (std::fabs(d - pi) > phase_tolerance) {
+                out.decided = equivalence_outcome(
+                    "different", how,
+                    "on " + inputs[i].label + " the outputs agree only up to a different phase (" +
+                        fixed_text(phase / pi, 4) + "π against " + fixed_text(out.reference / pi, 4) +
+                        "π): a relative phase the circuits do not share");
+                return out;
+            }
         }
-        double d = std::fmod(phase - reference + pi, 2 * pi);
-        if (d < 0) d += 2 * pi;
-        if (std::fabs(d - pi) > phase_tolerance) {
-            return equivalence_outcome("different", how,
-                                       "on " + inputs[i].label + " the outputs agree only up to a different phase (" +
-                                           fixed_text(phase / pi, 4) + "π against " + fixed_text(reference / pi, 4) +
-                                           "π): a relative phase the circuits do not share");
+        // Measured against the first input's phase, so a relative phase below the test counts.
+        out.distances.push_back(turned_distance(*a, *b, out.reference));
+        if (keep_outputs) {
+            out.firsts.push_back(std::move(a).value());
+            out.seconds.push_back(std::move(b).value());
         }
     }
-    return equivalence_outcome("equivalent", how, fill_count(success, inputs.size()), reference / pi);
+    return out;
 }
+
+namespace {
+
+// Most qubits whose basis outputs are kept to measure the operator norm (2 × 4^8 amplitudes).
+constexpr std::uint32_t kept_output_qubits = 8;
+
+// The largest entry, NaN when any is NaN.
+double largest_of(const std::vector<double>& values) {
+    double out = 0;
+    for (double v : values) out = std::isnan(v) || v > out ? v : out;
+    return out;
+}
+
+std::string distance_text(double value) { return double_exponent_text(value, 1); }
+
+// The outputs of the basis states as the columns of a dense unitary.
+qasm::DenseUnitary columns_of(const std::vector<StateVector>& outputs, std::uint32_t n) {
+    const std::uint64_t dim = std::uint64_t{1} << n;
+    qasm::DenseUnitary u;
+    u.qubit_count = n;
+    u.entries.assign(dim * dim, qasm::Complex{});
+    for (std::uint64_t col = 0; col < dim && col < outputs.size(); ++col) {
+        for (std::uint64_t row = 0; row < dim; ++row) {
+            u.entries[row * dim + col] = qasm::Complex{outputs[col].re[row], outputs[col].im[row]};
+        }
+    }
+    return u;
+}
+
+}  // namespace
 
 Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second) {
     if (n > 32) return unchecked_outcome(refused_gate);
@@ -131,19 +191,71 @@ Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::sp
         label += "⟩";
         inputs.push_back({basis_preparation(n, i), std::move(label)});
     }
-    return compare_on_inputs(n, first, second, inputs, "exact",
-                             "every one of the {} basis states gives the same output up to one global phase");
+    const bool keep = n <= kept_output_qubits;
+    InputComparison compared = compare_on_inputs(n, first, second, inputs, "exact", keep);
+    if (compared.decided) return std::move(*compared.decided);
+    // The operator-norm distance up to a global phase, as the compile certificate measures it;
+    // wider, the columns' distances bound it from above.
+    double distance = largest_of(compared.distances) * std::sqrt(static_cast<double>(count));
+    if (keep) {
+        distance = synth::distance_up_to_phase(columns_of(compared.firsts, n), columns_of(compared.seconds, n));
+    }
+    const double tolerance = rounding_tolerance(first.size() + second.size());
+    const double phase = compared.reference / pi;
+    if (distance <= tolerance) {
+        return with_distance(
+            equivalence_outcome("equivalent", "exact",
+                                fill_count("every one of the {} basis states gives the same output up to one "
+                                           "global phase",
+                                           count),
+                                phase),
+            distance);
+    }
+    return with_distance(
+        equivalence_outcome("approximately equivalent", "exact",
+                            fill_count("every one of the {} basis states gives the same output up to one global "
+                                       "phase to within the overlap floor 0.99999999, but not to the rounding of "
+                                       "doubles: the two are ",
+                                       count) +
+                                distance_text(distance) + " apart in the operator norm, more than the " +
+                                distance_text(tolerance) + " rounding allows",
+                            phase),
+        distance);
 }
 
 Json check_on_random_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
                             std::span<const std::vector<SvOp>> inputs) {
+    const std::uint64_t operations = first.size() + second.size();
+    const double tolerance = rounding_tolerance(operations);
+    const double resolution = std::ldexp(random_resolution_share, -static_cast<int>(n));
+    if (!(tolerance < resolution)) {
+        return unchecked_outcome(
+            "on " + std::to_string(n) + " qubits a change to one basis state moves a random product state by about "
+            "2^-" + std::to_string(n) + ", and the rounding of " + std::to_string(operations) + " operations (" +
+            distance_text(tolerance) + ") is not a thousandth of that: random inputs cannot tell such programs apart");
+    }
     std::vector<RungInput> labelled;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         labelled.push_back({inputs[i], "random product state " + std::to_string(i + 1)});
     }
-    return compare_on_inputs(n, first, second, labelled, "random",
-                             "{} random product states give the same output up to one global phase: a check, not a "
-                             "proof; two different circuits pass it with probability zero");
+    InputComparison compared = compare_on_inputs(n, first, second, labelled, "random", false);
+    if (compared.decided) return std::move(*compared.decided);
+    for (std::size_t i = 0; i < compared.distances.size(); ++i) {
+        const double d = compared.distances[i];
+        if (d <= tolerance) continue;
+        return with_distance(equivalence_outcome("different", "random",
+                                                 "on " + labelled[i].label + " the outputs differ: they are " +
+                                                     distance_text(d) + " apart, more than the " +
+                                                     distance_text(tolerance) + " rounding allows"),
+                             d);
+    }
+    return with_distance(
+        equivalence_outcome("equivalent", "random",
+                            fill_count("{} random product states give the same output up to one global phase: a "
+                                       "check, not a proof; two different circuits pass it with probability zero",
+                                       inputs.size()),
+                            compared.reference / pi),
+        largest_of(compared.distances));
 }
 
 }  // namespace vop::equiv

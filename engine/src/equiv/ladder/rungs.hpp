@@ -1,11 +1,16 @@
 // The state-vector rungs of the equivalence checks: two gate lists on the same n qubits run from
-// a fresh state on a sequence of inputs, their outputs compared input by input. Each pair must
-// overlap fully (at least 0.99999999) and every pair must differ by the phase of the first pair
-// (within 1e-6 radians). Every basis state as input is a proof ("exact"); three random product
-// states are evidence ("random"). The first difference ends the comparison.
+// a fresh state on a sequence of inputs, their outputs compared input by input. A pair whose
+// overlap falls below 0.99999999, or whose phase strays from the first pair's by more than 1e-6
+// radians, differs. Past that floor the rungs measure how far apart the outputs are and call the
+// lists equivalent only within the rounding of doubles (1e-12 an operation): every basis state
+// as input ("exact") is a proof, measured in the operator norm, and a pair apart by more is
+// "approximately equivalent"; three random product states ("random") are evidence, apart by more
+// is a difference, and too many qubits for the rounding to resolve is "unchecked". The first
+// difference ends the comparison.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -19,6 +24,11 @@ namespace vop::equiv {
 
 inline constexpr double overlap_floor = 0.99999999;
 inline constexpr double phase_tolerance = 1e-6;
+inline constexpr double rounding_per_operation = 1e-12;
+inline constexpr double most_rounding = 1e-9;
+// A random product state carries about 2^-n of any one basis state; the rung runs only while
+// the rounding stays below this share of that.
+inline constexpr double random_resolution_share = 1e-3;
 inline constexpr std::uint64_t random_input_count = 3;
 inline constexpr std::uint64_t random_input_seed = 0x2545F4914F6CDD1Dull;
 
@@ -47,15 +57,31 @@ std::vector<std::vector<SvOp>> random_product_inputs(std::uint32_t n, std::uint6
 // (Re, Im) of the sum over k of conj(b_k) a_k, in index order.
 std::pair<double, double> state_overlap(const StateVector& a, const StateVector& b);
 
-// The loop every rung shares: `how` names the rung; `success` is the sentence of an agreement,
-// its one placeholder filled with the number of inputs.
-Json compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
-                       std::span<const RungInput> inputs, std::string_view how, std::string_view success);
+// What the rounding of doubles may leave between two equal lists of `operations` state-vector
+// operations in all: 1e-12 each (at least one), at most 1e-9.
+double rounding_tolerance(std::uint64_t operations);
 
-// The rung "exact": every basis state, by increasing index.
+// |a - e^(i·phase)·b|, the Euclidean distance of two outputs once b is turned by the phase.
+double turned_distance(const StateVector& a, const StateVector& b, double phase);
+
+// The comparison every rung shares, input by input: the overlap floor and the phase test, then
+// the distance of the outputs. Ends with the "different" outcome (by `how`) of the first input
+// below the floor or off the phase, or "unchecked" for a gate the state vector refuses.
+struct InputComparison {
+    std::optional<Json> decided;
+    double reference = 0.0;     // the first input's phase, radians
+    std::vector<double> distances;  // each input's turned distance from the first phase
+    std::vector<StateVector> firsts, seconds;  // the outputs, when kept
+};
+InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
+                                  std::span<const RungInput> inputs, std::string_view how, bool keep_outputs);
+
+// The rung "exact": every basis state, by increasing index; "equivalent" within the rounding
+// tolerance in the operator norm up to a global phase, "approximately equivalent" past it.
 Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second);
 
-// The rung "random" on the given inputs, labelled "random product state 1", 2, ...
+// The rung "random" on the given inputs, labelled "random product state 1", 2, ...; "unchecked"
+// when the rounding of the two lists is not below a thousandth of 2^-n.
 Json check_on_random_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
                             std::span<const std::vector<SvOp>> inputs);
 

@@ -1,5 +1,8 @@
 #include "equiv/ladder/same_state.hpp"
 
+#include <numbers>
+
+#include "core/double_text.hpp"
 #include "equiv/ladder/ladder.hpp"
 #include "equiv/ladder/rungs.hpp"
 
@@ -25,7 +28,24 @@ Json check_same_state(const qasm::Program& first, const qasm::Program& second) {
     auto b = second.sv_ops();
     if (!a || !b) return unchecked_outcome("a gate does not apply to the state vector");
     const RungInput zero[1] = {{{}, "|0…0⟩"}};
-    return compare_on_inputs(n, *a, *b, zero, "state", "from |0…0⟩ both give the same state up to a global phase");
+    InputComparison compared = compare_on_inputs(n, *a, *b, zero, "state", false);
+    if (compared.decided) return std::move(*compared.decided);
+    const double distance = compared.distances.front();
+    const double tolerance = rounding_tolerance(a->size() + b->size());
+    const double phase = compared.reference / std::numbers::pi;
+    if (distance <= tolerance) {
+        return with_distance(
+            equivalence_outcome("equivalent", "state", "from |0…0⟩ both give the same state up to a global phase", phase),
+            distance);
+    }
+    return with_distance(
+        equivalence_outcome("approximately equivalent", "state",
+                            "from |0…0⟩ both give the same state up to a global phase to within the overlap floor "
+                            "0.99999999, but not to the rounding of doubles: the states are " +
+                                double_exponent_text(distance, 1) + " apart, more than the " +
+                                double_exponent_text(tolerance, 1) + " rounding allows",
+                            phase),
+        distance);
 }
 
 }  // namespace vop::equiv

@@ -1,5 +1,7 @@
 // Whether two programs started from |0...0> end in the same state up to a global phase: the
 // weaker question of a "prepares" task. Measurements are not compared; at most 22 qubits.
+// "equivalent" within the rounding of doubles (the distance of the two states once their phase
+// is aligned), "approximately equivalent" past it while the overlap floor holds.
 #pragma once
 
 #include "equiv/ladder/outcome.hpp"

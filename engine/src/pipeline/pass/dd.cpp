@@ -85,7 +85,7 @@ PassOutput dd_pass(std::span<const Op> ops, std::uint32_t qubits, DecouplingSequ
     for (const GateKind kind : pulses) sequence_ops.push_back(Op{kind, {0}, {}});
     const bool sequence_is_identity = check_local_equivalence(sequence_ops, {});
     nlohmann::ordered_json whole = check_whole_circuit(qubits, ops, out);
-    if (!sequence_is_identity || whole.at("verdict") == "different") {
+    if (!sequence_is_identity || whole.at("verdict") == "different" || whole.at("verdict") == "approximately equivalent") {
         return reject_pass(ops, "the sequence against nothing, and the whole circuit, by the equivalence ladder",
                            "the decoupled circuit is not the program");
     }

@@ -78,7 +78,7 @@ PassOutput twirl_pass(std::span<const Op> ops, std::uint32_t qubits, std::uint64
         ++twirled;
     }
     nlohmann::ordered_json whole = check_whole_circuit(qubits, ops, out);
-    if (whole.at("verdict") == "different") {
+    if (whole.at("verdict") == "different" || whole.at("verdict") == "approximately equivalent") {
         return reject_pass(ops, "the whole circuit by the equivalence ladder", "the twirled circuit is not the program");
     }
     PassResult result;

@@ -66,12 +66,12 @@ QasmStatus qasm_measure_into_bits(ElabContext& context, std::span<const std::uin
         context.measured_bits.insert(b);
         if (q >= context.measured_qubits.size()) context.measured_qubits.resize(std::size_t{q} + 1, 0);
         if (b < local_bit_base) {
-            if (context.measured_qubits[q] != 0) {
-                context.dynamic = true;
-            } else {
-                context.measured_qubits[q] = 1;
+            // Measured again with nothing between (a gate or reset since would have made the
+            // program dynamic): the same value into one more bit, still a final measurement.
+            if (context.measured_qubits[q] == 0 || !context.dynamic) {
                 context.measurement_pairs.push_back(MeasurementPair{q, b});
             }
+            context.measured_qubits[q] = 1;
             largest_program_bit = std::max(largest_program_bit.value_or(0), b);
         } else {
             context.dynamic = true;

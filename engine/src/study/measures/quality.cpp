@@ -23,14 +23,6 @@ double critique_number(const Json& critique, const char* name) {
     return it != critique.end() && it->is_number() ? it->get<double>() : 0.0;
 }
 
-bool proved_equal(const Json& answer) {
-    if (!answer.is_object()) return false;
-    const auto verdict = answer.find("verdict");
-    if (verdict == answer.end() || !verdict->is_string() || verdict->get<std::string>() != "equivalent") return false;
-    const auto how = answer.find("how");
-    return how == answer.end() || !how->is_string() || how->get<std::string>() != "random";
-}
-
 double edit_outcome(const std::array<double, 4>& savings) {
     bool up = false, down = false;
     for (double s : savings) {
@@ -71,7 +63,7 @@ Json edit_quality(const std::vector<versions::Version>& versions, const qasm::Pr
         if (!before) continue;
         auto after = qasm::qasm_read_with_inputs(v.source, inputs);
         if (!after) continue;
-        if (!proved_equal(equiv::check_equivalence(*before, *after))) continue;
+        if (!equiv::outcome_proves_equal(equiv::check_equivalence(*before, *after))) continue;
         const Json critique_before = equiv::critique_analyse(*before);
         const Json critique_after = equiv::critique_analyse(*after);
         std::array<double, 4> savings{};

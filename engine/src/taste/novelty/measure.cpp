@@ -86,11 +86,8 @@ Json measure_novelty_of(const qasm::Program& candidate, const qasm::ProgramInput
         if (dynamic || r.program.num_qubits != n) continue;
         const Json outcome = r.prepares ? equiv::check_same_state(*program, r.program)
                                         : equiv::check_equivalence(*program, r.program);
-        const auto verdict = outcome.find("verdict");
+        if (!equiv::outcome_proves_equal(outcome)) continue;
         const auto how = outcome.find("how");
-        const bool equal = verdict != outcome.end() && *verdict == "equivalent";
-        const bool random = how != outcome.end() && *how == "random";
-        if (!equal || random) continue;
         Json found = Json::object();
         found["name"] = r.name;
         found["route"] = d < 0.5 ? "the same construction" : "a different route";
