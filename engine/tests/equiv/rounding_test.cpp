@@ -113,11 +113,12 @@ std::vector<Unequal> unequal_pairs() {
         out.push_back({"ctrl(" + std::to_string(n - 1) + ") @ p(1e-4)", n,
                        gate_on(n, "ctrl(" + std::to_string(n - 1) + ") @ p(1e-4)"), "", 0});
     }
-    for (std::uint32_t n = 2; n <= 16; ++n) {
+    // Past 12 qubits the lowered control costs seconds a pair; wider pairs perturb one rotation.
+    for (std::uint32_t n = 2; n <= 12; ++n) {
         out.push_back({"ctrl(" + std::to_string(n - 1) + ") @ z", n, gate_on(n, "ctrl(" + std::to_string(n - 1) + ") @ z"),
                        "", 2.0});
     }
-    for (std::uint32_t n = 2; n <= 12; ++n) {
+    for (std::uint32_t n = 2; n <= 16; ++n) {
         std::vector<Op> ops = equiv_test::random_circuit(n, 6 * n, false, 40 + n);
         std::vector<Op> changed = ops;
         bool moved = false;
@@ -247,13 +248,15 @@ TEST(ProofWordsOnly, IntentsAndTheCourse) {
 }
 
 TEST(ProofWordsOnly, DiscoveryAndProbes) {
-    Json d = Json{{"name", "rz"}, {"task", "equivalent"}, {"reference", "qubit[1] q;\nrz(0.75) q[0];\n"},
+    // A cheaper generator of the Bell state but for an rz(2e-4): not the same state.
+    Json d = Json{{"name", "bell"}, {"task", "prepares"}, {"reference", "qubit[2] q;\nh q[0];\nx q[1];\nx q[1];\ncx q[0], q[1];\n"},
                   {"inputs", Json::object()}, {"cost", Json{{"gates", 1}}}};
     const discover::PreparedSpec p = discover::support::prepared_from(d);
-    const discover::Evaluation near = discover::evaluate_candidate(p, "qubit[1] q;\nrz(0.7502) q[0];\n");
+    const discover::Evaluation near = discover::evaluate_candidate(p, "qubit[2] q;\nh q[0];\ncx q[0], q[1];\nrz(2e-4) q[0];\n");
     EXPECT_FALSE(near.verified);
     ASSERT_TRUE(near.failure);
-    EXPECT_TRUE(near.failure->starts_with("at : approximately equivalent (exact): ")) << *near.failure;
+    EXPECT_TRUE(near.failure->starts_with("at : approximately equivalent (state): ")) << *near.failure;
+    EXPECT_TRUE(discover::evaluate_candidate(p, "qubit[2] q;\nh q[0];\ncx q[0], q[1];\n").verified);
     auto scored = study::score_probe("tidy", two + "h q[0];\ncx q[0], q[1];\nrz(0.7502) q[0];\n");
     ASSERT_TRUE(scored) << scored.error();
     EXPECT_EQ((*scored)["verified"], false);

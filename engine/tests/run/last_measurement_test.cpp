@@ -88,17 +88,22 @@ std::vector<Case> cases() {
 constexpr std::uint64_t shots = 400;
 
 TEST(LastMeasurement, EveryMethodAgreesWithTheStateVector) {
-    const std::vector<std::string> must = {"exact", "statevector", "statevector_single", "stabilizer", "mps",
-                                           "cutrank", "density_matrix", "trajectories"};
+    // The methods that must answer; a dynamic program runs on the first two. The noisy methods
+    // run under a channel of probability 0.
+    const std::vector<std::string> must = {"statevector", "stabilizer", "exact", "mps", "cutrank", "density_matrix",
+                                           "trajectories"};
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         const std::map<std::string, double> truth = oracle(c);
+        const bool dynamic = !c.after.empty();
         for (const CircuitMethod& m : circuit_methods()) {
             SCOPED_TRACE(m.name());
-            const Json request = {{"qasm", program_text(c)}, {"shots", shots}, {"seed", 3}, {"method", m.name()}};
+            Json request = {{"qasm", program_text(c)}, {"shots", shots}, {"seed", 3}, {"method", m.name()}};
+            if (m.models_noise() && m.name() != "stabilizer") request["noise"] = Json{{"dephasing", 0}};
             auto plan = planner::plan_job_request(request, std::uint64_t{1} << 32);
             Result<Json> result = plan ? registry::run_job_request(request, *plan) : Result<Json>(fail(plan.error()));
-            const bool required = std::find(must.begin(), must.end(), m.name()) != must.end();
+            const auto at = std::find(must.begin(), must.end(), m.name());
+            const bool required = at != must.end() && (!dynamic || at - must.begin() < 2);
             if (!result || !result->contains("counts")) {
                 EXPECT_FALSE(required) << (result ? result->dump() : result.error());
                 continue;

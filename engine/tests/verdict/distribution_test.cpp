@@ -128,9 +128,8 @@ std::map<std::string, double> plain_measured(const qasm::Program& program) {
         const double p = state->re[i] * state->re[i] + state->im[i] * state->im[i];
         if (p == 0.0) continue;
         std::string text(program.num_bits, '0');
-        for (const auto& m : program.measurements) {
-            if ((i >> (n - 1 - m.qubit)) & 1) text[text.size() - 1 - m.bit] = '1';
-        }
+        // Each pair assigns its bit, so the last measurement into a bit stands.
+        for (const auto& m : program.measurements) text[text.size() - 1 - m.bit] = ((i >> (n - 1 - m.qubit)) & 1) ? '1' : '0';
         out[text] += p;
     }
     return out;
@@ -141,7 +140,7 @@ TEST(CheckDistribution, FlatArrayEqualsThePlainTranscription) {
         "OPENQASM 3.0;\nqubit[3] q;\nbit[3] c;\nh q[0];\ncx q[0], q[1];\ncx q[1], q[2];\nc = measure q;\n",
         "OPENQASM 3.0;\nqubit[3] q;\nbit[4] c;\nh q;\nrz(0.3) q[1];\nrx(1.1) q[2];\nc[3] = measure q[0];\nc[1] = "
         "measure q[2];\n",
-        // Two qubits into one bit: the bit is 1 when either is.
+        // Two qubits into one bit: the bit holds the last one.
         "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q;\nc[1] = measure q[0];\nc[1] = measure q[1];\n",
         "OPENQASM 3.0;\nqubit[4] q;\nbit[2] c;\nry(0.7) q[0];\nry(2.1) q[3];\ncx q[0], q[2];\nc[0] = measure q[3];\n",
     };

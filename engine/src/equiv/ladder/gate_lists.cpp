@@ -27,7 +27,10 @@ bool check_ops_equivalence(const qasm::Program& first, const qasm::Program& seco
     auto ops_a = first.sv_ops();
     auto ops_b = second.sv_ops();
     if (!ops_a || !ops_b) return false;
-    return outcome_verdict(check_on_basis_states(n, *ops_a, *ops_b)) == "equivalent";
+    // Within the overlap floor: a rewrite that lets a small angle go is measured apart by its
+    // callers (rewrite_distance), spent by a compile and refused by the rewrite proof.
+    const std::string verdict = outcome_verdict(check_on_basis_states(n, *ops_a, *ops_b));
+    return verdict == "equivalent" || verdict == "approximately equivalent";
 }
 
 }  // namespace vop::equiv

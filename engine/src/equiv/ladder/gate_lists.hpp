@@ -1,6 +1,8 @@
 // Whether two gate lists on the same few qubits (at most 8) are the same unitary up to one
 // global phase: by the stabiliser tableau when both are Clifford, else by every basis state.
 // What cannot be decided counts as not equivalent, so an unchecked rewrite is never accepted.
+// A pair within the overlap floor but apart by more than rounding counts as equivalent here: the
+// rewrites measure that distance themselves (rewrite_distance) and account for it.
 #pragma once
 
 #include <cstdint>

@@ -31,8 +31,9 @@ TEST(QasmElabMeasure, MeasurementsMakeTheFinalMap) {
         {"qubit[2] q; measure q;", "0>0 1>1", 2, false},
         {"qubit[5] q; measure q[0]; measure q[4];", "0>0 4>4", 5, false},
         {"qubit[2] q; bit[3] c; measure q[1] -> c[2];", "1>2", 3, false},
-        // The second measurement of a qubit adds no pair and needs the step list.
-        {"qubit q; bit[2] c; measure q -> c[0]; measure q -> c[1];", "0>0", 2, true},
+        // Measured again with nothing between: a second final pair. A gate between needs the step list.
+        {"qubit q; bit[2] c; measure q -> c[0]; measure q -> c[1];", "0>0 0>1", 2, false},
+        {"qubit q; bit[2] c; measure q -> c[0]; x q; measure q -> c[1];", "0>0", 2, true},
         // A bit set on reading and measured at the top level becomes measured.
         {"qubit q; bit c = 1; measure q -> c;", "0>0", 1, false},
         {"qubit[2] q; bit[2] c; c = measure q;", "0>0 1>1", 2, false},
