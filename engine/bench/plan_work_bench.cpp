@@ -1,7 +1,7 @@
 // Plan work against what the run does, for a table of tensor_network and pauli jobs: each row
 // prints the plan's work, the run's time and the work the plan counts for each microsecond of
 // it. A plan that counts what the run does keeps that rate within a small factor across rows.
-//   plan_work_bench            the whole table (a few minutes on a busy machine)
+//   plan_work_bench            the whole table (about five minutes on a busy machine)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +46,11 @@ int main() {
     for (int gates : {50, 100, 200, 400}) {
         Json r{{"qasm", circuit(5, gates, 11)}, {"method", "tensor_network"}, {"amplitudes", {"00000", "00001", "10110"}}};
         rows.push_back({"tensor_network 5 qubits, " + std::to_string(gates) + " gates, 3 amplitudes", r});
+    }
+    // Sums that grow to the term limit, truncated with their stated bound.
+    for (int gates : {300, 600}) {
+        Json r{{"qasm", circuit(12, gates, 7)}, {"method", "pauli"}, {"observables", {"Z6"}}};
+        rows.push_back({"pauli 12 qubits, " + std::to_string(gates) + " gates, Z6", r});
     }
     for (int observables : {1, 5}) {
         Json list = Json::array();
