@@ -33,6 +33,15 @@ function answerCall(m) {
       }
     }
     case 'value': return engineFor(m).answer_value(args.text, args.name, Boolean(args.complete));
+    case 'values': {
+      const results = {};
+      for (const name of Array.isArray(args.names) ? args.names : []) {
+        if (typeof name === 'string' && !(name in results)) {
+          results[name] = JSON.parse(engineFor(m).answer_value(args.text, name, Boolean(args.complete)));
+        }
+      }
+      return json({ format: 'vop.rodavar.answer/1', results });
+    }
     case 'evaluate': return engineFor(m).answer_evaluate(args.text);
     case 'verify': return pkg.engine_answer_verify(args.text, m.memoryMb);
     case 'marker': return pkg.engine_answer_marker(args.statement, json(args.sealed));

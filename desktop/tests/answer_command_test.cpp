@@ -2,6 +2,9 @@
 // worker child, so a child that dies costs one statement, not the window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "answer/eval.hpp"
 #include "main/answer_command.hpp"
 #include "main/dispatcher.hpp"
@@ -38,7 +41,7 @@ TEST(AnswerCommand, RefusalsAreErrorDocuments) {
     ASSERT_TRUE(not_json.contains("error"));
     EXPECT_TRUE(not_json["error"].get<std::string>().starts_with("not JSON: ")) << not_json;
     EXPECT_EQ(answer_call(caldra, "nope", "{}")["error"],
-              "no answer call nope: parse, snapshot, value, evaluate, verify, marker or prompt");
+              "no answer call nope: parse, snapshot, value, values, evaluate, verify, marker or prompt");
     EXPECT_EQ(answer_call(caldra, "parse", "[1]")["error"], "give \"text\": the answer's text");
     EXPECT_EQ(answer_call(caldra, "prompt", "null")["prompt"], answer::answer_prompt());
 }
@@ -73,6 +76,32 @@ TEST(AnswerCommand, AWorkerThatDiesCostsOneStatement) {
                                "computer's memory ends this way");
     const Json next = answer_call(caldra, "parse", text_args(bell_answer));
     EXPECT_EQ(next["format"], "vop.rodavar.answer/1");
+    EXPECT_EQ(caldra.running->in_flight(), 0u);
+}
+
+// `cancel` ends the sample in flight and every statement after it: the worker starts once.
+TEST(AnswerCommand, CancelStopsTheEvaluation) {
+    testing::TempFolder folder;
+    const std::string log = folder.file("started");
+    const std::string worker = folder.file("slow");
+    testing::write_file(worker, "#!/bin/sh\necho started >> '" + log + "'\nexec sleep 60\n", 0700);
+    Caldra caldra;
+    caldra.worker_exe = worker;
+    std::string text = bell_answer;
+    for (int i = 0; i < 30; ++i) text += "s" + std::to_string(i) + " = Histogram(@Sample(bell, 100))\n";
+    std::thread canceller([&] {
+        for (int i = 0; i < 2000 && testing::read_file(log).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        caldra.running->cancel_all();
+    });
+    const Json reply = answer_call(caldra, "evaluate", text_args(text));
+    canceller.join();
+    const Json& results = reply["results"];
+    ASSERT_EQ(results.size(), 31u) << reply;
+    EXPECT_EQ(results["counts"]["ok"], false);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(results["s" + std::to_string(i)]["error"], "cancelled") << i;
+    EXPECT_EQ(testing::read_file(log), "started\n");
     EXPECT_EQ(caldra.running->in_flight(), 0u);
 }
 

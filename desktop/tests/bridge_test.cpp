@@ -144,7 +144,7 @@ std::map<std::string, Check> built_answers(const std::string& folder) {
              EXPECT_EQ(doc["fidelity_model"]["estimate"], 0.98901);
              EXPECT_EQ(doc["smells"], Json::array());
          }},
-        {"answer", exactly(R"({"error":"no answer call {}: parse, snapshot, value, evaluate, verify, marker or prompt"})")},
+        {"answer", exactly(R"({"error":"no answer call {}: parse, snapshot, value, values, evaluate, verify, marker or prompt"})")},
         {"debug", exactly(R"({"error":"no debugger call bell.qasm; the calls are step and branches"})")},
         {"discover_evaluate", exactly(R"({"error":"the specification: missing field `name`"})")},
         {"discover_novelty", exactly(R"({"error":"the specification: missing field `name`"})")},

@@ -3,6 +3,9 @@
 // directly: the drawing, two planned runs and one signature of the same sealed documents. Goal: at most 1.2 times the direct
 // calls, so the answer layer costs little beyond the work it cites. The comparison is printed
 // first, measured in this run; the Google Benchmark figures follow.
+// Second: a forward chain of 16,000 seals (`s0 = @Seal([s1])`, ...) and 10 MB of prose parsed and
+// checked whole, beside a plain read of the same text (each line split off and its expression
+// read, nothing checked). Goal: at most 3 times the plain read, so checking stays linear.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,7 +26,7 @@ const vop::SigningKey& bench_key() {
 }
 
 const vop::answer::AnswerHost& bench_host() {
-    static const vop::answer::AnswerHost host{std::uint64_t{1} << 32, bench_key(), {}};
+    static const vop::answer::AnswerHost host{std::uint64_t{1} << 32, bench_key(), {}, {}};
     return host;
 }
 
@@ -91,6 +94,47 @@ void compare() {
                 answer * 1e3, direct * 1e3, ratio, ratio <= 1.2 ? "within" : "OVER");
 }
 
+std::string seal_chain(int n) {
+    std::string text = "root = Answer([r])\nr = Receipt(s0)\n";
+    for (int i = 0; i < n; ++i) text += "s" + std::to_string(i) + " = @Seal([s" + std::to_string(i + 1) + "])\n";
+    return text + "s" + std::to_string(n) + " = @Seal([])\n";
+}
+
+std::string prose(std::size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) text += "Here the model explains line " + std::to_string(i) + ".\n";
+    return text;
+}
+
+// Each line split off and, where it has an `=`, the expression after it read.
+void plain_read(const std::string& text) {
+    std::size_t start = 0;
+    std::size_t read = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        vop::answer::LineCursor cursor = vop::answer::line_cursor(std::string_view(text).substr(start, end - start));
+        while (!cursor.at_end() && cursor.peek() != U'=') ++cursor.pos;
+        if (!cursor.at_end()) {
+            ++cursor.pos;
+            vop::answer::skip_whitespace(cursor);
+            read += vop::answer::read_expr(cursor, 0).ok() ? 1 : 0;
+        }
+        start = end + 1;
+    }
+    benchmark::DoNotOptimize(read);
+}
+
+void compare_reading(const char* what, const std::string& text) {
+    auto whole = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(text)); };
+    auto plain = [&] { plain_read(text); };
+    const double parsed = vop_bench::median_seconds(whole, 5);
+    const double read = vop_bench::median_seconds(plain, 5);
+    const double ratio = parsed / read;
+    std::printf("%s: parsed and checked %.1f ms, plain read %.1f ms: %.2fx (limit 3x: %s)\n", what, parsed * 1e3,
+                read * 1e3, ratio, ratio <= 3.0 ? "within" : "OVER");
+}
+
 void BM_Evaluate(benchmark::State& state) {
     for (auto _ : state) evaluate_once();
 }
@@ -105,6 +149,8 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     vop::verdict::install_job_services();
     compare();
+    compare_reading("chain of 16,000 seals", seal_chain(16000));
+    compare_reading("10 MB of prose", prose(std::size_t{10} << 20));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

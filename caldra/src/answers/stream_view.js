@@ -108,7 +108,19 @@ export class AnswerStreamView {
     return this.engine.verify({ request: value?.request, result: value?.result });
   }
 
-  async evaluate(statement, complete, answer) {
+  // The values of several statements from one reading of the text; null when the engine has
+  // no `values` call, and each statement is then asked for on its own.
+  async valuesOf(names, complete) {
+    if (!names.length) return {};
+    try {
+      const reply = await this.engine.answer('values', { text: this.fed, names, complete });
+      return reply?.results && typeof reply.results === 'object' ? reply.results : null;
+    } catch {
+      return null;
+    }
+  }
+
+  async evaluate(statement, complete, answer, values = null) {
     if (statement.kind === 'program') {
       try {
         const layout = await this.engine.layout(statement.qasm);
@@ -117,7 +129,8 @@ export class AnswerStreamView {
         return { ok: false, error: error.message };
       }
     }
-    const result = await this.engine.answer('value', { text: this.fed, name: statement.name, complete });
+    const result = values?.[statement.name]
+      ?? await this.engine.answer('value', { text: this.fed, name: statement.name, complete });
     // A number the model wrote in a Text is refused with its code, not drawn.
     const stated = (answer.diagnostics ?? []).find((d) => d.code === 'J111' && d.statement === statement.name);
     if (stated && result?.ok) {
@@ -157,6 +170,7 @@ export class AnswerStreamView {
       const s = statements.get(name);
       this.card(name, s?.view ?? (s?.kind === 'program' ? 'program' : ''));
     }
+    const ready = [];
     for (const name of [...order, ...leftOut]) {
       const s = statements.get(name);
       if (!s || this.done.has(name)) continue;
@@ -170,12 +184,18 @@ export class AnswerStreamView {
       } else {
         this.done.add(name);
         this.setCard(card, 'running', 'running on the engine here…');
-        const view = s.kind === 'program' ? 'program' : s.view;
-        const result = await this.evaluate(s, complete, answer);
-        this.values.set(name, result);
-        this.setCard(card, result?.ok ? 'drawn' : 'refused', '', valueView(view, result, (v) => this.checkSeal(v)));
-        card.setAttribute('data-view', view ?? '');
+        ready.push(s);
       }
+    }
+    // One request for all the views that became ready: the text is read once, not once a view.
+    const values = await this.valuesOf(ready.filter((s) => s.kind !== 'program').map((s) => s.name), complete);
+    for (const s of ready) {
+      const card = this.cards.get(s.name);
+      const view = s.kind === 'program' ? 'program' : s.view;
+      const result = await this.evaluate(s, complete, answer, values);
+      this.values.set(s.name, result);
+      this.setCard(card, result?.ok ? 'drawn' : 'refused', '', valueView(view, result, (v) => this.checkSeal(v)));
+      card.setAttribute('data-view', view ?? '');
     }
     await this.drawArriving(complete);
     this.diags.replaceChildren(...(answer.diagnostics ?? []).map((d) => element('li', {

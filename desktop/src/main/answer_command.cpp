@@ -18,8 +18,8 @@ answer::AnswerJobRunner worker_job_runner(std::string exe, std::shared_ptr<RunBo
 }
 
 std::string answer_work(std::string_view op, std::string_view args, UserKey key, std::uint64_t job_bytes,
-                        answer::AnswerJobRunner runner) {
-    answer::AnswerHost host{job_bytes, key.key(), std::move(runner)};
+                        answer::AnswerJobRunner runner, answer::AnswerCancelled cancelled) {
+    answer::AnswerHost host{job_bytes, key.key(), std::move(runner), std::move(cancelled)};
     std::string reply;
     auto parsed = read_json_text(args);
     if (!parsed) {
@@ -40,8 +40,12 @@ shell::CommandReply answer_command(Caldra& caldra, const CallArgs& args) {
         if (!own) return {false, own.error()};
         exe = std::move(*own);
     }
+    // The request holds a record of its own, so `cancel` stops it between statements as well
+    // as killing the child of the job in flight.
+    BoardEntry entry(*caldra.running);
+    auto cancelled = [run = entry.run()] { return run->cancelled.load(std::memory_order_relaxed); };
     return {true, answer_work(args.text(1), args.text(2), caldra.signing_key, caldra.job_bytes,
-                              worker_job_runner(std::move(exe), caldra.running))};
+                              worker_job_runner(std::move(exe), caldra.running), cancelled)};
 }
 
 }  // namespace vop::desktop

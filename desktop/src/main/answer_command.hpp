@@ -13,9 +13,10 @@
 
 namespace vop::desktop {
 
-// The reply text: the compact JSON of the answer layer's reply, or {"error": message}.
+// The reply text: the compact JSON of the answer layer's reply, or {"error": message}. Once
+// `cancelled` answers true no further statement is computed.
 std::string answer_work(std::string_view op, std::string_view args, UserKey key, std::uint64_t job_bytes,
-                        answer::AnswerJobRunner runner);
+                        answer::AnswerJobRunner runner, answer::AnswerCancelled cancelled = {});
 
 // Runs each job in the worker `exe`, unsealed, under the window's run board.
 answer::AnswerJobRunner worker_job_runner(std::string exe, std::shared_ptr<RunBoard> board);

@@ -11,8 +11,8 @@ namespace vop::answer {
 
 namespace {
 
-void add_once(std::vector<std::string>& names, std::string_view name) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+void add_once(std::vector<std::string>& names, std::set<std::string, std::less<>>& held, std::string_view name) {
+    if (held.emplace(name).second) names.emplace_back(name);
 }
 
 struct ArgWalk {
@@ -52,9 +52,12 @@ struct ArgWalk {
             if (arg.name != param.call) return mismatch(param, arg, "@" + arg.name);
             ArgumentCheck fresh;
             check_arguments(*called, "@" + arg.name, arg.args, statement, arg.column, table, fresh);
-            for (const std::string& name : fresh.names) add_once(check.names, name);
-            for (const std::string& name : fresh.unknown) add_once(check.unknown, name);
-            for (std::string& name : fresh.listed) check.listed.push_back(std::move(name));
+            for (const std::string& name : fresh.names) add_once(check.names, check.held_names, name);
+            for (const std::string& name : fresh.unknown) add_once(check.unknown, check.held_unknown, name);
+            for (std::string& name : fresh.listed) {
+                check.held_listed.insert(name);
+                check.listed.push_back(std::move(name));
+            }
             for (AnswerDiagnostic& d : fresh.diagnostics) check.diagnostics.push_back(std::move(d));
             return std::move(fresh.problem);
         }
@@ -104,8 +107,7 @@ struct ArgWalk {
         } else {
             what = "a value";
         }
-        auto listed = std::find(check.listed.begin(), check.listed.end(), item.name);
-        if (listed != check.listed.end()) check.listed.erase(listed);
+        check.refused_listed.insert(item.name);
         check.diagnostics.push_back(diagnostic("J104",
                                                std::string(seal ? "a seal" : "the root") + " lists " + item.name +
                                                    ", which is " + std::string(what) + " it does not take: left out",
@@ -126,6 +128,12 @@ struct ArgWalk {
                                             (!arg.value.is_number_unsigned() ||
                                              arg.value.get<std::uint64_t>() <=
                                                  static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+            if (whole && param.count && arg.value.get<std::int64_t>() < 1) {
+                return diagnostic("J104",
+                                  std::string(shown) + "'s " + std::string(param.name) + " takes a whole number from 1, not " +
+                                      compact_json_text(arg.value),
+                                  arg.column);
+            }
             if (whole) return std::nullopt;
             return mismatch(param, arg, describe_argument(arg));
         }
@@ -170,10 +178,14 @@ struct ArgWalk {
 
 const StatementInfo* lookup_statement(const StatementTable& table, std::string_view name, ArgumentCheck& check,
                                       bool listed) {
-    add_once(listed ? check.listed : check.names, name);
+    if (listed) {
+        add_once(check.listed, check.held_listed, name);
+    } else {
+        add_once(check.names, check.held_names, name);
+    }
     auto found = table.find(name);
     if (found == table.end()) {
-        add_once(check.unknown, name);
+        add_once(check.unknown, check.held_unknown, name);
         return nullptr;
     }
     return &found->second;
@@ -195,8 +207,11 @@ std::string describe_argument(const AnswerExpr& arg) {
     return {};
 }
 
-void check_arguments(const CatalogueEntry& entry, std::string_view shown, const std::vector<AnswerExpr>& args,
-                     StatementRef statement, std::uint32_t column, const StatementTable& table, ArgumentCheck& check) {
+namespace {
+
+void check_argument_list(const CatalogueEntry& entry, std::string_view shown, const std::vector<AnswerExpr>& args,
+                         StatementRef statement, std::uint32_t column, const StatementTable& table,
+                         ArgumentCheck& check) {
     const ArgWalk walk{entry, shown, statement, table, check};
     const std::size_t n = entry.params.size();
     if (args.size() > n) {
@@ -219,6 +234,17 @@ void check_arguments(const CatalogueEntry& entry, std::string_view shown, const 
             return;
         }
     }
+}
+
+}  // namespace
+
+void check_arguments(const CatalogueEntry& entry, std::string_view shown, const std::vector<AnswerExpr>& args,
+                     StatementRef statement, std::uint32_t column, const StatementTable& table, ArgumentCheck& check) {
+    check_argument_list(entry, shown, args, statement, column, table, check);
+    if (check.refused_listed.empty()) return;
+    std::erase_if(check.listed, [&](const std::string& name) { return check.refused_listed.contains(name); });
+    for (const std::string& name : check.refused_listed) check.held_listed.erase(name);
+    check.refused_listed.clear();
 }
 
 }  // namespace vop::answer

@@ -10,6 +10,7 @@ using K = ArgKind;
 Param req(K kind, std::string_view name) { return Param{kind, {}, name, true}; }
 Param opt(K kind, std::string_view name) { return Param{kind, {}, name, false}; }
 Param takes(std::string_view call, std::string_view name) { return Param{K::call, call, name, true}; }
+Param count(std::string_view name) { return Param{K::whole_number, {}, name, true, true}; }
 
 const std::vector<CatalogueEntry>& views_table() {
     static const std::vector<CatalogueEntry> table = {
@@ -34,7 +35,7 @@ const std::vector<CatalogueEntry>& views_table() {
 const std::vector<CatalogueEntry>& calls_table() {
     static const std::vector<CatalogueEntry> table = {
         {"Sample",
-         {req(K::program, "program"), req(K::whole_number, "shots"), opt(K::whole_number, "seed"), opt(K::noise, "noise")},
+         {req(K::program, "program"), count("shots"), opt(K::whole_number, "seed"), opt(K::noise, "noise")},
          "Run the program for this many shots (at this seed, 1 when none is given; under this noise, none when none is "
          "given): its counts, method and accuracy."},
         {"Expect", {req(K::program, "program"), req(K::string_list, "observables")},

@@ -3,6 +3,8 @@
 #include "answer/mod.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <queue>
 #include <set>
 
 #include "json/json_write.hpp"
@@ -58,9 +60,14 @@ StatementInfo info_of(const Declaration& declaration) {
 bool is_digit32(char32_t c) { return c >= U'0' && c <= U'9'; }
 bool is_letter32(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
-// The first number a text claims as a figure ("0.48", "50%", "1000"), or nothing.
-std::optional<std::string> first_claimed_number(std::u32string_view text) {
-    std::size_t i = 0;
+// A run of digits and inner points, starting where a number may start.
+struct DigitRun {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool point = false;
+};
+
+std::optional<DigitRun> next_digit_run(std::u32string_view text, std::size_t& i) {
     while (i < text.size()) {
         const bool starts = is_digit32(text[i]) &&
                             (i == 0 || !(is_letter32(text[i - 1]) || is_digit32(text[i - 1]) || text[i - 1] == U'_' ||
@@ -69,48 +76,110 @@ std::optional<std::string> first_claimed_number(std::u32string_view text) {
             ++i;
             continue;
         }
-        const std::size_t start = i;
-        bool point = false;
+        DigitRun run{i, i, false};
         while (i < text.size()) {
             if (is_digit32(text[i])) {
                 ++i;
             } else if (text[i] == U'.' && i + 1 < text.size() && is_digit32(text[i + 1])) {
-                point = true;
+                run.point = true;
                 ++i;
             } else {
                 break;
             }
         }
-        bool percent = false;
-        if (i < text.size()) {
-            if (is_letter32(text[i]) || text[i] == U']') continue;
-            percent = text[i] == U'%';
-        }
-        if (point || percent || i - start >= 2) {
-            return chars_to_string(text.substr(start, i - start)) + (percent ? "%" : "");
-        }
+        run.end = i;
+        return run;
     }
     return std::nullopt;
 }
 
-// The text a Text view's first argument states: a string written in place, or what a value
-// statement it names holds (a number as the JSON writer writes it).
-std::optional<std::pair<std::string, std::uint32_t>> stated_text(const AnswerExpr& view,
-                                                                 const std::vector<AnswerStatement>& statements) {
-    if (view.args.empty()) return std::nullopt;
-    const AnswerExpr& arg = view.args.front();
-    if (arg.form == ExprForm::value && arg.value.is_string()) return std::pair{arg.value.get<std::string>(), arg.column};
-    if (arg.form != ExprForm::ref) return std::nullopt;
-    for (const AnswerStatement& s : statements) {
-        if (s.name != arg.name) continue;
-        const AnswerExpr* expr = s.expr();
-        if (expr == nullptr || expr->form != ExprForm::value) return std::nullopt;
-        if (expr->value.is_string()) return std::pair{expr->value.get<std::string>(), arg.column};
-        if (expr->value.is_number()) return std::pair{compact_json_text(expr->value), arg.column};
-        return std::nullopt;
+bool binary_digits(std::u32string_view digits) {
+    return digits.size() >= 2 && std::all_of(digits.begin(), digits.end(), [](char32_t c) { return c == U'0' || c == U'1'; });
+}
+
+// The first number a text claims as a figure ("0.48", "50%", "1000"), or nothing. A bit string
+// is an outcome's name, no figure: one that starts with 0, is written in a ket or bra, or has
+// the length of such a one in the same text ("00 and 11").
+std::optional<std::string> first_claimed_number(std::u32string_view text) {
+    std::set<std::size_t> outcome_lengths;
+    auto outcome_like = [&](const DigitRun& run) {
+        const std::u32string_view digits = text.substr(run.start, run.end - run.start);
+        if (run.point || !binary_digits(digits)) return false;
+        const char32_t before = run.start == 0 ? U' ' : text[run.start - 1];
+        return digits.front() == U'0' || before == U'|' || before == U'\u27e8';
+    };
+    for (std::size_t i = 0; auto run = next_digit_run(text, i);) {
+        if (outcome_like(*run)) outcome_lengths.insert(run->end - run->start);
+    }
+    for (std::size_t i = 0; auto run = next_digit_run(text, i);) {
+        bool percent = false;
+        if (run->end < text.size()) {
+            if (is_letter32(text[run->end]) || text[run->end] == U']') continue;
+            percent = text[run->end] == U'%';
+        }
+        const std::u32string_view digits = text.substr(run->start, run->end - run->start);
+        if (!percent && !run->point && binary_digits(digits) &&
+            (outcome_like(*run) || outcome_lengths.contains(digits.size()))) {
+            continue;
+        }
+        if (run->point || percent || digits.size() >= 2) return chars_to_string(digits) + (percent ? "%" : "");
     }
     return std::nullopt;
 }
+
+struct StatedClaim {
+    std::string number;
+    std::uint32_t column = 1;
+};
+
+// The first figure written anywhere in what a Text shows: its strings, its numbers (as the JSON
+// writer writes them) and its keys, in lists and objects and in the value statements it names,
+// however deep. `column` is where the Text's own line shows it: the literal, or the name that
+// leads to it.
+struct ClaimScan {
+    const std::vector<AnswerStatement>& statements;
+    const std::map<std::string, std::size_t, std::less<>>& index;
+    std::set<std::string, std::less<>> visited;
+
+    std::optional<StatedClaim> in_text(const std::string& text, std::uint32_t column) const {
+        const LineCursor chars = line_cursor(text);
+        if (auto number = first_claimed_number(chars.chars)) return StatedClaim{*number, column};
+        return std::nullopt;
+    }
+
+    std::optional<StatedClaim> in(const AnswerExpr& expr, std::optional<std::uint32_t> through) {
+        const std::uint32_t column = through ? *through : expr.column;
+        switch (expr.form) {
+        case ExprForm::value:
+            if (expr.value.is_string()) return in_text(expr.value.get_ref<const std::string&>(), column);
+            if (expr.value.is_number()) return in_text(compact_json_text(expr.value), column);
+            return std::nullopt;
+        case ExprForm::list:
+            for (const AnswerExpr& item : expr.args) {
+                if (auto claim = in(item, through)) return claim;
+            }
+            return std::nullopt;
+        case ExprForm::object:
+            for (const ExprMember& member : expr.members) {
+                if (auto claim = in_text(member.key, column)) return claim;
+                if (auto claim = in(member.value, through)) return claim;
+            }
+            return std::nullopt;
+        case ExprForm::ref: {
+            if (!visited.insert(expr.name).second) return std::nullopt;
+            auto at = index.find(expr.name);
+            if (at == index.end()) return std::nullopt;
+            const AnswerStatement& named = statements[at->second];
+            const AnswerExpr* body = named.expr();
+            if (named.kind != StatementKind::value || body == nullptr) return std::nullopt;
+            return in(*body, column);
+        }
+        case ExprForm::view:
+        case ExprForm::call: return std::nullopt;
+        }
+        return std::nullopt;
+    }
+};
 
 struct CheckRun {
     const ParsedAnswer& parsed;
@@ -164,6 +233,10 @@ struct CheckRun {
                                  "a statement is a view, an engine call or a value, not another statement's name (" +
                                      expr.name + ")",
                                  expr.column);
+        } else {
+            // A list or object holds other statements' values: listed, so a cycle through
+            // them is seen and a name left out is said, while the value stands without it.
+            referenced_names(expr, check.listed);
         }
     }
 
@@ -191,46 +264,136 @@ struct CheckRun {
         kept[i] = check.listed;
     }
 
-    bool on_cycle(std::size_t s) const {
-        std::vector<std::string> stack;
-        auto push_uses = [&](std::size_t i) {
-            stack.insert(stack.end(), checks[i].names.begin(), checks[i].names.end());
-            stack.insert(stack.end(), checks[i].listed.begin(), checks[i].listed.end());
-        };
-        push_uses(s);
-        std::set<std::string, std::less<>> met;
-        while (!stack.empty()) {
-            const std::string name = std::move(stack.back());
-            stack.pop_back();
-            if (name == decl(s).name) return true;
-            if (!met.insert(name).second) continue;
-            if (auto at = find_index(name)) push_uses(*at);
+    // The statements a statement uses, by their places in the list.
+    std::vector<std::vector<std::size_t>> uses(bool with_listed) const {
+        std::vector<std::vector<std::size_t>> out(checks.size());
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            for (const std::string& name : checks[i].names) {
+                if (auto at = find_index(name)) out[i].push_back(*at);
+            }
+            if (!with_listed) continue;
+            for (const std::string& name : checks[i].listed) {
+                if (auto at = find_index(name)) out[i].push_back(*at);
+            }
         }
-        return false;
+        return out;
     }
 
-    bool carry_pass() {
-        bool changed = false;
-        for (std::size_t i = 0; i < states.size(); ++i) {
-            if (states[i] == StatementState::dropped) continue;
-            std::vector<std::string> dropped;
-            bool waits = false;
-            for (const std::string& name : checks[i].names) {
-                auto at = find_index(name);
-                if (!at) continue;
-                if (states[*at] == StatementState::dropped) dropped.push_back(name);
-                if (states[*at] == StatementState::pending) waits = true;
-            }
-            if (!dropped.empty()) {
-                diagnostics.push_back(note(i, "J106", decl(i).name + " names " + joined_names(dropped) + ", which is left out"));
-                states[i] = StatementState::dropped;
-                changed = true;
-            } else if (waits && states[i] == StatementState::ready) {
-                states[i] = StatementState::pending;
-                changed = true;
+    // Which statements reach themselves through the names they use and list: the strongly
+    // connected components (Tarjan's, without recursion), each statement walked once.
+    std::vector<bool> on_cycles() const {
+        const std::vector<std::vector<std::size_t>> graph = uses(true);
+        const std::size_t n = graph.size();
+        constexpr std::size_t unseen = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> order(n, unseen), low(n, 0);
+        std::vector<bool> held(n, false), cyclic(n, false);
+        std::vector<std::size_t> held_stack;
+        std::vector<std::pair<std::size_t, std::size_t>> walk;  // (statement, next edge)
+        std::size_t counter = 0;
+        for (std::size_t root = 0; root < n; ++root) {
+            if (order[root] != unseen) continue;
+            walk.push_back({root, 0});
+            order[root] = low[root] = counter++;
+            held_stack.push_back(root);
+            held[root] = true;
+            while (!walk.empty()) {
+                auto& [v, edge] = walk.back();
+                if (edge < graph[v].size()) {
+                    const std::size_t w = graph[v][edge++];
+                    if (w == v) cyclic[v] = true;
+                    if (order[w] == unseen) {
+                        order[w] = low[w] = counter++;
+                        held_stack.push_back(w);
+                        held[w] = true;
+                        walk.push_back({w, 0});
+                    } else if (held[w]) {
+                        low[v] = std::min(low[v], order[w]);
+                    }
+                    continue;
+                }
+                const std::size_t done = v;
+                walk.pop_back();
+                if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[done]);
+                if (low[done] != order[done]) continue;
+                std::vector<std::size_t> component;
+                for (;;) {
+                    const std::size_t w = held_stack.back();
+                    held_stack.pop_back();
+                    held[w] = false;
+                    component.push_back(w);
+                    if (w == done) break;
+                }
+                if (component.size() > 1) {
+                    for (std::size_t w : component) cyclic[w] = true;
+                }
             }
         }
-        return changed;
+        return cyclic;
+    }
+
+    // Drops and waits carried to the statements that name them. The result is that of passes
+    // in line order repeated until nothing changes, each statement's message naming what was
+    // left out when its pass came to it; a drop is dated (pass, place) and the dates are
+    // settled smallest first, so every statement is settled once.
+    void carry_drops() {
+        const std::size_t n = states.size();
+        const std::vector<std::vector<std::size_t>> used = uses(false);
+        std::vector<std::vector<std::size_t>> users(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t at : used[i]) users[at].push_back(i);
+        }
+        using Date = std::pair<std::uint64_t, std::uint64_t>;  // (pass + 1, place); 0 for the first drops
+        constexpr Date never{static_cast<std::uint64_t>(-1), 0};
+        std::vector<Date> date(n, never);
+        std::vector<bool> settled(n, false);
+        std::priority_queue<std::pair<Date, std::size_t>, std::vector<std::pair<Date, std::size_t>>, std::greater<>> queue;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (states[i] != StatementState::dropped) continue;
+            date[i] = Date{0, n};
+            queue.push({date[i], i});
+        }
+        std::vector<std::size_t> newly;
+        while (!queue.empty()) {
+            const auto [when, at] = queue.top();
+            queue.pop();
+            if (settled[at] || when != date[at]) continue;
+            settled[at] = true;
+            if (states[at] != StatementState::dropped) newly.push_back(at);
+            // The first drops are seen by the first pass; a later one by its own pass when it
+            // comes before the user, else by the next.
+            const std::uint64_t pass = when.first == 0 ? 1 : when.first;
+            for (std::size_t user : users[at]) {
+                if (settled[user]) continue;
+                const Date seen{when.first != 0 && when.second >= user ? pass + 1 : pass, user};
+                if (seen < date[user]) {
+                    date[user] = seen;
+                    queue.push({seen, user});
+                }
+            }
+        }
+        for (std::size_t i : newly) {
+            std::vector<std::string> gone;
+            for (const std::string& name : checks[i].names) {
+                auto at = find_index(name);
+                if (at && date[*at] < date[i]) gone.push_back(name);
+            }
+            diagnostics.push_back(note(i, "J106", decl(i).name + " names " + joined_names(gone) + ", which is left out"));
+            states[i] = StatementState::dropped;
+        }
+        // A wait travels to every standing user; a dropped one holds all its users dropped.
+        std::vector<std::size_t> waiting;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (states[i] == StatementState::pending) waiting.push_back(i);
+        }
+        while (!waiting.empty()) {
+            const std::size_t at = waiting.back();
+            waiting.pop_back();
+            for (std::size_t user : users[at]) {
+                if (states[user] != StatementState::ready) continue;
+                states[user] = StatementState::pending;
+                waiting.push_back(user);
+            }
+        }
     }
 
     void prune_list(std::size_t i) {
@@ -249,24 +412,59 @@ struct CheckRun {
     }
 };
 
-void reach_order_at(std::string_view name, const CheckRun& run, std::vector<std::string>& order, std::uint32_t depth) {
-    if (depth >= 17) return;
-    auto at = run.find_index(name);
-    if (!at) return;
-    for (const std::string& n : run.kept[*at]) {
-        auto child = run.find_index(n);
-        const bool nested = child && run.table.at(n).view == std::optional<std::string>("Answer");
-        if (nested) {
-            reach_order_at(n, run, order, depth + 1);
-        } else if (!contains_name(order, n)) {
-            order.push_back(n);
+// The drawing order under an Answer view. An Answer met again no deeper than before adds
+// nothing new, so each is unfolded at most once a depth.
+struct OrderWalk {
+    const CheckRun& run;
+    std::vector<std::string>& order;
+    std::set<std::string, std::less<>> drawn;
+    std::map<std::string, std::uint32_t, std::less<>> unfolded;  // an Answer's shallowest depth so far
+
+    void at(std::string_view name, std::uint32_t depth) {
+        if (depth >= 17) return;
+        auto seen = unfolded.find(name);
+        if (seen != unfolded.end() && seen->second <= depth) return;
+        unfolded.insert_or_assign(std::string(name), depth);
+        auto index = run.find_index(name);
+        if (!index) return;
+        for (const std::string& n : run.kept[*index]) {
+            auto child = run.find_index(n);
+            const bool nested = child && run.table.at(n).view == std::optional<std::string>("Answer");
+            if (nested) {
+                at(n, depth + 1);
+            } else if (drawn.insert(n).second) {
+                order.push_back(n);
+            }
         }
     }
+};
+
+// Past the cap the diagnostics are counted, and one line at the end says how many more.
+void cap_diagnostics(std::vector<AnswerDiagnostic>& diagnostics, const ParsedAnswer& parsed) {
+    std::uint64_t more = parsed.diagnostics_left_out;
+    std::uint64_t line = more != 0 ? parsed.first_left_out_line : std::numeric_limits<std::uint64_t>::max();
+    if (diagnostics.size() > max_answer_diagnostics) {
+        more += diagnostics.size() - max_answer_diagnostics;
+        line = std::min(line, diagnostics[max_answer_diagnostics].line);
+        diagnostics.resize(max_answer_diagnostics);
+    }
+    if (more == 0) return;
+    if (!diagnostics.empty()) line = std::max(line, diagnostics.back().line);
+    diagnostics.push_back(AnswerDiagnostic{std::to_string(more) + " more diagnostic" + (more == 1 ? " is" : "s are") +
+                                               " not listed: an answer lists at most " +
+                                               std::to_string(max_answer_diagnostics) +
+                                               "; mend these and check again",
+                                           std::nullopt, "J100", line, 1});
 }
 
 }  // namespace
 
 const AnswerStatement* CheckedAnswer::find(std::string_view name) const {
+    if (index.size() == statements.size()) {
+        auto found = index.find(name);
+        if (found == index.end()) return nullptr;
+        if (found->second < statements.size() && statements[found->second].name == name) return &statements[found->second];
+    }
     for (const AnswerStatement& s : statements) {
         if (s.name == name) return &s;
     }
@@ -279,6 +477,7 @@ CheckedAnswer check_answer(const ParsedAnswer& parsed, bool complete) {
 }
 
 CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
+    settle_declarations(parsed);
     CheckRun run{parsed, complete, {}, {}, {}, {}, {}, {}};
     const std::size_t n = parsed.declarations.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -291,14 +490,14 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     run.diagnostics = parsed.diagnostics;
     for (std::size_t i = 0; i < n; ++i) run.check_statement_args(i);
     for (std::size_t i = 0; i < n; ++i) run.first_states(i);
+    const std::vector<bool> cyclic = run.on_cycles();
     for (std::size_t i = 0; i < n; ++i) {
-        if (run.on_cycle(i) && run.states[i] != StatementState::dropped) {
+        if (cyclic[i] && run.states[i] != StatementState::dropped) {
             run.diagnostics.push_back(run.note(i, "J109", parsed.declarations[i].name + " names itself through the statements it uses"));
             run.states[i] = StatementState::dropped;
         }
     }
-    while (run.carry_pass()) {
-    }
+    run.carry_drops();
     for (std::size_t i = 0; i < n; ++i) run.prune_list(i);
 
     CheckedAnswer out;
@@ -310,8 +509,9 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
         s.body = std::move(parsed.declarations[i].body);
         s.line = d.line;
         s.deps = run.checks[i].names;
+        std::set<std::string_view> held(s.deps.begin(), s.deps.end());
         for (const std::string& name : run.kept[i]) {
-            if (!contains_name(s.deps, name)) s.deps.push_back(name);
+            if (!held.contains(name)) s.deps.push_back(name);
         }
         s.view = info.view;
         s.call = info.call;
@@ -319,6 +519,7 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
         s.kind = info.kind;
         out.statements.push_back(std::move(s));
     }
+    for (std::size_t i = 0; i < n; ++i) out.index[out.statements[i].name] = i;
 
     const AnswerStatement* root = out.find("root");
     const bool live_root = root != nullptr && root->view == std::optional<std::string>("Answer") &&
@@ -330,7 +531,7 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
                                                    root->line, 1});
     }
     if (live_root) {
-        reach_order_at("root", run, out.order, 0);
+        OrderWalk{run, out.order, {}, {}}.at("root", 0);
         if (complete) {
             std::set<std::string, std::less<>> reached{"root"};
             std::vector<std::string> stack{"root"};
@@ -364,19 +565,18 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     }
 
     for (const AnswerStatement& s : out.statements) {
-        if (s.view != std::optional<std::string>("Text")) continue;
-        auto stated = stated_text(*s.expr(), out.statements);
-        if (!stated) continue;
-        const LineCursor chars = line_cursor(stated->first);
-        if (auto number = first_claimed_number(chars.chars)) {
+        if (s.view != std::optional<std::string>("Text") || s.expr()->args.empty()) continue;
+        ClaimScan scan{out.statements, out.index, {s.name}};
+        if (auto claim = scan.in(s.expr()->args.front(), std::nullopt)) {
             run.diagnostics.push_back(AnswerDiagnostic{
-                "the text states " + *number + ", which no engine call gave: let a view show it", s.name, "J111", s.line,
-                stated->second});
+                "the text states " + claim->number + ", which no engine call gave: let a view show it", s.name, "J111",
+                s.line, claim->column});
         }
     }
 
     std::stable_sort(run.diagnostics.begin(), run.diagnostics.end(),
                      [](const AnswerDiagnostic& a, const AnswerDiagnostic& b) { return a.line < b.line; });
+    cap_diagnostics(run.diagnostics, parsed);
     out.diagnostics = std::move(run.diagnostics);
     out.body = std::move(parsed.body);
     out.receipt = std::move(parsed.receipt);

@@ -3,6 +3,7 @@
 #include "answer/eval.hpp"
 
 #include "compile/program_text.hpp"
+#include "json/json_write.hpp"
 #include "debug/command.hpp"
 #include "equiv/critique/document.hpp"
 #include "equiv/ladder/texts.hpp"
@@ -148,6 +149,9 @@ EvalResult run_engine_call(Evaluation& e, std::string_view name, const std::vect
         std::optional<Json> shots;
         if (args.size() >= 2) shots = argument_value(e, args[1]);
         if (!shots || shots->is_null()) return fail("@Sample takes the shots");
+        if (auto count = whole_number_of(*shots); !count || *count == 0) {
+            return fail("@Sample's shots takes a whole number from 1, not " + compact_json_text(*shots) + " [J104]");
+        }
         Json request = qasm_request(text);
         request["shots"] = std::move(*shots);
         auto seed = optional_argument(e, args, 2);

@@ -26,7 +26,7 @@ EvalResult evaluate_body(Evaluation& e, const AnswerStatement& s) {
         if (expr.name == "Answer") {
             std::vector<std::string> names;
             if (!expr.args.empty() && expr.args.front().form == ExprForm::list) {
-                for (const AnswerExpr& item : expr.args.front().args) referenced_names(item, names);
+                referenced_names(expr.args.front(), names);
             }
             Json children = Json::array();
             for (const std::string& name : names) children.push_back(name);
@@ -80,6 +80,8 @@ EvalResult evaluate_statement(Evaluation& e, std::string_view name) {
         e.limited_below = true;
         return fail(chain_message(name));
     }
+    // A cancel stops the answer between statements: nothing more is computed, nothing stored.
+    if (e.host.cancelled && e.host.cancelled()) return fail("cancelled");
     const std::uint64_t remembered_deepest = e.deepest;
     const bool remembered_limited = e.limited_below;
     const std::uint64_t d0 = e.depth;

@@ -63,6 +63,7 @@ void open_fence(ParsedAnswer& parsed, std::string_view trimmed) {
 void close_program(ParsedAnswer& parsed) {
     OpenProgram open = std::move(*parsed.open_program);
     parsed.open_program.reset();
+    if (parsed.statements_capped) return;
     ProgramBlock block;
     block.close_line = parsed.lines_read;
     auto read = qasm::qasm_front_end(open.text, qasm::ProgramInputs{});
@@ -131,20 +132,50 @@ void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
 }  // namespace
 
 void push_answer_diagnostic(ParsedAnswer& parsed, AnswerDiagnostic diagnostic) {
+    if (parsed.diagnostics.size() >= max_answer_diagnostics) {
+        if (parsed.diagnostics_left_out == 0) parsed.first_left_out_line = diagnostic.line;
+        parsed.diagnostics_left_out += 1;
+        return;
+    }
     parsed.diagnostics.push_back(std::move(diagnostic));
 }
 
-void define_declaration(ParsedAnswer& parsed, Declaration declaration) {
-    auto old = std::find_if(parsed.declarations.begin(), parsed.declarations.end(),
-                            [&](const Declaration& d) { return d.name == declaration.name; });
-    if (old != parsed.declarations.end()) {
-        const std::uint64_t old_line = old->line;
-        parsed.declarations.erase(old);
+void settle_declarations(ParsedAnswer& parsed) {
+    if (parsed.stale == 0) return;
+    std::erase_if(parsed.declarations, [](const Declaration& d) { return d.name.empty(); });
+    parsed.stale = 0;
+    for (std::size_t i = 0; i < parsed.declarations.size(); ++i) parsed.declared[parsed.declarations[i].name] = i;
+}
+
+bool define_declaration(ParsedAnswer& parsed, Declaration declaration) {
+    auto old = parsed.declared.find(declaration.name);
+    const bool full = parsed.declarations.size() - parsed.stale >= max_answer_statements;
+    if (parsed.statements_capped || (old == parsed.declared.end() && full)) {
+        if (!parsed.statements_capped) {
+            push_answer_diagnostic(parsed, AnswerDiagnostic{"an answer holds at most " +
+                                                                std::to_string(max_answer_statements) +
+                                                                " statements and programs: this one and all after it "
+                                                                "are left out",
+                                                            declaration.name, "J100", declaration.line, 1});
+        }
+        parsed.statements_capped = true;
+        return false;
+    }
+    if (old != parsed.declared.end()) {
+        Declaration& earlier = parsed.declarations[old->second];
+        const std::uint64_t old_line = earlier.line;
+        earlier.name.clear();
+        earlier.body = ProgramBlock{};
+        parsed.stale += 1;
         push_answer_diagnostic(parsed, AnswerDiagnostic{declaration.name + " is declared again (it was on line " +
                                                             std::to_string(old_line) + "): this declaration stands",
                                                         declaration.name, "J110", declaration.line, 1});
     }
+    parsed.declared[declaration.name] = parsed.declarations.size();
     parsed.declarations.push_back(std::move(declaration));
+    // Emptied entries never outnumber the live ones, so the list stays linear in the answer.
+    if (parsed.stale > 64 && parsed.stale * 2 > parsed.declarations.size()) settle_declarations(parsed);
+    return true;
 }
 
 void read_answer_line(ParsedAnswer& parsed, std::string_view line, bool final) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ struct Param {
     std::string_view call;  // the expected call's name, for the kind `call`
     std::string_view name;
     bool required;
+    bool count = false;  // a whole number from 1, such as shots
 };
 
 struct CatalogueEntry {
@@ -66,6 +68,9 @@ struct ArgumentCheck {
     std::vector<std::string> unknown;
     std::vector<AnswerDiagnostic> diagnostics;
     std::optional<AnswerDiagnostic> problem;
+    // The lists above as sets, so a long argument list is checked in n log n; and the listed
+    // names of a kind the list does not take, taken out once the whole list is walked.
+    std::set<std::string, std::less<>> held_names, held_listed, held_unknown, refused_listed;
 };
 
 // The statement whose arguments are checked: its name and line.
@@ -104,6 +109,9 @@ struct CheckedAnswer {
     std::optional<std::string> root;
     std::optional<Json> receipt;
     bool complete = false;
+    // Name to place in `statements`, filled by the checks; `find` looks through the list
+    // itself when the two do not match.
+    std::map<std::string, std::size_t, std::less<>> index;
 
     const AnswerStatement* find(std::string_view name) const;
 };
@@ -125,10 +133,14 @@ struct AnswerRun {
 // desktop's worker child.
 using AnswerJobRunner = std::function<Result<AnswerRun>(const Json& request, std::uint64_t job_bytes)>;
 
+// Whether the user has cancelled the request; looked at before each statement is computed.
+using AnswerCancelled = std::function<bool()>;
+
 struct AnswerHost {
     std::uint64_t memory_budget = 0;
     std::optional<SigningKey> signing_key;
-    AnswerJobRunner run_job;  // empty: run in this process
+    AnswerJobRunner run_job;    // empty: run in this process
+    AnswerCancelled cancelled;  // empty: never
 };
 
 void feed_answer_text(ParsedAnswer& parsed, std::string_view text);

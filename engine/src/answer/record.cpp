@@ -3,6 +3,7 @@
 #include "answer/mod.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "job/refusal.hpp"
 #include "qasm/catalog.hpp"
@@ -59,6 +60,7 @@ void feed_answer_text(ParsedAnswer& parsed, std::string_view text) {
         start = feed + 1;
     }
     parsed.pending.erase(0, start);
+    settle_declarations(parsed);
 }
 
 CheckedAnswer parse_answer(std::string_view text) {
@@ -86,21 +88,30 @@ CheckedAnswer snapshot_answer(std::string_view text) {
 
 std::string answer_digest(std::string_view text) { return hex_digest(blake3(text)); }
 
-void referenced_names(const AnswerExpr& expr, std::vector<std::string>& names) {
+namespace {
+
+void gather_names(const AnswerExpr& expr, std::vector<std::string>& names, std::set<std::string, std::less<>>& held) {
     switch (expr.form) {
     case ExprForm::ref:
-        if (std::find(names.begin(), names.end(), expr.name) == names.end()) names.push_back(expr.name);
+        if (held.insert(expr.name).second) names.push_back(expr.name);
         return;
     case ExprForm::view:
     case ExprForm::call:
     case ExprForm::list:
-        for (const AnswerExpr& child : expr.args) referenced_names(child, names);
+        for (const AnswerExpr& child : expr.args) gather_names(child, names, held);
         return;
     case ExprForm::object:
-        for (const ExprMember& member : expr.members) referenced_names(member.value, names);
+        for (const ExprMember& member : expr.members) gather_names(member.value, names, held);
         return;
     case ExprForm::value: return;
     }
+}
+
+}  // namespace
+
+void referenced_names(const AnswerExpr& expr, std::vector<std::string>& names) {
+    std::set<std::string, std::less<>> held(names.begin(), names.end());
+    gather_names(expr, names, held);
 }
 
 std::string diagnostic_outcome(std::string_view code) {

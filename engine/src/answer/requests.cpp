@@ -1,4 +1,4 @@
-// The answer layer's one entry: parse, snapshot, value, evaluate, verify, marker and prompt.
+// The answer layer's one entry: parse, snapshot, value, values, evaluate, verify, marker and prompt.
 // Each request stands alone; the answer text travels in every one.
 #include "answer/eval.hpp"
 
@@ -38,6 +38,22 @@ Json evaluate_reply(const std::string& text, const AnswerHost& host) {
     return out;
 }
 
+// Several statements' values from one reading of the text and one evaluation, so the page
+// draws a whole answer with one request; a name asked twice is answered once.
+Json values_reply(const CheckedAnswer& answer, const Json& args, const AnswerHost& host) {
+    Evaluation evaluation(answer, host);
+    Json results = Json::object();
+    for (const Json& name : args["names"]) {
+        if (!name.is_string() || results.contains(name.get_ref<const std::string&>())) continue;
+        results[name.get<std::string>()] = value_reply(evaluate_statement(evaluation, name.get<std::string>()));
+    }
+    Json out = Json::object();
+    out["format"] = "vop.rodavar.answer/1";
+    out["digest"] = answer_digest(answer.body);
+    out["results"] = std::move(results);
+    return out;
+}
+
 // The list a seal statement seals: `@Seal(list)` or a view whose first argument is one.
 const AnswerExpr* sealed_list_of(const AnswerExpr& expr) {
     const AnswerExpr* call = &expr;
@@ -64,7 +80,7 @@ Result<Json> verify_reply(const std::string& text, const AnswerHost& host) {
     }
     const AnswerExpr* list = s->expr() == nullptr ? nullptr : sealed_list_of(*s->expr());
     if (list == nullptr) return fail("the seal lists nothing");
-    const AnswerHost keyless{host.memory_budget, std::nullopt, host.run_job};
+    const AnswerHost keyless{host.memory_budget, std::nullopt, host.run_job, host.cancelled};
     Evaluation evaluation(answer, keyless);
     auto documents = seal_statements(evaluation, list->args);
     if (!documents) return fail(documents.error());
@@ -128,10 +144,11 @@ Result<Json> answer_request(std::string_view op, const Json& args, const AnswerH
         if (statement == nullptr) return fail("give \"statement\": the seal's name");
         return marker_reply(*statement, args);
     }
-    const bool known = op == "parse" || op == "snapshot" || op == "value" || op == "evaluate" || op == "verify";
+    const bool known = op == "parse" || op == "snapshot" || op == "value" || op == "values" || op == "evaluate" ||
+                       op == "verify";
     if (!known) {
         return fail("no answer call " + std::string(op) +
-                    ": parse, snapshot, value, evaluate, verify, marker or prompt");
+                    ": parse, snapshot, value, values, evaluate, verify, marker or prompt");
     }
     const std::string* text = text_member(args, "text");
     if (text == nullptr) return fail("give \"text\": the answer's text");
@@ -140,7 +157,11 @@ Result<Json> answer_request(std::string_view op, const Json& args, const AnswerH
     if (op == "evaluate") return evaluate_reply(*text, host);
     if (op == "verify") return verify_reply(*text, host);
     const Json* complete = typed_member(args, "complete", Json::value_t::boolean);
+    if (op == "values" && typed_member(args, "names", Json::value_t::array) == nullptr) {
+        return fail("give \"names\": the statements' names, as a list");
+    }
     const CheckedAnswer answer = complete != nullptr && complete->get<bool>() ? parse_answer(*text) : snapshot_answer(*text);
+    if (op == "values") return values_reply(answer, args, host);
     const std::string* name = text_member(args, "name");
     if (name == nullptr) return fail("give \"name\": the statement's");
     return value_reply(evaluate_named(answer, *name, host));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,10 +111,23 @@ struct OpenProgram {
     std::string text;
 };
 
+// How many statements and programs an answer declares, and how many diagnostics it lists; past
+// either cap one diagnostic names the cap, so an answer of any size costs bounded work to show.
+inline constexpr std::size_t max_answer_statements = 20000;
+inline constexpr std::size_t max_answer_diagnostics = 1000;
+
 struct ParsedAnswer {
     std::string pending;
+    // In line order. A declaration made again leaves an entry with an empty name behind until
+    // `settle_declarations`, so declaring again costs no shift of the whole list.
     std::vector<Declaration> declarations;
+    std::map<std::string, std::size_t, std::less<>> declared;  // name to its place in the list
+    std::size_t stale = 0;                                    // emptied entries in the list
+    bool statements_capped = false;
     std::vector<AnswerDiagnostic> diagnostics;
+    // Diagnostics past the cap: only counted, with the line of the first.
+    std::uint64_t diagnostics_left_out = 0;
+    std::uint64_t first_left_out_line = 0;
     std::string body;
     std::optional<OpenProgram> open_program;
     std::optional<Json> receipt;
@@ -124,7 +138,10 @@ struct ParsedAnswer {
 // One line without its line feed (and carriage return). `final` only for the last line of a
 // finished text that has no line feed after it.
 void read_answer_line(ParsedAnswer& parsed, std::string_view line, bool final);
-void define_declaration(ParsedAnswer& parsed, Declaration declaration);
+// False when the answer already holds its most statements: the declaration is left out.
+bool define_declaration(ParsedAnswer& parsed, Declaration declaration);
+// Drops the entries that later declarations emptied; the readers of whole texts call it.
+void settle_declarations(ParsedAnswer& parsed);
 void push_answer_diagnostic(ParsedAnswer& parsed, AnswerDiagnostic diagnostic);
 
 }  // namespace vop::answer

@@ -37,7 +37,7 @@ inline vop::SigningKey test_key() {
 }
 
 inline vop::answer::AnswerHost keyed_host() {
-    return vop::answer::AnswerHost{std::uint64_t{1} << 32, test_key(), {}};
+    return vop::answer::AnswerHost{std::uint64_t{1} << 32, test_key(), {}, {}};
 }
 
 }  // namespace answer_test

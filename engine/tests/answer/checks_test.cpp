@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "answer_support.hpp"
+#include "json/json_write.hpp"
 
 namespace {
 
@@ -53,7 +54,10 @@ TEST(AnswerArguments, KindsAndMessages) {
         {"h = Histogram(@Sample(bell, 1000), 2)\n", {"J105 Histogram takes 1 argument; the rest are left out"}},
         {"noise = {\"readout\": 0.02}\ns = @Sample(bell, 1000, null, noise)\n", {}},
         {"s = @Sample(bell)\n", {"J103 @Sample takes shots: a whole number"}},
-        {"s = @Sample(bell, -5)\n", {}},
+        {"s = @Sample(bell, -5)\n", {"J104 @Sample's shots takes a whole number from 1, not -5"}},
+        {"s = @Sample(bell, 0)\n", {"J104 @Sample's shots takes a whole number from 1, not 0"}},
+        {"h = Histogram(@Sample(bell, -1))\n", {"J104 @Sample's shots takes a whole number from 1, not -1"}},
+        {"s = @Sample(bell, 1, -5)\n", {}},
         {"s = @Sample(bell, 2.5)\n",
          {"J104 @Sample's shots takes a whole number, not the number 2.5: a number in a view comes from the engine"}},
         {"s = @Sample(bell, 9223372036854775808)\n",
@@ -151,6 +155,29 @@ TEST(AnswerChecks, StatementMessagesAndStates) {
         {"n = 3\nnote = Text(n)\n", {}},
         {"s = \"about 75%\"\nnote = Text(s)\n", {"J111 the text states 75%, which no engine call gave: let a view show it"}},
         {"root = Text(\"hi\")\n", {"J104 root is the answer's layout: root = Answer([...])"}},
+        // Every string and number of what a Text shows, in lists, objects and the values named.
+        {"p = [\"0.73\"]\nv = Text(p)\n", {"J111 the text states 0.73, which no engine call gave: let a view show it"}},
+        {"p = [[0.73]]\nv = Text(p)\n", {"J111 the text states 0.73, which no engine call gave: let a view show it"}},
+        {"p = {\"claim\": 0.73}\nv = Text(p)\n",
+         {"J111 the text states 0.73, which no engine call gave: let a view show it"}},
+        {"p = {\"12%\": \"x\"}\nv = Text(p)\n", {"J111 the text states 12%, which no engine call gave: let a view show it"}},
+        {"q = [\"about 40%\"]\np = {\"a\": q}\nv = Text(p)\n",
+         {"J111 the text states 40%, which no engine call gave: let a view show it"}},
+        {"p = [\"q[0]\", 3, true, null]\nv = Text(p)\n", {}},
+        // Bit strings name outcomes: no figures.
+        {"a = Text(\"about half the shots read 00 and half 11\")\n", {}},
+        {"a = Text(\"the state |11\u27e9 and 0110\")\n", {}},
+        {"a = Text(\"11 shots read 11\")\n",
+         {"J111 the text states 11, which no engine call gave: let a view show it"}},
+        {"a = Text(\"10 and 01\")\n", {}},
+        {"a = Text(\"1000 shots, 11 and 00\")\n",
+         {"J111 the text states 1000, which no engine call gave: let a view show it"}},
+        {"a = Text(\"00 at 0.5\")\n", {"J111 the text states 0.5, which no engine call gave: let a view show it"}},
+        // A value that names other statements lists them: a cycle is one, and a name left out is said.
+        {"a = [b]\nb = [a]\n",
+         {"J109 a names itself through the statements it uses", "J109 b names itself through the statements it uses"}},
+        {"a = {\"k\": [a]}\n", {"J109 a names itself through the statements it uses"}},
+        {"p = [x, 1]\n", {"J106 p lists x, which is left out: drawn without"}},
     };
     for (const CheckCase& c : cases) {
         EXPECT_EQ(messages_of(bell_program() + c.lines), c.messages) << c.lines;
@@ -219,6 +246,76 @@ TEST(AnswerChecks, NestedAnswersBelowSixteenLevelsAreNotDrawn) {
     EXPECT_EQ(answer.order.size(), 16u);
     EXPECT_EQ(answer.order.front(), "v16");
     EXPECT_EQ(answer.order.back(), "v1");
+}
+
+TEST(AnswerChecks, ACycleThroughValuesIsDroppedNotEvaluated) {
+    const CheckedAnswer answer = parse_answer("a = [b]\nb = [a]\nv = Text(a)\nw = [c]\nc = 5\n");
+    EXPECT_EQ(state_of(answer, "a"), StatementState::dropped);
+    EXPECT_EQ(state_of(answer, "b"), StatementState::dropped);
+    EXPECT_EQ(state_of(answer, "v"), StatementState::dropped);
+    EXPECT_EQ(state_of(answer, "w"), StatementState::ready);
+    EXPECT_EQ(answer.find("w")->deps, std::vector<std::string>{"c"});
+    const AnswerHost host{};
+    EXPECT_EQ(evaluate_named(answer, "a", host).error(), "a is dropped: nothing to run");
+    EXPECT_EQ(vop::compact_json_text(*evaluate_named(answer, "w", host)), "[5]");
+}
+
+// The forward chain the quadratic checks took a minute on: every statement ready, each using the
+// next, in one linear walk (the benchmark times it beside a plain read of the text).
+TEST(AnswerChecks, LongChainsOfSealsStandWhole) {
+    constexpr int n = 16000;
+    std::string text = "root = Answer([r])\nr = Receipt(s0)\n";
+    for (int i = 0; i < n; ++i) text += "s" + std::to_string(i) + " = @Seal([s" + std::to_string(i + 1) + "])\n";
+    text += "s" + std::to_string(n) + " = @Seal([])\n";
+    const CheckedAnswer answer = parse_answer(text);
+    EXPECT_TRUE(answer.diagnostics.empty()) << diagnostic_lines(answer.diagnostics).front();
+    ASSERT_EQ(answer.statements.size(), static_cast<std::size_t>(n + 3));
+    for (const AnswerStatement& s : answer.statements) EXPECT_EQ(s.status, StatementState::ready) << s.name;
+    EXPECT_EQ(answer.find("s7")->deps, std::vector<std::string>{"s8"});
+    EXPECT_EQ(answer.order, std::vector<std::string>{"r"});
+
+    // Closed into a ring, each statement finds the cycle: n + 1 J109, with the root's and r's
+    // J106 and the J110 of the ring's last link, under the cap and then counted.
+    const CheckedAnswer ring = parse_answer(text + "s" + std::to_string(n) + " = @Seal([s0])\n");
+    ASSERT_EQ(ring.diagnostics.size(), max_answer_diagnostics + 1);
+    EXPECT_EQ(ring.diagnostics[0].message, "root lists r, which is left out: drawn without");
+    EXPECT_EQ(ring.diagnostics[2].message, "s0 names itself through the statements it uses");
+    EXPECT_EQ(ring.diagnostics.back().message,
+              std::to_string(n + 4 - max_answer_diagnostics) +
+                  " more diagnostics are not listed: an answer lists at most 1000; mend these and check again");
+    EXPECT_EQ(state_of(ring, "r"), StatementState::dropped);  // names s0, left out
+}
+
+TEST(AnswerChecks, CapsOnDiagnosticsAndStatements) {
+    std::string prose;
+    for (int i = 0; i < 2500; ++i) prose += "Here is line " + std::to_string(i) + " of prose.\n";
+    const CheckedAnswer chatty = parse_answer(prose);
+    ASSERT_EQ(chatty.diagnostics.size(), max_answer_diagnostics + 1);
+    EXPECT_EQ(chatty.diagnostics[999].line, 999u);  // J107 of line 1 comes first
+    const AnswerDiagnostic& last = chatty.diagnostics.back();
+    EXPECT_EQ(last.code, "J100");
+    EXPECT_EQ(last.message, "1501 more diagnostics are not listed: an answer lists at most 1000; mend these and check again");
+    EXPECT_EQ(last.line, 1000u);
+    EXPECT_EQ(write_answer_record(chatty)["errors"], 1000);
+
+    std::string many;
+    for (std::size_t i = 0; i <= max_answer_statements + 2; ++i) many += "x" + std::to_string(i) + " = 1\n";
+    const CheckedAnswer full = parse_answer(many);
+    EXPECT_EQ(full.statements.size(), max_answer_statements);
+    EXPECT_EQ(diagnostic_lines(full.diagnostics),
+              (std::vector<std::string>{
+                  "J107 1:1 no root = Answer([...]): the views are drawn in the order they are written",
+                  "J100 20001:1 an answer holds at most 20000 statements and programs: this one and all after it are "
+                  "left out"}));
+    // Declaring again does not grow the answer, and keeps the line order of what stands.
+    std::string again = "a = 1\nb = 2\n";
+    for (int i = 0; i < 5000; ++i) again += "a = " + std::to_string(i) + "\n";
+    const CheckedAnswer edited = parse_answer(again);
+    ASSERT_EQ(edited.statements.size(), 2u);
+    EXPECT_EQ(edited.statements[0].name, "b");
+    EXPECT_EQ(edited.statements[1].name, "a");
+    EXPECT_EQ(edited.statements[1].line, 5002u);
+    EXPECT_EQ(edited.find("a"), &edited.statements[1]);
 }
 
 TEST(AnswerChecks, DiagnosticsSortByLine) {

@@ -22,7 +22,6 @@ struct RecordingHost {
         host.signing_key = answer_test::test_key();
         host.run_job = [this](const Json& request, std::uint64_t) -> vop::Result<AnswerRun> {
             requests.push_back(request);
-            if (request.contains("shots") && request["shots"].is_string()) return vop::fail("shots is not a number");
             Json result = Json::object();
             result["counts"] = Json::object({{"00", 3}});
             result["elapsed_ms"] = 12;
@@ -159,7 +158,7 @@ TEST(AnswerEngineCalls, RunRecordsAndMessages) {
     };
     EXPECT_EQ(json_of(run_call("Sample", "none")), "message: @Sample takes the shots");
     EXPECT_EQ(json_of(run_call("Sample", "null_shots")), "message: @Sample takes the shots");
-    EXPECT_EQ(json_of(run_call("Sample", "many")), "message: shots is not a number");
+    EXPECT_EQ(json_of(run_call("Sample", "many")), "message: @Sample's shots takes a whole number from 1, not \"many\" [J104]");
     EXPECT_EQ(json_of(evaluate_statement(e, "many")), "message: many is dropped: nothing to run");
     EXPECT_EQ(json_of(evaluate_statement(e, "c1")), R"("checked")");
     EXPECT_EQ(recording.requests.back()["intent"]["name"], "ghz");
@@ -229,6 +228,36 @@ TEST(AnswerEngineCalls, ANamedCallRunsOnce) {
     ASSERT_TRUE(evaluate_statement(e, "h").ok());
     ASSERT_TRUE(evaluate_statement(e, "seal").ok());
     EXPECT_EQ(recording.requests.size(), 1u);
+}
+
+TEST(AnswerEngineCalls, ShotsBelowOneOrFractionalAreRefused) {
+    for (const char* value : {"-5", "0", "2.5", "\"ten\""}) {
+        RecordingHost recording;
+        const std::string text = bell_program() + "n = " + value + "\ns = @Sample(bell, n)\n";
+        const EvalResult result = value_of(text, "s", recording.host);
+        EXPECT_EQ(json_of(result), std::string("message: @Sample's shots takes a whole number from 1, not ") + value + " [J104]");
+        EXPECT_TRUE(recording.requests.empty()) << value;
+    }
+}
+
+// A cancel is looked at before each statement: the statement in flight ends, no later one runs.
+TEST(AnswerEvaluation, ACancelStopsWithinOneStatement) {
+    RecordingHost recording;
+    bool cancel = false;
+    recording.host.cancelled = [&] { return cancel; };
+    auto runner = recording.host.run_job;
+    recording.host.run_job = [&](const Json& request, std::uint64_t bytes) {
+        cancel = true;  // the user cancels while the first sample runs
+        return runner(request, bytes);
+    };
+    std::string text = bell_program();
+    for (int i = 0; i < 30; ++i) text += "s" + std::to_string(i) + " = Histogram(@Sample(bell, 100))\n";
+    auto reply = answer_request("evaluate", Json{{"text", text}}, recording.host);
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ(recording.requests.size(), 1u);
+    const Json& results = (*reply)["results"];
+    EXPECT_EQ(results["s0"]["ok"], true);
+    for (int i = 1; i < 30; ++i) EXPECT_EQ(results["s" + std::to_string(i)]["error"], "cancelled") << i;
 }
 
 // ---- seals ----

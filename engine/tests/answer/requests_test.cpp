@@ -48,7 +48,7 @@ TEST(AnswerRequests, CommonFailures) {
     const AnswerHost host = keyed_host();
     const Json text = args_of({{"text", "x = 1\n"}});
     EXPECT_EQ(message_of(answer_request("Parse", text, host)),
-              "no answer call Parse: parse, snapshot, value, evaluate, verify, marker or prompt");
+              "no answer call Parse: parse, snapshot, value, values, evaluate, verify, marker or prompt");
     EXPECT_EQ(message_of(answer_request("parse", Json::array({"x = 1"}), host)), "give \"text\": the answer's text");
     EXPECT_EQ(message_of(answer_request("parse", args_of({{"text", 5}}), host)), "give \"text\": the answer's text");
     EXPECT_EQ(message_of(answer_request("value", text, host)), "give \"name\": the statement's");
@@ -76,6 +76,29 @@ TEST(AnswerRequests, ParseSnapshotAndValue) {
     auto whole = answer_request("value", args_of({{"text", "x = 1"}, {"name", "x"}, {"complete", true}}), host);
     ASSERT_TRUE(whole.ok());
     EXPECT_EQ(vop::compact_json_text(*whole), R"({"ok":true,"value":1})");
+}
+
+TEST(AnswerRequests, ValuesOfSeveralStatementsFromOneReading) {
+    const AnswerHost host = keyed_host();
+    const std::string text = "x = 1\nn = [x, 2]\nt = Text(\"hi\")\nbad = Foo()\n";
+    auto reply = answer_request("values", args_of({{"text", text}, {"names", Json::array({"n", "t", "bad", "none", "n", 7})},
+                                                   {"complete", true}}),
+                                host);
+    ASSERT_TRUE(reply.ok());
+    EXPECT_EQ((*reply)["digest"], answer_digest(text));
+    const Json& results = (*reply)["results"];
+    EXPECT_EQ(results.size(), 4u);
+    EXPECT_EQ(vop::compact_json_text(results["n"]), R"({"ok":true,"value":[1,2]})");
+    EXPECT_EQ(vop::compact_json_text(results["t"]), R"({"ok":true,"value":{"text":"hi"}})");
+    EXPECT_EQ(results["bad"]["error"], "bad is dropped: nothing to run");
+    EXPECT_EQ(results["none"]["error"], "no statement none");
+    // Each answers as `value` does for its one name.
+    for (const char* name : {"n", "t", "bad", "none"}) {
+        auto one = answer_request("value", args_of({{"text", text}, {"name", name}, {"complete", true}}), host);
+        EXPECT_EQ(*one, results[name]) << name;
+    }
+    EXPECT_EQ(message_of(answer_request("values", args_of({{"text", text}}), host)),
+              "give \"names\": the statements' names, as a list");
 }
 
 TEST(AnswerRequests, EvaluateLeavesOutDroppedAndKeepsFailures) {

@@ -132,6 +132,7 @@ ParsedAnswer read_text(const std::string& text, bool finish = true) {
         start = feed + 1;
     }
     if (finish && start < text.size()) read_answer_line(parsed, std::string_view(text).substr(start), true);
+    settle_declarations(parsed);
     return parsed;
 }
 

@@ -173,6 +173,46 @@ TEST_F(CourseCheck, AJobThatFailsGivesTheFailedJobsVerdict) {
     EXPECT_NE(verdict.dump().find("the job's process ended without an answer"), std::string::npos) << verdict.dump();
 }
 
+// A run that is cancelled or dies decides nothing: the exercise is undecided with the reason,
+// never the learner's fault and never "code ?"; one the engine refuses with a code stays "not run".
+TEST_F(CourseCheck, ACancelledOrFailedRunLeavesTheExerciseUndecided) {
+    struct Case {
+        const char* message;
+        const char* locale;
+        const char* statement;
+        const char* kind;
+        const char* text;
+        const char* pointer;
+    };
+    const Case cases[] = {
+        {"cancelled", "en", "Not decided: the engine could not check every case, so the exercise is not passed.",
+         "undecided", "The engine did not finish this check (cancelled), so it decides nothing about your program.",
+         "The check was cancelled before it ended: check again to have it decided."},
+        {"cancelled", "zh-CN", nullptr, "undecided", "引擎没有完成这项检查（cancelled），因此它对你的程序没有作出判定。",
+         "这项检查在完成之前被取消了：再检查一次即可得到判定。"},
+        {"the job's process ended without an answer (exit code: 9)", "en",
+         "Not decided: the engine could not check every case, so the exercise is not passed.", "undecided",
+         "The engine did not finish this check (the job's process ended without an answer (exit code: 9)), so it "
+         "decides nothing about your program.",
+         "Make the program smaller, or remove measurements in the middle, so that the engine can decide."},
+        {"the program needs more memory than this computer has [J011]", "en",
+         "Not yet: 1 thing(s) to look at under What went wrong?.", "not_run",
+         "The engine read your program but did not run it: code J011.",
+         "Make the program smaller, or remove measurements in the middle, so that the engine can decide."},
+    };
+    for (const Case& c : cases) {
+        const CaseRunner failing = [&](const Json&, std::uint64_t) -> Result<Json> { return fail(c.message); };
+        const Json doc = check(one_bit, x_program, failing, c.locale);
+        EXPECT_EQ(doc["passed"], false) << c.message;
+        if (c.statement != nullptr) EXPECT_EQ(doc["statement"], c.statement) << c.message;
+        ASSERT_EQ(doc["what_went_wrong"].size(), 1u) << doc["what_went_wrong"].dump();
+        EXPECT_EQ(doc["what_went_wrong"][0]["kind"], c.kind);
+        EXPECT_EQ(doc["what_went_wrong"][0]["text"], c.text);
+        EXPECT_EQ(doc["pointer"], c.pointer);
+        EXPECT_EQ(doc.dump().find("code ?"), std::string::npos) << c.message;
+    }
+}
+
 // ---- the findings of one verdict ----
 
 TEST(CourseFeedback, WhatAVerdictSays) {
@@ -194,7 +234,8 @@ TEST(CourseFeedback, WhatAVerdictSays) {
         EXPECT_TRUE(no_line[0].lines.empty());
         EXPECT_EQ(no_line[0].case_index, 1u);
     }
-    EXPECT_EQ(verdict_feedback(Json("text"), {}, "en")[0].text, "The engine did not read your program at {}: code ?.");
+    EXPECT_EQ(verdict_feedback(Json("text"), {}, "en")[0].text, "The engine did not read your program: code ?.");
+    EXPECT_EQ(verdict_feedback(Json("text"), {}, "zh-CN")[0].text, "引擎没有读取你的程序：代码 ?。");
 
     auto not_run = verdict_feedback(Json::parse(R"({"parsed": {"ok": true}, "refusal": {"code": "J010", "message": ""},
         "intent": [{"kind": "distribution", "outcome": "fails"}]})"), {}, "en");

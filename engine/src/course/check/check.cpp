@@ -144,6 +144,7 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
         const std::string inputs_text = compact_json_text(inputs_json(one.inputs));
 
         Json verdict;
+        std::optional<std::string> undecided;  // why the case's run ended undecided
         auto read = qasm::qasm_front_end(submitted, one.inputs);
         std::optional<qasm::Program> read_plainly;
         if (!read) {
@@ -175,16 +176,21 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
             auto result = runner(request, memory_budget);
             if (!result) {
                 verdict = pulse::refused_job_verdict(request, result.error());
+                // A run that ended without the engine's refusal (cancelled, a child that died)
+                // decides nothing about the program.
+                if (!json_member(json_member(verdict, "refusal"), "code").is_string()) undecided = result.error();
             } else {
                 verdict = json_member(*result, "verdict");
             }
         }
         const std::uint8_t level = level_index(verdict);
         levels.push_back(level);
-        const bool passed = json_member(verdict, "holds") == Json(true) && level >= 3;
-        const bool checked = verdict.is_object() && verdict.contains("holds") && !verdict["holds"].is_null();
+        const bool passed = !undecided && json_member(verdict, "holds") == Json(true) && level >= 3;
+        const bool checked = !undecided && verdict.is_object() && verdict.contains("holds") && !verdict["holds"].is_null();
         all_checked = all_checked && checked;
-        for (Finding& finding : verdict_feedback(verdict, index, locale, inputs_text)) {
+        std::vector<Finding> found = undecided ? std::vector<Finding>{undecided_finding(*undecided, index, locale)}
+                                               : verdict_feedback(verdict, index, locale, inputs_text);
+        for (Finding& finding : found) {
             if (name) add_case_prefix(finding, *name, locale);
             findings.push_back(std::move(finding));
         }
@@ -219,8 +225,10 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
     }
     const std::uint8_t level = levels.empty() ? 0 : *std::min_element(levels.begin(), levels.end());
     const std::string level_word(check_level_words[level]);
-    const auto count = static_cast<std::uint64_t>(
-        std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.kind != "note"; }));
+    // Notes and runs that ended undecided are nothing the learner did wrong.
+    const auto count = static_cast<std::uint64_t>(std::count_if(findings.begin(), findings.end(), [](const Finding& f) {
+        return f.kind != "note" && f.kind != "undecided";
+    }));
     std::string statement;
     std::string pointer;
     if (passed) {

@@ -80,6 +80,16 @@ Finding intent_finding(const Json& result, std::string_view locale) {
 
 }  // namespace
 
+Finding undecided_finding(const std::string& reason, std::optional<std::uint64_t> case_index, std::string_view locale) {
+    Finding item;
+    item.case_index = case_index;
+    item.kind = "undecided";
+    item.text = course_text(locale, "wrong.undecided", {{"reason", reason}});
+    item.pointer = course_text(locale, reason == "cancelled" ? "pointer.cancelled" : "pointer.unchecked");
+    item.engine = reason;
+    return item;
+}
+
 std::string gap_wording(const Json& gap, std::string_view locale) {
     return course_text(locale, "wrong.gap",
                        {{"outcome", text_or(json_member(gap, "outcome"), "")},
@@ -101,7 +111,9 @@ std::vector<Finding> verdict_feedback(const Json& verdict, std::optional<std::ui
             item.pointer = course_text(locale, "pointer.refused", {{"line", std::to_string(*line)}});
             item.lines.push_back(*line);
         } else {
-            item.text = course_text(locale, "wrong.refused_case", {{"inputs", std::string(inputs)}, {"code", code}});
+            // A case without inputs has none to name.
+            item.text = inputs == "{}" ? course_text(locale, "wrong.refused_plain", {{"code", code}})
+                                       : course_text(locale, "wrong.refused_case", {{"inputs", std::string(inputs)}, {"code", code}});
             item.pointer = course_text(locale, "pointer.refused_any");
         }
         if (const Json& text = json_member(parsed, "text"); text.is_string()) {

@@ -18,6 +18,10 @@ namespace vop::course {
 std::vector<Finding> verdict_feedback(const Json& verdict, std::optional<std::uint64_t> case_index,
                                       std::string_view locale, std::string_view inputs = "{}");
 
+// The finding of a case whose run ended without a verdict (cancelled, or a worker that died):
+// kind "undecided", which is nothing the learner did wrong, with the reason.
+Finding undecided_finding(const std::string& reason, std::optional<std::uint64_t> case_index, std::string_view locale);
+
 // "{outcome}: your program gives {program}, the exercise asks for {intent}".
 std::string gap_wording(const Json& gap, std::string_view locale);
 
