@@ -69,6 +69,19 @@ export function summarizeRun(job) {
   return JSON.parse(JSON.stringify(summary));
 }
 
+// The equivalence engine writes a basis state qubit 0 first; what reaches the model (and the
+// learner through it) is written the course's way, highest qubit on the left, as counts are.
+export function highestQubitFirst(value, inWhy = true) {
+  if (typeof value === 'string') {
+    return inWhy ? value.replace(/\|([01]+)⟩/g, (_, bits) => `|${[...bits].reverse().join('')}⟩`) : value;
+  }
+  if (Array.isArray(value)) return value.map((item) => highestQubitFirst(item, inWhy));
+  if (value && typeof value === 'object') {
+    return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, highestQubitFirst(item, key === 'why')]));
+  }
+  return value;
+}
+
 // The request of plan_job and run_job from the model's arguments.
 export function toolRequest(args, qasm) {
   const request = { qasm };
@@ -127,7 +140,7 @@ export class Assistant {
       case 'get_program': return { qasm: editor, job, last_result: summarizeRun(last) };
       case 'lint_qasm': return this.engine.lint(program);
       case 'critique_qasm': return this.engine.critique(program);
-      case 'check_equivalent': return this.engine.equivalent(args.a || editor, args.b || editor);
+      case 'check_equivalent': return highestQubitFirst(await this.engine.equivalent(args.a || editor, args.b || editor));
       case 'classical_shortcuts': return this.engine.shortcuts(program, args.thorough === true);
       case 'novelty_qasm': {
         const against = trimmed(program) === trimmed(editor) ? [] : [{ name: 'the program in the editor', qasm: editor }];

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { plainMath, programBlocks, ideaBlocks, unsourcedNumbers, withoutThinking, clipped } from '../../src/assistant/answer_text.js';
 import { WebModelClient, DesktopModelClient, readEventStream, chatBody } from '../../src/assistant/model_client.js';
-import { Assistant, MAX_TURNS, summarizeRun, toolRequest } from '../../src/assistant/agent.js';
+import { Assistant, MAX_TURNS, highestQubitFirst, summarizeRun, toolRequest } from '../../src/assistant/agent.js';
 import { TOOLS, ASSISTANT_RULES } from '../../src/assistant/agent_texts.js';
 import { courseAssistant } from '../../src/assistant/course_hook.js';
 import { TABLES } from '../../src/strings/tables.js';
@@ -347,4 +347,12 @@ test('the Workbench is asked for generators against its specification and what w
   } finally {
     await server.close();
   }
+});
+
+test('check_equivalent names basis states with the highest qubit on the left', () => {
+  const engine = { equivalent: 'different', why: 'on |0010⟩ the outputs differ: their overlap is 0.000000', qasm: '|01⟩',
+    rungs: [{ why: 'the input |001⟩ goes to |011⟩; random product state 2' }] };
+  assert.deepEqual(highestQubitFirst(engine), { equivalent: 'different', why: 'on |0100⟩ the outputs differ: their overlap is 0.000000',
+    qasm: '|01⟩', rungs: [{ why: 'the input |100⟩ goes to |110⟩; random product state 2' }] });
+  assert.equal(highestQubitFirst(null), null);
 });

@@ -2,6 +2,12 @@
 // findings of a verdict, the constraints measured on programs, and the critique's notes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <map>
+
+#include <complex>
+
 #include "compile/program_text.hpp"
 #include "course/check/constraints.hpp"
 #include "course/check/feedback.hpp"
@@ -249,7 +255,7 @@ TEST(CourseFeedback, WhatAVerdictSays) {
         {"kind": "distribution", "outcome": "unchecked", "why": ""},
         {"kind": "distribution", "outcome": "fails", "distance": 0.5, "tolerance": 0.0001},
         {"kind": "equivalent", "outcome": "fails", "why": "on |01 the two differ"},
-        {"kind": "equivalent", "outcome": "fails", "why": "the input |01⟩ goes to |11⟩"},
+        {"kind": "equivalent", "outcome": "fails", "why": "the input |001⟩ goes to |011⟩, |a⟩ stays"},
         {"kind": "sampled", "outcome": "fails"},
         {"kind": "prepares", "outcome": "fails"}]})"), {}, "en");
     ASSERT_EQ(intents.size(), 6u);
@@ -258,8 +264,10 @@ TEST(CourseFeedback, WhatAVerdictSays) {
     EXPECT_EQ(intents[1].text, "The distribution of your measured bits is 0.5 from the one asked for, past the tolerance 1.00e-4.");
     EXPECT_EQ(intents[1].pointer, "Look first at the outcome : that is where your program is furthest from what is asked.");
     EXPECT_EQ(intents[2].pointer, "Compare what your program does to each input with what the task describes.");
+    // The engine writes qubit 0 first; the course the highest qubit first.
     EXPECT_EQ(intents[3].pointer,
-              "Follow the input |01⟩ through your program and through what the task describes: that is where they part.");
+              "Follow the input |100⟩ through your program and through what the task describes: that is where they part.");
+    EXPECT_EQ(intents[3].engine, "the input |100⟩ goes to |110⟩, |a⟩ stays");
     EXPECT_EQ(intents[4].text, "The samples of your program are not consistent with the distribution asked for.");
     EXPECT_EQ(intents[5].pointer, "Write out the state your program prepares, amplitude by amplitude, and compare it with the task.");
 
@@ -271,6 +279,115 @@ TEST(CourseFeedback, WhatAVerdictSays) {
               "0: your program gives 1, the exercise asks for 0; 1: your program gives 0, the exercise asks for 1");
     const std::string zh = verdict_feedback(gaps, {}, "zh-CN")[0].text;
     EXPECT_NE(zh.find("练习要求 0；1："), std::string::npos) << zh;
+}
+
+// ---- pointers checked against the unitaries ----
+
+// A plain dense simulator of the few gates these programs use: amplitude index bit q is qubit q.
+using Amplitudes = std::vector<std::complex<double>>;
+
+void apply_line(Amplitudes& psi, std::string line) {
+    const double pi = std::acos(-1.0);
+    std::erase(line, ' ');
+    if (line.empty() || line.rfind("//", 0) == 0 || line.rfind("OPENQASM", 0) == 0 || line.rfind("include", 0) == 0 ||
+        line.rfind("qubit", 0) == 0) {
+        return;
+    }
+    const std::size_t q_at = line.find("q[");
+    const std::string name = line.substr(0, std::min(line.find('('), q_at));
+    double angle = 0;
+    if (const std::size_t open = line.find('('); open < q_at) {
+        const std::string a = line.substr(open + 1, line.find(')') - open - 1);  // pi/2, -pi/4, ...
+        const double sign = a.front() == '-' ? -1 : 1;
+        const std::size_t slash = a.find('/');
+        angle = sign * pi / (slash == std::string::npos ? 1.0 : std::stod(a.substr(slash + 1)));
+    }
+    std::vector<std::size_t> qs;
+    for (std::size_t at = line.find("q["); at != std::string::npos; at = line.find("q[", at + 1)) {
+        qs.push_back(std::stoul(line.substr(at + 2)));
+    }
+    const std::complex<double> i(0, 1);
+    const double r = 1 / std::sqrt(2.0);
+    auto bit = [](std::size_t k, std::size_t q) { return (k >> q) & 1; };
+    Amplitudes out(psi.size());
+    for (std::size_t k = 0; k < psi.size(); ++k) {
+        if (name == "h") {
+            const std::size_t other = k ^ (std::size_t{1} << qs[0]);
+            out[k] = bit(k, qs[0]) ? r * (psi[other] - psi[k]) : r * (psi[k] + psi[other]);
+        } else if (name == "x" || name == "cx" || name == "ccx") {
+            bool on = true;
+            for (std::size_t c = 0; c + 1 < qs.size(); ++c) on = on && bit(k, qs[c]);
+            out[k] = psi[on ? k ^ (std::size_t{1} << qs.back()) : k];
+        } else if (name == "swap") {
+            const std::size_t j = bit(k, qs[0]) == bit(k, qs[1]) ? k : k ^ (std::size_t{1} << qs[0]) ^ (std::size_t{1} << qs[1]);
+            out[k] = psi[j];
+        } else {
+            const std::map<std::string, double> phases{{"z", pi}, {"s", pi / 2}, {"sdg", -pi / 2}, {"t", pi / 4},
+                                                        {"tdg", -pi / 4}, {"cp", angle}};
+            bool on = true;
+            for (std::size_t q : qs) on = on && bit(k, q);
+            out[k] = on ? psi[k] * std::exp(i * phases.at(name)) : psi[k];
+        }
+    }
+    psi = std::move(out);
+}
+
+Amplitudes output_of(const std::string& program, std::size_t n, std::size_t input) {
+    Amplitudes psi(std::size_t{1} << n);
+    psi[input] = 1;
+    std::size_t start = 0;
+    for (std::size_t end; (end = program.find_first_of(";\n", start)) != std::string::npos; start = end + 1) {
+        apply_line(psi, program.substr(start, end - start));
+    }
+    return psi;
+}
+
+std::complex<double> overlap(const Amplitudes& a, const Amplitudes& b) {
+    std::complex<double> sum = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) sum += std::conj(a[k]) * b[k];
+    return sum;
+}
+
+// Every pointer a wrong program gets names, read with the highest qubit on the left, an input on
+// which the learner's program and the exercise part: their outputs differ, or agree only up to a
+// phase other than the one they share on |0…0⟩.
+TEST_F(CourseCheck, PointersNameAnInputWhereTheProgramsPart) {
+    struct Case {
+        const char* lesson;
+        std::size_t qubits;
+        std::string program;
+    };
+    const std::string qft = "h q[0];\ncp(pi/2) q[1], q[0];\ncp(pi/4) q[2], q[0];\nh q[1];\ncp(pi/2) q[2], q[1];\nh q[2];\n"
+                            "swap q[0], q[2];\n";
+    const Case cases[] = {
+        {"estimate", 4, head + "qubit[4] q;\nccx q[0], q[1], q[3];\n"},
+        {"qft", 3,
+         head + "qubit[3] q;\n" + qft + "swap q[0], q[2];\nh q[2];\ncp(pi/2) q[2], q[1];\nh q[1];\ncp(pi/4) q[2], q[0];\n"
+                "cp(pi/2) q[1], q[0];\nh q[0];\n"},
+        {"t-count", 2, head + "qubit[2] q;\nsdg q[0];\ncx q[0], q[1];\nz q[1];\n"},
+        {"t-count", 2, head + "qubit[2] q;\ns q[0];\ncx q[1], q[0];\nz q[1];\n"},
+    };
+    for (const Case& c : cases) {
+        const Json doc = test::check_lesson(c.lesson, c.program);
+        const std::string pointer = doc["pointer"];
+        const std::size_t bar = pointer.find('|');
+        ASSERT_NE(bar, std::string::npos) << c.lesson << ": " << pointer;
+        const std::string label = pointer.substr(bar + 1, c.qubits);
+        ASSERT_EQ(pointer.substr(bar + 1 + c.qubits, 3), "⟩") << pointer;
+        std::size_t input = 0;
+        for (std::size_t i = 0; i < c.qubits; ++i) {
+            if (label[i] == '1') input |= std::size_t{1} << (c.qubits - 1 - i);  // the leftmost is the highest
+        }
+        auto found = find_lesson(c.lesson);
+        ASSERT_TRUE(found);
+        const std::string reference = found->lesson().exercise["intent"]["equivalent"];
+        const std::complex<double> on_zero = overlap(output_of(c.program, c.qubits, 0), output_of(reference, c.qubits, 0));
+        const std::complex<double> on_input =
+            overlap(output_of(c.program, c.qubits, input), output_of(reference, c.qubits, input));
+        const bool outputs_differ = std::abs(on_input) < 1 - 1e-9;
+        const bool phases_differ = std::abs(on_input - on_zero) > 1e-9;
+        EXPECT_TRUE(outputs_differ || phases_differ) << c.lesson << ": " << pointer << " names " << input;
+    }
 }
 
 // ---- constraints measured on case programs ----

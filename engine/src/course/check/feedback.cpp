@@ -1,5 +1,7 @@
 #include "course/check/feedback.hpp"
 
+#include <algorithm>
+
 #include "course/texts.hpp"
 
 namespace vop::course {
@@ -15,6 +17,22 @@ double number_or_zero(const Json& value) { return value.is_number() ? value.get<
 std::optional<std::string> nonempty_text(const Json& value) {
     if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
     return value.get<std::string>();
+}
+
+// The equivalence engine writes a basis state qubit 0 first; the course writes every bit string
+// with the highest qubit on the left, as its distributions are. Every ket of 0s and 1s in the
+// text is turned around.
+std::string in_course_bit_order(std::string text) {
+    const std::string_view ket = "⟩";
+    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 1)) {
+        const std::size_t end = text.find(ket, bar);
+        if (end == std::string::npos) break;
+        const auto first = text.begin() + static_cast<std::ptrdiff_t>(bar + 1);
+        const auto last = text.begin() + static_cast<std::ptrdiff_t>(end);
+        if (first == last || !std::all_of(first, last, [](char c) { return c == '0' || c == '1'; })) continue;
+        std::reverse(first, last);
+    }
+    return text;
 }
 
 // The basis state a `why` names: from its first "|" through the first "⟩" after it.
@@ -51,6 +69,7 @@ Finding intent_finding(const Json& result, std::string_view locale) {
     } else if (kind == "equivalent") {
         item.kind = kind;
         item.text = course_text(locale, "wrong.equivalent");
+        if (item.engine) item.engine = in_course_bit_order(std::move(*item.engine));
         if (auto state = named_state(item.engine)) {
             item.pointer = course_text(locale, "pointer.equivalent_on", {{"state", *state}});
         } else {
