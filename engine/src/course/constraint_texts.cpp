@@ -50,6 +50,10 @@ std::string count_bound_wording(const Json& bound, std::string_view gate, std::s
     return {};
 }
 
+std::string estimate_what_text(std::string_view locale, const std::string& what, std::string_view count) {
+    return course_text(locale, "estimate." + what + (count == "1" ? ".one" : ""));
+}
+
 std::vector<ConstraintLine> constraint_texts(const Json& constraints, std::string_view locale) {
     std::vector<ConstraintLine> lines;
     if (!constraints.is_object()) return lines;
@@ -81,7 +85,7 @@ std::vector<ConstraintLine> constraint_texts(const Json& constraints, std::strin
         for (const auto& [what, bound] : estimate->items()) {
             lines.push_back({"estimate", what,
                              course_text(locale, "constraint.estimate",
-                                         {{"n", max_text(bound)}, {"what", course_text(locale, "estimate." + what)}})});
+                                         {{"n", max_text(bound)}, {"what", estimate_what_text(locale, what, max_text(bound))}})});
         }
     }
     if (const Json* qubits = member("qubits")) {

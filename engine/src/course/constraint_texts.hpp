@@ -24,6 +24,9 @@ std::string count_bound_wording(const Json& bound, std::string_view gate, std::s
 
 std::vector<ConstraintLine> constraint_texts(const Json& constraints, std::string_view locale);
 
+// The name of an estimate's resource ("Toffoli gates"), in the singular for a count of one.
+std::string estimate_what_text(std::string_view locale, const std::string& what, std::string_view count);
+
 // A bound's "max" as decimal digits when it is a non-negative integer, else "?".
 std::string max_text(const Json& bound);
 

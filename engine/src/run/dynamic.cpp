@@ -131,12 +131,20 @@ struct Pending {
     double weight = 1.0;
 };
 
+// With `distribution`, every measurement branches, the final ones too, and each leaf adds its
+// weight to the outcome of its first `key_length` bits instead of weighing observables.
+struct LeafOutcomes {
+    std::map<std::string, double>* distribution = nullptr;
+    std::uint64_t key_length = 0;
+};
+
 template <class State>
 Result<MixtureResult> mixture(std::span<const qasm::Step> steps, std::span<const qasm::Op> ops,
                               std::uint32_t declared_bits, State initial,
                               std::span<const std::vector<PauliTerm>> observables, std::uint64_t limit,
-                              const BranchOps<State>& state_ops) {
-    const std::vector<bool> flags = later_use_flags(steps, ops);
+                              const BranchOps<State>& state_ops, LeafOutcomes outcomes = {}) {
+    const std::vector<bool> flags = outcomes.distribution != nullptr ? std::vector<bool>(steps.size(), false)
+                                                                     : later_use_flags(steps, ops);
     MixtureResult out;
     out.values.assign(observables.size(), 0.0);
     std::vector<Pending<State>> stack;
@@ -208,11 +216,20 @@ Result<MixtureResult> mixture(std::span<const qasm::Step> steps, std::span<const
             }
         }
         if (out.leaves >= leaf_limit) {
+            if (outcomes.distribution != nullptr) {
+                return fail("this program's measurements branch " + std::to_string(leaf_limit) +
+                            "+ ways, more than the exact distribution follows");
+            }
             return fail("this program's measurements branch " + std::to_string(leaf_limit) +
                         "+ ways, more than the exact expectation values follow; ask for counts, whose shots split "
                         "only where they fall");
         }
         ++out.leaves;
+        if (outcomes.distribution != nullptr) {
+            (*outcomes.distribution)[key_of(branch.bits, outcomes.key_length)] += branch.weight;
+            if (!stack.empty()) --live;
+            continue;
+        }
         for (std::size_t k = 0; k < observables.size(); ++k) {
             auto value = state_ops.expect(branch.state, observables[k]);
             if (!value) return std::move(value).take_error();
@@ -362,6 +379,17 @@ Result<MixtureResult> dynamic_run_sv(std::span<const qasm::Step> steps, std::spa
                                      std::span<const std::vector<PauliTerm>> observables,
                                      std::uint64_t branch_limit, std::span<const SvOp> gates) {
     return mixture(steps, ops, declared_bits, std::move(initial), observables, branch_limit, sv_branch_ops(dense_apply(gates)));
+}
+
+Result<std::map<std::string, double>> dynamic_distribution_sv(std::span<const qasm::Step> steps,
+                                                              std::span<const qasm::Op> ops, std::uint32_t declared_bits,
+                                                              StateVector initial, std::uint64_t branch_limit,
+                                                              std::span<const SvOp> gates) {
+    std::map<std::string, double> distribution;
+    auto run = mixture(steps, ops, declared_bits, std::move(initial), {}, branch_limit, sv_branch_ops(dense_apply(gates)),
+                       LeafOutcomes{&distribution, declared_bits});
+    if (!run) return std::move(run).take_error();
+    return distribution;
 }
 
 Result<MixtureResult> dynamic_run_sv_alt(std::span<const qasm::Step> steps, std::span<const qasm::Op> ops,

@@ -71,6 +71,14 @@ Result<MixtureResult> dynamic_run_sv_alt(std::span<const qasm::Step> steps, std:
                                          std::span<const std::vector<PauliTerm>> observables,
                                          std::uint64_t branch_limit, std::span<const SvGate> gates);
 
+// The exact distribution of the program's bits at its end (the highest bit first in each
+// outcome, as counts write it): every branch of non-zero probability followed, the final
+// measurements too, each leaf's weight added to its outcome.
+Result<std::map<std::string, double>> dynamic_distribution_sv(std::span<const qasm::Step> steps,
+                                                              std::span<const qasm::Op> ops, std::uint32_t declared_bits,
+                                                              StateVector initial, std::uint64_t branch_limit,
+                                                              std::span<const SvOp> gates);
+
 // The same walk and mixture on the stabilizer tableau, one entry of Clifford operations per
 // program op; a tableau is small, so the states held at once are a fixed number.
 inline constexpr std::uint64_t tableau_branch_limit = 64;

@@ -20,6 +20,7 @@
 #include "sim/statevector/state.hpp"
 #include "verdict/fit.hpp"
 #include "job/intent_rerun.hpp"
+#include "run/dynamic.hpp"
 
 namespace vop::verdict {
 namespace {
@@ -27,6 +28,8 @@ namespace {
 constexpr std::uint64_t fixed_overhead = 268435456;  // 256 MiB beside the state itself
 constexpr std::size_t shown_outcomes = 64;
 constexpr std::size_t shown_gaps = 4;
+// The widest program whose measured branches are followed exactly.
+constexpr std::uint32_t dynamic_qubit_limit = 20;
 
 
 std::uint64_t with_overhead(std::uint64_t need) { return need + need / 32 + fixed_overhead; }
@@ -190,6 +193,97 @@ Json unchecked_distribution(double tolerance, const std::string& why) {
     return record;
 }
 
+namespace {
+
+// The intent's record from the gaps walked over every outcome.
+Json distribution_record(GapWalk& walk, std::uint64_t measured_outcomes, double tolerance, const std::string& how,
+                         const std::string& how_words) {
+    const bool show = measured_outcomes <= shown_outcomes;
+    const double distance = 0.5 * walk.sum;
+    const bool holds = tolerance >= distance;
+    std::string why;
+    if (holds) {
+        why = "the exact distribution of the measured bits is within " + double_plain_text(tolerance) +
+              " of the intent's (total variation distance " + double_exponent_text(distance, 3) + "), computed by " +
+              how_words;
+    } else {
+        why = "the exact distribution of the measured bits is " + equiv::fixed_text(distance, 4) +
+              " from the intent's in total variation distance, past the tolerance " + double_plain_text(tolerance) +
+              ", computed by " + how_words + "; the largest gaps: ";
+        for (std::size_t g = 0; g < walk.largest.size(); ++g) {
+            const Gap& gap = walk.largest[g];
+            why += (g == 0 ? "" : ", ") + gap.outcome + " " + equiv::fixed_text(gap.program, 4) + " against " +
+                   double_plain_text(gap.intent);
+        }
+    }
+    Json record = Json::object();
+    record["kind"] = "distribution";
+    record["outcome"] = holds ? "holds" : "fails";
+    record["strength"] = "proof";
+    record["how"] = how;
+    record["why"] = std::move(why);
+    record["distance"] = json_number_or_null(distance);
+    record["tolerance"] = json_number_or_null(tolerance);
+    record["outcomes"] = measured_outcomes;
+    if (show) record["distribution"] = std::move(walk.shown);
+    if (!holds) {
+        Json gaps = Json::array();
+        for (const Gap& gap : walk.largest) {
+            Json entry = Json::object();
+            entry["outcome"] = gap.outcome;
+            entry["program"] = json_number_or_null(gap.program);
+            entry["intent"] = json_number_or_null(gap.intent);
+            gaps.push_back(std::move(entry));
+        }
+        record["largest_gaps"] = std::move(gaps);
+    }
+    return record;
+}
+
+// A program that measures in the middle, resets or acts on what it measured: its exact
+// distribution followed branch by branch on the state vector, for a handful of qubits.
+Result<Json> check_dynamic_distribution(const ExpectedMap& expected, double tolerance, const qasm::Program& program,
+                                        std::uint64_t budget) {
+    const std::uint32_t n = program.num_qubits;
+    if (n > dynamic_qubit_limit) {
+        return unchecked_distribution(tolerance,
+                                      "the program measures in the middle, resets after a gate or acts on what it "
+                                      "measured, and has " + std::to_string(n) + " qubits; this check follows the "
+                                      "branches of such a program exactly up to " + std::to_string(dynamic_qubit_limit) +
+                                      " qubits");
+    }
+    auto ops = program.sv_ops();
+    if (!ops) return fail(ops.error());
+    auto state = state_vector_new(n);
+    if (!state) return fail(state.error());
+    const std::uint64_t limit = std::min<std::uint64_t>(64, dynamic::sv_branch_limit(budget, 1, n));
+    auto measured = dynamic::dynamic_distribution_sv(*program.steps, program.ops, program.num_bits, std::move(*state),
+                                                     std::max<std::uint64_t>(limit, 1), *ops);
+    if (!measured) return unchecked_distribution(tolerance, measured.error());
+    GapWalk walk;
+    std::uint64_t measured_outcomes = 0;
+    auto stated = expected.begin();
+    const auto visit_stated_before = [&](const std::string& outcome) {
+        for (; stated != expected.end() && stated->first < outcome; ++stated) {
+            walk.visit([&] { return stated->first; }, 0.0, stated->second);
+        }
+    };
+    for (const auto& [outcome, p] : *measured) {
+        if (p == 0.0) continue;
+        visit_stated_before(outcome);
+        double intent_p = 0.0;
+        if (stated != expected.end() && stated->first == outcome) intent_p = (stated++)->second;
+        walk.visit([&] { return outcome; }, p, intent_p);
+        if (++measured_outcomes <= shown_outcomes) walk.shown[outcome] = json_number_or_null(p);
+    }
+    for (; stated != expected.end(); ++stated) walk.visit([&] { return stated->first; }, 0.0, stated->second);
+    return distribution_record(walk, measured_outcomes, tolerance, "statevector",
+                               "following every branch of its measurements on the state vector, in double precision");
+}
+
+}  // namespace
+
+
 Result<Json> check_distribution(const Json& intent, const qasm::Program& program, const noise::NoiseModel* noise,
                                 std::uint64_t budget) {
     const ExpectedMap expected = read_distribution(intent.is_object() && intent.contains("distribution")
@@ -202,10 +296,13 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
         }
     }
     if (program.steps.has_value()) {
-        return unchecked_distribution(tolerance,
-                                      "the program measures in the middle, resets after a gate or acts on what it "
-                                      "measured; this check computes the distribution of programs whose measurements "
-                                      "all come at the end");
+        if (noise != nullptr && noise->given) {
+            return unchecked_distribution(tolerance,
+                                          "the program measures in the middle, resets after a gate or acts on what it "
+                                          "measured, under noise; this check follows the branches of such a program "
+                                          "exactly without noise only");
+        }
+        return check_dynamic_distribution(expected, tolerance, program, budget);
     }
     const std::uint32_t n = program.num_qubits;
     const std::string qubits = std::to_string(n);
@@ -335,46 +432,7 @@ Result<Json> check_distribution(const Json& intent, const qasm::Program& program
     }
     for (; stated != expected.end(); ++stated) walk.visit([&] { return stated->first; }, 0.0, stated->second);
 
-    const bool show = measured_outcomes <= shown_outcomes;
-    const double distance = 0.5 * walk.sum;
-    const bool holds = tolerance >= distance;
-    std::string why;
-    if (holds) {
-        why = "the exact distribution of the measured bits is within " + double_plain_text(tolerance) +
-              " of the intent's (total variation distance " + double_exponent_text(distance, 3) + "), computed by " +
-              how_words;
-    } else {
-        why = "the exact distribution of the measured bits is " + equiv::fixed_text(distance, 4) +
-              " from the intent's in total variation distance, past the tolerance " + double_plain_text(tolerance) +
-              ", computed by " + how_words + "; the largest gaps: ";
-        for (std::size_t g = 0; g < walk.largest.size(); ++g) {
-            const Gap& gap = walk.largest[g];
-            why += (g == 0 ? "" : ", ") + gap.outcome + " " + equiv::fixed_text(gap.program, 4) + " against " +
-                   double_plain_text(gap.intent);
-        }
-    }
-    Json record = Json::object();
-    record["kind"] = "distribution";
-    record["outcome"] = holds ? "holds" : "fails";
-    record["strength"] = "proof";
-    record["how"] = how;
-    record["why"] = std::move(why);
-    record["distance"] = json_number_or_null(distance);
-    record["tolerance"] = json_number_or_null(tolerance);
-    record["outcomes"] = measured_outcomes;
-    if (show) record["distribution"] = std::move(walk.shown);
-    if (!holds) {
-        Json gaps = Json::array();
-        for (const Gap& gap : walk.largest) {
-            Json entry = Json::object();
-            entry["outcome"] = gap.outcome;
-            entry["program"] = json_number_or_null(gap.program);
-            entry["intent"] = json_number_or_null(gap.intent);
-            gaps.push_back(std::move(entry));
-        }
-        record["largest_gaps"] = std::move(gaps);
-    }
-    return record;
+    return distribution_record(walk, measured_outcomes, tolerance, how, how_words);
 }
 
 }  // namespace vop::verdict

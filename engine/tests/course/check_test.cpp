@@ -277,8 +277,32 @@ TEST(CourseFeedback, WhatAVerdictSays) {
     EXPECT_EQ(verdict_feedback(gaps, {}, "en")[0].text,
               "The distribution of your measured bits is 1 from the one asked for, past the tolerance 0. "
               "0: your program gives 1, the exercise asks for 0; 1: your program gives 0, the exercise asks for 1");
+    // A gap the rounding would hide keeps the digits that tell the figures apart.
+    const Json close = Json::parse(R"({"parsed": {"ok": true}, "intent": [{"kind": "distribution", "outcome": "fails",
+        "distance": 2.5e-5, "tolerance": 1e-9, "largest_gaps": [{"outcome": "1", "program": 0.999975, "intent": 1},
+        {"outcome": "0", "program": 0.25, "intent": 0.5}]}]})");
+    EXPECT_EQ(verdict_feedback(close, {}, "en")[0].text,
+              "The distribution of your measured bits is 2.50e-5 from the one asked for, past the tolerance 1.00e-9. "
+              "1: your program gives 0.99997, the exercise asks for 1; 0: your program gives 0.25, the exercise asks for 0.5");
     const std::string zh = verdict_feedback(gaps, {}, "zh-CN")[0].text;
     EXPECT_NE(zh.find("练习要求 0；1："), std::string::npos) << zh;
+}
+
+// Right answers with measurements in the middle or resets are decided from their exact
+// distribution; a near miss keeps the digits that show its gap.
+TEST_F(CourseCheck, FirstCircuitAnswersThatBranch) {
+    for (const char* body : {"h q[0];\nc[0] = measure q[0];\nif (c[0] == 0) x q[0];\nc = measure q;\n",
+                             "h q[0];\nreset q[0];\nx q[0];\nc = measure q;\n"}) {
+        const Json doc = test::check_lesson("first-circuit", head + "qubit[1] q;\nbit[1] c;\n" + body);
+        EXPECT_EQ(doc["passed"], true) << body << doc["what_went_wrong"].dump();
+        EXPECT_EQ(doc["level"], "proof");
+    }
+    const Json near = test::check_lesson("first-circuit", head + "qubit[1] q;\nbit[1] c;\nrx(pi - 0.01) q[0];\nc = measure q;\n");
+    EXPECT_EQ(near["passed"], false);
+    const std::string text = near["what_went_wrong"][0]["text"];
+    EXPECT_NE(text.find("1: your program gives 0.99998, the exercise asks for 1"), std::string::npos) << text;
+    const Json empty = test::check_lesson("first-circuit", "");
+    EXPECT_EQ(empty.dump().find("{}"), std::string::npos) << empty["what_went_wrong"].dump();
 }
 
 // ---- pointers checked against the unitaries ----
@@ -442,6 +466,16 @@ TEST(CourseConstraints, GatesAndCounts) {
     EXPECT_TRUE(counts.results[1].holds);
     EXPECT_EQ(constraint_result_json(counts.results[1]).dump(),
               R"({"rule":"count","subject":"x","text":"at most 1 x","holds":true,"found":0})");
+
+    // A gate written once under negctrl is counted as the standard gates it is written out as,
+    // and the learner is told so.
+    auto lowered = measure(Json::parse(R"({"counts": {"x": {"max": 1}}})"),
+                           {case_program_of(head + "qubit[2] q;\nnegctrl @ x q[0], q[1];\n")});
+    ASSERT_EQ(lowered.findings.size(), 1u);
+    EXPECT_EQ(lowered.findings[0].text,
+              "x: your program has " + lowered.results[0].found.dump() +
+                  " once its ctrl and negctrl modifiers are written out as standard gates, and the exercise asks for at "
+                  "most 1.");
 
     auto qubits = measure(Json{{"qubits", {{"max", 3}}}}, {case_program_of(head + "qubit[5] q;\nx q;\n")});
     EXPECT_EQ(qubits.findings[0].text, "Your program has 5 qubits, and the exercise allows 3.");

@@ -67,6 +67,12 @@ TEST(CourseTexts, ConstraintSentences) {
     EXPECT_EQ(lines[1].subject, "ry");
     EXPECT_EQ(lines[1].text, "exactly 1 ry");
     EXPECT_EQ(constraint_texts(Json{{"t_count", {{"max", 0}}}}, "en")[0].text, "at most 0 T and T† gates");
+    EXPECT_EQ(constraint_texts(Json{{"estimate", {{"toffolis", {{"max", 1}}}}}}, "en")[0].text,
+              "a resource estimate counting at most 1 Toffoli gate");
+    EXPECT_EQ(constraint_texts(Json{{"estimate", {{"toffolis", {{"max", 2}}}}}}, "en")[0].text,
+              "a resource estimate counting at most 2 Toffoli gates");
+    EXPECT_EQ(constraint_texts(Json{{"estimate", {{"t_states", {{"max", 1}}}}}}, "zh-CN")[0].text,
+              "资源估算计入的 魔术态 至多 1 个");
     EXPECT_EQ(constraint_texts(Json{{"t_count", {{"max", -1}}}}, "en")[0].text, "at most ? T and T† gates");
     EXPECT_EQ(constraint_texts(Json{{"t_count", 7}}, "en")[0].text, "at most ? T and T† gates");
     const Json smells{{"no_smells", {"cancels", "merges", "does_nothing"}}};
@@ -85,7 +91,7 @@ TEST(CourseTexts, ConstraintSentences) {
     EXPECT_EQ(ordered[1].text, "at most 5 qubits");
     auto estimate = constraint_texts(Json::parse(R"({"estimate": {"toffolis": {"max": 1}, "bogus": {"max": 2}}})"), "en");
     ASSERT_EQ(estimate.size(), 2u);
-    EXPECT_EQ(estimate[0].text, "a resource estimate counting at most 1 Toffoli gates");
+    EXPECT_EQ(estimate[0].text, "a resource estimate counting at most 1 Toffoli gate");
     EXPECT_EQ(estimate[1].text, "a resource estimate counting at most 2 estimate.bogus");
     EXPECT_TRUE(constraint_texts(nullptr, "en").empty());
     EXPECT_TRUE(constraint_texts(Json::array(), "en").empty());

@@ -97,15 +97,52 @@ TEST(CheckDistribution, UncheckedRecords) {
     EXPECT_EQ(check(q27, R"({"distribution": {"0": 1}})")["why"],
               "27 qubits: wider than this check computes a distribution (26 qubits)");
 
-    const std::string dynamic[] = {
-        "OPENQASM 3.0;\nqubit q;\nbit c;\nh q;\nreset q;\nc = measure q;\n",
-        "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nc[0] = measure q[0];\nif (c[0]) x q[1];\nc[1] = measure q[1];\n",
+}
+
+// A program that measures in the middle, resets or acts on what it measured: its distribution
+// followed branch by branch, against the figures worked out by hand.
+TEST(CheckDistribution, DynamicProgramsExactly) {
+    struct Case {
+        std::string body;
+        const char* intent;
+        const char* outcome;
+        std::map<std::string, double> exact;
     };
-    for (const std::string& program : dynamic) {
-        EXPECT_EQ(check(program, R"({"distribution": {"0": 1}})")["why"],
-                  "the program measures in the middle, resets after a gate or acts on what it measured; this check "
-                  "computes the distribution of programs whose measurements all come at the end");
+    const Case cases[] = {
+        {"qubit q;\nbit c;\nh q;\nreset q;\nc = measure q;\n", R"({"distribution": {"0": 1}})", "holds", {{"0", 1.0}}},
+        {"qubit[1] q;\nbit[1] c;\nh q[0];\nreset q[0];\nx q[0];\nc = measure q;\n", R"({"distribution": {"1": 1}})",
+         "holds", {{"1", 1.0}}},
+        {"qubit[1] q;\nbit[1] c;\nh q[0];\nc[0] = measure q[0];\nif (c[0] == 0) x q[0];\nc = measure q;\n",
+         R"({"distribution": {"1": 1}})", "holds", {{"1", 1.0}}},
+        {"qubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\nif (c[0]) x q[1];\nc[1] = measure q[1];\n",
+         R"({"distribution": {"00": 0.5, "11": 0.5}})", "holds", {{"00", 0.5}, {"11", 0.5}}},
+        // ry(pi/3) gives 1 with probability 1/4; a 1 flips the second qubit, which h then spreads.
+        {"qubit[2] q;\nbit[2] c;\nry(pi / 3) q[0];\nc[0] = measure q[0];\nif (c[0]) x q[1];\nh q[1];\n"
+         "c[1] = measure q[1];\n",
+         R"({"distribution": {"00": 0.5, "11": 0.5}})", "fails", {{"00", 0.375}, {"01", 0.125}, {"10", 0.375}, {"11", 0.125}}},
+    };
+    for (const Case& c : cases) {
+        const Json record = check("OPENQASM 3.0;\ninclude \"stdgates.inc\";\n" + c.body, c.intent);
+        EXPECT_EQ(record["outcome"], c.outcome) << c.body << record.dump();
+        EXPECT_EQ(record["strength"], "proof");
+        ASSERT_TRUE(record["distribution"].is_object()) << record.dump();
+        EXPECT_EQ(record["distribution"].size(), c.exact.size()) << record.dump();
+        for (const auto& [outcome, p] : c.exact) EXPECT_NEAR(record["distribution"][outcome].get<double>(), p, 1e-12) << outcome;
     }
+    const Json wrong = check("OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nc[0] = measure q[0];\nif (c[0]) x q[1];\nc[1] = measure q[1];\n",
+                             R"({"distribution": {"0": 1}})");
+    EXPECT_EQ(wrong["outcome"], "fails");
+    EXPECT_EQ(wrong["largest_gaps"][0]["outcome"], "0");  // a stated outcome of another width is never measured
+
+    noise::NoiseModel noisy;
+    noisy.given = true;
+    noisy.readout = 0.1;
+    EXPECT_EQ(check("OPENQASM 3.0;\nqubit q;\nbit c;\nh q;\nreset q;\nc = measure q;\n", R"({"distribution": {"0": 1}})",
+                    &noisy)["why"],
+              "the program measures in the middle, resets after a gate or acts on what it measured, under noise; this "
+              "check follows the branches of such a program exactly without noise only");
+    std::string wide = "OPENQASM 3.0;\nqubit[21] q;\nbit c;\nh q[0];\nreset q[0];\nc = measure q[0];\n";
+    EXPECT_EQ(check(wide, R"({"distribution": {"0": 1}})")["outcome"], "unchecked");
 }
 
 TEST(CheckDistribution, UnderNoise) {

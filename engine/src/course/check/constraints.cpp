@@ -1,5 +1,7 @@
 #include "course/check/constraints.hpp"
 
+#include <regex>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -84,7 +86,15 @@ LineCheck check_allow(const Json& constraints, const Json& by_gate, std::string_
     return check;
 }
 
-LineCheck check_count(const Json& constraints, const std::string& gate, const Json& by_gate, std::string_view locale) {
+// Whether a program writes a gate under ctrl or negctrl: its counts are those of the standard
+// gates the modifiers are written out as, which the learner is told.
+bool writes_modifiers(std::string_view text) {
+    static const std::regex modifier(R"(\b(neg)?ctrl\b[^;@]*@)");
+    return std::regex_search(text.begin(), text.end(), modifier);
+}
+
+LineCheck check_count(const Json& constraints, const std::string& gate, const Json& by_gate, std::string_view text,
+                      std::string_view locale) {
     const std::uint64_t n = count_of(json_member(by_gate, gate)).value_or(0);
     const Json& limit = json_member(json_member(constraints, "counts"), gate);
     LineCheck check;
@@ -93,7 +103,8 @@ LineCheck check_count(const Json& constraints, const std::string& gate, const Js
     if (!check.holds) {
         const std::string limit_text(trim_white_space(count_bound_wording(limit, "", locale)));
         check.finding = constraint_finding(
-            course_text(locale, "wrong.count", {{"gate", gate}, {"found", std::to_string(n)}, {"limit", limit_text}}),
+            course_text(locale, writes_modifiers(text) ? "wrong.count_lowered" : "wrong.count",
+                        {{"gate", gate}, {"found", std::to_string(n)}, {"limit", limit_text}}),
             course_text(locale, "pointer.count", {{"gate", gate}}));
     }
     return check;
@@ -223,7 +234,7 @@ LineCheck check_estimate(const Json& constraints, const std::string& what, const
     if (!check.holds) {
         check.finding = constraint_finding(course_text(locale, "wrong.estimate",
                                                        {{"found", std::to_string(*n)},
-                                                        {"what", course_text(locale, "estimate." + what)},
+                                                        {"what", estimate_what_text(locale, what, std::to_string(*n))},
                                                         {"limit", max_text(limit)}}),
                                            course_text(locale, "pointer.estimate"));
     }
@@ -338,7 +349,7 @@ ConstraintOutcome evaluate_constraints(const Json& constraints, const std::vecto
             if (line.kind == "allow") {
                 check = check_allow(constraints, by_gate, locale);
             } else if (line.kind == "count") {
-                check = check_count(constraints, line.subject, by_gate, locale);
+                check = check_count(constraints, line.subject, by_gate, program.text, locale);
             } else if (line.kind == "qubits") {
                 check = check_qubits(constraints, program.critique, locale);
             } else if (line.kind == "t_count" || line.kind == "two_qubit") {

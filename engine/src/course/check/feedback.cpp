@@ -1,6 +1,7 @@
 #include "course/check/feedback.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "course/texts.hpp"
 
@@ -110,10 +111,21 @@ Finding undecided_finding(const std::string& reason, std::optional<std::uint64_t
 }
 
 std::string gap_wording(const Json& gap, std::string_view locale) {
+    const double program = number_or_zero(json_member(gap, "program"));
+    const double intent = number_or_zero(json_member(gap, "intent"));
+    std::string program_text = course_number_text(program);
+    std::string intent_text = course_number_text(intent);
+    // A gap the usual rounding hides is written with the digits that tell the two apart.
+    for (int digits = 5; program_text == intent_text && program != intent && digits <= 17; ++digits) {
+        char a[64];
+        char b[64];
+        std::snprintf(a, sizeof a, "%.*g", digits, program);
+        std::snprintf(b, sizeof b, "%.*g", digits, intent);
+        program_text = a;
+        intent_text = b;
+    }
     return course_text(locale, "wrong.gap",
-                       {{"outcome", text_or(json_member(gap, "outcome"), "")},
-                        {"program", course_number_text(number_or_zero(json_member(gap, "program")))},
-                        {"intent", course_number_text(number_or_zero(json_member(gap, "intent")))}});
+                       {{"outcome", text_or(json_member(gap, "outcome"), "")}, {"program", program_text}, {"intent", intent_text}});
 }
 
 std::vector<Finding> verdict_feedback(const Json& verdict, std::optional<std::uint64_t> case_index,
