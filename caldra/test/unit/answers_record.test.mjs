@@ -106,3 +106,43 @@ test('program lines and blank lines are drawn arriving without asking for a snap
   await view.end();
   assert.equal(calls.at(-1)[0], 'parse');
 });
+
+test('the views that become ready together are asked for in one values call', async () => {
+  const calls = [];
+  const statements = [
+    { name: 'root', kind: 'view', view: 'Answer', status: 'ready', deps: ['a', 'b'] },
+    { name: 'a', kind: 'view', view: 'Text', status: 'ready', deps: [] },
+    { name: 'b', kind: 'view', view: 'Text', status: 'ready', deps: [] },
+  ];
+  const engine = {
+    async answer(op, args) {
+      calls.push([op, args.names ?? args.name ?? null]);
+      if (op === 'values') return { results: { a: { ok: true, value: { text: 'one' } }, b: { ok: true, value: { text: 'two' } } } };
+      return { format: 'vop.rodavar.answer/1', root: 'root', order: ['a', 'b'], statements, diagnostics: [] };
+    },
+    async layout() { return { qubits: 0, columns: [], legend: [] }; },
+  };
+  const view = new AnswerStreamView(engine);
+  await view.feed('root = Answer([a, b])\na = Text("one")\nb = Text("two")\n');
+  await view.end();
+  assert.deepEqual(calls.filter(([op]) => op === 'values' || op === 'value'), [['values', ['a', 'b']]]);
+  assert.equal(view.values.get('b').value.text, 'two');
+});
+
+test('an engine without values is asked statement by statement', async () => {
+  const calls = [];
+  const engine = {
+    async answer(op, args) {
+      calls.push(op);
+      if (op === 'values') return { error: 'no answer call values' };
+      if (op === 'value') return { ok: true, value: { text: args.name } };
+      return { format: 'vop.rodavar.answer/1', root: null, order: ['a'], statements: [{ name: 'a', kind: 'view', view: 'Text', status: 'ready', deps: [] }], diagnostics: [] };
+    },
+    async layout() { return { qubits: 0, columns: [], legend: [] }; },
+  };
+  const view = new AnswerStreamView(engine);
+  await view.feed('a = Text("a")\n');
+  await view.end();
+  assert.deepEqual(calls.filter((op) => op.startsWith('value')), ['values', 'value']);
+  assert.equal(view.values.get('a').value.text, 'a');
+});
