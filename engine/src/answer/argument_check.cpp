@@ -11,7 +11,14 @@ namespace vop::answer {
 
 namespace {
 
+// A short list is searched in place; from eight names on, the set holds them all.
 void add_once(std::vector<std::string>& names, std::set<std::string, std::less<>>& held, std::string_view name) {
+    constexpr std::size_t searched = 8;
+    if (held.empty() && names.size() < searched) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+        if (names.size() == searched) held.insert(names.begin(), names.end());
+        return;
+    }
     if (held.emplace(name).second) names.emplace_back(name);
 }
 
@@ -55,7 +62,7 @@ struct ArgWalk {
             for (const std::string& name : fresh.names) add_once(check.names, check.held_names, name);
             for (const std::string& name : fresh.unknown) add_once(check.unknown, check.held_unknown, name);
             for (std::string& name : fresh.listed) {
-                check.held_listed.insert(name);
+                if (!check.held_listed.empty()) check.held_listed.insert(name);
                 check.listed.push_back(std::move(name));
             }
             for (AnswerDiagnostic& d : fresh.diagnostics) check.diagnostics.push_back(std::move(d));

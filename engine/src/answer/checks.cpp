@@ -138,7 +138,7 @@ struct StatedClaim {
 // leads to it.
 struct ClaimScan {
     const std::vector<AnswerStatement>& statements;
-    const std::map<std::string, std::size_t, std::less<>>& index;
+    const NameTable<std::size_t>& index;
     std::set<std::string, std::less<>> visited;
 
     std::optional<StatedClaim> in_text(const std::string& text, std::uint32_t column) const {
@@ -188,7 +188,7 @@ struct CheckRun {
     std::vector<ArgumentCheck> checks;
     std::vector<StatementState> states;
     std::vector<std::vector<std::string>> kept;
-    std::map<std::string, std::size_t, std::less<>> index;
+    NameTable<std::size_t> index;
     std::vector<AnswerDiagnostic> diagnostics;
 
     const Declaration& decl(std::size_t i) const { return parsed.declarations[i]; }
@@ -429,7 +429,7 @@ struct OrderWalk {
         if (!index) return;
         for (const std::string& n : run.kept[*index]) {
             auto child = run.find_index(n);
-            const bool nested = child && run.table.at(n).view == std::optional<std::string>("Answer");
+            const bool nested = child && run.table.at(n).view.value_or("") == "Answer";
             if (nested) {
                 at(n, depth + 1);
             } else if (drawn.insert(n).second) {
@@ -554,7 +554,7 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     } else {
         for (const AnswerStatement& s : out.statements) {
             if (s.kind == StatementKind::view && s.status != StatementState::dropped &&
-                s.view != std::optional<std::string>("Answer")) {
+                s.view.value_or("") != "Answer") {
                 out.order.push_back(s.name);
             }
         }
@@ -565,7 +565,7 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     }
 
     for (const AnswerStatement& s : out.statements) {
-        if (s.view != std::optional<std::string>("Text") || s.expr()->args.empty()) continue;
+        if (s.view.value_or("") != "Text" || s.expr()->args.empty()) continue;
         ClaimScan scan{out.statements, out.index, {s.name}};
         if (auto claim = scan.in(s.expr()->args.front(), std::nullopt)) {
             run.diagnostics.push_back(AnswerDiagnostic{

@@ -60,7 +60,7 @@ struct StatementInfo {
     bool reads = true;
 };
 
-using StatementTable = std::map<std::string, StatementInfo, std::less<>>;
+using StatementTable = NameTable<StatementInfo>;
 
 struct ArgumentCheck {
     std::vector<std::string> names;
@@ -111,7 +111,7 @@ struct CheckedAnswer {
     bool complete = false;
     // Name to place in `statements`, filled by the checks; `find` looks through the list
     // itself when the two do not match.
-    std::map<std::string, std::size_t, std::less<>> index;
+    NameTable<std::size_t> index;
 
     const AnswerStatement* find(std::string_view name) const;
 };

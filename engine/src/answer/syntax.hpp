@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@
 namespace vop::answer {
 
 using Json = nlohmann::ordered_json;
+
+// A table keyed by statement names, looked up by any string view.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+template <class Value>
+using NameTable = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
 
 // ---- expressions ----
 
@@ -121,7 +130,7 @@ struct ParsedAnswer {
     // In line order. A declaration made again leaves an entry with an empty name behind until
     // `settle_declarations`, so declaring again costs no shift of the whole list.
     std::vector<Declaration> declarations;
-    std::map<std::string, std::size_t, std::less<>> declared;  // name to its place in the list
+    NameTable<std::size_t> declared;  // name to its place in the list
     std::size_t stale = 0;                                    // emptied entries in the list
     bool statements_capped = false;
     std::vector<AnswerDiagnostic> diagnostics;

@@ -256,7 +256,9 @@ Result<Json> check_dynamic_distribution(const ExpectedMap& expected, double tole
     if (!ops) return fail(ops.error());
     auto state = state_vector_new(n);
     if (!state) return fail(state.error());
-    const std::uint64_t limit = std::min<std::uint64_t>(64, dynamic::sv_branch_limit(budget, 1, n));
+    // The states held at once, each a copy of the state vector, within the job's budget.
+    const std::uint64_t state_bytes = with_overhead(std::uint64_t{16} << n) - fixed_overhead;
+    const std::uint64_t limit = std::min<std::uint64_t>(64, budget / state_bytes);
     auto measured = dynamic::dynamic_distribution_sv(*program.steps, program.ops, program.num_bits, std::move(*state),
                                                      std::max<std::uint64_t>(limit, 1), *ops);
     if (!measured) return unchecked_distribution(tolerance, measured.error());

@@ -302,7 +302,7 @@ TEST_F(CourseCheck, FirstCircuitAnswersThatBranch) {
     const std::string text = near["what_went_wrong"][0]["text"];
     EXPECT_NE(text.find("1: your program gives 0.99998, the exercise asks for 1"), std::string::npos) << text;
     const Json empty = test::check_lesson("first-circuit", "");
-    EXPECT_EQ(empty.dump().find("{}"), std::string::npos) << empty["what_went_wrong"].dump();
+    EXPECT_EQ(empty["what_went_wrong"][0]["text"], "The engine did not read your program: code Q100.");
 }
 
 // ---- pointers checked against the unitaries ----
