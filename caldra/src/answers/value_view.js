@@ -13,6 +13,15 @@ const note = (text, extra = '') => element('p', { class: `ca-note${extra ? ` ${e
 const four = (x) => (Number.isFinite(Number(x)) ? Number(x).toFixed(4) : String(x));
 
 // The refusal of a value: its message, and its code's line when it has one.
+// The words of a Text's value: a string as it is, the strings and numbers of a list or an
+// object (its keys too) joined by spaces.
+export function shownText(value) {
+  if (value == null) return '';
+  if (Array.isArray(value)) return value.map(shownText).filter((t) => t !== '').join(' ');
+  if (typeof value === 'object') return Object.entries(value).map(([k, v]) => `${k}: ${shownText(v)}`).join(' ');
+  return String(value);
+}
+
 export function refusalView(result) {
   const out = [element('p', { class: 'ca-warn', text: result?.error ?? 'the engine gave no value' })];
   if (result?.code) out.push(note(`${result.code} · ${result.outcome}: ${result.meaning}`, 'ca-av-code'));
@@ -59,7 +68,8 @@ export function valueView(view, result, checkSeal) {
   if (!result || !result.ok) return refusalView(result);
   const value = result.value;
   switch (view) {
-    case 'Text': return [element('p', { class: 'ca-av-text', text: value?.text == null ? '' : String(value.text) })];
+    // A Text that shows a list or an object shows its strings, joined, never "[object Object]".
+    case 'Text': return [element('p', { class: 'ca-av-text', text: shownText(value?.text) })];
     case 'Circuit':
     case 'program': return circuitView(value);
     case 'Histogram':

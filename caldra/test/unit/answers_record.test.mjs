@@ -146,3 +146,11 @@ test('an engine without values is asked statement by statement', async () => {
   assert.deepEqual(calls.filter((op) => op.startsWith('value')), ['values', 'value']);
   assert.equal(view.values.get('a').value.text, 'a');
 });
+
+test('a Text that shows a list or an object shows its words, not [object Object]', async () => {
+  const { shownText } = await import('../../src/answers/value_view.js');
+  assert.equal(shownText('a line'), 'a line');
+  assert.equal(shownText(['about', ['half'], null]), 'about half');
+  assert.equal(shownText({ claim: 'both agree', n: 3 }), 'claim: both agree n: 3');
+  assert.equal(shownText(null), '');
+});
