@@ -80,8 +80,8 @@ TEST_F(CourseContent, BothFeedbackTablesHoldTheSameKeysInOrderWithTheSamePlaceho
     ASSERT_TRUE(course) << course.error();
     const Json& en = course->locale_texts[0];
     const Json& zh = course->locale_texts[1];
-    ASSERT_EQ(en.size(), 85u);
-    ASSERT_EQ(zh.size(), 85u);
+    ASSERT_EQ(en.size(), 94u);
+    ASSERT_EQ(zh.size(), 94u);
     EXPECT_EQ(en["_meta"], (Json{{"locale", "en"}, {"translation", "source"}}));
     EXPECT_EQ(zh["_meta"]["translation"], "machine-assisted: to be reviewed by a fluent reader before it is advertised");
     auto e = en.items().begin();
