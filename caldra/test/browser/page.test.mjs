@@ -287,3 +287,26 @@ test('the themes follow the system scheme under auto, and a narrow window stacks
   await page.screenshot({ path: process.env.VOP_PAGE_SHOT || '/tmp/caldra-page-900.png' });
   await page.close();
 });
+
+test('with two columns the editor stays in view while the side column scrolls to the Result', { skip }, async () => {
+  const page = await fresh();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${session.desktop.url}/`);
+  await started(page);
+  const result = page.locator('[data-panel="result"]');
+  await result.scrollIntoViewIfNeeded();
+  const boxes = await page.evaluate(() => {
+    const box = (selector) => {
+      const r = document.querySelector(selector).getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, height: r.height };
+    };
+    return { editor: box('#ca-editor'), badge: box('#ca-lint'), result: box('[data-panel="result"]'), scrolled: window.scrollY };
+  });
+  assert.ok(boxes.scrolled > 0, `the page scrolled to the Result: ${JSON.stringify(boxes)}`);
+  assert.ok(boxes.result.top < 800 && boxes.result.bottom > 0, `the Result is in view: ${JSON.stringify(boxes)}`);
+  for (const name of ['editor', 'badge']) {
+    assert.ok(boxes[name].height > 0 && boxes[name].top >= 0 && boxes[name].bottom <= 800, `the ${name} is in view: ${JSON.stringify(boxes)}`);
+  }
+  if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/[^/]*$/, 'page-1280-result.png') });
+  await page.close();
+});
