@@ -453,6 +453,44 @@ TEST_F(Bridge, LandscapeDocumentsAreSealed) {
               Json({{"error", "examples is not an operation here: run, sweep, compare and replay are"}}));
 }
 
+TEST_F(Bridge, LandscapeRefusesWhatVerifyWouldRefuseOnceSealed) {
+    const std::string program = "vars 3\nagree 0 1\noppose 1 2\nfield 0 1\nsolve restarts=2 steps=5\n";
+    const std::string prefix = "verify would refuse this job's sealed answer: ";
+    const std::string seeds = "rule 3: the request's seeds are not from 1 to 100,000",
+                      temperatures = "rule 3: the request's temperatures are not 1 to 64 temperatures",
+                      temperature = "rule 3: the request's temperature is of no form",
+                      provider = "rule 3: the request's provider is not a string, not empty",
+                      provider_members = "rule 13: a provider's job lacks its provider, job or cost; "
+                                         "rule 13: the provider is not of its form; "
+                                         "rule 13: the job is not an id and its polls; "
+                                         "rule 13: the cost is not of its form, or a run that is not free is not confirmed";
+    const struct {
+        const char* op;
+        const char* member;
+        Json value;
+        std::string text;
+    } cases[] = {
+        {"run", "seeds", 0, seeds},
+        {"run", "seeds", 2.5, seeds},
+        {"run", "temperatures", Json::array(), temperatures},
+        {"replay", "temperatures", Json::array({1e-7}), temperatures},
+        {"run", "temperatures", Json::array({1e-7}), temperatures},
+        {"compare", "temperatures", Json::array(), temperatures},
+        {"sweep", "temperature", -1, temperature},
+        {"sweep", "temperature", 1e-7, temperature},
+        {"run", "provider", "somewhere", provider_members},
+        {"replay", "provider", "", provider + "; " + provider_members},
+        {"sweep", "provider", 5, provider + "; " + provider_members},
+    };
+    for (const auto& c : cases) {
+        Json request = {{"program", program}, {"seeds", 2}};
+        request[c.member] = c.value;
+        EXPECT_EQ(call_json("landscape", payload({{"op", c.op}, {"request", request.dump()}})),
+                  Json({{"error", prefix + c.text}}))
+            << c.op << " " << request.dump();
+    }
+}
+
 TEST_F(Bridge, ErrorCorrectionAnswersAreSealed) {
     for (const auto& [op, args] : std::vector<std::pair<std::string, std::string>>{
              {"code", R"({"code": "surface:3"})"},

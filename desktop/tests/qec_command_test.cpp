@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/headless_suite.hpp"
+#include "support/process_ticks.hpp"
 
 namespace vop::testing {
 namespace {
@@ -33,18 +34,6 @@ long status_kib(pid_t pid, const std::string& field) {
         if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     }
     return -1;
-}
-
-// Processor time of every thread of the process so far, in clock ticks.
-long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string skip;
-    for (int i = 3; i < 14; ++i) fields >> skip;  // state to cmajflt
-    long user = 0, system = 0;
-    fields >> user >> system;
-    return user + system;
 }
 
 class QecCommand : public HeadlessSuite {};
@@ -89,23 +78,16 @@ TEST_F(QecCommand, CancelStopsARunningDecode) {
     // refused before it starts).
     const Json slow{{"memory", {{"distance", 11}, {"rounds", 50}, {"p", 0.005}}}, {"decoder", "union_find"},
                     {"shots", 100000}};
-    const long idle = cpu_ticks(program_->pid());
+    const long idle = process_ticks(program_->pid());
     auto decode = std::async(std::launch::async, [&] { return program_->invoke("qec", qec_payload("decode", slow)); });
     // Running once the program has spent half a second of processor time on it.
-    const long tick = sysconf(_SC_CLK_TCK);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (cpu_ticks(program_->pid()) - idle < tick / 2 && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_GE(cpu_ticks(program_->pid()) - idle, tick / 2) << "the decode did not start";
+    ASSERT_TRUE(spent_half_a_second_since(program_->pid(), idle)) << "the decode did not start";
     EXPECT_EQ(program_->invoke("cancel", "{}").body, R"({"ok":true})");
     // The invoke's own read time-out stops a decode that goes on.
     ASSERT_EQ(decode.wait_for(std::chrono::seconds(90)), std::future_status::ready);
     EXPECT_EQ(decode.get().body, R"({"error":"cancelled"})");
     // Stopped, not left running: an idle program spends next to nothing in a second.
-    const long after = cpu_ticks(program_->pid());
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LT(cpu_ticks(program_->pid()) - after, tick / 4);
+    EXPECT_TRUE(idle_for_a_second(program_->pid()));
     // The next decode is not touched by that cancel.
     const Answer next = program_->invoke("qec", qec_payload("decode", Json{{"memory", true}, {"shots", 100}}));
     EXPECT_TRUE(Json::parse(next.body).contains("result")) << next.body;

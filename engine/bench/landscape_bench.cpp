@@ -1,6 +1,7 @@
 // The landscape driver: `examples` prints the examples document, `job OP < REQUEST` runs one
 // job on a CPU reference handle (unsealed), `speed` prints each kernel's figure beside the
-// bare loop it is held to, and `stored` the figure of verify's landscape replay check.
+// bare loop it is held to, `reader` the reader's figure on weights beside agree, and `stored`
+// the figure of verify's landscape replay check.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -118,6 +119,29 @@ void replay_job_figure() {
     std::printf("replay job of 10,000 seeds, with 4 MiB of comments beside without (limit 1.20x):\n");
     std::printf("  plain %.3f s  with comments %.3f s  ratio %.2f (limit 1.20)%s\n", times[0], times[1],
                 times[1] / times[0], lines[0] == "refused" || lines[1] == "refused" ? "  REFUSED" : "");
+}
+
+// The reader on 190,000 distinct pairs written as `weight i j 1.5` beside the same pairs as
+// `agree i j`: the repeated-pair test of both is one hash lookup a line.
+void reader_weights_figure() {
+    constexpr std::uint64_t n = 617;  // 617 * 616 / 2 = 190,036 pairs
+    std::string weights = "vars " + std::to_string(n) + "\n", agrees = weights;
+    std::uint64_t pairs = 0;
+    for (std::uint64_t i = 0; i < n && pairs < 190000; ++i)
+        for (std::uint64_t j = i + 1; j < n && pairs < 190000; ++j, ++pairs) {
+            const std::string pair = std::to_string(i) + " " + std::to_string(j);
+            weights += "weight " + pair + " 1.5\n";
+            agrees += "agree " + pair + "\n";
+        }
+    weights += "solve restarts=1 steps=1\n";
+    agrees += "solve restarts=1 steps=1\n";
+    bool read[2] = {false, false};
+    const double weight_time = vop_bench::best_seconds([&] { read[0] = parse_landscape_program(weights).ok(); }, 3);
+    const double agree_time = vop_bench::best_seconds([&] { read[1] = parse_landscape_program(agrees).ok(); }, 3);
+    std::printf("reader, 190,000 distinct pairs as weight beside agree (limit 2.00x):\n");
+    std::printf("  weight %.3f s (%.1f MB)  agree %.3f s (%.1f MB)  ratio %.2f (limit 2.00)%s\n", weight_time,
+                weights.size() / 1e6, agree_time, agrees.size() / 1e6, weight_time / agree_time,
+                read[0] && read[1] ? "" : "  REFUSED");
 }
 
 // TTS(99%) = t ln 0.01 / ln(1 - p) for a run of t seconds that reaches the target with
@@ -281,6 +305,7 @@ void speed() {
         (void)lowest;
     }
     replay_job_figure();
+    reader_weights_figure();
     tts_figure();
 }
 
@@ -309,6 +334,10 @@ int main(int argc, char** argv) {
         std::cout << vop::compact_json_text(*answer) << "\n";
         return 0;
     }
+    if (what == "reader") {
+        reader_weights_figure();
+        return 0;
+    }
     if (what == "stored") {
         vop_bench::print_landscape_replay_figure();
         return 0;
@@ -317,6 +346,6 @@ int main(int argc, char** argv) {
         speed();
         return 0;
     }
-    std::fprintf(stderr, "landscape_bench examples | job OP < REQUEST | speed | stored\n");
+    std::fprintf(stderr, "landscape_bench examples | job OP < REQUEST | speed | reader | stored\n");
     return 2;
 }

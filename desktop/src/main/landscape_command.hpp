@@ -3,6 +3,7 @@
 // sealed with the user's key.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,9 @@
 namespace vop::desktop {
 
 // The blocking body: {"request", "result"} with the stamped, sealed document, or
-// {"error": message}, as compact JSON text.
-std::string landscape_work(const std::string& op, std::string_view request, const UserKey& key);
+// {"error": message}, as compact JSON text; {"error": "cancelled"} once `cancelled` holds.
+std::string landscape_work(const std::string& op, std::string_view request, const UserKey& key,
+                           const std::function<bool()>& cancelled = {});
 
 shell::CommandReply landscape_command(Caldra& caldra, const CallArgs& args);
 

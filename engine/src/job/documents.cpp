@@ -24,10 +24,11 @@ bool is_wasmq_result(const Json& result) {
            string_member_is(result, "format", "vop.rodavar.wasmq.result/2");
 }
 
+// Either tag makes the document a landscape job, so that a changed one cannot walk it past the
+// landscape checks; those then name the tag that is not the protocol's.
 bool is_landscape_result(const Json& result) {
-    const Json* protocol = json_member(result, "protocol");
-    const Json* tag = protocol && protocol->is_string() ? protocol : json_member(result, "schema");
-    return tag && tag->is_string() && *tag == "vop.rodavar.landscape/1";
+    return string_member_is(result, "protocol", "vop.rodavar.landscape/1") ||
+           string_member_is(result, "schema", "vop.rodavar.landscape/1");
 }
 
 // The notes that compare the host's unsealed members of the document with the sealed result.

@@ -91,6 +91,22 @@ TEST(LandscapeReader, Refusals) {
          "The program never says to run. Its last line must be `solve` or `minimize`."},
         {std::string(4194305, '#'), std::nullopt,
          "The program is 4,194,305 bytes long, and the most this takes is 4,194,304."},
+        // Characters that show as nothing or as a space are named, with where they stand.
+        {"\xEF\xBB\xBFvars 3\nsolve\n", 1,
+         "A byte-order mark (U+FEFF) stands before `vars`, and lumML reads only plain spaces and tabs between words. "
+         "Remove it."},
+        {"vars\xC2\xA0" "2\nsolve\n", 1,
+         "A no-break space (U+00A0) stands between `vars` and `2`, and lumML reads only plain spaces and tabs between "
+         "words. Type a plain space in its place."},
+        {v + "agree 0 1\xE2\x80\x8B\nsolve\n", 2,
+         "A zero-width space (U+200B) stands after `1`, and lumML reads only plain spaces and tabs between words. "
+         "Remove it."},
+        {v + "agree 0 \xE3\x80\x80 1\nsolve\n", 2,
+         "An ideographic space (U+3000) stands on its own, and lumML reads only plain spaces and tabs between words. "
+         "Type a plain space in its place."},
+        {v + "agree\v0 1\n", 2,
+         "A control character (U+000B) stands between `agree` and `0`, and lumML reads only plain spaces and tabs "
+         "between words. Type a plain space in its place."},
     };
     for (const Refusal& c : cases) {
         const auto read = parse_landscape_program(c.text);

@@ -3,12 +3,14 @@
 // demotion, and the "run" documents of three examples against reviewed golden files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 
 #include "json/json_write.hpp"
 #include "landscape/job/runner.hpp"
 #include "landscape/program/examples.hpp"
+#include "landscape/program/reader.hpp"
 #include "landscape_support.hpp"
 #include "receipt/receipt.hpp"
 
@@ -79,6 +81,74 @@ TEST(LandscapeRunner, RequestRefusals) {
     // for run an invalid seed count does no harm, and temperatures are read by sweep alone
     EXPECT_EQ(run_text("run", with({{"seeds", "many"}, {"temperatures", 5}})), "ok");
     EXPECT_EQ(run_text("run", with({{"seed", "00042"}, {"temperature", "0.5"}})), "ok");
+}
+
+// One pair set again and again: every run report carries every `pair-repeated` lint, so the
+// estimates count the bytes of those warnings, once a report written.
+std::string repeated_pair_program(std::size_t repeats) {
+    std::string program = "vars 2\n";
+    program.reserve(10 * repeats + 40);
+    for (std::size_t k = 0; k < repeats; ++k) program += "agree 0 1\n";
+    return program + "solve restarts=1 steps=1\n";
+}
+
+std::uint64_t grouped_number_after(const std::string& text, const std::string& prefix) {
+    EXPECT_TRUE(text.starts_with(prefix)) << text;
+    std::uint64_t value = 0;
+    for (std::size_t k = prefix.size(); k < text.size() && (text[k] == ',' || std::isdigit(static_cast<unsigned char>(text[k]))); ++k)
+        if (text[k] != ',') value = value * 10 + static_cast<std::uint64_t>(text[k] - '0');
+    return value;
+}
+
+TEST(LandscapeRunner, TheReportsLintsAreCountedInTheEstimates) {
+    // A warnings entry of a report, as its compact text, is at most its message, its code and
+    // 48 bytes: the count the estimates make.
+    const std::string small = repeated_pair_program(2000);
+    const auto read = parse_landscape_program(small);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read->lints.size(), 1999u);
+    std::uint64_t counted = 0;
+    for (const auto& lint : read->lints) counted += lint.message.size() + lint.code.size() + 48;
+    auto handle = MemberHandle::cpu_reference();
+    const auto run = run_landscape_job(handle, "run", Json{{"program", small}});
+    ASSERT_TRUE(run.ok()) << program_error_text(run.error());
+    ASSERT_EQ((*run)["warnings"].size(), 1999u);
+    std::uint64_t written = 0;
+    for (const auto& entry : (*run)["warnings"]) written += compact_json_text(entry).size() + 1;
+    EXPECT_LE(written, counted);
+
+    // The 4 MiB program of 419,000 repeats: a run would answer some 56 MB of warnings and hold
+    // several times that; a replay of 100,000 seeds would write and hash them once a seed.
+    const std::string large = repeated_pair_program(419000);
+    ASSERT_LE(large.size(), 4194304u);
+    const auto lints = parse_landscape_program(large);
+    ASSERT_TRUE(lints.ok());
+    std::uint64_t bytes = 0;
+    for (const auto& lint : lints->lints) bytes += lint.message.size() + lint.code.size() + 48;
+    const std::uint64_t memory = large.size() + 4 + 160 + 96 + 3407872 + 8 * bytes;
+    const std::string held = run_text("run", Json{{"program", large}});
+    EXPECT_EQ(grouped_number_after(held, "This job could hold up to "), memory) << held;
+    EXPECT_TRUE(held.ends_with(" bytes, and this host allows 268,435,456.")) << held;
+    const std::string replay = run_text("replay", Json{{"program", large}, {"seeds", 100000}});
+    EXPECT_GE(grouped_number_after(replay, "This job could take up to "), 100000 * 16 * bytes) << replay;
+    // The rows write no report: the lints are held once, by the reader.
+    EXPECT_EQ(run_text("sweep", Json{{"program", large}, {"seeds", 1}, {"temperatures", {0.5}}}), "ok");
+}
+
+TEST(LandscapeRunner, ACancelledJobStopsBetweenSeeds) {
+    auto handle = MemberHandle::cpu_reference();
+    int asked = 0;
+    // Asked once before the runs, then at the first seed batch: nothing of the replay is written.
+    const auto stopped = run_landscape_job(handle, "replay", Json{{"program", kSmall}, {"seeds", 50}},
+                                           [&asked] { return ++asked > 1; });
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(program_error_text(stopped.error()), "cancelled");
+    for (const char* op : {"run", "replay", "sweep", "compare"}) {
+        const auto at_once = run_landscape_job(handle, op, Json{{"program", kSmall}, {"seeds", 3}}, [] { return true; });
+        ASSERT_FALSE(at_once.ok()) << op;
+        EXPECT_EQ(program_error_text(at_once.error()), "cancelled") << op;
+        EXPECT_TRUE(run_landscape_job(handle, op, Json{{"program", kSmall}, {"seeds", 3}}, [] { return false; }).ok()) << op;
+    }
 }
 
 TEST(LandscapeRunner, SeedsAndTemperaturesAsRead) {

@@ -168,6 +168,7 @@ Result<std::vector<RunOutcome>> run_sample_on_member(const LandscapeJob& job, co
     const std::uint64_t total = seeds.size() * r;
 
     for (std::uint64_t a = 0; a < total; a += per_call) {
+        if (stop_asked(job)) return fail(kLandscapeCancelled);
         const std::uint64_t b = std::min(a + per_call, total);
         std::vector<ChainStart> chains;
         chains.reserve(b - a);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,13 @@ struct LandscapeJob {
     std::uint32_t seeds = 1;
     Parity parity = Parity::bit_exact;
     std::optional<ProgramHashes> hashes;            // absent: each report hashes the text itself
+    std::function<bool()> cancelled;                // empty: never; looked at between seeds and points
 };
+
+// The failure of a job whose caller asked it to stop.
+inline constexpr const char* kLandscapeCancelled = "cancelled";
+
+inline bool stop_asked(const LandscapeJob& job) { return job.cancelled && job.cancelled(); }
 
 constexpr const char* kSampleKernel = "vop.rodavar.landscape/sample";
 constexpr const char* kSettleKernel = "vop.rodavar.landscape/settle";

@@ -33,6 +33,7 @@ Result<Json> replay(MemberHandle& member, const LandscapeJob& job, const RunMode
     if (!outcomes) return fail(outcomes.error());
     std::string lines;
     for (std::size_t k = 0; k < seeds.size(); ++k) {
+        if (stop_asked(job)) return fail(kLandscapeCancelled);
         const Json report = run_report(member, job, mode, seeds[k], (*outcomes)[k]);
         const std::string text = compact_json_text(report);
         const std::string hash = hex_digest(blake3(text)).substr(0, 16);
@@ -95,6 +96,7 @@ Result<std::vector<RunOutcome>> run_all_seeds(const LandscapeJob& job, const Run
     std::vector<RunOutcome> outcomes;
     outcomes.reserve(seeds.size());
     for (std::size_t at = 0; at < seeds.size(); at += batch) {
+        if (stop_asked(job)) return fail(kLandscapeCancelled);
         const std::vector<std::uint64_t> slice(seeds.begin() + static_cast<std::ptrdiff_t>(at),
                                                seeds.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(at + batch, seeds.size())));
         auto part = run_seed_batch(job, mode, slice, member);

@@ -100,6 +100,24 @@ struct JobRun {
     std::uint64_t seeds = 1;
 };
 
+// The bytes of the warnings a run report writes for the program's lints: every report carries
+// them all, and each is written as text, hashed and, for a run, kept in the answer.
+std::uint64_t report_lint_bytes(const LandscapeProgram& program) {
+    std::uint64_t bytes = 0;
+    for (const auto& lint : program.lints) bytes = add(bytes, lint.message.size() + lint.code.size() + 48);
+    return bytes;
+}
+
+// Writing and hashing one byte of a report's warnings costs about what this many kernel
+// operations cost; the answer and its texts hold this many bytes for each.
+constexpr std::uint64_t kReportByteWork = 16;
+constexpr std::uint64_t kReportByteMemory = 8;
+
+// The run reports an operation writes: one for a run, one a seed for a replay, none for the rows.
+std::uint64_t reports_written(const std::string& op, std::uint64_t seeds) {
+    return op == "run" ? 1 : op == "replay" ? seeds : 0;
+}
+
 std::uint64_t work_estimate(const LandscapeProgram& program, const std::vector<JobRun>& runs) {
     const auto& model = program.model;
     const std::uint64_t n = model.variables;
@@ -154,6 +172,9 @@ std::uint64_t memory_estimate(const LandscapeProgram& program, const std::string
     m = add(m, mul(96, nonzero / 2));
     m = add(m, 3407872);
     if (op == "replay") m = add(m, mul(256, seeds));
+    // The reader's lints, and the report that carries them once (a replay's one at a time).
+    const std::uint64_t lints = report_lint_bytes(program);
+    m = add(m, mul(reports_written(op, seeds) > 0 ? kReportByteMemory : 2, lints));
     return m;
 }
 
@@ -181,7 +202,8 @@ Json examples_document() {
     return document;
 }
 
-ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::string& op, const Json& request) {
+ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::string& op, const Json& request,
+                                              std::function<bool()> cancelled) {
     using namespace runner_detail;
     if (request.is_object() && request.contains("protocol")) {
         const Json& protocol = request["protocol"];
@@ -255,7 +277,8 @@ ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::s
     }
     job.seeds = count;
 
-    job.work = work_estimate(job.program, runs);
+    job.work = add(work_estimate(job.program, runs),
+                   mul(mul(reports_written(op, count), report_lint_bytes(job.program)), kReportByteWork));
     if (job.work > kMaxJobWork)
         return refusal("This job could take up to " + grouped_decimal(job.work) +
                        " operations, counting every arrangement checked and every run, and the limit is "
@@ -292,6 +315,8 @@ ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::s
         }
     }
 
+    job.cancelled = std::move(cancelled);
+    if (stop_asked(job)) return refusal(kLandscapeCancelled);
     job.problem = LandscapeProblem::from_model(job.program.model);
     job.hashes.emplace(job.program.source);
     if (job.program.model.variables <= kMaxExhaustiveVariables)
@@ -306,6 +331,7 @@ ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::s
     Json record = Json::object();
     record["member"] = member.member->key();
     record["why"] = document.error();
+    if (stop_asked(job)) return refusal(kLandscapeCancelled);
     auto fresh = member.store ? MemberHandle::cpu_reference(*member.store) : MemberHandle::cpu_reference();
     auto second = run_on_member(fresh, job);
     if (!second) return refusal(second.error());

@@ -4,6 +4,7 @@
 // job run on the member; after a demotion the job runs again on the CPU reference member.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,8 +15,11 @@
 
 namespace vop::landscape {
 
+// `cancelled`, when given, is looked at between seeds, member calls and points; once it holds the
+// job fails with "cancelled".
 ValueOr<nlohmann::ordered_json, ProgramError> run_landscape_job(MemberHandle& member, const std::string& op,
-                                                               const nlohmann::ordered_json& request);
+                                                               const nlohmann::ordered_json& request,
+                                                               std::function<bool()> cancelled = {});
 
 // The examples document: the fourteen built-in programs with their titles.
 nlohmann::ordered_json examples_document();

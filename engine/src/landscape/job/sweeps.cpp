@@ -125,6 +125,7 @@ Result<Json> compare(MemberHandle& member, const LandscapeJob& job) {
     for (const auto& baseline : baselines()) {
         Tally tally{baseline.name, true, {}, 0, 0, 0};
         for (std::uint64_t seed : seeds) {
+            if (stop_asked(job)) return fail(kLandscapeCancelled);
             const auto r = baseline.run(job.problem, job.program.model, budget, seed);
             tally.energies.push_back(r.energy);
             tally.passed += passes_checks(job, r.state);

@@ -10,6 +10,7 @@
 #include "landscape/program/check_lines.hpp"
 #include "landscape/program/directives.hpp"
 #include "landscape/program/finish.hpp"
+#include "landscape/program/invisible.hpp"
 #include "landscape/program/number_text.hpp"
 #include "landscape/program/run_mode.hpp"
 
@@ -254,14 +255,9 @@ std::optional<ProgramError> StatementReader::coupling(const Words& w) {
         if (!pins_.empty())
             return at("A program uses `weight` or `pin`, and not both: the size of a pin is worked out from couplings "
                       "of ±1.");
-        const PairKey key = pair_of(*i, *j);
-        for (const auto& earlier : weights_) {
-            if (pair_of(earlier.i, earlier.j) == key) {
-                lints_.push_back({line_, "`weight` sets the pair " + pair_text + " again. The last one wins.",
-                                  "pair-repeated"});
-                break;
-            }
-        }
+        // The same pairs seen as the couplings' (a program has one kind or the other).
+        if (!pairs_seen_.emplace(pair_of(*i, *j), line_).second)
+            lints_.push_back({line_, "`weight` sets the pair " + pair_text + " again. The last one wins.", "pair-repeated"});
         weights_.push_back({line_, *i, *j, *weight});
         return std::nullopt;
     }
@@ -374,7 +370,11 @@ ValueOr<LandscapeProgram, ProgramError> parse_landscape_program(std::string_view
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         const auto words = split_blanks(line);
         if (words.empty()) continue;
-        if (auto refused = reader.read(index + 1, words)) return *refused;
+        if (auto refused = reader.read(index + 1, words)) {
+            // A character that shows as nothing or as a space is named, not quoted unseen.
+            if (auto named = invisible_character_message(line)) refused->message = *named;
+            return *refused;
+        }
     }
     return reader.finish(std::move(directives).value(), text);
 }

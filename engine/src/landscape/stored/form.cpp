@@ -279,19 +279,12 @@ bool meter_reading_of_form(const StoredJson& value, const std::vector<std::strin
                        [&value](const std::string& n) { return stored_form_detail::whole_at_least(json_at(value, n), 0); });
 }
 
-std::vector<std::string> verify_landscape_result(const StoredJson& request, const StoredJson& result) {
+namespace stored_form_detail {
+
+// Checks 3 to 11: the request's own members.
+void request_checks(const StoredJson& request, std::vector<std::string>& out) {
     using namespace stored_form_detail;
-    std::vector<std::string> out;
     const auto record = [&out](const char* text) { out.emplace_back(text); };
-    const bool result_object = result.is_object();
-
-    if (!result_object || !one_of(json_at(result, "protocol"), {kTag}) || !one_of(json_at(result, "schema"), {kTag}))
-        record("rule 2: the result's protocol and schema are not each vop.rodavar.landscape/1");
-    const StoredJson* engine = json_at(result, "engine");
-    if (!engine || !one_of(json_at(*engine, "name"), {"vop-quantum"}) || !json_at(*engine, "version") ||
-        !(*engine)["version"].is_string())
-        record("rule 2: the result's engine is not vop-quantum with a version");
-
     if (!request.is_object()) {
         record("rule 3: the request is not an object");
     } else {
@@ -316,9 +309,14 @@ std::vector<std::string> verify_landscape_result(const StoredJson& request, cons
         if (const StoredJson* v = given(request, "provider"); v && !non_empty_text(v))
             record("rule 3: the request's provider is not a string, not empty");
     }
+}
 
-    if (!non_empty_text(json_at(result, "label"))) record("rule 5: the label is not a string, not empty");
-
+// Checks 13 to 17: the provider-job members, which a result carries exactly when its request
+// names a provider.
+void provider_checks(const StoredJson& request, const StoredJson& result, std::vector<std::string>& out) {
+    using namespace stored_form_detail;
+    const auto record = [&out](const char* text) { out.emplace_back(text); };
+    const bool result_object = result.is_object();
     const StoredJson* provider_name = given(request, "provider");
     if (!provider_name) {
         if (result_object && (result.contains("provider") || result.contains("job") || result.contains("cost")))
@@ -334,6 +332,37 @@ std::vector<std::string> verify_landscape_result(const StoredJson& request, cons
         if (!cost_of_form(json_at(result, "cost")))
             record("rule 13: the cost is not of its form, or a run that is not free is not confirmed");
     }
+}
+
+}  // namespace stored_form_detail
+
+std::vector<std::string> landscape_request_refusals(const StoredJson& request) {
+    using namespace stored_form_detail;
+    std::vector<std::string> out;
+    request_checks(request, out);
+    // This host's document carries no provider members.
+    provider_checks(request, StoredJson::object(), out);
+    return out;
+}
+
+std::vector<std::string> verify_landscape_result(const StoredJson& request, const StoredJson& result) {
+    using namespace stored_form_detail;
+    std::vector<std::string> out;
+    const auto record = [&out](const char* text) { out.emplace_back(text); };
+    const bool result_object = result.is_object();
+
+    if (!result_object || !one_of(json_at(result, "protocol"), {kTag}) || !one_of(json_at(result, "schema"), {kTag}))
+        record("rule 2: the result's protocol and schema are not each vop.rodavar.landscape/1");
+    const StoredJson* engine = json_at(result, "engine");
+    if (!engine || !one_of(json_at(*engine, "name"), {"vop-quantum"}) || !json_at(*engine, "version") ||
+        !(*engine)["version"].is_string())
+        record("rule 2: the result's engine is not vop-quantum with a version");
+
+    request_checks(request, out);
+
+    if (!non_empty_text(json_at(result, "label"))) record("rule 5: the label is not a string, not empty");
+
+    provider_checks(request, result, out);
 
     const auto op = answer_operation(result);
     if (!op) {

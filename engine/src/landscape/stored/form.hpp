@@ -49,4 +49,9 @@ bool is_whole_number(const StoredJson& value);
 // Every problem of the request and result other than the receipt's canonicalisation.
 std::vector<std::string> verify_landscape_result(const StoredJson& request, const StoredJson& result);
 
+// The problems the check above finds in a request whatever the answer: its own members, and the
+// provider-job members a document run on this host lacks. A request with any of them is refused
+// before it runs, so that no sealed document is one `verify` refuses.
+std::vector<std::string> landscape_request_refusals(const StoredJson& request);
+
 }  // namespace vop::landscape

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "job/documents.hpp"
 #include "landscape/stored/form.hpp"
 #include "stored_support.hpp"
 
@@ -279,6 +280,34 @@ TEST_F(LandscapeStoredFormMutations, ProviderMembers) {
     Json free_confirmed = result;
     free_confirmed["cost"]["free"] = true;
     EXPECT_EQ(verify_landscape_result(request, free_confirmed), (std::vector<std::string>{p17}));
+}
+
+// A forged answer, re-signed, with one of the two tags changed: still a landscape job, so the
+// forgery meets the checks and check 1 names the changed tag.
+TEST_F(LandscapeStoredFormMutations, AChangedTagDoesNotWalkPastTheChecks) {
+    Json request = Json::object();
+    request["program"] = "vars 3\nagree 0 1\noppose 1 2\nfield 0 1\nsolve restarts=2 steps=5\n";
+    const Json job = sealed_landscape_job("run", request);
+    ASSERT_TRUE(classify_job_document(job).problems.empty());
+    const std::string rule2 = "rule 2: the result's protocol and schema are not each vop.rodavar.landscape/1";
+    for (const char* tag : {"protocol", "schema"}) {
+        Json forged = job;
+        Json& result = forged["result"];
+        result.erase("receipt");
+        result[tag] = "vop.rodavar.landscape/2";
+        result["energy"] = -1000;
+        result["truth"] = Json{{"lowest", -1000.0}};
+        result["reached"] = true;
+        result["verdict"] = "solved";
+        result["receipt"] = sign_receipt(job_test::key(), forged["request"], result);
+        const JobReport report = classify_job_document(forged);
+        EXPECT_EQ(report.problems, std::vector<std::string>{"landscape_form"}) << tag;
+        ASSERT_TRUE(report.landscape) << tag;
+        const Json& problems = (*report.landscape)["problems"];
+        ASSERT_TRUE(problems.is_array() && !problems.empty()) << report.landscape->dump();
+        EXPECT_EQ(problems[0], rule2) << tag;
+        EXPECT_EQ((*report.landscape)["recomputed"], nullptr);
+    }
 }
 
 TEST_F(LandscapeStoredFormMutations, EdgesOfTheRequestLimits) {
