@@ -8,6 +8,7 @@
 #include "equiv/rewrite/requests.hpp"
 #include "main/dispatcher.hpp"
 #include "support/dispatched.hpp"
+#include "support/signer_meanwhile.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -64,26 +65,15 @@ std::pair<std::string, std::string> wide_equal_pair() {
 TEST(EquivalentCommand, SignerAnswersWhileACheckRuns) {
     TestLoop loop;
     Caldra caldra;
-    std::vector<std::string> order;
-    std::optional<shell::CommandReply> checked;
     const auto [a, b] = wide_equal_pair();
-    ASSERT_TRUE(dispatch_command(caldra, "equivalent", Json{{"a", a}, {"b", b}}.dump(), [&](shell::CommandReply r) {
-        order.push_back("equivalent");
-        checked = std::move(r);
-    }));
+    const auto meanwhile = testing::signer_meanwhile(caldra, loop, "equivalent", Json{{"a", a}, {"b", b}}.dump());
     // The check went to the blocking pool: nothing answered on the calling thread.
-    EXPECT_TRUE(order.empty());
-    std::optional<shell::CommandReply> signer;
-    ASSERT_TRUE(dispatch_command(caldra, "signer", "{}", [&](shell::CommandReply r) {
-        order.push_back("signer");
-        signer = std::move(r);
-    }));
-    ASSERT_TRUE(signer && signer->ok);
-    EXPECT_TRUE(Json::parse(signer->text)["did"].get<std::string>().starts_with("did:key:z"));
-    loop.run_until([&] { return checked.has_value(); });
-    ASSERT_TRUE(checked && checked->ok);
-    EXPECT_EQ(order, (std::vector<std::string>{"signer", "equivalent"}));
-    EXPECT_EQ(Json::parse(checked->text)["verdict"], "equivalent") << checked->text;
+    EXPECT_FALSE(meanwhile.answered_at_once);
+    ASSERT_TRUE(meanwhile.signer && meanwhile.signer->ok);
+    EXPECT_TRUE(Json::parse(meanwhile.signer->text)["did"].get<std::string>().starts_with("did:key:z"));
+    ASSERT_TRUE(meanwhile.reply && meanwhile.reply->ok);
+    EXPECT_EQ(meanwhile.order, (std::vector<std::string>{"signer", "equivalent"}));
+    EXPECT_EQ(Json::parse(meanwhile.reply->text)["verdict"], "equivalent") << meanwhile.reply->text;
 }
 
 TEST(CritiqueCommand, SmellsFiguresAndInputs) {

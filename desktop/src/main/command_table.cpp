@@ -116,7 +116,7 @@ std::vector<CommandRow> build_table() {
         real("update_install", P::Asynchronous, {pending}, update_install_command),
         real("variants", P::Synchronous, {text("qasm")}, variants_command),
         real("verdict", P::Asynchronous, {caldra, text("job"), text("intent")}, verdict_command),
-        real("verify", P::Synchronous, {text("job")}, verify_job_command),
+        offloaded("verify", P::Synchronous, {text("job")}, verify_job_command, always),
         real("visual_edit", P::Synchronous, {text("qasm"), text("edit")}, visual_edit_body),
     };
 }
