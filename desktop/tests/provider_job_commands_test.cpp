@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "job/documents.hpp"
@@ -28,6 +29,7 @@ public:
     std::vector<std::string> ops;
     bool free = true;
     std::string amount = "3.20";
+    std::optional<Json> estimate_answer;  // set: the estimate's own members, replacing the above
     std::vector<std::string> statuses = {"running", "done"};
     std::size_t status_asked = 0;
     std::string state_at_submit;
@@ -48,8 +50,10 @@ public:
                                    {"provenance", "simulator"}, {"device", "pair"}});
                 answer["billing"] = free ? Json{{"free", true}} : Json{{"unit", "task"}, {"price", amount}, {"currency", "USD"}};
             } else if (op == "estimate") {
-                answer.update(free ? Json{{"free", true}}
-                                   : Json{{"free", false}, {"amount", amount}, {"currency", "USD"}, {"unit", "task"}});
+                if (estimate_answer) answer.update(*estimate_answer);
+                else
+                    answer.update(free ? Json{{"free", true}}
+                                       : Json{{"free", false}, {"amount", amount}, {"currency", "USD"}, {"unit", "task"}});
             } else if (op == "submit") {
                 auto listing = qpu::list_job_records(ledger);
                 state_at_submit = listing.records.empty() ? "none" : listing.records[0].value("state", "");
@@ -162,6 +166,51 @@ TEST_F(ProviderJobs, AFreeRunGoesWhateverTheConfirmation) {
         EXPECT_EQ(answer["status"], "done") << answer.dump();
     }
     EXPECT_EQ(fake.count("submit"), 2u);
+}
+
+// Under a contract the planner's route and the result's cost state the same money, so the job
+// is sealed whether its estimate is free with a unit, free with an amount of 0, or priced.
+TEST_F(ProviderJobs, UnderAContractEveryEstimateIsSealed) {
+    Json request = Json::parse(kBellRequest);
+    request["contract"] = Json{{"exactness", "simulated"}, {"providers", "allowed"}};
+    const std::string text = request.dump();
+    const Json estimates[] = {
+        Json::parse(R"({"free": true, "unit": "job", "seconds": 1})"),
+        Json::parse(R"({"free": true, "amount": "0", "currency": "USD", "seconds": 1})"),
+        Json::parse(R"({"free": false, "amount": "0.40", "currency": "USD", "unit": "job", "seconds": 1})"),
+    };
+    for (const Json& estimate : estimates) {
+        fake.estimate_answer = estimate;
+        fake.free = estimate["free"] == true;
+        fake.amount = "0.40";
+        fake.statuses = {"done"};
+        fake.status_asked = 0;
+        Json answer = Json::parse(run_on_provider_work("lab", text, false, context));
+        if (answer.contains("needs_confirmation")) answer = Json::parse(run_on_provider_work("lab", text, true, context));
+        ASSERT_EQ(answer["status"], "done") << estimate.dump() << " " << answer.dump();
+        const std::string handle = answer["id"];
+        const Json asked = Json::parse(provider_job_work(handle, false, context));
+        EXPECT_EQ(asked["status"], "done") << estimate.dump() << " " << asked.dump();
+        const Json record = qpu::read_job_record(fake.ledger, handle).value();
+        ASSERT_TRUE(record.contains("sealed")) << estimate.dump() << " " << record.dump();
+        const Json& sealed = record["sealed"];
+        EXPECT_TRUE(classify_job_document(sealed).problems.empty()) << estimate.dump() << " " << sealed.dump();
+        ASSERT_TRUE(sealed["result"].contains("planner")) << sealed.dump();
+    }
+}
+
+// An estimate the reader refuses is no priced route: the planner rejects the provider as one that
+// cannot take the job, with the failure as its sentence, and nothing is sent.
+TEST_F(ProviderJobs, AFailedEstimateIsNotARoute) {
+    Json request = Json::parse(kBellRequest);
+    request["contract"] = Json{{"exactness", "any"}, {"providers", "allowed"}};
+    fake.free = false;
+    fake.estimate_answer = Json{{"free", false}, {"amount", std::string(31, '9')}, {"currency", "USD"}, {"unit", "job"}};
+    const Json answer = Json::parse(run_on_provider_work("lab", request.dump(), true, context));
+    ASSERT_TRUE(answer.contains("error")) << answer.dump();
+    EXPECT_NE(answer["error"].get<std::string>().find("the provider's estimate failed: "), std::string::npos) << answer.dump();
+    EXPECT_EQ(fake.count("submit"), 0u);
+    EXPECT_EQ(ledger_size(), 0u);
 }
 
 TEST_F(ProviderJobs, ConsentIsBoundToThePriceShown) {

@@ -131,6 +131,11 @@ TEST(WorkerExecutable, TheContractExample) {
     EXPECT_EQ(planner["wanted"], "exact");
     EXPECT_EQ(planner["choice"], "method:" + answer["plan"]["method"].get<std::string>());
     EXPECT_TRUE(planner["why"].get<std::string>().starts_with("the cheapest of the "));
+    // What the run kept of the deadline, on the result's own time, as the sealed answer states it.
+    ASSERT_TRUE(planner.contains("kept")) << planner.dump();
+    EXPECT_EQ(planner["kept"]["deadline"]["seconds"], 10);
+    EXPECT_EQ(planner["kept"]["deadline"]["elapsed_ms"], answer["result"]["elapsed_ms"]);
+    EXPECT_EQ(planner["kept"]["deadline"]["kept"], true);
     std::uint64_t total = 0;
     for (const auto& [key, value] : answer["result"]["counts"].items()) {
         EXPECT_TRUE(key == "00" || key == "11") << key;

@@ -1,4 +1,5 @@
 #include "jobs/prepare.hpp"
+#include "jobs/records.hpp"
 #include "jobs/route.hpp"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,40 @@ TEST(ProviderRouteRecord, CostAndWhatItLeavesOut) {
         EXPECT_EQ(offer.program.dump(), R"({"shots":100,"native_gates":7,"two_qubit_gates":2,"swaps":0})");
     }
     EXPECT_EQ(provider_route_record(cases[1].job, "lab").seconds, 12.5);
+}
+
+// The route's money and the result's cost estimate are read by the planner check member by
+// member: both state what the estimate states, free or not.
+TEST(ProviderRouteRecord, TheRouteStatesTheMoneyTheResultStates) {
+    ProviderEstimate free_unit;
+    free_unit.free = true;
+    free_unit.unit = "job";
+    free_unit.seconds = 1;
+    ProviderEstimate free_zero;
+    free_zero.free = true;
+    free_zero.money = Money{"0", "USD"};
+    ProviderEstimate priced;
+    priced.money = Money{"0.40", "USD"};
+    priced.unit = "job";
+    const struct {
+        ProviderEstimate estimate;
+        const char* money;
+    } cases[] = {
+        {free_unit, R"({"free":true,"unit":"job"})"},
+        {free_zero, R"({"free":true,"amount":"0","currency":"USD"})"},
+        {priced, R"({"free":false,"amount":"0.40","currency":"USD","unit":"job"})"},
+    };
+    for (const auto& c : cases) {
+        const auto offer = provider_route_record(route_job(c.estimate, Billing{}, std::nullopt, true), "lab");
+        EXPECT_EQ(offer.money.dump(), c.money);
+        EXPECT_FALSE(offer.failure);
+        const Json estimate = read_provider_estimate(c.estimate);
+        for (const char* name : {"free", "amount", "currency", "unit", "at_least"})
+            EXPECT_EQ(offer.money.value(name, Json(nullptr)), estimate.value(name, Json(nullptr))) << c.money << " " << name;
+    }
+    // A failed estimate is no priced route: the planner is told why, and prices nothing.
+    const auto failed = provider_route_record(route_job(EstimateFailure{"the amount has 31 digits"}, Billing{}, std::nullopt, true), "lab");
+    EXPECT_EQ(failed.failure, "the provider's estimate failed: the amount has 31 digits");
 }
 
 TEST(ProviderRouteRecord, ApproximateAndExpectedSuccess) {

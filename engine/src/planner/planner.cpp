@@ -207,7 +207,10 @@ Result<PlannedRun> run_contract_job(const registry::Registry& registry, const Js
     if (auto attached = attach_planner_record(*result, answer->document); !attached) {
         return std::move(attached).take_error();
     }
-    if (!result->is_object() || !result->contains("elapsed_ms")) planner_kept_record(request, *result, true, elapsed);
+    // The kept record goes into the worker's own answer, on the result's own time when it states
+    // one, so that the answer and its sealed form agree.
+    if (result->is_object() && result->contains("elapsed_ms")) planner_kept_record(request, *result, false, 0);
+    else planner_kept_record(request, *result, true, elapsed);
     // What a verifier of this result would say, on a copy that the seal's kept record completes.
     Json checked = *result;
     if (!checked.contains("planner") || !checked["planner"].is_object() || !checked["planner"].contains("kept")) {

@@ -35,4 +35,22 @@ TEST(PlannerHooksInstalled, SealedContractJobVerifies) {
     vop::install_planner_hooks({});
 }
 
+// The job runner writes the kept record into its own answer, the same one the seal writes.
+TEST(PlannerHooksInstalled, TheRunnersAnswerKeepsWhatTheSealKeeps) {
+    vop::planner::install_planner_hooks();
+    const std::string bell = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; "
+                             "c = measure q;";
+    for (const Json& contract : {Json{{"exactness", "exact"}, {"deadline_seconds", 10}},
+                                 Json{{"max_cost", {{"amount", "1.00"}, {"currency", "USD"}}}}}) {
+        const Json request{{"qasm", bell}, {"shots", 100}, {"contract", contract}};
+        auto run = vop::planner::run_planned_job(request, std::uint64_t{1} << 30);
+        ASSERT_TRUE(run) << run.error();
+        ASSERT_TRUE(run->result["planner"].contains("kept")) << contract.dump();
+        const Json sealed = job_test::sealed_run(request, run->result);
+        EXPECT_EQ(run->result["planner"]["kept"], sealed["result"]["planner"]["kept"]) << contract.dump();
+        EXPECT_EQ(vop::classify_job_document(job_test::stored_job(sealed)).problems, Words{}) << contract.dump();
+    }
+    vop::install_planner_hooks({});
+}
+
 }  // namespace planner_hooks_tests

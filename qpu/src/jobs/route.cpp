@@ -27,9 +27,13 @@ Json route_cost(const KeptEstimate& kept, const Billing& billing) {
         }
     }
     const auto& e = std::get<ProviderEstimate>(kept);
-    if (e.free) return Json{{"free", true}};
-    if (!e.money) return unknown_cost("the provider's estimate states no amount");
-    Json cost = {{"free", false}, {"amount", e.money->amount}, {"currency", e.money->currency}};
+    if (!e.free && !e.money) return unknown_cost("the provider's estimate states no amount");
+    // A free estimate keeps the amount and unit it states, as the result's cost estimate does.
+    Json cost = {{"free", e.free}};
+    if (e.money) {
+        cost["amount"] = e.money->amount;
+        cost["currency"] = e.money->currency;
+    }
     if (e.unit) cost["unit"] = *e.unit;
     if (e.at_least) cost["at_least"] = true;
     return cost;
@@ -44,6 +48,10 @@ planner::ProviderOffer provider_route_record(const PreparedJob& job, const std::
     offer.approximate = doc.is_object() && doc.contains("approximate") && doc["approximate"] == Json(true) &&
                         offer.provenance != "silicon";
     offer.money = route_cost(job.estimate, job.described.billing);
+    // An estimate that failed makes no priced route: the planner gives it class "unknown" and no
+    // price, and its route test rejects it with this sentence.
+    if (const auto* failed = std::get_if<EstimateFailure>(&job.estimate))
+        offer.failure = "the provider's estimate failed: " + failed->text;
     if (const auto* e = std::get_if<ProviderEstimate>(&job.estimate)) offer.seconds = e->seconds;
 
     const bool free = offer.money.value("free", false);
