@@ -130,7 +130,7 @@ TEST(LandscapeRunner, TheReportsLintsAreCountedInTheEstimates) {
     EXPECT_EQ(grouped_number_after(held, "This job could hold up to "), memory) << held;
     EXPECT_TRUE(held.ends_with(" bytes, and this host allows 268,435,456.")) << held;
     const std::string replay = run_text("replay", Json{{"program", large}, {"seeds", 100000}});
-    EXPECT_GE(grouped_number_after(replay, "This job could take up to "), 100000 * 16 * bytes) << replay;
+    EXPECT_GE(grouped_number_after(replay, "This job could take up to "), 100000 * 8 * bytes) << replay;
     // The rows write no report: the lints are held once, by the reader.
     EXPECT_EQ(run_text("sweep", Json{{"program", large}, {"seeds", 1}, {"temperatures", {0.5}}}), "ok");
 }

@@ -205,9 +205,10 @@ TEST(PlannedJobUnderContract, RunsTheChosenRouteWithItsDocument) {
     ASSERT_TRUE(result.contains("planner"));
     EXPECT_EQ(result["planner"]["choice"], "method:" + run->plan.method);
     EXPECT_EQ(result["counts"].size(), 2u);
-    // The result states its own time, so the runner leaves the kept record to the seal.
+    // The result states its own time, and the runner's kept record reads it, as the seal's does.
     EXPECT_TRUE(result.contains("elapsed_ms"));
-    EXPECT_FALSE(result["planner"].contains("kept"));
+    ASSERT_TRUE(result["planner"].contains("kept"));
+    EXPECT_EQ(result["planner"]["kept"]["deadline"]["elapsed_ms"], result["elapsed_ms"]);
 
     Json refused = request;
     refused["method"] = "trajectories";

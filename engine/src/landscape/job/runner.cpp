@@ -108,9 +108,10 @@ std::uint64_t report_lint_bytes(const LandscapeProgram& program) {
     return bytes;
 }
 
-// Writing and hashing one byte of a report's warnings costs about what this many kernel
-// operations cost; the answer and its texts hold this many bytes for each.
-constexpr std::uint64_t kReportByteWork = 16;
+// Building, writing and hashing one byte of a report's warnings costs about what four kernel
+// operations cost (measured on a replay of 20,000 lints beside one of a 40-cell ring), counted
+// twice over; the answer and its texts hold about eight bytes for each.
+constexpr std::uint64_t kReportByteWork = 8;
 constexpr std::uint64_t kReportByteMemory = 8;
 
 // The run reports an operation writes: one for a run, one a seed for a replay, none for the rows.
