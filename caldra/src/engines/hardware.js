@@ -10,7 +10,7 @@
 // jobsDialog(engine, { root, setStatus, show(job) }) ; keepProviderJob(job, { store, history, now })
 // showProviderJob(job, { recordOrigin, fillJob, view, state, setStatus, store, history, now }) -> bool
 import { element } from '../element.js';
-import { translate, currentLocale } from '../translate.js';
+import { translate, currentLocale, pluralKey } from '../translate.js';
 import { runTitle } from '../run/request.js';
 
 export const FIRST_WAIT = 2000;
@@ -141,8 +141,11 @@ export class HardwareEngine {
   }
 
   progressText({ job, asks, failure } = {}) {
-    this.waitingText ??= compiled(translate('hardware.waiting'));
-    const text = this.waitingText({ provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
+    // One compiled text per plural form, as the count of asks grows.
+    const key = pluralKey('hardware.waiting', asks ?? 0);
+    this.waitingTexts ??= new Map();
+    if (!this.waitingTexts.has(key)) this.waitingTexts.set(key, compiled(translate(key)));
+    const text = this.waitingTexts.get(key)({ provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
     return failure ? `${text} ${translate('hardware.ask_failed', { why: failure })}` : text;
   }
 

@@ -15,7 +15,7 @@
 // operations on the diagram. The hands of a blame record go to the editor's gutter and, per
 // gate, to the diagram (`diagram()`), only while the record describes the editor's text.
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, pluralKey } from '../translate.js';
 import { inputNames } from '../generators/inputs.js';
 import { formatOf, FORMAT_NAMES, conversionRequest, openedFromText, jobFileName, programLink } from './files.js';
 import { markDrawing } from '../circuit/draw.js';
@@ -154,7 +154,7 @@ export function programPane({
     if (!outcome) return null;
     shows.textContent = note ?? '';
     const stops = outcome.blocked > 0 ? translate('frame.blocked', { n: outcome.blocked }) : '';
-    setStatus(translate(outcome.accepted > 0 ? 'frame.took' : 'frame.took_none', {
+    setStatus(translate(outcome.accepted > 0 ? pluralKey('frame.took', outcome.offered) : 'frame.took_none', {
       accepted: outcome.accepted, offered: outcome.offered, who: whoText(who), stops, version: outcome.version,
     }), 'ok');
     return outcome;

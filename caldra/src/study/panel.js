@@ -34,10 +34,10 @@ function measureDetail(name, m) {
     case 'selection': return counted(m.selection?.choices, () => translate('study.of_choices', {
       n: m.selection.best_taken, of: m.selection.choices, chance: shown(m.selection.chance),
     }));
-    case 'calibration_off': return counted(m.calibration?.predictions, () => translate('study.predictions', { n: m.calibration.predictions }));
-    case 'unassisted': return counted(m.unassisted?.probes, () => translate('study.probes', { n: m.unassisted.probes }));
-    case 'ownership': return counted(m.ownership?.answers, () => translate('study.answers', { n: m.ownership.answers }));
-    case 'diversity': return counted(m.diversity?.designs, () => translate('study.designs', { n: m.diversity.designs }));
+    case 'calibration_off': return counted(m.calibration?.predictions, () => count('study.prediction_one', 'study.predictions', m.calibration.predictions));
+    case 'unassisted': return counted(m.unassisted?.probes, () => count('study.probe_one', 'study.probes', m.unassisted.probes));
+    case 'ownership': return counted(m.ownership?.answers, () => count('study.answer_one', 'study.answers', m.ownership.answers));
+    case 'diversity': return counted(m.diversity?.designs, () => count('study.design_one', 'study.designs', m.diversity.designs));
     default: return '';
   }
 }

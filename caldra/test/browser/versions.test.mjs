@@ -83,7 +83,7 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   assert.equal(await page.textContent('#ca-review-apply'), 'Take 1 of 2');
   await page.click('#ca-review-apply');
   await status(page, /^Took /);
-  assert.equal(await page.textContent('.ca-status'), 'Took 1 of 3 change(s) from the assistant (qwen); 1 blocked by your rules, as v2.');
+  assert.equal(await page.textContent('.ca-status'), 'Took 1 of 3 changes from the assistant (qwen); 1 blocked by your rules, as v2.');
   assert.equal(await page.textContent('#ca-shows'), 'Try this.');
   assert.equal(await doc(page), `${v1}z q[0];\n`);
   assert.deepEqual(await page.evaluate(() => [document.getElementById('ca-review').hidden, window.caldra.view.state.readOnly]), [true, false]);

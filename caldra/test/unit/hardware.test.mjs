@@ -151,7 +151,7 @@ test('progress: the waiting text, and the last failed ask beside it until an ask
   await followed;
   assert.deepEqual(reports, [
     'At lab, queued or running, as j4; asked 0 times. Closing the app leaves it there.',
-    'At lab, queued or running, as j4; asked 1 times. Closing the app leaves it there. The last check failed, and nothing about the job changed: network down',
+    'At lab, queued or running, as j4; asked 1 time. Closing the app leaves it there. The last check failed, and nothing about the job changed: network down',
     'At lab, queued or running, as j4; asked 2 times. Closing the app leaves it there.',
   ]);
 });

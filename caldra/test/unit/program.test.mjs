@@ -218,7 +218,7 @@ test('propose reports the review\'s outcome: what was taken, from whom, what the
   const { pane, said } = paneWith({ versions });
   assert.deepEqual(await pane.propose('a', { kind: 'engine', name: 'Compile' }, 'Compiled.'), { offered: 3, accepted: 2, blocked: 1, version: 'v4' });
   assert.equal(pane.shows.textContent, 'Compiled.');
-  assert.deepEqual(said.at(-1), ['Took 2 of 3 change(s) from the engine (Compile); 1 blocked by your rules, as v4.', 'ok']);
+  assert.deepEqual(said.at(-1), ['Took 2 of 3 changes from the engine (Compile); 1 blocked by your rules, as v4.', 'ok']);
   await pane.propose('b', null, null, { all: true });
   assert.deepEqual(said.at(-1), ['Took none of the proposal from you; v5 in Versions keeps it.', 'ok']);
   assert.equal(pane.shows.textContent, '');

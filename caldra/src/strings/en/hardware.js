@@ -23,6 +23,7 @@ export default {
   "hardware.segment_title": "Run on one of your own providers; a run that is not free asks first",
   "hardware.provider_label": "Your provider",
   "hardware.no_providers": "No providers yet: add one with vop-quantum providers add, then reopen this list.",
+  "hardware.waiting_one": "At {provider}, queued or running, as {id}; asked {asked} time. Closing the app leaves it there.",
   "hardware.waiting": "At {provider}, queued or running, as {id}; asked {asked} times. Closing the app leaves it there.",
   "hardware.ask_failed": "The last check failed, and nothing about the job changed: {why}",
   "hardware.left_waiting": "{id} is still at {provider}. It is followed from here, and its result goes to the history when it finishes; Your jobs lists it.",

@@ -54,7 +54,9 @@ export default {
   "study.close": "Close",
   "study.of_edits": "{n} of {of} edits",
   "study.of_choices": "{n} of {of}; by chance {chance}",
+  "study.prediction_one": "{n} prediction",
   "study.predictions": "{n} predictions",
+  "study.design_one": "{n} design",
   "study.designs": "{n} designs",
   "study.measures_note": "Each is the engine’s, computed again from what you made and did; none is a model’s judgement.",
   "study.exported": "Saved {where}, sealed with your key. Give it to the researcher; nothing was sent."

@@ -139,6 +139,7 @@ export default {
   "frame.recomputed": "✓ 已在“版本”中从 {version} 重新计算",
   "frame.not_in_computer": "不在这台计算机的版本中",
   "frame.not_in_browser": "不在这个浏览器的版本中",
+  "frame.took_one": "采纳了来自 {who} 的这一处修改{stops}，记为 {version}。",
   "frame.took": "从 {who} 采纳了 {offered} 处修改中的 {accepted} 处{stops}，记为 {version}。",
   "frame.took_none": "没有采纳来自 {who} 的提议{stops}；“版本”中的 {version} 保留了它。",
   "frame.blocked": "；{n} 处被你的规则阻止",

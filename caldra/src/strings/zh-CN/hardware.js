@@ -23,6 +23,7 @@ export default {
   "hardware.segment_title": "在你自己的某个提供方上运行；不免费的运行会先询问",
   "hardware.provider_label": "你的提供方",
   "hardware.no_providers": "还没有提供方：用 vop-quantum providers add 添加一个，然后重新打开此列表。",
+  "hardware.waiting_one": "在 {provider}，排队或运行中，编号 {id}；已询问 {asked} 次。关闭应用后它仍留在那里。",
   "hardware.waiting": "在 {provider}，排队或运行中，编号 {id}；已询问 {asked} 次。关闭应用后它仍留在那里。",
   "hardware.ask_failed": "上次查询失败，作业没有任何变化：{why}",
   "hardware.left_waiting": "{id} 仍在 {provider}。此处会继续跟踪它，完成后结果进入历史；“你的作业”中列出了它。",

@@ -54,7 +54,9 @@ export default {
   "study.close": "关闭",
   "study.of_edits": "{of} 次编辑中的 {n} 次",
   "study.of_choices": "{of} 次中的 {n} 次；随机为 {chance}",
+  "study.prediction_one": "{n} 次预测",
   "study.predictions": "{n} 次预测",
+  "study.design_one": "{n} 个设计",
   "study.designs": "{n} 个设计",
   "study.measures_note": "每一项都出自引擎，依据你所做的重新计算；没有一项是模型的判断。",
   "study.exported": "已保存到 {where}，用你的密钥封存。请交给研究者；没有发送任何东西。"
