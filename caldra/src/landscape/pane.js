@@ -6,6 +6,7 @@
 // landscapePane({ engine }) -> { node, run() }: engine.landscape(op, request) and
 //   engine.verify(answer); run() runs the chosen operation on the box's program.
 import { element } from '../element.js';
+import { shortNumber } from '../pulse/short_number.js';
 
 export const LANDSCAPE_EXAMPLE = [
   '#! title Three people, one quarrel',
@@ -78,7 +79,7 @@ export function landscapeLines(op, result) {
   } else if (op === 'sweep') {
     const rows = list(result?.rows);
     out.verdict = `${rows.length} temperatures, the same budget at each.`;
-    out.table = rows.map((row) => `T ${row.temperature}${row.is_default ? '*' : ''}  ${row.mode}  best ${row.best_energy}  `
+    out.table = rows.map((row) => `T ${temperatureText(row.temperature)}${row.is_default ? '*' : ''}  ${row.mode}  best ${row.best_energy}  `
       + `mean ${row.mean_energy}  ${row.priced_per_run}`).join('\n');
   } else if (op === 'compare') {
     const rows = list(result?.rows);
@@ -89,14 +90,19 @@ export function landscapeLines(op, result) {
   return out;
 }
 
+// A temperature as the other panes write numbers; a text that is no number stays as sent.
+function temperatureText(value) {
+  return Number.isFinite(Number(value)) && String(value).trim() !== '' ? shortNumber(value) : String(value ?? '');
+}
+
 // The receipt line from the verify answer (null when verify failed).
 export function sealText(check) {
   if (check?.valid === true) {
     const recomputed = check.landscape?.recomputed;
     const own = recomputed && recomputed.energy === true && recomputed.plan === true
       ? ', and its energy and plan are its program’s' : '';
-    return `Sealed by ${check.signer || 'this engine'}; the seal verifies here, the answer holds every rule of its form `
-      + `(quantum-landscape §5.4)${own}.`;
+    return `Sealed by ${check.signer || 'this engine'}; the seal verifies here, the answer holds every rule of its form`
+      + `${own}.`;
   }
   const reasons = list(check?.reasons);
   const problems = list(check?.landscape?.problems);

@@ -42,7 +42,7 @@ test('the landscape pane: the example, the blocks example and a replay, each sea
   await runLandscape(page);
   assert.match(await text(page, 'ca-land-receipt'),
     // The recomputed figures are said only where this build's verify recomputes them.
-    /^Sealed by .*; the seal verifies here, the answer holds every rule of its form \(quantum-landscape §5\.4\)(, and its energy and plan are its program’s)?\.$/);
+    /^Sealed by .*; the seal verifies here, the answer holds every rule of its form(, and its energy and plan are its program’s)?\.$/);
   assert.match(await text(page, 'ca-land-member'), /^Ran on \S+ \(.+\)\. /);
   assert.match(await text(page, 'ca-land-verdict'), /^[A-Z ]+: /);
   assert.match(await text(page, 'ca-land-state'), /^State .*, energy -?[\d.]+; all 27 arrangements checked, the lowest .*\. Replay digest [0-9a-f]+\.$/);
@@ -65,7 +65,7 @@ test('the landscape pane: the example, the blocks example and a replay, each sea
   assert.equal(JSON.parse(asked.at(-1).request).seeds, 4);
   assert.match(await text(page, 'ca-land-verdict'), /^4 seeds, one line each: /);
   assert.equal((await text(page, 'ca-land-table')).trim().split('\n').length, 4);
-  assert.match(await text(page, 'ca-land-receipt'), /^Sealed by .*§5\.4\)(, and its energy and plan are its program’s)?\.$/);
+  assert.match(await text(page, 'ca-land-receipt'), /^Sealed by .*; the seal verifies here, the answer holds every rule of its form(, and its energy and plan are its program’s)?\.$/);
   if (shots) await page.locator('#ca-land-pane').screenshot({ path: `${shots}/landscape-replay.png` });
 
   await page.fill('#ca-land-program', 'vars three');

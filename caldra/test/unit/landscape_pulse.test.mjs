@@ -148,9 +148,12 @@ test('the landscape lines of each operation', () => {
   const sweep = land.landscapeLines('sweep', { rows: [
     { temperature: 0.5, is_default: false, mode: 'anneal', best_energy: -2, mean_energy: -1.5, priced_per_run: '3 nJ' },
     { temperature: 1, is_default: true, mode: 'anneal', best_energy: -2, mean_energy: -2, priced_per_run: '3 nJ' },
+    { temperature: 1.1547005383792515, is_default: false, mode: 'anneal', best_energy: -2, mean_energy: -2, priced_per_run: '3 nJ' },
+    { temperature: '1.1547005383792515', is_default: false, mode: 'anneal', best_energy: -2, mean_energy: -2, priced_per_run: '3 nJ' },
   ] });
-  assert.equal(sweep.verdict, '2 temperatures, the same budget at each.');
-  assert.equal(sweep.table, 'T 0.5  anneal  best -2  mean -1.5  3 nJ\nT 1*  anneal  best -2  mean -2  3 nJ');
+  assert.equal(sweep.verdict, '4 temperatures, the same budget at each.');
+  assert.equal(sweep.table, ['T 0.5  anneal  best -2  mean -1.5  3 nJ', 'T 1*  anneal  best -2  mean -2  3 nJ',
+    'T 1.155  anneal  best -2  mean -2  3 nJ', 'T 1.155  anneal  best -2  mean -2  3 nJ'].join('\n'));
   const compare = (exact) => land.landscapeLines('compare', { target: -2, target_is_exact: exact, rows: [
     { solver: 'greedy', reached_target: 3, runs: 4, best_energy: -2, operations_per_run: 90 },
   ] });
@@ -160,7 +163,7 @@ test('the landscape lines of each operation', () => {
 });
 
 test('the landscape seal line', () => {
-  const holds = 'the seal verifies here, the answer holds every rule of its form (quantum-landscape §5.4)';
+  const holds = 'the seal verifies here, the answer holds every rule of its form';
   assert.equal(land.sealText({ valid: true, signer: 'did:key:z6', landscape: { recomputed: { energy: true, plan: true } } }),
     `Sealed by did:key:z6; ${holds}, and its energy and plan are its program’s.`);
   assert.equal(land.sealText({ valid: true, landscape: { recomputed: null } }), `Sealed by this engine; ${holds}.`);
