@@ -308,10 +308,11 @@ public:
                     std::lock_guard lock(mutex_);
                     seen_.append(buffer, static_cast<std::size_t>(n));
                 }
+                // Counted before the answer leaves, so a client that has its answer sees the count.
+                ++connections;
                 const char answer[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
                 (void)::send(c, answer, sizeof answer - 1, MSG_NOSIGNAL);
                 ::close(c);
-                ++connections;
             }
         });
     }
