@@ -158,7 +158,8 @@ export function visualEditor({ engine, text, apply, status = () => {}, undo = ()
     armed = entry;
     chips.forEach((chip, i) => chip.setAttribute('aria-pressed', paletteGates[i] === entry ? 'true' : 'false'));
     place = entry ? { wire: 0, column: geometry?.cols.length ?? 0 } : null;
-    placeShown = false;
+    // Chosen from the keyboard, the place is shown at once: the keys move it from there.
+    placeShown = Boolean(entry) && byKeys;
     markPlace();
     if (entry) status(translate(byKeys ? 'visual_edit.armed_keys' : 'visual_edit.armed', { gate: entry.label }), '');
   }
@@ -190,17 +191,21 @@ export function visualEditor({ engine, text, apply, status = () => {}, undo = ()
 
   const PLACE_KEYS = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] };
 
-  // Keys on the armed chip: arrows move the place, Enter puts the gate there, Escape disarms.
+  // Keys on the armed chip, or anywhere on the diagram while a chip is armed: arrows move the
+  // place, Enter puts the gate there, Escape disarms. A drawn gate that has the focus then
+  // stays where it is.
   function onPlaceKey(event) {
     if (!armed || !attached() || !geometry) return false;
     const chip = chips[paletteGates.indexOf(armed)];
-    if (event.target !== chip) return false;
+    const onDiagram = Boolean(container) && container.contains?.(event.target);
+    if (event.target !== chip && !onDiagram) return false;
     if (event.key === 'Escape') {
       event.preventDefault?.();
       arm(null);
       return true;
     }
-    if (event.key === 'Enter') {
+    // On the diagram Enter places only where a place is shown; else it selects the gate.
+    if (event.key === 'Enter' && (event.target === chip || placeShown)) {
       event.preventDefault?.();
       const entry = armed;
       const { wire, column } = place;
@@ -270,12 +275,12 @@ export function visualEditor({ engine, text, apply, status = () => {}, undo = ()
     return wires;
   }
 
-  function select(item) {
+  function select(item, focus = true) {
     if (selected && selected !== item) selected.classList.remove('qc-selected');
     selected = item;
     item.classList.add('qc-selected');
     deleteButton.disabled = false;
-    item.focus?.();
+    if (focus) item.focus?.();
   }
 
   // Ctrl-Z and Ctrl-Y (Ctrl-Shift-Z) in the palette or the diagram step the editor's history.
@@ -290,7 +295,7 @@ export function visualEditor({ engine, text, apply, status = () => {}, undo = ()
   }
 
   function onKey(event) {
-    if (onHistoryKey(event)) return;
+    if (onHistoryKey(event) || onPlaceKey(event)) return;
     const item = gateOf(event.target);
     if (!item || !attached() || !KEYS.has(event.key)) return;
     event.preventDefault?.();
@@ -387,7 +392,8 @@ export function visualEditor({ engine, text, apply, status = () => {}, undo = ()
       place = { wire: Math.min(place.wire, Math.max(nextGeometry.n - 1, 0)), column: Math.min(place.column, nextGeometry.cols.length) };
       markPlace();
     }
-    if (chosen) select(chosen);
+    // While a chip is armed the focus stays where the keys place it from.
+    if (chosen) select(chosen, !armed);
     else if (keepFocus && container && !container.contains(container.ownerDocument?.activeElement)) container.focus?.({ preventScroll: true });
     keepFocus = false;
   }

@@ -37,6 +37,7 @@ async function dropChip(page, gate, x, y) {
   }, [gate, x, y]);
 }
 
+const EXPECTED_KEYS_ALONE = BELL.replace('cx q[0], q[1];\n', 'cx q[0], q[1];\nh q[1];\n');
 const waitSelected = (page, op) => page.waitForFunction((want) =>
   [...document.querySelectorAll('#ca-diagram .qc-selected')].map((n) => n.dataset.op).join() === want, String(op));
 
@@ -173,6 +174,53 @@ test('by the keyboard alone: a chip armed and placed with arrows and Enter; Tab 
   assert.equal(await page.evaluate(() => document.activeElement !== document.body), true, 'the focus went on to the next control');
   assert.equal(await page.isVisible('#ca-editor-keys'), false);
   assert.equal(await text(page), `      ${edited}`);
+  await page.close();
+});
+
+// Tab until the focus is on an element that `selector` matches; answers whether it got there.
+const tabTo = async (page, selector, most = 200) => {
+  for (let i = 0; i < most; ++i) {
+    if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return true;
+    await page.keyboard.press('Tab');
+  }
+  return false;
+};
+
+test('a gate placed by keys alone: Tab to the H chip, Enter, Tab on to a drawn gate, arrows and Enter put the H there and move no gate', { skip }, async () => {
+  const page = await panePage(session);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  const asked = [];
+  page.on('request', (r) => { if (r.url().endsWith('/invoke/visual_edit')) asked.push(JSON.parse(JSON.parse(r.postData()).edit)); });
+  await page.focus('#ca-editor .cm-content');
+  await page.keyboard.press('Escape');
+  assert.ok(await tabTo(page, '.ca-gate-chip[data-gate="h"]'), 'Tab reaches the H chip');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('.ca-gate-chip[data-gate="h"]', 'aria-pressed'), 'true');
+  assert.deepEqual(await status(page), ['Now choose a place on a wire for H: click the diagram, or move with the arrow keys and press Enter.', 'ca-status ']);
+  // Armed from the keyboard, the place shows at once: wire 0, after the last column.
+  assert.equal(await page.locator('#ca-diagram .qc-place').count(), 1);
+  // On to the first drawn gate (the CX and the measurements' chips lie between): its arrows now
+  // move the place, not the gate.
+  assert.ok(await tabTo(page, '#ca-diagram .qc-item[data-op="0"]'), 'Tab reaches the drawn H');
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await status(page), ['H on q1, after the last column: Enter puts it there, Escape lets it go.', 'ca-status ']);
+  for (const key of ['ArrowLeft', 'ArrowLeft', 'ArrowRight']) await page.keyboard.press(key);
+  assert.match((await status(page))[0], /^H on q1, before column \d+: Enter puts it there, Escape lets it go\.$/);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('ca-diagram').querySelectorAll('.qc-item[data-op]').length === 3);
+  assert.equal(asked.length, 1, 'one edit, and no move of the focused gate');
+  assert.equal(asked[0].op, 'insert');
+  assert.deepEqual([asked[0].name, asked[0].qubits], ['h', [1]]);
+  assert.equal(await page.getAttribute('.ca-gate-chip[data-gate="h"]', 'aria-pressed'), 'false');
+  assert.equal(await page.locator('#ca-diagram .qc-place').count(), 0);
+  const program = await text(page);
+  assert.equal(program, EXPECTED_KEYS_ALONE, program);
+  assert.match((await status(page))[0], /^Put h q\[1\]; on the circuit: an edit to the program's text, recorded as yours\.$/);
+  // Disarmed, the arrows on a drawn gate move it again.
+  await page.focus('#ca-diagram .qc-item[data-op="0"]');
+  await page.keyboard.press('ArrowDown');
+  await page.waitForFunction((before) => window.caldra.view.state.doc.toString() !== before, program);
+  assert.equal(asked[1].op, 'move');
   await page.close();
 });
 
