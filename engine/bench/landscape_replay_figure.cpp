@@ -85,9 +85,9 @@ double print_landscape_replay_figure() {
     std::size_t problems = 0;
     const double check = best_seconds(
         [&] {
-            const auto found = verify_landscape_result(request, result);
-            problems = found.size();
-            record = replay_landscape_job(request, result, found);
+            auto checked = check_landscape_job(request, result, {});
+            problems = checked.problems.size();
+            record = std::move(checked.record);
         },
         5);
     std::int64_t sink = 0;
@@ -98,6 +98,19 @@ double print_landscape_replay_figure() {
             for (const auto& state : states) sink += problem.energy(state);
         },
         5);
+    // The check also makes every line's replay digest again: a BLAKE3 finish over the program's
+    // hashed prefix a line (about four compressions), which the floor above leaves out.
+    const double with_digests = best_seconds(
+        [&] {
+            const auto digest = vop::blake3(program);
+            sink += digest[0];
+            vop::Blake3 scratch;
+            for (std::uint64_t i = 0; i < kReplayLines; ++i) {
+                const std::int64_t e = problem.energy(states[i]);
+                sink += e + hasher.digest_bytes(scratch, 1 + i, *plan, states[i], e)[0];
+            }
+        },
+        5);
     const double ratio = check / peer;
     std::printf("the landscape replay check of 100,000 lines on a 64-variable program padded with 4 MiB of comments, "
                 "beside BLAKE3 over the program once plus 100,000 sparse energies: %.1f ms beside %.1f ms, %.2fx "
@@ -105,6 +118,9 @@ double print_landscape_replay_figure() {
                 check * 1e3, peer * 1e3, ratio,
                 problems == 0 && record["recomputed"] == Json({{"energy", true}, {"plan", true}}) ? ""
                                                                                                : "  NOT RECOMPUTED");
+    std::printf("  beside the same floor with each line's replay digest made again: %.1f ms beside %.1f ms, %.2fx "
+                "(limit 1.20x)\n",
+                check * 1e3, with_digests * 1e3, check / with_digests);
     if (sink == 42) std::printf(" ");
     return ratio;
 }

@@ -217,9 +217,9 @@ JobReport classify_job_members(const Json& document, const Json* request, const 
     if (!is_set && is_landscape_result(*result)) {
         std::vector<std::string> messages;
         if (!string_member_is(*receipt, "canon", "rfc8785")) messages.push_back("rule 1: the receipt's canon is not rfc8785");
-        for (std::string& message : verify_landscape_result(*request, *result)) messages.push_back(std::move(message));
-        if (!messages.empty()) report.add("landscape_form");
-        report.landscape = replay_landscape_job(*request, *result, messages);
+        LandscapeCheck check = check_landscape_job(*request, *result, std::move(messages));
+        if (!check.problems.empty()) report.add("landscape_form");
+        report.landscape = std::move(check.record);
     }
 
     if (report.receipt_form != "first") {

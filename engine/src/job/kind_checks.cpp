@@ -99,21 +99,15 @@ LandscapeCheckHooks& installed_landscape_check_hooks() {
 
 void install_landscape_check_hooks(LandscapeCheckHooks hooks) { installed_landscape_check_hooks() = std::move(hooks); }
 
-std::vector<std::string> verify_landscape_result(const Json& request, const Json& result) {
+LandscapeCheck check_landscape_job(const Json& request, const Json& result, std::vector<std::string> leading) {
     const LandscapeCheckHooks& hooks = installed_landscape_check_hooks();
-    if (hooks.verify) return hooks.verify(request, result);
-    return {};
-}
-
-Json replay_landscape_job(const Json& request, const Json& result, const std::vector<std::string>& messages) {
-    const LandscapeCheckHooks& hooks = installed_landscape_check_hooks();
-    if (hooks.replay) return hooks.replay(request, result, messages);
-    // Without the landscape engine the record holds the form messages and says that nothing
-    // was replayed.
-    Json record = Json::object();
-    record["problems"] = messages;
-    record["replayed"] = false;
-    return record;
+    if (hooks.check) return hooks.check(request, result, std::move(leading));
+    LandscapeCheck check;
+    check.problems = std::move(leading);
+    check.record = Json::object();
+    check.record["problems"] = check.problems;
+    check.record["replayed"] = false;
+    return check;
 }
 
 Json verify_set(const Json& document) {

@@ -55,17 +55,21 @@ ProviderCheck verify_provider_result(const Json& request, const Json& result);
 
 // The messages of the WebAssembly job's numbered rules that are broken; empty when it holds.
 std::vector<std::string> verify_wasmq_job(const Json& request, const Json& result);
-// The landscape engine sits above this folder; it fills these two at start-up.
+// The landscape engine sits above this folder; it fills this at start-up.
+struct LandscapeCheck {
+    std::vector<std::string> problems;
+    Json record;
+};
 struct LandscapeCheckHooks {
-    std::function<std::vector<std::string>(const Json& request, const Json& result)> verify;
-    std::function<Json(const Json& request, const Json& result, const std::vector<std::string>& problems)> replay;
+    // The problems (`leading`, then the form check's) and the record `verify` shows as
+    // "landscape", a replay's lines recomputed as their form is read.
+    std::function<LandscapeCheck(const Json& request, const Json& result, std::vector<std::string> leading)> check;
 };
 void install_landscape_check_hooks(LandscapeCheckHooks hooks);
 
-// The messages about the form of a landscape request and result; empty when both hold.
-std::vector<std::string> verify_landscape_result(const Json& request, const Json& result);
-// Replays a landscape job; gives the record the `verify` answer shows as "landscape".
-Json replay_landscape_job(const Json& request, const Json& result, const std::vector<std::string>& messages);
+// Checks a landscape job's form and replays it. Without the landscape engine the problems are
+// `leading` and the record says that nothing was replayed.
+LandscapeCheck check_landscape_job(const Json& request, const Json& result, std::vector<std::string> leading);
 // The set answer of a job set document: "valid", "signed", "derived", "items",
 // "items_sealed", "root", "key".
 Json verify_set(const Json& document);

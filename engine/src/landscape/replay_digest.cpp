@@ -1,5 +1,6 @@
 #include "landscape/replay_digest.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "receipt/receipt.hpp"
@@ -66,29 +67,54 @@ std::string ReplayHasher::digest_parts(std::uint64_t seed, std::string_view mode
 void ReplayHasher::feed_parts(Blake3& h, std::uint64_t seed, std::string_view mode_name, double temperature,
                               std::uint64_t restarts, std::uint32_t sweeps, const State& state,
                               std::int64_t energy) const {
-    using replay_detail::put_le;
-    put_le(h, seed, 8);
-    h.update(mode_name);
-    h.update_byte(0);
+    // The parts gathered into one buffer: one update a digest instead of one a part.
+    std::uint8_t buffer[4096];
+    std::size_t k = 0;
+    const auto room = [&](std::size_t bytes) {
+        if (k + bytes > sizeof buffer) {
+            h.update(std::span<const std::uint8_t>(buffer, k));
+            k = 0;
+        }
+    };
+    const auto put_le = [&](std::uint64_t value, int bytes) {
+        room(8);
+        for (int i = 0; i < bytes; ++i) buffer[k++] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put_le(seed, 8);
+    if (mode_name.size() + 1 > sizeof buffer - k) {
+        room(sizeof buffer);
+        h.update(mode_name);
+    } else {
+        std::memcpy(buffer + k, mode_name.data(), mode_name.size());
+        k += mode_name.size();
+    }
+    room(1);
+    buffer[k++] = 0;
     if (mode_name == "sample") {
         std::uint64_t bits = 0;
         static_assert(sizeof bits == sizeof temperature);
         std::memcpy(&bits, &temperature, sizeof bits);
-        put_le(h, bits, 8);
+        put_le(bits, 8);
     }
-    put_le(h, restarts, 8);
-    put_le(h, sweeps, 4);
-    std::uint8_t cells[4096];
-    std::size_t k = 0;
-    for (std::int8_t cell : state) {
-        cells[k++] = static_cast<std::uint8_t>(cell + 1);
-        if (k == sizeof cells) {
-            h.update(std::span<const std::uint8_t>(cells, k));
-            k = 0;
-        }
+    put_le(restarts, 8);
+    put_le(sweeps, 4);
+    for (std::size_t at = 0; at < state.size();) {
+        room(1);
+        const std::size_t n = std::min(state.size() - at, sizeof buffer - k);
+        for (std::size_t c = 0; c < n; ++c) buffer[k + c] = static_cast<std::uint8_t>(state[at + c] + 1);
+        k += n;
+        at += n;
     }
-    h.update(std::span<const std::uint8_t>(cells, k));
-    put_le(h, static_cast<std::uint64_t>(energy), 8);
+    put_le(static_cast<std::uint64_t>(energy), 8);
+    h.update(std::span<const std::uint8_t>(buffer, k));
+}
+
+bool digest_prefix_is(const Digest32& digest, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (text.size() != 16) return false;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (text[2 * i] != kHex[digest[i] >> 4] || text[2 * i + 1] != kHex[digest[i] & 15]) return false;
+    return true;
 }
 
 std::string replay_digest(std::string_view program, std::uint64_t seed, const RunMode& mode, const State& state,

@@ -35,6 +35,10 @@ private:
     Blake3 prefix_;
 };
 
+// The 16 characters are the lower-case hex of the digest's first 8 bytes (how a replay line
+// states its digest).
+bool digest_prefix_is(const Digest32& digest, std::string_view text);
+
 std::string replay_digest(std::string_view program, std::uint64_t seed, const RunMode& mode, const State& state,
                           std::int64_t energy);
 

@@ -2,6 +2,9 @@
 
 #include <blake3.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace vop {
 
 struct Blake3::State {
@@ -14,10 +17,20 @@ Blake3::Blake3(const Digest32& key) : state_(std::make_unique<State>()) {
     blake3_hasher_init_keyed(&state_->hasher, key.data());
 }
 
-Blake3::Blake3(const Blake3& other) : state_(std::make_unique<State>(*other.state_)) {}
+namespace {
+
+// Only the stack's live entries are ever read, so a copy takes those and leaves the rest of its
+// 1.7 KiB: copying a long prefix's state per suffix then costs a few cache lines.
+void copy_blake3_live_state(blake3_hasher& to, const blake3_hasher& from) {
+    std::memcpy(&to, &from, offsetof(blake3_hasher, cv_stack) + std::size_t{from.cv_stack_len} * BLAKE3_OUT_LEN);
+}
+
+}  // namespace
+
+Blake3::Blake3(const Blake3& other) : state_(new State) { copy_blake3_live_state(state_->hasher, other.state_->hasher); }
 
 Blake3& Blake3::operator=(const Blake3& other) {
-    if (this != &other) *state_ = *other.state_;
+    if (this != &other) copy_blake3_live_state(state_->hasher, other.state_->hasher);
     return *this;
 }
 

@@ -48,3 +48,32 @@ TEST(Blake3, IncrementalEqualsOneShot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy carries only its stack's live entries: copies of prefixes whose stacks hold 1 to 12
+// subtrees (and an empty one), each finished after a suffix, against one-shot digests.
+TEST(Blake3, CopiesOfLongPrefixesFinishAsOneShot) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < 4095 * 1024 + 700; ++i) text += static_cast<char>('a' + (i * 7919) % 26);
+    for (std::size_t length : {std::size_t{0}, std::size_t{64}, std::size_t{1024}, std::size_t{3 * 1024 + 5},
+                               std::size_t{2048 * 1024}, std::size_t{4095 * 1024}, std::size_t{4095 * 1024 + 700}}) {
+        vop::Blake3 prefix;
+        prefix.update(std::string_view(text).substr(0, length));
+        vop::Blake3 assigned;
+        assigned.update(std::string_view("something else entirely, to be overwritten"));
+        assigned = prefix;
+        vop::Blake3 constructed(prefix);
+        for (const std::string& suffix : {std::string(), std::string("tail"), std::string(2000, 'z')}) {
+            vop::Blake3 a = assigned;
+            vop::Blake3 c(constructed);
+            a.update(suffix);
+            c.update(suffix);
+            const auto whole = vop::blake3(std::string(text.substr(0, length)) + suffix);
+            EXPECT_EQ(a.finish(), whole) << length << " " << suffix.size();
+            EXPECT_EQ(c.finish(), whole) << length << " " << suffix.size();
+        }
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "landscape/stored/answer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "landscape/job/record.hpp"
@@ -128,7 +129,24 @@ void check_run(const StoredJson& request, const StoredJson& result, const Stored
         record("rule 10: whether the lowest was reached, and the verdict, are not what the truth and the energy give");
 }
 
-bool replay_lines_hold(const StoredJson& request, const StoredJson& result) {
+// One line that holds its form, recomputed: a first energy that does not read as 64 bits
+// leaves nothing recomputed.
+void recompute_replay_line(ReplayLineRecompute& r, Blake3& scratch, std::uint64_t seed, const State& cells,
+                           std::string_view energy_text, std::string_view digest_text) {
+    const auto energy = signed_decimal(energy_text);
+    if (!energy) {
+        r.readable = false;
+        return;
+    }
+    if (cells.size() != r.problem.variables || r.problem.energy(cells) != *energy) {
+        r.energy = false;
+        return;
+    }
+    if (r.plan && !digest_prefix_is(r.hasher.digest_bytes(scratch, seed, *r.plan, cells, *energy), digest_text))
+        r.plan_holds = false;
+}
+
+bool replay_lines_hold(const StoredJson& request, const StoredJson& result, ReplayLineRecompute* recompute) {
     const auto first = request_first_seed(request);
     const auto count = request_seed_count(request);
     const StoredJson* lines = json_at(result, "lines");
@@ -139,25 +157,49 @@ bool replay_lines_hold(const StoredJson& request, const StoredJson& result) {
     std::uint64_t i = 0;
     std::size_t cells = 0;
     State state;
+    Blake3 scratch;
+    char seed_text[24];
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         if (i >= *count) return false;
         const std::string_view line = text.substr(start, end - start);
-        std::string_view field[7];
-        std::size_t from = 0;
-        for (int f = 0; f < 7; ++f) {
-            const std::size_t space = f < 6 ? line.find(' ', from) : std::string_view::npos;
-            if (f < 6 && space == std::string_view::npos) return false;
-            field[f] = line.substr(from, f < 6 ? space - from : std::string_view::npos);
+        // Fields of fixed length (the seed's text, the two hex fields, the state once the first
+        // line gives its length) are taken where they must stand: none of their characters is a
+        // space, so each holds exactly when the text there is of its form and a space follows.
+        // The seed wraps past 2^64 - 1 as the engine's count does.
+        const std::uint64_t seed = *first + i;
+        const auto seed_length = static_cast<std::size_t>(std::to_chars(seed_text, seed_text + sizeof seed_text, seed).ptr - seed_text);
+        if (line.size() <= seed_length + 17 || line.compare(0, seed_length, seed_text, seed_length) != 0 ||
+            line[seed_length] != ' ' || !is_hex16(line.substr(seed_length + 1, 16)) || line[seed_length + 17] != ' ')
+            return false;
+        std::size_t from = seed_length + 18;
+        std::string_view state_field;
+        if (i == 0) {
+            const std::size_t space = line.find(' ', from);
+            if (space == std::string_view::npos) return false;
+            state_field = line.substr(from, space - from);
+        } else {
+            if (line.size() <= from + cells || line[from + cells] != ' ') return false;
+            state_field = line.substr(from, cells);
+        }
+        if (!read_state_text(state_field, state)) return false;
+        if (i == 0) cells = state.size();
+        from += state_field.size() + 1;
+        std::string_view field[3];
+        for (auto& f : field) {
+            const std::size_t space = line.find(' ', from);
+            if (space == std::string_view::npos) return false;
+            f = line.substr(from, space - from);
             from = space + 1;
         }
-        if (field[6].find(' ') != std::string_view::npos) return false;
-        if (field[0] != std::to_string(*first + i)) return false;
-        if (!is_hex16(field[1]) || !is_hex16(field[6])) return false;
-        if (!read_state_text(field[2], state) || (i > 0 && state.size() != cells)) return false;
-        if (i == 0) cells = state.size();
-        if (!all_digits(field[3], true) || !is_verdict_text(field[4]) || !all_digits(field[5], false)) return false;
+        const std::string_view digest_field = line.substr(from);
+        if (!is_hex16(digest_field)) return false;
+        if (!all_digits(field[0], true) || !is_verdict_text(field[1]) || !all_digits(field[2], false)) return false;
+        if (recompute) {
+            recompute_replay_line(*recompute, scratch, seed, state, field[0], digest_field);
+            if (!recompute->readable) recompute = nullptr;
+        }
         ++i;
         if (end == text.size()) break;
         start = end + 1;
@@ -201,7 +243,7 @@ std::optional<std::uint64_t> request_seed_count(const StoredJson& request) {
 
 void landscape_answer_problems(const StoredJson& request, const StoredJson& result, const std::string& op,
                                const StoredJson& member, const std::vector<KernelParity>& pairs,
-                               std::vector<std::string>& out) {
+                               std::vector<std::string>& out, ReplayLineRecompute* lines) {
     using namespace stored_answer_detail;
     if (op == "run") {
         check_run(request, result, member, out);
@@ -210,7 +252,9 @@ void landscape_answer_problems(const StoredJson& request, const StoredJson& resu
         const StoredJson* seeds = json_at(result, "seeds");
         if (!count || !seeds || !seeds->is_number() || seeds->get<double>() != static_cast<double>(*count))
             out.emplace_back("rule 11: the seeds are not the request's");
-        if (!replay_lines_hold(request, result)) out.emplace_back("rule 11: the lines are not one a seed, each of its seven fields");
+        // Recomputing lines whose document already fails would be work thrown away.
+        if (!replay_lines_hold(request, result, out.empty() ? lines : nullptr))
+            out.emplace_back("rule 11: the lines are not one a seed, each of its seven fields");
     } else {
         const bool comparison = op == "compare";
         const StoredJson* rows = json_at(result, "rows");

@@ -220,24 +220,21 @@ std::optional<std::uint64_t> seed_of_form(const StoredJson& value) {
 }
 
 bool read_state_text(std::string_view text, State& cells) {
-    // A table and no branch a character: random states would mispredict every other one.
-    static constexpr auto kCode = [] {
-        std::array<std::uint8_t, 256> table{};
-        table.fill(4);
-        table['+'] = 2;
-        table['-'] = 0;
-        table['0'] = 1;
-        return table;
-    }();
+    // Comparisons and no branch a character, which the compiler runs many cells at a time:
+    // random states would mispredict every other branch.
     if (text.empty() || text.size() > 4096) return false;
     cells.resize(text.size());
-    unsigned bad = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint8_t code = kCode[static_cast<unsigned char>(text[i])];
-        bad |= code & 4u;
-        cells[i] = static_cast<std::int8_t>(code - 1);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    std::int8_t* out = cells.data();
+    const std::size_t n = text.size();
+    std::uint8_t ok = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = in[i];
+        const std::uint8_t plus = c == '+', minus = c == '-', zero = c == '0';
+        ok &= static_cast<std::uint8_t>(plus | minus | zero);
+        out[i] = static_cast<std::int8_t>(plus - minus);
     }
-    return bad == 0;
+    return ok != 0;
 }
 
 std::optional<State> parse_state_text(std::string_view text) {
@@ -259,7 +256,16 @@ bool all_lower_hex(std::string_view text) {
 
 }  // namespace stored_form_detail
 
-bool is_hex16(std::string_view text) { return text.size() == 16 && stored_form_detail::all_lower_hex(text); }
+bool is_hex16(std::string_view text) {
+    // No early exit, so the sixteen compare at once: a replay's lines give two of these a line.
+    if (text.size() != 16) return false;
+    std::uint8_t all = 1;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        all &= static_cast<std::uint8_t>((c >= '0' && c <= '9') | (c >= 'a' && c <= 'f'));
+    }
+    return all != 0;
+}
 
 bool is_hex64(const StoredJson& value) {
     if (!value.is_string()) return false;
@@ -345,7 +351,8 @@ std::vector<std::string> landscape_request_refusals(const StoredJson& request) {
     return out;
 }
 
-std::vector<std::string> verify_landscape_result(const StoredJson& request, const StoredJson& result) {
+std::vector<std::string> verify_landscape_result(const StoredJson& request, const StoredJson& result,
+                                                 ReplayLineRecompute* lines) {
     using namespace stored_form_detail;
     std::vector<std::string> out;
     const auto record = [&out](const char* text) { out.emplace_back(text); };
@@ -435,7 +442,7 @@ std::vector<std::string> verify_landscape_result(const StoredJson& request, cons
     if (result.contains("refusals") && !refusals_of_form(result["refusals"]))
         record("rule 9: the refusals are not a list of members, each with why");
 
-    landscape_answer_problems(request, result, *op, member, pairs, out);
+    landscape_answer_problems(request, result, *op, member, pairs, out, lines);
     return out;
 }
 

@@ -46,8 +46,12 @@ bool meter_reading_of_form(const StoredJson& value, const std::vector<std::strin
 // A number whose value equals its truncation.
 bool is_whole_number(const StoredJson& value);
 
-// Every problem of the request and result other than the receipt's canonicalisation.
-std::vector<std::string> verify_landscape_result(const StoredJson& request, const StoredJson& result);
+struct ReplayLineRecompute;
+
+// Every problem of the request and result other than the receipt's canonicalisation. `lines`,
+// when given, recomputes a replay's lines in the walk that checks their form.
+std::vector<std::string> verify_landscape_result(const StoredJson& request, const StoredJson& result,
+                                                 ReplayLineRecompute* lines = nullptr);
 
 // The problems the check above finds in a request whatever the answer: its own members, and the
 // provider-job members a document run on this host lacks. A request with any of them is refused

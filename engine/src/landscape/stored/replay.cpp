@@ -3,6 +3,7 @@
 #include "landscape/problem.hpp"
 #include "landscape/program/reader.hpp"
 #include "landscape/replay_digest.hpp"
+#include "landscape/stored/answer.hpp"
 #include "landscape/stored/json_reading.hpp"
 
 namespace vop::landscape {
@@ -13,15 +14,6 @@ struct Recomputed {
     bool energy = true;
     bool plan = true;
 };
-
-// The 16 characters are the lower-case hex of the digest's first 8 bytes.
-bool first_hex_matches(const Digest32& digest, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    if (text.size() != 16) return false;
-    for (std::size_t i = 0; i < 8; ++i)
-        if (text[2 * i] != kHex[digest[i] >> 4] || text[2 * i + 1] != kHex[digest[i] & 15]) return false;
-    return true;
-}
 
 bool number_is(const StoredJson* value, double wanted) {
     return value && value->is_number() && value->get<double>() == wanted;
@@ -72,7 +64,7 @@ std::optional<Recomputed> recompute_lines(std::string_view text, const Landscape
         if (cells.size() == program.model.variables && problem.energy(cells) == *energy) {
             const auto seed = unsigned_decimal(field[0], true);
             if (seed && plan) {
-                if (!first_hex_matches(hasher.digest_bytes(scratch, *seed, *plan, cells, *energy), field[6]))
+                if (!digest_prefix_is(hasher.digest_bytes(scratch, *seed, *plan, cells, *energy), field[6]))
                     r.plan = false;
             }
         } else {
@@ -104,9 +96,10 @@ bool answer_matches_plan(const StoredJson& result, const RunMode& plan) {
            number_is(json_at(result, "sweeps"), sweeps);
 }
 
-StoredJson replay_landscape_job(const StoredJson& request, const StoredJson& result,
-                                const std::vector<std::string>& problems) {
-    using namespace stored_replay_detail;
+namespace stored_replay_detail {
+
+// The record's members before "recomputed".
+StoredJson record_head(const StoredJson& result, const std::vector<std::string>& problems) {
     const auto op = answer_operation(result);
     const StoredJson* member_at = json_at(result, "member");
     const StoredJson member = member_at ? *member_at : StoredJson(nullptr);
@@ -126,28 +119,80 @@ StoredJson replay_landscape_job(const StoredJson& request, const StoredJson& res
     record["parities"] = std::move(parities);
     record["problems"] = problems;
     record["recomputed"] = nullptr;
+    return record;
+}
 
-    if (!problems.empty() || !single) return record;
+// The program read again and its plan; none when the program does not read or the request's
+// temperature has no form (then nothing is recomputed).
+struct ReplayGround {
+    LandscapeProgram program;
+    std::optional<RunMode> plan;
+};
+
+std::optional<ReplayGround> replay_ground(const StoredJson& request) {
     const StoredJson* program_text = json_at(request, "program");
-    if (!program_text || !program_text->is_string()) return record;
+    if (!program_text || !program_text->is_string()) return std::nullopt;
     auto program = parse_landscape_program(program_text->get_ref<const std::string&>());
-    if (!program) return record;
+    if (!program) return std::nullopt;
     std::optional<double> temperature;
     if (const StoredJson* t = given(request, "temperature")) {
         temperature = temperature_of_form(*t);
-        if (!temperature) return record;
+        if (!temperature) return std::nullopt;
     }
-    std::optional<RunMode> plan;
-    if (auto mode = job_run_mode(*program, temperature)) plan = std::move(mode).value();
+    ReplayGround ground{std::move(program).value(), std::nullopt};
+    if (auto mode = job_run_mode(ground.program, temperature)) ground.plan = std::move(mode).value();
+    return ground;
+}
+
+StoredJson recomputed_json(const Recomputed& r) { return StoredJson{{"energy", r.energy}, {"plan", r.plan}}; }
+
+}  // namespace stored_replay_detail
+
+StoredJson replay_landscape_job(const StoredJson& request, const StoredJson& result,
+                                const std::vector<std::string>& problems) {
+    using namespace stored_replay_detail;
+    StoredJson record = record_head(result, problems);
+    const auto op = answer_operation(result);
+    if (!problems.empty() || !op || (*op != "run" && *op != "replay")) return record;
+    const auto ground = replay_ground(request);
+    if (!ground) return record;
 
     std::optional<Recomputed> recomputed;
     if (*op == "run") {
-        recomputed = recompute_run(result, *program, plan);
+        recomputed = recompute_run(result, ground->program, ground->plan);
     } else if (const StoredJson* lines = json_at(result, "lines"); lines && lines->is_string()) {
-        recomputed = recompute_lines(lines->get_ref<const std::string&>(), *program, plan);
+        recomputed = recompute_lines(lines->get_ref<const std::string&>(), ground->program, ground->plan);
     }
-    if (recomputed) record["recomputed"] = StoredJson{{"energy", recomputed->energy}, {"plan", recomputed->plan}};
+    if (recomputed) record["recomputed"] = recomputed_json(*recomputed);
     return record;
+}
+
+LandscapeJobCheck check_landscape_job(const StoredJson& request, const StoredJson& result,
+                                      std::vector<std::string> leading) {
+    using namespace stored_replay_detail;
+    LandscapeJobCheck check;
+    check.problems = std::move(leading);
+    const auto op = answer_operation(result);
+    if (!op || *op != "replay" || !check.problems.empty()) {
+        for (auto& p : verify_landscape_result(request, result)) check.problems.push_back(std::move(p));
+        check.record = replay_landscape_job(request, result, check.problems);
+        return check;
+    }
+    // A replay: its lines are recomputed while their form is read.
+    const auto ground = replay_ground(request);
+    std::optional<LandscapeProblem> problem;
+    std::optional<ReplayHasher> hasher;
+    std::optional<ReplayLineRecompute> lines;
+    if (ground) {
+        problem = LandscapeProblem::from_model(ground->program.model);
+        hasher.emplace(ground->program.source);
+        lines.emplace(*problem, *hasher, ground->plan ? &*ground->plan : nullptr);
+    }
+    check.problems = verify_landscape_result(request, result, lines ? &*lines : nullptr);
+    check.record = record_head(result, check.problems);
+    if (check.problems.empty() && lines && lines->readable)
+        check.record["recomputed"] = recomputed_json({lines->energy, lines->plan_holds});
+    return check;
 }
 
 }  // namespace vop::landscape

@@ -19,4 +19,14 @@ bool answer_matches_plan(const StoredJson& result, const RunMode& plan);
 StoredJson replay_landscape_job(const StoredJson& request, const StoredJson& result,
                                 const std::vector<std::string>& problems);
 
+// The form check and the replay record in one: the problems are `leading` (the receipt's own)
+// then the form check's, and a replay's lines are recomputed in the walk that checks their form.
+// The same problems and record as `verify_landscape_result` then `replay_landscape_job`.
+struct LandscapeJobCheck {
+    std::vector<std::string> problems;
+    StoredJson record;
+};
+LandscapeJobCheck check_landscape_job(const StoredJson& request, const StoredJson& result,
+                                      std::vector<std::string> leading);
+
 }  // namespace vop::landscape

@@ -3,6 +3,9 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "job/documents.hpp"
 #include "landscape/program/reader.hpp"
 #include "landscape/stored/replay.hpp"
@@ -135,6 +138,130 @@ TEST_F(LandscapeStoredReplay, ReplayRecomputations) {
     Json hot = request;
     hot["temperature"] = "2.5";
     EXPECT_EQ(replay_landscape_job(hot, job["result"], {})["recomputed"], (Json{{"energy", true}, {"plan", false}}));
+}
+
+// The lines' form as written plainly here: one a seed, each of exactly seven fields split at
+// single spaces, states of one length.
+bool lines_of_form_here(const std::string& lines, std::uint64_t first, std::uint64_t count) {
+    if (lines.empty() || lines.back() != '\n') return false;
+    std::vector<std::string> rows;
+    for (std::size_t from = 0; from < lines.size();) {
+        const std::size_t end = lines.find('\n', from);
+        rows.push_back(lines.substr(from, end - from));
+        from = end + 1;
+    }
+    if (rows.size() != count) return false;
+    const auto only = [](const std::string& s, const std::string& set) {
+        return !s.empty() && s.find_first_not_of(set) == std::string::npos;
+    };
+    std::size_t cells = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::vector<std::string> f;
+        for (std::size_t from = 0;;) {
+            const std::size_t space = rows[i].find(' ', from);
+            f.push_back(rows[i].substr(from, space == std::string::npos ? std::string::npos : space - from));
+            if (space == std::string::npos) break;
+            from = space + 1;
+        }
+        if (f.size() != 7 || f[0] != std::to_string(first + i)) return false;
+        if (f[1].size() != 16 || !only(f[1], "0123456789abcdef") || f[6].size() != 16 || !only(f[6], "0123456789abcdef"))
+            return false;
+        if (f[2].size() > 4096 || !only(f[2], "+-0") || (i > 0 && f[2].size() != cells)) return false;
+        cells = f[2].size();
+        const std::string energy = !f[3].empty() && f[3][0] == '-' ? f[3].substr(1) : f[3];
+        if (!only(energy, "0123456789") || !only(f[5], "0123456789")) return false;
+        if (f[4] != "solved" && f[4] != "missed" && f[4] != "failed" && f[4] != "unchecked") return false;
+    }
+    return true;
+}
+
+TEST_F(LandscapeStoredReplay, TheOnePassCheckGivesWhatTheFormCheckAndTheReplayGive) {
+    const Json job = sealed_landscape_job("replay", program_request(example_program("chain"), 3));
+    const std::string lines = job["result"]["lines"];
+    std::vector<std::string> rows;
+    for (std::size_t from = 0; from < lines.size(); from = lines.find('\n', from) + 1)
+        rows.push_back(lines.substr(from, lines.find('\n', from) - from));
+    ASSERT_EQ(rows.size(), 3u);
+    const auto field_at = [](const std::string& row, int k) {
+        std::size_t from = 0;
+        for (int i = 0; i < k; ++i) from = row.find(' ', from) + 1;
+        return std::pair{from, row.find(' ', from) == std::string::npos ? row.size() : row.find(' ', from)};
+    };
+    const auto with_field = [&](const std::string& row, int k, const std::string& value) {
+        const auto [from, to] = field_at(row, k);
+        return row.substr(0, from) + value + row.substr(to);
+    };
+    const auto field = [&](const std::string& row, int k) {
+        const auto [from, to] = field_at(row, k);
+        return row.substr(from, to - from);
+    };
+    // Each change made to the first line and to the second (where the state's length is known).
+    const std::vector<std::function<std::string(const std::string&)>> changes = {
+        [](const std::string& r) { return r; },
+        [&](const std::string& r) { return with_field(r, 0, "0" + field(r, 0)); },
+        [&](const std::string& r) { return with_field(r, 0, "+" + field(r, 0)); },
+        [&](const std::string& r) { return with_field(r, 1, field(r, 1).substr(1)); },
+        [&](const std::string& r) { return with_field(r, 1, field(r, 1) + "a"); },
+        [&](const std::string& r) { return with_field(r, 1, "A" + field(r, 1).substr(1)); },
+        [&](const std::string& r) { return with_field(r, 2, field(r, 2) + "0"); },
+        [&](const std::string& r) { return with_field(r, 2, field(r, 2).substr(1)); },
+        [&](const std::string& r) { return with_field(r, 2, "x" + field(r, 2).substr(1)); },
+        [&](const std::string& r) { return with_field(r, 2, " " + field(r, 2).substr(1)); },
+        [&](const std::string& r) { return with_field(r, 3, "99999999999999999999"); },
+        [&](const std::string& r) { return with_field(r, 3, "-" + field(r, 3)); },
+        [&](const std::string& r) { return with_field(r, 3, field(r, 3) + "1"); },
+        [&](const std::string& r) { return with_field(r, 3, ""); },
+        [&](const std::string& r) { return with_field(r, 4, "great"); },
+        [&](const std::string& r) { return with_field(r, 5, "-1"); },
+        [&](const std::string& r) { return with_field(r, 6, std::string(16, '0')); },
+        [&](const std::string& r) { return with_field(r, 6, field(r, 6).substr(1)); },
+        [](const std::string& r) { return r + " "; },
+        [](const std::string& r) { return r + "\r"; },
+        [](const std::string& r) { return r + " x"; },
+        [](const std::string& r) { return r.substr(0, r.rfind(' ')); },
+        [](const std::string& r) { return r.substr(0, r.find(' ')) + "  " + r.substr(r.find(' ') + 1); },
+        [](const std::string&) { return std::string(); },
+    };
+    std::size_t holding = 0, recomputed_false = 0, recomputed_none = 0;
+    for (std::size_t at : {std::size_t{0}, std::size_t{1}}) {
+        for (std::size_t k = 0; k < changes.size(); ++k) {
+            auto changed = rows;
+            changed[at] = changes[k](rows[at]);
+            std::string text;
+            for (const auto& r : changed) text += r + "\n";
+            for (const bool hot : {false, true}) {
+                Json request = job["request"];
+                // Another temperature gives another plan: every digest then differs.
+                if (hot) request["temperature"] = "2.5";
+                Json result = job["result"];
+                result["lines"] = text;
+                const auto problems = verify_landscape_result(request, result);
+                const Json record = replay_landscape_job(request, result, problems);
+                const auto check = check_landscape_job(request, result, {});
+                EXPECT_EQ(check.problems, problems) << at << " " << k << " " << hot;
+                EXPECT_EQ(check.record, record) << at << " " << k << " " << hot;
+                const bool form = lines_of_form_here(text, 1, 3);
+                const bool rule11 = std::find(problems.begin(), problems.end(),
+                                              "rule 11: the lines are not one a seed, each of its seven fields") !=
+                                    problems.end();
+                EXPECT_EQ(rule11, !form) << at << " " << k << " " << hot;
+                if (problems.empty()) {
+                    ++holding;
+                    if (record["recomputed"].is_null()) ++recomputed_none;
+                    else if (record["recomputed"] != kBothTrue) ++recomputed_false;
+                }
+                // Leading problems (the receipt's) are kept first and recompute nothing.
+                const auto led = check_landscape_job(request, result, {"rule 1: x"});
+                EXPECT_EQ(led.problems.front(), "rule 1: x");
+                EXPECT_EQ(led.record["recomputed"], nullptr);
+            }
+        }
+    }
+    // Some changes keep the lines' form (another energy or digest, an energy past 64 bits), so the
+    // recomputation is compared where it gives false and where it gives nothing.
+    EXPECT_GT(holding, 4u);
+    EXPECT_GT(recomputed_false, 2u);
+    EXPECT_GT(recomputed_none, 0u);
 }
 
 TEST_F(LandscapeStoredReplay, AnyMemberOfAnyKindNeverThrows) {
