@@ -15,6 +15,9 @@ option(VOP_UNITY_ENGINE "compile the engine library in unity batches" ON)
 # engine sources takes about five sixths of the processor time of two batches of 8.
 set(VOP_UNITY_BATCH 24 CACHE STRING "test sources in one unity batch")
 set(VOP_UNITY_ENGINE_BATCH 16 CACHE STRING "engine sources in one unity batch")
+# The test suites' own code is assertions and small oracles: the engine they call keeps the
+# release optimisation, while their sources compile at a level that takes about half the time.
+set(VOP_TEST_OPTIMISATION -O1 CACHE STRING "optimisation of the test suites' own sources")
 
 find_program(VOP_CCACHE_PROGRAM ccache)
 if(VOP_USE_CCACHE AND VOP_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -52,6 +55,7 @@ endfunction()
 
 # A test suite's compile settings: its precompiled headers and its unity batches.
 function(vop_fast_tests target apart)
+  target_compile_options(${target} PRIVATE ${VOP_TEST_OPTIMISATION})
   target_precompile_headers(${target} PRIVATE ${VOP_PCH_TESTS})
   if(VOP_UNITY_TESTS)
     vop_unity_batches(${target} "${apart}" ${VOP_UNITY_BATCH})
