@@ -8,11 +8,12 @@
 // `load(text, lesson)` puts a program in the editor and answers whether it was taken;
 // `assistant` is { available, hint(question) -> { text, proposals } }.
 import { element } from '../element.js';
-import { translate, isMachineAssisted } from '../translate.js';
+import { translate, isMachineAssisted, pluralKey } from '../translate.js';
 import { verdictBadge } from '../views/verdict.js';
 import { renderBlocks, renderInline } from './markdown.js';
 import { progressStore, OPEN_KEY } from './progress.js';
 import { hintQuestion, assistantHint } from './ask.js';
+import { caseSentence, notYetSentence } from './case_words.js';
 
 const RESET_LAPSE_MS = 5000;
 
@@ -20,6 +21,9 @@ const button = (id, key, title, onclick) =>
   element('button', { type: 'button', class: 'ca-btn', id, text: translate(key), title: title ? translate(title) : null, onclick });
 
 const messageOf = (error) => error?.message ?? String(error);
+
+// The engine's own sentence, shown apart and marked as English whatever the page's language.
+const engineWords = (text) => element('q', { class: 'ca-engine-words', lang: 'en', text });
 
 export function coursePanel({ engine, text, load, assistant = { available: false }, setStatus, storage, locale }) {
   const store = progressStore(storage);
@@ -181,9 +185,12 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     const passed = answer.passed === true;
     badge.className = `ca-badge ${passed ? 'ok' : 'bad'}`;
     badge.textContent = translate(passed ? 'course.passed' : 'course.not_yet');
-    statement.textContent = answer.statement ?? '';
+    statement.textContent = notYetSentence(answer, translate, pluralKey) ?? answer.statement ?? '';
     cases.replaceChildren(...(answer.cases ?? []).map((c) => element('li', { class: c.passed ? 'ok' : 'bad' },
-      c.name ? `${c.name}: ` : null, verdictBadge(c.verdict), ` ${c.statement ?? ''}`)));
+      c.name ? `${c.name}: ` : null, caseSentence(c, translate),
+      element('details', { class: 'ca-course-tech' },
+        element('summary', { text: translate('course.engine_detail') }),
+        verdictBadge(c.verdict), ' ', engineWords(c.statement ?? '')))));
     rules.replaceChildren(...(answer.constraints ?? []).map((r) => element('li', { class: r.holds ? 'ok' : 'bad', 'data-rule': r.rule ?? '' },
       r.holds ? '✓ ' : '✗ ', renderInline(r.text))));
     const shown = answer.estimate?.figures;
@@ -225,7 +232,7 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     const parts = [element('h4', { text: translate('course.why') })];
     if (found.length) {
       parts.push(element('ul', {}, found.map((w) => element('li', { class: `ca-course-w-${w.kind ?? ''}` },
-        renderInline(w.text), w.engine ? element('span', { class: 'ca-course-engine', text: ` ${translate('course.engine_says')} ${w.engine}` }) : null))));
+        renderInline(w.text), w.engine ? element('span', { class: 'ca-course-engine' }, ` ${translate('course.engine_says')} `, engineWords(w.engine)) : null))));
     } else {
       parts.push(element('p', { class: 'ca-note', text: translate('course.nothing_wrong') }));
     }

@@ -31,6 +31,13 @@ test('the first lesson: starter, not yet, the gate, passed, hints and reset', { 
 
   await page.click('#ca-course-check');
   await waitText(page, '#ca-course-passed', 'not yet');
+  // Said as the lesson would; the engine's technical sentence folded below it.
+  assert.equal(await text(page, '#ca-course-statement'), 'Not yet: one thing to look at under “What went wrong?”.');
+  assert.equal(await page.evaluate(() => document.querySelector('#ca-course-cases li').firstChild.textContent),
+    'Your program gives 0 every time; the exercise asks for 1 every time.');
+  assert.equal(await page.isVisible('#ca-course-cases .ca-course-tech .ca-engine-words'), false);
+  await page.click('#ca-course-cases .ca-course-tech summary');
+  assert.match(await text(page, '#ca-course-cases .ca-engine-words'), /total variation distance/);
   await page.click('#ca-course-why');
   await page.waitForSelector('#ca-course-wrong:not([hidden]) li.ca-course-w-distribution');
   assert.match(await text(page, '#ca-course-wrong'), /distribution of your measured bits/);
@@ -67,5 +74,28 @@ test('the course in Simplified Chinese, opened by the address', { skip }, async 
   assert.equal(await text(page, '#ca-course-open'), '课程');
   assert.equal(await page.isVisible('#ca-course-translation'), true);
   assert.match(await text(page, '#ca-course-where'), /^第 6 课，共 21 课 · 纠缠$/);
+  await page.close();
+});
+
+test('at 1280 the lesson list keeps each number beside its title and scrolls visibly to the last lessons', { skip }, async () => {
+  const page = await panePage(session);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.click('#ca-course-open');
+  await waitText(page, '#ca-course-title', 'A qubit, a gate, a measurement');
+  const seen = await page.evaluate(() => {
+    const list = document.getElementById('ca-course-list');
+    const items = [...list.querySelectorAll('.ca-course-item')].map((b) => {
+      const li = b.closest('li');
+      // The number marker sits on the li's first line: the title must start there too.
+      return { title: b.textContent, off: Math.abs(b.getBoundingClientRect().top - li.getBoundingClientRect().top), wraps: b.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(b).fontSize) * 1.2 };
+    });
+    return { items, bar: list.offsetWidth - list.clientWidth, scrolls: list.scrollHeight > list.clientHeight };
+  });
+  assert.ok(seen.items.some((i) => i.wraps), 'some title wraps at 1280, so the test sees a wrapped one');
+  for (const item of seen.items) assert.ok(item.off <= 1, `${item.title} starts below its number`);
+  assert.equal(seen.scrolls, true);
+  assert.ok(seen.bar >= 6, `the list's scroll bar takes room, ${seen.bar}px`);
+  await page.locator('.ca-course-item[data-lesson]').last().scrollIntoViewIfNeeded();
+  assert.equal(await page.locator('.ca-course-item').last().isVisible(), true);
   await page.close();
 });

@@ -281,3 +281,38 @@ test('reset takes two clicks, and the confirmation lapses after five seconds', a
     mock.timers.reset();
   }
 });
+
+test('a failed case is said as the lesson would, from the verdict\'s own figures', async () => {
+  const { caseSentence, distributionWords, notYetSentence } = await import('../../src/course/case_words.js');
+  const { translateIn, pluralKeyIn } = await import('../../src/translate.js');
+  const gap = (outcome, program, intent) => ({ outcome, program, intent });
+  const failing = (intent) => ({ passed: false, level: 'proof', verdict: { level: 'proof', holds: false, parsed: { ok: true }, intent: [intent] } });
+  const firstLesson = failing({ kind: 'distribution', outcome: 'fails', distribution: { 0: 1 }, largest_gaps: [gap('0', 1, 0), gap('1', 0, 1)] });
+  const bell = failing({ kind: 'distribution', outcome: 'fails', distribution: { 10: 0.25000000000000006, 11: 0.25, '00': 0.25, '01': 0.25 },
+    largest_gaps: [gap('01', 0.25, 0), gap('10', 0.25, 0), gap('00', 0.25, 0.5), gap('11', 0.25, 0.5)] });
+  // Too many outcomes to list, and gaps that do not cover what is asked.
+  const partial = failing({ kind: 'distribution', outcome: 'fails', largest_gaps: [gap('000', 0.2, 0.3)] });
+  const cases = [
+    ['en', firstLesson, 'Your program gives 0 every time; the exercise asks for 1 every time.'],
+    ['zh-CN', firstLesson, '你的程序每次都得到 0；练习要求每次都得到 1。'],
+    ['en', bell, 'Your program gives 00, 01, 10 and 11, each with probability 0.25; the exercise asks for 00 and 11, each with probability 0.5.'],
+    ['en', partial, 'Your measured bits do not come out as the exercise asks.'],
+    ['en', failing({ kind: 'equivalent', outcome: 'fails' }), 'Your program is not the same circuit as the one the exercise asks for.'],
+    ['en', failing({ kind: 'something new', outcome: 'fails' }), 'Your program does not do what the exercise asks.'],
+    ['en', { passed: false, level: 'refused', verdict: { level: 'refused', parsed: { ok: false } } }, 'The engine did not read your program, so nothing ran.'],
+    ['en', { passed: false, level: 'executed', verdict: { level: 'executed', intent: [{ kind: 'distribution', outcome: 'undecided' }] } }, 'The engine could not decide this case.'],
+    ['en', { passed: true, verdict: { level: 'proof', holds: true } }, 'Your program does what the exercise asks.'],
+  ];
+  for (const [locale, checkCase, expected] of cases) {
+    assert.equal(caseSentence(checkCase, (k, v) => translateIn(locale, k, v)), expected, `${locale} ${expected}`);
+  }
+  const en = (k, v) => translateIn('en', k, v);
+  assert.equal(distributionWords([['0', 0.7], ['1', 0.3]], en), '0 with probability 0.7 and 1 with probability 0.3');
+  assert.equal(distributionWords([['0', 0]], en), null);
+  const plural = (locale) => (base, n) => pluralKeyIn(locale, base, n);
+  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}] }, en, plural('en')), 'Not yet: one thing to look at under “What went wrong?”.');
+  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}, {}, {}] }, en, plural('en')), 'Not yet: 3 things to look at under “What went wrong?”.');
+  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}] }, (k, v) => translateIn('zh-CN', k, v), plural('zh-CN')), '还没有：“哪里出错了？”下有 1 项需要查看。');
+  assert.equal(notYetSentence({ passed: false, what_went_wrong: [] }, en, plural('en')), null);
+  assert.equal(notYetSentence({ passed: true, what_went_wrong: [{}] }, en, plural('en')), null);
+});

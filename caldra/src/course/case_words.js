@@ -1,0 +1,71 @@
+// A check's case said as a lesson would say it ("your program gives 0 every time; the exercise
+// asks for 1 every time"), built from the verdict's own figures and the page's translated
+// pieces; the engine's technical sentence stays for the folded detail. Also the check's
+// "not yet" sentence counted in words.
+//
+// caseSentence(checkCase, tr) -> text; distributionWords(pairs, tr) -> text or null;
+// notYetSentence(check, tr) -> text or null (null: keep the engine's statement).
+import { shortNumber } from '../pulse/short_number.js';
+
+const NEAR = 1e-9;
+
+// "a, b and c" in the locale's words.
+export function listWords(items, tr) {
+  if (items.length <= 1) return items[0] ?? '';
+  return tr('course.list_last', { rest: items.slice(0, -1).join(tr('course.list_sep')), last: items.at(-1) });
+}
+
+// A distribution given as [outcome, probability] pairs, the outcomes it never gives left out.
+export function distributionWords(pairs, tr) {
+  const given = pairs.filter(([, p]) => Number.isFinite(p) && p > NEAR);
+  if (!given.length) return null;
+  if (given.length === 1 && Math.abs(given[0][1] - 1) <= 1e-6) return tr('course.d_always', { outcome: given[0][0] });
+  const first = given[0][1];
+  if (given.every(([, p]) => Math.abs(p - first) <= 1e-6)) {
+    return tr('course.d_even', { outcomes: listWords(given.map(([o]) => o), tr), p: shortNumber(first) });
+  }
+  return listWords(given.map(([outcome, p]) => tr('course.d_outcome', { outcome, p: shortNumber(p) })), tr);
+}
+
+// Pairs that add up to a whole distribution, or null when some outcome is missing.
+const whole = (pairs) => {
+  const sum = pairs.reduce((s, [, p]) => s + (Number.isFinite(p) ? p : 0), 0);
+  return Math.abs(sum - 1) <= 1e-6 ? pairs : null;
+};
+
+const sorted = (pairs) => [...pairs].sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0));
+
+function distributionSentence(intent, tr) {
+  const gaps = Array.isArray(intent.largest_gaps) ? intent.largest_gaps : [];
+  const shown = intent.distribution && typeof intent.distribution === 'object'
+    ? Object.entries(intent.distribution).map(([o, p]) => [o, Number(p)]) : null;
+  const program = shown ?? whole(gaps.map((g) => [String(g.outcome), Number(g.program)]));
+  const asked = whole(gaps.map((g) => [String(g.outcome), Number(g.intent)]).filter(([, p]) => p > NEAR));
+  const programWords = program ? distributionWords(sorted(program), tr) : null;
+  const askedWords = asked ? distributionWords(sorted(asked), tr) : null;
+  if (programWords && askedWords) return tr('course.case_gives', { program: programWords, intent: askedWords });
+  if (programWords) return tr('course.case_gives_not', { program: programWords });
+  return tr('course.case_distribution');
+}
+
+const FAILS = {
+  equivalent: 'course.case_equivalent', prepares: 'course.case_prepares', sampled: 'course.case_sampled',
+};
+
+export function caseSentence(checkCase, tr) {
+  const verdict = checkCase?.verdict ?? {};
+  if (checkCase?.passed === true) return tr('course.case_holds');
+  if (checkCase?.level === 'refused' || verdict.level === 'refused' || verdict.parsed?.ok === false) return tr('course.case_refused');
+  const intents = Array.isArray(verdict.intent) ? verdict.intent : [];
+  const failing = intents.find((i) => i?.outcome === 'fails');
+  if (!failing) return tr(verdict.holds === false ? 'course.case_fails' : 'course.case_undecided');
+  if (failing.kind === 'distribution') return distributionSentence(failing, tr);
+  return tr(FAILS[failing.kind] ?? 'course.case_fails');
+}
+
+// "Not yet: one thing to look at …" from the findings the check lists.
+export function notYetSentence(check, tr, pluralKey) {
+  const found = Array.isArray(check?.what_went_wrong) ? check.what_went_wrong.length : 0;
+  if (check?.passed === true || found === 0) return null;
+  return tr(pluralKey('course.not_yet_count', found), { n: found });
+}
