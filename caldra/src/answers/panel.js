@@ -21,7 +21,7 @@ export function answersPanel(engine, options) {
     'aria-label': 'An answer in the answer view layer', placeholder: PLACEHOLDER,
   });
   const ask = element('input', {
-    id: 'ca-av-q', placeholder: 'Ask the model for an answer about this program…', 'aria-label': 'Ask the model for an answer',
+    class: 'ca-input', id: 'ca-av-q', placeholder: 'Ask the model for an answer about this program…', 'aria-label': 'Ask the model for an answer',
   });
 
   const start = () => {
@@ -38,17 +38,23 @@ export function answersPanel(engine, options) {
     const index = await record?.record({ ...answerRecordFields(answer, values), task: question, model }).catch(() => undefined);
     const decide = (decision, said) => () => { if (index !== undefined) record.decide(index, decision); status.textContent = said; };
     const buttons = [
-      element('button', { id: 'ca-av-accept', type: 'button', text: 'Take it', onclick: decide('accepted', 'Taken.') }),
-      element('button', { id: 'ca-av-reject', type: 'button', text: 'Not this', onclick: decide('rejected', 'Set aside.') }),
+      element('button', { class: 'ca-btn ca-small', id: 'ca-av-accept', type: 'button', text: 'Take it', onclick: decide('accepted', 'Taken.') }),
+      element('button', { class: 'ca-btn ca-small', id: 'ca-av-reject', type: 'button', text: 'Not this', onclick: decide('rejected', 'Set aside.') }),
     ];
     const seal = (answer.statements ?? []).find((s) => s.view === 'Receipt' && values.get(s.name)?.ok);
     if (seal) {
       buttons.push(element('button', {
-        id: 'ca-av-store', type: 'button', text: 'Save with its receipt',
+        class: 'ca-btn ca-small', id: 'ca-av-store', type: 'button', text: 'Save with its receipt',
         onclick: async () => {
-          const marker = await engine.answer('marker', { statement: seal.name, sealed: values.get(seal.name).value });
-          const body = `${text.replace(/\n*$/, '')}\n${marker.marker}\n`;
-          await save('answer.vqa', body, 'text/plain');
+          try {
+            const marker = await engine.answer('marker', { statement: seal.name, sealed: values.get(seal.name).value });
+            if (marker?.error) throw new Error(marker.error);
+            const body = `${text.replace(/\n*$/, '')}\n${marker.marker}\n`;
+            const where = await save('answer.vqa', body, 'text/plain');
+            status.textContent = `Saved ${where || 'answer.vqa'}, with its receipt marker.`;
+          } catch (error) {
+            status.textContent = `Not saved: ${error?.message ?? error}`;
+          }
         },
       }));
     }
@@ -88,12 +94,12 @@ export function answersPanel(engine, options) {
     }
   }
 
-  const node = element('details', { class: 'ca-pane ca-answers', id: 'ca-answers' },
+  const node = element('details', { class: 'ca-pane ca-answers', id: 'ca-answers', lang: 'en' },
     element('summary', { text: 'Answer views' }),
     element('p', { class: 'ca-note', text: 'An answer in the answer view layer: the program, and views whose numbers come from engine calls written with @. Each view is drawn as its statement arrives, its call carried out by the engine here; a number the model wrote in a view is refused with its code.' }),
-    element('div', { class: 'ca-row' }, ask, element('button', { id: 'ca-av-ask', type: 'button', text: 'Ask the model', onclick: askModel })),
+    element('div', { class: 'ca-row' }, ask, element('button', { class: 'ca-btn', id: 'ca-av-ask', type: 'button', text: 'Ask the model', onclick: askModel })),
     input,
-    element('button', { id: 'ca-av-draw', type: 'button', text: 'Draw', onclick: draw }),
+    element('div', { class: 'ca-actions' }, element('button', { class: 'ca-btn', id: 'ca-av-draw', type: 'button', text: 'Draw', onclick: draw })),
     status, view.node, after);
   return { node, view, draw, askModel };
 }

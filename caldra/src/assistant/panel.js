@@ -113,27 +113,28 @@ export function assistantPanel(options) {
   };
 
   const badge = element('span', { class: 'ca-badge', id: 'ca-ai-state', text: translate('ai.not_connected') });
-  const endpointField = element('input', { id: 'ca-ai-endpoint', value: settings.endpoint, spellcheck: 'false', autocomplete: 'off', 'aria-label': translate('ai.server') });
+  const endpointField = element('input', { class: 'ca-input', id: 'ca-ai-endpoint', value: settings.endpoint, spellcheck: 'false', autocomplete: 'off', 'aria-label': translate('ai.server') });
   endpointField.value = settings.endpoint;
-  const modelField = element('input', { id: 'ca-ai-model', placeholder: translate('ai.model_placeholder'), spellcheck: 'false', autocomplete: 'off', 'aria-label': translate('ai.model') });
+  const modelField = element('input', { class: 'ca-input', id: 'ca-ai-model', placeholder: translate('ai.model_placeholder'), spellcheck: 'false', autocomplete: 'off', 'aria-label': translate('ai.model') });
   modelField.value = settings.model;
   const settingsBox = element('div', { class: 'ca-ai-settings', id: 'ca-ai-settings', hidden: true },
-    element('label', {}, translate('ai.server'), endpointField), element('label', {}, translate('ai.model'), modelField),
-    element('button', { id: 'ca-ai-connect', type: 'button', text: translate('ai.connect'), onclick: () => connect() }),
+    element('label', { class: 'ca-field ca-ai-server' }, translate('ai.server'), endpointField),
+    element('label', { class: 'ca-field ca-ai-model' }, translate('ai.model'), modelField),
+    element('button', { class: 'ca-btn', id: 'ca-ai-connect', type: 'button', text: translate('ai.connect'), onclick: () => connect() }),
     element('p', { class: 'ca-note', text: translate('ai.settings_note') }));
-  const gear = element('button', { id: 'ca-ai-gear', type: 'button', 'aria-controls': 'ca-ai-settings', text: translate('ai.gear'),
+  const gear = element('button', { class: 'ca-btn ca-small', id: 'ca-ai-gear', type: 'button', 'aria-controls': 'ca-ai-settings', text: translate('ai.gear'),
     onclick: () => { settingsBox.hidden = !settingsBox.hidden; } });
-  const stance = element('select', { id: 'ca-ai-stance', 'aria-label': translate('ai.how'),
+  const stance = element('select', { class: 'ca-select', id: 'ca-ai-stance', 'aria-label': translate('ai.how'),
     onchange: () => { settings.stance = STANCES[stance.value] ? stance.value : 'questions'; write(); } },
   Object.entries(STANCES).map(([key, s]) => element('option', { value: key, text: translate(s.label) })));
   stance.value = settings.stance;
-  const initiative = element('select', { id: 'ca-ai-initiative', 'aria-label': translate('ai.when'),
+  const initiative = element('select', { class: 'ca-select', id: 'ca-ai-initiative', 'aria-label': translate('ai.when'),
     onchange: () => { settings.initiative = initiative.value === 'hint' ? 'hint' : 'asked'; write(); if (settings.initiative === 'asked') stuck.hidden = true; } },
   element('option', { value: 'asked', text: translate('ai.when_asked') }), element('option', { value: 'hint', text: translate('ai.when_stuck') }));
   initiative.value = settings.initiative;
   const log = element('ol', { class: 'ca-ai-log', id: 'ca-ai-log', 'aria-live': 'polite' }, element('li', { class: 'ca-note', text: translate('ai.intro') }));
   const input = element('textarea', { class: 'ca-input ca-ai-input', id: 'ca-ai-input', rows: 2, placeholder: translate('ai.placeholder'), 'aria-label': translate('ai.ask_label') });
-  const send = element('button', { id: 'ca-ai-send', type: 'button', text: translate('ai.ask'), onclick: () => sendTyped() });
+  const send = element('button', { class: 'ca-btn ca-primary', id: 'ca-ai-send', type: 'button', text: translate('ai.ask'), onclick: () => sendTyped() });
   const stuck = element('button', { id: 'ca-ai-stuck', type: 'button', class: 'ca-btn ca-small ca-stuck', hidden: true, text: translate('ai.stuck'),
     onclick: () => { stuck.hidden = true; ask(QUICK_QUESTIONS[1][1], translate('ai.q.hint')); } });
   const quick = element('div', { class: 'ca-ai-quick' },
@@ -172,13 +173,13 @@ export function assistantPanel(options) {
       if (organic()) {
         row.append(element('span', { class: 'ca-note ca-ai-held', text: translate('ai.organic') }));
       } else {
-        row.append(' ', element('button', { type: 'button', class: 'ca-ai-apply', text: translate('ai.apply'), onclick: () => {
+        row.append(' ', element('button', { type: 'button', class: 'ca-btn ca-small ca-ai-apply', text: translate('ai.apply'), onclick: () => {
           decide('accepted');
           offer(proposal.qasm, { kind: 'assistant', name: settings.model || undefined }, 'The assistant’s program, checked and run before it was offered.');
         } }));
       }
     }
-    const reject = element('button', { type: 'button', class: 'ca-ai-reject', text: 'Not this', onclick: () => {
+    const reject = element('button', { type: 'button', class: 'ca-btn ca-small ca-ai-reject', text: translate('ai.not_this'), onclick: () => {
       decide('rejected');
       reject.disabled = true;
       row.classList.add('ca-set-aside');
@@ -263,7 +264,7 @@ export function assistantPanel(options) {
   const node = element('section', { class: 'ca-pane ca-ai', 'aria-labelledby': 'ca-ai-h' },
     element('div', { class: 'ca-head' }, element('h2', { id: 'ca-ai-h', text: translate('ai.title') }), badge, gear),
     settingsBox,
-    element('div', { class: 'ca-ai-modes' }, element('label', {}, translate('ai.how'), stance), element('label', {}, translate('ai.when'), initiative)),
+    element('div', { class: 'ca-ai-modes' }, element('label', { class: 'ca-field' }, translate('ai.how'), stance), element('label', { class: 'ca-field' }, translate('ai.when'), initiative)),
     record ? recordControls(record, options.save ?? (() => {})) : null,
     quick, log, element('div', { class: 'ca-ai-ask' }, input, send));
   const governStance = () => { stance.disabled = asks.held() || !asks.on(); };

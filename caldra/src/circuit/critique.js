@@ -5,10 +5,10 @@
 // critiqueView({ onShow(smell), onFix(smell), onMark(smell or null) }) -> { node, update(answer), ran() }
 //   (update answers a promise of the whole smells list drawn: a long one is drawn in chunks)
 // measureChips(measures, baseline) -> chips; fidelityChip(answer) -> chip or null
-// smellPlace(smell) -> text; smellSelection(smell, doc) -> { anchor, head } or null
+// smellWords(smell, tr) -> the smell in the page's words or null; smellPlace(smell) -> text; smellSelection(smell, doc) -> { anchor, head } or null
 // fixSmell(smell, { engine, text, propose, setStatus, setNote }) -> the proposal's outcome or null
 import { element } from '../element.js';
-import { translate, pluralKey } from '../translate.js';
+import { translate, pluralKey, currentLocale } from '../translate.js';
 import { equivalenceLine } from '../views/equivalence.js';
 import { drawChunked } from '../views/chunked.js';
 
@@ -58,6 +58,42 @@ export function smellPlace(smell) {
   return (smell?.qubits ?? []).map((q) => `q${q}`).join(' ');
 }
 
+// A smell said in the page's words from its kind and the program's own names (gates and
+// qubits, read from the engine's sentence); null when the sentence is not one the page knows,
+// and then the engine's sentence is shown as it wrote it.
+const SMELL_WORDS = [
+  ['does_nothing', /^(\S+) on .+? \(line \d+\) does nothing, up to a global phase$/, 'critique_view.smell_does_nothing', ['gate']],
+  ['cancels', /^(\S+) on .+? twice in a row \(lines \d+ and \d+\): together they do nothing$/, 'critique_view.smell_cancels_twice', ['gate']],
+  ['cancels', /^(\S+) then (\S+) on .+? \(lines \d+ and \d+\): together they do nothing$/, 'critique_view.smell_cancels_pair', ['gate', 'second']],
+  ['merges', /^(\S+) on .+? twice in a row \(lines \d+ and \d+\): one \S+ with the angles added$/, 'critique_view.smell_merges', ['gate']],
+  ['idle', /^.+? declared, and no gate or measurement uses (?:it|them)$/, 'critique_view.smell_idle', []],
+  ['unmeasured', /^.+? acted on but never measured: .*$/, 'critique_view.smell_unmeasured', []],
+];
+
+export function smellWords(smell, tr = translate, plural = pluralKey) {
+  const message = String(smell?.message ?? '');
+  const qubits = Array.isArray(smell?.qubits) ? smell.qubits : [];
+  for (const [kind, pattern, key, parts] of SMELL_WORDS) {
+    if (smell?.kind !== kind) continue;
+    const m = pattern.exec(message);
+    if (!m || !qubits.length) continue;
+    const values = Object.fromEntries(parts.map((part, i) => [part, m[i + 1]]));
+    values.qubits = tr(plural('critique_view.smell_qubit', qubits.length), { list: qubits.join(tr('critique_view.smell_sep')) });
+    return tr(key, values);
+  }
+  return null;
+}
+
+// The smell's sentence: the engine's own in English, else the page's words, else the engine's
+// sentence marked as English.
+function smellSentence(smell) {
+  const message = smell?.message ?? '';
+  if (currentLocale === 'en') return element('span', { class: 'ca-smell-text', text: message });
+  const words = smellWords(smell);
+  return words !== null ? element('span', { class: 'ca-smell-text', text: words, title: message })
+    : element('span', { class: 'ca-smell-text', lang: 'en', text: message });
+}
+
 // The editor's selection for Show: from the start of the smell's first line to the end of its
 // last, both held inside the document.
 export function smellSelection(smell, doc) {
@@ -89,7 +125,7 @@ export function critiqueView({ onShow = () => {}, onFix = () => {}, onMark = () 
       type: 'button', class: 'ca-btn ca-small ca-fix', text: words.fix, title: words.fixTitle, onclick: () => onFix(smell),
     }) : null;
     const li = element('li', { class: 'ca-smell', 'data-kind': smell.kind, tabindex: -1 },
-      element('span', { class: 'ca-smell-text', text: smell.message ?? '' }),
+      smellSentence(smell),
       element('span', { class: 'ca-smell-where ca-note', text: smellPlace(smell) }),
       element('span', { class: 'ca-smell-acts' }, show, fix));
     li.addEventListener('mouseenter', () => onMark(smell));

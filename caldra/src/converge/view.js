@@ -13,10 +13,30 @@ const sentence = (text) => {
   return s ? `${s[0].toUpperCase()}${s.slice(1)}.` : '';
 };
 
+// The engine's four reasons, said in the page's words (its figures kept); any other reason is
+// the engine's own sentence, as it wrote it.
+const WHY = [
+  [/^(\d+(?:\.\d+)?)% of the program's gates are a model's$/, 'converge.why_share', ['share']],
+  [/^the last (\d+) versions came (\d+(?:\.\d+)?) closer to the model's proposals each$/, 'converge.why_closer', ['n', 'step']],
+  [/^no version of yours follows a model's proposal yet$/, 'converge.why_none', []],
+  [/^holding its own: not moving toward the model's proposals$/, 'converge.why_holding', []],
+];
+
+export function whyWords(why, tr = translate) {
+  const text = String(why ?? '');
+  for (const [pattern, key, parts] of WHY) {
+    const m = pattern.exec(text);
+    if (m) return tr(key, Object.fromEntries(parts.map((part, i) => [part, m[i + 1]])));
+  }
+  return null;
+}
+
 // The line of the view, from the engine's answer and whether the switch is on.
 export function convergenceLine(answer, organicOn) {
   if (!answer) return '';
-  const parts = [answer.converging ? translate('converge.converging', { why: answer.why ?? '' }) : sentence(answer.why)];
+  const why = whyWords(answer.why);
+  const parts = [answer.converging ? translate('converge.converging', { why: why ?? answer.why ?? '' })
+    : why !== null ? translate('converge.reason', { why: `${why[0].toUpperCase()}${why.slice(1)}` }) : sentence(answer.why)];
   const series = Array.isArray(answer.series) ? answer.series : [];
   const last = series[series.length - 1];
   if (last && present(last.distance)) parts.push(translate('converge.latest', { distance: two(last.distance) }));

@@ -248,6 +248,16 @@ const stateText = (status) => {
   return text === key ? String(status ?? '') : text;
 };
 
+// Why a job ended, in the page's words when the record says only where it ended ("cancelled at
+// lab", with the provider's own reason after it when it gave one, kept as given).
+export function endedWords(job, tr = translate) {
+  const error = String(job?.error ?? '');
+  const m = /^(cancelled|failed) at (.+?)(?:: (.*))?$/s.exec(error);
+  if (!m) return error;
+  const where = tr('hardware.ended_at', { state: tr(`hardware.state_${m[1]}`), provider: m[2] });
+  return m[3] ? tr('hardware.ended_reason', { where, reason: m[3] }) : where;
+}
+
 // The date formatter of a locale, made once: making one costs more than a hundred rows' dates.
 const dateFormats = new Map();
 function dateFormat(locale) {
@@ -307,7 +317,7 @@ export function jobsDialog(engine, { root, setStatus, show }) {
         return;
       }
       setStatus(translate('hardware.ended', {
-        id: String(answer?.id ?? id), provider: providerOf(answer), why: String(answer?.error || answer?.status || ''),
+        id: String(answer?.id ?? id), provider: providerOf(answer), why: answer?.error ? endedWords(answer) : stateText(answer?.status),
       }), 'bad');
       await fill();
     } catch (error) { fail(error); }
@@ -321,7 +331,7 @@ export function jobsDialog(engine, { root, setStatus, show }) {
   const row = (job, line, texts) => {
     const item = document.createElement('li');
     item.append(textNode('span', '', line(job)));
-    if (job?.error) item.append(textNode('span', 'ca-note', ` ${job.error}`));
+    if (job?.error) item.append(textNode('span', 'ca-note', ` ${endedWords(job)}`));
     if (job?.status === 'done') item.append(button(texts.show, () => showJob(job.id)));
     if (job?.status === 'running') item.append(button(texts.cancel, () => cancelJob(job.id)));
     return item;

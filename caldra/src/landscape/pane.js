@@ -150,7 +150,7 @@ export function landscapePane({ engine }) {
         element('span', { class: 'ca-grow' }),
         runButton),
       verdict, state, member, joules, table, receipt));
-  const node = element('section', { id: 'ca-land-pane', class: 'ca-pane ca-land', 'aria-labelledby': 'ca-land-h' }, details);
+  const node = element('section', { id: 'ca-land-pane', class: 'ca-pane ca-land', 'aria-labelledby': 'ca-land-h', lang: 'en' }, details);
 
   let busy = false;
   const run = async () => {

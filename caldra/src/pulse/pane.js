@@ -112,7 +112,7 @@ export function pulsePane({ engine, source, load }) {
         drawButton, runButton, element('label', { class: 'ca-inline' }, 'shots ', shots), element('span', { class: 'ca-grow' }),
         exampleButton),
       summary, timeline, result, binds));
-  const node = element('section', { id: 'ca-pulse-pane', class: 'ca-pane ca-pulse', 'aria-labelledby': 'ca-pulse-h' }, details);
+  const node = element('section', { id: 'ca-pulse-pane', class: 'ca-pane ca-pulse', 'aria-labelledby': 'ca-pulse-h', lang: 'en' }, details);
 
   // One flag for drawing and running together.
   let busy = false;

@@ -155,7 +155,7 @@ export function qecPanel(engine) {
         element('span', { class: 'ca-k', text: 'Threshold' }), element('span', { class: 'ca-grow' }), familySelect,
         element('label', { class: 'ca-inline' }, 'shots ', shotsField), measureButton),
       plot, reading));
-  const node = element('section', { id: 'ca-qec-pane', class: 'ca-pane ca-qec', 'aria-labelledby': 'ca-qec-h' }, details);
+  const node = element('section', { id: 'ca-qec-pane', class: 'ca-pane ca-qec', 'aria-labelledby': 'ca-qec-h', lang: 'en' }, details);
 
   const state = {
     code: null, certificate: null, busy: false,

@@ -4,6 +4,7 @@
 // set it as text, never as markup.
 //
 // HANDS: the seven hands in their order; handLabel(hand) -> label or ''
+// nameText(name) -> the name in the page's words; modelShortName(name) -> a model file's short name
 // whoText(by) -> text; versionLine(version) -> text; counted(kind, n) -> "{n} change(s)" ...
 // itemNote(entry, { current }) -> the list item's note; reviewTaken(review) -> the details' line
 import { translate } from '../translate.js';
@@ -18,12 +19,48 @@ export function handLabel(hand) {
 
 const named = (by) => typeof by?.name === 'string' && by.name !== '';
 
+// The names the page itself gives to origins and engine aids are kept in the history in
+// English; they are said in the page's language, each name inside them (a title, a file, an id)
+// as given. Any other name (a model's, an agent's) is a name and stays as written.
+const FIXED_NAMES = {
+  'a link': 'versions.name_link', 'the draft kept here': 'versions.name_draft', 'an earlier run': 'versions.name_earlier_run',
+  'a fix': 'versions.name_fix', 'Rewrite lens': 'versions.name_rewrite', Compile: 'versions.name_compile',
+  Alternatives: 'versions.name_alternatives', 'the blind search': 'versions.name_blind_search', 'a model': 'versions.name_a_model',
+};
+const PATTERN_NAMES = [
+  [/^the example (.+)$/s, 'versions.name_example', ['title']],
+  [/^the lesson (.+)$/s, 'versions.name_lesson', ['id']],
+  [/^the file (.+)$/s, 'versions.name_file', ['name']],
+  [/^the job (\S*) on (.+)$/s, 'versions.name_job', ['id', 'provider']],
+];
+
+export function nameText(name) {
+  const text = String(name ?? '');
+  if (Object.hasOwn(FIXED_NAMES, text)) return translate(FIXED_NAMES[text]);
+  for (const [pattern, key, parts] of PATTERN_NAMES) {
+    const m = pattern.exec(text);
+    if (m) return translate(key, Object.fromEntries(parts.map((part, i) => [part, m[i + 1]])));
+  }
+  return text;
+}
+
+// A model named by its file (a path, or a name ending in ".gguf"): the last path segment
+// without that ending. Any other name is the model's name as written.
+export function modelShortName(name) {
+  const text = String(name ?? '');
+  if (!/\.gguf$/i.test(text) && !/^(?:[A-Za-z]:)?[\\/]|^\.{0,2}[\\/]|^~[\\/]/.test(text)) return text;
+  const last = text.split(/[\\/]/).filter(Boolean).pop() ?? '';
+  return last.replace(/\.gguf$/i, '') || text;
+}
+
+const authorName = (by) => (by?.kind === 'assistant' ? modelShortName(by.name) : nameText(by.name));
+
 // An origin reads as where it came from; any other author as its hand, then its name.
 export function whoText(by) {
   const kind = by?.kind;
-  if (kind === 'origin') return named(by) ? by.name : handLabel('origin');
+  if (kind === 'origin') return named(by) ? nameText(by.name) : handLabel('origin');
   const label = KINDS.includes(kind) ? handLabel(kind) : typeof kind === 'string' && kind ? kind : '?';
-  return named(by) ? `${label} (${by.name})` : label;
+  return named(by) ? translate('versions.who_named', { label, name: authorName(by) }) : label;
 }
 
 export function howWord(how) {
@@ -81,5 +118,7 @@ export function reviewTaken(review) {
 // Who a contributor of the authorship is: its hand's label, then its name.
 export function contributorWho(contributor) {
   const label = handLabel(contributor?.hand) || String(contributor?.hand ?? '');
-  return named(contributor) ? `${label} (${contributor.name})` : label;
+  if (!named(contributor)) return label;
+  const name = contributor.hand === 'assistant' ? modelShortName(contributor.name) : nameText(contributor.name);
+  return translate('versions.who_named', { label, name });
 }

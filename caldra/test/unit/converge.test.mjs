@@ -29,12 +29,28 @@ const converging = {
 test('the convergence line', () => {
   assert.equal(convergenceLine(null, false), '');
   assert.equal(convergenceLine(converging, false),
-    'Converging: 62% of the program\'s gates are a model\'s. Your latest version is 0.13 from the model’s proposals in how it is built.'
+    'Converging: 62% of the program’s gates are a model’s. Your latest version is 0.13 from the model’s proposals in how it is built.'
     + ' On your own: 1 version, 0.30 from them; the rest 0.20. Try a while on your own: the assistant then only asks.');
   assert.equal(convergenceLine({ converging: false, why: 'holding its own: not moving toward the model\'s proposals', series: [],
     organic: { versions: 2, distance: 0.5 }, assisted: { distance: null } }, false),
-  'Holding its own: not moving toward the model\'s proposals. On your own: 2 versions, 0.50 from them.');
+  'Holding its own: not moving toward the model’s proposals. On your own: 2 versions, 0.50 from them.');
   assert.doesNotMatch(convergenceLine(converging, true), /Try a while/);
+});
+
+test('the engine\'s four reasons are said in the page\'s words; any other stays the engine\'s', async () => {
+  const { whyWords } = await import('../../src/converge/view.js');
+  const { translateIn } = await import('../../src/translate.js');
+  const cases = [
+    ['62% of the program\'s gates are a model\'s', '62% of the program’s gates are a model’s', '程序中 62% 的门出自模型'],
+    ['the last 3 versions came 0.12 closer to the model\'s proposals each', 'the last 3 versions came 0.12 closer to the model’s proposals each', '最近 3 个版本每个都向模型的提议靠近了 0.12'],
+    ['no version of yours follows a model\'s proposal yet', 'no version of yours follows a model’s proposal yet', '你还没有哪个版本是在模型的提议之后做的'],
+    ['holding its own: not moving toward the model\'s proposals', 'holding its own: not moving toward the model’s proposals', '保持自己的路线：没有向模型的提议靠拢'],
+  ];
+  for (const [why, en, zh] of cases) {
+    assert.equal(whyWords(why), en);
+    assert.equal(whyWords(why, (k, v) => translateIn('zh-CN', k, v)), zh);
+  }
+  assert.equal(whyWords('something the engine says first today'), null);
 });
 
 test('the view asks the engine, tints only while the switch is off, and its button turns the switch', async () => {

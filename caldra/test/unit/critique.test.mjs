@@ -190,3 +190,21 @@ test('a long list of smells draws its first items at once, the rest on later tur
   await drawChunked(list, [1, 2, 3], (n) => document.createElement(`li${n}`), { first: 1, chunk: 1 });
   assert.equal(list.children.length, 3);
 });
+
+test('smellWords: the engine\'s smells said in Chinese from their kind, gates and qubits; an unknown sentence is left to the engine', async () => {
+  const { smellWords } = await import('../../src/circuit/critique.js');
+  const { translateIn, pluralKeyIn } = await import('../../src/translate.js');
+  const zh = (k, v) => translateIn('zh-CN', k, v);
+  const plural = (base, n) => pluralKeyIn('zh-CN', base, n);
+  const cases = [
+    [{ kind: 'cancels', qubits: [0], message: 'h on qubit 0 twice in a row (lines 5 and 6): together they do nothing' }, '量子比特 0 上连续两次 h：两者合起来不起任何作用'],
+    [{ kind: 'cancels', qubits: [0, 1], message: 'cx then cx on qubits 0 and 1 (lines 5 and 6): together they do nothing' }, '量子比特 0、1 上先 cx 后 cx：两者合起来不起任何作用'],
+    [{ kind: 'merges', qubits: [1], message: 'rz on qubit 1 twice in a row (lines 10 and 11): one rz with the angles added' }, '量子比特 1 上连续两次 rz：可合并为一个角度相加的 rz'],
+    [{ kind: 'does_nothing', qubits: [2], message: 'id on qubit 2 (line 4) does nothing, up to a global phase' }, '作用在 量子比特 2 上的 id 不起任何作用（最多差一个全局相位）'],
+    [{ kind: 'idle', qubits: [2], message: 'qubit 2 declared, and no gate or measurement uses it' }, '量子比特 2 已声明，但没有任何门或测量用到'],
+    [{ kind: 'unmeasured', qubits: [1], message: 'qubit 1 acted on but never measured: its gates change the counts only through gates shared with measured qubits' }, '量子比特 1 受到了门的作用但从未被测量：这些门只能通过与被测量子比特共享的门改变计数'],
+    [{ kind: 'cancels', qubits: [0], message: 'a sentence the page has not seen' }, null],
+    [{ kind: 'new_kind', qubits: [0], message: 'h on qubit 0 twice in a row (lines 5 and 6): together they do nothing' }, null],
+  ];
+  for (const [smell, expected] of cases) assert.equal(smellWords(smell, zh, plural), expected, smell.message);
+});

@@ -199,7 +199,7 @@ test('Later ends the run marked later with the "still at" text; the background j
   const records = [];
   let drawn = 0;
   await keepProviderJob(finished[0], { store: { saveRun: async (r) => records.push(r) }, history: { renderHistory: () => { drawn += 1; } }, now: () => 77 });
-  assert.deepEqual(records, [{ key: 'd-j7', saved: 77, where: 'your provider lab', title: 'h q[0];', job: finished[0] }]);
+  assert.deepEqual(records, [{ key: 'd-j7', saved: 77, where: 'your provider lab', title: 'Clifford circuit · 0 qubits · 1 gate', job: finished[0] }]);
   assert.equal(drawn, 1);
 });
 
@@ -388,4 +388,16 @@ test('a job line puts a value holding a placeholder in as it is', async () => {
   assert.equal(line, `{provider} · {when} · 1 shots · finished · sent ${new Date(0).toLocaleString('en')}`);
   assert.equal(engine.progressText({ job: { id: '{asked}', request: { provider: '{id}' } }, asks: 2 }),
     'At {id}, queued or running, as {asked}; asked 2 times. Closing the app leaves it there.');
+});
+
+test('endedWords: where a job ended said in the page\'s words, the provider\'s reason kept; any other error as given', async () => {
+  const { endedWords } = await import('../../src/engines/hardware.js');
+  assert.equal(endedWords({ error: 'cancelled at lab' }), 'cancelled at lab');
+  assert.equal(endedWords({ error: 'failed at lab: out of time' }), 'failed at lab: out of time');
+  assert.equal(endedWords({ error: 'lab no longer knows this job: gone' }), 'lab no longer knows this job: gone');
+  assert.equal(endedWords({}), '');
+  const { translateIn } = await import('../../src/translate.js');
+  const zh = (k, v) => translateIn('zh-CN', k, v);
+  assert.equal(endedWords({ error: 'cancelled at lab' }, zh), '在 lab 上已取消');
+  assert.equal(endedWords({ error: 'failed at lab: out of time' }, zh), '在 lab 上失败：out of time');
 });

@@ -123,7 +123,7 @@ test('the versions area holds its keys in both locales', () => {
     const table = TABLES[locale].versions;
     assert.deepEqual([table._meta.area, table._meta.locale], ['versions', locale]);
     const keys = Object.keys(table).filter((k) => k !== '_meta');
-    assert.equal(keys.length, 70, locale);
+    assert.equal(keys.length, 84, locale);
     for (const key of keys) assert.ok(key.startsWith('versions.'), key);
   }
 });
@@ -380,4 +380,23 @@ test('Download saves the program and its history, indented, and says how to chec
   await assert.rejects(none.checkJob({}), /^Error: no history is kept here$/);
   assert.equal(await none.attest(), null);
   assert.equal(panel.busy(), false);
+});
+
+test('the page\'s own names are said in its words, other names as written, a model by its short name', async () => {
+  const { nameText, modelShortName } = await import('../../src/versions/words.js');
+  const { translateIn } = await import('../../src/translate.js');
+  for (const name of ['a fix', 'the example Bell pair', 'the lesson first-circuit', 'the file a.qasm', 'my agent', 'Compile']) {
+    assert.equal(nameText(name), name, 'English says the stored name');
+  }
+  assert.equal(whoText({ kind: 'assistant', name: '/models/tiny-fake.Q4.GGUF' }), 'the assistant (tiny-fake.Q4)');
+  assert.equal(contributorWho({ hand: 'assistant', name: 'C:\\models\\phi.gguf' }), 'the assistant (phi)');
+  assert.equal(modelShortName('llama3'), 'llama3');
+  assert.equal(modelShortName('<b>qwen</b>'), '<b>qwen</b>', 'a name that is no path stays whole');
+  assert.equal(modelShortName('Qwen/Qwen2.5-7B'), 'Qwen/Qwen2.5-7B');
+  assert.equal(modelShortName('tiny.gguf'), 'tiny');
+  assert.equal(whoText({ kind: 'engine', name: 'a fix' }), 'the engine (a fix)');
+  // The Chinese table holds a text for every name the page gives.
+  const zh = (k, v) => translateIn('zh-CN', k, v);
+  assert.equal(zh('versions.name_example', { title: '贝尔对' }), '示例“贝尔对”');
+  assert.equal(zh('versions.who_named', { label: zh('versions.hand_engine'), name: zh('versions.name_fix') }), '引擎（一处修复）');
 });

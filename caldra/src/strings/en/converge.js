@@ -16,5 +16,10 @@ export default {
   "converge.end": "End: let the assistant propose again",
   "converge.start": "Explore on my own for a while",
   "converge.end_title": "The assistant, Alternatives and the Workbench may ask the model again",
-  "converge.start_title": "The assistant only asks; Alternatives and the Workbench do not ask the model; your versions are noted as made on your own"
+  "converge.start_title": "The assistant only asks; Alternatives and the Workbench do not ask the model; your versions are noted as made on your own",
+  "converge.why_share": "{share}% of the program’s gates are a model’s",
+  "converge.why_closer": "the last {n} versions came {step} closer to the model’s proposals each",
+  "converge.why_none": "no version of yours follows a model’s proposal yet",
+  "converge.why_holding": "holding its own: not moving toward the model’s proposals",
+  "converge.reason": "{why}."
 };

@@ -23,5 +23,14 @@ export default {
   "critique_view.clifford_title": "Every gate is a Clifford gate: the stabilizer tableau runs it exactly, at any width.",
   "critique_view.show": "Show",
   "critique_view.fix": "Fix",
-  "critique_view.fix_title": "The engine rewrites these lines and checks the result is the same circuit"
+  "critique_view.fix_title": "The engine rewrites these lines and checks the result is the same circuit",
+  "critique_view.smell_does_nothing": "{gate} on {qubits} does nothing, up to a global phase",
+  "critique_view.smell_cancels_twice": "{gate} on {qubits} twice in a row: together they do nothing",
+  "critique_view.smell_cancels_pair": "{gate} then {second} on {qubits}: together they do nothing",
+  "critique_view.smell_merges": "{gate} on {qubits} twice in a row: one {gate} with the angles added",
+  "critique_view.smell_idle": "{qubits} declared, and no gate or measurement uses them",
+  "critique_view.smell_unmeasured": "{qubits} acted on but never measured: the gates on them change the counts only through gates shared with measured qubits",
+  "critique_view.smell_qubit_one": "qubit {list}",
+  "critique_view.smell_qubit": "qubits {list}",
+  "critique_view.smell_sep": ", "
 };

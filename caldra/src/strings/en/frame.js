@@ -207,9 +207,18 @@ export default {
   "ai.did_not_run": " did not run: {error}",
   "ai.organic": " You are exploring on your own: end that under Versions to take it.",
   "ai.apply": "Apply",
+  "ai.not_this": "Not this",
   "ai.unsourced": "Not from a run: {list}. The model gave these itself; the engine did not compute them.",
   "ai.tokens": "{into} tokens in, {out} out",
   "ai.error": "The assistant could not answer: {error}. Check the model server under “Model…”.",
   "ai.connecting": "connecting…",
-  "ai.connected": "connected"
+  "ai.connected": "connected",
+  "frame.title_clifford": "Clifford circuit",
+  "frame.title_circuit": "circuit",
+  "frame.title_qubits_one": "1 qubit",
+  "frame.title_qubits": "{n} qubits",
+  "frame.title_gates_one": "1 gate",
+  "frame.title_gates": "{n} gates",
+  "frame.features_open": "Features",
+  "frame.features_open_title": "Turn the page’s aids on or off: the switches kept under Study"
 };

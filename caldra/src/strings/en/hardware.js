@@ -43,5 +43,7 @@ export default {
   "hardware.state_cancelled": "cancelled",
   "hardware.show": "Show",
   "hardware.cancel_job": "Cancel the job",
-  "hardware.close": "Close"
+  "hardware.close": "Close",
+  "hardware.ended_at": "{state} at {provider}",
+  "hardware.ended_reason": "{where}: {reason}"
 };

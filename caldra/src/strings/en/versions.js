@@ -74,5 +74,19 @@ export default {
   "versions.not_begun": "the history has not begun",
   "versions.none_kept": "no history is kept here",
   "versions.no_version": "the engine answered no version of the history",
-  "versions.saved": "Saved program.qasm and program.history.json; vop-quantum history verify program.qasm checks every version."
+  "versions.saved": "Saved program.qasm and program.history.json; vop-quantum history verify program.qasm checks every version.",
+  "versions.who_named": "{label} ({name})",
+  "versions.name_link": "a link",
+  "versions.name_draft": "the draft kept here",
+  "versions.name_earlier_run": "an earlier run",
+  "versions.name_fix": "a fix",
+  "versions.name_rewrite": "Rewrite lens",
+  "versions.name_compile": "Compile",
+  "versions.name_alternatives": "Alternatives",
+  "versions.name_blind_search": "the blind search",
+  "versions.name_a_model": "a model",
+  "versions.name_example": "the example {title}",
+  "versions.name_lesson": "the lesson {id}",
+  "versions.name_file": "the file {name}",
+  "versions.name_job": "the job {id} on {provider}"
 };

@@ -16,5 +16,10 @@ export default {
   "converge.end": "结束：让助手重新提议",
   "converge.start": "独自探索一会儿",
   "converge.end_title": "助手、备选方案和工作台可以再次询问模型",
-  "converge.start_title": "助手只提问；备选方案和工作台不询问模型；你的版本被记为独自完成"
+  "converge.start_title": "助手只提问；备选方案和工作台不询问模型；你的版本被记为独自完成",
+  "converge.why_share": "程序中 {share}% 的门出自模型",
+  "converge.why_closer": "最近 {n} 个版本每个都向模型的提议靠近了 {step}",
+  "converge.why_none": "你还没有哪个版本是在模型的提议之后做的",
+  "converge.why_holding": "保持自己的路线：没有向模型的提议靠拢",
+  "converge.reason": "{why}。"
 };

@@ -23,5 +23,14 @@ export default {
   "critique_view.clifford_title": "每个门都是 Clifford 门：稳定子表可以在任意宽度上精确运行它。",
   "critique_view.show": "显示",
   "critique_view.fix": "修复",
-  "critique_view.fix_title": "引擎改写这些行，并检查结果是同一个电路"
+  "critique_view.fix_title": "引擎改写这些行，并检查结果是同一个电路",
+  "critique_view.smell_does_nothing": "作用在 {qubits} 上的 {gate} 不起任何作用（最多差一个全局相位）",
+  "critique_view.smell_cancels_twice": "{qubits} 上连续两次 {gate}：两者合起来不起任何作用",
+  "critique_view.smell_cancels_pair": "{qubits} 上先 {gate} 后 {second}：两者合起来不起任何作用",
+  "critique_view.smell_merges": "{qubits} 上连续两次 {gate}：可合并为一个角度相加的 {gate}",
+  "critique_view.smell_idle": "{qubits} 已声明，但没有任何门或测量用到",
+  "critique_view.smell_unmeasured": "{qubits} 受到了门的作用但从未被测量：这些门只能通过与被测量子比特共享的门改变计数",
+  "critique_view.smell_qubit_one": "量子比特 {list}",
+  "critique_view.smell_qubit": "量子比特 {list}",
+  "critique_view.smell_sep": "、"
 };

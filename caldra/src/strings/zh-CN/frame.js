@@ -207,9 +207,18 @@ export default {
   "ai.did_not_run": " 未运行：{error}",
   "ai.organic": " 你正在自行探索：在“版本”下结束后才能采纳它。",
   "ai.apply": "应用",
+  "ai.not_this": "不要这个",
   "ai.unsourced": "并非来自运行：{list}。这些是模型自己给出的；引擎没有计算它们。",
   "ai.tokens": "输入 {into} 个词元，输出 {out} 个",
   "ai.error": "助手无法回答：{error}。请在“模型…”下检查模型服务器。",
   "ai.connecting": "连接中…",
-  "ai.connected": "已连接"
+  "ai.connected": "已连接",
+  "frame.title_clifford": "Clifford 线路",
+  "frame.title_circuit": "线路",
+  "frame.title_qubits_one": "1 个量子比特",
+  "frame.title_qubits": "{n} 个量子比特",
+  "frame.title_gates_one": "1 个门",
+  "frame.title_gates": "{n} 个门",
+  "frame.features_open": "功能",
+  "frame.features_open_title": "打开或关闭页面的辅助功能：开关位于“研究”之下"
 };

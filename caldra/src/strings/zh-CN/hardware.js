@@ -43,5 +43,7 @@ export default {
   "hardware.state_cancelled": "已取消",
   "hardware.show": "显示",
   "hardware.cancel_job": "取消作业",
-  "hardware.close": "关闭"
+  "hardware.close": "关闭",
+  "hardware.ended_at": "在 {provider} 上{state}",
+  "hardware.ended_reason": "{where}：{reason}"
 };

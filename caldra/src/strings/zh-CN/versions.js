@@ -74,5 +74,19 @@ export default {
   "versions.not_begun": "历史尚未开始",
   "versions.none_kept": "这里没有保存历史",
   "versions.no_version": "引擎的回答中没有历史的版本",
-  "versions.saved": "已保存 program.qasm 和 program.history.json；vop-quantum history verify program.qasm 会检查每个版本。"
+  "versions.saved": "已保存 program.qasm 和 program.history.json；vop-quantum history verify program.qasm 会检查每个版本。",
+  "versions.who_named": "{label}（{name}）",
+  "versions.name_link": "一个链接",
+  "versions.name_draft": "这里保存的草稿",
+  "versions.name_earlier_run": "较早的一次运行",
+  "versions.name_fix": "一处修复",
+  "versions.name_rewrite": "改写",
+  "versions.name_compile": "编译",
+  "versions.name_alternatives": "备选方案",
+  "versions.name_blind_search": "盲目搜索",
+  "versions.name_a_model": "一个模型",
+  "versions.name_example": "示例“{title}”",
+  "versions.name_lesson": "课程 {id}",
+  "versions.name_file": "文件 {name}",
+  "versions.name_job": "{provider} 上的作业 {id}"
 };
