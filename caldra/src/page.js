@@ -252,6 +252,13 @@ export function mountPage(root) {
   const pane = programPane({
     desktop, engine: local, setStatus: status.setStatus, inputs, jobSettings: settings, rules, versions: versionsLink,
     markHeld: (ops) => circuit.mark('qc-held', ops), diagram: () => circuit?.diagram,
+    openFeatures: () => {
+      const features = root.querySelector('#ca-features');
+      if (!features) return;
+      features.open = true;
+      features.scrollIntoView?.({ block: 'center' });
+      features.querySelector('summary')?.focus();
+    },
   });
   show('program', pane.node);
   let assistant = null;

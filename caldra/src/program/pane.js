@@ -35,7 +35,7 @@ export const NO_VERSIONS = 'a proposal needs the Versions panel, which this buil
 
 export function programPane({
   desktop = false, engine, setStatus = () => {}, inputs, jobSettings, versions = null, rules = null, markHeld = () => {},
-  diagram = () => null,
+  diagram = () => null, openFeatures = null,
 } = {}) {
   const lintBadge = element('span', { class: 'ca-badge', id: 'ca-lint', text: '…' });
   const heading = element('h2', { id: 'ca-program-h', text: translate('frame.program') });
@@ -46,8 +46,12 @@ export function programPane({
   const fileInput = element('input', {
     type: 'file', id: 'ca-open-file', accept: '.qasm,.ll,.qir,.jeff,.txt,text/plain', hidden: true, 'aria-hidden': 'true', tabindex: '-1',
   });
+  // The feature switches live in the Study pane at the foot of the page: this is the way there.
+  const featuresButton = openFeatures ? button('frame.features_open', {
+    id: 'ca-features-open', title: translate('frame.features_open_title'), 'aria-controls': 'ca-features', onclick: () => openFeatures(),
+  }) : null;
   const head = element('div', { class: 'ca-head' }, heading, lintBadge, element('span', { class: 'ca-grow' }),
-    openButton, saveButton, linkButton, fileInput);
+    openButton, saveButton, linkButton, featuresButton, fileInput);
   const shows = element('p', { class: 'ca-shows', id: 'ca-shows' });
   const review = element('div', { class: 'ca-review', id: 'ca-review', hidden: true, role: 'region', 'aria-label': translate('frame.review_label') });
   const editorHost = element('div', { class: 'ca-editor', id: 'ca-editor' });

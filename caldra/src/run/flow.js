@@ -17,6 +17,12 @@ import { requestFrom, runTitle, settingsProblem } from './request.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
 import { refusalBlocks } from './result_view.js';
 
+// An example's program as it was loaded is named by the example's title.
+const exampleName = (qasm) => {
+  const example = EXAMPLES.find((e) => e.job.qasm === qasm);
+  return example ? translate(example.title) : '';
+};
+
 export const PREDICT_KEY = 'vop.caldra.predict-first';
 
 export function runControls() {
@@ -148,7 +154,7 @@ export function runFlow({
         const now = Date.now();
         const digest = job?.result?.receipt?.digest;
         await store.saveRun({
-          key: digest ? String(digest) : String(now), saved: now, where, title: runTitle(request.qasm), job,
+          key: digest ? String(digest) : String(now), saved: now, where, title: runTitle(request.qasm, exampleName(request.qasm)), job,
         });
         history.renderHistory();
         return shown;

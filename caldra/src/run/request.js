@@ -5,7 +5,7 @@
 //   no whole number in its range (the run stops with the message).
 // values: { qasm, shots, seed, observables, amplitudes (field texts), noise: { channel: text },
 //   method, mitigate (select values), target (the device view's target or null) }
-import { translate } from '../translate.js';
+import { translate, counted } from '../translate.js';
 
 export const NOISE_CHANNELS = Object.freeze(['depolarizing_1q', 'depolarizing_2q', 'amplitude_damping', 'dephasing', 'readout']);
 
@@ -73,10 +73,48 @@ export function requestFrom(values) {
   return request;
 }
 
-const GATE_WORD = /(^|[^A-Za-z0-9_])(h|x|cx|rx|ry|rz|ccx|measure)(?![A-Za-z0-9_])/;
+const CLIFFORD = new Set(['h', 's', 'sdg', 'x', 'y', 'z', 'cx', 'cy', 'cz', 'swap', 'sx', 'sxdg', 'id']);
+const NOT_GATES = new Set(['OPENQASM', 'include', 'qubit', 'qreg', 'bit', 'creg', 'input', 'output', 'const', 'let', 'int', 'uint',
+  'float', 'angle', 'bool', 'complex', 'duration', 'stretch', 'barrier', 'reset', 'measure', 'if', 'else', 'defcalgrammar', 'cal', 'defcal',
+  'return', 'box', 'delay', 'pragma', 'for', 'while', 'def', 'gate', 'extern', 'opaque', 'break', 'continue', 'end']);
 
-export function runTitle(program) {
-  const lines = String(program ?? '').split('\n');
-  const line = lines.find((l) => GATE_WORD.test(l)) ?? lines[0] ?? '';
-  return line.trim().slice(0, 60);
+// The first comment's text (line or block), markers of held lines left out.
+function firstComment(program) {
+  for (const m of program.matchAll(/\/\/([^\n]*)|\/\*([\s\S]*?)\*\//g)) {
+    const text = (m[1] ?? m[2] ?? '').replace(/\s+/g, ' ').trim();
+    if (text && !text.startsWith('@lock') && !text.startsWith('@unlock')) return text;
+  }
+  return '';
+}
+
+// What the text declares and applies, read plainly: the qubits declared, the gate statements,
+// and whether every gate is a Clifford one. Loops and definitions make the gate count unknown.
+export function programSize(program) {
+  const text = String(program ?? '').replace(/\/\*[\s\S]*?\*\//g, ' ').replace(/\/\/[^\n]*/g, ' ');
+  let qubits = 0;
+  for (const m of text.matchAll(/\bqubit\s*(?:\[\s*(\d+)\s*\])?\s+[A-Za-z_]\w*\s*;/g)) qubits += m[1] === undefined ? 1 : Number(m[1]);
+  for (const m of text.matchAll(/\bqreg\s+[A-Za-z_]\w*\s*\[\s*(\d+)\s*\]\s*;/g)) qubits += Number(m[1]);
+  const counting = !/\b(for|while|def|gate)\b/.test(text);
+  let gates = 0;
+  let clifford = true;
+  for (const statement of text.split(/[;{}]/)) {
+    const word = /^\s*(?:(?:ctrl|negctrl|inv|pow)\b[^@]*@\s*)*([A-Za-z_]\w*)/.exec(statement);
+    if (!word || NOT_GATES.has(word[1]) || /^\s*[A-Za-z_][\w\[\]\s]*=/.test(statement)) continue;
+    gates += 1;
+    if (!CLIFFORD.has(word[1]) || /@/.test(statement)) clifford = false;
+  }
+  return { qubits, gates: counting ? gates : null, clifford: clifford && gates > 0 };
+}
+
+// A run's title: the program's name when it has one (an example's title), else its first
+// comment, else its size and kind ("Clifford circuit · 40 qubits · 40 gates").
+export function runTitle(program, name = '') {
+  if (String(name ?? '').trim()) return String(name).trim().slice(0, 60);
+  if (!String(program ?? '').trim()) return '';
+  const comment = firstComment(String(program ?? ''));
+  if (comment) return comment.slice(0, 60);
+  const size = programSize(program);
+  const parts = [translate(size.clifford ? 'frame.title_clifford' : 'frame.title_circuit'), counted('frame.title_qubits', size.qubits)];
+  if (size.gates !== null) parts.push(counted('frame.title_gates', size.gates));
+  return parts.join(' · ');
 }

@@ -55,6 +55,10 @@ const newestVersion = (history) => {
   return Array.isArray(list) && list.length ? (list[list.length - 1]?.id ?? null) : null;
 };
 
+// A probe has one size and no inputs, so the engine's failure starts with an empty place
+// ("at : different (shape): …"): that place says nothing and is left out.
+export const failureText = (failure) => String(failure ?? '').replace(/^at : /, '');
+
 export function studyPanel({
   engine, log, flags, history = () => null, inputs = () => ({}), predictions = () => [], signer = () => engine.signer(),
   save, organic = null, features = null,
@@ -203,7 +207,7 @@ export function studyPanel({
         log.probe({ probe, source });
         result.textContent = scored.verified
           ? translate('study.verified', { score: shown(scored.score), cost: shown(scored.cost), reference: shown(scored.reference_cost) })
-          : translate('study.not_verified', { failure: String(scored.failure ?? '') });
+          : translate('study.not_verified', { failure: failureText(scored.failure) });
         show();
       } catch (error) {
         result.textContent = error?.message ?? String(error);

@@ -107,3 +107,23 @@ test('the pulse pane: the editor\'s Bell pair has no schedule; the example loade
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
+
+test('at 1280 the pulse schedule\'s gate-call labels are readable and the landscape title keeps one line', { skip }, async () => {
+  const page = await panePage(session);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.click('#ca-pulse summary');
+  await page.click('#ca-pulse-example');
+  await page.waitForSelector('#ca-pulse-timeline svg.ca-pulse-svg .ca-pulse-call-label');
+  const seen = await page.evaluate(() => {
+    const svg = document.querySelector('#ca-pulse-timeline svg');
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    const sizes = [...svg.querySelectorAll('.ca-pulse-call-label')].map((l) => parseFloat(getComputedStyle(l).fontSize) * scale);
+    const title = document.getElementById('ca-land-h');
+    return { sizes, lines: title.getClientRects().length, height: title.getBoundingClientRect().height, font: parseFloat(getComputedStyle(title).fontSize) };
+  });
+  assert.equal(seen.sizes.length, 3);
+  for (const size of seen.sizes) assert.ok(size >= 9, `a gate-call label drawn ${size.toFixed(1)}px high`);
+  assert.equal(seen.lines, 1);
+  assert.ok(seen.height < 2 * seen.font * 1.3, `the landscape title on one line, ${seen.height}px high`);
+  await page.close();
+});

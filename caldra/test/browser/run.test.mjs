@@ -162,7 +162,7 @@ test('a run through the bridge: the counts, the receipt checked again, its seale
   assert.equal(asked.some((a) => a.name === 'verdict'), false);
   assert.ok(asked.some((a) => a.name === 'verify'));
   await page.waitForFunction(() => document.querySelectorAll('#ca-history .ca-hitem').length === 1);
-  assert.equal(await text(page, '#ca-history .ca-htitle'), 'h q[0];');
+  assert.equal(await text(page, '#ca-history .ca-htitle'), 'Bell pair', 'the example, by its title');
   assert.match(await text(page, '#ca-history .ca-hitem .ca-note'), /^Stabilizer tableau · this computer · /);
   // Reopened from the history: the job back in the fields, the result shown and checked again.
   await page.fill('#ca-shots', '7');
@@ -241,7 +241,7 @@ test('the history keeps the newest 200 and lists 50; Clear empties it for good',
   await page.evaluate((qasm) => window.caldra.fill({ qasm, shots: 1000 }), BELL);
   await page.click('#ca-run');
   await waitText(page, '#ca-verified', /^✓ verifies/);
-  await page.waitForFunction(() => document.querySelector('#ca-history .ca-htitle')?.textContent === 'h q[0];');
+  await page.waitForFunction(() => document.querySelector('#ca-history .ca-htitle')?.textContent === 'Bell pair');
   const keys = await page.evaluate(() => new Promise((ok) => {
     indexedDB.open('vop-caldra', 1).onsuccess = (e) => {
       const db = e.target.result;
@@ -271,7 +271,7 @@ test('without IndexedDB the runs of this page list newest first, and a reload st
     await page.waitForFunction((n) => document.querySelectorAll('#ca-history .ca-hitem').length === n, i);
   }
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#ca-history .ca-htitle')].map((t) => t.textContent)),
-    ['h q[0]; // 3', 'h q[0]; // 2', 'h q[0]; // 1']);
+    ['3', '2', '1'], 'each by its first comment');
   await page.reload();
   await page.waitForFunction(() => window.caldra !== undefined);
   await waitText(page, '#ca-history', /^Jobs you run appear here, kept on this device\.$/);

@@ -49,14 +49,24 @@ test('the request: noise only with positive rates, mitigation only with noise, n
   assert.deepEqual(build({ noise: { readout: '0.02' }, mitigate: 'zne', target }), { qasm: base.qasm, target });
 });
 
-test('runTitle: the first line with a gate word, else the first line, trimmed and cut to 60', () => {
-  const bell = EXAMPLES[0].job.qasm;
-  assert.equal(runTitle(bell), 'h q[0];');
-  assert.equal(runTitle('OPENQASM 3.0;\nqubit q;\n  measure q;  \n'), 'measure q;');
-  assert.equal(runTitle('OPENQASM 3.0;\nqubit q;\nhx q;\n'), 'OPENQASM 3.0;', 'hx is not a gate word');
-  assert.equal(runTitle('  // nothing\n'), '// nothing');
-  assert.equal(runTitle(`x q; // ${'a'.repeat(80)}`).length, 60);
-  assert.equal(runTitle(''), '');
+test('runTitle: the program\'s name, else its first comment, else its size and kind', () => {
+  const bell = 'OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+  const ghz = `OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[40] q;\nbit[40] c;\nh q[0];\n${Array.from({ length: 39 }, (_, i) => `cx q[${i}], q[${i + 1}];`).join('\n')}\nc = measure q;\n`;
+  const cases = [
+    [bell, 'Bell pair', 'Bell pair'],
+    [bell, '', 'Clifford circuit · 2 qubits · 2 gates'],
+    [ghz, '', 'Clifford circuit · 40 qubits · 40 gates'],
+    ['OPENQASM 3.0;\nqubit q;\nrx(0.3) q;\n', '', 'circuit · 1 qubit · 1 gate'],
+    ['OPENQASM 3.0;\nqubit[2] q;\nctrl @ x q[0], q[1];\n', '', 'circuit · 2 qubits · 1 gate'],
+    ['OPENQASM 3.0;\n// GHZ, the long way\nqubit[3] q;\nh q[0];\n', '', 'GHZ, the long way'],
+    ['/* a block\n   comment */\nqubit q;\n', '', 'a block comment'],
+    ['// @lock\nqubit q;\n// @unlock\n// mine\nx q;', '', 'mine'],
+    ['OPENQASM 3.0;\nqubit[3] q;\nfor uint i in [0:1] { cx q[i], q[i + 1]; }\n', '', 'Clifford circuit · 3 qubits'],
+    ['OPENQASM 2.0;\nqreg q[5];\nh q[0];\n', '', 'Clifford circuit · 5 qubits · 1 gate'],
+    ['', '', ''],
+  ];
+  for (const [program, name, title] of cases) assert.equal(runTitle(program, name), title, program);
+  assert.equal(runTitle(`// ${'a'.repeat(80)}`).length, 60);
 });
 
 test('the examples: the Bell pair first, every program with the header lines and line feeds', () => {

@@ -208,3 +208,18 @@ test('my record shows every measure in order, a dash for what the engine left ou
   assert.equal(rows[2].children[2].textContent, '', 'no detail for a zero count');
   assert.equal(rows[7].children[1].textContent, '—');
 });
+
+test('a probe that is not verified reads without the empty place of its one size', async () => {
+  const s = setup({ score_probe: { verified: false, score: 0, failure: 'at : different (shape): the states differ' } });
+  s.log.setKeeping(true);
+  s.panel.show();
+  click(s.node, 'ca-study-probe');
+  await settle();
+  byId(s.node, 'ca-probe-answer').value = 'OPENQASM 3.0;';
+  click(s.node, 'ca-probe-score');
+  await settle();
+  assert.equal(byId(s.node, 'ca-probe-result').textContent, 'Not verified: different (shape): the states differ. Score 0.');
+  const { failureText } = await import('../../src/study/panel.js');
+  assert.equal(failureText('at n = 3: it does not read'), 'at n = 3: it does not read');
+  assert.equal(failureText(null), '');
+});
