@@ -52,7 +52,8 @@ export function circuitPane({
   const heading = element('h2', { id: 'ca-circuit-h', text: translate('frame.circuit') });
   const planNote = element('span', { class: 'ca-note', id: 'ca-plan' });
   const diagram = element('div', { class: 'ca-diagram', id: 'ca-diagram', tabindex: 0, 'aria-describedby': 'ca-describe' });
-  const describe = element('p', { class: 'ca-sr', id: 'ca-describe' });
+  // The engine's words for the drawing, English in every locale.
+  const describe = element('p', { class: 'ca-sr', id: 'ca-describe', lang: 'en' });
   const pre = element('pre', {
     class: 'ca-circuit', id: 'ca-circuit', tabindex: 0, 'aria-label': translate('frame.circuit_text_label'), hidden: true,
   });

@@ -11,6 +11,7 @@
 import { element } from '../element.js';
 import { deviceResult } from '../device/result.js';
 import { translate } from '../translate.js';
+import { nameText, modelShortName } from '../versions/words.js';
 import { verdictView } from '../views/verdict.js';
 import {
   methodName, accuracyText, accuracyNotes, countsView, expectationsView, amplitudesView, mitigationView,
@@ -50,7 +51,9 @@ export function authorshipText(history, handLabel = (hand) => hand) {
   const parts = (history?.contributors ?? [])
     .filter((c) => c && c.gates !== undefined && c.gates !== null)
     .map((c) => {
-      const who = (handLabel(c.hand) || String(c.hand ?? '')) + (c.name ? ` (${c.name})` : '');
+      const label = handLabel(c.hand) || String(c.hand ?? '');
+      const name = c.hand === 'assistant' ? modelShortName(c.name) : nameText(c.name);
+      const who = c.name ? translate('versions.who_named', { label, name }) : label;
       return translate('frame.gates_by', { n: c.gates, who });
     });
   return translate('frame.written', {
@@ -59,6 +62,14 @@ export function authorshipText(history, handLabel = (hand) => hand) {
     version: history?.version ?? '',
   });
 }
+
+// The accuracy class as a badge: its name in the page's words where the table has one.
+const accuracyWord = (cls) => {
+  if (!cls) return '?';
+  const key = `accuracy.word_${cls}`;
+  const word = translate(key);
+  return word === key ? String(cls) : word;
+};
 
 const keyed = (key, ...children) => element('div', { class: 'ca-block' }, element('div', { class: 'ca-k', text: key }), ...children);
 const row = (key, cell) => element('tr', {}, element('th', { scope: 'row', text: translate(key) }), cell);
@@ -74,7 +85,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     // Only the request and the result are signed: the answer's envelope (its status, method,
     // why) may be changed without the receipt noticing, so the method shown is the result's and
     // the plan's reason is marked as lying outside the receipt.
-    pane.setBadge('done', 'ok');
+    pane.setBadge(translate('frame.done_badge'), 'ok');
 
     const blocks = [];
     if (prediction && predictionResult) blocks.push(predictionResult(prediction, result));
@@ -82,12 +93,12 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     const why = typeof job?.why === 'string' && job.why ? job.why : '';
     blocks.push(keyed(translate('frame.method'),
       element('b', { class: 'ca-method', text: method ? methodName(method) : '' }),
-      why ? element('span', { class: 'ca-why', text: ` ${why}` }) : null,
+      why ? element('span', { class: 'ca-why', lang: 'en', text: ` ${why}` }) : null,
       why ? element('span', { class: 'ca-note ca-unsigned', text: ` ${translate('frame.outside_receipt')}` }) : null));
     const cls = result.accuracy?.class;
     const notes = accuracyNotes(result);
     blocks.push(keyed(translate('frame.accuracy'),
-      element('span', { class: 'ca-badge ok', text: cls ?? '?' }),
+      element('span', { class: 'ca-badge ok', text: accuracyWord(cls) }),
       element('span', { class: 'ca-why', text: ` ${accuracyText(cls)}${notes.length ? ` ${notes.join(', ')}.` : ''}` }),
       result.warning ? element('p', { class: 'ca-warn', text: String(result.warning) }) : null));
     const sealed = result.verdict ?? null;
@@ -113,7 +124,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
       row('frame.signed_by', signedBy),
       row('frame.check', element('td', {}, check, vouches)),
       row('frame.ran_in', element('td', { text: ranIn })),
-      row('frame.energy', element('td', { text: energyText(result.energy) })),
+      row('frame.energy', element('td', { lang: 'en', text: energyText(result.energy) })),
     ];
     let account = null;
     if (request.history) {
@@ -149,7 +160,9 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
         check.textContent = translate('frame.verifies', { where: translate(desktop ? 'frame.here_computer' : 'frame.here_device') });
         check.className = 'ca-badge ok';
         if (Array.isArray(answer.vouches_for) && answer.vouches_for.length) {
-          vouches.textContent = ` ${translate('frame.vouches_for', { members: answer.vouches_for.join(', ') })}`;
+          // The members are the document's own names: shown as such, inside the page's words.
+          const [before, after = ''] = translate('frame.vouches_for').split('{members}');
+          vouches.replaceChildren(` ${before}`, element('code', { text: answer.vouches_for.join(', ') }), after);
         }
       } else {
         check.textContent = translate('frame.does_not_verify');

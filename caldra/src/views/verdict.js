@@ -1,7 +1,7 @@
 // The verdict badge and view: a verdict's level named and coloured, with its statement and
 // whether a receipt seals it.
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, currentLocale } from '../translate.js';
 
 const LEVELS = {
   refused: { key: 'verdict_view.refused', cls: 'bad' },
@@ -26,10 +26,18 @@ export function verdictBadge(verdict, id) {
   });
 }
 
+// The engine's statement is English: in another language it stands apart, marked as such,
+// inside the page's own words around it.
+function whyParts(statement, where) {
+  const [before, after = ''] = translate('verdict_view.why', { where }).split('{statement}');
+  if (currentLocale === 'en') return [`${before}${statement}${after}`];
+  return [before, element('span', { lang: 'en', text: statement }), after];
+}
+
 export function verdictView(verdict, { sealed = false, id } = {}) {
   if (!verdict) return element('span', { class: 'ca-note', text: translate('verdict_view.no_verdict') });
   const where = translate(sealed ? 'verdict_view.sealed' : 'verdict_view.not_sealed');
   return element('span', { class: 'ca-verdict' },
     verdictBadge(verdict, id),
-    element('span', { class: 'ca-why', text: translate('verdict_view.why', { statement: verdict.statement ?? '', where }) }));
+    element('span', { class: 'ca-why' }, ...whyParts(verdict.statement ?? '', where)));
 }

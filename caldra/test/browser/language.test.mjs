@@ -38,7 +38,7 @@ const SCAN = `(selectors) => {
   return found;
 }`;
 
-test('a Chinese page mixes no English into the sentences of the assistant, critique, course, Versions and own-way line', { skip, timeout: 180000 }, async () => {
+test('a Chinese page mixes no English into the sentences of the assistant, critique, course, Versions, own-way line and Result', { skip, timeout: 180000 }, async () => {
   const server = await startChatServer([reply(`试试这个：\n\`\`\`qasm\n${PROPOSAL}\`\`\``)]);
   try {
     const page = await freshPage(session);
@@ -83,6 +83,11 @@ test('a Chinese page mixes no English into the sentences of the assistant, criti
     await page.click('#ca-course-cases .ca-course-tech summary');
     await page.waitForFunction(() => /从示例“.*”开始/.test(document.querySelector('#ca-vs-list')?.textContent ?? ''));
 
+    // A run: the Result's engine sentences stand apart as English.
+    await page.click('#ca-run');
+    await page.waitForFunction(() => document.getElementById('ca-state')?.textContent === '完成'
+      || document.querySelector('#ca-verdict-line [lang="en"]') !== null, null, { timeout: 60000 });
+
     const texts = await page.evaluate(() => ({
       course: document.querySelector('#ca-course-cases li').firstChild.textContent,
       versions: document.querySelector('#ca-vs-list').textContent,
@@ -93,7 +98,7 @@ test('a Chinese page mixes no English into the sentences of the assistant, criti
     assert.match(texts.converge, /[\u4e00-\u9fff]/);
     assert.equal(await page.textContent('.ca-ai-reject'), '不要这个');
 
-    const english = await page.evaluate(`(${SCAN})(['.ca-ai', '#ca-critique', '#ca-course', '.ca-vs', '#ca-converge-box'])`);
+    const english = await page.evaluate(`(${SCAN})(['.ca-ai', '#ca-critique', '#ca-course', '.ca-vs', '#ca-converge-box', '#ca-result'])`);
     assert.deepEqual(english, []);
     await page.close();
   } finally {

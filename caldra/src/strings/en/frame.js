@@ -220,5 +220,12 @@ export default {
   "frame.title_gates_one": "1 gate",
   "frame.title_gates": "{n} gates",
   "frame.features_open": "Features",
-  "frame.features_open_title": "Turn the page’s aids on or off: the switches kept under Study"
+  "frame.features_open_title": "Turn the page’s aids on or off: the switches kept under Study",
+  "frame.done_badge": "done",
+  "accuracy.word_bit-exact": "bit-exact",
+  "accuracy.word_exact": "exact",
+  "accuracy.word_single": "single",
+  "accuracy.word_bounded": "bounded",
+  "accuracy.word_estimate": "estimate",
+  "accuracy.word_heuristic": "heuristic"
 };

@@ -220,5 +220,12 @@ export default {
   "frame.title_gates_one": "1 个门",
   "frame.title_gates": "{n} 个门",
   "frame.features_open": "功能",
-  "frame.features_open_title": "打开或关闭页面的辅助功能：开关位于“研究”之下"
+  "frame.features_open_title": "打开或关闭页面的辅助功能：开关位于“研究”之下",
+  "frame.done_badge": "完成",
+  "accuracy.word_bit-exact": "比特精确",
+  "accuracy.word_exact": "精确",
+  "accuracy.word_single": "单精度",
+  "accuracy.word_bounded": "有界",
+  "accuracy.word_estimate": "估计",
+  "accuracy.word_heuristic": "启发式"
 };
