@@ -329,7 +329,7 @@ export function mountPage(root) {
     onOpen: (record) => {
       const took = pane.recordOrigin('an earlier run', () => flow.fillJob(record.job?.request ?? {}));
       if (!took) return;
-      state.last = { job: record.job, where: record.where, took: 0 };
+      state.last = { job: record.job, where: record.where, took: null };
       view.renderResult(state.last);
       const when = new Date(Number(record.saved) || 0).toLocaleString(currentLocale);
       status.setStatus(translate('frame.from_history', { where: whereText(record.where), when }));
@@ -471,6 +471,8 @@ export function mountPage(root) {
   function hardwareRoad() {
     const providerPage = {
       recordOrigin: pane.recordOrigin, fillJob: (request) => flow.fillJob(request), view, state, setStatus: status.setStatus, store, history,
+      // The jobs dialog closes onto the page: the job's result is brought into view.
+      reveal: () => results.node.scrollIntoView?.({ block: 'start' }),
     };
     frame.segments.hardware.addEventListener('click', async () => {
       if (!hardware) {

@@ -242,6 +242,35 @@ TEST_F(Polling, AResultItsCheckRefusesClosesTheJob) {
         << disk().dump();
 }
 
+TEST_F(Polling, CountsThatDoNotReadCloseTheJobOnceAndOtherFailuresLeaveItWaiting) {
+    client->status_answers = {done()};
+    client->result_answer = ProviderError::counts("outcome \"000\" for 2 bits, sekrit-key-9");
+    auto answer = poll_provider_job(provider, record, seal, ledger);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(answer->progress, PollAnswer::Progress::Other);
+    EXPECT_EQ(seals, 0);
+    EXPECT_EQ(disk()["state"], "failed");
+    EXPECT_EQ(disk()["error"], "the job finished at lab, and its result does not read here: counts: outcome \"000\" for 2 "
+                               "bits, …");
+    EXPECT_EQ(answer->reply["status"], "failed");
+    // Closed: the next poll asks the provider nothing.
+    const std::size_t asked = client->status_asked;
+    ASSERT_TRUE(poll_provider_job(provider, record, seal, ledger));
+    EXPECT_EQ(client->status_asked, asked);
+
+    // A result that could not be fetched may come next time: the job stays waiting.
+    std::filesystem::remove(ledger / "pj-00000000000000aa.json");
+    Json waiting = record;
+    waiting["state"] = "submitted";
+    client->status_answers = {done()};
+    client->result_answer = ProviderError::transport("connection reset");
+    auto failed = poll_provider_job(provider, waiting, seal, ledger);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "transport: connection reset");
+    EXPECT_EQ(waiting["state"], "submitted");
+    EXPECT_FALSE(on_disk());
+}
+
 TEST(QubitNames, Reading) {
     EXPECT_FALSE(read_qubit_names(Json::object()).value());
     EXPECT_EQ(read_qubit_names(Json{{"qubit_names", {{"3", "QB4"}, {"1", "QB2"}}}}).value()->begin()->second, "QB2");

@@ -6,9 +6,10 @@
 // the ledger gives goes into the page as text.
 //
 // new HardwareEngine(invoke, ask, { setTimer, clearTimer }) ; waitAfter(asks) -> ms
-// costText(estimate) ; confirmRun(estimate, root) -> Promise<bool>
+// costText(estimate, say?) ; deviceWords(provider, say?) -> { device, provenance } ; confirmRun(estimate, root) -> Promise<bool>
 // jobsDialog(engine, { root, setStatus, show(job) }) ; keepProviderJob(job, { store, history, now })
-// showProviderJob(job, { recordOrigin, fillJob, view, state, setStatus, store, history, now }) -> bool
+// showProviderJob(job, { recordOrigin, fillJob, view, state, setStatus, store, history, now, reveal }) -> bool
+// A run the user declines at the price fails with "cancelled" marked `unsent`: nothing left here.
 import { element } from '../element.js';
 import { translate, currentLocale, pluralKey } from '../translate.js';
 import { runTitle } from '../run/request.js';
@@ -85,7 +86,11 @@ export class HardwareEngine {
     if (price?.error) throw new Error(String(price.error));
     let confirmed = false;
     if (price?.free !== true) {
-      if (!(await this.ask(price))) throw new Error('cancelled');
+      if (!(await this.ask(price))) {
+        const error = new Error('cancelled');
+        error.unsent = true;
+        throw error;
+      }
       confirmed = true;
     }
     this.stop = null;
@@ -188,15 +193,43 @@ export class HardwareEngine {
   methods() { return Promise.resolve({ methods: [] }); }
 }
 
-export function costText(estimate) {
+// A unit of billing the tables name ("shot", "task", ...), in the page's words; any other as sent.
+function unitWords(unit, say) {
+  const key = `hardware.unit_${String(unit)}`;
+  const text = say(key);
+  return text === key ? String(unit) : text;
+}
+
+// `say` is the lookup of the texts (the page's locale unless given).
+export function costText(estimate, say = translate) {
   const e = estimate ?? {};
-  if (e.unknown) return translate('hardware.cost_unknown', { why: String(e.unknown) });
-  if (e.free === true) return translate('hardware.free');
+  if (e.unknown) return say('hardware.cost_unknown', { why: String(e.unknown) });
+  if (e.free === true) return say('hardware.free');
   const amount = `${e.amount} ${e.currency}`;
-  let text = e.at_least ? translate('hardware.at_least', { amount }) : amount;
-  if (e.unit) text += translate('hardware.billed_by', { unit: String(e.unit) });
-  if (e.seconds !== undefined && e.seconds !== null) text += translate('hardware.about_seconds', { seconds: e.seconds });
+  let text = e.at_least ? say('hardware.at_least', { amount }) : amount;
+  if (e.unit) text += say('hardware.billed_by', { unit: unitWords(e.unit, say) });
+  if (e.seconds !== undefined && e.seconds !== null) text += say('hardware.about_seconds', { seconds: e.seconds });
   return text;
+}
+
+// The device and what it is, in words: the provider writes its provenance as "silicon",
+// "simulator:NAME" or "emulator:NAME"; a device id of the form "KIND:NAME" is shown by its name.
+export function deviceWords(provider, say = translate) {
+  const device = String(provider?.device ?? '');
+  const shown = /^[a-z_]+:./.test(device) ? device.slice(device.indexOf(':') + 1) : device;
+  const provenance = String(provider?.provenance ?? '');
+  const [kind, ...rest] = provenance.split(':');
+  // The desktop's words for a simulator or emulator its provider did not name are no name.
+  let name = rest.join(':').trim();
+  if (name === `a provider's ${kind}`) name = '';
+  let what = provenance;
+  if (kind === 'silicon') what = say('hardware.provenance_silicon');
+  else if ((kind === 'simulator' || kind === 'emulator') && name) what = say(`hardware.provenance_${kind}`, { name });
+  else if (kind === 'simulator' || kind === 'emulator') what = say(`hardware.provenance_${kind}_bare`);
+  return {
+    device: shown ? say('hardware.device_named', { device: shown }) : say('hardware.device_unnamed'),
+    provenance: what,
+  };
 }
 
 // Shows `dialog` in `root` with the focus on `focus`; `answer(value)` closes and removes it once.
@@ -225,7 +258,7 @@ export function confirmRun(estimate, root) {
     const no = element('button', { type: 'button', class: 'ca-btn', id: 'ca-hw-no', text: translate('hardware.cancel') });
     const yes = element('button', { type: 'button', class: 'ca-btn ca-primary', id: 'ca-hw-yes', text: translate('hardware.run_it') });
     const lines = [
-      translate('hardware.confirm_run', { name: String(provider.name ?? ''), device: String(provider.device ?? ''), provenance: String(provider.provenance ?? '') }),
+      translate('hardware.confirm_run', { name: String(provider.name ?? ''), ...deviceWords(provider) }),
       translate('hardware.confirm_cost', { cost: costText(estimate?.estimate) }),
       translate('hardware.confirm_compiled', {
         gates: compile.native_gates ?? '', basis: String(compile.basis ?? ''), swaps: compile.swaps ?? '', shots: estimate?.plan?.shots ?? '',
@@ -360,8 +393,10 @@ export function showProviderJob(job, page) {
   const origin = `the job ${job?.id ?? ''} on ${providerOf(job)}`;
   const took = page.recordOrigin(origin, () => page.fillJob(job?.request ?? {}));
   if (!took) return false;
-  page.state.last = { job, where: whereFor(providerOf(job)), took: 0 };
+  // This page did not time the job: the result view takes the provider's own record of it.
+  page.state.last = { job, where: whereFor(providerOf(job)), took: null };
   page.view.renderResult(page.state.last);
+  page.reveal?.();
   page.setStatus(translate('hardware.collected', { id: String(job?.id ?? ''), provider: providerOf(job) }), 'ok');
   keepProviderJob(job, page).catch(() => {});
   return true;

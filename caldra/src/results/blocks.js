@@ -10,7 +10,7 @@ import { element } from '../element.js';
 import { translate } from '../translate.js';
 
 const METHODS = ['exact', 'statevector', 'statevector_single', 'stabilizer', 'pauli', 'mps', 'tensor_network',
-  'cutrank', 'cutrank_single', 'stabilizer_rank', 'density_matrix', 'trajectories'];
+  'cutrank', 'cutrank_single', 'stabilizer_rank', 'density_matrix', 'trajectories', 'provider'];
 const CLASSES = ['bit-exact', 'exact', 'single', 'bounded', 'estimate', 'heuristic'];
 
 export const methodNames = Object.freeze(Object.fromEntries(METHODS.map((m) => [m, `method.${m}`])));

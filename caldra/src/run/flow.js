@@ -98,10 +98,18 @@ export function runFlow({
     try { storage?.setItem(PREDICT_KEY, controls.predictCheck.checked ? '1' : '0'); } catch { /* not kept */ }
   });
 
+  // "Wait in the background" is offered only once a job is under way at a provider: while the
+  // price is asked there is nothing to leave waiting.
+  // While it shows, "Predict first" (read only when a run starts) stands aside for it.
   const showRunning = (engine) => {
     controls.run.disabled = Boolean(engine);
     controls.cancel.hidden = !engine;
-    controls.later.hidden = !(engine && engine === engines.hardware());
+    controls.later.hidden = true;
+    controls.predictLabel.hidden = false;
+  };
+  const offerLater = () => {
+    controls.later.hidden = false;
+    controls.predictLabel.hidden = true;
   };
 
   const engineFor = () => {
@@ -123,6 +131,8 @@ export function runFlow({
     const where = whereOf(engine);
     state.inFlight = engine;
     showRunning(engine);
+    // What the Result pane showed, put back when the run ends having sent nothing.
+    const before = { text: results.badge.textContent, kind: results.badge.className, shown: [...results.area.childNodes] };
     results.setBadge(translate('frame.running'), 'run');
     setStatus(translate('frame.running_on', { where: whereText(where) }));
     try {
@@ -134,13 +144,14 @@ export function runFlow({
           // The run goes without an attestation.
         }
         if (cancelAsked) {
-          await failed(request, new Error('cancelled'));
+          await failed(request, Object.assign(new Error('cancelled'), { unsent: true }), before);
           return undefined;
         }
       }
       const started = performance.now();
       try {
         const job = await engine.run(request, (report) => {
+          if (engine === engines.hardware() && report?.job) offerLater();
           setStatus(engine.progressText ? engine.progressText(report) : translate('frame.on_service', { status: report?.status ?? '' }));
         });
         const took = performance.now() - started;
@@ -159,7 +170,7 @@ export function runFlow({
         history.renderHistory();
         return shown;
       } catch (error) {
-        await failed(request, error);
+        await failed(request, error, before);
       }
     } finally {
       state.inFlight = null;
@@ -168,8 +179,15 @@ export function runFlow({
     return undefined;
   }
 
-  async function failed(request, error) {
+  async function failed(request, error, before = null) {
     const message = error?.message ?? String(error);
+    if (error?.unsent && before) {
+      results.badge.textContent = before.text;
+      results.badge.className = before.kind;
+      results.area.replaceChildren(...before.shown);
+      setStatus(translate('frame.cancelled_unsent'));
+      return;
+    }
     if (error?.later) {
       results.setBadge(translate('hardware.queued_badge'), 'run');
       setStatus(message);

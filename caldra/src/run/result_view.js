@@ -8,6 +8,7 @@
 //   -> { renderResult({ job, where, took, prediction }) -> Promise (its follow-up checks) }
 // authorshipText(history, handLabel) -> text
 // refusalBlocks(message, verdict) -> the result area's blocks after a refused run
+// ranInText(job, took) -> the "ran in" figure, or null when nothing timed the run
 import { element } from '../element.js';
 import { deviceResult } from '../device/result.js';
 import { translate } from '../translate.js';
@@ -71,6 +72,21 @@ const accuracyWord = (cls) => {
   return word === key ? String(cls) : word;
 };
 
+// How long the run took, by the best witness: the result's own figure, else a provider job's
+// record (sent to finished), else this page's clock when it timed the run (`took` a number);
+// null when nobody timed it, and the row is left out.
+export function ranInText(job, took) {
+  const elapsed = job?.result?.elapsed_ms;
+  if (elapsed !== undefined && elapsed !== null) return durationText(elapsed);
+  const sent = Number(job?.submitted_ms);
+  const finished = Number(job?.finished_ms);
+  if (job?.submitted_ms != null && job?.finished_ms != null && Number.isFinite(sent) && Number.isFinite(finished) && finished >= sent) {
+    return translate('frame.provider_took', { took: durationText(finished - sent) });
+  }
+  if (typeof took !== 'number' || !Number.isFinite(took)) return null;
+  return translate('frame.timed_here', { took: durationText(took) });
+}
+
 const keyed = (key, ...children) => element('div', { class: 'ca-block' }, element('div', { class: 'ca-k', text: key }), ...children);
 const row = (key, cell) => element('tr', {}, element('th', { scope: 'row', text: translate(key) }), cell);
 
@@ -117,15 +133,14 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     const signedBy = element('td', { class: 'mono', id: 'ca-signed-by', text: `${key ? String(key).slice(0, 16) : ''}…` });
     const check = element('span', { class: 'ca-badge', id: 'ca-verified', text: translate('frame.checking') });
     const vouches = element('span', { class: 'ca-note', id: 'ca-vouches' });
-    const ranIn = result.elapsed_ms !== undefined && result.elapsed_ms !== null
-      ? durationText(result.elapsed_ms) : translate('frame.timed_here', { took: durationText(took) });
+    const ranIn = ranInText(job, took);
     const rows = [
       row('frame.ran_on', element('td', { text: whereText(where) })),
       row('frame.signed_by', signedBy),
       row('frame.check', element('td', {}, check, vouches)),
-      row('frame.ran_in', element('td', { text: ranIn })),
+      ranIn === null ? null : row('frame.ran_in', element('td', { text: ranIn })),
       row('frame.energy', element('td', { lang: 'en', text: energyText(result.energy) })),
-    ];
+    ].filter(Boolean);
     let account = null;
     if (request.history) {
       account = element('span', { class: 'ca-badge', id: 'ca-account', text: translate('frame.checking') });

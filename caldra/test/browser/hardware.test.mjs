@@ -12,7 +12,7 @@ import { skip, startDesktop, launch, bridgeScript, VIOLATIONS } from './support.
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 
 // The open provider: a two-qubit device; `fake.free` and `fake.status` are what it says next.
-const fake = { free: true, status: 'done', ops: [], jobs: 0 };
+const fake = { free: true, status: 'done', ops: [], jobs: 0, counts: null };
 function answerFor(message) {
   const op = message.op ?? '';
   fake.ops.push(op);
@@ -28,7 +28,7 @@ function answerFor(message) {
   } else if (op === 'status') {
     answer.status = fake.status;
   } else if (op === 'result') {
-    Object.assign(answer, { counts: { '00': 52, 11: 48 }, counts_source: 'shots' });
+    Object.assign(answer, { counts: fake.counts ?? { '00': 52, 11: 48 }, counts_source: 'shots' });
   } else if (op === 'cancel') {
     answer.status = 'cancelled';
   } else {
@@ -130,7 +130,7 @@ test('a priced run asks: Cancel sends nothing, Run it runs', { skip, timeout: 12
   await page.waitForSelector('#ca-hw-confirm[open]');
   assert.equal(await page.evaluate(() => document.activeElement?.id), 'ca-hw-no');
   const lines = await page.$$eval('#ca-hw-confirm p', (ps) => ps.map((p) => p.textContent));
-  assert.match(lines[0], /^Run on lab \(.*pair.*simulator.*\)\?$/);
+  assert.equal(lines[0], 'Run on lab: the device pair, a simulator?');
   assert.match(lines[1], /^It is not free: .*3\.2.*USD.*\(billed by the task\)/);
   if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, '-hardware.png') });
   await page.click('#ca-hw-no');
@@ -170,7 +170,88 @@ test('Later leaves the queued badge; when the job is done it is in the history a
   assert.match(line, new RegExp(`${id} · lab · 100 shots · finished`));
   await page.keyboard.press('Escape');
   await page.waitForSelector('#ca-hw-jobs', { state: 'detached' });
+
+  // Shown from Your jobs: the time is the provider's record, not this page's clock; the Result
+  // comes into view under the heading the other methods have.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.click('#ca-hw-jobs-open');
+  await page.waitForSelector('#ca-hw-jobs-list li button');
+  await page.click(`#ca-hw-jobs-list li:has-text("${id}") button`);
+  await waitStatus(page, new RegExp(`^${id} at lab, from the jobs sent\\.$`));
+  await page.waitForSelector('#ca-hw-jobs', { state: 'detached' });
+  assert.equal(await page.textContent('#ca-result .ca-method'), 'Provider');
+  const ranIn = await page.$$eval('#ca-result tr', (rows) => rows.map((r) => r.textContent).filter((t) => t.startsWith('ran in')));
+  assert.equal(ranIn.length, 1);
+  assert.match(ranIn[0], /^ran in(under 1 ms|\d+ ms|\d+\.\d s), from sending to the result, by the job's record$/);
+  await page.waitForFunction(() => {
+    const box = document.querySelector('#ca-result-h').getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  });
   await page.close();
+});
+
+test('a price declined with Escape leaves the last result as it was; Later only once a job is under way, on one top row at 1280', { skip, timeout: 180000 }, async () => {
+  fake.free = true;
+  fake.status = 'done';
+  const { page, asked } = await openPage();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await chooseHardware(page);
+  await page.click('#ca-run');
+  await waitStatus(page, /^Done on/);
+  await page.waitForSelector('#ca-verified.ok');
+  const badge = await page.textContent('#ca-state');
+  const shown = await page.textContent('#ca-result');
+
+  fake.free = false;
+  await page.click('#ca-run');
+  await page.waitForSelector('#ca-hw-confirm[open]');
+  // Nothing is under way while the price is asked.
+  assert.equal(await page.isVisible('#ca-later'), false);
+  await page.keyboard.press('Escape');
+  await waitStatus(page, /^Cancelled: nothing was sent/);
+  assert.equal(await page.$('#ca-hw-confirm'), null);
+  assert.equal(await page.textContent('#ca-state'), badge);
+  assert.equal(await page.textContent('#ca-result'), shown);
+  assert.equal(asked.filter((a) => a.name === 'run_on_provider').length, 1);
+
+  fake.free = true;
+  fake.status = 'running';
+  await page.click('#ca-run');
+  await waitStatus(page, /^At lab, queued or running, as pj-/);
+  assert.equal(await page.isVisible('#ca-later'), true);
+  const rows = await page.$$eval('.ca-top > *', (nodes) => [...new Set(nodes.filter((n) => n.getClientRects().length)
+    .map((n) => Math.round(n.getBoundingClientRect().top / 20)))]);
+  assert.equal(rows.length, 1, `the top bar's items stand on ${rows.length} rows`);
+  if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, '-hardware-top.png'), clip: { x: 0, y: 0, width: 1280, height: 140 } });
+  await page.click('#ca-later');
+  await waitStatus(page, /is still at lab\. It is followed from here/);
+  fake.status = 'done';
+  await page.close();
+});
+
+test('a result whose counts do not fit the program is said once with why, and its job is no longer followed', { skip, timeout: 120000 }, async () => {
+  fake.free = true;
+  fake.status = 'done';
+  fake.counts = { '000': 100 };
+  const results = fake.ops.filter((op) => op === 'result').length;
+  try {
+    const { page } = await openPage();
+    await chooseHardware(page);
+    await page.click('#ca-run');
+    await waitStatus(page, /its result does not read here: counts: outcome "000" for 2 bits$/);
+    assert.equal(await page.textContent('#ca-state'), 'refused');
+    assert.match(await page.textContent('#ca-refusal .ca-refusal'), /^the job finished at lab, and its result does not read here/);
+    // Asked once, closed in the ledger: Your jobs says it failed and why.
+    assert.equal(fake.ops.filter((op) => op === 'result').length, results + 1);
+    await page.click('#ca-hw-jobs-open');
+    await page.waitForSelector('#ca-hw-jobs-list li');
+    // The newest job stands last.
+    const newest = await page.textContent('#ca-hw-jobs-list li:last-child');
+    assert.match(newest, / · failed · /);
+    assert.match(newest, /its result does not read here: counts: outcome "000" for 2 bits/);
+    assert.equal(await page.$('#ca-hw-jobs-list li:last-child button'), null);
+    await page.close();
+  } finally { fake.counts = null; }
 });
 
 test('a page reloaded while a job runs follows it again', { skip, timeout: 180000 }, async () => {

@@ -2,8 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeDom } from './fake_dom.mjs';
 import {
-  HardwareEngine, waitAfter, costText, confirmRun, jobsDialog, keepProviderJob, showProviderJob,
+  HardwareEngine, waitAfter, costText, deviceWords, confirmRun, jobsDialog, keepProviderJob, showProviderJob,
 } from '../../src/engines/hardware.js';
+import { translateIn } from '../../src/translate.js';
 
 installFakeDom();
 
@@ -47,7 +48,7 @@ const done = (id, provider = 'lab') => ({
 const FREE = { free: true, estimate: { free: true }, provider: { name: 'lab', device: 'sim', provenance: 'p' }, plan: { shots: 10, compile: {} } };
 const PRICED = {
   free: false, estimate: { amount: 1.2, currency: 'USD', at_least: true, unit: 'shot', seconds: 30 },
-  provider: { name: 'lab', device: 'qpu-7', provenance: 'vendor' }, plan: { shots: 10, compile: { native_gates: 12, basis: 'rz,sx,cx', swaps: 2 } },
+  provider: { name: 'lab', device: 'qpu-7', provenance: 'silicon' }, plan: { shots: 10, compile: { native_gates: 12, basis: 'rz,sx,cx', swaps: 2 } },
 };
 const texts = (node) => node.children.map((c) => c.textContent);
 
@@ -114,7 +115,7 @@ test('a free estimate sends the run with confirmCost false and shows no dialog; 
 test('a priced run asks: refused is "cancelled" with nothing sent, accepted sends confirmCost true', async () => {
   const refused = engineWith({ provider_estimate: PRICED }, async () => false);
   refused.engine.select('lab');
-  await assert.rejects(refused.engine.run({ qasm: 'q' }), { message: 'cancelled' });
+  await assert.rejects(refused.engine.run({ qasm: 'q' }), { message: 'cancelled', unsent: true });
   assert.deepEqual(refused.calls.map((c) => c.name), ['provider_estimate']);
   let seen = null;
   const taken = engineWith({ provider_estimate: PRICED, run_on_provider: done('j3') }, async (e) => { seen = e; return true; });
@@ -266,7 +267,7 @@ test('the confirmation: heading, four lines, focus on Cancel; Run it, Cancel and
     assert.equal(dialog.getAttribute('aria-labelledby'), 'ca-hw-confirm-title');
     assert.equal(root.querySelector('#ca-hw-confirm-title').textContent, 'This run is not free');
     assert.deepEqual(dialog.querySelectorAll('p').map((p) => p.textContent), [
-      'Run on lab (qpu-7, vendor)?',
+      'Run on lab: the device qpu-7, a quantum processor?',
       'It is not free: at least 1.2 USD (billed by the shot), about 30 s.',
       'The program is compiled to 12 native gates in rz,sx,cx, 2 swaps, and was checked against your circuit here; 10 shots.',
       "Running it spends your account's money or quota.",
@@ -281,6 +282,27 @@ test('the confirmation: heading, four lines, focus on Cancel; Run it, Cancel and
     assert.equal(await answer, expected, name);
     assert.equal(root.querySelector('#ca-hw-confirm'), null);
   }
+});
+
+test('the device and its provenance in words, in both locales; units of billing translated', () => {
+  const cases = [
+    [{ device: 'pair', provenance: 'simulator:qsim 2' }, 'the device pair', 'a simulator (qsim 2)', '设备 pair', '模拟器（qsim 2）'],
+    [{ device: 'provider:loopback-five', provenance: 'emulator:noisy five' }, 'the device loopback-five', 'an emulator (noisy five)',
+      '设备 loopback-five', '仿真器（noisy five）'],
+    [{ device: 'falcon', provenance: 'silicon' }, 'the device falcon', 'a quantum processor', '设备 falcon', '真实的量子处理器'],
+    [{ device: '', provenance: 'simulator:' }, 'a device it does not name', 'a simulator', '一台未具名的设备', '模拟器'],
+    [{ device: 'pair', provenance: 'simulator:a provider\'s simulator' }, 'the device pair', 'a simulator', '设备 pair', '模拟器'],
+    [{ device: 'pair', provenance: 'emulator:a provider\'s emulator' }, 'the device pair', 'an emulator', '设备 pair', '仿真器'],
+    [{ device: 'x', provenance: 'a word of its own' }, 'the device x', 'a word of its own', '设备 x', 'a word of its own'],
+  ];
+  const zh = (key, values) => translateIn('zh-CN', key, values);
+  for (const [provider, device, provenance, zhDevice, zhProvenance] of cases) {
+    assert.deepEqual(deviceWords(provider), { device, provenance }, JSON.stringify(provider));
+    assert.deepEqual(deviceWords(provider, zh), { device: zhDevice, provenance: zhProvenance }, JSON.stringify(provider));
+  }
+  assert.equal(costText({ amount: '3.20', currency: 'USD', unit: 'task' }, zh), '3.20 USD（按任务计费）');
+  assert.equal(costText({ amount: 1, currency: 'USD', unit: 'gate-hour' }, zh), '1 USD（按gate-hour计费）');
+  assert.equal(costText({ amount: '3.20', currency: 'USD', unit: 'task' }), '3.20 USD (billed by the task)');
 });
 
 test('the confirmation focuses Cancel and shows an unknown cost with its reason', async () => {
@@ -374,10 +396,14 @@ test('showing a provider job records its origin, fills the request, shows it and
   await settle();
   assert.deepEqual(seen.origins, ['the job s1 on lab']);
   assert.deepEqual(seen.filled, [job.request]);
-  assert.deepEqual(seen.rendered, [{ job, where: 'your provider lab', took: 0 }]);
+  // The page did not time it: the view takes the provider's record, or shows no figure.
+  assert.deepEqual(seen.rendered, [{ job, where: 'your provider lab', took: null }]);
   assert.deepEqual(seen.statuses, [['s1 at lab, from the jobs sent.', 'ok']]);
   assert.deepEqual(seen.records.map((r) => r.key), ['d-s1']);
   assert.equal(showProviderJob(job, { ...page, recordOrigin: () => false }), false);
+  let revealed = 0;
+  showProviderJob(job, { ...page, reveal: () => { revealed += 1; } });
+  assert.equal(revealed, 1);
 });
 
 test('a job line puts a value holding a placeholder in as it is', async () => {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { splitList, requestFrom, runTitle, leadingInteger, settingsProblem } from '../../src/run/request.js';
 import { EXAMPLES } from '../../src/run/examples.js';
 import { translateIn } from '../../src/translate.js';
-import { authorshipText, refusalBlocks, resultPane, resultView } from '../../src/run/result_view.js';
+import { authorshipText, refusalBlocks, resultPane, resultView, ranInText } from '../../src/run/result_view.js';
 import { installFakeDom } from './fake_dom.mjs';
 
 test('splitList splits on commas and line feeds, trims, drops empties', () => {
@@ -89,6 +89,20 @@ test('the authorship text of an attested request', () => {
     of: { gates: 4 }, version: 'v2' };
   assert.equal(authorshipText(history, (hand) => ({ person: 'you' })[hand]), '3 by you (Ada), 1 by assistant · of 4 gates, v2');
   assert.equal(authorshipText({ contributors: [] }), 'no gates · of 0 gates, ');
+});
+
+test("the ran-in figure: the result's own, else the provider's record, else this page's clock, else none", () => {
+  const minutes = { submitted_ms: 1_000_000, finished_ms: 1_000_000 + 4 * 60_000 + 12_000 };
+  for (const [job, took, text] of [
+    [{ result: { elapsed_ms: 12 } }, 99, '12 ms'],
+    [{ result: {}, ...minutes }, 0.2, "252.0 s, from sending to the result, by the job's record"],
+    [{ result: {}, submitted_ms: 5, finished_ms: 5 }, null, "under 1 ms, from sending to the result, by the job's record"],
+    [{ result: {}, submitted_ms: 9, finished_ms: 5 }, 40, '40 ms, timed by this page'],
+    [{ result: {}, submitted_ms: 5 }, 0.3, 'under 1 ms, timed by this page'],
+    [{ result: {}, ...minutes, finished_ms: null }, null, null],
+    [{ result: {} }, null, null],
+    [{ result: {} }, undefined, null],
+  ]) assert.equal(ranInText(job, took), text, JSON.stringify([job, took]));
 });
 
 test('a refused run says its message in the result area, then the verdict when one answered', () => {

@@ -76,7 +76,16 @@ Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::
     std::uint64_t shots = 0;
     if (auto s = record.find("shots"); s != record.end() && s->is_number_unsigned()) shots = s->get<std::uint64_t>();
     auto result = provider.client->parse_result(id, *program, shots, *names);
-    if (!result) return Error{redact_secrets(result.error().display(), provider.secrets)};
+    if (!result) {
+        // Counts that do not fit the program are what the provider keeps answering: asking again
+        // reads them again, so the job is closed with the reason instead of being asked forever.
+        if (result.error().kind == ProviderError::Kind::Counts)
+            return record_final(provider, record, "failed",
+                                "the job finished at " + provider.name + ", and its result does not read here: " +
+                                    result.error().display(),
+                                ledger, kStateNotRecorded);
+        return Error{redact_secrets(result.error().display(), provider.secrets)};
+    }
 
     SealingInput input;
     input.request = &request;
