@@ -232,12 +232,13 @@ test('the history keeps the newest 200 and lists 50; Clear empties it for good',
   await page.reload();
   await page.waitForFunction(() => window.caldra !== undefined && document.querySelectorAll('#ca-history li').length === 50);
   assert.equal(await text(page, '#ca-history .ca-htitle'), '(a program)', 'the newest, without a title');
-  // Reopened without elapsed_ms: the page's own timing, which is none.
+  // Reopened without elapsed_ms: nothing timed it here, so no figure is given.
   await page.click('#ca-history .ca-hitem');
   await waitText(page, '.ca-status', /^From the history: run on this computer, /);
   assert.equal(await editorText(page), 'OPENQASM 3.0;\n');
-  assert.ok((await page.evaluate(() => [...document.querySelectorAll('#ca-result tr')].map((r) => r.textContent)))
-    .includes('ran inunder 1 ms, timed by this page'));
+  const rows = await page.evaluate(() => [...document.querySelectorAll('#ca-result tr')].map((r) => r.textContent));
+  assert.ok(rows.some((r) => r.startsWith('ran on')), JSON.stringify(rows));
+  assert.equal(rows.filter((r) => r.startsWith('ran in')).length, 0, JSON.stringify(rows));
   await page.evaluate((qasm) => window.caldra.fill({ qasm, shots: 1000 }), BELL);
   await page.click('#ca-run');
   await waitText(page, '#ca-verified', /^✓ verifies/);
