@@ -225,7 +225,9 @@ test('a price declined with Escape leaves the last result as it was; Later only 
   if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, '-hardware-top.png'), clip: { x: 0, y: 0, width: 1280, height: 140 } });
   await page.click('#ca-later');
   await waitStatus(page, /is still at lab\. It is followed from here/);
+  // Its end is seen here, so no later page finds it still running in the ledger.
   fake.status = 'done';
+  await waitStatus(page, /^pj-[0-9a-f]+ at lab finished; its result is in the history\.$/);
   await page.close();
 });
 
