@@ -289,6 +289,9 @@ test('Escape during a run cancels it: no verdict asked, the badge and status say
   await waitText(page, '#ca-state', /^running$/);
   assert.equal(await page.evaluate(() => [document.getElementById('ca-run').disabled, document.getElementById('ca-cancel').hidden,
     document.getElementById('ca-later').hidden].join()), 'true,false,true');
+  // Once the run is sent (a cancel before that sends nothing and leaves the pane as it was).
+  for (let i = 0; i < 600 && !asked.some((a) => a.name === 'run_job'); ++i) await new Promise((r) => setTimeout(r, 25));
+  assert.ok(asked.some((a) => a.name === 'run_job'));
   await page.keyboard.press('Escape');
   await waitText(page, '#ca-state', /^cancelled$/);
   assert.equal(await text(page, '.ca-status'), 'Cancelled.');
