@@ -67,7 +67,7 @@ test('a fresh start lints the Bell pair once, in an editor that keeps to the pol
   assert.ok(seen.nonces[0] && seen.nonces.every((n) => n === seen.nonces[0]), 'every style element carries the page\'s nonce');
   assert.equal(seen.cls, 'ca-badge ok');
   assert.equal(seen.label, 'The OpenQASM program');
-  assert.deepEqual(seen.head, ['ca-program-h', 'ca-lint', 'ca-grow', 'ca-open', 'ca-save', 'ca-copy-link', 'ca-open-file']);
+  assert.deepEqual(seen.head, ['ca-program-h', 'ca-lint', 'ca-grow', 'ca-open', 'ca-save', 'ca-copy-link', 'ca-features-open', 'ca-open-file']);
   assert.deepEqual(seen.file, [true, '.qasm,.ll,.qir,.jeff,.txt,text/plain']);
   assert.ok(seen.gutters);
   assert.equal(seen.styled, '13px', 'the editor theme applies');

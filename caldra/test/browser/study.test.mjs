@@ -78,3 +78,18 @@ test('the Study panel: load, take part, probe, ownership, my record, export and 
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
+
+test('the program pane\'s Features opens the switches under Study and brings them into view', { skip }, async () => {
+  const page = await panePage(session);
+  await page.setViewportSize({ width: 1280, height: 800 });
+  assert.equal(await page.evaluate(() => document.getElementById('ca-features').open), false);
+  await page.click('#ca-features-open');
+  await page.waitForFunction(() => document.getElementById('ca-features').open);
+  const seen = await page.evaluate(() => {
+    const box = document.querySelector('#ca-flags').getBoundingClientRect();
+    return { top: box.top, bottom: box.bottom, height: innerHeight, focused: document.activeElement?.closest('#ca-features') !== null };
+  });
+  assert.ok(seen.top >= 0 && seen.top < seen.height, `the switches in view: ${JSON.stringify(seen)}`);
+  assert.equal(seen.focused, true);
+  await page.close();
+});
