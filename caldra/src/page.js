@@ -10,6 +10,7 @@ import { wired } from './wiring.js';
 import { statusLine } from './status.js';
 import { translate, currentLocale } from './translate.js';
 import { createEditor, replacesWholeText } from './editor/editor.js';
+import { removesLinesByHand } from './editor/typed_away.js';
 import { inputsView, withInputs, inputNames } from './generators/inputs.js';
 import { versionsPanel } from './versions/panel.js';
 import { handLabel } from './versions/words.js';
@@ -271,6 +272,8 @@ export function mountPage(root) {
   pane.attach(editor);
   // Another program in the editor: what an example set, and the user left alone, goes with it.
   editor.onChange((update) => { if (replacesWholeText(update)) settings.forgetExample(); });
+  // Lines the user took away by hand and types again are theirs: that edit is a version at once.
+  editor.onChange((update) => { if (removesLinesByHand(update)) versions?.record(); });
   editor.setHeldLines(heldLines);
   // An edit drawn on the diagram replaces the engine's range of the editor's text in one change,
   // so undo takes it back in one step. Refused while a proposal is under review.
@@ -340,7 +343,13 @@ export function mountPage(root) {
   show('qec', qecPanel(local).node);
   // The landscape pane runs its own program; the pulse pane the editor's.
   show('landscape', landscapePane(wired('landscape', { engine })).node);
-  show('pulse', pulsePane(wired('pulse', { engine, source: editor.text, load: editor.setText })).node);
+  // The pulse example comes as any example does: recorded as where it came from, not as an edit.
+  const loadPulseExample = (text) => {
+    const took = pane.recordOrigin('the pulse example', () => editor.setText(text));
+    if (took) status.setStatus(translate('frame.pulse_loaded'), 'ok');
+    return took;
+  };
+  show('pulse', pulsePane(wired('pulse', { engine, source: editor.text, load: loadPulseExample })).node);
   let convergence = null;
   // The history of the program: every change a version, proposals only through its review.
   versions = versionsPanel(wired('versions', {

@@ -5,7 +5,8 @@
 //
 // pulsePane({ engine, source, load }) -> { node, show() }: engine.pulse('schedule', {qasm}),
 //   engine.run({qasm, method: 'pulse', shots}) and engine.verify(answer); source() is the
-//   editor's text, load(text) replaces it; show() draws the schedule when none is shown.
+//   editor's text, load(text) replaces it (answering false when it did not); show() draws the
+//   schedule when none is shown.
 import { element } from '../element.js';
 import { pulseSchedule, shortNumber, counted } from './schedule.js';
 
@@ -175,7 +176,8 @@ export function pulsePane({ engine, source, load }) {
   drawButton.addEventListener('click', () => draw());
   runButton.addEventListener('click', () => run());
   exampleButton.addEventListener('click', () => {
-    load(PULSE_EXAMPLE);
+    // The page may decline (a proposal under review): then nothing here changes either.
+    if (load(PULSE_EXAMPLE) === false) return;
     timeline.replaceChildren();
     result.textContent = '';
     binds.textContent = '';

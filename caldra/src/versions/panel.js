@@ -17,7 +17,7 @@ import { element } from '../element.js';
 import { translate, currentLocale } from '../translate.js';
 import { historyQueue } from './queue.js';
 import { graphSvg, ROW_PX } from './lanes.js';
-import { reviewNodes } from './review.js';
+import { reviewNodes, ownNewerLines } from './review.js';
 import {
   versionLine, itemNote, reviewTaken, counted, whoText, contributorWho,
 } from './words.js';
@@ -221,6 +221,16 @@ export function versionsPanel({
         return null;
       }
       const blocked = new Map();
+      // A merge leaves unchecked what would delete the user's own newer lines.
+      let kept = new Set();
+      if (merge) {
+        try {
+          const blame = await queue.run(() => call('blame', { history, version: baseId, inputs: inputs() }));
+          kept = ownNewerLines({ changes, lines: blame?.lines ?? [], versions: history?.versions ?? [], merged: merge });
+        } catch {
+          // Without the blame every change starts checked, as before.
+        }
+      }
       if (!merge) {
         const check = await engine.locks('check', { base, proposed, locks: rules(), inputs: inputs() });
         (check?.changes ?? []).forEach((change, i) => {
@@ -258,6 +268,7 @@ export function versionsPanel({
         const settle = (step) => step().then(resolve, (error) => { closeReview(); failed(error); resolve(null); });
         reviewHost.replaceChildren(...reviewNodes({
           merge: Boolean(merge), id: merge ? `${merge} (${whoText(mergedBy)})` : '', who: whoText(by), note, changes, blocked,
+          kept, keptWhy: merge ? translate('versions.keeps_yours', { id: merge }) : '',
           take: (indices) => settle(() => take(indices)),
           reject: () => settle(async () => {
             if (!merge) return take([]);

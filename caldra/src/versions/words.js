@@ -26,6 +26,7 @@ const FIXED_NAMES = {
   'a link': 'versions.name_link', 'the draft kept here': 'versions.name_draft', 'an earlier run': 'versions.name_earlier_run',
   'a fix': 'versions.name_fix', 'Rewrite lens': 'versions.name_rewrite', Compile: 'versions.name_compile',
   Alternatives: 'versions.name_alternatives', 'the blind search': 'versions.name_blind_search', 'a model': 'versions.name_a_model',
+  'the pulse example': 'versions.name_pulse_example',
 };
 const PATTERN_NAMES = [
   [/^the example (.+)$/s, 'versions.name_example', ['title']],

@@ -88,6 +88,22 @@ test('the pulse pane: the editor\'s Bell pair has no schedule; the example loade
   await page.waitForFunction(() => document.getElementById('ca-pulse-summary').textContent.includes('the schedule is sealed'));
   const editorText = await page.evaluate(() => window.caldra.view.state.doc.toString());
   assert.ok(editorText.startsWith('OPENQASM 3.0;\ndefcalgrammar "openpulse";\ncal {'), editorText);
+  // Loaded from the example, not typed: the status line says so, the version is the example's,
+  // and no line or gate of it is the user's (the study's authorship reads the same history).
+  assert.equal(await page.textContent('.ca-status'), 'Loaded the pulse example: a DRAG pulse for x and sx, and a measurement '
+    + 'as a readout tone and a capture. Versions keeps it as from the example, not as your edit.');
+  await page.waitForFunction((t) => {
+    const { versions } = window.caldra;
+    return versions.history()?.versions?.find((v) => v.id === versions.current())?.source === t;
+  }, editorText);
+  const credit = await page.evaluate(async () => {
+    const { versions } = window.caldra;
+    const made = versions.history().versions.find((v) => v.id === versions.current());
+    const blame = await versions.blame();
+    return { by: made.by, how: made.how, hands: [...new Set(blame.lines.map((l) => l.hand))], who: [...new Set(blame.authorship.contributors.map((c) => c.hand))] };
+  });
+  assert.deepEqual(credit, { by: { kind: 'origin', name: 'the pulse example' }, how: 'edit', hands: ['origin'], who: ['origin'] });
+  assert.match(await page.textContent('#ca-vs-list li.here'), /opened the pulse example/);
   assert.match(await text(page, 'ca-pulse-summary'),
     /^\d+ samples \([\d.e+-]+ ns\) at dt = [\d.e+-]+ ns on 3 frames: 3 plays, 1 capture, 3 gate calls; the schedule is sealed and its seal verifies here\.$/);
   assert.equal(await page.locator('#ca-pulse-timeline g.ca-pulse-lane').count(), 3);

@@ -132,14 +132,24 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   await page.waitForSelector('#ca-review:not([hidden]) #ca-review-apply');
   assert.equal(await page.textContent('#ca-review .ca-review-head b'), 'Bring in v3 (the assistant (<b>qwen</b>))');
   assert.equal(await page.textContent('#ca-review-reject'), 'Not now');
+  // The change that would delete "s q[1];", written on this line of work after v3 parted from
+  // it, starts unchecked; the rest are taken.
+  const items = await page.$$eval('#ca-review-list > li, .ca-review-list > li', (lis) => lis.map((li) => ({
+    diff: li.querySelector('pre.ca-diff').textContent, checked: li.querySelector('input').checked, why: li.querySelector('.ca-kept-why')?.textContent ?? null,
+  })));
+  const deleting = items.filter((i) => i.diff.includes('− s q[1];'));
+  assert.equal(deleting.length, 1, JSON.stringify(items));
+  assert.deepEqual([deleting[0].checked, deleting[0].why], [false, 'Left unchecked: it would delete a line you wrote after v3.']);
+  assert.ok(items.filter((i) => i !== deleting[0]).every((i) => i.checked), JSON.stringify(items));
+  assert.equal(await page.textContent('#ca-review-apply'), `Take ${items.length - 1} of ${items.length}`);
   await page.click('#ca-review-apply');
   await page.waitForFunction(() => document.querySelector('#ca-vs-list > li')?.dataset.id === 'v5');
   const merge = calls.filter((c) => c.op === 'merge').at(-1).args;
   assert.deepEqual([merge.a, merge.b, merge.note, merge.by], ['v4', 'v3', 'v3 brought in', { kind: 'person' }]);
   assert.equal((await listed(page))[0], 'v5 merged by you');
   assert.equal(await page.evaluate(() => document.querySelectorAll('.ca-vs-svg circle').length), 6);
-  // Every change taken: the program is v3's.
-  assert.equal(await doc(page), `${v1}z q[0];\n`);
+  // v3's change is in, and the user's own line stays.
+  assert.equal(await doc(page), `${v1.replace('x q[1];\n', 'x q[1];\ns q[1];\n')}z q[0];\n`);
 
   // The hands: the editor's gutter and the diagram's gates marked by who wrote them.
   await page.check('#ca-vs-hands');
@@ -239,5 +249,29 @@ test('with the engine\'s own history: a run\'s attestation is recomputed, a vers
   await page.reload();
   await page.waitForFunction(() => document.querySelector('#ca-vs-list > li .ca-vs-by')?.textContent === 'started from the draft kept here', null, { polling: 50 });
   assert.equal(await page.evaluate(() => window.caldra.versions.history().versions.length), 1);
+  await page.close();
+});
+
+test('lines typed over the example are the user\'s, on the receipt too, even where they read as the example\'s', { skip }, async (t) => {
+  if (!(await engineHistory())) {
+    t.skip('the desktop\'s history command is not in this build');
+    return;
+  }
+  const page = await panePage(session);
+  await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1, null, { polling: 50, timeout: 120000 });
+  // Everything selected and typed over by hand: five of the six lines read as the example's.
+  const typed = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\nx q[1];\n';
+  await page.click('#ca-editor .cm-content');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type(typed);
+  assert.equal(await doc(page), typed);
+  await page.evaluate(() => window.caldra.versions.record());
+  const hands = await page.evaluate(async () => (await window.caldra.versions.blame()).lines.map((l) => l.hand));
+  assert.deepEqual(hands.slice(0, 6), ['person', 'person', 'person', 'person', 'person', 'person']);
+  await page.click('#ca-run');
+  await page.waitForFunction(() => /^✓|^✗|^not in/.test(document.getElementById('ca-account')?.textContent ?? ''), null, { polling: 50 });
+  const written = await page.textContent('#ca-written-by');
+  assert.match(written, /^2 by you · of 2 gates, v\d+$/, written);
+  assert.doesNotMatch(written, /where it came from/);
   await page.close();
 });

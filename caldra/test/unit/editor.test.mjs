@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { StringStream } from '@codemirror/language';
-import { Text } from '@codemirror/state';
+import { Text, EditorState } from '@codemirror/state';
+import { removesLinesByHand } from '../../src/editor/typed_away.js';
 import { qasmToken, gateTable, KEYWORDS } from '../../src/editor/qasm.js';
 import { declaredRegisters, completionOptions, qasmCompletions } from '../../src/editor/completions.js';
 import { lintBadge, lintDiagnostics, markedLine, stuckTimer, stuckDelay } from '../../src/editor/lint.js';
@@ -148,4 +149,25 @@ test('the stuck timer counts from the first of a run of failed checks; a good ch
   assert.equal(stuckDelay({ dataset: {} }), 45000);
   assert.equal(stuckDelay({ dataset: { stuckMs: 'soon' } }), 45000);
   assert.equal(stuckDelay(null), 45000);
+});
+
+test('an edit by hand that takes away a whole line that held something is a version of its own', () => {
+  const start = EditorState.create({ doc: 'OPENQASM 3.0;\nqubit[1] q;\n\nh q[0];\n' });
+  const update = (changes, userEvent) => {
+    const tr = start.update({ changes, ...(userEvent ? { userEvent } : {}) });
+    return { startState: start, changes: tr.changes, transactions: [tr] };
+  };
+  const all = start.doc.length;
+  for (const [changes, userEvent, expected, why] of [
+    [{ from: 0, to: all, insert: 'O' }, 'input.type', true, 'everything selected and typed over'],
+    [{ from: 0, to: all }, 'delete.selection', true, 'everything deleted'],
+    [{ from: 14, to: 26 }, 'delete.backward', true, 'a line and its line end deleted'],
+    [{ from: 14, to: 25 }, 'delete.selection', true, 'a line\'s text deleted, its line end kept'],
+    [{ from: 14, to: 20, insert: 'bit' }, 'input.type', false, 'part of a line typed over'],
+    [{ from: 26, to: 27 }, 'delete.backward', false, 'an empty line deleted'],
+    [{ from: 13, to: 14 }, 'delete.backward', false, 'two lines joined'],
+    [{ from: 0, to: all, insert: 'x' }, 'undo', false, 'an undo'],
+    [{ from: 0, to: all, insert: 'x' }, null, false, 'a change the page made'],
+    [{ from: 14, insert: 'x q[0];\n' }, 'input.paste', false, 'nothing taken away'],
+  ]) assert.equal(removesLinesByHand(update(changes, userEvent)), expected, why);
 });

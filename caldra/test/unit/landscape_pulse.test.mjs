@@ -325,6 +325,17 @@ test('the pulse pane: drawn when opened, run with its lines and bindings, the ex
   assert.deepEqual(engine.asked.at(-2), ['pulse', 'schedule', { qasm: pulse.PULSE_EXAMPLE }]);
 });
 
+test('the pulse pane: a load the page declines (a review is open) changes nothing here', async () => {
+  const engine = pulseEngine();
+  const loads = [];
+  const pane = pulse.pulsePane({ engine, source: () => 'p', load: (t) => { loads.push(t); return false; } });
+  byId(pane.node, 'ca-pulse-example').dispatch('click');
+  await settle();
+  assert.deepEqual(loads, [pulse.PULSE_EXAMPLE]);
+  assert.deepEqual(engine.asked, []);
+  assert.equal(text(pane.node, 'ca-pulse-summary'), pulse.PULSE_START);
+});
+
 test('the pulse pane: a refused schedule and a refused run; a run draws the schedule when none is shown', async () => {
   const refused = pulseEngine({ failSchedule: 'the program has no calibrations', failRun: 'pulse: no defcal for h' });
   const pane = pulse.pulsePane({ engine: refused, source: () => 'x', load: () => {} });

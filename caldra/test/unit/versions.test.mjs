@@ -8,7 +8,7 @@ import { fakeHistory } from './fake_history.mjs';
 import { laneOf, edgePath, graphSvg, pointOf } from '../../src/versions/lanes.js';
 import { whoText, versionLine, counted, itemNote, reviewTaken, handLabel, contributorWho, HANDS } from '../../src/versions/words.js';
 import { historyQueue } from '../../src/versions/queue.js';
-import { takeText } from '../../src/versions/review.js';
+import { takeText, ownNewerLines } from '../../src/versions/review.js';
 import { versionsPanel, readStored, VERSIONS_KEY, HEAD_KEY, headOf, droppedHead } from '../../src/versions/panel.js';
 import { TABLES } from '../../src/strings/tables.js';
 import { handTitle } from '../../src/editor/hands.js';
@@ -123,7 +123,7 @@ test('the versions area holds its keys in both locales', () => {
     const table = TABLES[locale].versions;
     assert.deepEqual([table._meta.area, table._meta.locale], ['versions', locale]);
     const keys = Object.keys(table).filter((k) => k !== '_meta');
-    assert.equal(keys.length, 84, locale);
+    assert.equal(keys.length, 86, locale);
     for (const key of keys) assert.ok(key.startsWith('versions.'), key);
   }
 });
@@ -353,6 +353,55 @@ test('Reject all records a proposal that took nothing; the same program is no pr
   assert.equal(reviewHost.hidden, true);
 });
 
+test('a merge would delete the user\'s own newer lines: which changes start unchecked', () => {
+  // v0 the example, v1 the user's edit, v2 the assistant's; v3 the user's on the line of work
+  // from v1 that v2 does not hold. Merging v2 into v3: the base is v3's text.
+  const versions = [v('v0', [], 'origin'), v('v1', ['v0']), v('v2', ['v1'], 'assistant'), v('v3', ['v1'])];
+  const lines = [
+    { hand: 'origin', version: 'v0' }, { hand: 'person', version: 'v1' }, { hand: 'person', version: 'v3' },
+    { hand: 'assistant_then_person', version: 'v3', from: 'v2' }, { hand: 'person', version: 'v3' }, { hand: 'origin', version: 'v0' },
+  ];
+  const change = (line, removed, added = []) => ({ line, removed, added });
+  for (const [changes, kept, why] of [
+    [[change(3, ['// a note of mine'])], [0], 'the user\'s line written after the merged version parted'],
+    [[change(2, ['h q[0];'], ['h q[1];'])], [], 'a line the merged version holds already (v1 is its ancestor)'],
+    [[change(1, ['OPENQASM 3.0;'])], [], 'a line the example wrote'],
+    [[change(4, ['x q[1];'])], [0], 'a line the user reworked is theirs'],
+    [[change(5, ['   '])], [], 'a line of blanks'],
+    [[change(7, [], ['z q[0];']), change(2, ['h q[0];', '// a note of mine'])], [1], 'only the change that removes it'],
+  ]) assert.deepEqual([...ownNewerLines({ changes, lines, versions, merged: 'v2' })], kept, why);
+  // Merged the other way, v3's line is in the merged version's ancestry.
+  assert.deepEqual([...ownNewerLines({ changes: [change(3, ['// a note of mine'])], lines, versions, merged: 'v3' })], []);
+  assert.deepEqual([...ownNewerLines({ changes: [change(3, ['x'])], lines: [], versions, merged: 'v2' })], []);
+});
+
+test('bringing in a version leaves unchecked the change that deletes the line the user just wrote', async () => {
+  const base = 'OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n';
+  const { panel, world, reviewHost } = panelWith({ text: base });
+  await panel.begin({ kind: 'origin', name: 'a link' });
+  world.text = `${base}x q[0];\n`;
+  await panel.record();
+  await panel.open('v0');
+  world.text = `${base}// a note of mine\n`;
+  assert.equal(await panel.record(), 'v2');
+  const outcome = panel.review(`${base}x q[0];\n`, { kind: 'person' }, null, { merge: 'v1' });
+  while (reviewHost.hidden) await new Promise((r) => setImmediate(r));
+  const boxes = reviewHost.querySelectorAll('input');
+  assert.deepEqual(reviewHost.querySelectorAll('pre.ca-diff').map((p) => p.textContent), ['− // a note of mine\n+ x q[0];\n']);
+  assert.deepEqual(boxes.map((b) => [b.checked, b.disabled]), [[false, false]]);
+  assert.equal(reviewHost.querySelector('li').className, 'ca-kept');
+  assert.equal(reviewHost.querySelector('.ca-kept-why').textContent, 'Left unchecked: it would delete a line you wrote after v1.');
+  const apply = reviewHost.querySelector('#ca-review-apply');
+  assert.equal(apply.textContent, 'Take 0 of 1');
+  // The user may still take it.
+  boxes[0].checked = true;
+  boxes[0].dispatch('change');
+  assert.equal(apply.textContent, 'Take all 1');
+  apply.dispatch('click');
+  assert.equal((await outcome).accepted, 1);
+  assert.equal(world.text, `${base}x q[0];\n`);
+});
+
 test('Download saves the program and its history, indented, and says how to check them', async () => {
   const { panel, world } = panelWith();
   const saved = [];
@@ -385,7 +434,7 @@ test('Download saves the program and its history, indented, and says how to chec
 test('the page\'s own names are said in its words, other names as written, a model by its short name', async () => {
   const { nameText, modelShortName } = await import('../../src/versions/words.js');
   const { translateIn } = await import('../../src/translate.js');
-  for (const name of ['a fix', 'the example Bell pair', 'the lesson first-circuit', 'the file a.qasm', 'my agent', 'Compile']) {
+  for (const name of ['a fix', 'the example Bell pair', 'the lesson first-circuit', 'the file a.qasm', 'my agent', 'Compile', 'the pulse example']) {
     assert.equal(nameText(name), name, 'English says the stored name');
   }
   assert.equal(whoText({ kind: 'assistant', name: '/models/tiny-fake.Q4.GGUF' }), 'the assistant (tiny-fake.Q4)');
@@ -398,5 +447,6 @@ test('the page\'s own names are said in its words, other names as written, a mod
   // The Chinese table holds a text for every name the page gives.
   const zh = (k, v) => translateIn('zh-CN', k, v);
   assert.equal(zh('versions.name_example', { title: '贝尔对' }), '示例“贝尔对”');
+  assert.equal(zh('versions.name_pulse_example'), '脉冲示例');
   assert.equal(zh('versions.who_named', { label: zh('versions.hand_engine'), name: zh('versions.name_fix') }), '引擎（一处修复）');
 });

@@ -167,6 +167,7 @@ export default {
   "frame.no_engine_service": "This page runs its engine in the Caldra desktop program, which this browser does not have, and on the service: runs go to the service; open the program in Caldra on the desktop to check and draw it.",
   "frame.versions_error": "Versions: {error}",
   "frame.lesson_loaded": "The starter program of “{title}”.",
+  "frame.pulse_loaded": "Loaded the pulse example: a DRAG pulse for x and sx, and a measurement as a readout tone and a capture. Versions keeps it as from the example, not as your edit.",
   "frame.language": "Language",
   "frame.machine_assisted": "This interface's words are a machine-assisted translation, to be reviewed by a fluent reader.",
   "frame.where_browser": "this browser",

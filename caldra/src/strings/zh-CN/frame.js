@@ -167,6 +167,7 @@ export default {
   "frame.no_engine_service": "此页面的引擎在 Caldra 桌面程序中运行（此浏览器没有它），也在服务上运行：运行交给服务；请在桌面上的 Caldra 中打开程序来检查和绘制。",
   "frame.versions_error": "版本：{error}",
   "frame.lesson_loaded": "“{title}”的起始程序。",
+  "frame.pulse_loaded": "已载入脉冲示例。版本记录把它记作来自示例，而不是你的编辑。",
   "frame.language": "语言",
   "frame.machine_assisted": "此界面的文字为机器辅助翻译，有待熟练读者审阅。",
   "frame.where_browser": "这个浏览器",
