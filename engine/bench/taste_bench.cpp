@@ -15,6 +15,7 @@
 #include <functional>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compile/program_text.hpp"
@@ -205,7 +206,7 @@ BENCHMARK(BM_Summary)->Arg(10)->Arg(150)->Unit(benchmark::kMillisecond);
 // The largest cohort and history the `converge` command takes, timed once each: the cohort of
 // 1,600 five-qubit programs (a 400 KB request) beside 800 of them, whose ratio the cubic
 // eigenvalue step puts near 8, and the 5,000-version history beside one of 2,500.
-void at_the_bounds() {
+void at_the_bounds(bool cohort_only) {
     const auto five_qubits = [](int count) {
         std::uint64_t seed = 5;
         std::vector<CohortProgram> out;
@@ -217,6 +218,10 @@ void at_the_bounds() {
     const double t800 = vop_bench::best_seconds([&] { benchmark::DoNotOptimize(converge_cohort(c800, {}, 3)); }, 1);
     const double t1600 = vop_bench::best_seconds([&] { benchmark::DoNotOptimize(converge_cohort(c1600, {}, 3)); }, 1);
     line("converge_cohort, 1600 × 5 qubits", t1600, "800 of them", t800, 12.0, cohort_limit_seconds);
+    // Twice the programs: eight times the eigenvalue step's work (a sweep is cubic), a little
+    // more for the sweeps a larger matrix takes.
+    std::printf("  %-34s %.2f× beside the cubic step's 8×\n", "converge_cohort 1600 / 800", t1600 / t800);
+    if (cohort_only) return;
 
     const auto history_of = [](std::size_t count) {
         std::array<std::uint8_t, 32> seed{};
@@ -255,8 +260,13 @@ void at_the_bounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "cohort") {
+        std::printf("the cohort at the bound\n");
+        at_the_bounds(true);
+        return 0;
+    }
     compare();
-    at_the_bounds();
+    at_the_bounds(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -69,6 +69,67 @@ TEST(TasteCohort, VendiAgreesWithTheHermitianEigensystemOnRandomCohorts) {
     }
 }
 
+// The cyclic Jacobi as first written, every rotation turning whole columns then whole rows.
+double vendi_by_whole_columns(const std::vector<std::vector<double>>& d, std::size_t n) {
+    std::vector<double> k(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) k[i * n + j] = (1.0 - d[i][j]) / static_cast<double>(n);
+    const auto at = [&](std::size_t r, std::size_t c) -> double& { return k[r * n + c]; };
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        double off = 0.0;
+        for (std::size_t a = 0; a < n; ++a)
+            for (std::size_t b = 0; b < n; ++b)
+                if (a != b) off += at(a, b) * at(a, b);
+        if (off < 1e-22) break;
+        for (std::size_t l = 0; l < n; ++l) {
+            for (std::size_t m = l + 1; m < n; ++m) {
+                const double a = at(l, m);
+                if (std::fabs(a) < 1e-300) continue;
+                const double theta = (at(m, m) - at(l, l)) / (2.0 * a);
+                const double t =
+                    theta == 0.0 ? 1.0 : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0);
+                const double s = t * c;
+                for (std::size_t f = 0; f < n; ++f) {
+                    const double x = at(f, l), y = at(f, m);
+                    at(f, l) = c * x - s * y;
+                    at(f, m) = s * x + c * y;
+                }
+                for (std::size_t u = 0; u < n; ++u) {
+                    const double x = at(l, u), y = at(m, u);
+                    at(l, u) = c * x - s * y;
+                    at(m, u) = s * x + c * y;
+                }
+            }
+        }
+    }
+    double h = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (at(i, i) > 1e-12) h -= at(i, i) * std::log(at(i, i));
+    return std::exp(h);
+}
+
+TEST(TasteCohort, RowByRowJacobiGivesTheSameBitsAsWholeColumns) {
+    support::Rng rng{11};
+    for (int trial = 0; trial < 24; ++trial) {
+        const std::size_t n = trial < 4 ? 2 + static_cast<std::size_t>(trial) : 2 + rng.below(70);
+        std::vector<std::vector<double>> d(n, std::vector<double>(n, 0.0));
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) {
+                // Some pairs equal (no rotation to make), some at the far end.
+                const std::uint64_t kind = rng.below(8);
+                const double v = kind == 0 ? 0.0 : kind == 1 ? 1.0 : static_cast<double>(rng.below(1000000)) / 1e6;
+                d[i][j] = d[j][i] = v;
+            }
+        }
+        const double plain = vendi_by_whole_columns(d, n);
+        EXPECT_EQ(vendi_score(d, n), plain) << "trial " << trial << " n " << n;
+    }
+    // A cohort of identical programs: nothing to rotate.
+    const std::vector<std::vector<double>> same(5, std::vector<double>(5, 0.0));
+    EXPECT_EQ(vendi_score(same, 5), vendi_by_whole_columns(same, 5));
+}
+
 TEST(TasteCohort, IdenticalAndEmptyPrograms) {
     auto same = converge_cohort({item("a", h_cx), item("b", h_cx), item("c", h_cx)}, {}, 3);
     ASSERT_TRUE(same);

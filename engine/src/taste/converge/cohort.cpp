@@ -15,8 +15,30 @@ using Matrix = std::vector<std::vector<double>>;
 
 // One cyclic Jacobi diagonalisation in place of the n x n rows `k` (one block, row after row);
 // the eigenvalues end on the diagonal. False when `stop_asked` answered true between rows.
+//
+// Each rotation (l, m) of a sweep turns columns l and m of every row, then rows l and m. Done
+// so, every rotation walks a column of the whole matrix, which thrashes the cache and the TLB
+// once the matrix outgrows them. The same operations on every element, in the same order, are
+// done here row by row: a row f other than l meets only the column turns of its loop, a chain
+// along row f, until its own rotation turns it as row m. So within one loop over l the chain of
+// a row is caught up just before its rotation and finished after the loop; rows l and m turn at
+// once. Each element sees the same sequence of operations, so the eigenvalues are the same bits.
 bool jacobi_diagonalise(std::vector<double>& k, std::size_t n, const StopAsked& stop_asked) {
-    const auto at = [&](std::size_t row, std::size_t col) -> double& { return k[row * n + col]; };
+    std::vector<double> cs(n), sn(n);
+    std::vector<char> turned(n);
+    // The column turns m in [from, to) of row f, in order.
+    const auto chain = [&](double* row, std::size_t l, std::size_t from, std::size_t to) {
+        double x = row[l];
+        for (std::size_t m = from; m < to; ++m) {
+            if (!turned[m]) continue;
+            const double y = row[m];
+            const double c = cs[m];
+            const double s = sn[m];
+            row[m] = s * x + c * y;
+            x = c * x - s * y;
+        }
+        row[l] = x;
+    };
     for (int sweep = 0; sweep < 100; ++sweep) {
         double off = 0.0;
         for (std::size_t a = 0; a < n; ++a) {
@@ -28,29 +50,40 @@ bool jacobi_diagonalise(std::vector<double>& k, std::size_t n, const StopAsked& 
         if (off < 1e-22) return true;
         for (std::size_t l = 0; l < n; ++l) {
             if (stop_now(stop_asked)) return false;
+            double* row_l = &k[l * n];
             for (std::size_t m = l + 1; m < n; ++m) {
-                const double a = at(l, m);
+                double* row_m = &k[m * n];
+                chain(row_m, l, l + 1, m);
+                turned[m] = 0;
+                const double a = row_l[m];
                 if (std::fabs(a) < 1e-300) continue;
-                const double theta = (at(m, m) - at(l, l)) / (2.0 * a);
+                const double theta = (row_m[m] - row_l[l]) / (2.0 * a);
                 const double t =
                     theta == 0.0 ? 1.0 : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
                 const double c = 1.0 / std::sqrt(t * t + 1.0);
                 const double s = t * c;
-                for (std::size_t f = 0; f < n; ++f) {
-                    double* row = &k[f * n];
+                cs[m] = c;
+                sn[m] = s;
+                turned[m] = 1;
+                // Column turn m of rows l and m; every other row's waits in its chain.
+                for (double* row : {row_l, row_m}) {
                     const double x = row[l];
                     const double y = row[m];
                     row[l] = c * x - s * y;
                     row[m] = s * x + c * y;
                 }
-                double* row_l = &k[l * n];
-                double* row_m = &k[m * n];
                 for (std::size_t u = 0; u < n; ++u) {
                     const double x = row_l[u];
                     const double y = row_m[u];
                     row_l[u] = c * x - s * y;
                     row_m[u] = s * x + c * y;
                 }
+            }
+            // The column turns each row has still to meet: all of them above row l, those
+            // after its own rotation below it.
+            for (std::size_t f = 0; f < n; ++f) {
+                if (f == l) continue;
+                chain(&k[f * n], l, f < l ? l + 1 : f + 1, n);
             }
         }
     }
