@@ -71,9 +71,13 @@ const Result<qasm::CliffordList>& clifford_check_of(const RunInput& input);
 // again), and each amplitude's contraction.
 std::uint64_t tensor_network_work(const CircuitJob& job);
 
-// The most work of a pauli job: every observable at every rung of its threshold ladder, each
-// gate passing over at most its term limit, which the work budget bounds as the memory does;
-// a sum that reaches the limit is truncated at a higher threshold, as the method reports.
+// The work of a pauli job: the live terms each gate passes over, for every observable at every
+// rung of its threshold ladder, as the run counts them. The term search runs for the first
+// `allowance` of that work, so a sum that stays small is counted exactly; past it, each gate at
+// most doubles what the search reached, up to the term limit the work budget and the memory
+// set (a sum that reaches it is truncated at a higher threshold, as the method reports).
+std::uint64_t pauli_search_work(const CircuitJob& job, std::uint64_t memory, std::uint64_t allowance);
+// The plan's figure: the search run for up to 20,000,000 term passes (a fraction of a second).
 std::uint64_t pauli_work(const CircuitJob& job, std::uint64_t memory);
 
 // The widest cut and the table figures of the cut order of a job's program.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "catalog/plan.hpp"
+#include "core/saturating.hpp"
 #include "forms/primitive_ops.hpp"
 #include "qasm/library.hpp"
 #include "run/arms.hpp"
@@ -75,6 +76,18 @@ std::vector<spd::SpdStep> steps_of(std::span<const qasm::PropagationOp> ops) {
     return steps;
 }
 
+spd::SpdObservable spd_observable_of(const Observable& observable) {
+    spd::SpdObservable o;
+    o.coefficient = observable.coefficient;
+    for (const PauliFactor& f : observable.factors) {
+        o.terms.emplace_back(f.qubit, static_cast<std::uint8_t>(f.letter == 'X' ? 0 : f.letter == 'Y' ? 1 : 2));
+    }
+    return o;
+}
+
+// The term passes a plan's own search may make before it bounds the rest.
+constexpr std::uint64_t pauli_plan_search_allowance = 20000000;
+
 Json rung_figures(const spd::SpdOutcome& o, double threshold, bool with_threshold) {
     Json r = Json::object();
     if (with_threshold) r["threshold"] = json_number(threshold);
@@ -101,13 +114,48 @@ Result<std::vector<qasm::PropagationOp>> pauli_op_list(const qasm::Program& prog
     return out;
 }
 
-std::uint64_t pauli_work(const CircuitJob& job, std::uint64_t memory) {
+std::uint64_t pauli_search_work(const CircuitJob& job, std::uint64_t memory, std::uint64_t allowance) {
     const std::uint64_t passes = passes_of(job);
     const PauliSettings settings = read_settings(job.options, job.program.num_qubits, memory, passes);
+    const std::vector<double> rungs = ladder_thresholds(settings.threshold, settings.ladder);
     const std::uint32_t n = job.program.num_qubits;
     // A sum over n qubits holds at most 4^n terms.
-    const std::uint64_t terms = n >= 32 ? settings.max_terms : std::min(settings.max_terms, std::uint64_t{1} << (2 * n));
-    return sat_mul(sat_mul(passes, ladder_thresholds(settings.threshold, settings.ladder).size()), terms);
+    const std::uint64_t most = n >= 32 ? settings.max_terms : std::min(settings.max_terms, std::uint64_t{1} << (2 * n));
+    const std::uint64_t stated_most = sat_mul(sat_mul(passes, rungs.size()), most);
+    auto ops = pauli_op_list(job.program);
+    // A program or observable the run refuses: the most it could have cost.
+    if (!ops) return stated_most;
+    const spd::SpdProgram program{n, steps_of(*ops)};
+    std::uint64_t left = allowance;
+    std::uint64_t work = 0;
+    for (const Observable& observable : job.observables) {
+        const spd::SpdObservable o = spd_observable_of(observable);
+        for (double rung : rungs) {
+            std::uint64_t live = 1;
+            std::uint64_t steps_left = program.steps.size();
+            if (left > 0) {
+                auto search = spd::spd_propagate(1, program, std::span<const spd::SpdObservable>(&o, 1),
+                                                 {settings.max_weight, rung}, settings.max_terms, left);
+                if (!search) return stated_most;
+                work = sat_add(work, search->work);
+                left -= std::min(left, search->work);
+                if (search->finished) continue;
+                live = search->final_terms;
+                steps_left = search->steps_left;
+            }
+            // Past the search: a rotation at most doubles the live terms, a Clifford keeps them.
+            for (std::uint64_t i = steps_left; i-- > 0;) {
+                live = std::min(live, most);
+                work = sat_add(work, live);
+                if (program.steps[i].kind == 11) live = sat_mul(live, 2);
+            }
+        }
+    }
+    return work;
+}
+
+std::uint64_t pauli_work(const CircuitJob& job, std::uint64_t memory) {
+    return pauli_search_work(job, memory, pauli_plan_search_allowance);
 }
 
 std::vector<double> ladder_thresholds(double t, bool ladder) {
@@ -140,11 +188,7 @@ Status run_pauli(const RunInput& input, const CircuitJob& job, const Plan& plan,
         if (member != nullptr) return fail("the meter did not run the job");
         Json entries = Json::array();
         for (const Observable& observable : job.observables) {
-            spd::SpdObservable o;
-            o.coefficient = observable.coefficient;
-            for (const PauliFactor& f : observable.factors) {
-                o.terms.emplace_back(f.qubit, static_cast<std::uint8_t>(f.letter == 'X' ? 0 : f.letter == 'Y' ? 1 : 2));
-            }
+            const spd::SpdObservable o = spd_observable_of(observable);
             Json rung_list = Json::array();
             std::optional<spd::SpdOutcome> last;
             for (double rung : rungs) {

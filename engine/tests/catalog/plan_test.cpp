@@ -1,6 +1,8 @@
 // Planning of the circuit methods against the memory budget and each method's work budget.
 #include "catalog/catalog.hpp"
+
 #include "catalog/plan.hpp"
+#include "core/splitmix.hpp"
 #include "run/run_test_support.hpp"
 
 namespace {
@@ -177,11 +179,53 @@ TEST(PlanWork, CountsTheSearchAndTheTermsBound) {
 
     job.amplitudes.clear();
     job.options = vop::Json::object();
-    job.observables = read_observables(vop::Json::parse(R"(["Z0", "X1"])"), 5).value();
-    // Five qubits hold at most 4^5 terms; two observables at four rungs each.
-    EXPECT_EQ(plan_ok("pauli", job, std::uint64_t{1} << 33).work, gates * 2 * 4 * 1024);
-    job.options = vop::Json{{"ladder", false}, {"max_terms", 100}};
-    EXPECT_EQ(plan_ok("pauli", job, std::uint64_t{1} << 33).work, gates * 2 * 100);
+    // A Z-type string stays one string through cx and t, so Z0 passes one term over each gate
+    // at each of its four rungs.
+    job.observables = read_observables(vop::Json::parse(R"(["Z0"])"), 5).value();
+    EXPECT_EQ(plan_ok("pauli", job, std::uint64_t{1} << 33).work, gates * 4);
+}
+
+// A pauli plan's work is the work its run counts: the live terms before each step, summed over
+// observables and rungs. Found by the plan's own term search while it is small, bounded past it.
+TEST(PlanWork, PauliCountsWhatItsRunCounts) {
+    const std::uint64_t memory = std::uint64_t{1} << 33;
+    // Z0 back through rx(0.4) becomes Z0 and Y0; both pass over rx(0.3): 1 + 2.
+    CircuitJob two = run_test::job_of("OPENQASM 3.0; include \"stdgates.inc\"; qubit[1] q; rx(0.3) q[0]; rx(0.4) q[0];", 0);
+    two.observables = read_observables(vop::Json::parse(R"(["Z0"])"), 1).value();
+    two.options = vop::Json{{"threshold", 0}, {"ladder", false}};
+    EXPECT_EQ(plan_ok("pauli", two, memory).work, 3u);
+    // With the ladder (thresholds 0.01 to 0.00001) each rung counts the same three.
+    two.options = vop::Json::object();
+    EXPECT_EQ(plan_ok("pauli", two, memory).work, 12u);
+
+    // Seeded circuits of rotations and cx on 6 qubits: the plan against the run's count, with
+    // the search stopped early so that the rest is bounded.
+    std::uint64_t seed = 3;
+    std::string text = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[6] q;";
+    for (int i = 0; i < 60; ++i) {
+        const std::uint64_t r = vop::splitmix64_next(seed);
+        const int a = static_cast<int>(r % 6), b = static_cast<int>((a + 1 + (r >> 8) % 5) % 6);
+        const std::string angle = std::to_string(0.1 + static_cast<double>((r >> 40) % 1000) / 700.0);
+        text += (r >> 20) % 3 == 0   ? " cx q[" + std::to_string(a) + "], q[" + std::to_string(b) + "];"
+                : (r >> 20) % 3 == 1 ? " rz(" + angle + ") q[" + std::to_string(a) + "];"
+                                     : " rx(" + angle + ") q[" + std::to_string(a) + "];";
+    }
+    CircuitJob job = run_test::job_of(text.c_str(), 0);
+    job.observables = read_observables(vop::Json::parse(R"(["Z0", "X1 Y2"])"), 6).value();
+    for (const vop::Json& options : {vop::Json::object(), vop::Json{{"max_terms", 64}}, vop::Json{{"threshold", 0.01}}}) {
+        job.options = options;
+        const std::uint64_t counted = pauli_search_work(job, memory, UINT64_MAX);
+        EXPECT_EQ(plan_ok("pauli", job, memory).work, counted) << options.dump();
+        // Less search, a bound further above the count, never below it.
+        std::uint64_t last = counted;
+        for (std::uint64_t allowance : {std::uint64_t{1000}, std::uint64_t{100}, std::uint64_t{0}}) {
+            const std::uint64_t bounded = pauli_search_work(job, memory, allowance);
+            EXPECT_GE(bounded, last) << options.dump() << " " << allowance;
+            last = bounded;
+        }
+        // A sum held at its term limit grows no further, so the bound stays near the count.
+        if (options.contains("max_terms")) EXPECT_LE(last, 3 * counted);
+    }
 }
 
 }  // namespace

@@ -141,8 +141,11 @@ struct MeasurementPair {
 // is below `num_qubits`; no two warnings are equal.
 struct Program {
     std::vector<Op> ops;
-    // For each qubit its first measurement into a program bit, in reading order; the implicit
-    // final measurement (i, i) of every qubit when the program measures nothing.
+    // Measurements into program bits, one pair each, in reading order (a qubit measured into
+    // two bits has two pairs); a bit written by more than one pair holds its last, as an
+    // assignment does. Once the run depends on measurements, `steps` holds them and a qubit
+    // measured again is not listed again. When the program measures nothing: the implicit
+    // final measurement (i, i) of every qubit.
     std::vector<MeasurementPair> measurements;
     std::vector<OutputEntry> outputs;
     std::vector<TimingEntry> timing;

@@ -220,7 +220,7 @@ Status check_program(const SpdProgram& program, std::span<const SpdObservable> o
 // The kernel of one call, after the checks.
 Result<SpdOutcome> propagate_checked(std::size_t workers, Pool* pool, const SpdProgram& program,
                                      std::span<const SpdObservable> observables, const SpdTruncation& truncation,
-                                     std::uint64_t max_terms) {
+                                     std::uint64_t max_terms, std::uint64_t allowance) {
     const std::uint32_t words = spd_plane_words(program.qubits);
     auto made = pauli_sum_new(std::size_t{16} * words);
     if (!made) return std::move(made).take_error();
@@ -234,6 +234,13 @@ Result<SpdOutcome> propagate_checked(std::size_t workers, Pool* pool, const SpdP
     for (std::size_t i = program.steps.size(); i-- > 0;) {
         const SpdStep& step = program.steps[i];
         const std::uint64_t live_before = live_terms(k.sum);
+        if (out.work >= allowance) {
+            out.finished = false;
+            out.steps_left = i + 1;
+            out.final_terms = live_before;
+            out.threshold = h;
+            return out;
+        }
         if (step.kind <= 10) {
             k.batch.push_back({step.kind, 0, step.a, step.b, {}});
         } else if (step.kind == 12) {
@@ -369,12 +376,12 @@ Result<double> spd_truncate(PauliSum& sum, double threshold, std::optional<std::
 
 Result<SpdOutcome> spd_propagate(std::size_t workers, const SpdProgram& program,
                                  std::span<const SpdObservable> observables, const SpdTruncation& truncation,
-                                 std::uint64_t max_terms) {
+                                 std::uint64_t max_terms, std::uint64_t allowance) {
     if (auto bad = check_program(program, observables); !bad) return std::move(bad).take_error();
-    if (workers < 2) return propagate_checked(1, nullptr, program, observables, truncation, max_terms);
+    if (workers < 2) return propagate_checked(1, nullptr, program, observables, truncation, max_terms, allowance);
     Result<SpdOutcome> out = fail("");
     Status ran = pool_scope_fan_out(workers, [&](Pool* pool, std::size_t participants) -> Status {
-        out = propagate_checked(participants, pool, program, observables, truncation, max_terms);
+        out = propagate_checked(participants, pool, program, observables, truncation, max_terms, allowance);
         return {};
     });
     if (!ran) return std::move(ran).take_error();

@@ -49,8 +49,12 @@ struct SpdOutcome {
     double bound = 0.0;
     std::uint64_t peak_terms = 0;
     std::uint64_t final_terms = 0;
-    std::uint64_t work = 0;
+    std::uint64_t work = 0;  // the live terms before each step, summed
     double threshold = 0.0;
+    // Stopped at its work allowance: the steps still to push through (the first `steps_left`
+    // of the program) and the live terms then, in `final_terms`; the value and bound unset.
+    bool finished = true;
+    std::uint64_t steps_left = 0;
 };
 
 inline constexpr std::uint32_t spd_max_qubits = 1024;
@@ -69,9 +73,10 @@ Status spd_rebuild_index(PauliSum& sum, std::uint64_t extra, std::size_t workers
 Result<double> spd_truncate(PauliSum& sum, double threshold, std::optional<std::uint32_t> max_weight,
                             std::size_t workers, Pool* pool);
 
-// Checks the program and observables (the refusals name what to change), then propagates.
+// Checks the program and observables (the refusals name what to change), then propagates;
+// stops (unfinished) before the first step met with `allowance` or more work counted.
 Result<SpdOutcome> spd_propagate(std::size_t workers, const SpdProgram& program,
                                  std::span<const SpdObservable> observables, const SpdTruncation& truncation,
-                                 std::uint64_t max_terms);
+                                 std::uint64_t max_terms, std::uint64_t allowance = UINT64_MAX);
 
 }  // namespace vop::spd

@@ -1,6 +1,7 @@
 #include "sim/pauli/propagate.hpp"
 
 #include <cmath>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,37 @@ TEST(PauliPropagation, RefusesWithTheirWords) {
     SpdProgram zero_turns = one_qubit(12, 0, 0);
     EXPECT_EQ(refusal(zero_turns), "quarter turns 0; expected 1, 2 or 3");
     EXPECT_EQ(refusal(SpdProgram{1, {}}, {{1.0, {{0, 2}, {0, 0}}}}), "qubit 0 named twice");
+}
+
+// Stopped at an allowance: the work counted so far, the steps left and the live terms then;
+// an allowance it never reaches changes nothing.
+TEST(PauliPropagation, AnAllowanceStopsBeforeTheStepItIsMetAt) {
+    SpdProgram p{1, {}};
+    for (double angle : {0.3, 0.4, 0.5}) p.steps.push_back(one_qubit(11, angle, 0).steps[0]);
+    const std::vector<SpdObservable> z{{1.0, {{0, 2}}}};
+    // Backwards from the last step: Z, then Z and Y over the next two, so 1 + 2 + 2.
+    auto whole = spd_propagate(1, p, z, {}, 100);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->finished);
+    EXPECT_EQ(whole->work, 5u);
+    auto same = spd_propagate(1, p, z, {}, 100, 5);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->finished);
+    EXPECT_EQ(same->value, whole->value);
+    for (const auto& [allowance, work, left, live] :
+         std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t>>{
+             {0, 0, 3, 1}, {1, 1, 2, 2}, {2, 3, 1, 2}, {4, 5, 0, 0}}) {
+        auto part = spd_propagate(1, p, z, {}, 100, allowance);
+        ASSERT_TRUE(part);
+        if (left == 0) {
+            EXPECT_TRUE(part->finished) << allowance;
+            continue;
+        }
+        EXPECT_FALSE(part->finished) << allowance;
+        EXPECT_EQ(part->work, work) << allowance;
+        EXPECT_EQ(part->steps_left, left) << allowance;
+        EXPECT_EQ(part->final_terms, live) << allowance;
+    }
 }
 
 TEST(PauliPropagation, SignRuleAndEmptyPrograms) {
