@@ -5,6 +5,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include "taste/converge/design_distance.hpp"
 
@@ -19,25 +20,31 @@ using Matrix = std::vector<std::vector<double>>;
 // Each rotation (l, m) of a sweep turns columns l and m of every row, then rows l and m. Done
 // so, every rotation walks a column of the whole matrix, which thrashes the cache and the TLB
 // once the matrix outgrows them. The same operations on every element, in the same order, are
-// done here row by row: a row f other than l meets only the column turns of its loop, a chain
-// along row f, until its own rotation turns it as row m. So within one loop over l the chain of
-// a row is caught up just before its rotation and finished after the loop; rows l and m turn at
-// once. Each element sees the same sequence of operations, so the eigenvalues are the same bits.
+// done here row by row. Within the loop over one l, a row other than l meets only that loop's
+// column turns (a chain along the row) until its own rotation turns it as row m; so its chain
+// is caught up just before its rotation, and the rest waits. What waits from one loop is done
+// when the next loop first reads the row, so each row is read once a loop. Every element sees
+// the same operations in the same order, so the eigenvalues are the same bits.
 bool jacobi_diagonalise(std::vector<double>& k, std::size_t n, const StopAsked& stop_asked) {
-    std::vector<double> cs(n), sn(n);
-    std::vector<char> turned(n);
-    // The column turns m in [from, to) of row f, in order.
-    const auto chain = [&](double* row, std::size_t l, std::size_t from, std::size_t to) {
-        double x = row[l];
+    // The column turns of one loop over l, by m.
+    struct Turns {
+        std::vector<double> c, s;
+        std::vector<char> made;
+        std::size_t pivot = 0;
+        bool any = false;
+    };
+    Turns now{std::vector<double>(n), std::vector<double>(n), std::vector<char>(n)};
+    Turns before{std::vector<double>(n), std::vector<double>(n), std::vector<char>(n)};
+    // The turns m in [from, to) of `t` on one row, in order.
+    const auto chain = [](const Turns& t, double* row, std::size_t from, std::size_t to) {
+        double x = row[t.pivot];
         for (std::size_t m = from; m < to; ++m) {
-            if (!turned[m]) continue;
+            if (!t.made[m]) continue;
             const double y = row[m];
-            const double c = cs[m];
-            const double s = sn[m];
-            row[m] = s * x + c * y;
-            x = c * x - s * y;
+            row[m] = t.s[m] * x + t.c[m] * y;
+            x = t.c[m] * x - t.s[m] * y;
         }
-        row[l] = x;
+        row[t.pivot] = x;
     };
     for (int sweep = 0; sweep < 100; ++sweep) {
         double off = 0.0;
@@ -48,13 +55,18 @@ bool jacobi_diagonalise(std::vector<double>& k, std::size_t n, const StopAsked& 
             }
         }
         if (off < 1e-22) return true;
+        before.any = false;
         for (std::size_t l = 0; l < n; ++l) {
             if (stop_now(stop_asked)) return false;
+            now.pivot = l;
+            now.any = true;
             double* row_l = &k[l * n];
+            if (before.any) chain(before, row_l, l + 1, n);
             for (std::size_t m = l + 1; m < n; ++m) {
                 double* row_m = &k[m * n];
-                chain(row_m, l, l + 1, m);
-                turned[m] = 0;
+                if (before.any) chain(before, row_m, m + 1, n);
+                chain(now, row_m, l + 1, m);
+                now.made[m] = 0;
                 const double a = row_l[m];
                 if (std::fabs(a) < 1e-300) continue;
                 const double theta = (row_m[m] - row_l[l]) / (2.0 * a);
@@ -62,9 +74,9 @@ bool jacobi_diagonalise(std::vector<double>& k, std::size_t n, const StopAsked& 
                     theta == 0.0 ? 1.0 : std::copysign(1.0, theta) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
                 const double c = 1.0 / std::sqrt(t * t + 1.0);
                 const double s = t * c;
-                cs[m] = c;
-                sn[m] = s;
-                turned[m] = 1;
+                now.c[m] = c;
+                now.s[m] = s;
+                now.made[m] = 1;
                 // Column turn m of rows l and m; every other row's waits in its chain.
                 for (double* row : {row_l, row_m}) {
                     const double x = row[l];
@@ -79,12 +91,10 @@ bool jacobi_diagonalise(std::vector<double>& k, std::size_t n, const StopAsked& 
                     row_m[u] = s * x + c * y;
                 }
             }
-            // The column turns each row has still to meet: all of them above row l, those
-            // after its own rotation below it.
-            for (std::size_t f = 0; f < n; ++f) {
-                if (f == l) continue;
-                chain(&k[f * n], l, f < l ? l + 1 : f + 1, n);
-            }
+            // The rows above l meet every turn of this loop now; the rows below it keep theirs,
+            // after their rotation, for the next loop.
+            for (std::size_t f = 0; f < l; ++f) chain(now, &k[f * n], l + 1, n);
+            std::swap(now, before);
         }
     }
     return true;
