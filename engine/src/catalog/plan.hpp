@@ -77,7 +77,8 @@ std::uint64_t tensor_network_work(const CircuitJob& job);
 // most doubles what the search reached, up to the term limit the work budget and the memory
 // set (a sum that reaches it is truncated at a higher threshold, as the method reports).
 std::uint64_t pauli_search_work(const CircuitJob& job, std::uint64_t memory, std::uint64_t allowance);
-// The plan's figure: the search run for up to 20,000,000 term passes (a fraction of a second).
+// The plan's figure: the search run for up to 20,000,000 term passes over strings of 64 qubits
+// or fewer (a fraction of a second), fewer over wider ones.
 std::uint64_t pauli_work(const CircuitJob& job, std::uint64_t memory);
 
 // The widest cut and the table figures of the cut order of a job's program.

@@ -85,7 +85,8 @@ spd::SpdObservable spd_observable_of(const Observable& observable) {
     return o;
 }
 
-// The term passes a plan's own search may make before it bounds the rest.
+// The term passes (over strings of one word a plane) a plan's own search may make before it
+// bounds the rest.
 constexpr std::uint64_t pauli_plan_search_allowance = 20000000;
 
 Json rung_figures(const spd::SpdOutcome& o, double threshold, bool with_threshold) {
@@ -155,7 +156,9 @@ std::uint64_t pauli_search_work(const CircuitJob& job, std::uint64_t memory, std
 }
 
 std::uint64_t pauli_work(const CircuitJob& job, std::uint64_t memory) {
-    return pauli_search_work(job, memory, pauli_plan_search_allowance);
+    // A pass over wide strings costs a word a plane more: the search's time stays about the same.
+    const std::uint32_t words = spd::spd_plane_words(std::max<std::uint32_t>(1, job.program.num_qubits));
+    return pauli_search_work(job, memory, pauli_plan_search_allowance / words);
 }
 
 std::vector<double> ladder_thresholds(double t, bool ladder) {
