@@ -8,7 +8,11 @@
 // read, nothing checked). Goal: at most 3 times the plain read, so checking stays linear.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 #include "answer/eval.hpp"
 #include "draw/views.hpp"
@@ -128,8 +132,13 @@ void plain_read(const std::string& text) {
 void compare_reading(const char* what, const std::string& text) {
     auto whole = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(text)); };
     auto plain = [&] { plain_read(text); };
-    const double parsed = vop_bench::median_seconds(whole, 5);
-    const double read = vop_bench::median_seconds(plain, 5);
+    // Taken in turn, the best of each: the runs least disturbed by the rest of the machine.
+    double parsed = 1e9;
+    double read = 1e9;
+    for (int round = 0; round < 7; ++round) {
+        parsed = std::min(parsed, vop_bench::best_seconds(whole, 1));
+        read = std::min(read, vop_bench::best_seconds(plain, 1));
+    }
     const double ratio = parsed / read;
     std::printf("%s: parsed and checked %.1f ms, plain read %.1f ms: %.2fx (limit 3x: %s)\n", what, parsed * 1e3,
                 read * 1e3, ratio, ratio <= 3.0 ? "within" : "OVER");
@@ -146,8 +155,30 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// `--profile=chain|prose|evaluate`: that work alone, again and again for about ten seconds, for a
+// profiler to watch.
+bool profile_only(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!arg.starts_with("--profile=")) continue;
+        const std::string_view what = arg.substr(10);
+        std::function<void()> work;
+        const std::string chain = seal_chain(16000);
+        const std::string text = prose(std::size_t{10} << 20);
+        if (what == "chain") work = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(chain)); };
+        if (what == "prose") work = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(text)); };
+        if (what == "evaluate") work = evaluate_once;
+        if (!work) return false;
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) work();
+        return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv) {
     vop::verdict::install_job_services();
+    if (profile_only(argc, argv)) return 0;
     compare();
     compare_reading("chain of 16,000 seals", seal_chain(16000));
     compare_reading("10 MB of prose", prose(std::size_t{10} << 20));

@@ -190,12 +190,9 @@ const StatementInfo* lookup_statement(const StatementTable& table, std::string_v
     } else {
         add_once(check.names, check.held_names, name);
     }
-    auto found = table.find(name);
-    if (found == table.end()) {
-        add_once(check.unknown, check.held_unknown, name);
-        return nullptr;
-    }
-    return &found->second;
+    const StatementInfo* found = table.find(name);
+    if (found == nullptr) add_once(check.unknown, check.held_unknown, name);
+    return found;
 }
 
 std::string describe_argument(const AnswerExpr& arg) {

@@ -138,7 +138,7 @@ struct StatedClaim {
 // leads to it.
 struct ClaimScan {
     const std::vector<AnswerStatement>& statements;
-    const NameTable<std::size_t>& index;
+    const NamePlaces& index;
     std::set<std::string, std::less<>> visited;
 
     std::optional<StatedClaim> in_text(const std::string& text, std::uint32_t column) const {
@@ -184,12 +184,23 @@ struct ClaimScan {
 struct CheckRun {
     const ParsedAnswer& parsed;
     bool complete;
+    NamePlaces index;
     StatementTable table;
-    std::vector<ArgumentCheck> checks;
+    // The names each statement uses and lists, in the order met, each once.
+    struct UsedNames {
+        std::vector<std::string> names;
+        std::vector<std::string> listed;
+    };
+    std::vector<UsedNames> checks;
     std::vector<StatementState> states;
-    std::vector<std::vector<std::string>> kept;
-    NameTable<std::size_t> index;
     std::vector<AnswerDiagnostic> diagnostics;
+    // Statement i's names and then its listed names, each as the place it names (`absent` for
+    // a name no statement declares), side by side with `checks[i].names` and `.listed`:
+    // places[first[i] .. listed_from[i]) and places[listed_from[i] .. first[i + 1]).
+    static constexpr std::size_t absent = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> places, first, listed_from;
+    // Where statement i's listed places end once the left-out ones are pruned.
+    std::vector<std::size_t> listed_end;
 
     const Declaration& decl(std::size_t i) const { return parsed.declarations[i]; }
 
@@ -203,9 +214,18 @@ struct CheckRun {
         return AnswerDiagnostic{std::move(message), decl(i).name, std::move(code), decl(i).line, column};
     }
 
-    void check_statement_args(std::size_t i) {
+    // A statement's arguments against the catalogue: its first state and diagnostics, and the
+    // names it uses and lists kept for the walks that follow.
+    void check_statement(std::size_t i) {
+        ArgumentCheck check;
+        check_statement_args(i, check);
+        first_states(i, check);
+        checks[i].names = std::move(check.names);
+        checks[i].listed = std::move(check.listed);
+    }
+
+    void check_statement_args(std::size_t i, ArgumentCheck& check) {
         const Declaration& d = decl(i);
-        ArgumentCheck& check = checks[i];
         const StatementRef ref{d.name, d.line};
         if (const ProgramBlock* program = d.program()) {
             if (!program->reads) check.problem = note(i, "J106", "");
@@ -240,50 +260,47 @@ struct CheckRun {
         }
     }
 
-    void first_states(std::size_t i) {
-        ArgumentCheck& check = checks[i];
-        for (AnswerDiagnostic& d : check.diagnostics) diagnostics.push_back(d);
+    void first_states(std::size_t i, ArgumentCheck& check) {
+        for (AnswerDiagnostic& d : check.diagnostics) diagnostics.push_back(std::move(d));
         if (check.problem) {
             states[i] = StatementState::dropped;
-            if (!check.problem->message.empty()) diagnostics.push_back(*check.problem);
-        } else {
-            std::vector<std::string> unknown;
-            for (const std::string& name : check.unknown) {
-                if (contains_name(check.names, name)) unknown.push_back(name);
-            }
-            if (unknown.empty()) {
-                states[i] = StatementState::ready;
-            } else if (complete) {
-                diagnostics.push_back(
-                    note(i, "J106", decl(i).name + " names " + joined_names(unknown) + ", which no statement declares"));
-                states[i] = StatementState::dropped;
-            } else {
-                states[i] = StatementState::pending;
-            }
+            if (!check.problem->message.empty()) diagnostics.push_back(std::move(*check.problem));
+            return;
         }
-        kept[i] = check.listed;
+        std::vector<std::string> unknown;
+        for (const std::string& name : check.unknown) {
+            if (contains_name(check.names, name)) unknown.push_back(name);
+        }
+        if (unknown.empty()) {
+            states[i] = StatementState::ready;
+        } else if (complete) {
+            diagnostics.push_back(
+                note(i, "J106", decl(i).name + " names " + joined_names(unknown) + ", which no statement declares"));
+            states[i] = StatementState::dropped;
+        } else {
+            states[i] = StatementState::pending;
+        }
     }
 
-    // The statements a statement uses, by their places in the list.
-    std::vector<std::vector<std::size_t>> uses(bool with_listed) const {
-        std::vector<std::vector<std::size_t>> out(checks.size());
-        for (std::size_t i = 0; i < checks.size(); ++i) {
-            for (const std::string& name : checks[i].names) {
-                if (auto at = find_index(name)) out[i].push_back(*at);
-            }
-            if (!with_listed) continue;
-            for (const std::string& name : checks[i].listed) {
-                if (auto at = find_index(name)) out[i].push_back(*at);
-            }
+    // Every name looked up once, into `places`.
+    void find_places() {
+        const std::size_t n = checks.size();
+        first.assign(n + 1, 0);
+        listed_from.assign(n, 0);
+        for (std::size_t i = 0; i < n; ++i) first[i + 1] = first[i] + checks[i].names.size() + checks[i].listed.size();
+        places.resize(first[n]);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t at = first[i];
+            for (const std::string& name : checks[i].names) places[at++] = find_index(name).value_or(absent);
+            listed_from[i] = at;
+            for (const std::string& name : checks[i].listed) places[at++] = find_index(name).value_or(absent);
         }
-        return out;
     }
 
     // Which statements reach themselves through the names they use and list: the strongly
     // connected components (Tarjan's, without recursion), each statement walked once.
     std::vector<bool> on_cycles() const {
-        const std::vector<std::vector<std::size_t>> graph = uses(true);
-        const std::size_t n = graph.size();
+        const std::size_t n = checks.size();
         constexpr std::size_t unseen = static_cast<std::size_t>(-1);
         std::vector<std::size_t> order(n, unseen), low(n, 0);
         std::vector<bool> held(n, false), cyclic(n, false);
@@ -292,20 +309,21 @@ struct CheckRun {
         std::size_t counter = 0;
         for (std::size_t root = 0; root < n; ++root) {
             if (order[root] != unseen) continue;
-            walk.push_back({root, 0});
+            walk.push_back({root, first[root]});
             order[root] = low[root] = counter++;
             held_stack.push_back(root);
             held[root] = true;
             while (!walk.empty()) {
                 auto& [v, edge] = walk.back();
-                if (edge < graph[v].size()) {
-                    const std::size_t w = graph[v][edge++];
+                if (edge < first[v + 1]) {
+                    const std::size_t w = places[edge++];
+                    if (w == absent) continue;
                     if (w == v) cyclic[v] = true;
                     if (order[w] == unseen) {
                         order[w] = low[w] = counter++;
                         held_stack.push_back(w);
                         held[w] = true;
-                        walk.push_back({w, 0});
+                        walk.push_back({w, first[w]});
                     } else if (held[w]) {
                         low[v] = std::min(low[v], order[w]);
                     }
@@ -315,17 +333,18 @@ struct CheckRun {
                 walk.pop_back();
                 if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[done]);
                 if (low[done] != order[done]) continue;
-                std::vector<std::size_t> component;
+                std::size_t size = 0;
+                std::size_t top = held_stack.size();
                 for (;;) {
-                    const std::size_t w = held_stack.back();
-                    held_stack.pop_back();
+                    const std::size_t w = held_stack[--top];
                     held[w] = false;
-                    component.push_back(w);
+                    ++size;
                     if (w == done) break;
                 }
-                if (component.size() > 1) {
-                    for (std::size_t w : component) cyclic[w] = true;
+                if (size > 1) {
+                    for (std::size_t k = top; k < held_stack.size(); ++k) cyclic[held_stack[k]] = true;
                 }
+                held_stack.resize(top);
             }
         }
         return cyclic;
@@ -337,10 +356,22 @@ struct CheckRun {
     // settled smallest first, so every statement is settled once.
     void carry_drops() {
         const std::size_t n = states.size();
-        const std::vector<std::vector<std::size_t>> used = uses(false);
-        std::vector<std::vector<std::size_t>> users(n);
+        // The users of each statement, by place, in the same flat form.
+        std::vector<std::size_t> user_first(n + 1, 0);
         for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t at : used[i]) users[at].push_back(i);
+            for (std::size_t e = first[i]; e < listed_from[i]; ++e) {
+                if (places[e] != absent) user_first[places[e] + 1] += 1;
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) user_first[i + 1] += user_first[i];
+        std::vector<std::size_t> users(user_first[n]);
+        {
+            std::vector<std::size_t> fill(user_first.begin(), user_first.end() - 1);
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t e = first[i]; e < listed_from[i]; ++e) {
+                    if (places[e] != absent) users[fill[places[e]]++] = i;
+                }
+            }
         }
         using Date = std::pair<std::uint64_t, std::uint64_t>;  // (pass + 1, place); 0 for the first drops
         constexpr Date never{static_cast<std::uint64_t>(-1), 0};
@@ -362,7 +393,8 @@ struct CheckRun {
             // The first drops are seen by the first pass; a later one by its own pass when it
             // comes before the user, else by the next.
             const std::uint64_t pass = when.first == 0 ? 1 : when.first;
-            for (std::size_t user : users[at]) {
+            for (std::size_t u = user_first[at]; u < user_first[at + 1]; ++u) {
+                const std::size_t user = users[u];
                 if (settled[user]) continue;
                 const Date seen{when.first != 0 && when.second >= user ? pass + 1 : pass, user};
                 if (seen < date[user]) {
@@ -373,9 +405,9 @@ struct CheckRun {
         }
         for (std::size_t i : newly) {
             std::vector<std::string> gone;
-            for (const std::string& name : checks[i].names) {
-                auto at = find_index(name);
-                if (at && date[*at] < date[i]) gone.push_back(name);
+            for (std::size_t k = 0; k < checks[i].names.size(); ++k) {
+                const std::size_t at = places[first[i] + k];
+                if (at != absent && date[at] < date[i]) gone.push_back(checks[i].names[k]);
             }
             diagnostics.push_back(note(i, "J106", decl(i).name + " names " + joined_names(gone) + ", which is left out"));
             states[i] = StatementState::dropped;
@@ -388,7 +420,8 @@ struct CheckRun {
         while (!waiting.empty()) {
             const std::size_t at = waiting.back();
             waiting.pop_back();
-            for (std::size_t user : users[at]) {
+            for (std::size_t u = user_first[at]; u < user_first[at + 1]; ++u) {
+                const std::size_t user = users[u];
                 if (states[user] != StatementState::ready) continue;
                 states[user] = StatementState::pending;
                 waiting.push_back(user);
@@ -397,14 +430,22 @@ struct CheckRun {
     }
 
     void prune_list(std::size_t i) {
-        std::vector<std::string> left;
+        std::vector<std::string>& listed = checks[i].listed;
         std::vector<std::string> removed;
-        for (std::string& name : kept[i]) {
-            auto at = find_index(name);
-            const bool gone = at ? states[*at] == StatementState::dropped : complete;
-            (gone ? removed : left).push_back(std::move(name));
+        std::size_t left = 0;
+        for (std::size_t k = 0; k < listed.size(); ++k) {
+            const std::size_t at = places[listed_from[i] + k];
+            const bool gone = at != absent ? states[at] == StatementState::dropped : complete;
+            if (gone) {
+                removed.push_back(std::move(listed[k]));
+            } else {
+                if (left != k) listed[left] = std::move(listed[k]);
+                places[listed_from[i] + left] = at;
+                ++left;
+            }
         }
-        kept[i] = std::move(left);
+        listed.resize(left);
+        listed_end[i] = listed_from[i] + left;
         if (!removed.empty() && states[i] != StatementState::dropped) {
             diagnostics.push_back(note(i, "J106", decl(i).name + " lists " + joined_names(removed) + ", which " +
                                                       (removed.size() == 1 ? "is" : "are") + " left out: drawn without"));
@@ -416,6 +457,8 @@ struct CheckRun {
 // nothing new, so each is unfolded at most once a depth.
 struct OrderWalk {
     const CheckRun& run;
+    const NamePlaces& places;
+    const std::vector<AnswerStatement>& statements;
     std::vector<std::string>& order;
     std::set<std::string, std::less<>> drawn;
     std::map<std::string, std::uint32_t, std::less<>> unfolded;  // an Answer's shallowest depth so far
@@ -425,11 +468,11 @@ struct OrderWalk {
         auto seen = unfolded.find(name);
         if (seen != unfolded.end() && seen->second <= depth) return;
         unfolded.insert_or_assign(std::string(name), depth);
-        auto index = run.find_index(name);
-        if (!index) return;
-        for (const std::string& n : run.kept[*index]) {
-            auto child = run.find_index(n);
-            const bool nested = child && run.table.at(n).view.value_or("") == "Answer";
+        auto index = places.find(name);
+        if (index == places.end()) return;
+        for (const std::string& n : run.checks[index->second].listed) {
+            auto child = places.find(n);
+            const bool nested = child != places.end() && statements[child->second].view.value_or("") == "Answer";
             if (nested) {
                 at(n, depth + 1);
             } else if (drawn.insert(n).second) {
@@ -478,18 +521,20 @@ CheckedAnswer check_answer(const ParsedAnswer& parsed, bool complete) {
 
 CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     settle_declarations(parsed);
-    CheckRun run{parsed, complete, {}, {}, {}, {}, {}, {}};
     const std::size_t n = parsed.declarations.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        run.table[parsed.declarations[i].name] = info_of(parsed.declarations[i]);
-        run.index[parsed.declarations[i].name] = i;
+    CheckRun run{parsed, complete, std::move(parsed.declared), {}, {}, {}, {}, {}, {}, {}};
+    if (run.index.size() != n) {
+        run.index.clear();
+        for (std::size_t i = 0; i < n; ++i) run.index[parsed.declarations[i].name] = i;
     }
+    run.table.index = &run.index;
+    run.table.infos.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) run.table.infos.push_back(info_of(parsed.declarations[i]));
     run.checks.resize(n);
     run.states.assign(n, StatementState::ready);
-    run.kept.resize(n);
-    run.diagnostics = parsed.diagnostics;
-    for (std::size_t i = 0; i < n; ++i) run.check_statement_args(i);
-    for (std::size_t i = 0; i < n; ++i) run.first_states(i);
+    run.diagnostics = std::move(parsed.diagnostics);
+    for (std::size_t i = 0; i < n; ++i) run.check_statement(i);
+    run.find_places();
     const std::vector<bool> cyclic = run.on_cycles();
     for (std::size_t i = 0; i < n; ++i) {
         if (cyclic[i] && run.states[i] != StatementState::dropped) {
@@ -498,28 +543,38 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
         }
     }
     run.carry_drops();
+    run.listed_end.resize(n);
     for (std::size_t i = 0; i < n; ++i) run.prune_list(i);
 
     CheckedAnswer out;
+    out.statements.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Declaration& d = parsed.declarations[i];
-        const StatementInfo& info = run.table.at(d.name);
+        Declaration& d = parsed.declarations[i];
+        StatementInfo& info = run.table.infos[i];
+        CheckRun::UsedNames& used = run.checks[i];
         AnswerStatement s;
         s.name = d.name;
-        s.body = std::move(parsed.declarations[i].body);
+        s.body = std::move(d.body);
         s.line = d.line;
-        s.deps = run.checks[i].names;
-        std::set<std::string_view> held(s.deps.begin(), s.deps.end());
-        for (const std::string& name : run.kept[i]) {
-            if (!held.contains(name)) s.deps.push_back(name);
+        // Its names, then the listed ones it does not name.
+        s.deps = std::move(used.names);
+        const auto named = static_cast<std::ptrdiff_t>(s.deps.size());
+        s.deps.reserve(s.deps.size() + used.listed.size());  // `held` views the names in place
+        std::set<std::string_view> held;
+        if (named >= 8) held.insert(s.deps.begin(), s.deps.end());
+        for (const std::string& name : used.listed) {
+            const bool named_too = named >= 8 ? held.contains(name)
+                                              : std::find(s.deps.begin(), s.deps.begin() + named, name) !=
+                                                    s.deps.begin() + named;
+            if (!named_too) s.deps.push_back(name);
         }
-        s.view = info.view;
-        s.call = info.call;
+        s.view = std::move(info.view);
+        s.call = std::move(info.call);
         s.status = run.states[i];
         s.kind = info.kind;
         out.statements.push_back(std::move(s));
     }
-    for (std::size_t i = 0; i < n; ++i) out.index[out.statements[i].name] = i;
+    out.index = std::move(run.index);
 
     const AnswerStatement* root = out.find("root");
     const bool live_root = root != nullptr && root->view == std::optional<std::string>("Answer") &&
@@ -531,21 +586,25 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
                                                    root->line, 1});
     }
     if (live_root) {
-        OrderWalk{run, out.order, {}, {}}.at("root", 0);
+        OrderWalk{run, out.index, out.statements, out.order, {}, {}}.at("root", 0);
         if (complete) {
-            std::set<std::string, std::less<>> reached{"root"};
-            std::vector<std::string> stack{"root"};
+            std::vector<bool> reached(n, false);
+            std::vector<std::size_t> stack{static_cast<std::size_t>(root - out.statements.data())};
+            reached[stack.back()] = true;
+            // Through its deps: the places of its names and of the listed names it kept.
             while (!stack.empty()) {
-                const std::string name = std::move(stack.back());
+                const std::size_t at = stack.back();
                 stack.pop_back();
-                const AnswerStatement* s = out.find(name);
-                if (s == nullptr) continue;
-                for (const std::string& dep : s->deps) {
-                    if (reached.insert(dep).second) stack.push_back(dep);
+                for (std::size_t e = run.first[at]; e < run.listed_end[at]; ++e) {
+                    const std::size_t dep = run.places[e];
+                    if (dep == CheckRun::absent || reached[dep]) continue;
+                    reached[dep] = true;
+                    stack.push_back(dep);
                 }
             }
-            for (const AnswerStatement& s : out.statements) {
-                if (!reached.contains(s.name) && s.status != StatementState::dropped) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const AnswerStatement& s = out.statements[i];
+                if (!reached[i] && s.status != StatementState::dropped) {
                     run.diagnostics.push_back(AnswerDiagnostic{"the root does not reach " + s.name + ": it is not drawn",
                                                                s.name, "J112", s.line, 1});
                 }

@@ -89,7 +89,7 @@ void close_program(ParsedAnswer& parsed) {
 
 // Steps 4 to 6 of a statement; a failure is the statement's one diagnostic.
 ValueOr<Declaration, SyntaxError> statement_of(LineCursor& cursor, std::uint64_t line) {
-    const std::string name = read_name(cursor);
+    std::string name = read_name(cursor);
     skip_whitespace(cursor);
     if (cursor.at_end() || cursor.peek() != U'=') {
         return SyntaxError{"expected `=` after `" + name + "`: a statement is `" + name + " = View(...)`",
@@ -106,7 +106,7 @@ ValueOr<Declaration, SyntaxError> statement_of(LineCursor& cursor, std::uint64_t
         return SyntaxError{"unexpected text after the expression: a statement is one expression on one line",
                            cursor.column(), false};
     }
-    return Declaration{name, line, std::move(*expr)};
+    return Declaration{std::move(name), line, std::move(*expr)};
 }
 
 void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
@@ -148,30 +148,30 @@ void settle_declarations(ParsedAnswer& parsed) {
 }
 
 bool define_declaration(ParsedAnswer& parsed, Declaration declaration) {
-    auto old = parsed.declared.find(declaration.name);
-    const bool full = parsed.declarations.size() - parsed.stale >= max_answer_statements;
-    if (parsed.statements_capped || (old == parsed.declared.end() && full)) {
-        if (!parsed.statements_capped) {
-            push_answer_diagnostic(parsed, AnswerDiagnostic{"an answer holds at most " +
-                                                                std::to_string(max_answer_statements) +
-                                                                " statements and programs: this one and all after it "
-                                                                "are left out",
-                                                            declaration.name, "J100", declaration.line, 1});
-        }
+    if (parsed.statements_capped) return false;
+    const std::size_t place = parsed.declarations.size();
+    auto [slot, fresh] = parsed.declared.try_emplace(declaration.name, place);
+    if (fresh && place - parsed.stale >= max_answer_statements) {
+        parsed.declared.pop_last();
+        push_answer_diagnostic(parsed, AnswerDiagnostic{"an answer holds at most " +
+                                                            std::to_string(max_answer_statements) +
+                                                            " statements and programs: this one and all after it "
+                                                            "are left out",
+                                                        declaration.name, "J100", declaration.line, 1});
         parsed.statements_capped = true;
         return false;
     }
-    if (old != parsed.declared.end()) {
-        Declaration& earlier = parsed.declarations[old->second];
+    if (!fresh) {
+        Declaration& earlier = parsed.declarations[slot->second];
         const std::uint64_t old_line = earlier.line;
         earlier.name.clear();
         earlier.body = ProgramBlock{};
         parsed.stale += 1;
+        slot->second = place;
         push_answer_diagnostic(parsed, AnswerDiagnostic{declaration.name + " is declared again (it was on line " +
                                                             std::to_string(old_line) + "): this declaration stands",
                                                         declaration.name, "J110", declaration.line, 1});
     }
-    parsed.declared[declaration.name] = parsed.declarations.size();
     parsed.declarations.push_back(std::move(declaration));
     // Emptied entries never outnumber the live ones, so the list stays linear in the answer.
     if (parsed.stale > 64 && parsed.stale * 2 > parsed.declarations.size()) settle_declarations(parsed);

@@ -60,7 +60,17 @@ struct StatementInfo {
     bool reads = true;
 };
 
-using StatementTable = NameTable<StatementInfo>;
+// What the checks know of each statement, by its place in the answer, found by name through
+// the answer's index of places.
+struct StatementTable {
+    const NamePlaces* index = nullptr;
+    std::vector<StatementInfo> infos;
+
+    const StatementInfo* find(std::string_view name) const {
+        auto found = index->find(name);
+        return found == index->end() ? nullptr : &infos[found->second];
+    }
+};
 
 struct ArgumentCheck {
     std::vector<std::string> names;
@@ -111,7 +121,7 @@ struct CheckedAnswer {
     bool complete = false;
     // Name to place in `statements`, filled by the checks; `find` looks through the list
     // itself when the two do not match.
-    NameTable<std::size_t> index;
+    NamePlaces index;
 
     const AnswerStatement* find(std::string_view name) const;
 };

@@ -49,22 +49,46 @@ Json statement_json(const AnswerStatement& s) {
 
 }  // namespace
 
-void feed_answer_text(ParsedAnswer& parsed, std::string_view text) {
-    parsed.pending.append(text);
+namespace {
+
+// Reads every whole line of `text`; gives the length of what follows the last line feed.
+std::size_t read_whole_answer_lines(ParsedAnswer& parsed, std::string_view text) {
     std::size_t start = 0;
     for (;;) {
-        const std::size_t feed = parsed.pending.find('\n', start);
-        if (feed == std::string::npos) break;
-        read_answer_line(parsed, without_carriage_return(std::string_view(parsed.pending).substr(start, feed - start)),
-                         false);
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) break;
+        read_answer_line(parsed, without_carriage_return(text.substr(start, feed - start)), false);
         start = feed + 1;
     }
-    parsed.pending.erase(0, start);
+    return start;
+}
+
+// Room for as many statements as the text has lines, up to the cap.
+void reserve_answer_room(ParsedAnswer& parsed, std::string_view text) {
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::size_t room = std::min(lines, max_answer_statements + 1);
+    parsed.declarations.reserve(room);
+    parsed.declared.reserve(room);
+}
+
+}  // namespace
+
+void feed_answer_text(ParsedAnswer& parsed, std::string_view text) {
+    if (parsed.pending.empty()) {
+        // Whole lines are read from the text itself; only an unfinished last line is kept.
+        const std::size_t read = read_whole_answer_lines(parsed, text);
+        parsed.pending.assign(text.substr(read));
+    } else {
+        parsed.pending.append(text);
+        const std::size_t read = read_whole_answer_lines(parsed, parsed.pending);
+        parsed.pending.erase(0, read);
+    }
     settle_declarations(parsed);
 }
 
 CheckedAnswer parse_answer(std::string_view text) {
     ParsedAnswer parsed;
+    reserve_answer_room(parsed, text);
     feed_answer_text(parsed, text);
     if (!parsed.pending.empty()) {
         const std::string last = std::move(parsed.pending);
@@ -82,6 +106,7 @@ CheckedAnswer parse_answer(std::string_view text) {
 
 CheckedAnswer snapshot_answer(std::string_view text) {
     ParsedAnswer parsed;
+    reserve_answer_room(parsed, text);
     feed_answer_text(parsed, text);
     return check_answer(std::move(parsed), false);
 }

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +20,46 @@ namespace vop::answer {
 
 using Json = nlohmann::ordered_json;
 
-// A table keyed by statement names, looked up by any string view.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+// Statement names to their places in a list. The names sit in one array and an open-addressed
+// table of slots points into it, so a lookup is one hash and mostly one probe, and the table
+// is a few allocations however many names it holds.
+class NamePlaces {
+public:
+    struct Entry {
+        std::string first;        // the name
+        std::size_t second = 0;   // its place
+    };
+
+    Entry* find(std::string_view name) { return entries_.data() + locate(name, hash_of(name)).entry; }
+    const Entry* find(std::string_view name) const { return entries_.data() + locate(name, hash_of(name)).entry; }
+    Entry* end() { return entries_.data() + entries_.size(); }
+    const Entry* end() const { return entries_.data() + entries_.size(); }
+    // The entry of `name`, made with `place` when there was none; true when made.
+    std::pair<Entry*, bool> try_emplace(std::string_view name, std::size_t place);
+    std::size_t& operator[](std::string_view name) { return try_emplace(name, 0).first->second; }
+    // Takes out the entry made last.
+    void pop_last();
+    void reserve(std::size_t names);
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Found {
+        std::size_t slot;
+        std::size_t entry;  // entries_.size() when absent
+    };
+    static std::uint64_t hash_of(std::string_view name);
+    Found locate(std::string_view name, std::uint64_t hash) const;
+    void rehash(std::size_t slots);
+
+    struct Slot {
+        std::uint32_t entry = 0;  // 0 empty, else the entry's index + 1
+        std::uint32_t hash = 0;   // the hash's high half, so most probes never read the entry
+    };
+
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;  // a power of two long, at most half held
 };
-template <class Value>
-using NameTable = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
 
 // ---- expressions ----
 
@@ -130,7 +162,7 @@ struct ParsedAnswer {
     // In line order. A declaration made again leaves an entry with an empty name behind until
     // `settle_declarations`, so declaring again costs no shift of the whole list.
     std::vector<Declaration> declarations;
-    NameTable<std::size_t> declared;  // name to its place in the list
+    NamePlaces declared;  // name to its place in the list
     std::size_t stale = 0;                                    // emptied entries in the list
     bool statements_capped = false;
     std::vector<AnswerDiagnostic> diagnostics;
