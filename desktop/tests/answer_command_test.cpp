@@ -105,6 +105,45 @@ TEST(AnswerCommand, CancelStopsTheEvaluation) {
     EXPECT_EQ(caldra.running->in_flight(), 0u);
 }
 
+// A job asked for again (the same program, shots and seed) is answered from the command's
+// memo: the worker starts once for it, and the value is the one a fresh run gives.
+TEST(AnswerCommand, AJobAskedAgainRunsOnce) {
+    testing::TempFolder folder;
+    const std::string log = folder.file("started");
+    const std::string worker = folder.file("counted");
+    testing::write_file(worker, "#!/bin/sh\necho started >> '" + log + "'\nexec '" + testing::desktop_exe() + "' \"$@\"\n",
+                        0700);
+    Caldra caldra;
+    caldra.worker_exe = worker;
+    caldra.job_bytes = std::uint64_t{1} << 30;
+    const std::string text = bell_answer + "again = Histogram(@Sample(bell, 200))\nother = Histogram(@Sample(bell, 200, 2))\n";
+    const Json first = answer_call(caldra, "values", Json{{"text", text}, {"names", {"counts"}}}.dump());
+    const Json later = answer_call(caldra, "values", Json{{"text", text}, {"names", {"again", "other"}}}.dump());
+    EXPECT_EQ(testing::read_file(log), "started\nstarted\n");  // counts, then other; again from the memo
+    EXPECT_EQ(caldra.answer_jobs->size(), 2u);
+    ASSERT_EQ(first["results"]["counts"]["ok"], true) << first;
+    EXPECT_EQ(later["results"]["again"], first["results"]["counts"]);
+    Caldra fresh;
+    fresh.worker_exe = testing::desktop_exe();
+    fresh.job_bytes = caldra.job_bytes;
+    const Json alone = answer_call(fresh, "values", Json{{"text", text}, {"names", {"again", "other"}}}.dump());
+    EXPECT_EQ(alone["results"], later["results"]);
+}
+
+TEST(AnswerCommand, TheJobMemoIsBounded) {
+    AnswerJobMemo memo;
+    const answer::AnswerRun run{"statevector", "small", Json{{"counts", {{"0", 1}}}}};
+    for (int i = 0; i < 40; ++i) memo.keep(Json{{"qasm", "x"}, {"seed", i}}, 1024, run);
+    EXPECT_EQ(memo.size(), AnswerJobMemo::max_runs);
+    EXPECT_FALSE(memo.find(Json{{"qasm", "x"}, {"seed", 0}}, 1024).has_value());  // the oldest went first
+    ASSERT_TRUE(memo.find(Json{{"qasm", "x"}, {"seed", 39}}, 1024).has_value());
+    EXPECT_EQ(memo.find(Json{{"qasm", "x"}, {"seed", 39}}, 1024)->result, run.result);
+    EXPECT_FALSE(memo.find(Json{{"qasm", "x"}, {"seed", 39}}, 2048).has_value());  // another budget
+    const answer::AnswerRun huge{"statevector", "large", Json{{"blob", std::string(AnswerJobMemo::max_bytes / 2, 'a')}}};
+    memo.keep(Json{{"qasm", "y"}}, 1024, huge);
+    EXPECT_FALSE(memo.find(Json{{"qasm", "y"}}, 1024).has_value());
+}
+
 TEST(AnswerCommand, WorkOutsideTheDispatcher) {
     const std::string reply = answer_work("marker", R"({"statement":"seal"})", UserKey(), 1 << 20, {});
     EXPECT_EQ(reply, R"({"marker":"]]>vop:receipt {\"statement\":\"seal\",\"receipt\":null}"})");

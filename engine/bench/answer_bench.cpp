@@ -6,6 +6,8 @@
 // Second: a forward chain of 16,000 seals (`s0 = @Seal([s1])`, ...) and 10 MB of prose parsed and
 // checked whole, beside a plain read of the same text (each line split off and its expression
 // read, nothing checked). Goal: at most 3 times the plain read, so checking stays linear.
+// Each pair is taken in turn and the best of each kept. `--profile=chain|prose|evaluate` runs
+// one of them alone for about ten seconds, for a profiler.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -91,8 +93,13 @@ void direct_once() {
 void compare() {
     evaluate_once();
     direct_once();
-    const double answer = vop_bench::median_seconds(evaluate_once, 21);
-    const double direct = vop_bench::median_seconds(direct_once, 21);
+    // Taken in turn, the best of each, as below.
+    double answer = 1e9;
+    double direct = 1e9;
+    for (int round = 0; round < 41; ++round) {
+        answer = std::min(answer, vop_bench::best_seconds(evaluate_once, 1));
+        direct = std::min(direct, vop_bench::best_seconds(direct_once, 1));
+    }
     const double ratio = answer / direct;
     std::printf("example answer: evaluate %.3f ms, its calls made directly %.3f ms: %.2fx (limit 1.2x: %s)\n",
                 answer * 1e3, direct * 1e3, ratio, ratio <= 1.2 ? "within" : "OVER");

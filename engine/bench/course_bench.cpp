@@ -2,7 +2,9 @@
 // - the first reading of the built-in course (and further readings of the same texts) beside
 //   the JSON reader alone on those texts: at most 3 times;
 // - the course check of each exercise's reference beside that check's own jobs (planned and run
-//   in this process) and one critique of the program: at most 1.3 times.
+//   in this process), one critique of each case's program (the constraints are checked case by
+//   case) and, where a constraint holds an estimate, the resource estimate it runs: at most 1.3
+//   times.
 #include "timing.hpp"
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "dispatch/dispatch.hpp"
 #include "equiv/critique/document.hpp"
 #include "equiv/job_services.hpp"
+#include "estimate/run.hpp"
 #include "json/json_text.hpp"
 #include "planner/planner.hpp"
 #include "qasm/unroll.hpp"
@@ -40,7 +43,8 @@ void read_every_text() {
     for (const LocaleSource& row : sources.locales) (void)read_json_text(row.document);
 }
 
-// The jobs the check runs for a program, with the same requests, and one critique.
+// The jobs the check runs for a program, with the same requests, a critique of each case's
+// program and the estimate an estimate constraint asks for.
 void floor_of_check(const Json& exercise, const std::string& text) {
     const Json& cases = json_member(exercise, "cases");
     std::vector<std::pair<qasm::ProgramInputs, Json>> runs;
@@ -63,8 +67,14 @@ void floor_of_check(const Json& exercise, const std::string& text) {
         request["seed"] = 1;
         auto plan = planner::plan_request(registry::builtin_registry(), request, bench_budget);
         if (plan) (void)registry::run_job_request(request, *plan);
+        (void)equiv::critique_text(bound);
     }
-    (void)equiv::critique_text(text);
+    const Json& constraints = json_member(exercise, "constraints");
+    if (constraints.is_object() && constraints.contains("estimate")) {
+        Json request = Json::object();
+        request["qasm"] = text;
+        (void)estimate::run_estimate(request);
+    }
 }
 
 }  // namespace

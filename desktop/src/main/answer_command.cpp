@@ -8,12 +8,18 @@
 
 namespace vop::desktop {
 
-answer::AnswerJobRunner worker_job_runner(std::string exe, std::shared_ptr<RunBoard> board) {
-    return [exe = std::move(exe), board = std::move(board)](const Json& request,
-                                                            std::uint64_t job_bytes) -> Result<answer::AnswerRun> {
+answer::AnswerJobRunner worker_job_runner(std::string exe, std::shared_ptr<RunBoard> board,
+                                          std::shared_ptr<AnswerJobMemo> memo) {
+    return [exe = std::move(exe), board = std::move(board), memo = std::move(memo)](
+               const Json& request, std::uint64_t job_bytes) -> Result<answer::AnswerRun> {
+        if (memo) {
+            if (auto held = memo->find(request, job_bytes)) return std::move(*held);
+        }
         auto run = run_unsealed_in_worker(exe, request, job_bytes, *board);
         if (!run) return fail(run.error());
-        return answer::AnswerRun{run->plan.method, run->plan.why, std::move(run->result)};
+        answer::AnswerRun out{run->plan.method, run->plan.why, std::move(run->result)};
+        if (memo) memo->keep(request, job_bytes, out);
+        return out;
     };
 }
 
@@ -45,7 +51,7 @@ shell::CommandReply answer_command(Caldra& caldra, const CallArgs& args) {
     BoardEntry entry(*caldra.running);
     auto cancelled = [run = entry.run()] { return run->cancelled.load(std::memory_order_relaxed); };
     return {true, answer_work(args.text(1), args.text(2), caldra.signing_key, caldra.job_bytes,
-                              worker_job_runner(std::move(exe), caldra.running), cancelled)};
+                              worker_job_runner(std::move(exe), caldra.running, caldra.answer_jobs), cancelled)};
 }
 
 }  // namespace vop::desktop

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "answer/mod.hpp"
+#include "main/answer_job_memo.hpp"
 #include "main/dispatcher.hpp"
 #include "main/key.hpp"
 
@@ -18,8 +19,10 @@ namespace vop::desktop {
 std::string answer_work(std::string_view op, std::string_view args, UserKey key, std::uint64_t job_bytes,
                         answer::AnswerJobRunner runner, answer::AnswerCancelled cancelled = {});
 
-// Runs each job in the worker `exe`, unsealed, under the window's run board.
-answer::AnswerJobRunner worker_job_runner(std::string exe, std::shared_ptr<RunBoard> board);
+// Runs each job in the worker `exe`, unsealed, under the window's run board; a job `memo`
+// has run already is answered from it.
+answer::AnswerJobRunner worker_job_runner(std::string exe, std::shared_ptr<RunBoard> board,
+                                          std::shared_ptr<AnswerJobMemo> memo = nullptr);
 
 shell::CommandReply answer_command(Caldra& caldra, const CallArgs& args);
 

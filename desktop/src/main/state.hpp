@@ -89,6 +89,9 @@ private:
     std::optional<shell::Update> slot_;
 };
 
+class AnswerJobMemo;
+std::shared_ptr<AnswerJobMemo> make_answer_job_memo();
+
 struct Caldra {
     std::shared_ptr<RunBoard> running = std::make_shared<RunBoard>();
     UserKey signing_key;
@@ -96,6 +99,8 @@ struct Caldra {
     // The worker's executable: this program, unless a test names another.
     std::string worker_exe;
     std::shared_ptr<PendingUpdate> pending = std::make_shared<PendingUpdate>();
+    // The answer command's recent job runs, so a statement used again costs no second worker.
+    std::shared_ptr<AnswerJobMemo> answer_jobs = make_answer_job_memo();
 };
 
 }  // namespace vop::desktop

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct Evaluation {
     const AnswerHost& host;
     std::map<std::string, std::pair<EvalResult, std::uint64_t>, std::less<>> settled;
     std::map<std::string, std::pair<EvalResult, std::uint64_t>, std::less<>> limited;
+    // Failures given without being stored (a cancel, a chain too long), kept while the
+    // evaluation lives so that `settle_statement` can hand every answer out by reference.
+    std::deque<EvalResult> unstored;
     std::uint64_t depth = 0;
     std::uint64_t deepest = 0;
     bool limited_below = false;
@@ -32,7 +36,14 @@ struct Evaluation {
     Evaluation(const CheckedAnswer& a, const AnswerHost& h) : answer(a), host(h) {}
 };
 
+// A statement's value, held by the evaluation: computed once, handed out without a copy.
+const EvalResult& settle_statement(Evaluation& evaluation, std::string_view name);
+// The same, as a copy of its own.
 EvalResult evaluate_statement(Evaluation& evaluation, std::string_view name);
+// The values of several statements, each computed once and then taken out of the evaluation
+// whole (not copied); a name given twice is answered at its first place.
+std::vector<std::pair<std::string, EvalResult>> take_statements(Evaluation& evaluation,
+                                                                const std::vector<std::string>& names);
 std::optional<Json> argument_value(Evaluation& evaluation, const AnswerExpr& expr);
 std::optional<Json> optional_argument(Evaluation& evaluation, const std::vector<AnswerExpr>& args, std::size_t position);
 Result<std::string> program_text_of(const CheckedAnswer& answer, const AnswerExpr* expr);

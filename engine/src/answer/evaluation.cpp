@@ -3,6 +3,7 @@
 #include "answer/eval.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "draw/views.hpp"
 
@@ -62,12 +63,13 @@ EvalResult evaluate_body(Evaluation& e, const AnswerStatement& s) {
 
 }  // namespace
 
-EvalResult evaluate_statement(Evaluation& e, std::string_view name) {
+const EvalResult& settle_statement(Evaluation& e, std::string_view name) {
+    auto unstored = [&](EvalResult result) -> const EvalResult& { return e.unstored.emplace_back(std::move(result)); };
     if (auto found = e.settled.find(name); found != e.settled.end()) {
         const std::uint64_t h = found->second.second + e.depth;
         if (h > chain_limit) {
             e.limited_below = true;
-            return fail(chain_message(name));
+            return unstored(fail(chain_message(name)));
         }
         e.deepest = std::max(e.deepest, h);
         return found->second.first;
@@ -78,10 +80,10 @@ EvalResult evaluate_statement(Evaluation& e, std::string_view name) {
     }
     if (e.depth >= chain_limit) {
         e.limited_below = true;
-        return fail(chain_message(name));
+        return unstored(fail(chain_message(name)));
     }
     // A cancel stops the answer between statements: nothing more is computed, nothing stored.
-    if (e.host.cancelled && e.host.cancelled()) return fail("cancelled");
+    if (e.host.cancelled && e.host.cancelled()) return unstored(fail("cancelled"));
     const std::uint64_t remembered_deepest = e.deepest;
     const bool remembered_limited = e.limited_below;
     const std::uint64_t d0 = e.depth;
@@ -101,14 +103,38 @@ EvalResult evaluate_statement(Evaluation& e, std::string_view name) {
     }
 
     e.depth = d0;
+    const EvalResult* stored = nullptr;
     if (e.limited_below) {
-        e.limited.insert_or_assign(std::string(name), std::pair{result, d0});
+        stored = &e.limited.insert_or_assign(std::string(name), std::pair{std::move(result), d0}).first->second.first;
     } else {
-        e.settled.insert_or_assign(std::string(name), std::pair{result, e.deepest - d0});
+        stored = &e.settled.insert_or_assign(std::string(name), std::pair{std::move(result), e.deepest - d0})
+                      .first->second.first;
     }
     e.deepest = std::max(e.deepest, remembered_deepest);
     if (remembered_limited) e.limited_below = true;
-    return result;
+    return *stored;
+}
+
+EvalResult evaluate_statement(Evaluation& e, std::string_view name) { return settle_statement(e, name); }
+
+std::vector<std::pair<std::string, EvalResult>> take_statements(Evaluation& e, const std::vector<std::string>& names) {
+    // First every value, since one may use another; a settled value never changes again, so it
+    // is taken at the end, while any other is copied at once.
+    std::vector<std::pair<std::string, EvalResult>> out;
+    std::vector<EvalResult*> lasting;
+    std::set<std::string_view> seen;
+    for (const std::string& name : names) {
+        if (!seen.insert(name).second) continue;
+        const EvalResult& value = settle_statement(e, name);
+        auto found = e.settled.find(name);
+        EvalResult* kept = found != e.settled.end() && &found->second.first == &value ? &found->second.first : nullptr;
+        out.emplace_back(name, kept != nullptr ? EvalResult(Json(nullptr)) : value);
+        lasting.push_back(kept);
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (lasting[i] != nullptr) out[i].second = std::move(*lasting[i]);
+    }
+    return out;
 }
 
 std::optional<Json> argument_value(Evaluation& e, const AnswerExpr& expr) {
@@ -116,9 +142,9 @@ std::optional<Json> argument_value(Evaluation& e, const AnswerExpr& expr) {
     case ExprForm::view:
     case ExprForm::call: return std::nullopt;
     case ExprForm::ref: {
-        auto result = evaluate_statement(e, expr.name);
+        const EvalResult& result = settle_statement(e, expr.name);
         if (!result) return std::nullopt;
-        return std::move(*result);
+        return *result;
     }
     case ExprForm::value: return expr.value;
     case ExprForm::list: {

@@ -63,8 +63,10 @@ std::size_t read_whole_answer_lines(ParsedAnswer& parsed, std::string_view text)
     return start;
 }
 
-// Room for as many statements as the text has lines, up to the cap.
+// Room for as many statements as a long text has lines, up to the cap; a short one grows as
+// it goes, which costs less than a room mostly left empty.
 void reserve_answer_room(ParsedAnswer& parsed, std::string_view text) {
+    if (text.size() < 4096) return;
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     const std::size_t room = std::min(lines, max_answer_statements + 1);
     parsed.declarations.reserve(room);

@@ -26,11 +26,12 @@ const std::string* text_member(const Json& args, const char* key) {
 Json evaluate_reply(const std::string& text, const AnswerHost& host) {
     const CheckedAnswer answer = parse_answer(text);
     Evaluation evaluation(answer, host);
-    Json results = Json::object();
+    std::vector<std::string> names;
     for (const AnswerStatement& s : answer.statements) {
-        if (s.status != StatementState::ready || s.expr() == nullptr) continue;
-        results[s.name] = value_reply(evaluate_statement(evaluation, s.name));
+        if (s.status == StatementState::ready && s.expr() != nullptr) names.push_back(s.name);
     }
+    Json results = Json::object();
+    for (auto& [name, value] : take_statements(evaluation, names)) results[name] = value_reply(std::move(value));
     Json out = Json::object();
     out["format"] = "vop.rodavar.answer/1";
     out["digest"] = answer_digest(answer.body);
@@ -42,11 +43,12 @@ Json evaluate_reply(const std::string& text, const AnswerHost& host) {
 // draws a whole answer with one request; a name asked twice is answered once.
 Json values_reply(const CheckedAnswer& answer, const Json& args, const AnswerHost& host) {
     Evaluation evaluation(answer, host);
-    Json results = Json::object();
+    std::vector<std::string> names;
     for (const Json& name : args["names"]) {
-        if (!name.is_string() || results.contains(name.get_ref<const std::string&>())) continue;
-        results[name.get<std::string>()] = value_reply(evaluate_statement(evaluation, name.get<std::string>()));
+        if (name.is_string()) names.push_back(name.get<std::string>());
     }
+    Json results = Json::object();
+    for (auto& [name, value] : take_statements(evaluation, names)) results[name] = value_reply(std::move(value));
     Json out = Json::object();
     out["format"] = "vop.rodavar.answer/1";
     out["digest"] = answer_digest(answer.body);
@@ -130,7 +132,7 @@ Json value_reply(EvalResult result) {
 
 EvalResult evaluate_named(const CheckedAnswer& answer, std::string_view name, const AnswerHost& host) {
     Evaluation evaluation(answer, host);
-    return evaluate_statement(evaluation, name);
+    return std::move(take_statements(evaluation, {std::string(name)}).front().second);
 }
 
 Result<Json> answer_request(std::string_view op, const Json& args, const AnswerHost& host) {

@@ -18,9 +18,9 @@ Result<SealDocuments> seal_statements(Evaluation& e, const std::vector<AnswerExp
     if (kept.empty()) return fail("the seal names no statement that is ready");
     Json statements = Json::object();
     for (const std::string& name : kept) {
-        auto value = evaluate_statement(e, name);
+        const EvalResult& value = settle_statement(e, name);
         if (!value) return fail(name + " cannot be sealed: " + value.error());
-        statements[name] = std::move(*value);
+        statements[name] = *value;
     }
     Json sealed = Json::array();
     for (const std::string& name : kept) sealed.push_back(name);

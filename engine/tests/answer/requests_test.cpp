@@ -101,6 +101,30 @@ TEST(AnswerRequests, ValuesOfSeveralStatementsFromOneReading) {
               "give \"names\": the statements' names, as a list");
 }
 
+// One evaluation hands each value out whole: the example answer's evaluate and one `values`
+// of all its views answer what a `value` of each statement answers on its own (the seal signs
+// the same documents, so its receipt is the same bit for bit).
+TEST(AnswerRequests, OneCallForAWholeAnswerAnswersAsEachStatementAlone) {
+    vop::verdict::install_job_services();
+    const AnswerHost host = keyed_host();
+    const std::string text(example_answer());
+    auto whole = answer_request("evaluate", args_of({{"text", text}}), host);
+    ASSERT_TRUE(whole.ok());
+    const Json names = Json::array({"seal", "note", "circuit", "counts", "check", "bell", "seal"});
+    auto values = answer_request("values", args_of({{"text", text}, {"names", names}, {"complete", true}}), host);
+    ASSERT_TRUE(values.ok());
+    const Json& results = (*whole)["results"];
+    EXPECT_EQ(results.size(), 6u);  // root and the five views; not the program
+    EXPECT_EQ((*values)["results"].size(), 6u);
+    for (const char* name : {"root", "note", "circuit", "counts", "check", "seal", "bell"}) {
+        auto one = answer_request("value", args_of({{"text", text}, {"name", name}, {"complete", true}}), host);
+        ASSERT_TRUE(one.ok()) << name;
+        EXPECT_EQ((*one)["ok"], true) << name;
+        if (results.contains(name)) EXPECT_EQ(*one, results[name]) << name;
+        if ((*values)["results"].contains(name)) EXPECT_EQ(*one, (*values)["results"][name]) << name;
+    }
+}
+
 TEST(AnswerRequests, EvaluateLeavesOutDroppedAndKeepsFailures) {
     const AnswerHost host = keyed_host();
     const std::string text = bell_program() + "bad = Foo(bell)\nq = @State(bell, 5)\nc = Circuit(bell)\n";
