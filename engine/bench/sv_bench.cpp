@@ -3,6 +3,13 @@
 // threads (the memory-bandwidth limit). Prints one table; run by hand.
 //
 //   sv_bench [--min-qubits=20] [--max-qubits=24] [--step=2] [--threads=1,2,4,8] [--layers=2]
+//   sv_bench --per-bit=24 [--threads=1]
+//
+// --per-bit=N: a one-qubit gate on every qubit of N in turn, each beside one in-place pass of the
+// same state (every amplitude read, negated and written back, the least any gate can do) and a
+// plain in-place kernel of the textbook shape (the pair's indices worked out from the pair's
+// number, as QuEST-like simulators do, built for this processor with fused multiply-add), all
+// three taken in turn, best of five; the gate's goal is at most 1.0 of the pass.
 //
 // The upper bound defaults to 24 qubits (256 MiB a state); at 28 qubits a state takes 4 GiB and
 // the run holds three of them (the start, the copy's target and the working state).
@@ -21,6 +28,8 @@
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/runs.hpp"
+#include "in_place_pass.hpp"
+#include "process_support.hpp"
 
 namespace {
 
@@ -32,6 +41,7 @@ struct Options {
     std::uint32_t step = 2;
     std::uint32_t layers = 2;
     std::vector<std::uint64_t> threads;
+    std::uint32_t per_bit = 0;
 };
 
 bool read_flag(const char* arg, const char* name, std::string& value) {
@@ -53,6 +63,8 @@ Options read_options(int argc, char** argv) {
             o.step = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::stoul(v)));
         } else if (read_flag(argv[i], "--layers", v)) {
             o.layers = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::stoul(v)));
+        } else if (read_flag(argv[i], "--per-bit", v)) {
+            o.per_bit = static_cast<std::uint32_t>(std::stoul(v));
         } else if (read_flag(argv[i], "--threads", v)) {
             std::size_t at = 0;
             while (at < v.size()) {
@@ -63,12 +75,12 @@ Options read_options(int argc, char** argv) {
             }
         } else {
             std::fprintf(stderr,
-                         "unknown argument %s; use --min-qubits=N --max-qubits=N --step=N --threads=1,2,4 --layers=N\n",
+                         "unknown argument %s; use --min-qubits=N --max-qubits=N --step=N --threads=1,2,4 --layers=N --per-bit=N\n",
                          argv[i]);
             std::exit(2);
         }
     }
-    if (o.max_qubits > 30) {
+    if (o.max_qubits > 30 || o.per_bit > 30) {
         std::fprintf(stderr, "--max-qubits is at most 30 here\n");
         std::exit(2);
     }
@@ -156,10 +168,92 @@ std::uint64_t state_hash(const vop::StateVector& s) {
     return h;
 }
 
+// The textbook in-place kernel: pair k's upper member from its block and its place in the block,
+// the lower one half a block on; the state's bit `bit` is the gate's.
+__attribute__((target("avx2,fma"))) void textbook_pairs(double* re, double* im, std::uint64_t pairs,
+                                                          std::uint64_t from, std::uint64_t end, std::uint32_t bit,
+                                                          const vop::SvComplex* m) {
+    const std::uint64_t half = std::uint64_t{1} << bit, block = half * 2;
+    const double ar = m[0].re, ai = m[0].im, br = m[1].re, bi = m[1].im;
+    const double cr = m[2].re, ci = m[2].im, dr = m[3].re, di = m[3].im;
+    (void)pairs;
+    for (std::uint64_t k = from; k < end; ++k) {
+        const std::uint64_t up = k / half * block + k % half, lo = up + half;
+        const double ur = re[up], ui = im[up], lr = re[lo], li = im[lo];
+        re[up] = ar * ur - ai * ui + br * lr - bi * li;
+        im[up] = ar * ui + ai * ur + br * li + bi * lr;
+        re[lo] = cr * ur - ci * ui + dr * lr - di * li;
+        im[lo] = cr * ui + ci * ur + dr * li + di * lr;
+    }
+}
+
+void textbook_gate(vop::StateVector& s, const vop::SvOp& op, std::uint64_t threads) {
+    const std::uint32_t bit = s.n - 1 - op.qubits[0];
+    const std::uint64_t pairs = s.re.size() / 2;
+    const std::uint64_t piece = (pairs + threads - 1) / threads;
+    (void)vop::sv_scoped_threads(threads, [&](std::uint64_t t) {
+        textbook_pairs(s.re.data(), s.im.data(), pairs, std::min(pairs, t * piece), std::min(pairs, (t + 1) * piece),
+                       bit, op.matrix.data());
+    });
+}
+
+// A one-qubit gate on each qubit beside the in-place pass and the textbook kernel, in turn.
+void per_bit_rows(const Options& o) {
+    const std::uint32_t n = o.per_bit;
+    auto made = vop::state_vector_new(n);
+    if (!made) {
+        std::printf("%u qubits: %s\n", n, made.error().c_str());
+        return;
+    }
+    vop::StateVector s = std::move(made.value());
+    for (std::size_t i = 0; i < s.re.size(); ++i) {
+        s.re[i] = 1.0 / static_cast<double>(i + 1);
+        s.im[i] = -s.re[i];
+    }
+    Rng g{n};
+    const std::vector<std::uint64_t> threads = o.threads.empty() ? std::vector<std::uint64_t>{1} : o.threads;
+    std::printf("one-qubit gate, %u qubits, beside one in-place pass (goal: at most 1.00)\n", n);
+    std::printf("%7s %4s %9s %9s %9s %8s %8s %6s\n", "threads", "bit", "gate_ms", "pass_ms", "text_ms", "gate/pass",
+                "gate/text", "load");
+    for (std::uint64_t t : threads) {
+        vop::SvProcessorOverride cpus(t);
+        double all_gate = 0.0, all_pass = 0.0, all_text = 0.0, worst = 0.0;
+        for (std::uint32_t bit = 0; bit < n; ++bit) {
+            const vop::SvOp op = one_qubit(n - 1 - bit, g);
+            double gate = 1e300, pass = 1e300, text = 1e300;
+            for (int r = 0; r < 5; ++r) {
+                auto t0 = Clock::now();
+                (void)vop::sv_apply_op(s, op);
+                gate = std::min(gate, seconds_since(t0));
+                t0 = Clock::now();
+                vop_bench::negate_pass(s, t);
+                pass = std::min(pass, seconds_since(t0));
+                t0 = Clock::now();
+                textbook_gate(s, op, t);
+                text = std::min(text, seconds_since(t0));
+            }
+            all_gate += gate;
+            all_pass += pass;
+            all_text += text;
+            worst = std::max(worst, gate / pass);
+            std::printf("%7llu %4u %9.3f %9.3f %9.3f %8.3f %8.3f %6.2f\n", static_cast<unsigned long long>(t), bit,
+                        gate * 1e3, pass * 1e3, text * 1e3, gate / pass, gate / text, vop_test::one_minute_load());
+            std::fflush(stdout);
+        }
+        std::printf("%7llu %4s %9.3f %9.3f %9.3f %8.3f %8.3f %6.2f  (all bits; worst bit %.3f, goal 1.00)\n",
+                    static_cast<unsigned long long>(t), "all", all_gate * 1e3 / n, all_pass * 1e3 / n,
+                    all_text * 1e3 / n, all_gate / all_pass, all_gate / all_text, vop_test::one_minute_load(), worst);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = read_options(argc, argv);
+    if (o.per_bit != 0) {
+        per_bit_rows(o);
+        return 0;
+    }
     std::printf("%6s %7s %9s %9s %9s %9s %9s %7s %10s %10s %10s %5s\n", "qubits", "threads", "copy_ms", "copy_GB/s",
                 "1q_ms", "1q_GB/s", "1q/copy", "2q_ms", "layer_1by1", "layer_w0", "layer_w3", "bits");
     for (std::uint32_t n = o.min_qubits; n <= o.max_qubits; n += o.step) {
@@ -192,7 +286,7 @@ int main(int argc, char** argv) {
             for (std::uint32_t q = 0; q < n; ++q) twos.push_back(two_qubit(q, (q + n / 2) % n, g));
             double one = 0.0, two = 0.0;
             {
-                vop::StateVector s = start;
+                vop::StateVector s = vop::state_vector_copy(start).value();
                 auto t0 = Clock::now();
                 for (const auto& op : ones) (void)vop::sv_apply_op(s, op);
                 one = seconds_since(t0) / static_cast<double>(ones.size());
@@ -203,7 +297,7 @@ int main(int argc, char** argv) {
             // One working state at a time, so that 28 qubits fit beside the start and the copy.
             std::uint64_t h = 0;
             auto timed = [&](auto&& run) {
-                vop::StateVector w = start;
+                vop::StateVector w = vop::state_vector_copy(start).value();
                 const auto t0 = Clock::now();
                 run(w);
                 const double per_gate = seconds_since(t0) / static_cast<double>(layer.size());

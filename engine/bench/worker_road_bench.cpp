@@ -55,6 +55,7 @@
 #include "qasm/lex.hpp"
 #include "forms/gate_matrices.hpp"
 #include "golden_support.hpp"
+#include "in_place_pass.hpp"
 #include "catalog/run_method.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/lane_table.hpp"
@@ -103,17 +104,7 @@ double best_of_three(F&& run) {
     return best;
 }
 
-// Every amplitude read and written once, one range per thread, each array streamed on its own.
-void negate_pass(vop::StateVector& s, std::uint64_t threads) {
-    const std::uint64_t len = s.re.size();
-    const std::uint64_t piece = (len + threads - 1) / threads;
-    (void)vop::sv_scoped_threads(threads, [&](std::uint64_t t) {
-        const std::uint64_t from = std::min(len, t * piece), end = std::min(len, (t + 1) * piece);
-        for (double* a : {s.re.data(), s.im.data()}) {
-            for (std::uint64_t i = from; i < end; ++i) a[i] = -a[i];
-        }
-    });
-}
+using vop_bench::negate_pass;
 
 // The best of seven of each, the gate and the pass taken in turn, so both see the same load.
 std::pair<double, double> best_in_turn(vop::StateVector& s, const vop::SvOp& gate, std::uint64_t threads) {

@@ -78,6 +78,10 @@ void dense_one(std::span<double> re, std::span<double> im, const SvComplex* m, s
     const std::uint64_t pairs = len / (2 * s) * s;
     const SvLaneKernels& lanes = sv_lanes();
     std::uint64_t done = 0;
+    if (lanes.one != nullptr && s >= static_cast<std::uint64_t>(lanes.lanes)) {
+        lanes.one(re.data(), im.data(), len, s, mm);
+        return;
+    }
     if (const SvLowPairsFn low = low_pairs_of(lanes, s)) {
         done = pairs / static_cast<std::uint64_t>(lanes.lanes) * static_cast<std::uint64_t>(lanes.lanes);
         if (done > 0) low(re.data(), im.data(), 0, done, s, mm);

@@ -57,6 +57,9 @@ using SvCopyFn = void (*)(double* to, const double* from, std::uint64_t len);
 // Exchanges bit p (2^p below the vector width N) with bit t (2^t at least N) of the index of
 // every amplitude of (r, i)[0, len): the amplitudes only move. Twice is no change.
 using SvLaneBitSwapFn = void (*)(double* r, double* i, std::uint64_t len, std::uint32_t t);
+// A one-qubit gate's pair order (the 8 doubles of SvPairsFn) on members s apart, s a power of two
+// at least the vector width: every block of 2s amplitudes of (r, i)[0, len), a shorter tail left.
+using SvOneFn = void (*)(double* r, double* i, std::uint64_t len, std::uint64_t s, const double* m);
 
 struct SvLaneKernels {
     SvIsa isa;
@@ -73,6 +76,7 @@ struct SvLaneKernels {
     SvLowKernels low;
     SvCopyFn copy;
     SvLaneBitSwapFn lane_bit_swap[3];  // by p, null where 2^p is not below the vector width
+    SvOneFn one;                       // null for one lane
 };
 
 // Each set's table, null when this build has none for it.

@@ -55,8 +55,9 @@ inline u64 next_base(u64 b, u64 mask) { return ((b | mask) + 1) & ~mask; }
 
 // ---- the arithmetic of one group, for a lane vector or a single double ----
 
-template <class T>
-inline void pair_math(const double* m, T& r0, T& i0, T& r1, T& i1) {
+// The entries M are doubles, or vectors holding one entry in every lane (the same products).
+template <class M, class T>
+inline void pair_math(const M* m, T& r0, T& i0, T& r1, T& i1) {
     const T ar0 = r0, ai0 = i0, ar1 = r1, ai1 = i1;
     r0 = ((m[0] * ar0 - m[1] * ai0) + m[2] * ar1) - m[3] * ai1;
     i0 = ((m[1] * ar0 + m[0] * ai0) + m[2] * ai1) + m[3] * ar1;
@@ -209,15 +210,31 @@ inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gath
     for (; left > 0; --left, b = next_base(b, mask)) one(b);
 }
 
+// The eight doubles of a pair table, each spread over a whole vector, copied bit for bit. Held in
+// locals, the entries stay in registers: read through the table's pointer, every store to the
+// amplitudes (which may alias it as far as the compiler knows) would read them again.
+template <int N>
+struct SpreadPair {
+    typename Lanes<N>::V e[8];
+    explicit SpreadPair(const double* m) {
+        for (int k = 0; k < 8; ++k) {
+            double t[N];
+            for (int l = 0; l < N; ++l) t[l] = m[k];
+            e[k] = Lanes<N>::load(t);
+        }
+    }
+};
+
 template <int N>
 void lane_pairs(double* r0, double* i0, double* r1, double* i1, u64 first, u64 count, u64 mask, const double* m) {
     using L = Lanes<N>;
     using V = typename L::V;
+    const SpreadPair<N> spread(m);
     walk<N>(
         first, count, mask, [&](u64 b) { pair_math(m, r0[b], i0[b], r1[b], i1[b]); },
         [&](u64 b) {
             V a0r = L::load(r0 + b), a0i = L::load(i0 + b), a1r = L::load(r1 + b), a1i = L::load(i1 + b);
-            pair_math(m, a0r, a0i, a1r, a1i);
+            pair_math(spread.e, a0r, a0i, a1r, a1i);
             L::store(r0 + b, a0r);
             L::store(i0 + b, a0i);
             L::store(r1 + b, a1r);
@@ -246,6 +263,70 @@ void lane_pairs(double* r0, double* i0, double* r1, double* i1, u64 first, u64 c
                 }
             }
         });
+}
+
+// A one-qubit gate on bit log2 s of (re, im)[0, len), s at least N: block after block of 2s, the
+// upper half paired with the lower one position by position, whole vectors only (a block holds
+// s / N of each half), no index worked out per group. Lines are asked for ahead of the walk:
+// where the halves lie in one page or two, the hardware's prefetcher loses the two streams at
+// every jump, so both arrays are asked for in their own order, a half ahead (at least 1 KiB);
+// halves further apart (the top bits) are four streams, each asked for 512 bytes ahead. Past a
+// block's end the lines asked for are the next block's, which come next anyway.
+inline constexpr u64 one_streams_from = 1024;  // amplitudes apart
+inline constexpr u64 one_stream_ahead = 64;    // amplitudes
+inline constexpr u64 one_linear_ahead = 128;   // amplitudes, at least
+
+template <int N>
+void lane_one(double* re, double* im, u64 len, u64 s, const double* m) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    const SpreadPair<N> spread(m);
+    LocalDrip drip;
+    const bool dripping = drip.next != drip.end;
+    const auto step = [&](double* r0, double* i0, double* r1, double* i1) {
+        V a0r = L::load(r0), a0i = L::load(i0), a1r = L::load(r1), a1i = L::load(i1);
+        pair_math(spread.e, a0r, a0i, a1r, a1i);
+        L::store(r0, a0r);
+        L::store(i0, a0i);
+        L::store(r1, a1r);
+        L::store(i1, a1i);
+    };
+    const bool streams = s >= one_streams_from;
+    const u64 ahead = streams ? one_stream_ahead : (s > one_linear_ahead ? s : one_linear_ahead);
+    for (u64 base = 0; base + 2 * s <= len; base += 2 * s) {
+        double* r0 = re + base;
+        double* i0 = im + base;
+        double* r1 = r0 + s;
+        double* i1 = i0 + s;
+        if (s < 2 * static_cast<u64>(N)) {
+            step(r0, i0, r1, i1);
+            if (dripping) drip.two();
+            continue;
+        }
+        const bool asking = base + 2 * s + ahead + 8 <= len;
+        for (u64 j = 0; j < s; j += 2 * N) {
+            if (asking && streams) {
+                __builtin_prefetch(r0 + j + ahead, 1, 3);
+                __builtin_prefetch(i0 + j + ahead, 1, 3);
+                __builtin_prefetch(r1 + j + ahead, 1, 3);
+                __builtin_prefetch(i1 + j + ahead, 1, 3);
+            } else if (asking) {
+                // 4N amplitudes of each array go by a step: half a line to two lines.
+                __builtin_prefetch(r0 + 2 * j + ahead, 1, 3);
+                __builtin_prefetch(i0 + 2 * j + ahead, 1, 3);
+                if constexpr (4 * N > 8) {
+                    __builtin_prefetch(r0 + 2 * j + ahead + 8, 1, 3);
+                    __builtin_prefetch(i0 + 2 * j + ahead + 8, 1, 3);
+                }
+            }
+            step(r0 + j, i0 + j, r1 + j, i1 + j);
+            step(r0 + j + N, i0 + j + N, r1 + j + N, i1 + j + N);
+            if (dripping) {
+                drip.two();
+                drip.two();
+            }
+        }
+    }
 }
 
 // Up to 8 columns the matrix is spread over whole vectors once per call (a product then reads
@@ -357,11 +438,11 @@ struct Masked {
 // loop: lines that far apart differ only in address bits above those the first-level cache hashes
 // to pick a way, so they evict each other, and a walk in lockstep ran at a fifth of the speed of
 // memory where measured (even with one stream already in the caches). For those, each block of
-// 16 KiB of the second stream is copied out, exchanged with the first stream's block, and written
-// back: every walk is on one stream.
+// 64 KiB of the second stream is copied out, exchanged with the first stream's block, and written
+// back: every walk is on one stream (blocks of 16 KiB and 128 KiB measured slower).
 inline constexpr u64 exchange_block = 512;                            // vectors
 inline constexpr std::ptrdiff_t far_apart = std::ptrdiff_t{1} << 25;  // amplitudes apart
-inline constexpr u64 far_exchange_doubles = 2048;                     // a block of the far walk
+inline constexpr u64 far_exchange_doubles = 8192;                     // a block of the far walk
 
 template <int N>
 inline void exchange_block_of(double* lo, double* hi, u64 c, typename Masked<N>::S sel) {
@@ -383,22 +464,31 @@ inline void copy_vectors(double* to, const double* from, u64 c) {
 // walk on one stream only. The block of the second stream is copied out, the first stream's
 // block exchanged with the copy, and the copy written back over the second's: each amplitude is
 // read and written once in memory, and the second stream's lines are still in the caches when
-// written. The copy sits a different part of a page off both streams.
+// written. While the second stream's block is copied, the first's is asked into the second-level
+// cache (which the ways of the first level do not limit), and while it is exchanged, the next
+// block of the second: memory is read all along, the first-level cache sees one stream at a
+// time. The copy sits a different part of a page off both streams.
 template <int N>
 inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>::S sel) {
     using L = Lanes<N>;
     using V = typename L::V;
     if (vectors == 0) return;
     constexpr u64 block = far_exchange_doubles / N;  // vectors
+    constexpr u64 every = N >= 8 ? 1 : 8 / N;        // vectors a line
     alignas(64) double space[far_exchange_doubles + 512];
     const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
     double* copy = space + ((phase(lo) + 256 - phase(space)) & 511);
     for (u64 done = 0; done < vectors; done += block) {
         const u64 c = vectors - done < block ? vectors - done : block;
+        const u64 next = vectors - done - c < block ? vectors - done - c : block;
         double* l = lo + done * N;
         double* h = hi + done * N;
-        copy_vectors<N>(copy, h, c);
         for (u64 j = 0; j < c; ++j) {
+            if (j % every == 0) __builtin_prefetch(l + j * N, 1, 2);
+            L::store(copy + j * N, L::load(h + j * N));
+        }
+        for (u64 j = 0; j < c; ++j) {
+            if (j % every == 0 && j < next) __builtin_prefetch(h + (c + j) * N, 0, 2);
             const V x = L::load(l + j * N), y = L::load(copy + j * N);
             L::store(l + j * N, sel ? y : x);
             L::store(copy + j * N, sel ? x : y);
@@ -602,10 +692,11 @@ void low_pairs(double* r, double* i, u64 first, u64 count, u64 mask, const doubl
     using L = Lanes<N>;
     using V = typename L::V;
     using I = Interleave<N, S>;
+    const SpreadPair<N> spread(m);
     walk_blocks<N>(first, count, mask, [&](u64 b) {
         const V xr = L::load(r + b), yr = L::load(r + b + N), xi = L::load(i + b), yi = L::load(i + b + N);
         V a0r = I::lo(xr, yr), a1r = I::hi(xr, yr), a0i = I::lo(xi, yi), a1i = I::hi(xi, yi);
-        pair_math(m, a0r, a0i, a1r, a1i);
+        pair_math(spread.e, a0r, a0i, a1r, a1i);
         L::store(r + b, I::lo(a0r, a1r));
         L::store(r + b + N, I::hi(a0r, a1r));
         L::store(i + b, I::lo(a0i, a1i));
@@ -780,7 +871,9 @@ constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
                     nullptr,
                     low_table<N>(),
                     &lane_copy<N>,
-                    {nullptr, nullptr, nullptr}};
+                    {nullptr, nullptr, nullptr},
+                    nullptr};
+    if constexpr (N > 1) t.one = &lane_one<N>;
     if constexpr (N >= 2) t.lane_bit_swap[0] = &lane_bit_swap<N, 1>;
     if constexpr (N >= 4) t.lane_bit_swap[1] = &lane_bit_swap<N, 2>;
     if constexpr (N >= 8) t.lane_bit_swap[2] = &lane_bit_swap<N, 4>;

@@ -57,6 +57,22 @@ std::string state_memory_message(std::uint32_t n, bool addressable) {
            "; run fewer qubits or another method";
 }
 
+// A large state's two arrays are mapped one beside the other, 2^(n+3) bytes and a page apart,
+// so amplitude j of each lies in the same first-level cache set; at some sizes (24 qubits here)
+// the processor's way predictor, which hashes address bits 12 to 27, then cannot tell the two
+// lines apart, and a one-qubit gate's four streams ran at half the speed of memory. The
+// imaginary parts are given room for more amplitudes than they hold (never touched, so never
+// backed by memory), which moves them 2 MiB and two pages further off: measured at every gate
+// bit of 24 qubits, no pair of the four streams then meets so.
+constexpr std::uint64_t apart_from = std::uint64_t{1} << 18;
+constexpr std::uint64_t apart_by = (std::uint64_t{1} << 18) + (std::uint64_t{1} << 10);
+
+// Both arrays of `len` amplitudes reserved, the imaginary ones set apart as above.
+void reserve_apart(StateVector& state, std::uint64_t len) {
+    state.re.reserve(len);
+    state.im.reserve(len >= apart_from ? len + apart_by : len);
+}
+
 }  // namespace
 
 Result<StateVector> state_vector_new(std::uint32_t n) {
@@ -68,8 +84,7 @@ Result<StateVector> state_vector_new(std::uint32_t n) {
     StateVector state;
     state.n = n;
     try {
-        state.re.reserve(len);
-        state.im.reserve(len);
+        reserve_apart(state, len);
         // Large states are walked with strides of up to half the state: on 4 KiB pages nearly
         // every access of such a walk misses the address cache.
         advise_huge_pages(state.re.data(), len * sizeof(double));
@@ -89,7 +104,11 @@ Result<StateVector> state_vector_new(std::uint32_t n) {
 
 Result<StateVector> state_vector_copy(const StateVector& state) {
     try {
-        StateVector copy = state;
+        StateVector copy;
+        copy.n = state.n;
+        reserve_apart(copy, state.re.size());
+        copy.re.assign(state.re.begin(), state.re.end());
+        copy.im.assign(state.im.begin(), state.im.end());
         return copy;
     } catch (const std::bad_alloc&) {
         return fail(state_memory_message(state.n, true));

@@ -303,6 +303,44 @@ TEST_P(SvLanes, FarApartExchangesMatchAPlainSwap) {
     }
 }
 
+// A one-qubit gate on every bit of a state long enough for each walk of the gate (pairs inside a
+// vector, halves of a few lines asked for in the arrays' order, far halves asked for as four
+// streams) gives the pair order written out here, bit for bit, on a buffer with a ragged tail
+// that no block covers and that must stay as it was.
+TEST_P(SvLanes, OneQubitGatesOnEveryBitGiveThePairOrder) {
+    const SvIsa isa = GetParam();
+    if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
+    ASSERT_TRUE(sv_force_isa(isa));
+    const std::uint32_t n = 14;
+    const std::uint64_t len = std::uint64_t{1} << n;
+    Lcg g(23);
+    const SvComplex m[4] = {{0.6, 0.1}, {-0.3, 0.7}, {0.2, -0.5}, {-0.6, 0.4}};
+    for (std::uint32_t bit = 0; bit < n; ++bit) {
+        SCOPED_TRACE("bit " + std::to_string(bit));
+        const std::uint64_t s = std::uint64_t{1} << bit;
+        // The buffer one amplitude short of a whole last block when bit < n - 1.
+        const std::uint64_t used = bit + 1 < n ? len - 1 : len;
+        std::vector<double> re(used), im(used);
+        for (std::uint64_t i = 0; i < used; ++i) re[i] = g.uniform(), im[i] = g.uniform();
+        im[7] = -0.0;
+        std::vector<double> want_re = re, want_im = im;
+        for (std::uint64_t base = 0; base + 2 * s <= used; base += 2 * s) {
+            for (std::uint64_t j = base; j < base + s; ++j) {
+                const double r0 = want_re[j], i0 = want_im[j], r1 = want_re[j + s], i1 = want_im[j + s];
+                want_re[j] = ((m[0].re * r0 - m[0].im * i0) + m[1].re * r1) - m[1].im * i1;
+                want_im[j] = ((m[0].im * r0 + m[0].re * i0) + m[1].re * i1) + m[1].im * r1;
+                want_re[j + s] = ((m[2].re * r0 - m[2].im * i0) + m[3].re * r1) - m[3].im * i1;
+                want_im[j + s] = ((m[2].im * r0 + m[2].re * i0) + m[3].re * i1) + m[3].im * r1;
+            }
+        }
+        const std::uint64_t offsets[] = {0, s};
+        const std::uint32_t bits[] = {bit};
+        sv_dense_kernel(re, im, m, offsets, bits);
+        EXPECT_EQ(std::memcmp(re.data(), want_re.data(), used * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(im.data(), want_im.data(), used * sizeof(double)), 0);
+    }
+}
+
 // A grouped run whose operations crowd the bits inside a vector: the run moves those bits to
 // others before each operation that uses them, and back, so its bits are the scalar run's.
 TEST_P(SvLanes, GroupedRunsOnTheBitsInsideAVectorGiveTheScalarBits) {
