@@ -2,7 +2,8 @@
 // circuit's detector error model, `sample SHOTS SEED < FILE` counts its detectors' firings from
 // the streamed sample (and says its peak resident size on standard error), `speed` times the
 // memory circuits of distance 3 to 17 (sampling against the sampler as it was and against the
-// public sampler, reading, unrolling, the model). Each mode writes one answer to standard output.
+// public sampler, reading, unrolling, the model); `job` and `job-before` are one-shot jobs with the
+// circuit read and unrolled as today and as it was. Each mode writes one answer to standard output.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,7 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "baselines/circuit_text_before.hpp"
 #include "baselines/error_model_before.hpp"
+#include "baselines/unroll_before.hpp"
 #include "json/json_write.hpp"
 #include "process_support.hpp"
 #include "baselines/sampler_before.hpp"
@@ -41,6 +44,13 @@ vop::detector::CircuitResult<DetectorCircuit> circuit_of(const std::string& text
     auto tree = read_detector_circuit(text);
     if (!tree) return std::move(tree).take_error();
     return build_detector_circuit(*tree);
+}
+
+// The same through the reader and the unroll as they were (the one-shot jobs' baseline).
+vop::detector::CircuitResult<DetectorCircuit> circuit_before_of(const std::string& text) {
+    auto tree = vop::bench_baseline::read_detector_circuit_before(text);
+    if (!tree) return std::move(tree).take_error();
+    return vop::bench_baseline::build_detector_circuit_before(*tree);
 }
 
 CircuitResult<DetectorCircuit> fail_circuit() { return CircuitError{CircuitMessage{"not read", 0}}; }
@@ -77,13 +87,14 @@ int model_mode() {
     return 0;
 }
 
-// `say_peak`: the peak resident size on standard error too (a one-shot job's timing leaves it out).
-int sample_mode(std::uint64_t shots, std::uint64_t seed, bool say_peak) {
+// `say_peak`: the peak resident size on standard error too (a one-shot job's timing leaves it out);
+// `before`: the circuit read and unrolled as it was.
+int sample_mode(std::uint64_t shots, std::uint64_t seed, bool say_peak, bool before = false) {
     // One job and the process ends, as in the worker: what the circuit's growing lists free is
     // kept for the next ones instead of mapped afresh, which the kernel would clear page by page.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    auto circuit = circuit_of(read_stdin());
+    auto circuit = before ? circuit_before_of(read_stdin()) : circuit_of(read_stdin());
     if (!circuit) return print(Json{{"error", fmt_circuit_error(circuit.error())}});
     const FiringCounts counts = frame_firing_counts(*circuit, shots, seed);
     if (say_peak) {
@@ -268,9 +279,9 @@ struct OneShot {
     double processor = 1e300;
 };
 
-// One more run into `best`; false when it failed.
-bool oneshot_run(const std::string& circuit_path, OneShot& best) {
-    const vop_test::WorkerRun run = vop_test::run_with_input("/proc/self/exe", {"job", "1", "1"}, circuit_path);
+// One more run into `best` (`mode` "job" or "job-before"); false when it failed.
+bool oneshot_run(const std::string& circuit_path, OneShot& best, const char* mode = "job") {
+    const vop_test::WorkerRun run = vop_test::run_with_input("/proc/self/exe", {mode, "1", "1"}, circuit_path);
     if (!vop_test::worker_succeeded(run)) return false;
     best.wall = std::min(best.wall, run.wall);
     best.processor = std::min(best.processor, run.user + run.system);
@@ -279,28 +290,38 @@ bool oneshot_run(const std::string& circuit_path, OneShot& best) {
 
 // One-shot jobs through the whole process: an empty circuit (start-up: the floor), d = 3 (its
 // cost over the floor is the job's fixed cost; goal within 1.2x of start-up) and d = 17 beside
-// the peer's one-shot job measured by hand (goal within 1.5x).
+// the peer's one-shot job measured by hand (goal within 1.5x); then d = 3 to 17 beside the same
+// job with its circuit read and unrolled as it was (`job-before`: bench/baselines), each pair
+// taken in turn (goal at d = 17: at most 0.75x the baseline).
 int oneshot_speed() {
     // The peer's one-shot job of the same circuit, 8.5 to 9 ms by hand; the goal from its faster end.
     constexpr double peer_d17_ms = 8.5;
+    constexpr double baseline_goal = 0.75;
     // Named by this process, so runs side by side do not share the files.
     const std::string stem = std::filesystem::temp_directory_path().string() + "/detector_bench_" + std::to_string(getpid());
     const std::string empty = stem + "_empty.stim";
     std::ofstream(empty) << "";
     std::vector<std::pair<std::uint32_t, std::string>> files;
-    for (std::uint32_t d : {3u, 17u}) {
+    for (std::uint32_t d = 3; d <= 17; d += 2) {
         files.emplace_back(d, stem + "_d" + std::to_string(d) + ".stim");
         std::ofstream(files.back().second) << *memory_circuit_text(d, d, 0.001);
     }
     constexpr int runs = 40;
-    // The three taken in turn, so a change of the machine's load falls on all of them alike.
-    OneShot start_up, d3, d17, warm;
-    bool ran = oneshot_run(empty, warm) && oneshot_run(files[1].second, warm);
+    // Everything taken in turn, so a change of the machine's load falls on all of them alike.
+    OneShot start_up, warm;
+    std::vector<OneShot> today(files.size()), before(files.size());
+    bool ran = oneshot_run(empty, warm) && oneshot_run(files.back().second, warm) &&
+               oneshot_run(files.back().second, warm, "job-before");
     for (int i = 0; i < runs && ran; ++i) {
-        ran = oneshot_run(empty, start_up) && oneshot_run(files[0].second, d3) && oneshot_run(files[1].second, d17);
+        ran = oneshot_run(empty, start_up);
+        for (std::size_t f = 0; f < files.size() && ran; ++f) {
+            ran = oneshot_run(files[f].second, today[f]) && oneshot_run(files[f].second, before[f], "job-before");
+        }
     }
     if (!ran) std::printf("a one-shot job failed\n");
     const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+    const OneShot& d3 = today.front();
+    const OneShot& d17 = today.back();
     std::printf("one-shot detector jobs, whole process, best of %d (load %.1f); wall ms, processor ms\n", runs,
                 vop_test::one_minute_load());
     std::printf("start-up (empty circuit): %.2f, %.2f\n", start_up.wall * 1e3, start_up.processor * 1e3);
@@ -311,6 +332,17 @@ int oneshot_speed() {
                 "measured by hand, not in this run): %.2fx its 8.5 ms, %s\n",
                 d17.wall * 1e3, d17.processor * 1e3, d17.wall / start_up.wall, 1.5 * peer_d17_ms,
                 d17.wall * 1e3 / peer_d17_ms, verdict(d17.wall * 1e3 <= 1.5 * peer_d17_ms));
+    std::printf("\nbeside the job read and unrolled as it was (wall ms; processor ms in brackets; load %.1f)\n",
+                vop_test::one_minute_load());
+    std::printf("%3s %16s %16s %8s %12s\n", "d", "job", "before", "ratio", "goal");
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const bool last = f + 1 == files.size();
+        const double ratio = today[f].wall / before[f].wall;
+        char goal[32] = "";
+        if (last) std::snprintf(goal, sizeof goal, "%.2f: %s", baseline_goal, verdict(ratio <= baseline_goal));
+        std::printf("%3u %7.2f (%6.2f) %7.2f (%6.2f) %8.3f %12s\n", files[f].first, today[f].wall * 1e3,
+                    today[f].processor * 1e3, before[f].wall * 1e3, before[f].processor * 1e3, ratio, goal);
+    }
     std::remove(empty.c_str());
     for (const auto& f : files) std::remove(f.second.c_str());
     return ran ? 0 : 1;
@@ -342,7 +374,7 @@ int blocks_speed() {
 
 int usage() {
     std::cerr << "usage: detector_bench memory D R P | model < FILE | sample SHOTS SEED < FILE | speed "
-                 "[sampling | model | blocks | oneshot] | job SHOTS SEED < FILE\n";
+                 "[sampling | model | blocks | oneshot] | job SHOTS SEED < FILE | job-before SHOTS SEED < FILE\n";
     return 2;
 }
 
@@ -365,6 +397,9 @@ int main(int argc, char** argv) {
         if (mode == "model" && argc == 2) return model_mode();
         if (mode == "sample" && argc == 4) return sample_mode(std::stoull(argv[2]), std::stoull(argv[3]), true);
         if (mode == "job" && argc == 4) return sample_mode(std::stoull(argv[2]), std::stoull(argv[3]), false);
+        if (mode == "job-before" && argc == 4) {
+            return sample_mode(std::stoull(argv[2]), std::stoull(argv[3]), false, true);
+        }
         if (mode == "speed" && argc == 3 && std::string(argv[2]) == "oneshot") return oneshot_speed();
         if (mode == "speed" && argc == 2) return speed_mode();
         if (mode == "speed" && argc == 3 && std::string(argv[2]) == "blocks") return blocks_speed();

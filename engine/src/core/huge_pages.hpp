@@ -14,4 +14,9 @@ inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // not take it.
 void advise_huge_pages(const void* data, std::size_t bytes);
 
+// The whole pages of [data, data + bytes) backed at once, in one call, where the system offers
+// it and the stretch is worth it (64 KiB or more): a list about to be written front to back then
+// takes no fault a page. Ignored elsewhere.
+void back_pages_now(const void* data, std::size_t bytes);
+
 }  // namespace vop

@@ -1,6 +1,8 @@
 #include "sim/detector/circuit_text.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
@@ -36,6 +38,21 @@ std::vector<std::string_view> words_of(std::string_view text) {
         pos += n;
     }
     if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+    return words;
+}
+
+// The words of an all-ASCII text (split at runs of white space), or -1 when a byte past ASCII
+// asks for the full split of words_of.
+std::ptrdiff_t ascii_word_count(std::string_view text) {
+    std::ptrdiff_t words = 0;
+    bool in_word = false;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) return -1;
+        const bool space = ascii_white_space(byte);
+        words += !space && !in_word;
+        in_word = !space;
+    }
     return words;
 }
 
@@ -111,6 +128,52 @@ CircuitResult<CircuitTarget> read_target(std::uint64_t line, std::string_view pi
     return target;
 }
 
+// One word of targets: its pieces at '*', a combiner between each two.
+std::optional<CircuitError> read_word_targets(std::uint64_t line, std::string_view word, std::vector<CircuitTarget>& out) {
+    std::size_t start = 0;
+    bool first = true;
+    while (true) {
+        std::size_t star = word.find('*', start);
+        const bool last = star == std::string_view::npos;
+        if (last) star = word.size();
+        if (!first) out.push_back(CircuitTarget{TargetKind::Combiner, 0, 0, false});
+        const std::string_view piece = word.substr(start, star - start);
+        if (!piece.empty()) {
+            auto target = read_target(line, piece);
+            if (!target) return std::move(target).take_error();
+            out.push_back(*target);
+        }
+        first = false;
+        if (last) return std::nullopt;
+        start = star + 1;
+    }
+}
+
+// A head's targets, word by word. An all-ASCII text (nearly every one) is split where it is read,
+// with no list of its words made first; the list of targets is sized once, by its words.
+std::optional<CircuitError> read_targets(std::uint64_t line, std::string_view text, std::vector<CircuitTarget>& out) {
+    const std::ptrdiff_t count = ascii_word_count(text);
+    if (count < 0) {
+        const std::vector<std::string_view> words = words_of(text);
+        out.reserve(words.size());
+        for (std::string_view word : words) {
+            if (auto error = read_word_targets(line, word, out)) return error;
+        }
+        return std::nullopt;
+    }
+    out.reserve(static_cast<std::size_t>(count));
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && ascii_white_space(static_cast<unsigned char>(text[pos]))) ++pos;
+        const std::size_t start = pos;
+        while (pos < text.size() && !ascii_white_space(static_cast<unsigned char>(text[pos]))) ++pos;
+        if (pos > start) {
+            if (auto error = read_word_targets(line, text.substr(start, pos - start), out)) return error;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<double> read_decimal(std::string_view text, bool& finite) {
@@ -164,6 +227,12 @@ std::optional<double> read_decimal(std::string_view text, bool& finite) {
 
 std::vector<CircuitLine> read_circuit_lines(std::string_view text) {
     std::vector<CircuitLine> lines;
+    std::size_t breaks = 0;
+    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at)));
+         ++at) {
+        ++breaks;
+    }
+    lines.reserve(breaks + 1);
     std::uint64_t number = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -185,7 +254,9 @@ std::vector<CircuitLine> read_circuit_lines(std::string_view text) {
 CircuitResult<std::uint32_t> read_target_number(std::uint64_t line_number, std::string_view text,
                                                 std::string_view what) {
     const auto refuse = [&]() -> CircuitResult<std::uint32_t> {
-        return circuit_message("'" + std::string(text) + "' is not " + std::string(what), line_number);
+        std::string message = "'";
+        message.append(text).append("' is not ").append(what);
+        return circuit_message(std::move(message), line_number);
     };
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -256,6 +327,8 @@ CircuitResult<std::vector<CircuitInstruction>> read_circuit_block(const std::vec
             block_line);
     }
     std::vector<CircuitInstruction> out;
+    // The text's own instructions are at most its lines: sized once, not moved as they grow.
+    if (!in_block) out.reserve(lines.size() - std::min(position, lines.size()));
     while (true) {
         if (position >= lines.size()) {
             if (in_block) return circuit_message("this REPEAT block is not closed", block_line);
@@ -297,27 +370,7 @@ CircuitResult<std::vector<CircuitInstruction>> read_circuit_block(const std::vec
         }
         instruction.name = std::move(head->name);
         instruction.args = std::move(head->args);
-        const std::vector<std::string_view> words = words_of(head->targets);
-        instruction.targets.reserve(words.size());
-        for (std::string_view word : words) {
-            std::size_t start = 0;
-            bool first = true;
-            while (true) {
-                std::size_t star = word.find('*', start);
-                const bool last = star == std::string_view::npos;
-                if (last) star = word.size();
-                if (!first) instruction.targets.push_back(CircuitTarget{TargetKind::Combiner, 0, 0, false});
-                const std::string_view piece = word.substr(start, star - start);
-                if (!piece.empty()) {
-                    auto target = read_target(line.line, piece);
-                    if (!target) return std::move(target).take_error();
-                    instruction.targets.push_back(*target);
-                }
-                first = false;
-                if (last) break;
-                start = star + 1;
-            }
-        }
+        if (auto error = read_targets(line.line, head->targets, instruction.targets)) return std::move(*error);
         out.push_back(std::move(instruction));
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/double_text.hpp"
+#include "core/huge_pages.hpp"
 #include "core/saturating.hpp"
 
 namespace vop::detector {
@@ -120,7 +121,96 @@ UnrolledSize reserve_unrolled(std::span<const CircuitInstruction> lines, std::ui
     circuit.op_tags.reserve(static_cast<std::size_t>(ops));
     circuit.detectors.reserve(static_cast<std::size_t>(detectors));
     circuit.detector_coords.reserve(static_cast<std::size_t>(detectors));
+    back_pages_now(circuit.ops.data(), circuit.ops.capacity() * sizeof(FrameOp));
+    back_pages_now(circuit.op_tags.data(), circuit.op_tags.capacity() * sizeof(std::uint32_t));
+    back_pages_now(circuit.detectors.data(), circuit.detectors.capacity() * sizeof(std::vector<std::uint32_t>));
+    back_pages_now(circuit.detector_coords.data(), circuit.detector_coords.capacity() * sizeof(std::vector<double>));
     return size;
+}
+
+// A block without nested blocks: its passes differ only in the measurements their records name
+// and in the coordinates' shift, so its later passes are made from the first.
+bool repeats_its_first_pass(std::span<const CircuitInstruction> body) {
+    for (const CircuitInstruction& line : body) {
+        if (line.is_block) return false;
+    }
+    return true;
+}
+
+// Where the first pass of a block began: the lists' lengths and the measurements so far.
+struct PassStart {
+    bool taken = false;
+    std::size_t ops = 0, detectors = 0, observables = 0;
+    std::vector<std::size_t> observable_lengths;
+    std::uint32_t measurements = 0;
+
+    void take(const DetectorCircuit& c) {
+        taken = true;
+        ops = c.ops.size();
+        detectors = c.detectors.size();
+        observables = c.observables.size();
+        measurements = c.measurements;
+        for (const auto& list : c.observables) observable_lengths.push_back(list.size());
+    }
+};
+
+// Passes 1 .. passes - 1 of a block that repeats its first, appended as parsing them would: the
+// first pass's operations, tags, detectors and observable records again, each record (and each
+// measurement's own) moved on by the measurements of the passes before; each detector's
+// coordinates and the shift worked out again line by line with the same additions.
+void repeat_first_pass(DetectorCircuit& c, const PassStart& from, std::uint64_t passes,
+                       std::span<const CircuitInstruction> body, std::vector<double>& shift) {
+    // The lines that shift the coordinates (true) or add a detector (false), in order.
+    std::vector<std::pair<const CircuitInstruction*, bool>> coordinate_lines;
+    for (const CircuitInstruction& line : body) {
+        const LineKind kind = line_kind(line.name);
+        if (kind == LineKind::shift_coords || kind == LineKind::detector) {
+            coordinate_lines.emplace_back(&line, kind == LineKind::shift_coords);
+        }
+    }
+    const std::size_t ops = c.ops.size() - from.ops;
+    const std::size_t detectors = c.detectors.size() - from.detectors;
+    const std::uint32_t m = c.measurements - from.measurements;
+    const std::size_t more = static_cast<std::size_t>(passes - 1);
+    c.ops.reserve(c.ops.size() + more * ops);
+    c.op_tags.reserve(c.op_tags.size() + more * ops);
+    c.detectors.reserve(c.detectors.size() + more * detectors);
+    c.detector_coords.reserve(c.detector_coords.size() + more * detectors);
+    std::vector<std::size_t> observable_ends;
+    for (const auto& list : c.observables) observable_ends.push_back(list.size());
+    for (std::uint64_t pass = 1; pass < passes; ++pass) {
+        const auto moved = static_cast<std::uint32_t>(pass * m);
+        const std::size_t at = c.ops.size();
+        for (std::size_t i = 0; i < ops; ++i) c.ops.push_back(c.ops[from.ops + i]);
+        if (m != 0) {
+            for (std::size_t i = at; i < c.ops.size(); ++i) {
+                if (c.ops[i].kind == FrameOpKind::measure) c.ops[i].record += moved;
+            }
+        }
+        for (std::size_t i = 0; i < ops; ++i) c.op_tags.push_back(c.op_tags[from.ops + i]);
+        std::size_t d = 0;
+        for (const auto& [line, shifts] : coordinate_lines) {
+            const std::vector<CircuitArg>& args = line->args;
+            if (shifts) {
+                if (shift.size() < args.size()) shift.resize(args.size(), 0.0);
+                for (std::size_t i = 0; i < args.size(); ++i) shift[i] += args[i].value;
+                continue;
+            }
+            std::vector<std::uint32_t> records = c.detectors[from.detectors + d++];
+            for (std::uint32_t& r : records) r += moved;
+            c.detectors.push_back(std::move(records));
+            std::vector<double> coords;
+            coords.reserve(args.size());
+            for (std::size_t i = 0; i < args.size(); ++i) coords.push_back(args[i].value + (i < shift.size() ? shift[i] : 0.0));
+            c.detector_coords.push_back(std::move(coords));
+        }
+        for (std::size_t k = 0; k < observable_ends.size(); ++k) {
+            std::vector<std::uint32_t>& list = c.observables[k];
+            const std::size_t first = k < from.observables ? from.observable_lengths[k] : 0;
+            for (std::size_t i = first; i < observable_ends[k]; ++i) list.push_back(list[i] + moved);
+        }
+        c.measurements += m;
+    }
 }
 
 }  // namespace
@@ -170,9 +260,12 @@ std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lin
         if (line.count != 0 || state.in_skip) {
             const std::uint64_t n = state.in_skip ? 1 : line.count;
             const auto work = [&] { return state.passes + state.unbuilt + circuit.ops.size(); };
+            const bool repeating = n > 1 && repeats_its_first_pass(line.body);
+            PassStart first_pass;
             for (std::uint64_t pass = 0; pass < n; ++pass) {
                 const std::uint64_t before = work();
                 const std::uint64_t bytes_before = state.bytes;
+                if (pass == 0 && repeating) first_pass.take(circuit);
                 state.passes += 1;
                 if (auto error = frame_unroll(line.body, circuit, shift, state)) {
                     state.depth -= 1;
@@ -197,6 +290,14 @@ std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lin
                 if (pass_bytes != 0 && n - 1 > (state.job_bytes - state.bytes) / pass_bytes) {
                     state.depth -= 1;
                     return bytes_limit(state.job_bytes, line.line);
+                }
+                // Every later pass fits both limits and would parse as the first did (an error it
+                // could meet, the first met), naming the same qubits: made from it, counted alike.
+                if (first_pass.taken) {
+                    repeat_first_pass(circuit, first_pass, n, line.body, shift);
+                    state.passes += n - 1;
+                    state.bytes += (n - 1) * pass_bytes;
+                    break;
                 }
             }
             state.depth -= 1;
