@@ -309,7 +309,7 @@ export function mountPage(root) {
   const organic = organicSwitch({ storage });
   const taste = tasteStore(local, { storage });
   const workbench = workbenchPanel(wired('workbench', {
-    engine: local, draft: () => editor.text(), model: panelModel, apply: (program, note, author) => pane.propose(program, author, note),
+    engine: local, draft: () => editor.text(), model: panelModel, apply: (program, note, author) => pane.propose(program, author, note, { from: 'workbench' }),
     save: (name, body) => pane.saveFile(name, body, 'application/json'), found: aids.found, features: flags, storage, onChoice: study.choice,
     taste, paused: organic.on,
   }));
@@ -359,6 +359,7 @@ export function mountPage(root) {
     reviewHost: pane.review, onHands: pane.showHands, save: pane.saveFile, rules: () => rulesInForce(flags, rules),
     taken: () => { if (rules.region()) rules.setRegion(null); },
     editNote: () => (organic.on() ? ORGANIC_NOTE : null), onRender: () => convergence?.show(),
+    reviewOpened: pane.reviewOpened, reviewClosed: pane.reviewClosed,
   }));
   show('versions', versions.node);
   convergence = convergenceView(wired('convergence', {
@@ -369,7 +370,7 @@ export function mountPage(root) {
   convergence.show();
   // Alternatives: the engine's variants (and a connected model's ideas) for the draft.
   const gallery = alternativesGallery(wired('alternatives', {
-    engine, draft: editor.text, model: panelModel, apply: (program, note, by) => pane.propose(program, by, note),
+    engine, draft: editor.text, model: panelModel, apply: (program, note, by) => pane.propose(program, by, note, { from: 'alternatives' }),
     check: (base, proposed) => local.locks('check', {
       base, proposed, locks: rulesInForce(flags, rules), inputs: inputNames(base).length ? inputs.values() : {},
     }),
@@ -382,7 +383,7 @@ export function mountPage(root) {
   const record = new CorrectnessRecord(local, storage);
   assistant = assistantPanel(wired('assistant', {
     engine, storage, desktop, organic: organic.on, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
-    offer: (program, by, note) => pane.propose(program, by, note), locale: () => currentLocale, record, save: pane.saveFile,
+    offer: (program, by, note) => pane.propose(program, by, note, { from: 'assistant' }), locale: () => currentLocale, record, save: pane.saveFile,
     locks: () => rulesInForce(flags, rules), asks: { on: () => flags.on('assistant_asks'), held: () => flags.held('assistant_asks') },
   }));
   flags.onChange(assistant.governStance);

@@ -6,7 +6,8 @@
 //   { node, editorHost (#ca-editor), lintBadge (#ca-lint), shows (#ca-shows), review (#ca-review),
 //     attach(editor), recordOrigin(name, change) -> bool, saveFile(name, text, type) -> path or name,
 //     downloadFile(name, text, type), downloadJob(job), copyLink(), open(file),
-//     propose(program, by, note, options) -> outcome or null, refreshHeld(), showHands(record), markHands() }
+//     propose(program, by, note, options) -> outcome or null, refreshHeld(), showHands(record), markHands(),
+//     reviewOpened({ merge, by, from }), reviewClosed() }
 // `engine` is the unwrapped local engine (convert, saveProgram, saveJob, locks). `versions`, when
 // the versions panel exists, offers busy(), recordPending(), recordVersion(by) and
 // review(program, by, note, options); without it every change is made at once, and propose,
@@ -14,6 +15,9 @@
 // settings; refreshHeld tells it how many regions are held) and markHeld(ops) marks the held
 // operations on the diagram. The hands of a blame record go to the editor's gutter and, per
 // gate, to the diagram (`diagram()`), only while the record describes the editor's text.
+// A review that opens is brought into view with the focus on it, and the status line says what
+// waits there (`from` names the offering panel); once it is over the editor has the focus again,
+// so Ctrl+Z takes back what was taken.
 import { element } from '../element.js';
 import { translate, pluralKey } from '../translate.js';
 import { inputNames } from '../generators/inputs.js';
@@ -21,6 +25,14 @@ import { formatOf, FORMAT_NAMES, conversionRequest, openedFromText, jobFileName,
 import { markDrawing } from '../circuit/draw.js';
 import { handsGutter, handMarkerSet } from '../editor/hands.js';
 import { HANDS, handLabel, whoText } from '../versions/words.js';
+
+const WAITS = { assistant: 'versions.waits_assistant', alternatives: 'versions.waits_alternatives', workbench: 'versions.waits_workbench' };
+
+// The status line's sentence for a review that opened.
+export function reviewWaits({ merge = null, by = null, from = null } = {}) {
+  if (merge) return translate('versions.waits_merge', { id: merge });
+  return WAITS[from] ? translate(WAITS[from]) : translate('versions.waits', { who: whoText(by ?? { kind: 'person' }) });
+}
 
 export function downloadFile(name, text, type) {
   const url = URL.createObjectURL(new Blob([text], { type }));
@@ -53,7 +65,9 @@ export function programPane({
   const head = element('div', { class: 'ca-head' }, heading, lintBadge, element('span', { class: 'ca-grow' }),
     openButton, saveButton, linkButton, featuresButton, fileInput);
   const shows = element('p', { class: 'ca-shows', id: 'ca-shows' });
-  const review = element('div', { class: 'ca-review', id: 'ca-review', hidden: true, role: 'region', 'aria-label': translate('frame.review_label') });
+  const review = element('div', {
+    class: 'ca-review', id: 'ca-review', hidden: true, role: 'region', 'aria-label': translate('frame.review_label'), tabindex: '-1',
+  });
   const editorHost = element('div', { class: 'ca-editor', id: 'ca-editor' });
   const node = element('section', { class: 'ca-pane ca-program', 'aria-labelledby': 'ca-program-h' },
     head, shows, review, editorHost, inputs?.node, rules?.node, jobSettings?.node);
@@ -164,6 +178,20 @@ export function programPane({
     return outcome;
   };
 
+  // The waiting sentence goes with the review it names.
+  let waiting = false;
+  const reviewOpened = (info) => {
+    review.scrollIntoView?.({ block: 'nearest' });
+    review.focus?.({ preventScroll: true });
+    setStatus(reviewWaits(info));
+    waiting = true;
+  };
+  const reviewClosed = () => {
+    if (waiting) setStatus('');
+    waiting = false;
+    editor?.focus?.();
+  };
+
   // The hands record kept for the marks; one for a text since changed marks nothing.
   let hands = null;
   const handsFit = () => Boolean(hands) && hands.source === text();
@@ -223,7 +251,7 @@ export function programPane({
       editor.onChange?.(() => { shows.textContent = ''; });
     },
     recordOrigin, saveFile, downloadFile, downloadJob, copyLink, open,
-    propose, refreshHeld,
+    propose, refreshHeld, reviewOpened, reviewClosed,
     showHands, markHands,
   };
 }

@@ -6,10 +6,12 @@
 //
 // versionsPanel({ engine, text(), setText(text), inputs(), lock(on), reviewHost, onHands(blame),
 //   save(name, text, type), setStatus(text, kind), rules(), taken(), editNote(), onRender(),
-//   storage, now() })
+//   reviewOpened({ merge, by, from }), reviewClosed(), storage, now() })
 //   -> { node, begin(by, origin), edited(), record(by, note), review(proposed, by, note, options),
 //        attest(), checkJob(job), current(), history(), showing(), busy(), blame(), open(id),
 //        render() (draws the history again, in the queue) }
+// reviewOpened is told when a review shows in the host (`from`, the offering panel, as the
+// review's options name it), reviewClosed when a review or a proposal taken at once is over.
 // record captures the editor's text when called, so a change made right after it is not
 // taken for the pending work. No proposal reaches the editor but through a taken review: the
 // editor then gets the recorded version's source.
@@ -67,7 +69,7 @@ const signerProblem = (problem) => / is sealed by did:key:\S+, not by this histo
 export function versionsPanel({
   engine, text, setText, inputs = () => ({}), lock = () => {}, reviewHost, onHands = () => {}, save,
   setStatus = () => {}, rules = () => ({}), taken = () => {}, editNote = () => null, onRender = () => {},
-  storage = null, now = () => Date.now(),
+  reviewOpened = () => {}, reviewClosed = () => {}, storage = null, now = () => Date.now(),
 }) {
   const queue = historyQueue();
   let history = null;
@@ -199,9 +201,10 @@ export function versionsPanel({
     lock(false);
     reviewHost.replaceChildren();
     reviewHost.hidden = true;
+    reviewClosed();
   };
 
-  async function review(proposed, by = PERSON, note = null, { merge = null, all = false } = {}) {
+  async function review(proposed, by = PERSON, note = null, { merge = null, all = false, from = null } = {}) {
     if (offering || reviewing) return null;
     if (!history) {
       failed(startError ?? new Error(translate('versions.not_begun')));
@@ -277,6 +280,7 @@ export function versionsPanel({
           }),
         }));
         reviewHost.hidden = false;
+        reviewOpened({ merge, by, from });
       });
     } catch (error) {
       failed(error);
@@ -285,6 +289,13 @@ export function versionsPanel({
     } finally {
       if (!reviewing) offering = false;
     }
+  }
+
+  // Bring in: the merge's review, and once something is taken, what it made.
+  async function bringIn(id, source) {
+    const outcome = await review(source, PERSON, null, { merge: id });
+    if (outcome && outcome.accepted > 0) setStatus(translate('versions.merged', { id, version: outcome.version }), 'ok');
+    return outcome;
   }
 
   const inQueue = (step) => queue.run(step);
@@ -394,7 +405,7 @@ export function versionsPanel({
       if (entry.head === true) {
         buttons.push(element('button', {
           type: 'button', class: 'ca-btn ca-small', id: 'ca-vs-merge', text: translate('versions.bring', { id }),
-          title: translate('versions.bring_title'), onclick: () => review(version.source, PERSON, null, { merge: id }),
+          title: translate('versions.bring_title'), onclick: () => bringIn(id, version.source),
         }));
       }
     }

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeDom } from './fake_dom.mjs';
-import { programPane } from '../../src/program/pane.js';
+import { programPane, reviewWaits } from '../../src/program/pane.js';
 import { formatOf, base64Bytes, conversionRequest, openedFromText, jobFileName, programLink } from '../../src/program/files.js';
 import { draftKeeper, DRAFT_KEY } from '../../src/program/draft.js';
 import { memoryStorage } from './memory_storage.mjs';
@@ -249,4 +249,16 @@ test('the gates\' hands mark the diagram only while the record describes the pro
   assert.deepEqual(classes(), ['', 'qc-item', 'qc-item', 'qc-item']);
   pane.showHands(null);
   assert.deepEqual(classes(), ['', 'qc-item', 'qc-item', 'qc-item']);
+});
+
+test('a review that opens says what waits above the editor, by the panel that offered it', () => {
+  const cases = [
+    [{ from: 'assistant', by: { kind: 'assistant', name: 'tiny' } }, 'A change from the assistant waits for your review above the editor.'],
+    [{ from: 'alternatives', by: { kind: 'engine', name: 'variants' } }, 'A change from Alternatives waits for your review above the editor.'],
+    [{ from: 'workbench', by: { kind: 'person' } }, 'A program from the Workbench waits for your review above the editor.'],
+    [{ merge: 'v5', by: { kind: 'person' } }, 'What v5 brings in waits for your review above the editor.'],
+    [{ by: { kind: 'engine', name: 'Compile' } }, 'A proposal from the engine (Compile) waits for your review above the editor.'],
+    [{}, 'A proposal from you waits for your review above the editor.'],
+  ];
+  for (const [info, said] of cases) assert.equal(reviewWaits(info), said, JSON.stringify(info));
 });

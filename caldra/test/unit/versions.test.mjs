@@ -123,7 +123,7 @@ test('the versions area holds its keys in both locales', () => {
     const table = TABLES[locale].versions;
     assert.deepEqual([table._meta.area, table._meta.locale], ['versions', locale]);
     const keys = Object.keys(table).filter((k) => k !== '_meta');
-    assert.equal(keys.length, 86, locale);
+    assert.equal(keys.length, 92, locale);
     for (const key of keys) assert.ok(key.startsWith('versions.'), key);
   }
 });
@@ -148,7 +148,7 @@ test('the queue: each step waits for the one before, and runs after a failure', 
 // blocks the changes adding a `t`.
 function panelWith({ text = 'OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n', storage = memoryStorage(), breaches = /^t /, log = null } = {}) {
   installFakeDom();
-  const world = { text, calls: [], said: [], locked: [], taken: 0, hands: [], storage };
+  const world = { text, calls: [], said: [], locked: [], taken: 0, hands: [], reviews: [], storage };
   const reviewHost = document.createElement('div');
   reviewHost.hidden = true;
   let clock = 1000;
@@ -169,6 +169,7 @@ function panelWith({ text = 'OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n', storage = m
     text: () => world.text, setText: (t) => { world.text = t; },
     setStatus: (t, kind = '') => world.said.push([t, kind]), lock: (on) => world.locked.push(on),
     taken: () => { world.taken += 1; }, onHands: (b) => world.hands.push(b),
+    reviewOpened: (info) => world.reviews.push(['opened', info]), reviewClosed: () => world.reviews.push(['closed']),
   });
   return { panel, world, reviewHost };
 }
@@ -307,6 +308,7 @@ test('a review: blocked changes cannot be taken, the button counts, and the take
   while (reviewHost.hidden) await new Promise((r) => setImmediate(r));
   assert.equal(panel.busy(), true);
   assert.deepEqual(world.locked, [true]);
+  assert.deepEqual(world.reviews, [['opened', { merge: null, by: { kind: 'assistant', name: 'qwen' }, from: null }]]);
   assert.equal(await panel.review('x', { kind: 'person' }), null, 'a second offer waits');
   const boxes = reviewHost.querySelectorAll('input');
   assert.deepEqual(boxes.map((b) => [b.id, b.checked, b.disabled]),
@@ -330,6 +332,7 @@ test('a review: blocked changes cannot be taken, the button counts, and the take
     ['proposal', { proposed, offered: 3, accepted: [2], blocked: [1] }, 'Try this.', ['v0']]);
   assert.equal(world.text, 'OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nmeasure q;\ns q[0];\n');
   assert.deepEqual([reviewHost.hidden, reviewHost.children.length, world.locked, world.taken, panel.busy()], [true, 0, [true, false], 1, false]);
+  assert.deepEqual(world.reviews.at(-1), ['closed']);
 });
 
 test('Reject all records a proposal that took nothing; the same program is no proposal; a merge of nothing new', async () => {
@@ -350,6 +353,9 @@ test('Reject all records a proposal that took nothing; the same program is no pr
   // With `all` every takeable change goes in at once, without a review shown.
   const all = await panel.review(`${before}x q[0];\nt q[0];\n`, { kind: 'engine', name: 'a fix' }, 'Fixed: x', { all: true });
   assert.deepEqual(all, { offered: 1, accepted: 0, blocked: 1, version: 'v2' });
+  // Taken at once, no review was shown, and its end is told all the same (the page then gives
+  // the editor the focus).
+  assert.deepEqual(world.reviews, [['opened', { merge: null, by: { kind: 'engine', name: 'Compile' }, from: null }], ['closed'], ['closed']]);
   assert.equal(reviewHost.hidden, true);
 });
 
