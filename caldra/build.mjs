@@ -28,10 +28,15 @@ const out = resolve(option('--out', join(here, 'dist')));
 const service = option('--service', '');
 await mkdir(out, { recursive: true });
 
-for (const [entry, file] of [['src/main.js', 'caldra.js'], ['src/worker.js', 'worker.js']]) {
+// The page's Intl.Segmenter is built on its first use (src/editor/lazy_segmenter.js), so that
+// the editor library's module does not load the break dictionaries in the page's first task.
+const lazySegmenter = {
+  inject: [join(here, 'src/editor/lazy_segmenter.js')], define: { 'Intl.Segmenter': 'lazySegmenter' },
+};
+for (const [entry, file, extra] of [['src/main.js', 'caldra.js', lazySegmenter], ['src/worker.js', 'worker.js', {}]]) {
   const result = await build({
     entryPoints: [join(here, entry)], bundle: true, minify: true, format: 'esm',
-    target: ['es2022'], write: false, legalComments: 'none', logLevel: 'warning',
+    target: ['es2022'], write: false, legalComments: 'none', logLevel: 'warning', ...extra,
   });
   await writeWhole(join(out, file), result.outputFiles[0].contents);
 }

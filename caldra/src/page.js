@@ -1,5 +1,8 @@
 // The page's main function `mountPage`: chooses the engines, builds the frame, runs the start
-// steps of what is built so far, and answers the object published as window.caldra.
+// steps of what is built so far, and answers (a promise of) the object published as
+// window.caldra. The first start builds much: it is built in turns, each a task of its own
+// (`nextTurn`), so that no one task holds the page for long; the program refresh, a language
+// switch and the absent engine's switch-off wait until every panel is built.
 import { hasDesktopBridge, desktopInvoke } from './bridge.js';
 import { DesktopEngine } from './engines/desktop.js';
 import { ServiceEngine } from './engines/service.js';
@@ -94,7 +97,24 @@ function localEngine(root, desktop) {
   });
 }
 
-export function mountPage(root) {
+// A task boundary: what follows runs once the browser has had its turn (input, a frame).
+const nextTurn = () => new Promise((resolve) => { setTimeout(resolve, 0); });
+// Once the browser has drawn what is built (and so laid it out), or after 50 ms when it draws
+// nothing (a hidden window): the program's text then lands in a page already laid out.
+const nextFrame = () => new Promise((resolve) => {
+  globalThis.requestAnimationFrame?.(() => setTimeout(resolve, 0));
+  setTimeout(resolve, 50);
+});
+
+export async function mountPage(root) {
+  // Set once every panel is built, and once the course is too; until then the callbacks that
+  // reach across panels wait.
+  let built = false;
+  let finished = false;
+  let absentPending = false;
+  // The module's own evaluation is the first task: the frame, and the first layout with it,
+  // come in the next.
+  await nextTurn();
   const desktop = hasDesktopBridge();
   // In a plain browser the engine package may be missing: said once, in words, and the
   // controls that need the engine are turned off (see engineAbsent below).
@@ -117,6 +137,7 @@ export function mountPage(root) {
   // A change of language reloads the page: what the user has in hand is carried over it.
   const carry = carryStore(tabStorage());
   const keepForSwitch = () => {
+    if (!built) return;
     const example = EXAMPLES.find((e) => pane.shows.textContent !== '' && pane.shows.textContent === translate(e.shows));
     carry.keep({
       qasm: editor.text(), fields: settings.fields(), target: device.target() ?? null,
@@ -127,6 +148,7 @@ export function mountPage(root) {
     desktop, hasService: Boolean(serviceEngine), statusLine: status.line, examples: controls.examples,
     controls: [controls.predictLabel, controls.run, controls.cancel, controls.later], beforeSwitch: keepForSwitch,
   });
+  await nextTurn();
 
   const chooseWhere = (where) => {
     state.where = where;
@@ -181,13 +203,7 @@ export function mountPage(root) {
     },
   }));
   settings.node.append(device.node);
-  local.signer().then((did) => {
-    state.signerDid = did;
-    frame.signer.textContent = translate('frame.signs_as', {
-      did: String(did).slice(0, 32),
-      whose: translate(desktop ? 'frame.key_computer' : 'frame.key_made_browser'),
-    });
-  }, () => {});
+  await nextTurn();
 
   // The program column and the panels of the run road.
   const show = (name, node) => {
@@ -202,6 +218,7 @@ export function mountPage(root) {
   let diagram = null;
   const busy = (on) => { if (on) diagram?.setAttribute('aria-busy', 'true'); else diagram?.removeAttribute('aria-busy'); };
   const refreshProgramViews = () => {
+    if (!built) return;
     const turn = ++refreshTurn;
     busy(true);
     // The debugger steps again once the drawing is redrawn, so its mark lands on the new one.
@@ -261,15 +278,18 @@ export function mountPage(root) {
       features.querySelector('summary')?.focus();
     },
   });
-  show('program', pane.node);
   let assistant = null;
+  // Made before the pane is in the page: a view made in place reads its selection at once,
+  // which lays out the whole page first.
   editor = createEditor(pane.editorHost, {
     onStuck: () => assistant?.stuckNow(), onLintOk: () => assistant?.lintOk(),
     nonce: state.styleNonce, engine, inputs, badge: pane.lintBadge,
     onRun: () => flow?.startRun(), onCancel: () => flow?.cancelRun(), inFlight: () => Boolean(state.inFlight), onDocChanged: scheduleRefresh,
-    onEdited: () => versions?.edited(),
+    onEdited: () => versions?.edited(), holdLint: true,
   });
   pane.attach(editor);
+  show('program', pane.node);
+  await nextTurn();
   // Another program in the editor: what an example set, and the user left alone, goes with it.
   editor.onChange((update) => { if (replacesWholeText(update)) settings.forgetExample(); });
   // Lines the user took away by hand and types again are theirs: that edit is a version at once.
@@ -299,6 +319,7 @@ export function mountPage(root) {
   const aids = pageAids(wired('lenses', { engine, circuit, editor, propose: pane.propose, setStatus: status.setStatus, shows: pane.shows, storage }));
   circuit.node.append(aids.critique.node, ...aids.lenses.map((lens) => lens.node));
   show('circuit', circuit.node);
+  await nextTurn();
   show('found', aids.found.node);
   // The Workbench checks generators at every size itself: it gets the engine without inputs.
   // Alternatives and the Workbench ask the assistant's model once one is connected.
@@ -339,6 +360,7 @@ export function mountPage(root) {
     },
   });
   show('history', history.node);
+  await nextTurn();
   // The error-correction pane asks the engine about codes, not about the program.
   show('qec', qecPanel(local).node);
   // The landscape pane runs its own program; the pulse pane the editor's.
@@ -408,6 +430,8 @@ export function mountPage(root) {
   })).node);
   governPredict(flags, controls.predictCheck, () => { try { return storage?.getItem(PREDICT_KEY) === '1'; } catch { return false; } });
   flags.apply();
+  built = true;
+  await nextFrame();
 
   // Start: what a change of language carried, else the program of a link, else the draft kept
   // here, else the first example.
@@ -440,6 +464,14 @@ export function mountPage(root) {
   }
   refreshMethods();
   history.renderHistory();
+  local.signer().then((did) => {
+    state.signerDid = did;
+    frame.signer.textContent = translate('frame.signs_as', {
+      did: String(did).slice(0, 32),
+      whose: translate(desktop ? 'frame.key_computer' : 'frame.key_made_browser'),
+    });
+  }, () => {});
+
   // The service's description names the key its receipts are signed with; a service that does
   // not answer it is not offered.
   if (serviceEngine) {
@@ -453,6 +485,7 @@ export function mountPage(root) {
   }
   refreshProgramViews();
   editor.forceLint();
+  await nextTurn();
 
   // The course stands above the grid, its button in the top bar before the language select; its
   // hint is asked of the assistant once a model is connected.
@@ -523,6 +556,10 @@ export function mountPage(root) {
   // Without an engine package the page can still be read and edited: every control that asks
   // the engine is off, and runs go to the service when there is one.
   function engineAbsent() {
+    if (!finished) {
+      absentPending = true;
+      return;
+    }
     root.classList.add('ca-no-engine');
     for (const control of root.querySelectorAll('.ca-side button, .ca-side input, .ca-side select, .ca-side textarea, #ca-course-open, [data-panel="course"] button')) {
       control.disabled = true;
@@ -534,6 +571,8 @@ export function mountPage(root) {
     status.setStatus(noEngineWords(), 'bad');
   }
 
+  finished = true;
+  if (absentPending) engineAbsent();
   // The members of panels not built yet stay empty.
   return {
     view: editor.view, run: () => flow.startRun(), fill: (job) => flow.fillJob(job ?? {}), request: () => flow.buildRequest(),

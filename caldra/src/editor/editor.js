@@ -12,6 +12,7 @@
 //   onEdited     () => void, on every change of the document (the versions panel hears it)
 //   onStuck      () => void, when a lint problem has stood for the stuck delay
 //   onLintOk     () => void, after every good check (the frame hides the stuck offer)
+//   holdLint     true: no check until the first forceLint() (the page fills the editor first)
 // answers { view, text(), setText(text), replace(changes) (one undo step of its own), forceLint(), inputsChanged(),
 //           focus(), undo(), redo(), onChange(listener),
 //           setReadOnly(on), setHandsGutter(extension), setHeldLines(extension), setHandMarkers(set) }
@@ -57,13 +58,17 @@ export function replacesWholeText(update) {
 export const KEYS_HINT_ID = 'ca-editor-keys';
 
 export function createEditor(host, options = {}) {
-  const { nonce = '', engine, inputs, badge, onRun, onCancel, inFlight, onDocChanged, onEdited, onStuck, onLintOk } = options;
+  const { nonce = '', engine, inputs, badge, onRun, onCancel, inFlight, onDocChanged, onEdited, onStuck, onLintOk, holdLint = false } = options;
+  let lintHeld = Boolean(holdLint);
   const handsGutter = new Compartment();
   const readOnly = new Compartment();
   const heldLines = new Compartment();
   const root = host?.closest?.('#caldra') ?? null;
   const changeListeners = [];
   const stuck = stuckTimer({ delay: () => stuckDelay(root), onStuck: () => onStuck?.() });
+  const checks = engine ? qasmLintSource({ engine, inputs, badge, stuck, onOk: onLintOk }) : null;
+  // While held, the text (still empty, or about to be replaced) is not sent to the engine.
+  const lintSource = checks && ((view) => (lintHeld ? [] : checks(view)));
 
   const keys = [
     { key: 'Mod-Enter', run: () => { onRun?.(); return true; } },
@@ -84,7 +89,7 @@ export function createEditor(host, options = {}) {
       qasmLanguage, syntaxHighlighting(qasmHighlight),
       // No type icons: the details say what each entry is.
       autocompletion({ override: [qasmCompletions], icons: false }),
-      linter(engine ? qasmLintSource({ engine, inputs, badge, stuck, onOk: onLintOk }) : null, {
+      linter(lintSource, {
         delay: 300,
         needsRefresh: (update) => update.transactions.some((tr) => tr.effects.some((e) => e.is(inputsChangedEffect))),
       }),
@@ -112,6 +117,7 @@ export function createEditor(host, options = {}) {
 
   // A forced check runs at once even when no edit is pending.
   const relint = () => {
+    lintHeld = false;
     view.dispatch({ effects: inputsChangedEffect.of(null) });
     forceLinting(view);
   };

@@ -33,3 +33,8 @@ test('the build writes the five files, the service address into the page, escape
   assert.match(plain.tokens, /@media \(prefers-color-scheme: light\) \{\n {2}\[data-theme="auto"\] \{\n {4}--text-primary: var\(--stone-900\);/);
   assert.doesNotMatch(plain.script, /^\s*export /m);
 });
+
+test('the page script builds no word segmenter when it loads: the editor library gets the lazy one', () => {
+  const { script } = built('');
+  assert.doesNotMatch(script, /Intl\.Segmenter/);
+});
