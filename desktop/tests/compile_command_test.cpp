@@ -21,7 +21,7 @@ const std::string qft3 =
     "OPENQASM 3.0;\nqubit[3] q;\nh q[0];\ncp(pi/2) q[1], q[0];\ncp(pi/4) q[2], q[0];\nh q[1];\ncp(pi/2) q[2], q[1];\n"
     "h q[2];\nswap q[0], q[2];\n";
 
-std::vector<std::string> member_names(const Json& object) {
+std::vector<std::string> compile_command_member_names(const Json& object) {
     std::vector<std::string> names;
     for (const auto& [k, v] : object.items()) names.push_back(k);
     return names;
@@ -45,10 +45,10 @@ protected:
 TEST_F(DesktopCompile, TheReplyIsSealed) {
     const Json request = {{"qasm", qft3}, {"epsilon", 1e-6}, {"stages", true}};
     const Json reply = call(request);
-    ASSERT_EQ(member_names(reply), (std::vector<std::string>{"request", "result"})) << reply.dump();
+    ASSERT_EQ(compile_command_member_names(reply), (std::vector<std::string>{"request", "result"})) << reply.dump();
     EXPECT_EQ(reply["request"], request);
     const Json& result = reply["result"];
-    EXPECT_EQ(member_names(result), (std::vector<std::string>{"ok", "options", "qasm", "certificate", "stages", "engine",
+    EXPECT_EQ(compile_command_member_names(result), (std::vector<std::string>{"ok", "options", "qasm", "certificate", "stages", "engine",
                                                               "schema", "receipt"}));
     EXPECT_EQ(result["schema"], "vop.rodavar.compile-result/1");
     EXPECT_EQ(result["certificate"]["verdict"], "approximate");
@@ -87,7 +87,7 @@ TEST(WorkerCompile, TheJobRunsTheCompiledProgram) {
     const Json answer = test::worker_answer_of_request(request);
     ASSERT_TRUE(answer.contains("result")) << answer.dump();
     const Json& compiled = answer["result"]["compiled"];
-    EXPECT_EQ(member_names(compiled), (std::vector<std::string>{"basis", "level", "epsilon", "distance", "verdict",
+    EXPECT_EQ(compile_command_member_names(compiled), (std::vector<std::string>{"basis", "level", "epsilon", "distance", "verdict",
                                                                 "source", "output", "certificate", "note"}));
     EXPECT_EQ(compiled["verdict"], "approximate");
     EXPECT_GT(compiled["output"]["t_count"].get<std::uint64_t>(), 0u);

@@ -16,15 +16,15 @@ namespace {
 using testing::TestLoop;
 
 // The reply text of a command, awaited on the test's loop when it runs on the blocking pool.
-std::string call(const std::string& name, const Json& payload) {
+std::string equiv_commands_call(const std::string& name, const Json& payload) {
     TestLoop loop;
     Caldra caldra;
     return testing::dispatched_reply(caldra, loop, name, payload);
 }
 
-Json call_json(const std::string& name, const Json& payload) { return Json::parse(call(name, payload)); }
+Json call_json(const std::string& name, const Json& payload) { return Json::parse(equiv_commands_call(name, payload)); }
 
-const std::string bell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+const std::string equiv_commands_bell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
 
 TEST(EquivalentCommand, ComparesTwoTexts) {
     const Json t = call_json("equivalent", {{"a", "OPENQASM 3.0; qubit q; t q;"}, {"b", "OPENQASM 3.0; qubit q; rz(pi/4) q;"}});
@@ -38,7 +38,7 @@ TEST(EquivalentCommand, ComparesTwoTexts) {
     const std::string wide_cp = "OPENQASM 3.0; qubit[23] q; cp(0.3) q[22], q[0];";
     const std::string wide_split =
         "OPENQASM 3.0; qubit[23] q; p(0.15) q[22]; cx q[22], q[0]; p(-0.15) q[0]; cx q[22], q[0]; p(0.15) q[0];";
-    EXPECT_EQ(call("equivalent", {{"a", wide_cp}, {"b", wide_split}}),
+    EXPECT_EQ(equiv_commands_call("equivalent", {{"a", wide_cp}, {"b", wide_split}}),
               R"x({"verdict":"unchecked","how":"none","why":"23 qubits and not both Clifford: wider than this check runs (22 qubits)"})x");
     EXPECT_EQ(call_json("equivalent", {{"a", "OPENQASM 3.0; qubit[30] q; swap q[0], q[29];"},
                                        {"b", "OPENQASM 3.0; qubit[30] q; cx q[0], q[29]; cx q[29], q[0]; cx q[0], q[29];"}})["how"],
@@ -80,11 +80,11 @@ TEST(CritiqueCommand, SmellsFiguresAndInputs) {
     const Json doc = call_json("critique", {{"qasm", "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\nh q[0];\n"}});
     ASSERT_EQ(doc["smells"].size(), 1u);
     EXPECT_EQ(doc["smells"][0]["message"], "h on qubit 0 twice in a row (lines 3 and 4): together they do nothing");
-    EXPECT_NEAR(call_json("critique", {{"qasm", bell}})["fidelity_model"]["estimate"].get<double>(), 0.974224, 1e-6);
+    EXPECT_NEAR(call_json("critique", {{"qasm", equiv_commands_bell}})["fidelity_model"]["estimate"].get<double>(), 0.974224, 1e-6);
     // An empty inputs object answers as no inputs; a fractional value is refused.
-    EXPECT_EQ(call("critique", {{"qasm", bell}, {"inputs", "{}"}}), call("critique", {{"qasm", bell}}));
-    EXPECT_EQ(call("critique", {{"qasm", bell}, {"inputs", nullptr}}), call("critique", {{"qasm", bell}}));
-    const Json fraction = call_json("critique", {{"qasm", bell}, {"inputs", R"({"n": 1.5})"}});
+    EXPECT_EQ(equiv_commands_call("critique", {{"qasm", equiv_commands_bell}, {"inputs", "{}"}}), equiv_commands_call("critique", {{"qasm", equiv_commands_bell}}));
+    EXPECT_EQ(equiv_commands_call("critique", {{"qasm", equiv_commands_bell}, {"inputs", nullptr}}), equiv_commands_call("critique", {{"qasm", equiv_commands_bell}}));
+    const Json fraction = call_json("critique", {{"qasm", equiv_commands_bell}, {"inputs", R"({"n": 1.5})"}});
     EXPECT_EQ(fraction["ok"], false);
     EXPECT_TRUE(fraction["error"].get<std::string>().starts_with("inputs: ")) << fraction.dump();
     const Json unread = call_json("critique", {{"qasm", "OPENQASM 3.0;\nqubit q\nh q;\n"}});
@@ -108,7 +108,7 @@ TEST(RewriteCommand, OperationsAndMessages) {
     const Json options = call_json("rewrite", {{"name", "options"}, {"args", Json{{"qasm", two_h}}.dump()}});
     EXPECT_EQ(options["options"][0]["id"], "cancel:3,4");
     EXPECT_EQ(options["options"][0]["result"], "OPENQASM 3.0;\nqubit[1] q;\n");
-    EXPECT_EQ(call("rewrite", {{"name", "Apply"}, {"args", "{}"}}), R"({"error":"Apply: no such call on the rewrites"})");
+    EXPECT_EQ(equiv_commands_call("rewrite", {{"name", "Apply"}, {"args", "{}"}}), R"({"error":"Apply: no such call on the rewrites"})");
     const Json not_json = call_json("rewrite", {{"name", "apply"}, {"args", "{"}});
     EXPECT_TRUE(not_json["error"].get<std::string>().starts_with("apply: the arguments are not JSON: ")) << not_json.dump();
     const Json merged = call_json("rewrite", {{"name", "options"},
@@ -146,14 +146,14 @@ TEST(RepairCommand, RepairsWithTheChoicesGiven) {
     EXPECT_EQ(repaired["repairs"][0]["by"], "engine");
     // Blank options, and options that are not JSON, stand for the default choices.
     for (const char* options : {"", " \n\t", "a stray word", "{"}) {
-        EXPECT_EQ(call("repair", {{"qasm", unended}, {"options", options}}), repaired.dump()) << options;
+        EXPECT_EQ(equiv_commands_call("repair", {{"qasm", unended}, {"options", options}}), repaired.dump()) << options;
     }
     const Json without_rules = call_json("repair", {{"qasm", unended}, {"options", " {\"rules\": false} "}});
     EXPECT_EQ(without_rules["qasm"], unended);
 }
 
 TEST(RepairCommand, ARefusalIsARecordWithItsError) {
-    const Json refused = call_json("repair", {{"qasm", bell}, {"options", R"({"rules": 1})"}});
+    const Json refused = call_json("repair", {{"qasm", equiv_commands_bell}, {"options", R"({"rules": 1})"}});
     std::vector<std::string> names;
     for (const auto& [k, v] : refused.items()) names.push_back(k);
     EXPECT_EQ(names, (std::vector<std::string>{"message", "code", "codes", "outcome", "meaning", "error"}));

@@ -16,7 +16,7 @@ namespace {
 using testing::Answered;
 using testing::TestLoop;
 
-const std::string bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\nmeasure q;\n";
+const std::string estimate_command_bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\nmeasure q;\n";
 const std::string t_heavy =
     "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nh q[0];\nfor int i in [0:39] { t q[0]; t q[1]; }\nmeasure q;\n";
 
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(DesktopEstimate, BellCountsAndRoutineRequestsAreSealedAndVerify) {
     const Json requests[] = {
-        {{"qasm", bell}, {"qubit", "us-e3"}, {"calibration", "assumed"}},
+        {{"qasm", estimate_command_bell}, {"qubit", "us-e3"}, {"calibration", "assumed"}},
         {{"counts", {{"numQubits", 10}, {"tCount", 100}, {"measurementCount", 10}}}, {"calibration", "assumed"}},
         {{"routine",
           {{"version", "v1"},

@@ -16,7 +16,7 @@ namespace {
 
 using testing::HeadlessProgram;
 
-const char* const kept_target = R"({"format": "vop.rodavar.target/1", "name": "bench-2", "source": {"format": "test"},
+const char* const targets_bridge_kept_target = R"({"format": "vop.rodavar.target/1", "name": "bench-2", "source": {"format": "test"},
   "qubits": [{"qubit": 0}, {"qubit": 1}], "gates": [{"gate": "cz", "qubits": [0, 1]}, {"gate": "sx", "qubits": [0]},
   {"gate": "sx", "qubits": [1]}], "coupling": [[1, 0]]})";
 
@@ -35,7 +35,7 @@ TEST(TargetsThroughTheBridge, TargetsTargetAndAJobNamingAStoredTarget) {
     EXPECT_EQ(answer["kept_in"], store.native());
 
     std::filesystem::create_directories(store);
-    testing::write_file((store / "bench.json").native(), kept_target);
+    testing::write_file((store / "bench.json").native(), targets_bridge_kept_target);
     answer = Json::parse(program.invoke("targets", "{}").body);
     ASSERT_EQ(answer["yours"].size(), 1u);
     EXPECT_EQ(answer["yours"][0]["kept_as"], "bench");

@@ -13,7 +13,7 @@ namespace {
 using testing::Answered;
 using testing::TestLoop;
 
-const std::string bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+const std::string verdict_commands_bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
 
 std::string locks_call(const std::string& name, const std::string& args) {
     Caldra caldra;
@@ -68,7 +68,7 @@ TEST(VerdictCommand, RefusalsInOrder) {
               R"({"error":"the job's request carries no \"qasm\" [J001]"})");
     EXPECT_EQ(verdict_call(R"({"result": {}})", ""), R"({"error":"the job's request carries no \"qasm\" [J001]"})");
     // The check's own message, unchanged.
-    const Json job{{"request", {{"qasm", bell}}}, {"result", {{"method", "statevector"}}}};
+    const Json job{{"request", {{"qasm", verdict_commands_bell}}}, {"result", {{"method", "statevector"}}}};
     EXPECT_EQ(verdict_call(job.dump(), "[]"), R"({"error":"\"intent\" is an empty list: give at least one intent [J020]"})");
 }
 
@@ -78,7 +78,7 @@ TEST(VerdictCommand, AStoredProgramThatDoesNotRead) {
     EXPECT_EQ(verdict_call(job.dump(), ""),
               R"({"error":"the stored job's program does not read, so no verdict can be made of it: line 3: )"
               R"(expected `;` [Q004]"})");
-    const Json repaired{{"request", {{"qasm", bell}}}, {"result", {{"repaired", {{"qasm", "qubit q; h q"}}}}}};
+    const Json repaired{{"request", {{"qasm", verdict_commands_bell}}}, {"result", {{"repaired", {{"qasm", "qubit q; h q"}}}}}};
     EXPECT_EQ(verdict_call(repaired.dump(), R"({"distribution": {"00": 1}})"),
               R"({"error":"the stored job's repaired program (its result's \"repaired\" \"qasm\") does not read, so )"
               R"(no verdict can be made of it: line 1: expected `;` [Q004]"})");
@@ -86,7 +86,7 @@ TEST(VerdictCommand, AStoredProgramThatDoesNotRead) {
 
 TEST(VerdictCommand, StoredOrMadeNow) {
     const Json stored{{"schema", "vop.rodavar.verdict/1"}, {"level", "executed"}, {"sealed", "old"}};
-    Json job{{"request", {{"qasm", bell}, {"shots", 10}}},
+    Json job{{"request", {{"qasm", verdict_commands_bell}, {"shots", 10}}},
              {"result", {{"method", "statevector"}, {"accuracy", {{"class", "exact"}}}, {"verdict", stored}}}};
     // No intent, blank or white space: the stored verdict, sealed only with a receipt, and saying
     // so when the receipt is gone.
@@ -133,7 +133,7 @@ Json genuine_bell_job() {
     std::array<std::uint8_t, 32> seed{};
     seed.fill(7);
     const SigningKey key = signing_key_from_seed(seed);
-    const Json request{{"qasm", bell}, {"shots", 10}, {"intent", {{"distribution", {{"00", 0.5}, {"11", 0.5}}}}}};
+    const Json request{{"qasm", verdict_commands_bell}, {"shots", 10}, {"intent", {{"distribution", {{"00", 0.5}, {"11", 0.5}}}}}};
     Json result{{"method", "statevector"}, {"accuracy", {{"class", "exact"}}}, {"counts", {{"00", 6}, {"11", 4}}}};
     auto verdict = verdict::check_intent_for(request, result, std::uint64_t{1} << 30);
     EXPECT_TRUE(verdict.ok()) << (verdict ? "" : verdict.error());
@@ -167,8 +167,8 @@ TEST(VerdictCommand, SealedOnlyWhenTheReceiptVerifies) {
     altered["result"]["receipt"]["signature"] = "AAAA";
     // A verdict written by hand, with an empty receipt or one that is no object.
     const Json stored{{"schema", "vop.rodavar.verdict/1"}, {"level", "proof"}, {"rank", 4}, {"holds", true}};
-    const Json empty{{"request", {{"qasm", bell}}}, {"result", {{"verdict", stored}, {"receipt", Json::object()}}}};
-    const Json blank{{"request", {{"qasm", bell}}}, {"result", {{"verdict", stored}, {"receipt", ""}}}};
+    const Json empty{{"request", {{"qasm", verdict_commands_bell}}}, {"result", {{"verdict", stored}, {"receipt", Json::object()}}}};
+    const Json blank{{"request", {{"qasm", verdict_commands_bell}}}, {"result", {{"verdict", stored}, {"receipt", ""}}}};
     for (const Json& forged : {recounted, altered, empty, blank}) {
         SCOPED_TRACE(forged.dump());
         // `verify` rejects it, and the verdict is not sealed.
@@ -188,7 +188,7 @@ TEST(VerdictCommand, SealedOnlyWhenTheReceiptVerifies) {
 }
 
 TEST(VerdictCommand, AFailedJob) {
-    const Json job{{"request", {{"qasm", bell}, {"method", "nosuch"}}},
+    const Json job{{"request", {{"qasm", verdict_commands_bell}, {"method", "nosuch"}}},
                    {"error", "unknown method nosuch; GET /v1/methods lists them [J010]"}};
     const Json verdict = Json::parse(verdict_call(job.dump(), R"({"distribution": {"00": 1}})"));
     EXPECT_EQ(verdict["parsed"]["ok"], true);

@@ -10,10 +10,10 @@
 namespace vop::desktop {
 namespace {
 
-Json worker_run(const Json& request) { return test::worker_answer_of_request(request); }
+Json worker_tensor_worker_run(const Json& request) { return test::worker_answer_of_request(request); }
 
 TEST(WorkerTensor, MpsBellPair) {
-    const Json a = worker_run({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];"},
+    const Json a = worker_tensor_worker_run({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];"},
                                {"method", "mps"},
                                {"observables", {"Z0 Z1", "X0 X1", "Y0 Y1", "Z0"}},
                                {"options", {{"max_bond", 1000}}}});
@@ -25,7 +25,7 @@ TEST(WorkerTensor, MpsBellPair) {
 }
 
 TEST(WorkerTensor, TensorNetworkNamedAndUnderAuto) {
-    const Json a = worker_run({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; x q[0];"},
+    const Json a = worker_tensor_worker_run({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; x q[0];"},
                                {"method", "tensor_network"},
                                {"amplitudes", {"01", "10"}}});
     ASSERT_TRUE(a.contains("result")) << a.dump();
@@ -37,7 +37,7 @@ TEST(WorkerTensor, TensorNetworkNamedAndUnderAuto) {
         qasm += " rx(0.3) q[" + std::to_string(i) + "];";
         if (i + 1 < 40) qasm += " cx q[" + std::to_string(i) + "], q[" + std::to_string(i + 1) + "];";
     }
-    const Json b = worker_run({{"qasm", qasm}, {"amplitudes", {std::string(40, '0')}}});
+    const Json b = worker_tensor_worker_run({{"qasm", qasm}, {"amplitudes", {std::string(40, '0')}}});
     ASSERT_TRUE(b.contains("plan")) << b.dump();
     EXPECT_EQ(b["plan"]["method"], "tensor_network");
     EXPECT_TRUE(b["plan"]["why"].get<std::string>().starts_with("tensor-network contraction of 1 amplitude(s) over 40 qubits"));

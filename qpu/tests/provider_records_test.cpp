@@ -13,7 +13,7 @@
 namespace vop::qpu {
 namespace {
 
-DeviceDescription line_device(std::string name, Provenance provenance = {}) {
+DeviceDescription provider_records_line_device(std::string name, Provenance provenance = {}) {
     DeviceDescription d;
     d.device = std::move(name);
     d.provenance = std::move(provenance);
@@ -23,8 +23,8 @@ DeviceDescription line_device(std::string name, Provenance provenance = {}) {
 
 TEST(ProviderMember, KeyOfALineDevice) {
     // b3sum over the bytes written out by hand: tag, version, name, 0, basis, 3 qubits, (0,1), (1,2), provenance.
-    EXPECT_EQ(member_key(line_device("Lab QPU 7")), "remote/qpu-lab-qpu-7-f56d1d4edc5c");
-    EXPECT_EQ(member_identity_bytes(line_device("Lab QPU 7")),
+    EXPECT_EQ(member_key(provider_records_line_device("Lab QPU 7")), "remote/qpu-lab-qpu-7-f56d1d4edc5c");
+    EXPECT_EQ(member_identity_bytes(provider_records_line_device("Lab QPU 7")),
               std::string("vop:quantum-qpu-member\x01Lab QPU 7\0rzsxxcz\0\x03\0\0\0\x01\0\x01\0\x02silicon", 57));
 }
 
@@ -36,26 +36,26 @@ TEST(ProviderMember, Slugs) {
 }
 
 TEST(ProviderMember, WhatChangesTheKey) {
-    const std::string base = member_key(line_device("q"));
-    EXPECT_EQ(member_key(line_device("q")), base);
+    const std::string base = member_key(provider_records_line_device("q"));
+    EXPECT_EQ(member_key(provider_records_line_device("q")), base);
     Provenance a{Provenance::Kind::Emulator, "a"}, b{Provenance::Kind::Emulator, "b"}, sim{Provenance::Kind::Simulator, "a"};
-    EXPECT_NE(member_key(line_device("q", a)), member_key(line_device("q", b)));
-    EXPECT_NE(member_key(line_device("q", a)), member_key(line_device("q", sim)));
-    EXPECT_NE(member_key(line_device("q", sim)), base);
+    EXPECT_NE(member_key(provider_records_line_device("q", a)), member_key(provider_records_line_device("q", b)));
+    EXPECT_NE(member_key(provider_records_line_device("q", a)), member_key(provider_records_line_device("q", sim)));
+    EXPECT_NE(member_key(provider_records_line_device("q", sim)), base);
 
     // A pair listed only in the higher qubit's list adds nothing; a pair listed both ways adds it once.
-    DeviceDescription one_way = line_device("q");
+    DeviceDescription one_way = provider_records_line_device("q");
     one_way.map.adjacency = {{}, {0, 2}, {1}};
-    DeviceDescription fewer = line_device("q");
+    DeviceDescription fewer = provider_records_line_device("q");
     fewer.map.adjacency = {{}, {2}, {1}};
     EXPECT_EQ(member_identity_bytes(one_way), member_identity_bytes(fewer));
     EXPECT_NE(member_key(one_way), base);
 
-    DeviceDescription gpizz = line_device("q");
+    DeviceDescription gpizz = provider_records_line_device("q");
     gpizz.basis = targets::NativeBasis::gpizz;
     EXPECT_NE(member_key(gpizz), base);
 
-    DeviceDescription resonator = line_device("q");
+    DeviceDescription resonator = provider_records_line_device("q");
     resonator.map.resonators = {{2, {0, 1}}};
     const std::string bytes = member_identity_bytes(resonator);
     EXPECT_EQ(bytes.substr(bytes.size() - std::string("resonator\0\x02\0\0\0\x01silicon", 22).size()),
@@ -64,7 +64,7 @@ TEST(ProviderMember, WhatChangesTheKey) {
 
 TEST(ProviderMember, DescribedThroughTheClient) {
     testing::ScriptedClient client;
-    client.describe_answer_ = line_device("Lab QPU 7");
+    client.describe_answer_ = provider_records_line_device("Lab QPU 7");
     auto member = describe_provider_member(client);
     ASSERT_TRUE(member);
     EXPECT_EQ(member->key, "remote/qpu-lab-qpu-7-f56d1d4edc5c");
@@ -76,7 +76,7 @@ TEST(ProviderMember, DescribedThroughTheClient) {
 }
 
 TEST(ProviderRecords, ProviderRecordProtocolAndDigest) {
-    ProviderMember member{line_device("Lab QPU 7"), "k"};
+    ProviderMember member{provider_records_line_device("Lab QPU 7"), "k"};
     BillingStatement described;
     described.device = Json::parse(R"({"b": [1, 2], "a": "x"})");
     struct Case {

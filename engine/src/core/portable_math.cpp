@@ -17,7 +17,7 @@ constexpr double kNaN = bits_double(0x7FF8000000000000);
 
 constexpr std::uint32_t high_word(double x) { return static_cast<std::uint32_t>(double_bits(x) >> 32); }
 constexpr double abs_of(double x) { return bits_double(double_bits(x) & 0x7FFFFFFFFFFFFFFF); }
-constexpr bool sign_bit(double x) { return (double_bits(x) >> 63) != 0; }
+constexpr bool portable_math_sign_bit(double x) { return (double_bits(x) >> 63) != 0; }
 constexpr bool is_nan(double x) { return (double_bits(x) & 0x7FFFFFFFFFFFFFFF) > 0x7FF0000000000000; }
 constexpr int exponent_field(double x) { return static_cast<int>((double_bits(x) >> 52) & 0x7FF); }
 // 2^k for a normal power of two, built from its exponent bits.
@@ -286,7 +286,7 @@ double portable_atan2(double y, double x) {
     if (is_nan(x) || is_nan(y)) return y + x;
     if (x == 1.0) return portable_atan(y);
 
-    const int m = (sign_bit(y) ? 1 : 0) + (sign_bit(x) ? 2 : 0);
+    const int m = (portable_math_sign_bit(y) ? 1 : 0) + (portable_math_sign_bit(x) ? 2 : 0);
     const std::uint32_t ix = high_word(x) & 0x7FFFFFFF;
     const std::uint32_t iy = high_word(y) & 0x7FFFFFFF;
 
@@ -298,7 +298,7 @@ double portable_atan2(double y, double x) {
             default: return -pi;
         }
     }
-    if (x == 0.0) return sign_bit(y) ? -pi_o_2 : pi_o_2;
+    if (x == 0.0) return portable_math_sign_bit(y) ? -pi_o_2 : pi_o_2;
 
     const bool y_infinite = abs_of(y) == kInf;
     if (abs_of(x) == kInf) {
@@ -319,7 +319,7 @@ double portable_atan2(double y, double x) {
     }
 
     // |y/x| > 2^64.
-    if (y_infinite || ix + (64u << 20) < iy) return sign_bit(y) ? -pi_o_2 : pi_o_2;
+    if (y_infinite || ix + (64u << 20) < iy) return portable_math_sign_bit(y) ? -pi_o_2 : pi_o_2;
 
     double z;
     if ((m & 2) != 0 && iy + (64u << 20) < ix) {

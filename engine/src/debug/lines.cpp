@@ -71,7 +71,7 @@ std::uint64_t id_count(const qasm::Program& program) {
     return count;
 }
 
-Json qubit_list(const std::vector<std::uint32_t>& qubits) {
+Json lines_qubit_list(const std::vector<std::uint32_t>& qubits) {
     Json out = Json::array();
     for (std::uint32_t q : qubits) out.push_back(q);
     return out;
@@ -154,7 +154,7 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
             out["line"] = line;
             const qasm::Op& gate = session.program.ops[op];
             out["label"] = draw::gate_line_text(gate);
-            out["qubits"] = qubit_list(gate.qubits);
+            out["qubits"] = lines_qubit_list(gate.qubits);
             break;
         }
         case Step::Kind::Measure: {
@@ -162,7 +162,7 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
             out["kind"] = "measure";
             out["line"] = line;
             out["label"] = "measure q" + std::to_string(m.qubit) + " into bit " + std::to_string(m.bit);
-            out["qubits"] = qubit_list({m.qubit});
+            out["qubits"] = lines_qubit_list({m.qubit});
             out["bit"] = m.bit;
             out["final"] = i < session.final_flags.size() && session.final_flags[i];
             break;
@@ -172,7 +172,7 @@ Json debug_step_text(const DebugSession& session, std::uint64_t i) {
             out["kind"] = "reset";
             out["line"] = line;
             out["label"] = "reset q" + std::to_string(q);
-            out["qubits"] = qubit_list({q});
+            out["qubits"] = lines_qubit_list({q});
             break;
         }
         case Step::Kind::JumpIf:

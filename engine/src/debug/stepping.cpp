@@ -16,7 +16,7 @@ namespace {
 
 using qasm::Step;
 
-constexpr double zero_probability = 1e-12;
+constexpr double stepping_zero_probability = 1e-12;
 constexpr double certain_one = 0.999999999999;
 
 std::string bad_gate() { return bad_gate_text(BadGate{0}); }
@@ -33,7 +33,7 @@ Status ideal_follows_measurement(DebugSession& session, std::uint64_t s, std::ui
     auto p1 = dynamic::prob_one(*session.ideal, q);
     if (!p1) return fail(p1.error());
     const double p = o == 1 ? *p1 : 1.0 - *p1;
-    if (p <= zero_probability) {
+    if (p <= stepping_zero_probability) {
         session.ideal.reset();
         session.ideal_note = "without noise the measurement of q" + std::to_string(q) + line_text(session, s) +
                              " cannot read " + std::to_string(unsigned{o}) + ": this path is the noise's alone";
@@ -46,7 +46,7 @@ Status ideal_follows_reset(DebugSession& session, std::uint64_t s, std::uint32_t
     auto p1 = dynamic::prob_one(*session.ideal, q);
     if (!p1) return fail(p1.error());
     const double p = std::clamp(*p1, 0.0, 1.0);
-    if (p <= zero_probability) return {};
+    if (p <= stepping_zero_probability) return {};
     if (p >= certain_one) {
         if (auto done = dynamic::collapse_sv_qubit(*session.ideal, q, 1); !done) return done;
         return apply_ideal_op(*session.ideal, x_op(q));
@@ -70,7 +70,7 @@ Status debug_measure(DebugSession& session, std::uint64_t s, std::uint32_t q, bo
     if (branching && k < session.outcomes.size()) {
         o = session.outcomes[k];
         by = "recorded";
-    } else if (P <= zero_probability) {
+    } else if (P <= stepping_zero_probability) {
         by = "certain";
     } else if (P >= certain_one) {
         o = 1;
@@ -81,7 +81,7 @@ Status debug_measure(DebugSession& session, std::uint64_t s, std::uint32_t q, bo
     }
     const double p = o == 1 ? P : 1.0 - P;
     const char* kind = measurement ? "measurement" : "reset";
-    if (p <= zero_probability) {
+    if (p <= stepping_zero_probability) {
         return fail("outcome " + std::to_string(unsigned{o}) + " for the " + kind + " of q" + std::to_string(q) +
                     line_text(session, s) + " (decision " + std::to_string(k + 1) + ") has probability 0 on this path");
     }

@@ -31,7 +31,7 @@ std::optional<std::uint64_t> as_index(const Json& value) {
     return std::nullopt;
 }
 
-std::string joined(const std::vector<std::string>& parts, const char* separator) {
+std::string visual_joined(const std::vector<std::string>& parts, const char* separator) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) out += separator;
@@ -94,10 +94,10 @@ Result<Drafted> draft_insert(const Context& c) {
         for (const auto& p : **params) {
             if (p.find_first_of(";{}\n") != std::string::npos) return fail("an angle is an expression, as pi/4");
         }
-        param_part = "(" + joined(**params, ", ") + ")";
+        param_part = "(" + visual_joined(**params, ", ") + ")";
     }
     const std::string statement =
-        name + param_part + " " + joined(qubit_refs(c.registers.registers, **qubits), ", ") + ";";
+        name + param_part + " " + visual_joined(qubit_refs(c.registers.registers, **qubits), ", ") + ";";
     auto position = read_position(c);
     if (!position) return fail(position.error());
     const auto place = insert_position(c.index, c.program.op_lines, position->before, position->after);
@@ -164,7 +164,7 @@ Result<Drafted> draft_move(const Context& c) {
             const auto& span = call.operands[j];
             moved.replace(span.start - u, span.end - span.start, qubit_ref(c.registers.registers, q[j]));
         }
-        parts.push_back("onto " + joined(wire_names(q), ", "));
+        parts.push_back("onto " + visual_joined(wire_names(q), ", "));
     }
     const bool placed = member(c.edit, "before") || member(c.edit, "after");
     Drafted d;
@@ -192,7 +192,7 @@ Result<Drafted> draft_move(const Context& c) {
         d.text = head + line + tail;
         parts.push_back(position->before ? "before " + c.label(*position->before) : "after " + c.label(*position->after));
     }
-    d.summary = "moved " + c.label(g) + " " + joined(parts, " and ");
+    d.summary = "moved " + c.label(g) + " " + visual_joined(parts, " and ");
     d.expected_gates = c.gate_count();
     d.hint = moved;
     return d;

@@ -14,34 +14,34 @@ namespace {
 
 using Ops = std::vector<CliffordGate>;
 
-void one(Ops& out, CliffordOp op, std::uint32_t q) { out.push_back(CliffordGate{op, q, 0}); }
+void clifford_t_ops_one(Ops& out, CliffordOp op, std::uint32_t q) { out.push_back(CliffordGate{op, q, 0}); }
 void cx(Ops& out, std::uint32_t c, std::uint32_t t) { out.push_back(CliffordGate{CliffordOp::Cx, c, t}); }
 
 // P(o pi/4) for an odd o, as Clifford+T: t, s t, z t or sdg t for o mod 8 = 1, 3, 5, 7.
 void t_power(Ops& out, std::int64_t o, std::uint32_t q) {
     switch (static_cast<std::uint64_t>(o) & 7) {
-        case 3: one(out, CliffordOp::S, q); break;
-        case 5: one(out, CliffordOp::Z, q); break;
-        case 7: one(out, CliffordOp::Sdg, q); break;
+        case 3: clifford_t_ops_one(out, CliffordOp::S, q); break;
+        case 5: clifford_t_ops_one(out, CliffordOp::Z, q); break;
+        case 7: clifford_t_ops_one(out, CliffordOp::Sdg, q); break;
         default: break;
     }
-    one(out, CliffordOp::T, q);
+    clifford_t_ops_one(out, CliffordOp::T, q);
 }
 
 // Ccz in 13 operations.
 void toffoli_core(Ops& out, std::uint32_t c0, std::uint32_t c1, std::uint32_t t) {
     cx(out, c1, t);
-    one(out, CliffordOp::Tdg, t);
+    clifford_t_ops_one(out, CliffordOp::Tdg, t);
     cx(out, c0, t);
-    one(out, CliffordOp::T, t);
+    clifford_t_ops_one(out, CliffordOp::T, t);
     cx(out, c1, t);
-    one(out, CliffordOp::Tdg, t);
+    clifford_t_ops_one(out, CliffordOp::Tdg, t);
     cx(out, c0, t);
-    one(out, CliffordOp::T, c1);
-    one(out, CliffordOp::T, t);
+    clifford_t_ops_one(out, CliffordOp::T, c1);
+    clifford_t_ops_one(out, CliffordOp::T, t);
     cx(out, c0, c1);
-    one(out, CliffordOp::T, c0);
-    one(out, CliffordOp::Tdg, c1);
+    clifford_t_ops_one(out, CliffordOp::T, c0);
+    clifford_t_ops_one(out, CliffordOp::Tdg, c1);
     cx(out, c0, c1);
 }
 
@@ -50,24 +50,24 @@ void toffoli_core(Ops& out, std::uint32_t c0, std::uint32_t c1, std::uint32_t t)
 bool convert_t_gate(const Op& op, Ops& out, std::uint64_t& counter) {
     const auto& q = op.qubits;
     switch (op.kind) {
-        case GateKind::T: one(out, CliffordOp::T, q[0]); return true;
-        case GateKind::Tdg: one(out, CliffordOp::Tdg, q[0]); return true;
+        case GateKind::T: clifford_t_ops_one(out, CliffordOp::T, q[0]); return true;
+        case GateKind::Tdg: clifford_t_ops_one(out, CliffordOp::Tdg, q[0]); return true;
         case GateKind::Rz:
         case GateKind::Rx:
         case GateKind::Ry:
         case GateKind::P: {
             const AngleCount o = angle_count(op.params.at(0), quarter_pi);
             if (!o.odd()) return false;
-            if (op.kind == GateKind::Rx) one(out, CliffordOp::H, q[0]);
+            if (op.kind == GateKind::Rx) clifford_t_ops_one(out, CliffordOp::H, q[0]);
             if (op.kind == GateKind::Ry) {
-                one(out, CliffordOp::Sdg, q[0]);
-                one(out, CliffordOp::H, q[0]);
+                clifford_t_ops_one(out, CliffordOp::Sdg, q[0]);
+                clifford_t_ops_one(out, CliffordOp::H, q[0]);
             }
             t_power(out, o.count, q[0]);
-            if (op.kind == GateKind::Rx) one(out, CliffordOp::H, q[0]);
+            if (op.kind == GateKind::Rx) clifford_t_ops_one(out, CliffordOp::H, q[0]);
             if (op.kind == GateKind::Ry) {
-                one(out, CliffordOp::H, q[0]);
-                one(out, CliffordOp::S, q[0]);
+                clifford_t_ops_one(out, CliffordOp::H, q[0]);
+                clifford_t_ops_one(out, CliffordOp::S, q[0]);
             }
             // Rz(o pi/4) is e^{-i o pi/8} P(o pi/4).
             if (op.kind != GateKind::P) counter -= static_cast<std::uint64_t>(o.count);
@@ -85,9 +85,9 @@ bool convert_t_gate(const Op& op, Ops& out, std::uint64_t& counter) {
         }
         case GateKind::Ccz: toffoli_core(out, q[0], q[1], q[2]); return true;
         case GateKind::Ccx:
-            one(out, CliffordOp::H, q[2]);
+            clifford_t_ops_one(out, CliffordOp::H, q[2]);
             toffoli_core(out, q[0], q[1], q[2]);
-            one(out, CliffordOp::H, q[2]);
+            clifford_t_ops_one(out, CliffordOp::H, q[2]);
             return true;
         default: return false;
     }

@@ -14,7 +14,7 @@ namespace {
 
 using u128 = unsigned __int128;
 
-Diagnostic refusal(std::string message, std::string_view code) { return Diagnostic{std::move(message), std::nullopt, code}; }
+Diagnostic sv_ops_refusal(std::string message, std::string_view code) { return Diagnostic{std::move(message), std::nullopt, code}; }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ bool holds_whole_gates(std::span<const Op> ops) {
 QasmResult<u128> lowering_limits(std::span<const Op> ops) {
     for (const Op& op : ops) {
         if (is_whole_gate(op) && op.qubits.size() - gate_arity(op.kind) > max_lowered_controls) {
-            return refusal("written in standard gates, modifiers add at most " + std::to_string(max_lowered_controls) +
+            return sv_ops_refusal("written in standard gates, modifiers add at most " + std::to_string(max_lowered_controls) +
                                " controls; a job on the state vector holds a gate under as many as 255 as one, and on "
                                "the bit-exact method with \"options\": {\"controls\": \"whole\"}",
                            "Q208");
@@ -42,7 +42,7 @@ QasmResult<u128> lowering_limits(std::span<const Op> ops) {
         total = sat_add_u128(total, count);
     }
     if (total > max_lowered_gates) {
-        return refusal(uint128_text(total) + " gates written in standard gates; more than " +
+        return sv_ops_refusal(uint128_text(total) + " gates written in standard gates; more than " +
                            std::to_string(max_lowered_gates),
                        "Q210");
     }

@@ -11,14 +11,14 @@ namespace vop::verdict {
 
 namespace {
 
-const Json* member(const Json& object, const char* name) {
+const Json* verdict_document_member(const Json& object, const char* name) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
 }
 
 std::string string_member(const Json& object, const char* name) {
-    const Json* value = member(object, name);
+    const Json* value = verdict_document_member(object, name);
     return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
 }
 
@@ -84,15 +84,15 @@ Json write_verdict_document(Json parsed) {
 }
 
 std::string describe_executed(const Json& document) {
-    const Json* executed = member(document, "executed");
+    const Json* executed = verdict_document_member(document, "executed");
     const Json empty = Json::object();
     const Json& e = executed != nullptr ? *executed : empty;
-    const Json* method = member(e, "method");
-    const Json* accuracy = member(e, "accuracy");
+    const Json* method = verdict_document_member(e, "method");
+    const Json* accuracy = verdict_document_member(e, "accuracy");
     // A job written by hand may name neither: say so rather than print placeholders.
     std::string out = method != nullptr && method->is_string() ? method->get<std::string>() : "a method the job does not name";
     if (accuracy != nullptr && accuracy->is_string()) out += " (" + accuracy->get<std::string>() + ")";
-    if (const Json* distance = member(e, "compiled_distance"); distance != nullptr && distance->is_number()) {
+    if (const Json* distance = verdict_document_member(e, "compiled_distance"); distance != nullptr && distance->is_number()) {
         out += ", compiled first to within " + double_plain_text(distance->get<double>()) + " of the program";
     }
     return out;
@@ -102,7 +102,7 @@ std::vector<std::string> how_in_words(const Json& records) {
     std::vector<std::string> out;
     if (!records.is_array()) return out;
     for (const Json& record : records) {
-        const Json* how = member(record, "how");
+        const Json* how = verdict_document_member(record, "how");
         if (how == nullptr || !how->is_string()) continue;
         const std::string word = how->get<std::string>();
         const char* text = how_text(word);
@@ -113,15 +113,15 @@ std::vector<std::string> how_in_words(const Json& records) {
 
 void write_verdict_body(Json& document) {
     if (!document.is_object()) return;
-    const Json* intent = member(document, "intent");
+    const Json* intent = verdict_document_member(document, "intent");
     const Json records = intent != nullptr && intent->is_array() ? *intent : Json::array();
     const std::size_t n = records.size();
-    const Json* refusal = member(document, "refusal");
+    const Json* refusal = verdict_document_member(document, "refusal");
     const bool refused = refusal != nullptr && !refusal->is_null();
-    const Json* parsed = member(document, "parsed");
-    const Json* ok = parsed != nullptr ? member(*parsed, "ok") : nullptr;
+    const Json* parsed = verdict_document_member(document, "parsed");
+    const Json* ok = parsed != nullptr ? verdict_document_member(*parsed, "ok") : nullptr;
     const bool read = ok != nullptr && ok->is_boolean() && ok->get<bool>();
-    const Json* executed = member(document, "executed");
+    const Json* executed = verdict_document_member(document, "executed");
     const bool ran = executed != nullptr && executed->is_object();
     std::vector<const Json*> unchecked;
     const Json* failing = nullptr;
@@ -157,9 +157,9 @@ void write_verdict_body(Json& document) {
     const std::string ran_on = describe_executed(document);
     if (rank == 0) {
         std::string reason = "the program does not read";
-        if (refusal != nullptr && member(*refusal, "message") != nullptr && (*refusal)["message"].is_string()) {
+        if (refusal != nullptr && verdict_document_member(*refusal, "message") != nullptr && (*refusal)["message"].is_string()) {
             reason = (*refusal)["message"].get<std::string>();
-        } else if (parsed != nullptr && member(*parsed, "text") != nullptr && (*parsed)["text"].is_string()) {
+        } else if (parsed != nullptr && verdict_document_member(*parsed, "text") != nullptr && (*parsed)["text"].is_string()) {
             reason = (*parsed)["text"].get<std::string>();
         }
         statement = "Refused: " + reason + "; nothing ran.";
@@ -169,7 +169,7 @@ void write_verdict_body(Json& document) {
         statement = "Parsed: " + which_unchecked(u, n) + " unchecked: " + string_member(*unchecked[0], "why") + ".";
     } else if (rank == 1) {
         std::string warnings;
-        const Json* diagnostics = parsed != nullptr ? member(*parsed, "diagnostics") : nullptr;
+        const Json* diagnostics = parsed != nullptr ? verdict_document_member(*parsed, "diagnostics") : nullptr;
         if (diagnostics != nullptr && diagnostics->is_array()) {
             if (diagnostics->size() == 1) {
                 warnings = ", with one warning or note";
@@ -214,14 +214,14 @@ void write_verdict_body(Json& document) {
 Json pulse_verdict(const Json& pulse_result) {
     Json parsed = Json::object();
     parsed["ok"] = true;
-    const Json* diagnostics = member(pulse_result, "diagnostics");
+    const Json* diagnostics = verdict_document_member(pulse_result, "diagnostics");
     parsed["diagnostics"] = diagnostics != nullptr ? *diagnostics : Json::array();
     Json document = write_verdict_document(std::move(parsed));
     Json executed = Json::object();
-    const Json* method = member(pulse_result, "method");
+    const Json* method = verdict_document_member(pulse_result, "method");
     executed["method"] = method != nullptr ? *method : Json(nullptr);
-    const Json* accuracy = member(pulse_result, "accuracy");
-    const Json* klass = accuracy != nullptr ? member(*accuracy, "class") : nullptr;
+    const Json* accuracy = verdict_document_member(pulse_result, "accuracy");
+    const Json* klass = accuracy != nullptr ? verdict_document_member(*accuracy, "class") : nullptr;
     executed["accuracy"] = klass != nullptr ? *klass : Json(nullptr);
     document["executed"] = std::move(executed);
     write_verdict_body(document);
@@ -231,7 +231,7 @@ Json pulse_verdict(const Json& pulse_result) {
 Json write_smell(const Json& smell) {
     Json out = Json::object();
     for (const char* name : {"kind", "message", "lines"}) {
-        const Json* value = member(smell, name);
+        const Json* value = verdict_document_member(smell, name);
         out[name] = value != nullptr ? *value : Json(nullptr);
     }
     return out;

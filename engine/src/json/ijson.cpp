@@ -65,7 +65,7 @@ std::uint64_t closing_quote(const char* s, std::uint64_t p, std::uint64_t n) {
     return n;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool ijson_is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool is_noncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
@@ -129,7 +129,7 @@ bool Reading::value(IjsonValue& out, std::uint32_t depth) {
         case 'n':
             return literal(out);
         default:
-            if (c == '-' || is_digit(c)) return number(out);
+            if (c == '-' || ijson_is_digit(c)) return number(out);
             return refuse("syntax", r_.position);
     }
 }
@@ -149,27 +149,27 @@ bool Reading::number(IjsonValue& out) {
     const std::uint64_t start = r_.position;
     std::uint64_t p = start;
     if (s_[p] == '-') ++p;
-    if (p >= n_ || !is_digit(s_[p])) return refuse("syntax", p);
+    if (p >= n_ || !ijson_is_digit(s_[p])) return refuse("syntax", p);
     const std::uint64_t int_start = p;
     if (s_[p] == '0') {
         ++p;  // a leading zero ends the integer part
     } else {
-        while (p < n_ && is_digit(s_[p])) ++p;
+        while (p < n_ && ijson_is_digit(s_[p])) ++p;
     }
     const std::uint64_t int_end = p;
     std::uint64_t frac_end = p;
     if (p < n_ && s_[p] == '.') {
         ++p;
-        if (p >= n_ || !is_digit(s_[p])) return refuse("syntax", p);
-        while (p < n_ && is_digit(s_[p])) ++p;
+        if (p >= n_ || !ijson_is_digit(s_[p])) return refuse("syntax", p);
+        while (p < n_ && ijson_is_digit(s_[p])) ++p;
         frac_end = p;
     }
     std::uint64_t exp_start = p;  // the exponent mark, when there is one
     if (p < n_ && (s_[p] == 'e' || s_[p] == 'E')) {
         ++p;
         if (p < n_ && (s_[p] == '+' || s_[p] == '-')) ++p;
-        if (p >= n_ || !is_digit(s_[p])) return refuse("syntax", p);
-        while (p < n_ && is_digit(s_[p])) ++p;
+        if (p >= n_ || !ijson_is_digit(s_[p])) return refuse("syntax", p);
+        while (p < n_ && ijson_is_digit(s_[p])) ++p;
     }
     if (!in_range(int_start, int_end, frac_end, exp_start, p)) return refuse("number range", start);
     out.kind = IjsonKind::number;

@@ -20,7 +20,7 @@ void append_dumped(std::string& out, const Json& leaf) {
 
 // Printable ASCII without a quote or a backslash, tested a block at a time without branches
 // inside it, so the compiler vectorises the test: a counts key is a thousand '0' and '1'.
-bool plain(std::string_view text) {
+bool json_write_plain(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     const auto bad = [](unsigned char c) {
@@ -41,7 +41,7 @@ bool plain(std::string_view text) {
 // A member name; `leaf` is the string as a value when there is one, so that escaping it
 // needs no copy.
 void append_string(std::string& out, std::string_view text, const Json* leaf = nullptr) {
-    if (!plain(text)) {
+    if (!json_write_plain(text)) {
         if (leaf != nullptr) append_dumped(out, *leaf);
         else append_dumped(out, Json(std::string(text)));
         return;

@@ -191,7 +191,7 @@ void update_u64_le(Blake3& hasher, std::uint64_t value) {
     hasher.update(std::span<const std::uint8_t>(bytes, 8));
 }
 
-nlohmann::ordered_json number_or_null(double v) { return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr); }
+nlohmann::ordered_json learned_number_or_null(double v) { return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr); }
 
 }  // namespace
 
@@ -303,9 +303,9 @@ nlohmann::ordered_json model_json(const LearnedNoiseModel& model) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     out["qubits"] = model.qubits;
     out["generators"] = size - 1;
-    out["total_rate"] = number_or_null(total);
-    out["true_total_rate"] = number_or_null(true_total);
-    out["mean_rate_error"] = number_or_null(error / static_cast<double>(size - 1));
+    out["total_rate"] = learned_number_or_null(total);
+    out["true_total_rate"] = learned_number_or_null(true_total);
+    out["mean_rate_error"] = learned_number_or_null(error / static_cast<double>(size - 1));
     out["model_hash"] = model.model_hash;
     return out;
 }

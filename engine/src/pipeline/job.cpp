@@ -26,7 +26,7 @@ using qasm::Op;
 
 constexpr std::size_t kMostGates = 200000;
 
-Json number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(); }
+Json pipeline_job_number_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(); }
 
 std::string blake3_hex(std::string_view text) { return hex_digest(blake3(text)); }
 
@@ -72,7 +72,7 @@ Result<Json> whole_check(const qasm::Program& source, const std::vector<Op>& out
                     double_debug_text(spent) + ": refused");
     }
     whole["how"] = "the dense unitaries of the whole program and the whole output";
-    whole["distance"] = number_or_null(d);
+    whole["distance"] = pipeline_job_number_or_null(d);
     whole["verdict"] = spent > 0.0 ? "approximate" : "exact";
     return whole;
 }
@@ -118,7 +118,7 @@ Result<CompileOutcome> compile_program(std::span<const registry::Component> pass
     if (options.dd != DecouplingSequence::None) names.emplace_back("dd");
     // 4-5. Each pass in turn, kept or dropped by its check.
     Json budget = Json::object();
-    budget["budget"] = number_or_null(options.epsilon);
+    budget["budget"] = pipeline_job_number_or_null(options.epsilon);
     double spent = 0.0;
     std::vector<Op> current = source.ops;
     Json records = Json::array();
@@ -139,7 +139,7 @@ Result<CompileOutcome> compile_program(std::span<const registry::Component> pass
         PassResult result = std::move(ran).value();
         if (result.figures) {
             budget["rotations"] = result.rotations;
-            budget["each"] = number_or_null(result.each);
+            budget["each"] = pipeline_job_number_or_null(result.each);
         }
         if (!result.rotation_records.empty()) rotations = std::move(result.rotation_records);
         const Json verdict = result.check.is_object() && result.check.contains("verdict") ? result.check["verdict"]
@@ -160,7 +160,7 @@ Result<CompileOutcome> compile_program(std::span<const registry::Component> pass
         }
     }
     // 6-8. The bound, the basis and the budget.
-    budget["bound"] = number_or_null(spent);
+    budget["bound"] = pipeline_job_number_or_null(spent);
     if (options.basis == CompileBasis::CliffordT) {
         for (const Op& op : current) {
             if (off_clifford_t(op)) return fail("a gate off Clifford+T is left after the passes: refused");

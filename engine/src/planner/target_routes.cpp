@@ -19,7 +19,7 @@ constexpr std::uint64_t kMostDensityWork = 1000000000000ull;
 
 std::uint64_t with_overhead(std::uint64_t bytes) { return bytes + bytes / 32; }
 std::uint64_t density_bytes(std::uint32_t n) { return with_overhead(std::uint64_t{16} << (2 * n)) + kReserve; }
-std::uint64_t state_bytes(std::uint32_t n) { return with_overhead(std::uint64_t{16} << n); }
+std::uint64_t target_routes_state_bytes(std::uint32_t n) { return with_overhead(std::uint64_t{16} << n); }
 
 std::string list_text(const std::vector<std::uint16_t>& places) {
     std::string text = "[";
@@ -61,16 +61,16 @@ Candidate density_candidate(std::uint32_t q, std::uint64_t operations, std::uint
 }
 
 Candidate trajectories_candidate(const targets::TargetJob& job, std::uint32_t q, std::uint64_t job_bytes) {
-    if (q > 32 || state_bytes(q) + kReserve > job_bytes) {
+    if (q > 32 || target_routes_state_bytes(q) + kReserve > job_bytes) {
         std::uint32_t most = 0;
         for (std::uint32_t n = 0; n <= 32; ++n) {
-            if (state_bytes(n) + kReserve <= job_bytes) most = n;
+            if (target_routes_state_bytes(n) + kReserve <= job_bytes) most = n;
         }
         return {std::nullopt, "trajectories: the program touches " + std::to_string(q) +
                                   " physical qubits; trajectories hold at most " + std::to_string(most) + " here"};
     }
     const std::uint64_t trajectories = qasm::trajectory_count(job.checked_job.shots, job.checked_job.options);
-    const std::uint64_t s = state_bytes(q);
+    const std::uint64_t s = target_routes_state_bytes(q);
     const std::uint64_t unit = q < 16 ? s * 8 : s;
     const std::uint64_t half = (job_bytes - kReserve) / 2;
     const std::uint64_t parallel = unit > half ? 1 : std::min<std::uint64_t>(half / unit, 16);

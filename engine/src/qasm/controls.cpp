@@ -14,12 +14,12 @@ namespace {
 
 using U128 = unsigned __int128;
 
-constexpr double pi = 3.141592653589793;
-constexpr double half_pi = 1.5707963267948966;
-constexpr double quarter_pi = 0.7853981633974483;
+constexpr double controls_pi = 3.141592653589793;
+constexpr double controls_half_pi = 1.5707963267948966;
+constexpr double controls_quarter_pi = 0.7853981633974483;
 
 // Exact comparison: a NaN is never π.
-bool is_pi(double angle) { return angle == pi; }
+bool is_pi(double angle) { return angle == controls_pi; }
 
 Status put(GateSink& sink, GateKind kind, std::initializer_list<std::uint32_t> qubits,
            std::initializer_list<double> params = {}) {
@@ -38,7 +38,7 @@ std::vector<std::uint32_t> joined(std::span<const std::uint32_t> list, std::init
     return out;
 }
 
-Error not_one_qubit() { return fail("internal error: entered unreachable code: not a one-qubit gate"); }
+Error controls_not_one_qubit() { return fail("internal error: entered unreachable code: not a one-qubit gate"); }
 
 // The single angle of a rotation or phase, NaN when a faulty caller left it out.
 double angle_of(std::span<const double> params, std::size_t at = 0) {
@@ -48,10 +48,10 @@ double angle_of(std::span<const double> params, std::size_t at = 0) {
 // The angle a phase-like kind multiplies the |1> state by.
 double phase_angle(GateKind kind, std::span<const double> params) {
     switch (kind) {
-        case GateKind::S: return half_pi;
-        case GateKind::Sdg: return -half_pi;
-        case GateKind::T: return quarter_pi;
-        case GateKind::Tdg: return -quarter_pi;
+        case GateKind::S: return controls_half_pi;
+        case GateKind::Sdg: return -controls_half_pi;
+        case GateKind::T: return controls_quarter_pi;
+        case GateKind::Tdg: return -controls_quarter_pi;
         default: return angle_of(params);
     }
 }
@@ -93,7 +93,7 @@ U128 phase_count(double angle, std::uint64_t m) {
 }
 
 // Gates of `multi_controlled_x` over m qubits.
-U128 x_count(std::uint64_t m) { return m <= 3 ? 1 : sat_add_u128(2, phase_count(pi, m)); }
+U128 x_count(std::uint64_t m) { return m <= 3 ? 1 : sat_add_u128(2, phase_count(controls_pi, m)); }
 
 U128 rz_count(double theta, std::uint64_t k) {
     return k == 1 ? 1 : sat_add_u128(phase_count(theta, k + 1), phase_count(theta * -0.5, k));
@@ -136,13 +136,13 @@ Status multi_controlled_x(GateSink& sink, std::span<const std::uint32_t> qubits,
     if (form == ControlledForm::Whole) return sink.emit(GateKind::X, qubits, {});
     const std::uint32_t target = qubits[n - 1];
     if (auto done = put(sink, GateKind::H, {target}); !done) return done;
-    if (auto done = multi_controlled_phase(sink, pi, qubits); !done) return done;
+    if (auto done = multi_controlled_phase(sink, controls_pi, qubits); !done) return done;
     return put(sink, GateKind::H, {target});
 }
 
 Status decompose_controlled_gate(GateSink& sink, GateKind kind, std::span<const double> params,
                                  std::span<const std::uint32_t> controls, std::uint32_t t, ControlledForm form) {
-    if (gate_arity(kind) != 1) return not_one_qubit();
+    if (gate_arity(kind) != 1) return controls_not_one_qubit();
     if (params.size() < gate_param_count(kind)) return fail("internal error: a gate under controls misses its parameters");
     const std::size_t k = controls.size();
     const bool whole = form == ControlledForm::Whole && k >= 2;
@@ -166,13 +166,13 @@ Status decompose_controlled_gate(GateSink& sink, GateKind kind, std::span<const 
             return put(sink, GateKind::S, {t});
         }
         case GateKind::Z:
-            return multi_controlled_phase(sink, pi, all, form);
+            return multi_controlled_phase(sink, controls_pi, all, form);
         case GateKind::H: {
             if (k == 1) return put(sink, GateKind::Ch, {c0, t});
             if (whole && k >= 3) return put_whole(sink, kind, all, params);
-            if (auto done = put(sink, GateKind::Ry, {t}, {-quarter_pi}); !done) return done;
-            if (auto done = multi_controlled_phase(sink, pi, all, form); !done) return done;
-            return put(sink, GateKind::Ry, {t}, {quarter_pi});
+            if (auto done = put(sink, GateKind::Ry, {t}, {-controls_quarter_pi}); !done) return done;
+            if (auto done = multi_controlled_phase(sink, controls_pi, all, form); !done) return done;
+            return put(sink, GateKind::Ry, {t}, {controls_quarter_pi});
         }
         case GateKind::S:
         case GateKind::Sdg:
@@ -188,8 +188,8 @@ Status decompose_controlled_gate(GateSink& sink, GateKind kind, std::span<const 
         case GateKind::Sxdg: {
             if (whole) return put_whole(sink, kind, all, params);
             const double sign = kind == GateKind::Sx ? 1.0 : -1.0;
-            if (auto done = case_of(GateKind::Rx, sign * half_pi); !done) return done;
-            return multi_controlled_phase(sink, sign * quarter_pi, controls, form);
+            if (auto done = case_of(GateKind::Rx, sign * controls_half_pi); !done) return done;
+            return multi_controlled_phase(sink, sign * controls_quarter_pi, controls, form);
         }
         case GateKind::Rx: {
             const double theta = params[0];
@@ -226,7 +226,7 @@ Status decompose_controlled_gate(GateSink& sink, GateKind kind, std::span<const 
             return multi_controlled_phase(sink, (lambda + phi) * 0.5, controls, form);
         }
         default:
-            return not_one_qubit();
+            return controls_not_one_qubit();
     }
 }
 
@@ -275,8 +275,8 @@ Status lower_controlled_gate(GateSink& sink, GateKind kind, std::span<const doub
             return put(sink, GateKind::Cx, {q[1], q[0]});
         }
         case GateKind::Iswap: {
-            if (auto done = pair_rotation(GateKind::Rxx, -half_pi); !done) return done;
-            return pair_rotation(GateKind::Ryy, -half_pi);
+            if (auto done = pair_rotation(GateKind::Rxx, -controls_half_pi); !done) return done;
+            return pair_rotation(GateKind::Ryy, -controls_half_pi);
         }
         case GateKind::Rxx: {
             for (const std::uint32_t qubit : {q[0], q[1]}) {
@@ -310,7 +310,7 @@ Status lower_controlled_gate(GateSink& sink, GateKind kind, std::span<const doub
             return put(sink, GateKind::Cx, {q[0], q[1]});
         }
         default:
-            return not_one_qubit();
+            return controls_not_one_qubit();
     }
 }
 
@@ -321,15 +321,15 @@ unsigned __int128 controlled_gate_count(GateKind kind, std::span<const double> p
         case GateKind::Id: return 0;
         case GateKind::X: return x_count(k + 1);
         case GateKind::Y: return k == 1 ? 1 : sat_add_u128(2, x_count(k + 1));
-        case GateKind::Z: return phase_count(pi, k + 1);
-        case GateKind::H: return k == 1 ? 1 : sat_add_u128(2, phase_count(pi, k + 1));
+        case GateKind::Z: return phase_count(controls_pi, k + 1);
+        case GateKind::H: return k == 1 ? 1 : sat_add_u128(2, phase_count(controls_pi, k + 1));
         case GateKind::S:
         case GateKind::Sdg:
         case GateKind::T:
         case GateKind::Tdg:
         case GateKind::P: return phase_count(phase_angle(kind, params), k + 1);
-        case GateKind::Sx: return sat_add_u128(rx_count(half_pi, k), phase_count(quarter_pi, k));
-        case GateKind::Sxdg: return sat_add_u128(rx_count(-half_pi, k), phase_count(-quarter_pi, k));
+        case GateKind::Sx: return sat_add_u128(rx_count(controls_half_pi, k), phase_count(controls_quarter_pi, k));
+        case GateKind::Sxdg: return sat_add_u128(rx_count(-controls_half_pi, k), phase_count(-controls_quarter_pi, k));
         case GateKind::Rx: return rx_count(angle_of(params), k);
         case GateKind::Ry: return ry_count(angle_of(params), k);
         case GateKind::Rz: return rz_count(angle_of(params), k);

@@ -18,7 +18,6 @@ namespace {
 
 using canonical::DigitString;
 using canonical::digits_read_back;
-using canonical::shortest_digits;
 
 // x > 0 exactly, with 801 significant digits ("d.<800 digits>e+x"), which hold every double.
 // Like the shortest conversion of "double_text.hpp", a standard library without
@@ -88,7 +87,7 @@ char* number_text(double x, char* buf) {
     // Integral values below 2^53 have exactly their own digits as shortest form.
     if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x))
         return std::to_chars(p, p + 24, static_cast<std::int64_t>(x)).ptr;
-    const DigitString d = shortest_digits(std::fabs(x));
+    const DigitString d = canonical::shortest_digits(std::fabs(x));
     const int k = d.count, n = d.point;
     if (x < 0) *p++ = '-';
     if (k <= n && n <= 21) return put_zeros(put_digits(p, d.digits.data(), k), n - k);
@@ -106,7 +105,7 @@ char* number_text_v1(double x, char* buf) {
     char* p = buf;
     if (!std::isfinite(x)) return put_text(p, "null");
     if (x == 0) return put_text(p, std::signbit(x) ? "-0.0" : "0.0");
-    const DigitString d = shortest_digits(std::fabs(x));
+    const DigitString d = canonical::shortest_digits(std::fabs(x));
     const int k = d.count, n = d.point;
     if (x < 0) *p++ = '-';
     if (k <= n && n <= 16) return put_text(put_zeros(put_digits(p, d.digits.data(), k), n - k), ".0");

@@ -82,7 +82,7 @@ bool negative_changes(std::int64_t i) {
 }
 
 // The written text of a number: an integer's decimal digits, a double's canonical text.
-std::string number_text(const Json& v) {
+std::string numbers_number_text(const Json& v) {
     if (v.is_number_unsigned()) return decimal(*v.get_ptr<const Json::number_unsigned_t*>());
     if (v.is_number_integer()) return decimal(*v.get_ptr<const Json::number_integer_t*>());
     return canonical_number(*v.get_ptr<const Json::number_float_t*>());
@@ -150,7 +150,7 @@ bool exact_number_text(std::string_view text) {
 bool json_numbers_canonical(const Json& value) {
     std::string path;
     return !walk_numbers(value, path, [](const Json& v) {
-        return !exact_number_text(number_text(v)) || !exact_number_text(canonical_number(number_double(v)));
+        return !exact_number_text(numbers_number_text(v)) || !exact_number_text(canonical_number(number_double(v)));
     });
 }
 

@@ -34,7 +34,7 @@ std::optional<std::vector<std::uint8_t>> hex_member(const Json& receipt, const c
     return lower_hex_decode(*it->get_ptr<const Json::string_t*>(), bytes);
 }
 
-bool string_member_is(const Json& receipt, const char* name, std::string_view expected) {
+bool receipt_string_member_is(const Json& receipt, const char* name, std::string_view expected) {
     const auto it = receipt.find(name);
     return it != receipt.end() && it->is_string() && *it->get_ptr<const Json::string_t*>() == expected;
 }
@@ -60,10 +60,10 @@ ReceiptCheck verify_receipt(const Json& request, const Json& result, const Json&
     if (!receipt.is_object()) return form_failure;
     int version = 1;
     if (receipt.contains("canon")) {
-        if (!string_member_is(receipt, "canon", "rfc8785")) return form_failure;
+        if (!receipt_string_member_is(receipt, "canon", "rfc8785")) return form_failure;
         version = 2;
     }
-    if (!string_member_is(receipt, "alg", "ed25519")) return form_failure;
+    if (!receipt_string_member_is(receipt, "alg", "ed25519")) return form_failure;
     const auto key = hex_member(receipt, "key", 32);
     if (!key) return form_failure;
     const auto stated = hex_member(receipt, "digest", 32);

@@ -19,7 +19,7 @@ namespace {
 constexpr double weight = 0.541196100146197;  // 1 / (2 cos(pi/8))
 constexpr double sec = 1.082392200292394;     // sec(pi/8)
 constexpr double sec2 = 1.17157287525381;     // sec^2(pi/8) as the doubles give it
-constexpr unsigned most_threads = 16;
+constexpr unsigned stabilizer_rank_most_threads = 16;
 
 constexpr std::string_view exact_note =
     "the state as the exact sum of its stabilizer branches, each T gate a sum of two Clifford gates of equal weight; "
@@ -168,7 +168,7 @@ Targets amplitude_bit_vectors(std::span<const std::string> requests, std::uint32
     return out;
 }
 
-Json accuracy_of(const StabrankSampling& mode, std::uint64_t t) {
+Json stabilizer_rank_accuracy_of(const StabrankSampling& mode, std::uint64_t t) {
     Json a = Json::object();
     a["class"] = mode.sampled ? "estimate" : "exact";
     a["t_count"] = t;
@@ -193,8 +193,8 @@ Status run_stabilizer_rank(const RunInput&, const CircuitJob& job, const Plan&, 
     const std::uint64_t t = t_count(f);
     auto mode = stabrank_sampling(job, t);
     if (!mode) return std::move(mode).take_error();
-    const unsigned threads = static_cast<unsigned>(std::clamp<std::uint64_t>(logical_processor_count(), 1, most_threads));
-    set_member(result, "accuracy", accuracy_of(*mode, t));
+    const unsigned threads = static_cast<unsigned>(std::clamp<std::uint64_t>(logical_processor_count(), 1, stabilizer_rank_most_threads));
+    set_member(result, "accuracy", stabilizer_rank_accuracy_of(*mode, t));
     if (!job.amplitudes.empty()) {
         auto set = stabrank_amplitudes(*mode, threads, f, amplitude_bit_vectors(job.amplitudes, f.qubits), job.seed);
         if (!set) return std::move(set).take_error();

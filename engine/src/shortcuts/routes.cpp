@@ -22,7 +22,7 @@ using Cd = std::complex<double>;
 
 const char* dynamic_why = "the program measures in the middle, resets after a gate or acts on what it measured";
 
-Json float_json(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
+Json shortcuts_routes_float_json(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
 
 std::string number(double x) { return double_plain_text(x); }
 
@@ -46,7 +46,7 @@ void stabilizer_route(const run::CircuitJob& job, Route& r) {
     }
     const double w64 = std::ceil(n * 0.015625);
     r.applies = true;
-    r.figures["tableau_bits"] = float_json(4.0 * n * n);
+    r.figures["tableau_bits"] = shortcuts_routes_float_json(4.0 * n * n);
     r.why = "every gate is Clifford: the tableau of " + std::to_string(job.program.num_qubits) + " qubits, in polynomial time";
     r.cost = RouteCost{1.5 * n * n, std::log2(std::max(n * n * w64 + 2.0 * g * w64, 1.0))};
 }
@@ -103,7 +103,7 @@ void mps_route(const run::CircuitJob& job, std::span<const SvOp> ops, Route& r) 
         d += std::max(static_cast<double>(*hi) - static_cast<double>(*lo), 1.0);
     }
     r.applies = true;
-    r.figures["log2_bond"] = float_json(round2(bond));
+    r.figures["log2_bond"] = shortcuts_routes_float_json(round2(bond));
     r.figures["at_cut"] = static_cast<std::uint64_t>(at);
     r.cost = RouteCost{memory, 3.0 * bond + std::log2(std::max(d, 1.0))};
     if (bond == 0.0) {
@@ -154,8 +154,8 @@ void tensor_network_route(const run::CircuitJob& job, std::span<const SvOp> ops,
     const double p = plan->multiply_adds * plan->slices;
     const double l = portable_log(plan->largest_tensor) / 0.6931471805599453;
     r.applies = true;
-    r.figures["log2_largest_tensor"] = float_json(round2(l));
-    r.figures["log10_multiply_adds"] = float_json(round2(std::log10(std::max(p, 1.0))));
+    r.figures["log2_largest_tensor"] = shortcuts_routes_float_json(round2(l));
+    r.figures["log10_multiply_adds"] = shortcuts_routes_float_json(round2(std::log10(std::max(p, 1.0))));
     r.cost = RouteCost{16.0 * std::exp2(l), std::log2(std::max(p, 1.0))};
     r.why = "one amplitude by the contraction tree the search finds: its largest intermediate 2^" + number(round2(l)) +
             " entries";

@@ -14,9 +14,9 @@ using qasm::DenseUnitary;
 
 namespace {
 
-Complex times(Complex x, Complex y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
-Complex plus(Complex x, Complex y) { return {x.re + y.re, x.im + y.im}; }
-Complex conj(Complex x) { return {x.re, -x.im}; }
+Complex mat_times(Complex x, Complex y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
+Complex mat_plus(Complex x, Complex y) { return {x.re + y.re, x.im + y.im}; }
+Complex mat_conj(Complex x) { return {x.re, -x.im}; }
 
 // X†·Y for two N × N row-major matrices: entry (e, i) sums conj(X[j, e])·Y[j, i] over j ascending.
 std::vector<Complex> adjoint_times(const std::vector<Complex>& x, const std::vector<Complex>& y, std::uint64_t dim) {
@@ -24,7 +24,7 @@ std::vector<Complex> adjoint_times(const std::vector<Complex>& x, const std::vec
     for (std::uint64_t e = 0; e < dim; ++e) {
         for (std::uint64_t i = 0; i < dim; ++i) {
             Complex sum{};
-            for (std::uint64_t j = 0; j < dim; ++j) sum = plus(sum, times(conj(x[j * dim + e]), y[j * dim + i]));
+            for (std::uint64_t j = 0; j < dim; ++j) sum = mat_plus(sum, mat_times(mat_conj(x[j * dim + e]), y[j * dim + i]));
             out[e * dim + i] = sum;
         }
     }
@@ -71,7 +71,7 @@ void apply_gate_dense(DenseUnitary& u, std::span<const std::uint32_t> qubits, st
             for (std::uint64_t l = 0; l < local; ++l) v[l] = u.entries[(r | offset[l]) * dim + c];
             for (std::uint64_t f = 0; f < local; ++f) {
                 Complex sum{};
-                for (std::uint64_t l = 0; l < local; ++l) sum = plus(sum, times(gate[f * local + l], v[l]));
+                for (std::uint64_t l = 0; l < local; ++l) sum = mat_plus(sum, mat_times(gate[f * local + l], v[l]));
                 u.entries[(r | offset[f]) * dim + c] = sum;
             }
         }
@@ -85,14 +85,14 @@ double distance_up_to_phase(const DenseUnitary& a, const DenseUnitary& b) {
     const std::uint64_t dim = std::uint64_t{1} << a.qubit_count;
     std::vector<Complex> m = adjoint_times(b.entries, a.entries, dim);
     Complex tau{};
-    for (std::uint64_t i = 0; i < dim; ++i) tau = plus(tau, m[i * dim + i]);
+    for (std::uint64_t i = 0; i < dim; ++i) tau = mat_plus(tau, m[i * dim + i]);
     const double size = tau.re * tau.re + tau.im * tau.im;
     Complex t{1.0, 0.0};
     if (size > 0) {
         const double root = std::sqrt(size);
         t = Complex{tau.re / root, -tau.im / root};
     }
-    for (Complex& e : m) e = times(t, e);
+    for (Complex& e : m) e = mat_times(t, e);
     for (std::uint64_t i = 0; i < dim; ++i) m[i * dim + i].re -= 1.0;
     const std::vector<Complex> h = adjoint_times(m, m, dim);
     if (a.qubit_count == 0) return std::sqrt(std::max(h[0].re, 0.0));

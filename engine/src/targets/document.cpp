@@ -11,7 +11,7 @@ namespace vop::targets {
 
 namespace {
 
-using Names = std::span<const std::string_view>;
+using TargetsDocumentNames = std::span<const std::string_view>;
 
 constexpr std::string_view document_members[] = {"format", "name",   "source",  "calibration",
                                                  "qubits", "gates", "coupling"};
@@ -22,7 +22,7 @@ constexpr std::string_view qubit_members[] = {"qubit", "label",         "resonat
 constexpr std::string_view readout_members[] = {"p01", "p10"};
 constexpr std::string_view gate_members[] = {"gate", "qubits", "error", "duration_ns"};
 
-std::string joined(Names names) {
+std::string targets_document_joined(TargetsDocumentNames names) {
     std::string text;
     for (std::string_view name : names) {
         if (!text.empty()) text += ", ";
@@ -31,11 +31,11 @@ std::string joined(Names names) {
     return text;
 }
 
-Status check_member_names(const Json& object, const std::string& context, Names allowed) {
+Status check_member_names(const Json& object, const std::string& context, TargetsDocumentNames allowed) {
     for (const auto& [name, value] : object.items()) {
         if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
             return fail(context + ": no field \"" + name + "\" in vop.rodavar.target/1; the fields are " +
-                        joined(allowed));
+                        targets_document_joined(allowed));
         }
     }
     return {};

@@ -30,7 +30,7 @@ Json breach(const char* rule, std::string why) {
     return out;
 }
 
-void add_once(Json& breaches, Json item) {
+void proposal_add_once(Json& breaches, Json item) {
     if (std::find(breaches.begin(), breaches.end(), item) == breaches.end()) breaches.push_back(std::move(item));
 }
 
@@ -185,9 +185,9 @@ Json check_proposal(std::string_view base, std::string_view proposal, const Lock
                 if (owner == changes.end() || !(owner->b0 < line)) continue;
                 const std::string name(qasm::gate_kind_qasm_name(program->ops[i].kind));
                 if (contains(avoided, name)) {
-                    add_once(owner->breaches, breach("avoid", "it adds `" + name + "`, which is to be avoided"));
+                    proposal_add_once(owner->breaches, breach("avoid", "it adds `" + name + "`, which is to be avoided"));
                 } else if (allowed && !contains(*allowed, name)) {
-                    add_once(owner->breaches,
+                    proposal_add_once(owner->breaches,
                              breach("gates", "it adds `" + name + "`, and only " + joined_names(*allowed) + " may be used"));
                 }
             }

@@ -20,7 +20,7 @@ Plan plan_ok(const char* method, const CircuitJob& job, std::uint64_t budget) {
     return plan.ok() ? plan.value() : Plan{};
 }
 
-std::string refusal(const char* method, const CircuitJob& job, std::uint64_t budget = ~std::uint64_t{0},
+std::string plan_refusal(const char* method, const CircuitJob& job, std::uint64_t budget = ~std::uint64_t{0},
                     const vop::Json* request = nullptr) {
     RunInput input;
     input.job = &job;
@@ -39,7 +39,7 @@ TEST(PlanStatevector, BudgetEdge) {
     EXPECT_EQ(plan.work, 16u);
     EXPECT_EQ(plan.qubits, 3u);
     EXPECT_FALSE(plan.metered);
-    EXPECT_EQ(refusal("statevector", job, svx_bytes(3) + reserve - 1), "statevector holds at most 2 qubits in a job's memory");
+    EXPECT_EQ(plan_refusal("statevector", job, svx_bytes(3) + reserve - 1), "statevector holds at most 2 qubits in a job's memory");
     RunInput none;
     EXPECT_EQ(find_circuit_method("statevector")->plan(none).error(),
               "internal: this method reads its own program, and the job was not read");
@@ -47,15 +47,15 @@ TEST(PlanStatevector, BudgetEdge) {
 
 TEST(PlanRefusals, FixedMessages) {
     auto job = run_test::job_of("OPENQASM 3.0; qubit[2] q; h q[0]; t q[1];", 10);
-    EXPECT_EQ(refusal("statevector_single", job), "statevector_single needs a GPU: this build has no GPU state vector");
-    EXPECT_EQ(refusal("cutrank_single", job), "cutrank_single needs a GPU: this build has no GPU cut-rank table");
-    EXPECT_EQ(refusal("tensor_network", job), "tensor_network answers amplitudes only");
-    EXPECT_EQ(refusal("pauli", job), "pauli answers expectation values only");
-    EXPECT_EQ(refusal("trajectories", job), "trajectories is for noisy circuits (give \"noise\")");
-    EXPECT_EQ(refusal("density_matrix", job), "density_matrix is for noisy circuits (give \"noise\")");
-    EXPECT_EQ(refusal("stabilizer", job), "stabilizer needs a Clifford circuit: T is not a Clifford gate");
+    EXPECT_EQ(plan_refusal("statevector_single", job), "statevector_single needs a GPU: this build has no GPU state vector");
+    EXPECT_EQ(plan_refusal("cutrank_single", job), "cutrank_single needs a GPU: this build has no GPU cut-rank table");
+    EXPECT_EQ(plan_refusal("tensor_network", job), "tensor_network answers amplitudes only");
+    EXPECT_EQ(plan_refusal("pauli", job), "pauli answers expectation values only");
+    EXPECT_EQ(plan_refusal("trajectories", job), "trajectories is for noisy circuits (give \"noise\")");
+    EXPECT_EQ(plan_refusal("density_matrix", job), "density_matrix is for noisy circuits (give \"noise\")");
+    EXPECT_EQ(plan_refusal("stabilizer", job), "stabilizer needs a Clifford circuit: T is not a Clifford gate");
     job.noise = NoiseModel{};
-    EXPECT_EQ(refusal("density_matrix", job, reserve + 65),
+    EXPECT_EQ(plan_refusal("density_matrix", job, reserve + 65),
               "density_matrix holds at most 0 qubits in a job's memory and answers counts and expectations");
     static constexpr std::string_view classes[] = {"exact"};
     const MethodRecord odd{{}, "odd", classes, false};
@@ -73,7 +73,7 @@ TEST(PlanStabilizer, CliffordJob) {
     EXPECT_EQ(plan.memory_bytes, 4u + 2u + 100u * 64u + 64 * mib);
     job.noise = NoiseModel{};
     job.noise->amplitude_damping = 0.1;
-    EXPECT_EQ(refusal("stabilizer", job),
+    EXPECT_EQ(plan_refusal("stabilizer", job),
               "stabilizer models Pauli noise (depolarizing, dephasing, readout), not amplitude damping [J061]");
 }
 
@@ -109,16 +109,16 @@ TEST(PlanTrajectories, HoldersAndWork) {
 TEST(PlanBranching, Rules) {
     auto job = run_test::job_of("OPENQASM 3.0; qubit[1] q; bit c; c = measure q[0]; x q[0];", 10);
     ASSERT_TRUE(job.program.steps);
-    EXPECT_EQ(refusal("mps", job), "mps does not run programs that measure in the middle, reset, or act on measured "
+    EXPECT_EQ(plan_refusal("mps", job), "mps does not run programs that measure in the middle, reset, or act on measured "
                                    "bits; statevector and stabilizer do");
     const Plan plan = plan_ok("statevector", job, gib);
     EXPECT_EQ(plan.why, "dense double-precision state vector of 1 qubits, its shots split at each of 1 mid-circuit "
                         "measurements and resets");
     job.amplitudes.push_back("0");
-    EXPECT_EQ(refusal("statevector", job), "a program that measures in the middle leaves no single state to give "
+    EXPECT_EQ(plan_refusal("statevector", job), "a program that measures in the middle leaves no single state to give "
                                            "amplitudes of; ask for counts or expectation values");
     job.noise = NoiseModel{};
-    EXPECT_EQ(refusal("statevector", job),
+    EXPECT_EQ(plan_refusal("statevector", job),
               "noise in a program that measures in the middle, resets or acts on measured bits is not simulated yet");
 }
 

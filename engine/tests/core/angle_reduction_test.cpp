@@ -14,7 +14,7 @@ using vop::bits_double;
 using vop::double_bits;
 using vop::reduce_gate_angle;
 
-struct Case {
+struct AngleReductionCase {
     std::uint64_t x;
     std::uint64_t reduced;
 };
@@ -22,12 +22,12 @@ struct Case {
 // Named angles, integers nearest to multiples of 4π, 2π, π and π/2 (so the reduction cancels
 // 50 to 58 bits), the doubles that come closest to a multiple of 4π at their exponent, and
 // random doubles of every exponent from 2^20 up.
-constexpr Case kCases[] = {
+constexpr AngleReductionCase kAngleReductionCases[] = {
 #include "core/angle_reduction_cases.inc"
 };
 
 TEST(AngleReduction, MatchesTheCorrectlyRoundedReductionBitForBit) {
-    for (const Case& c : kCases) {
+    for (const AngleReductionCase& c : kAngleReductionCases) {
         const double x = bits_double(c.x);
         EXPECT_EQ(double_bits(reduce_gate_angle(x)), c.reduced) << x;
         // The reduction is odd: the table holds each sign once.
@@ -36,7 +36,7 @@ TEST(AngleReduction, MatchesTheCorrectlyRoundedReductionBitForBit) {
 }
 
 TEST(AngleReduction, LandsWhereTheSineAndCosineAreDefined) {
-    for (const Case& c : kCases) {
+    for (const AngleReductionCase& c : kAngleReductionCases) {
         const double r = reduce_gate_angle(bits_double(c.x));
         EXPECT_LE(std::fabs(r), 6.283185307179587) << bits_double(c.x);
         const auto [s, co] = vop::portable_sincos(r);

@@ -17,14 +17,14 @@ enum class Fn { Exp, Sin, Cos, Atan, Atan2, Log, Pow };
 // the second is unused by one-argument functions) and the result bits. The expected bits were
 // checked to come out the same at -O0 and -O3 with g++ and clang over a large sweep, and to lie
 // within one ulp of a libm (pow excepted, which goes through exp(b log a) by design).
-struct Case {
+struct PortableMathCase {
     Fn fn;
     std::uint64_t a;
     std::uint64_t b;
     std::uint64_t expected;
 };
 
-constexpr Case kCases[] = {
+constexpr PortableMathCase kPortableMathCases[] = {
     {Fn::Exp, 0x3FF0000000000000, 0, 0x4005BF0A8B14576A},  // 1 -> 2.7182818284590455; one ulp above the correctly rounded e
     {Fn::Exp, 0x7FF8000000000123, 0, 0x7FF8000000000123},  // nan -> nan; NaN payload comes back
     {Fn::Exp, 0xFFF8000000000042, 0, 0xFFF8000000000042},  // -nan -> -nan
@@ -216,7 +216,7 @@ constexpr Case kCases[] = {
     {Fn::Pow, 0x4024000000000000, 0xC0734A0000000000, 0x0001B4880BB1BA77},  // (10, -308.625) -> 2.3713737056614023e-309
 };
 
-double evaluate(const Case& c) {
+double portable_math_evaluate(const PortableMathCase& c) {
     const double a = bits_double(c.a);
     const double b = bits_double(c.b);
     switch (c.fn) {
@@ -231,7 +231,7 @@ double evaluate(const Case& c) {
     return 0.0;
 }
 
-std::string hex(std::uint64_t bits) {
+std::string portable_math_hex(std::uint64_t bits) {
     char text[19];
     std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(bits));
     return text;
@@ -251,9 +251,9 @@ const char* name(Fn fn) {
 }
 
 TEST(PortableMath, ResultBitsMatchTable) {
-    for (const Case& c : kCases) {
-        EXPECT_EQ(hex(double_bits(evaluate(c))), hex(c.expected))
-            << name(c.fn) << "(" << hex(c.a) << ", " << hex(c.b) << ")";
+    for (const PortableMathCase& c : kPortableMathCases) {
+        EXPECT_EQ(portable_math_hex(double_bits(portable_math_evaluate(c))), portable_math_hex(c.expected))
+            << name(c.fn) << "(" << portable_math_hex(c.a) << ", " << portable_math_hex(c.b) << ")";
     }
 }
 
@@ -273,7 +273,7 @@ TEST(PortableMath, Atan2WithUnitXIsAtan) {
     for (int i = 0; i < 20000; ++i) {
         const double y = sample(state, i);
         if (y != y) continue;
-        ASSERT_EQ(double_bits(vop::portable_atan2(y, 1.0)), double_bits(vop::portable_atan(y))) << hex(double_bits(y));
+        ASSERT_EQ(double_bits(vop::portable_atan2(y, 1.0)), double_bits(vop::portable_atan(y))) << portable_math_hex(double_bits(y));
     }
 }
 
@@ -288,8 +288,8 @@ TEST(PortableMath, SineIsOddAndCosineEven) {
             EXPECT_EQ(double_bits(sn), 0x7FF8000000000000u);
             continue;
         }
-        ASSERT_EQ(double_bits(sn), double_bits(-s)) << hex(double_bits(x));
-        ASSERT_EQ(double_bits(cn), double_bits(c)) << hex(double_bits(x));
+        ASSERT_EQ(double_bits(sn), double_bits(-s)) << portable_math_hex(double_bits(x));
+        ASSERT_EQ(double_bits(cn), double_bits(c)) << portable_math_hex(double_bits(x));
     }
 }
 

@@ -7,14 +7,14 @@
 namespace {
 
 // The two rules side by side, where they agree and where they part.
-struct Case {
+struct QuotedCharacterCase {
     char32_t c;
     const char* debug;
     const char* escaped;
 };
 
 TEST(QuotedCharacter, TheTwoRulesQuoteAsTheirMessagesNeed) {
-    const Case cases[] = {
+    const QuotedCharacterCase cases[] = {
         {U'?', "'?'", "'?'"},
         {U'\\', "'\\\\'", "'\\\\'"},
         {U'\0', "'\\0'", "'\\0'"},
@@ -29,7 +29,7 @@ TEST(QuotedCharacter, TheTwoRulesQuoteAsTheirMessagesNeed) {
         {0xd800, "'\\u{d800}'", "'\\u{d800}'"},
         {0x110000, "'\\u{110000}'", "'\\u{110000}'"},
     };
-    for (const Case& c : cases) {
+    for (const QuotedCharacterCase& c : cases) {
         EXPECT_EQ(vop::quoted_debug_character(c.c), c.debug) << static_cast<unsigned>(c.c);
         EXPECT_EQ(vop::quoted_escaped_character(c.c), c.escaped) << static_cast<unsigned>(c.c);
     }

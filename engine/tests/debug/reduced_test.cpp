@@ -9,7 +9,7 @@
 namespace vop::debug {
 namespace {
 
-const double r = 1.0 / std::sqrt(2.0);
+const double reduced_r = 1.0 / std::sqrt(2.0);
 
 struct Pure {
     std::vector<double> re;
@@ -30,8 +30,8 @@ TEST(DebugReduced, BlochVectorsOfOneQubit) {
     const Case cases[] = {
         {{{1, 0}, {0, 0}}, 0, 0, 1, 0},
         {{{0, 1}, {0, 0}}, 0, 0, -1, 1},
-        {{{r, r}, {0, 0}}, 1, 0, 0, 0.5},
-        {{{r, 0}, {0, r}}, 0, 1, 0, 0.5},
+        {{{reduced_r, reduced_r}, {0, 0}}, 1, 0, 0, 0.5},
+        {{{reduced_r, 0}, {0, reduced_r}}, 0, 1, 0, 0.5},
     };
     for (const Case& c : cases) {
         const Json b = bloch_of(c.state, 1, 0);
@@ -61,11 +61,11 @@ TEST(DebugReduced, ProbeOrderSetsTheIndexBits) {
 }
 
 TEST(DebugReduced, EntanglementOfBellAndProduct) {
-    const Pure bell{{r, 0, 0, r}, {0, 0, 0, 0}};
+    const Pure bell{{reduced_r, 0, 0, reduced_r}, {0, 0, 0, 0}};
     const Json e = pure_entanglement(bell.view(), 2, {0});
     EXPECT_NEAR(e["entropy_bits"].get<double>(), 1.0, 1e-12);
     EXPECT_EQ(e["schmidt_rank"], 2);
-    const Pure product{{r, r, 0, 0}, {0, 0, 0, 0}};
+    const Pure product{{reduced_r, reduced_r, 0, 0}, {0, 0, 0, 0}};
     const Json p = pure_entanglement(product.view(), 2, {0});
     EXPECT_EQ(p["entropy_bits"], 0.0);
     EXPECT_EQ(p["schmidt_rank"], 1);

@@ -9,7 +9,7 @@
 namespace vop::registry {
 namespace {
 
-const char* bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+const char* verdict_road_bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
 
 class VerdictRoad : public ::testing::Test {
 protected:
@@ -28,7 +28,7 @@ std::vector<std::string> member_names(const Json& object) {
 }
 
 TEST_F(VerdictRoad, VerdictTrueFalseAbsent) {
-    Json request{{"qasm", bell}, {"shots", 100}, {"seed", 3}};
+    Json request{{"qasm", verdict_road_bell}, {"shots", 100}, {"seed", 3}};
     for (const Json& asked : {Json(nullptr), Json(false), Json("true"), Json(1)}) {
         SCOPED_TRACE(asked.dump());
         Json r = request;
@@ -74,14 +74,14 @@ TEST_F(VerdictRoad, EachKindOfIntent) {
          "distribution, by the state vector)."},
         {"statevector", Json{{"distribution", {{"01", 0.5}, {"10", 0.5}}}}, "proof", false,
          "Checked as proof (run on statevector (exact)): the program does not do what its intent says: "},
-        {"statevector", Json{{"equivalent", bell}}, "proof", true, "Checked as proof"},
+        {"statevector", Json{{"equivalent", verdict_road_bell}}, "proof", true, "Checked as proof"},
         {"statevector", Json{{"prepares", ghz_free_bell}}, "proof", true, "Checked as proof"},
         {"statevector", Json{{"sampled", {{"00", 0.5}, {"11", 0.5}}}, {"test", "g_test"}, {"alpha", 0.01}, {"shots", 500}},
          "evidence", true, "Checked as evidence, not proof (run on statevector (exact)): the program does what its intent says"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.intent.dump());
-        Json request{{"qasm", bell}, {"shots", 100}, {"seed", 3}, {"method", c.method}, {"intent", c.intent}};
+        Json request{{"qasm", verdict_road_bell}, {"shots", 100}, {"seed", 3}, {"method", c.method}, {"intent", c.intent}};
         auto ran = run(request);
         ASSERT_TRUE(ran) << ran.error();
         const Json& verdict = ran->result["verdict"];
@@ -129,7 +129,7 @@ TEST_F(VerdictRoad, FailsAndUnchecked) {
               std::string::npos)
         << wide_record["why"];
 
-    auto sampled = run(Json{{"qasm", bell},
+    auto sampled = run(Json{{"qasm", verdict_road_bell},
                             {"shots", 10},
                             {"method", "statevector"},
                             {"intent", {{"sampled", {{"00", 1}}}, {"test", "chi_squared"}, {"alpha", 0.05}, {"shots", 1000}, {"seed", 1}}}});
@@ -147,7 +147,7 @@ TEST_F(VerdictRoad, FailsAndUnchecked) {
 // The plan keeps room for the check: a Clifford job planned on the tableau still affords the
 // state vector of an exact-distribution check.
 TEST_F(VerdictRoad, PlanHoldsTheIntentsMemory) {
-    Json request{{"qasm", bell}, {"shots", 10}};
+    Json request{{"qasm", verdict_road_bell}, {"shots", 10}};
     auto plain = planner::plan_job_request(request, std::uint64_t{1} << 30);
     ASSERT_TRUE(plain) << plain.error();
     EXPECT_EQ(plain->method, "stabilizer");
@@ -156,7 +156,7 @@ TEST_F(VerdictRoad, PlanHoldsTheIntentsMemory) {
     ASSERT_TRUE(with_intent) << with_intent.error();
     const std::uint64_t state = 16 * 4 + (16 * 4) / 32 + 268435456;
     EXPECT_EQ(with_intent->memory_bytes, std::max(plain->memory_bytes, state));
-    request["intent"] = Json{{"equivalent", bell}};
+    request["intent"] = Json{{"equivalent", verdict_road_bell}};
     EXPECT_EQ(planner::plan_job_request(request, std::uint64_t{1} << 30)->memory_bytes,
               std::max(plain->memory_bytes, std::uint64_t{2 * (64 + 2) + 67108864}));
     // A figure above the budget counts nothing.

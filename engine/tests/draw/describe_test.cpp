@@ -17,7 +17,7 @@ using vop::qasm::Op;
 using vop::qasm::Program;
 using vop::qasm::Step;
 
-constexpr double pi = 3.141592653589793;
+constexpr double describe_pi = 3.141592653589793;
 
 using draw_test::gates;
 
@@ -94,9 +94,9 @@ TEST(DescribeProgram, StepListLimitsAndEmptyRuns) {
 
 TEST(DescribeGate, EveryKind) {
     const std::uint32_t q[] = {0, 1, 2};
-    const double a[] = {pi / 2};
-    const double u[] = {pi / 2, 0, pi};
-    const double cu[] = {pi, 0, pi / 4, 1};
+    const double a[] = {describe_pi / 2};
+    const double u[] = {describe_pi / 2, 0, describe_pi};
+    const double cu[] = {describe_pi, 0, describe_pi / 4, 1};
     struct Case {
         GateKind kind;
         std::vector<double> angles;

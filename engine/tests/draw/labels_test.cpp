@@ -9,7 +9,7 @@ using vop::draw::gate_cell;
 using vop::qasm::GateKind;
 using vop::qasm::Op;
 
-constexpr double pi = 3.141592653589793;
+constexpr double labels_pi = 3.141592653589793;
 
 std::vector<CellMark> marks(std::initializer_list<std::pair<std::uint32_t, const char*>> list) {
     std::vector<CellMark> out;
@@ -23,7 +23,7 @@ TEST(GateCell, FollowsTheLabelTableForEveryKind) {
         std::vector<CellMark> marks;
         bool joined;
     };
-    const std::vector<double> a{pi / 2};
+    const std::vector<double> a{labels_pi / 2};
     const Case cases[] = {
         {{GateKind::Id, {0}, {}}, marks({{0, "I"}}), false},
         {{GateKind::X, {0}, {}}, marks({{0, "X"}}), false},
@@ -40,7 +40,7 @@ TEST(GateCell, FollowsTheLabelTableForEveryKind) {
         {{GateKind::Ry, {0}, a}, marks({{0, "Ry(π/2)"}}), false},
         {{GateKind::Rz, {0}, a}, marks({{0, "Rz(π/2)"}}), false},
         {{GateKind::P, {0}, a}, marks({{0, "P(π/2)"}}), false},
-        {{GateKind::U, {3}, {pi / 2, 0, pi}}, marks({{3, "U(π/2,0,π)"}}), false},
+        {{GateKind::U, {3}, {labels_pi / 2, 0, labels_pi}}, marks({{3, "U(π/2,0,π)"}}), false},
         {{GateKind::Cx, {2, 0}, {}}, marks({{2, "●"}, {0, "⊕"}}), true},
         {{GateKind::Cy, {0, 1}, {}}, marks({{0, "●"}, {1, "Y"}}), true},
         {{GateKind::Cz, {0, 1}, {}}, marks({{0, "●"}, {1, "●"}}), true},
@@ -49,12 +49,12 @@ TEST(GateCell, FollowsTheLabelTableForEveryKind) {
         {{GateKind::Crx, {0, 1}, a}, marks({{0, "●"}, {1, "Rx(π/2)"}}), true},
         {{GateKind::Cry, {0, 1}, a}, marks({{0, "●"}, {1, "Ry(π/2)"}}), true},
         {{GateKind::Crz, {0, 1}, a}, marks({{0, "●"}, {1, "Rz(π/2)"}}), true},
-        {{GateKind::Cu, {0, 1}, {pi, 0, pi / 4, 1}}, marks({{0, "●"}, {1, "U(π,0,π/4,1)"}}), true},
+        {{GateKind::Cu, {0, 1}, {labels_pi, 0, labels_pi / 4, 1}}, marks({{0, "●"}, {1, "U(π,0,π/4,1)"}}), true},
         {{GateKind::Swap, {0, 1}, {}}, marks({{0, "×"}, {1, "×"}}), true},
         {{GateKind::Iswap, {0, 1}, {}}, marks({{0, "iSWAP"}, {1, "iSWAP"}}), true},
         {{GateKind::Rxx, {0, 1}, a}, marks({{0, "Rxx(π/2)"}, {1, "Rxx(π/2)"}}), true},
         {{GateKind::Ryy, {0, 1}, a}, marks({{0, "Ryy(π/2)"}, {1, "Ryy(π/2)"}}), true},
-        {{GateKind::Rzz, {0, 1}, {pi / 4}}, marks({{0, "Rzz(π/4)"}, {1, "Rzz(π/4)"}}), true},
+        {{GateKind::Rzz, {0, 1}, {labels_pi / 4}}, marks({{0, "Rzz(π/4)"}, {1, "Rzz(π/4)"}}), true},
         {{GateKind::Ccx, {0, 1, 2}, {}}, marks({{0, "●"}, {1, "●"}, {2, "⊕"}}), true},
         {{GateKind::Ccz, {0, 1, 2}, {}}, marks({{0, "●"}, {1, "●"}, {2, "●"}}), true},
         {{GateKind::Cswap, {0, 1, 2}, {}}, marks({{0, "●"}, {1, "×"}, {2, "×"}}), true},

@@ -10,7 +10,7 @@ using vop::qasm::GateKind;
 using vop::qasm::Op;
 using vop::qasm::Program;
 
-constexpr double pi = 3.141592653589793;
+constexpr double text_drawing_pi = 3.141592653589793;
 
 using draw_test::gates;
 
@@ -33,7 +33,7 @@ TEST(DrawText, CentresLabelsInTheWidestColumn) {
     // w = 9 ("Rz(7π/16)"): a one-character label has four "─" on each side inside the field's
     // outer "─"; a two-character label three on the left and four on the right.
     const auto text = draw_text(
-        gates(3, {Op{GateKind::Rz, {0}, {7 * pi / 16}}, Op{GateKind::H, {1}, {}}, Op{GateKind::Sdg, {2}, {}}}), 80);
+        gates(3, {Op{GateKind::Rz, {0}, {7 * text_drawing_pi / 16}}, Op{GateKind::H, {1}, {}}, Op{GateKind::Sdg, {2}, {}}}), 80);
     EXPECT_EQ(text, "q0: ──Rz(7π/16)──\n\nq1: ──────H──────\n\nq2: ─────S†──────\n");
 }
 

@@ -13,7 +13,7 @@ using vop::compact_json_text;
 const std::string two = "OPENQASM 3.0;\nqubit[2] q;\nh q[1];\n";
 const std::string three = "OPENQASM 3.0;\nqubit[3] q;\nh q[0];\ncx q[0], q[1]; // bell\nx q[2];\n";
 
-std::string refusal(const std::string& text, const char* edit) {
+std::string visual_refusal(const std::string& text, const char* edit) {
     const auto answer = apply_visual_edit(text, Json::parse(edit));
     if (answer.ok()) return "answered " + compact_json_text(*answer);
     return answer.error();
@@ -42,7 +42,7 @@ TEST(VisualEdit, InsertWritesParametersAndPositions) {
     EXPECT_EQ(a["qasm"], "OPENQASM 3.0;\nqubit[3] q;\nh q[0];\nu(0.5, pi/2, 1) q[2];\ncx q[0], q[1]; // bell\nx q[2];\n");
     EXPECT_EQ(a["gate"], 1);
     // theta is not declared, so this one does not read; a plain angle does.
-    EXPECT_EQ(refusal(three, "{\"op\":\"insert\",\"name\":\"rz\",\"qubits\":[2],\"params\":[\"theta\"]}").substr(0, 24),
+    EXPECT_EQ(visual_refusal(three, "{\"op\":\"insert\",\"name\":\"rz\",\"qubits\":[2],\"params\":[\"theta\"]}").substr(0, 24),
               "the edit does not read: ");
     const auto b = answer(three, "{\"op\":\"insert\",\"name\":\"rz\",\"qubits\":[2],\"params\":[0.5],\"after\":0}");
     EXPECT_EQ(b["qasm"], "OPENQASM 3.0;\nqubit[3] q;\nh q[0];\nrz(0.5) q[2];\ncx q[0], q[1]; // bell\nx q[2];\n");
@@ -63,7 +63,7 @@ TEST(VisualEdit, DeletesWholeLinesOrJustTheStatement) {
     EXPECT_EQ(a["summary"], "deleted x q2 (line 5)");
     const auto kept = answer("OPENQASM 3.0;\nqubit q;\nh q; // keep\n", "{\"op\":\"delete\",\"gate\":0}");
     EXPECT_EQ(kept["qasm"], "OPENQASM 3.0;\nqubit q;\n// keep\n");
-    EXPECT_EQ(refusal("OPENQASM 3.0;\nqubit[2] q;\nh q[0];\nx q[0]; h q[1];\n", "{\"op\":\"delete\",\"gate\":1}"),
+    EXPECT_EQ(visual_refusal("OPENQASM 3.0;\nqubit[2] q;\nh q[0];\nx q[0]; h q[1];\n", "{\"op\":\"delete\",\"gate\":1}"),
               "x q0 comes from line 4, which makes 2 gates (a broadcast over a register, a gate the program defines, "
               "or a loop): change that line in the text");
 }
@@ -73,7 +73,7 @@ TEST(VisualEdit, MovesOntoOtherWiresInPlace) {
     EXPECT_EQ(a["qasm"], "OPENQASM 3.0;\nqubit[3] q;\nh q[0];\ncx q[1], q[2]; // bell\nx q[2];\n");
     EXPECT_EQ(a["summary"], "moved cx q0, q1 onto q1, q2");
     EXPECT_EQ(a["gate"], 1);
-    EXPECT_EQ(refusal(three, "{\"op\":\"move\",\"gate\":1,\"qubits\":[2]}"), "cx q0, q1 acts on 2 qubits");
+    EXPECT_EQ(visual_refusal(three, "{\"op\":\"move\",\"gate\":1,\"qubits\":[2]}"), "cx q0, q1 acts on 2 qubits");
 }
 
 TEST(VisualEdit, MovesToAnotherPlace) {
@@ -145,7 +145,7 @@ TEST(VisualEdit, RefusesWithThePartsMessages) {
         {"OPENQASM 3.0;\nqubit q;\nh q;\n", "{\"op\":\"insert\",\"name\":\"ccx\",\"qubits\":[0]}", nullptr},
     };
     for (const auto& c : cases) {
-        const auto got = refusal(c.text, c.edit);
+        const auto got = visual_refusal(c.text, c.edit);
         if (c.message) {
             EXPECT_EQ(got, c.message) << c.edit;
         } else {
@@ -156,14 +156,14 @@ TEST(VisualEdit, RefusesWithThePartsMessages) {
 
 TEST(VisualEdit, GateCountMustStayAsExpected) {
     const std::string text = "OPENQASM 3.0;\nqubit[2] q;\ngate pair a, b { h a; h b; }\nh q[0];\n";
-    EXPECT_EQ(refusal(text, "{\"op\":\"insert\",\"name\":\"pair\",\"qubits\":[0,1]}"),
+    EXPECT_EQ(visual_refusal(text, "{\"op\":\"insert\",\"name\":\"pair\",\"qubits\":[0,1]}"),
               "the edit reads as 3 gates, not 2: change it in the text");
 }
 
 TEST(VisualEdit, AMoveCannotLandInsideItsOwnStatement) {
     // The cx runs over lines 3 and 4; the h's line starts inside it.
     const std::string text = "OPENQASM 3.0;\nqubit[2] q;\ncx q[0],\n  q[1]; h q[0];\n";
-    EXPECT_EQ(refusal(text, "{\"op\":\"move\",\"gate\":0,\"before\":1}"), "a gate cannot go inside its own statement");
+    EXPECT_EQ(visual_refusal(text, "{\"op\":\"move\",\"gate\":0,\"before\":1}"), "a gate cannot go inside its own statement");
     const auto deleted = answer(text, "{\"op\":\"delete\",\"gate\":0}");
     EXPECT_EQ(deleted["qasm"], "OPENQASM 3.0;\nqubit[2] q;\nh q[0];\n");
 }

@@ -12,7 +12,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 using equiv_test::read;
 
-const std::string head = "OPENQASM 3.0;\nqubit[3] q;\n";
+const std::string equiv_options_head = "OPENQASM 3.0;\nqubit[3] q;\n";
 
 // The option of that id, or null.
 Json option(const Json& document, const std::string& id) {
@@ -42,13 +42,13 @@ TEST(CanonicalGateOrder, Cases) {
         return out;
     };
     EXPECT_TRUE(canonical_gate_order({}).empty());
-    EXPECT_EQ(text(canonical_gate_order(read(head + "h q[1]; h q[0];").ops)), "h0 h1 ");
-    EXPECT_EQ(text(canonical_gate_order(read(head + "cx q[0], q[1]; h q[2]; x q[0];").ops)), "cx0 x0 h2 ");
-    EXPECT_EQ(text(canonical_gate_order(read(head + "x q[1]; cx q[0], q[1];").ops)), "x1 cx0 ");
-    const auto a = read(head + "h q[0]; t q[1]; cx q[0], q[2]; s q[1];").ops;
-    const auto b = read(head + "t q[1]; s q[1]; h q[0]; cx q[0], q[2];").ops;
+    EXPECT_EQ(text(canonical_gate_order(read(equiv_options_head + "h q[1]; h q[0];").ops)), "h0 h1 ");
+    EXPECT_EQ(text(canonical_gate_order(read(equiv_options_head + "cx q[0], q[1]; h q[2]; x q[0];").ops)), "cx0 x0 h2 ");
+    EXPECT_EQ(text(canonical_gate_order(read(equiv_options_head + "x q[1]; cx q[0], q[1];").ops)), "x1 cx0 ");
+    const auto a = read(equiv_options_head + "h q[0]; t q[1]; cx q[0], q[2]; s q[1];").ops;
+    const auto b = read(equiv_options_head + "t q[1]; s q[1]; h q[0]; cx q[0], q[2];").ops;
     EXPECT_TRUE(same_gates(canonical_gate_order(a), canonical_gate_order(b)));
-    const auto c = read(head + "s q[1]; t q[1]; h q[0]; cx q[0], q[2];").ops;
+    const auto c = read(equiv_options_head + "s q[1]; t q[1]; h q[0]; cx q[0], q[2];").ops;
     EXPECT_FALSE(same_gates(canonical_gate_order(a), canonical_gate_order(c)));
     // Equal gates keep their input order; -0 sorts after 0.
     const std::vector<Op> zeros = {Op{GateKind::Rz, {0}, {-0.0}}, Op{GateKind::Rz, {1}, {0.0}}};
@@ -61,10 +61,10 @@ TEST(RewriteOptions, DocumentShapes) {
     EXPECT_EQ(rewrite_options("OPENQASM 3.0;\nqubit q\nh q;").dump(),
               R"({"ok":false,"unread":"line 3: expected `;` [Q004]"})");
     EXPECT_EQ(rewrite_options("\"unclosed").dump().find(R"({"ok":false,"unread":)"), 0u);
-    EXPECT_EQ(rewrite_options(head + "bit[1] c;\nc[0] = measure q[0];\nx q[0];\n")["note"],
+    EXPECT_EQ(rewrite_options(equiv_options_head + "bit[1] c;\nc[0] = measure q[0];\nx q[0];\n")["note"],
               "this program measures in the middle or acts on what it measured; the rewrites keep a unitary, so they "
               "take programs whose measurements all come at the end");
-    EXPECT_EQ(rewrite_options(head).dump(), R"({"ok":true,"options":[]})");
+    EXPECT_EQ(rewrite_options(equiv_options_head).dump(), R"({"ok":true,"options":[]})");
 }
 
 TEST(RewriteOptions, EditsByRule) {
@@ -88,7 +88,7 @@ TEST(RewriteOptions, EditsByRule) {
         {"x q[0]; // gone\nx q[0];\n", "cancel:3,4", ""},
     };
     for (const Case& c : cases) {
-        const std::string text = head + c.body;
+        const std::string text = equiv_options_head + c.body;
         const Json document = rewrite_options(text);
         const Json o = option(document, c.id);
         if (c.result_body.empty() && c.id != "cancel:3,4") {
@@ -97,7 +97,7 @@ TEST(RewriteOptions, EditsByRule) {
         }
         ASSERT_FALSE(o.is_null()) << c.body << document.dump();
         if (!c.result_body.empty()) {
-            EXPECT_EQ(o["result"], head + c.result_body) << c.body;
+            EXPECT_EQ(o["result"], equiv_options_head + c.result_body) << c.body;
         }
     }
 }
@@ -108,25 +108,25 @@ TEST(RewriteOptions, LinesOfSeveralStatementsAreNamed) {
     const std::string why =
         " several statements, and an option rewrites whole lines, so none is offered for the gates there; put each "
         "statement on a line of its own to see their rewrites";
-    const Json one = rewrite_options(head + "h q[0]; h q[0]; t q[1];\n");
+    const Json one = rewrite_options(equiv_options_head + "h q[0]; h q[0]; t q[1];\n");
     EXPECT_EQ(one["options"], Json::array()) << one.dump();
     EXPECT_EQ(one["note"], "line 3 holds" + why);
     EXPECT_EQ((--one.end()).key(), "note");
 
     // A cancel across a shared line and a line of its own, and a cancel on two lines of their own.
-    const Json two = rewrite_options(head + "x q[1];\nh q[0]; t q[1];\nh q[0];\ns q[2]; s q[2];\nz q[1];\nz q[1];\n");
+    const Json two = rewrite_options(equiv_options_head + "x q[1];\nh q[0]; t q[1];\nh q[0];\ns q[2]; s q[2];\nz q[1];\nz q[1];\n");
     EXPECT_EQ(two["note"], "lines 4, 6 hold" + why) << two.dump();
     EXPECT_TRUE(option(two, "cancel:4,5").is_null());
     const Json kept = option(two, "cancel:7,8");
     ASSERT_FALSE(kept.is_null()) << two.dump();
-    EXPECT_EQ(kept["result"], head + "x q[1];\nh q[0]; t q[1];\nh q[0];\ns q[2]; s q[2];\n");
+    EXPECT_EQ(kept["result"], equiv_options_head + "x q[1];\nh q[0]; t q[1];\nh q[0];\ns q[2]; s q[2];\n");
 
     // The same gates one statement a line: offered, and no note.
-    const Json apart = rewrite_options(head + "h q[0];\nh q[0];\nt q[1];\n");
+    const Json apart = rewrite_options(equiv_options_head + "h q[0];\nh q[0];\nt q[1];\n");
     EXPECT_FALSE(option(apart, "cancel:3,4").is_null());
     EXPECT_FALSE(apart.contains("note"));
     // A comment holding ";" is no second statement.
-    EXPECT_FALSE(rewrite_options(head + "h q[0]; // a; b\nh q[0];\n").contains("note"));
+    EXPECT_FALSE(rewrite_options(equiv_options_head + "h q[0]; // a; b\nh q[0];\n").contains("note"));
 }
 
 TEST(RewriteOptions, CommentsAndCarriageReturns) {
@@ -144,7 +144,7 @@ TEST(RewriteOptions, CommentsAndCarriageReturns) {
 }
 
 TEST(RewriteOptions, EveryResultHoldsUnderTheOracle) {
-    const std::string text = head +
+    const std::string text = equiv_options_head +
                              "h q[0];\nt q[0];\nt q[0];\ncx q[0], q[1];\nrz(0.4) q[1];\nz q[1];\nrz(-0.4) q[1];\n"
                              "s q[2];\nsdg q[2];\nh q[2];\ncz q[1], q[2];\nh q[2];\nrx(2*pi) q[0];\n"
                              "ccx q[0], q[1], q[2];\np(pi/4) q[2];\nt q[2];\nswap q[0], q[1];\nswap q[1], q[0];\n";

@@ -21,7 +21,7 @@ Json answer(std::string_view text, const char* choices) {
     return out ? *out : Json();
 }
 
-std::string refusal(std::string_view text, const char* choices) {
+std::string repair_request_refusal(std::string_view text, const char* choices) {
     auto out = repair_program(text, Json::parse(choices));
     EXPECT_FALSE(out) << choices;
     return out ? std::string() : out.error();
@@ -102,7 +102,7 @@ TEST(RepairRequest, AProposalHeldToTheLinesARuleWouldChange) {
 }
 
 TEST(RepairRequest, NothingFlaggedRefusesAProposal) {
-    EXPECT_EQ(refusal(bell, R"({"proposed": "OPENQASM 3.0;"})"),
+    EXPECT_EQ(repair_request_refusal(bell, R"({"proposed": "OPENQASM 3.0;"})"),
               "nothing is flagged: the program reads and no diagnostic names a line, so no line may change; nothing "
               "was changed [J021]");
 }
@@ -215,7 +215,7 @@ TEST(RepairRequest, ChoicesAreChecked) {
          "a diagnostic is a code, as \"Q500\", or an object with its code [J022]"},
         {R"({"diagnostics": [5]})", "a diagnostic is a code, as \"Q500\", or an object with its code [J022]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(bell, c.choices), c.refusal) << c.choices;
+    for (const Case& c : cases) EXPECT_EQ(repair_request_refusal(bell, c.choices), c.refusal) << c.choices;
     for (const char* taken : {R"({"max_iterations": 1, "dyadic_bits": 32, "sizes": {"q": 65536}, "diagnostics": [],)"
                               R"( "rules": true})",
                               R"({"max_iterations": 1000000, "dyadic_bits": 1, "sizes": {"q": 1}})"}) {

@@ -31,7 +31,7 @@ PhysicalEstimate plain_estimate() {
     return e;
 }
 
-std::string keys(const Json& object) {
+std::string estimate_document_keys(const Json& object) {
     std::string out;
     for (const auto& [key, value] : object.items()) out += key + " ";
     return out;
@@ -39,7 +39,7 @@ std::string keys(const Json& object) {
 
 TEST(EstimateDocument, AnEntryWithoutFactory) {
     const Json entry = write_estimate_entry(plain_estimate(), 1, false, 0, 0);
-    EXPECT_EQ(keys(entry),
+    EXPECT_EQ(estimate_document_keys(entry),
               "qubit code distance slowdown physical_qubits algorithm_qubits factory_qubits factories factory_fraction "
               "runtime_s steps step_us tiles tile_qubits logical_error t_states t_target budget factory ");
     EXPECT_EQ(entry["factory"], nullptr);
@@ -49,7 +49,7 @@ TEST(EstimateDocument, AnEntryWithoutFactory) {
     EXPECT_EQ(entry["t_target"], 0.0);
     EXPECT_EQ(entry["runtime_s"], 5e-6);
     EXPECT_EQ(entry["step_us"], 2.5);
-    EXPECT_EQ(keys(entry["budget"]), "logical distillation synthesis ");
+    EXPECT_EQ(estimate_document_keys(entry["budget"]), "logical distillation synthesis ");
     EXPECT_TRUE(entry["distance"].is_number_unsigned());
     // A division by no qubits, or an infinite time, is null.
     PhysicalEstimate empty = plain_estimate();
@@ -84,14 +84,14 @@ TEST(EstimateDocument, AnEntryWithFactoryAndClock) {
     e.physical_qubits = 4370;
     for (std::uint64_t s : {1u, 2u, 4u}) {
         const Json entry = write_estimate_entry(e, s, true, 1.5, 7);
-        EXPECT_EQ(keys(entry["factory"]), "qubits duration_us output_error rounds ");
+        EXPECT_EQ(estimate_document_keys(entry["factory"]), "qubits duration_us output_error rounds ");
         EXPECT_EQ(entry["factory"]["duration_us"], 12.0);
         ASSERT_EQ(entry["factory"]["rounds"].size(), 2u);
         EXPECT_EQ(entry["factory"]["rounds"][0],
                   Json::parse("{\"unit\": \"space-efficient\", \"distance\": 1, \"copies\": 20, \"unit_qubits\": 12}"));
         EXPECT_EQ(entry["factory"]["rounds"][1]["unit"], "reed-muller");
         EXPECT_EQ(entry["factory_fraction"], 3920.0 / 4370.0);
-        EXPECT_EQ(keys(entry["clock"]), "reaction_us tick_us toffolis ");
+        EXPECT_EQ(estimate_document_keys(entry["clock"]), "reaction_us tick_us toffolis ");
         EXPECT_EQ(entry["clock"]["reaction_us"], 1.5);
         EXPECT_EQ(entry["clock"]["tick_us"], 1.5 * static_cast<double>(s));
         EXPECT_EQ(entry["clock"]["toffolis"], 7);
@@ -107,7 +107,7 @@ TEST(EstimateDocument, TheCountsExport) {
     const Json exported = vop::estimate::write_export(*counts, vop::estimate::ExportKind::counts, "program");
     EXPECT_EQ(exported, Json::parse("{\"numQubits\": 5, \"tCount\": 1, \"rotationCount\": 0, \"rotationDepth\": 0, "
                                     "\"cczCount\": 3, \"ccixCount\": 0, \"measurementCount\": 4}"));
-    EXPECT_EQ(keys(exported), "numQubits tCount rotationCount rotationDepth cczCount ccixCount measurementCount ");
+    EXPECT_EQ(estimate_document_keys(exported), "numQubits tCount rotationCount rotationDepth cczCount ccixCount measurementCount ");
     const Json routine = vop::estimate::write_export(*counts, vop::estimate::ExportKind::routine, "adder");
     EXPECT_EQ(routine["program"]["name"], "adder");
 }

@@ -13,7 +13,7 @@ using vop::estimate::EstimateRun;
 using vop::estimate::run_estimate;
 using Json = nlohmann::ordered_json;
 
-const std::string bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\nmeasure q;\n";
+const std::string estimate_run_bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nh q[0];\ncx q[0], q[1];\nmeasure q;\n";
 const std::string t_program =
     "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nh q[0];\nt q[0];\ncx q[0], q[1];\nrz(0.3) q[2];\nccx q[0], q[1], q[2];\nmeasure q;\n";
 
@@ -23,23 +23,23 @@ EstimateRun run(Json request) {
     return out.ok() ? std::move(*out) : EstimateRun{};
 }
 
-std::string keys(const Json& object) {
+std::string estimate_run_keys(const Json& object) {
     std::string out;
     for (const auto& [key, value] : object.items()) out += key + " ";
     return out;
 }
 
 TEST(EstimateRun, ABellPairOnAnAssumedModel) {
-    const EstimateRun r = run(Json{{"qasm", bell}, {"qubit", "us-e3"}, {"calibration", "assumed"}});
+    const EstimateRun r = run(Json{{"qasm", estimate_run_bell}, {"qubit", "us-e3"}, {"calibration", "assumed"}});
     const Json& body = r.body;
-    EXPECT_EQ(keys(body), "ok format program counts epsilon calibration options estimate frontier notes rotations ");
+    EXPECT_EQ(estimate_run_keys(body), "ok format program counts epsilon calibration options estimate frontier notes rotations ");
     EXPECT_EQ(body["format"], "vop.rodavar.estimate/1");
-    EXPECT_EQ(keys(body["program"]), "origin digest qubits bound ");
+    EXPECT_EQ(estimate_run_keys(body["program"]), "origin digest qubits bound ");
     EXPECT_EQ(body["program"]["bound"], "exact");
     EXPECT_EQ(body["program"]["qubits"], 2);
     EXPECT_EQ(body["calibration"], Json::parse("{\"name\": \"assumed\", \"applies\": true, \"prefactor\": 0.03, "
                                                "\"threshold\": 0.01, \"decoder\": \"none: the planar model's source's assumed constants\"}"));
-    EXPECT_EQ(keys(body["options"]), "budget qubit calibration max_slowdown ");
+    EXPECT_EQ(estimate_run_keys(body["options"]), "budget qubit calibration max_slowdown ");
     EXPECT_EQ(body["options"]["qubit"], Json::parse("{\"name\": \"us-e3\", \"instruction_set\": \"gate\", \"gate_ns\": 100000.0, "
                                                     "\"meas_ns\": 100000.0, \"clifford_error\": 0.001, \"t_error\": 0.000001}"));
     EXPECT_EQ(body["estimate"]["code"], "surface code");
@@ -88,7 +88,7 @@ TEST(EstimateRun, FittedCalibrations) {
         const Json qubit = {{"gate_ns", 50}, {"meas_ns", 100}, {"clifford_error", c.clifford_error}, {"t_error", 0.001}};
         const EstimateRun r = run(Json{{"qasm", t_program}, {"qubit", qubit}, {"calibration", c.calibration}});
         const Json& cal = r.body["calibration"];
-        EXPECT_EQ(keys(cal),
+        EXPECT_EQ(estimate_run_keys(cal),
                   "name label applies prefactor threshold decoder experiment grid fit measured_range extrapolated reproduce ");
         EXPECT_EQ(cal["extrapolated"], c.extrapolated);
         const std::string last = r.body["notes"].back().get<std::string>();
@@ -114,7 +114,7 @@ TEST(EstimateRun, AQubitAtTheThresholdIsRefused) {
 
 TEST(EstimateRun, TheReactionClockShowsInEveryEntry) {
     const EstimateRun r = run(Json{{"qasm", t_program}, {"calibration", "assumed"}, {"clock", {{"reaction_us", 2.5}}}, {"max_slowdown", 8}});
-    EXPECT_EQ(keys(r.body["options"]), "budget qubit calibration max_slowdown clock ");
+    EXPECT_EQ(estimate_run_keys(r.body["options"]), "budget qubit calibration max_slowdown clock ");
     EXPECT_EQ(r.body["options"]["clock"], Json::parse("{\"reaction_us\": 2.5}"));
     for (std::size_t i = 0; i < r.frontier.size(); ++i) {
         const Json& entry = r.body["frontier"][i];

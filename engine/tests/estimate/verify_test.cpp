@@ -13,20 +13,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-vop::SigningKey key() {
+vop::SigningKey estimate_verify_key() {
     std::array<std::uint8_t, 32> seed{};
     seed.fill(5);
     return vop::signing_key_from_seed(seed);
 }
 
 // T gates enough that slower machines need fewer factories: a frontier of several entries.
-const std::string program =
+const std::string estimate_verify_program =
     "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nh q[0];\nfor int i in [0:39] { t q[0]; t q[1]; }\n"
     "cx q[0], q[1];\nmeasure q;\n";
-const Json request = {{"qasm", program}, {"calibration", "assumed"}, {"max_slowdown", 8}};
+const Json request = {{"qasm", estimate_verify_program}, {"calibration", "assumed"}, {"max_slowdown", 8}};
 
-Json sealed(const Json& r = request) {
-    auto answer = vop::estimate::seal_estimate(r, key());
+Json estimate_verify_sealed(const Json& r = request) {
+    auto answer = vop::estimate::seal_estimate(r, estimate_verify_key());
     EXPECT_TRUE(answer.ok()) << answer.error();
     return answer.ok() ? std::move(*answer) : Json();
 }
@@ -66,7 +66,7 @@ Json reversed(const Json& value) {
 }
 
 TEST(EstimateVerify, AnUnchangedAnswerVerifies) {
-    const Json answer = sealed();
+    const Json answer = estimate_verify_sealed();
     const Json v = verdict_of(answer);
     std::string keys;
     for (const auto& [k, value] : v.items()) keys += k + " ";
@@ -74,15 +74,15 @@ TEST(EstimateVerify, AnUnchangedAnswerVerifies) {
     EXPECT_EQ(flags(v), "valid signed receipts reproduced");
     EXPECT_EQ(v["rerun_error"], nullptr);
     EXPECT_EQ(v["estimates"], answer["result"]["frontier"].size());
-    EXPECT_EQ(v["signer"], vop::did_key_text(key().public_key));
-    EXPECT_EQ(v["key"], vop::hex_bytes(key().public_key));
+    EXPECT_EQ(v["signer"], vop::did_key_text(estimate_verify_key().public_key));
+    EXPECT_EQ(v["key"], vop::hex_bytes(estimate_verify_key().public_key));
     EXPECT_EQ(flags(verdict_of(reversed(answer))), "valid signed receipts reproduced");
-    const Json clocked = sealed(Json{{"qasm", program}, {"calibration", "assumed"}, {"clock", {{"reaction_us", 1}}}, {"max_slowdown", 4}});
+    const Json clocked = estimate_verify_sealed(Json{{"qasm", estimate_verify_program}, {"calibration", "assumed"}, {"clock", {{"reaction_us", 1}}}, {"max_slowdown", 4}});
     EXPECT_EQ(flags(verdict_of(clocked)), "valid signed receipts reproduced");
 }
 
 TEST(EstimateVerify, Tamperings) {
-    const Json answer = sealed();
+    const Json answer = estimate_verify_sealed();
     const std::size_t h = headline_index(answer["result"]);
     ASSERT_GT(answer["result"]["frontier"].size(), 1u);
     const std::size_t other = h == 0 ? 1 : 0;
@@ -120,11 +120,11 @@ TEST(EstimateVerify, Tamperings) {
     EXPECT_EQ(rerun["rerun_error"],
               "\"clock\" is \"steps\" (the default: three logical steps a Toffoli) or {\"reaction_us\": t}: a Toffoli a "
               "tick of the reaction time, t \u00b5s, above 0 and below 1e9 [QE08]");
-    EXPECT_EQ(rerun["signer"], vop::did_key_text(key().public_key));
+    EXPECT_EQ(rerun["signer"], vop::did_key_text(estimate_verify_key().public_key));
 }
 
 TEST(EstimateVerify, WhatIsNoSealedEstimateAtAll) {
-    const Json answer = sealed();
+    const Json answer = estimate_verify_sealed();
     const std::string text = vop::compact_json_text(answer);
     auto trailing = vop::estimate::verify_estimate(text + " x");
     ASSERT_FALSE(trailing.ok());
@@ -151,7 +151,7 @@ TEST(EstimateVerify, ANumberPast53BitsStillReproduces) {
     auto run = vop::estimate::run_estimate(big);
     ASSERT_TRUE(run.ok()) << run.error();
     ASSERT_TRUE(vop::changed_number_path(run->body).has_value());
-    const Json answer = sealed(big);
+    const Json answer = estimate_verify_sealed(big);
     // The comparison rounds the re-run as the seal rounded the document. The receipts cannot
     // hold their counts past 2^53 once rounded, and so do not verify.
     EXPECT_EQ(flags(verdict_of(answer)), "signed reproduced");

@@ -8,15 +8,15 @@
 namespace vop::formats {
 namespace {
 
-Program program_of(std::string_view text) {
+Program front_end_program_of(std::string_view text) {
     auto read = qasm::qasm_front_end(text, qasm::ProgramInputs{});
     EXPECT_TRUE(read) << (read ? "" : read.diagnostic().message);
     return read ? std::move(read).value() : Program{};
 }
 
-constexpr std::string_view bell =
+constexpr std::string_view front_end_bell =
     "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
-constexpr std::string_view branching =
+constexpr std::string_view front_end_branching =
     "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\n"
     "if (c[0]) x q[1];\nc[1] = measure q[1];\n";
 
@@ -78,9 +78,9 @@ TEST(BuiltinFrontEnds, ReadDispatch) {
     EXPECT_EQ(as_jeff.diagnostic().message, "not a jeff module: 2 bytes: shorter than a segment table");
     EXPECT_EQ(as_jeff.diagnostic().code, "Q700");
 
-    auto read = builtin_front_end(Format::Qasm).read(bell);
+    auto read = builtin_front_end(Format::Qasm).read(front_end_bell);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read.value().text, bell);
+    EXPECT_EQ(read.value().text, front_end_bell);
     EXPECT_TRUE(read.value().notes.empty());
     EXPECT_EQ(read.value().record.dump(), R"({"format":"qasm"})");
 
@@ -90,7 +90,7 @@ TEST(BuiltinFrontEnds, ReadDispatch) {
 }
 
 TEST(BuiltinFrontEnds, WriteDispatchRefusals) {
-    const Program p = program_of(bell);
+    const Program p = front_end_program_of(front_end_bell);
     struct Case {
         Format format;
         std::optional<std::string> profile;
@@ -108,23 +108,23 @@ TEST(BuiltinFrontEnds, WriteDispatchRefusals) {
         EXPECT_EQ(written.diagnostic().code, "Q720");
         EXPECT_FALSE(written.diagnostic().position);
     }
-    auto branches = write_program_as(Format::Qasm, program_of(branching), std::nullopt);
+    auto branches = write_program_as(Format::Qasm, front_end_program_of(front_end_branching), std::nullopt);
     ASSERT_FALSE(branches);
     EXPECT_EQ(branches.diagnostic().message,
               "a program that branches is written as OpenQASM from its own text, not from its steps");
 }
 
 TEST(BuiltinFrontEnds, QirRecordsTheProfileWritten) {
-    auto base = builtin_front_end(Format::Qir).write(program_of(bell), std::string("BASE_PROFILE"));
+    auto base = builtin_front_end(Format::Qir).write(front_end_program_of(front_end_bell), std::string("BASE_PROFILE"));
     ASSERT_TRUE(base);
     EXPECT_EQ(base.value().record.dump(), R"({"format":"qir","version":"2.0","profile":"base"})");
-    auto chosen = builtin_front_end(Format::Qir).write(program_of(branching), std::nullopt);
+    auto chosen = builtin_front_end(Format::Qir).write(front_end_program_of(front_end_branching), std::nullopt);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen.value().record.dump(), R"({"format":"qir","version":"2.0","profile":"adaptive"})");
 }
 
 TEST(BuiltinFrontEnds, QasmWritesControlledGatesLowered) {
-    const Program p = program_of("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nctrl(2) @ x q[0], q[1], q[2];\n");
+    const Program p = front_end_program_of("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nctrl(2) @ x q[0], q[1], q[2];\n");
     auto written = builtin_front_end(Format::Qasm).write(p, std::nullopt);
     ASSERT_TRUE(written);
     EXPECT_NE(written.value().bytes.find("ccx q[0], q[1], q[2];"), std::string::npos) << written.value().bytes;

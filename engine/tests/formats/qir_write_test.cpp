@@ -14,7 +14,7 @@ using qasm::Step;
 
 constexpr double pi = 3.141592653589793;
 
-Program program_of(std::string_view text) {
+Program qir_write_program_of(std::string_view text) {
     auto read = qasm::qasm_front_end(text, qasm::ProgramInputs{});
     EXPECT_TRUE(read) << (read ? "" : read.diagnostic().message);
     return read ? std::move(read).value() : Program{};
@@ -259,7 +259,7 @@ TEST(QirWriter, Refusals) {
 }
 
 TEST(QirWriter, DroppedStatementNotes) {
-    const Program p = program_of(
+    const Program p = qir_write_program_of(
         "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\noutput bit[2] c;\nh q[0];\nbarrier q;\n"
         "delay[10ns] q[0];\nc = measure q;\n");
     auto w = write_qir(p, std::nullopt);
@@ -277,7 +277,7 @@ TEST(QirWriter, DroppedStatementNotes) {
 }
 
 TEST(QirWriter, SameBytesEveryTime) {
-    const Program p = program_of(
+    const Program p = qir_write_program_of(
         "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nrx(0.1) q[0];\ncp(0.3) q[0], q[1];\n"
         "c = measure q;\n");
     EXPECT_EQ(written(p), written(p));

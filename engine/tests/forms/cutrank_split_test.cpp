@@ -9,7 +9,7 @@
 namespace vop::qasm {
 namespace {
 
-constexpr double pi = 3.141592653589793;
+constexpr double cutrank_split_pi = 3.141592653589793;
 constexpr double s = 0.7071067811865476;
 
 Program program_of(std::uint32_t qubits, std::vector<Op> ops) {
@@ -47,7 +47,7 @@ TEST(CutrankSplit, LayerGatesMultiplyAndCliffordPhasesAccumulate) {
     EXPECT_EQ(th->layer[0], (Matrix2{Complex{s, 0}, Complex{0.5000000000000001, 0.5000000000000001}, Complex{s, 0},
                                      Complex{-0.5000000000000001, -0.5000000000000001}}));
 
-    auto rz = cutrank_split(program_of(1, {{GateKind::Rz, {0}, {pi / 2}}}));
+    auto rz = cutrank_split(program_of(1, {{GateKind::Rz, {0}, {cutrank_split_pi / 2}}}));
     ASSERT_TRUE(rz.ok());
     EXPECT_EQ(rz->clifford, (std::vector<CliffordGate>{{CliffordOp::S, 0, 0}}));
     EXPECT_NEAR(rz->phase.re, s, 1e-15);
@@ -55,7 +55,7 @@ TEST(CutrankSplit, LayerGatesMultiplyAndCliffordPhasesAccumulate) {
 }
 
 TEST(CliffordPhase, ReadsTheFactorOffTheLargestEntry) {
-    const Op rx{GateKind::Rx, {3}, {pi}};
+    const Op rx{GateKind::Rx, {3}, {cutrank_split_pi}};
     auto list = clifford_ops(std::span<const Op>(&rx, 1));
     ASSERT_TRUE(list.ok());
     // Rx(pi) = -i X = -i (H Z H).

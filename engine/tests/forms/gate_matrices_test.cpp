@@ -12,15 +12,15 @@
 namespace vop::qasm {
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double s = 0.7071067811865476;
+constexpr double gate_matrices_pi = 3.141592653589793;
+constexpr double gate_matrices_s = 0.7071067811865476;
 
-std::vector<double> sample_params(GateKind kind) {
+std::vector<double> gate_matrices_sample_params(GateKind kind) {
     static const double values[] = {0.7, -1.3, 2.1, 0.4};
     return std::vector<double>(values, values + gate_param_count(kind));
 }
 
-std::vector<std::uint32_t> first_qubits(std::uint32_t count) {
+std::vector<std::uint32_t> gate_matrices_first_qubits(std::uint32_t count) {
     std::vector<std::uint32_t> q;
     for (std::uint32_t i = 0; i < count; ++i) q.push_back(i);
     return q;
@@ -69,7 +69,7 @@ TEST(GateMatrices, EveryKindIsUnitaryOfItsSizeAndKeepsItsQubits) {
         const auto arity = gate_arity(kind);
         std::vector<std::uint32_t> qubits;
         for (std::uint32_t i = 0; i < arity; ++i) qubits.push_back(7 - 2 * i);
-        const SvOp op = dense(kind, qubits, sample_params(kind));
+        const SvOp op = dense(kind, qubits, gate_matrices_sample_params(kind));
         EXPECT_EQ(op.qubits, qubits) << gate_kind_name(kind);
         EXPECT_EQ(op.matrix.size(), std::size_t{1} << (2 * arity)) << gate_kind_name(kind);
         EXPECT_TRUE(unitary(op.matrix)) << gate_kind_name(kind);
@@ -77,14 +77,14 @@ TEST(GateMatrices, EveryKindIsUnitaryOfItsSizeAndKeepsItsQubits) {
 }
 
 TEST(GateMatrices, ConstantsAreTheNearestDoubles) {
-    EXPECT_NE(s, 1.0 / std::sqrt(2.0));
+    EXPECT_NE(gate_matrices_s, 1.0 / std::sqrt(2.0));
     const Matrix2 t = one_qubit_matrix(GateKind::T, {});
     EXPECT_EQ(t[3].re, 0.7071067811865476);
     EXPECT_EQ(t[3].im, 0.7071067811865476);
     const Matrix2 tdg = one_qubit_matrix(GateKind::Tdg, {});
-    EXPECT_EQ(tdg[3], (SvComplex{s, -s}));
+    EXPECT_EQ(tdg[3], (SvComplex{gate_matrices_s, -gate_matrices_s}));
     const Matrix2 h = one_qubit_matrix(GateKind::H, {});
-    EXPECT_EQ(h, (Matrix2{{{s, 0}, {s, 0}, {s, 0}, {-s, 0}}}));
+    EXPECT_EQ(h, (Matrix2{{{gate_matrices_s, 0}, {gate_matrices_s, 0}, {gate_matrices_s, 0}, {-gate_matrices_s, 0}}}));
 }
 
 TEST(GateMatrices, OneQubitEntriesFollowTheirFormulas) {
@@ -117,7 +117,7 @@ TEST(GateMatrices, OneQubitEntriesFollowTheirFormulas) {
 TEST(GateMatrices, UEdgeCases) {
     EXPECT_EQ(one_qubit_matrix(GateKind::U, std::vector<double>{0, 0, 0}),
               one_qubit_matrix(GateKind::Id, {}));
-    EXPECT_EQ(one_qubit_matrix(GateKind::U, std::vector<double>{pi, 0, pi})[1].re, 1.0);
+    EXPECT_EQ(one_qubit_matrix(GateKind::U, std::vector<double>{gate_matrices_pi, 0, gate_matrices_pi})[1].re, 1.0);
 }
 
 TEST(GateMatrices, ControlledKindsPutTheirBlockBottomRight) {
@@ -167,14 +167,14 @@ TEST(GateMatrices, WholeGatesUnderControls) {
     EXPECT_TRUE(unitary(dense(GateKind::U, {0, 1, 2, 3}, {0.3, 0.2, 0.1}).matrix));
 
     // The largest accepted whole gate (12 controls) takes 1 GiB; the shape is the same at 4.
-    const SvOp four = dense(GateKind::X, first_qubits(5));
+    const SvOp four = dense(GateKind::X, gate_matrices_first_qubits(5));
     ASSERT_EQ(four.matrix.size(), std::size_t{1} << 10);
     std::vector<SvComplex> expected = identity(32);
     expected[30 * 32 + 30] = expected[31 * 32 + 31] = {0, 0};
     expected[30 * 32 + 31] = expected[31 * 32 + 30] = {1, 0};
     EXPECT_EQ(four.matrix, expected);
 
-    const auto thirteen = gate_dense_matrix(Op{GateKind::X, first_qubits(14), {}});
+    const auto thirteen = gate_dense_matrix(Op{GateKind::X, gate_matrices_first_qubits(14), {}});
     ASSERT_FALSE(thirteen.ok());
     EXPECT_EQ(thirteen.error(),
               "13 controls: a whole gate's dense matrix has 4^14 entries; run it through Program::sv_ops, or "

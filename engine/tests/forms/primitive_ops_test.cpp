@@ -10,7 +10,7 @@ namespace {
 using forms_test::Dense;
 using Tag = PropagationTag;
 
-constexpr double pi = 3.141592653589793;
+constexpr double primitive_ops_pi = 3.141592653589793;
 
 Dense dense_of(const std::vector<PropagationOp>& ops, std::uint32_t n) { return forms_test::unitary_of_propagation(ops, n); }
 
@@ -62,7 +62,7 @@ TEST(PrimitiveOps, ControlledPhaseAndItsInverseCancel) {
     for (const auto& op : ops) EXPECT_EQ(op.tag, Tag::Rotation);
     EXPECT_TRUE(forms_test::equal_up_to_phase(dense_of(ops, 2), forms_test::unitary_of_ops({}, 2)));
     EXPECT_TRUE(forms_test::equal_up_to_phase(dense_of(ops_of(Op{GateKind::T, {0}, {}}), 1),
-                                              forms_test::unitary_of_ops(std::vector<Op>{{GateKind::P, {0}, {pi / 4}}}, 1)));
+                                              forms_test::unitary_of_ops(std::vector<Op>{{GateKind::P, {0}, {primitive_ops_pi / 4}}}, 1)));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 using vop::IjsonKind;
 using vop::IjsonValue;
 
-struct Case {
+struct IjsonCase {
     std::string text;
     const char* word;  // null: the text reads
     std::uint64_t position = 0;
@@ -42,7 +42,7 @@ std::pair<std::string, std::uint64_t> object_ending_with(int count, const std::s
     return {text, quote};
 }
 
-std::vector<Case> cases() {
+std::vector<IjsonCase> cases() {
     std::string below = kBound;
     below.back() = '1';
     const auto [after_eight, quote_eight] = object_ending_with(8, "k0");
@@ -171,7 +171,7 @@ std::vector<Case> cases() {
 }
 
 TEST(IjsonRead, RefusesAndAcceptsWhereItShould) {
-    for (const Case& c : cases()) {
+    for (const IjsonCase& c : cases()) {
         const vop::IjsonResult r = vop::ijson_read_document(c.text, c.allow_noncharacters);
         const std::string shown = c.text.size() > 60 ? c.text.substr(0, 60) + "..." : c.text;
         if (c.word == nullptr) {

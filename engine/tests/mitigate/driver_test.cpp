@@ -13,10 +13,10 @@ using mitigate_test::keys_of;
 using mitigate_test::mitigated;
 using mitigate_test::refusal;
 
-const char* bell = "qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+const char* driver_bell = "qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 
 TEST(MitigationDriver, MembersAndOptions) {
-    const Json zne = mitigated(bell, Json::array({"Z0 Z1"}), Json{{"method", "zne"}, {"factors", {5, 1, 3}}},
+    const Json zne = mitigated(driver_bell, Json::array({"Z0 Z1"}), Json{{"method", "zne"}, {"factors", {5, 1, 3}}},
                                depolarizing(0.01, 0.01));
     EXPECT_EQ(keys_of(zne), (std::vector<std::string>{"method", "options", "assumptions", "noise", "note", "observables",
                                                       "details", "cost"}));
@@ -28,18 +28,18 @@ TEST(MitigationDriver, MembersAndOptions) {
     EXPECT_NEAR(zne["observables"][0]["ideal"].get<double>(), 1.0, 1e-15);
     EXPECT_EQ(zne["cost"], (Json{{"circuits", 3}, {"shots", 30000}}));
 
-    const Json vd = mitigated(bell, Json::array({"Z0 Z1"}), "vd", depolarizing(0.01));
+    const Json vd = mitigated(driver_bell, Json::array({"Z0 Z1"}), "vd", depolarizing(0.01));
     EXPECT_EQ(vd["options"], (Json{{"method", "vd"}, {"shots", 10000}, {"seed", 1}}));
     EXPECT_EQ(vd["cost"], (Json{{"circuits", 2}, {"shots", 20000}}));
-    const Json pec = mitigated(bell, Json::array({"Z0 Z1"}), Json{{"method", "pec"}, {"samples", 5}}, depolarizing(0.01));
+    const Json pec = mitigated(driver_bell, Json::array({"Z0 Z1"}), Json{{"method", "pec"}, {"samples", 5}}, depolarizing(0.01));
     EXPECT_EQ(pec["options"], (Json{{"method", "pec"}, {"shots", 2000}, {"seed", 1}, {"samples", 5}, {"learn_shots", 60000}}));
     EXPECT_EQ(pec["cost"], (Json{{"circuits", 7}, {"shots", 10000}}));
     EXPECT_EQ(pec["assumptions"]["bias"].get<std::string>().rfind("Unbiased when the learned model is the noise", 0), 0u);
 }
 
 TEST(MitigationDriver, CoefficientScalesTheRecord) {
-    const Json unit = mitigated(bell, Json::array({"Z0 Z1"}), "zne", depolarizing(0.02, 0.02));
-    const Json half = mitigated(bell, Json::array({Json{{"pauli", "Z0 Z1"}, {"coeff", -0.5}}}), "zne", depolarizing(0.02, 0.02));
+    const Json unit = mitigated(driver_bell, Json::array({"Z0 Z1"}), "zne", depolarizing(0.02, 0.02));
+    const Json half = mitigated(driver_bell, Json::array({Json{{"pauli", "Z0 Z1"}, {"coeff", -0.5}}}), "zne", depolarizing(0.02, 0.02));
     const Json& u = unit["observables"][0];
     const Json& h = half["observables"][0];
     EXPECT_EQ(h["coeff"], -0.5);
@@ -51,14 +51,14 @@ TEST(MitigationDriver, Readout) {
     noisy::NoiseStrengths noise;
     noise.readout = 0.1;
     const Json counts = {{"00", 450}, {"11", 430}, {"01", 60}, {"10", 60}};
-    const Json m = mitigated(bell, Json::array(), "readout", noise, &counts);
+    const Json m = mitigated(driver_bell, Json::array(), "readout", noise, &counts);
     EXPECT_EQ(keys_of(m), (std::vector<std::string>{"method", "options", "assumptions", "distribution", "details", "cost"}));
     EXPECT_EQ(m["options"], (Json{{"method", "readout"}, {"shots", 10000}, {"seed", 1}}));
     EXPECT_EQ(m["details"]["flip"], 0.1);
 
-    EXPECT_EQ(refusal(bell, Json::array(), "readout", noise, nullptr), "mitigate: readout mitigation needs the job's counts");
+    EXPECT_EQ(refusal(driver_bell, Json::array(), "readout", noise, nullptr), "mitigate: readout mitigation needs the job's counts");
     const Json not_object = Json::array();
-    EXPECT_EQ(refusal(bell, Json::array(), "readout", noise, &not_object),
+    EXPECT_EQ(refusal(driver_bell, Json::array(), "readout", noise, &not_object),
               "mitigate: readout mitigation needs the job's counts");
     EXPECT_EQ(refusal("qubit q; bit[17] c; c[0] = measure q;", Json::array(), "readout", noise, &counts),
               "mitigate: 17 classical bits; readout inversion takes up to 16");

@@ -12,10 +12,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* bell = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+const char* mitigate_job_bell = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 
 Json noisy_bell(const Json& mitigate) {
-    return Json{{"qasm", bell},
+    return Json{{"qasm", mitigate_job_bell},
                 {"shots", 1000},
                 {"seed", 42},
                 {"noise", {{"depolarizing_1q", 0.01}, {"depolarizing_2q", 0.02}, {"readout", 0.05}}},

@@ -27,8 +27,8 @@
 
 namespace {
 
-using C = std::complex<double>;
-using State = std::vector<C>;
+using BoundTruthC = std::complex<double>;
+using State = std::vector<BoundTruthC>;
 using vop::CompileBasis;
 using vop::CompileOptions;
 using vop::qasm::GateKind;
@@ -36,17 +36,17 @@ using vop::qasm::Op;
 using vop::testing::number_text;
 using Json = nlohmann::ordered_json;
 
-constexpr double pi = std::numbers::pi;
-const C I{0.0, 1.0};
+constexpr double bound_truth_pi = std::numbers::pi;
+const BoundTruthC I{0.0, 1.0};
 
 // One gate's matrix, written plainly: row-major, the first listed qubit most significant.
-std::vector<C> gate_matrix(const Op& op) {
+std::vector<BoundTruthC> gate_matrix(const Op& op) {
     const auto p = [&](std::size_t i) { return op.params.at(i); };
     const double h = 1 / std::sqrt(2.0);
     auto e = [](double x) { return std::polar(1.0, x); };
-    auto rz = [&](double t) { return std::vector<C>{e(-t / 2), 0, 0, e(t / 2)}; };
-    auto controlled = [](const std::vector<C>& u) {
-        std::vector<C> m(16, 0.0);
+    auto rz = [&](double t) { return std::vector<BoundTruthC>{e(-t / 2), 0, 0, e(t / 2)}; };
+    auto controlled = [](const std::vector<BoundTruthC>& u) {
+        std::vector<BoundTruthC> m(16, 0.0);
         m[0] = m[5] = 1.0;
         m[10] = u[0], m[11] = u[1], m[14] = u[2], m[15] = u[3];
         return m;
@@ -59,10 +59,10 @@ std::vector<C> gate_matrix(const Op& op) {
         case GateKind::H: return {h, h, h, -h};
         case GateKind::S: return {1, 0, 0, I};
         case GateKind::Sdg: return {1, 0, 0, -I};
-        case GateKind::T: return {1, 0, 0, e(pi / 4)};
-        case GateKind::Tdg: return {1, 0, 0, e(-pi / 4)};
-        case GateKind::Sx: return {C(0.5, 0.5), C(0.5, -0.5), C(0.5, -0.5), C(0.5, 0.5)};
-        case GateKind::Sxdg: return {C(0.5, -0.5), C(0.5, 0.5), C(0.5, 0.5), C(0.5, -0.5)};
+        case GateKind::T: return {1, 0, 0, e(bound_truth_pi / 4)};
+        case GateKind::Tdg: return {1, 0, 0, e(-bound_truth_pi / 4)};
+        case GateKind::Sx: return {BoundTruthC(0.5, 0.5), BoundTruthC(0.5, -0.5), BoundTruthC(0.5, -0.5), BoundTruthC(0.5, 0.5)};
+        case GateKind::Sxdg: return {BoundTruthC(0.5, -0.5), BoundTruthC(0.5, 0.5), BoundTruthC(0.5, 0.5), BoundTruthC(0.5, -0.5)};
         case GateKind::Rx: return {std::cos(p(0) / 2), -I * std::sin(p(0) / 2), -I * std::sin(p(0) / 2), std::cos(p(0) / 2)};
         case GateKind::Ry: return {std::cos(p(0) / 2), -std::sin(p(0) / 2), std::sin(p(0) / 2), std::cos(p(0) / 2)};
         case GateKind::Rz: return rz(p(0));
@@ -84,12 +84,12 @@ std::vector<C> gate_matrix(const Op& op) {
 // A gate list with each gate's matrix and its adjoint, made once.
 struct Circuit {
     std::vector<Op> ops;
-    std::vector<std::vector<C>> forward, backward;
+    std::vector<std::vector<BoundTruthC>> forward, backward;
     explicit Circuit(std::vector<Op> list) : ops(std::move(list)) {
         for (const Op& op : ops) {
-            std::vector<C> m = gate_matrix(op);
+            std::vector<BoundTruthC> m = gate_matrix(op);
             const std::size_t d = op.qubits.size() == 1 ? 2 : 4;
-            std::vector<C> a(d * d);
+            std::vector<BoundTruthC> a(d * d);
             for (std::size_t r = 0; r < d; ++r) {
                 for (std::size_t c = 0; c < d; ++c) a[r * d + c] = std::conj(m[c * d + r]);
             }
@@ -100,12 +100,12 @@ struct Circuit {
 };
 
 // ψ := G·ψ for a gate on one or two qubits, qubit q at bit q of the index.
-void apply(State& psi, const Op& op, const std::vector<C>& m) {
+void apply(State& psi, const Op& op, const std::vector<BoundTruthC>& m) {
     if (op.qubits.size() == 1) {
         const std::size_t bit = std::size_t{1} << op.qubits[0];
         for (std::size_t i = 0; i < psi.size(); ++i) {
             if (i & bit) continue;
-            const C a = psi[i], b = psi[i | bit];
+            const BoundTruthC a = psi[i], b = psi[i | bit];
             psi[i] = m[0] * a + m[1] * b;
             psi[i | bit] = m[2] * a + m[3] * b;
         }
@@ -116,14 +116,14 @@ void apply(State& psi, const Op& op, const std::vector<C>& m) {
     for (std::size_t i = 0; i < psi.size(); ++i) {
         if (i & (hi | lo)) continue;
         const std::size_t at[4] = {i, i | lo, i | hi, i | hi | lo};
-        const C in[4] = {psi[at[0]], psi[at[1]], psi[at[2]], psi[at[3]]};
+        const BoundTruthC in[4] = {psi[at[0]], psi[at[1]], psi[at[2]], psi[at[3]]};
         for (std::size_t r = 0; r < 4; ++r) {
             psi[at[r]] = m[r * 4] * in[0] + m[r * 4 + 1] * in[1] + m[r * 4 + 2] * in[2] + m[r * 4 + 3] * in[3];
         }
     }
 }
 
-State run(State psi, const Circuit& c) {
+State bound_truth_run(State psi, const Circuit& c) {
     for (std::size_t i = 0; i < c.ops.size(); ++i) apply(psi, c.ops[i], c.forward[i]);
     return psi;
 }
@@ -133,8 +133,8 @@ State run_inverse(State psi, const Circuit& c) {
     return psi;
 }
 
-C inner(const State& a, const State& b) {
-    C sum = 0.0;
+BoundTruthC inner(const State& a, const State& b) {
+    BoundTruthC sum = 0.0;
     for (std::size_t i = 0; i < a.size(); ++i) sum += std::conj(a[i]) * b[i];
     return sum;
 }
@@ -142,7 +142,7 @@ C inner(const State& a, const State& b) {
 void normalise(State& v) {
     const double norm = std::sqrt(inner(v, v).real());
     if (norm > 0) {
-        for (C& x : v) x /= norm;
+        for (BoundTruthC& x : v) x /= norm;
     }
 }
 
@@ -153,21 +153,21 @@ double true_distance(std::uint32_t n, const std::vector<Op>& source_ops, const s
     std::uint64_t seed = 0x5eed;
     auto random_state = [&] {
         State v(dim);
-        for (C& x : v) {
+        for (BoundTruthC& x : v) {
             const double re = static_cast<double>(vop::splitmix64_next(seed) >> 11) * 0x1p-53 - 0.5;
             const double im = static_cast<double>(vop::splitmix64_next(seed) >> 11) * 0x1p-53 - 0.5;
-            x = C(re, im);
+            x = BoundTruthC(re, im);
         }
         normalise(v);
         return v;
     };
     State probe = random_state();
-    const C centre = inner(probe, run_inverse(run(probe, source), output));
-    const C t = std::abs(centre) > 0 ? std::conj(centre) / std::abs(centre) : C(1.0);
+    const BoundTruthC centre = inner(probe, run_inverse(bound_truth_run(probe, source), output));
+    const BoundTruthC t = std::abs(centre) > 0 ? std::conj(centre) / std::abs(centre) : BoundTruthC(1.0);
     // K·v with W = t·U_out†·U_src.
     auto k_times = [&](const State& v, double shift) {
-        const State w = run_inverse(run(v, source), output);
-        const State w_dag = run_inverse(run(v, output), source);
+        const State w = run_inverse(bound_truth_run(v, source), output);
+        const State w_dag = run_inverse(bound_truth_run(v, output), source);
         State out(dim);
         for (std::size_t i = 0; i < dim; ++i) out[i] = (t * w[i] - std::conj(t) * w_dag[i]) / (2.0 * I) - shift * v[i];
         return out;
@@ -194,7 +194,7 @@ double true_distance(std::uint32_t n, const std::vector<Op>& source_ops, const s
     return 2 * std::sin((std::asin(top) - std::asin(bottom)) / 4);
 }
 
-vop::qasm::Program read(const std::string& text) {
+vop::qasm::Program bound_truth_read(const std::string& text) {
     auto program = vop::program_from_qasm(text);
     if (!program) throw std::logic_error(program.error());
     return std::move(program).value();
@@ -220,7 +220,7 @@ struct Compiled {
 };
 
 Compiled compile_and_measure(const std::string& text, CompileBasis basis, unsigned level, double epsilon) {
-    const auto source = read(text);
+    const auto source = bound_truth_read(text);
     auto out = vop::compile_program(builtin(), source, options(basis, level, epsilon), {});
     if (!out) throw std::logic_error("refused: " + out.error());
     Compiled c;
@@ -230,7 +230,7 @@ Compiled compile_and_measure(const std::string& text, CompileBasis basis, unsign
     return c;
 }
 
-std::string header(unsigned n) { return "OPENQASM 3.0;\nqubit[" + std::to_string(n) + "] q;\n"; }
+std::string bound_truth_header(unsigned n) { return "OPENQASM 3.0;\nqubit[" + std::to_string(n) + "] q;\n"; }
 
 TEST(CompileBoundTruth, TheTruthMeasuresWhatItShould) {
     // Dropping rz(1e-7) costs 2·sin(1e-7/4); cp(2e-7) costs 2·sin(2e-7/4), its phases spread by 2e-7.
@@ -248,7 +248,7 @@ TEST(CompileBoundTruth, NearCancellingPairOnEveryWidth) {
     for (unsigned n = 2; n <= 9; ++n) {
         for (unsigned level = 1; level <= 2; ++level) {
             SCOPED_TRACE(std::to_string(n) + " qubits, level " + std::to_string(level));
-            const auto c = compile_and_measure(header(n) + "rz(0.3) q[0]; rz(-0.2999999) q[0]; h q[0];",
+            const auto c = compile_and_measure(bound_truth_header(n) + "rz(0.3) q[0]; rz(-0.2999999) q[0]; h q[0];",
                                                CompileBasis::Standard, level, 1e-6);
             EXPECT_NEAR(c.truth, 5e-8, 1e-11);
             EXPECT_GE(c.bound + kSlack, c.truth);
@@ -261,16 +261,16 @@ TEST(CompileBoundTruth, NearCancellingPairOnEveryWidth) {
 TEST(CompileBoundTruth, SmallControlledPhaseOnNineQubits) {
     for (unsigned level = 0; level <= 2; ++level) {
         SCOPED_TRACE(level);
-        const auto c = compile_and_measure(header(9) + "cp(2e-7) q[0], q[1];", CompileBasis::Standard, level, 1e-6);
+        const auto c = compile_and_measure(bound_truth_header(9) + "cp(2e-7) q[0], q[1];", CompileBasis::Standard, level, 1e-6);
         EXPECT_GE(c.bound + kSlack, c.truth);
     }
-    const auto dropped = compile_and_measure(header(9) + "cp(2e-7) q[0], q[1];", CompileBasis::Standard, 2, 1e-6);
+    const auto dropped = compile_and_measure(bound_truth_header(9) + "cp(2e-7) q[0], q[1];", CompileBasis::Standard, 2, 1e-6);
     EXPECT_NEAR(dropped.truth, 1e-7, 1e-11);
     EXPECT_GE(dropped.bound, 0.99e-7);
 }
 
 std::string chain_of_small_phases() {
-    std::string text = header(12);
+    std::string text = bound_truth_header(12);
     for (int i = 0; i < 300; ++i) {
         text += "cp(1.9e-7) q[" + std::to_string(i % 11) + "], q[" + std::to_string(i % 11 + 1) + "];\n";
     }
@@ -283,7 +283,7 @@ std::string chain_of_small_phases() {
 TEST(CompileBoundTruth, ManySmallPhasesAlongAChain) {
     const std::string text = chain_of_small_phases();
     // Level 1 compiles within ε too; the truth, slow on 12 qubits, is measured at level 2.
-    auto level_one = vop::compile_program(builtin(), read(text), options(CompileBasis::Standard, 1, 1e-6), {});
+    auto level_one = vop::compile_program(builtin(), bound_truth_read(text), options(CompileBasis::Standard, 1, 1e-6), {});
     ASSERT_TRUE(level_one.ok()) << level_one.error();
     EXPECT_LE(level_one->document["epsilon"]["bound"].get<double>(), 1e-6);
     const auto within = compile_and_measure(text, CompileBasis::Standard, 2, 1e-6);
@@ -304,7 +304,7 @@ TEST(CompileBoundTruth, ManySmallPhasesAlongAChain) {
 // other pairs merge into one small rotation each. Nothing is refused, the bound stays within ε and
 // covers the truth, and the cancels that fit were made.
 TEST(CompileBoundTruth, SomeDropsFitAndOthersDoNot) {
-    std::string text = header(4);
+    std::string text = bound_truth_header(4);
     for (int k = 0; k < 10; ++k) {
         const double angle = 0.3 + 0.1 * k;
         const std::string q = "q[" + std::to_string(k % 4) + "]";
@@ -339,8 +339,8 @@ TEST(CompileBoundTruth, SomeDropsFitAndOthersDoNot) {
 // rz(π/4 + 1e-13) is written as t by the lowering: 5e-14 it now counts, so ε 1e-14 refuses the
 // compile and ε 1e-12 certifies a bound that covers it.
 TEST(CompileBoundTruth, RoundingOntoTheGridCounts) {
-    const std::string text = header(1) + "rz(" + number_text(pi / 4 + 1e-13) + ") q[0];";
-    auto refused = vop::compile_program(builtin(), read(text), options(CompileBasis::CliffordT, 1, 1e-14), {});
+    const std::string text = bound_truth_header(1) + "rz(" + number_text(bound_truth_pi / 4 + 1e-13) + ") q[0];";
+    auto refused = vop::compile_program(builtin(), bound_truth_read(text), options(CompileBasis::CliffordT, 1, 1e-14), {});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().rfind("the passes' distances add to 5", 0), 0u) << refused.error();
     for (const CompileBasis basis : {CompileBasis::CliffordT, CompileBasis::Standard}) {
@@ -360,12 +360,12 @@ std::string near_cancelling_program(unsigned n, std::uint64_t seed, unsigned eve
     auto unit = [&] { return static_cast<double>(vop::splitmix64_next(state) >> 11) * 0x1p-53; };
     auto q = [](std::uint64_t i) { return "q[" + std::to_string(i) + "]"; };
     auto tiny = [&] { return (below(2) ? 1 : -1) * std::exp(std::log(1e-10) + unit() * (std::log(3e-8) - std::log(1e-10))); };
-    std::string text = header(n);
+    std::string text = bound_truth_header(n);
     for (unsigned e = 0; e < events; ++e) {
         const std::uint64_t a = below(n);
         std::uint64_t b = below(n - 1);
         if (b >= a) ++b;
-        const double angle = (unit() - 0.5) * 4 * pi;
+        const double angle = (unit() - 0.5) * 4 * bound_truth_pi;
         switch (below(9)) {
             case 0: text += "h " + q(a) + ";\n"; break;
             case 1: text += "cx " + q(a) + ", " + q(b) + ";\n"; break;
@@ -387,7 +387,7 @@ std::string near_cancelling_program(unsigned n, std::uint64_t seed, unsigned eve
             case 7: {
                 // Just off the grid: within the 1e-12 (in quarter turns) the passes round away.
                 const double off = (below(2) ? 1 : -1) * (1e-13 + unit() * 6e-13);
-                text += (below(2) ? "rz(" : "p(") + number_text(static_cast<double>(below(8)) * pi / 4 + off) + ") " +
+                text += (below(2) ? "rz(" : "p(") + number_text(static_cast<double>(below(8)) * bound_truth_pi / 4 + off) + ") " +
                         q(a) + ";\n";
                 break;
             }

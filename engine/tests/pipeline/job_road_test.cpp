@@ -12,10 +12,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+const char* job_road_bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 
 Json job(Json compile) {
-    return Json{{"qasm", bell}, {"shots", 64}, {"seed", 1}, {"method", "statevector"}, {"compile", std::move(compile)}};
+    return Json{{"qasm", job_road_bell}, {"shots", 64}, {"seed", 1}, {"method", "statevector"}, {"compile", std::move(compile)}};
 }
 
 class JobCompile : public ::testing::Test {

@@ -29,15 +29,15 @@ using vop::testing::TestPass;
 using Json = nlohmann::ordered_json;
 using vop::testing::member_names;
 
-const auto& builtin() { return vop::registry::builtin_registry().passes; }
+const auto& pipeline_job_builtin() { return vop::registry::builtin_registry().passes; }
 
-vop::qasm::Program read(const std::string& text) {
+vop::qasm::Program pipeline_job_read(const std::string& text) {
     auto program = vop::program_from_qasm(text);
     if (!program) throw std::logic_error(program.error());
     return std::move(program).value();
 }
 
-CompileOptions options(CompileBasis basis, unsigned level, double epsilon = 1e-6) {
+CompileOptions pipeline_job_options(CompileBasis basis, unsigned level, double epsilon = 1e-6) {
     CompileOptions o;
     o.basis = basis;
     o.level = static_cast<std::uint8_t>(level);
@@ -79,7 +79,7 @@ OwnRegistry trusted(std::vector<Op> ops, double distance, const char* verdict = 
                        vop::registry::ComponentOrigin::BuiltIn);
 }
 
-const std::string kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+const std::string kPipelineJobBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 
 TEST(DefaultPasses, TheTableByBasisAndLevel) {
     using V = std::vector<std::string_view>;
@@ -91,38 +91,38 @@ TEST(DefaultPasses, TheTableByBasisAndLevel) {
 }
 
 TEST(CompileProgram, RefusalsOfTheSource) {
-    const auto dynamic = read("OPENQASM 3.0; qubit[2] q; bit[1] c; h q[0]; c[0] = measure q[0]; if (c[0]) x q[1];");
-    EXPECT_EQ(compile_program(builtin(), dynamic, {}, {}).error(),
+    const auto dynamic = pipeline_job_read("OPENQASM 3.0; qubit[2] q; bit[1] c; h q[0]; c[0] = measure q[0]; if (c[0]) x q[1];");
+    EXPECT_EQ(compile_program(pipeline_job_builtin(), dynamic, {}, {}).error(),
               "the program measures in the middle, resets after a gate or acts on what it measured; compiling takes "
               "programs whose measurements all come at the end");
     std::string many = "OPENQASM 3.0; qubit q;\n";
     for (int i = 0; i < 200000; ++i) many += "x q;\n";
-    const auto at_limit = read(many);
-    const auto standard0 = options(CompileBasis::Standard, 0);
-    EXPECT_TRUE(compile_program(builtin(), at_limit, standard0, {}).ok());
-    const auto over = read(many + "x q;\n");
-    EXPECT_EQ(compile_program(builtin(), over, standard0, {}).error(), "200001 gates; a compile takes at most 200000");
+    const auto at_limit = pipeline_job_read(many);
+    const auto standard0 = pipeline_job_options(CompileBasis::Standard, 0);
+    EXPECT_TRUE(compile_program(pipeline_job_builtin(), at_limit, standard0, {}).ok());
+    const auto over = pipeline_job_read(many + "x q;\n");
+    EXPECT_EQ(compile_program(pipeline_job_builtin(), over, standard0, {}).error(), "200001 gates; a compile takes at most 200000");
 }
 
 TEST(CompileProgram, PassListsByLevelAndOptions) {
-    const auto program = read(kBell);
-    auto s0 = compile_program(builtin(), program, options(CompileBasis::Standard, 0), {});
+    const auto program = pipeline_job_read(kPipelineJobBell);
+    auto s0 = compile_program(pipeline_job_builtin(), program, pipeline_job_options(CompileBasis::Standard, 0), {});
     ASSERT_TRUE(s0.ok()) << s0.error();
     EXPECT_EQ(pass_names(s0->document), std::vector<std::string>{"lower"});
-    CompileOptions closing = options(CompileBasis::CliffordT, 0);
+    CompileOptions closing = pipeline_job_options(CompileBasis::CliffordT, 0);
     closing.twirl = 7;
     closing.dd = DecouplingSequence::Xx;
     const std::vector<std::string> extra{"simplify"};
-    auto c0 = compile_program(builtin(), program, closing, extra);
+    auto c0 = compile_program(pipeline_job_builtin(), program, closing, extra);
     ASSERT_TRUE(c0.ok()) << c0.error();
     EXPECT_EQ(pass_names(c0->document), (std::vector<std::string>{"lower", "approximate", "simplify", "twirl", "dd"}));
     const std::vector<std::string> unknown{"simplify", "nope"};
-    EXPECT_EQ(compile_program(builtin(), program, closing, unknown).error(), "no pass nope here [J060]");
+    EXPECT_EQ(compile_program(pipeline_job_builtin(), program, closing, unknown).error(), "no pass nope here [J060]");
 }
 
 TEST(CompileProgram, ExactCompileCertificate) {
-    const auto program = read(kBell);
-    auto out = compile_program(builtin(), program, options(CompileBasis::CliffordT, 1), {});
+    const auto program = pipeline_job_read(kPipelineJobBell);
+    auto out = compile_program(pipeline_job_builtin(), program, pipeline_job_options(CompileBasis::CliffordT, 1), {});
     ASSERT_TRUE(out.ok()) << out.error();
     const Json& c = out->document;
     EXPECT_EQ(member_names(c), (std::vector<std::string>{"format", "basis", "level", "source", "output", "epsilon",
@@ -157,8 +157,8 @@ TEST(CompileProgram, ExactCompileCertificate) {
 }
 
 TEST(CompileProgram, NineQubitsGetTheComposedCheck) {
-    auto out = compile_program(builtin(), read("OPENQASM 3.0; qubit[9] q; h q[8]; cx q[8], q[0];"),
-                               options(CompileBasis::Standard, 1), {});
+    auto out = compile_program(pipeline_job_builtin(), pipeline_job_read("OPENQASM 3.0; qubit[9] q; h q[8]; cx q[8], q[0];"),
+                               pipeline_job_options(CompileBasis::Standard, 1), {});
     ASSERT_TRUE(out.ok()) << out.error();
     EXPECT_EQ(out->document["whole"],
               (Json{{"how", "the passes' own checks, composed: each acts where it acts, and distances add by the "
@@ -167,8 +167,8 @@ TEST(CompileProgram, NineQubitsGetTheComposedCheck) {
 }
 
 TEST(CompileProgram, ApproximationSpendsTheBudget) {
-    auto out = compile_program(builtin(), read("OPENQASM 3.0; qubit q; rz(0.3) q; rx(0.2) q;"),
-                               options(CompileBasis::CliffordT, 0, 1e-3), {});
+    auto out = compile_program(pipeline_job_builtin(), pipeline_job_read("OPENQASM 3.0; qubit q; rz(0.3) q; rx(0.2) q;"),
+                               pipeline_job_options(CompileBasis::CliffordT, 0, 1e-3), {});
     ASSERT_TRUE(out.ok()) << out.error();
     const Json& c = out->document;
     const double bound = c["epsilon"]["bound"];
@@ -186,28 +186,28 @@ TEST(CompileProgram, ApproximationSpendsTheBudget) {
 }
 
 TEST(CompileProgram, TheBudgetHoldsTheBound) {
-    const auto program = read("OPENQASM 3.0; qubit q; rz(0.3) q;");
+    const auto program = pipeline_job_read("OPENQASM 3.0; qubit q; rz(0.3) q;");
     // A trusted pass that spends more than ε; its distance is taken at its word.
     OwnRegistry r = trusted({Op{GateKind::Rz, {0}, {0.3}}}, 0.002);
     const std::vector<std::string> extra{"mine"};
-    EXPECT_EQ(compile_program(r.registry.passes, program, options(CompileBasis::Standard, 0, 0.001), extra).error(),
+    EXPECT_EQ(compile_program(r.registry.passes, program, pipeline_job_options(CompileBasis::Standard, 0, 0.001), extra).error(),
               "the passes' distances add to 0.002, more than the budget 0.001");
-    EXPECT_EQ(compile_program(r.registry.passes, program, options(CompileBasis::Standard, 0, 1e-6), extra).error(),
+    EXPECT_EQ(compile_program(r.registry.passes, program, pipeline_job_options(CompileBasis::Standard, 0, 1e-6), extra).error(),
               "the passes' distances add to 0.002, more than the budget 1e-6");
     // A trusted pass whose output lies farther than it says.
     OwnRegistry liar = trusted({Op{GateKind::Rz, {0}, {0.5}}}, 0.0, "exact");
-    const auto refused = compile_program(liar.registry.passes, program, options(CompileBasis::Standard, 0), extra);
+    const auto refused = compile_program(liar.registry.passes, program, pipeline_job_options(CompileBasis::Standard, 0), extra);
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().starts_with("the output is 0.0")) << refused.error();
     EXPECT_TRUE(refused.error().ends_with(" from the program, more than the passes' bound 0.0: refused")) << refused.error();
 }
 
 TEST(CompileProgram, CliffordTOutputOnly) {
-    const auto program = read("OPENQASM 3.0; qubit q; h q;");
+    const auto program = pipeline_job_read("OPENQASM 3.0; qubit q; h q;");
     const std::vector<std::string> extra{"mine"};
     for (const Op& left : {Op{GateKind::Rz, {0}, {0.3}}, Op{GateKind::Id, {0}, {}}, Op{GateKind::Rz, {0}, {std::numbers::pi / 2}}}) {
         OwnRegistry r = trusted({Op{GateKind::H, {0}, {}}, left}, 0.0, "proof");
-        EXPECT_EQ(compile_program(r.registry.passes, program, options(CompileBasis::CliffordT, 0), extra).error(),
+        EXPECT_EQ(compile_program(r.registry.passes, program, pipeline_job_options(CompileBasis::CliffordT, 0), extra).error(),
                   "a gate off Clifford+T is left after the passes: refused");
     }
 }
@@ -216,11 +216,11 @@ TEST(CompileProgram, SkippedAndRejectedPassesAddNothing) {
     auto pass = std::make_shared<TestPass>("mine", PassBasis::Basis, PassBasis::Any, 0.5,
                                            answering({Op{GateKind::X, {0}, {}}}));
     OwnRegistry r(pass, vop::registry::ComponentOrigin::Registered);
-    CompileOptions o = options(CompileBasis::Standard, 0);
+    CompileOptions o = pipeline_job_options(CompileBasis::Standard, 0);
     o.stages = true;
     const std::vector<std::string> extra{"mine"};
     // Lowered to the basis, "mine" runs and is rejected: its x is far from the rx.
-    auto out = compile_program(r.registry.passes, read("OPENQASM 3.0; qubit q; rx(0.2) q;"), o, extra);
+    auto out = compile_program(r.registry.passes, pipeline_job_read("OPENQASM 3.0; qubit q; rx(0.2) q;"), o, extra);
     ASSERT_TRUE(out.ok()) << out.error();
     const Json& record = out->document["passes"].back();
     EXPECT_EQ(record["pass"], "mine");
@@ -235,8 +235,8 @@ TEST(CompileProgram, SkippedAndRejectedPassesAddNothing) {
     EXPECT_EQ(out->stages[1].second, out->stages[0].second);
     EXPECT_EQ(out->stages[1].second, out->qasm);
     // Level 1 "standard" ends with the rx merged again, outside what "mine" takes: skipped.
-    auto skipped = compile_program(r.registry.passes, read("OPENQASM 3.0; qubit q; rx(0.2) q;"),
-                                   options(CompileBasis::Standard, 1), extra);
+    auto skipped = compile_program(r.registry.passes, pipeline_job_read("OPENQASM 3.0; qubit q; rx(0.2) q;"),
+                                   pipeline_job_options(CompileBasis::Standard, 1), extra);
     ASSERT_TRUE(skipped.ok()) << skipped.error();
     const Json& last = skipped->document["passes"].back();
     EXPECT_EQ(last["check"]["verdict"], "skipped");
@@ -245,7 +245,7 @@ TEST(CompileProgram, SkippedAndRejectedPassesAddNothing) {
 }
 
 TEST(ReadPassList, Cases) {
-    const auto& passes = builtin();
+    const auto& passes = pipeline_job_builtin();
     struct Row {
         Json value;
         std::vector<std::string> names;
@@ -262,12 +262,12 @@ TEST(ReadPassList, Cases) {
          "approximate, twirl, dd [J060]"},
     };
     for (const Row& row : rows) {
-        auto read = vop::read_pass_list(passes, &row.value);
+        auto pipeline_job_read = vop::read_pass_list(passes, &row.value);
         if (row.message.empty()) {
-            ASSERT_TRUE(read.ok()) << row.value.dump();
-            EXPECT_EQ(*read, row.names);
+            ASSERT_TRUE(pipeline_job_read.ok()) << row.value.dump();
+            EXPECT_EQ(*pipeline_job_read, row.names);
         } else {
-            EXPECT_EQ(read.error(), row.message) << row.value.dump();
+            EXPECT_EQ(pipeline_job_read.error(), row.message) << row.value.dump();
         }
     }
     EXPECT_TRUE(vop::read_pass_list(passes, nullptr)->empty());

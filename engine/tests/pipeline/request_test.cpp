@@ -14,7 +14,7 @@ using vop::compile_request;
 using Json = nlohmann::ordered_json;
 using vop::testing::member_names;
 
-const std::string kBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+const std::string kRequestBell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 
 
 TEST(CompileRequest, Refusals) {
@@ -40,16 +40,16 @@ TEST(CompileRequest, Refusals) {
     };
     for (const Row& row : rows) {
         std::string text = row.request;
-        if (const auto at = text.find("BELL"); at != std::string::npos) text.replace(at, 4, Json(kBell).dump().substr(1, kBell.size()));
+        if (const auto at = text.find("BELL"); at != std::string::npos) text.replace(at, 4, Json(kRequestBell).dump().substr(1, kRequestBell.size()));
         const auto answer = compile_request(Json::parse(text));
         ASSERT_FALSE(answer.ok()) << text;
         EXPECT_EQ(answer.error(), row.message) << text;
     }
-    EXPECT_TRUE(compile_request(Json{{"qasm", kBell}, {"epsilon", 0.75}, {"basis", "standard"}}).ok());
+    EXPECT_TRUE(compile_request(Json{{"qasm", kRequestBell}, {"epsilon", 0.75}, {"basis", "standard"}}).ok());
 }
 
 TEST(CompileRequest, TheResultDocument) {
-    auto plain = compile_request(Json{{"qasm", kBell}});
+    auto plain = compile_request(Json{{"qasm", kRequestBell}});
     ASSERT_TRUE(plain.ok()) << plain.error();
     EXPECT_EQ(member_names(*plain),
               (std::vector<std::string>{"ok", "options", "qasm", "certificate", "engine", "schema"}));
@@ -57,7 +57,7 @@ TEST(CompileRequest, TheResultDocument) {
     EXPECT_EQ((*plain)["schema"], "vop.rodavar.compile-result/1");
     EXPECT_EQ((*plain)["engine"], (Json{{"name", "vop-quantum"}, {"version", "0.9.0"}}));
     EXPECT_EQ((*plain)["certificate"]["format"], "vop.rodavar.compile/1");
-    auto staged = compile_request(Json{{"qasm", kBell}, {"stages", true}, {"level", 0u}});
+    auto staged = compile_request(Json{{"qasm", kRequestBell}, {"stages", true}, {"level", 0u}});
     ASSERT_TRUE(staged.ok()) << staged.error();
     EXPECT_EQ(member_names(*staged),
               (std::vector<std::string>{"ok", "options", "qasm", "certificate", "stages", "engine", "schema"}));
@@ -73,7 +73,7 @@ TEST(CompileRequest, ARegisteredPassListsEveryComponentUsed) {
     auto pass = std::make_shared<vop::testing::TestPass>("mine", vop::PassBasis::Any, vop::PassBasis::Any, std::nullopt,
                                                          vop::testing::echo);
     const vop::registry::Registry registry = vop::testing::registry_with(pass);
-    auto answer = compile_request(Json{{"qasm", kBell}, {"basis", "standard"}, {"passes", {"mine", "lower"}}}, registry);
+    auto answer = compile_request(Json{{"qasm", kRequestBell}, {"basis", "standard"}, {"passes", {"mine", "lower"}}}, registry);
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_EQ(member_names(*answer),
               (std::vector<std::string>{"ok", "options", "qasm", "certificate", "engine", "schema", "components"}));

@@ -17,7 +17,7 @@
 namespace vop::pulse {
 namespace {
 
-const std::string pi_pulse =
+const std::string operations_pi_pulse =
     "OPENQASM 3.0;\ncal { port d0; frame f0 = newframe(d0, 5.0e9, 0); port a0; frame r0 = newframe(a0, 5.0e9, 0); }\n"
     "defcal x $0 { play(f0, constant(1, 20dt)); }\n"
     "defcal measure $0 -> bit { return capture_v2(r0, 100dt); }\nbit c;\nx $0;\nc = measure $0;\n";
@@ -46,7 +46,7 @@ Json sealed_run(const Json& request) {
 }
 
 TEST(PulseOperations, TheScheduleDocument) {
-    auto doc = run_pulse_op("schedule", Json{{"qasm", pi_pulse}, {"method", 12}});
+    auto doc = run_pulse_op("schedule", Json{{"qasm", operations_pi_pulse}, {"method", 12}});
     ASSERT_TRUE(doc) << doc.error();
     EXPECT_EQ(names_of(*doc), (std::vector<std::string>{"dt_ns", "duration", "duration_ns", "grammar", "ports", "frames",
                                                         "waveforms", "instructions", "calls", "bits", "qubits", "answer",
@@ -55,13 +55,13 @@ TEST(PulseOperations, TheScheduleDocument) {
     EXPECT_EQ((*doc)["qubits"], Json::parse("[0]"));
     EXPECT_EQ((*doc)["instructions"][1]["bit"], "c");
     EXPECT_EQ((*doc)["schema"], "vop.rodavar.pulse/1");
-    EXPECT_EQ((*doc)["calibration"]["program"], blake3_hex(pi_pulse));
+    EXPECT_EQ((*doc)["calibration"]["program"], blake3_hex(operations_pi_pulse));
 }
 
 TEST(PulseOperations, RefusalsOfTheOperations) {
     const std::vector<std::tuple<std::string, Json, std::string>> cases = {
         {"Schedule", Json::object(), "no pulse call Schedule: schedule or check [J040]"},
-        {"schedule", Json{{"qasm", pi_pulse}, {"shots", 10}}, "\"shots\": a schedule takes qasm and pulse [J040]"},
+        {"schedule", Json{{"qasm", operations_pi_pulse}, {"shots", 10}}, "\"shots\": a schedule takes qasm and pulse [J040]"},
         {"schedule", Json::object(), "a job needs \"qasm\": a pulse program (OpenPulse calibrations on physical qubits) [J001]"},
         {"nothing", Json{{"n", 9007199254740992ULL}},
          "`n`: a whole number here must be within ±9007199254740991 (2^53 − 1), so that every JSON reader "
@@ -98,7 +98,7 @@ TEST(PulseOperations, TheScheduleDigestIsPinned) {
     EXPECT_EQ((*doc)["calibration"]["schedule"], "b0c05be68a90236395fca492e494e1348dab77d246bc7858c091bfa7a0886f65");
     EXPECT_EQ((*doc)["calibration"]["calibrations"], "04143407816fd7d7073324aa3fd3a5159631bbb0362512e76fdb2b6774592fa1");
     // The digested text is written straight from the schedule, as the tree's compact text.
-    for (const std::string& text : {every_kind, pi_pulse, std::string("OPENQASM 3.0;"),
+    for (const std::string& text : {every_kind, operations_pi_pulse, std::string("OPENQASM 3.0;"),
                                     std::string("cal { port d0; frame f = newframe(d0, 5.0e9, 0); waveform "
                                                 "\u03c0w = constant(0.5im * \u03c0, 3dt); play(f, \u03c0w); "
                                                 "play(f, gaussian(1, 5dt, \u03c0 * 1dt)); }")}) {
@@ -151,7 +151,7 @@ TEST(PulseOperations, LongWaveformsAreThinnedButDigestedWhole) {
 }
 
 TEST(PulseOperations, ACheckOfASealedRunVerifies) {
-    const Json job = sealed_run(Json{{"qasm", pi_pulse}, {"method", "pulse"}, {"shots", 100}});
+    const Json job = sealed_run(Json{{"qasm", operations_pi_pulse}, {"method", "pulse"}, {"shots", 100}});
     auto check = check_pulse_job(job);
     ASSERT_TRUE(check) << check.error();
     EXPECT_EQ((*check)["verified"], true) << check->dump();
@@ -173,7 +173,7 @@ TEST(PulseOperations, ACheckOfASealedRunVerifies) {
 }
 
 TEST(PulseOperations, TheCommandSealsItsAnswer) {
-    const std::string text = run_pulse_command(test_key(), "schedule", Json{{"qasm", pi_pulse}}.dump(),
+    const std::string text = run_pulse_command(test_key(), "schedule", Json{{"qasm", operations_pi_pulse}}.dump(),
                                                [](std::string_view t) -> Result<Json> { return Json::parse(t); });
     const Json answer = Json::parse(text);
     EXPECT_EQ(names_of(answer["result"]).back(), "receipt");
@@ -195,7 +195,7 @@ TEST(PulseMethodEntry, RegisteredThirteenthAndPlannedByName) {
     for (auto kind : {run::JobKind::Noisy, run::JobKind::Counts, run::JobKind::Expectations, run::JobKind::Amplitudes}) {
         EXPECT_FALSE(pulse_method().auto_rank(kind));
     }
-    const Json request{{"qasm", pi_pulse}, {"method", "pulse"}};
+    const Json request{{"qasm", operations_pi_pulse}, {"method", "pulse"}};
     auto plan = planner::plan_request(registry::builtin_registry(), request, 1ULL << 34);
     ASSERT_TRUE(plan) << plan.error();
     EXPECT_EQ(plan->method, "pulse");

@@ -13,7 +13,7 @@
 namespace vop::qasm {
 namespace {
 
-constexpr double pi = 3.141592653589793;
+constexpr double controls_pi = 3.141592653589793;
 
 using gate_test::op_text;
 
@@ -75,7 +75,7 @@ TEST(ControlledGates, WrittenForms) {
         {GateKind::X, {}, 2, "Ccx[0,1,2]"},
         {GateKind::Z, {}, 1, "Cz[0,1]"},
         {GateKind::Z, {}, 2, "Ccz[0,1,2]"},
-        {GateKind::P, {pi}, 2, "Ccz[0,1,2]"},
+        {GateKind::P, {controls_pi}, 2, "Ccz[0,1,2]"},
         {GateKind::S, {}, 1, "Cp[0,1](1.5707963267948966)"},
         {GateKind::Y, {}, 1, "Cy[0,1]"},
         {GateKind::H, {}, 1, "Ch[0,1]"},
@@ -106,9 +106,9 @@ TEST(ControlledGates, GrayCodePhaseAndItsUses) {
     const auto rz = decomposed(GateKind::Rz, {0.3}, 2);
     ASSERT_EQ(rz.size(), 14u);
     EXPECT_EQ(op_text(rz.back()), "Cp[0,1](-0.14999999999999999)");
-    const auto rz_two_pi = decomposed(GateKind::Rz, {-2 * pi}, 2);
+    const auto rz_two_pi = decomposed(GateKind::Rz, {-2 * controls_pi}, 2);
     EXPECT_EQ(op_text(rz_two_pi.back()), "Cz[0,1]");
-    const auto rz_pi = decomposed(GateKind::Rz, {pi}, 2);
+    const auto rz_pi = decomposed(GateKind::Rz, {controls_pi}, 2);
     ASSERT_EQ(rz_pi.size(), 2u);
     EXPECT_EQ(op_text(rz_pi.front()), "Ccz[0,1,2]");
 
@@ -161,8 +161,8 @@ TEST(ControlledGates, HeldWholeUnderManyControls) {
         {GateKind::Y, {}, 3, "Y[0,1,2,3]"},
         {GateKind::H, {}, 2, "Ry[2](-0.78539816339744828) Ccz[0,1,2] Ry[2](0.78539816339744828)"},
         {GateKind::S, {}, 2, "S[0,1,2]"},
-        {GateKind::P, {pi}, 2, "Ccz[0,1,2]"},
-        {GateKind::P, {pi}, 3, "Z[0,1,2,3]"},
+        {GateKind::P, {controls_pi}, 2, "Ccz[0,1,2]"},
+        {GateKind::P, {controls_pi}, 3, "Z[0,1,2,3]"},
         {GateKind::Z, {}, 3, "Z[0,1,2,3]"},
         {GateKind::Sx, {}, 1, "Crx[0,1](1.5707963267948966) P[0](0.78539816339744828)"},
         {GateKind::Sx, {}, 2, "Sx[0,1,2]"},
@@ -218,7 +218,7 @@ TEST(ControlledGates, TwoAndThreeQubitKindsUnderControls) {
 }
 
 TEST(ControlledGates, CountMatchesWhatIsWritten) {
-    const std::vector<std::vector<double>> angle_sets = {{0.37, -1.21, 2.05}, {pi, pi, pi}, {-2 * pi, 0.0, -2 * pi},
+    const std::vector<std::vector<double>> angle_sets = {{0.37, -1.21, 2.05}, {controls_pi, controls_pi, controls_pi}, {-2 * controls_pi, 0.0, -2 * controls_pi},
                                                          {std::nan(""), 1.0, 1.0}};
     for (std::uint32_t code = 0; code < 16; ++code) {
         const GateKind kind = gate_kind_at(code);

@@ -9,9 +9,9 @@
 namespace vop::qasm {
 namespace {
 
-constexpr double pi = 3.141592653589793;
+constexpr double library_pi = 3.141592653589793;
 
-std::vector<double> sample_params(GateKind kind) {
+std::vector<double> library_sample_params(GateKind kind) {
     static const double values[] = {0.7, -1.3, 2.1, 0.4};
     return std::vector<double>(values, values + gate_param_count(kind));
 }
@@ -25,11 +25,11 @@ DenseUnitary kind_unitary(GateKind kind, const std::vector<double>& params) {
     return u;
 }
 
-BodyStep gate(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
+BodyStep library_gate(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
     return BodyStep{{}, std::nullopt, Op{kind, std::move(qubits), std::move(params)}};
 }
 
-BodyStep phase(double angle, std::vector<ControlPair> controls = {}) {
+BodyStep library_phase(double angle, std::vector<ControlPair> controls = {}) {
     return BodyStep{std::move(controls), std::nullopt, GlobalPhase{angle}};
 }
 
@@ -122,7 +122,7 @@ TEST(GateKindFromName, AliasesAndParameterCountsOfTheName) {
 TEST(LibraryMatrices, EveryKindIsUnitary) {
     for (std::uint32_t code = 0; code < gate_kind_count; ++code) {
         const GateKind kind = gate_kind_at(code);
-        const auto u = kind_unitary(kind, sample_params(kind));
+        const auto u = kind_unitary(kind, library_sample_params(kind));
         EXPECT_LT(max_deviation_from_unitary(u), 1e-14) << gate_kind_name(kind);
     }
 }
@@ -160,42 +160,42 @@ TEST(LibraryMatrices, KindsAgreeWithTheirDefinitions) {
         std::uint32_t qubits;
     };
     const std::vector<Case> cases = {
-        {"S is P(pi/2)", {gate(GateKind::S, {0})}, {gate(GateKind::P, {0}, {pi / 2})}, 1},
-        {"T is P(pi/4)", {gate(GateKind::T, {0})}, {gate(GateKind::P, {0}, {pi / 4})}, 1},
-        {"Sdg is P(-pi/2)", {gate(GateKind::Sdg, {0})}, {gate(GateKind::P, {0}, {-pi / 2})}, 1},
-        {"Tdg is P(-pi/4)", {gate(GateKind::Tdg, {0})}, {gate(GateKind::P, {0}, {-pi / 4})}, 1},
-        {"Z is P(pi)", {gate(GateKind::Z, {0})}, {gate(GateKind::P, {0}, {pi})}, 1},
-        {"Y is i X Z", {gate(GateKind::Y, {0})}, {gate(GateKind::Z, {0}), gate(GateKind::X, {0}), phase(pi / 2)}, 1},
-        {"H Z H is X", {gate(GateKind::X, {0})}, {gate(GateKind::H, {0}), gate(GateKind::Z, {0}), gate(GateKind::H, {0})}, 1},
-        {"Sx squared is X", {gate(GateKind::X, {0})}, {gate(GateKind::Sx, {0}), gate(GateKind::Sx, {0})}, 1},
-        {"Sx is e^{i pi/4} Rx(pi/2)", {gate(GateKind::Sx, {0})}, {gate(GateKind::Rx, {0}, {pi / 2}), phase(pi / 4)}, 1},
-        {"Sxdg is e^{-i pi/4} Rx(-pi/2)", {gate(GateKind::Sxdg, {0})}, {gate(GateKind::Rx, {0}, {-pi / 2}), phase(-pi / 4)}, 1},
-        {"Rx is H Rz H", {gate(GateKind::Rx, {0}, {t})}, {gate(GateKind::H, {0}), gate(GateKind::Rz, {0}, {t}), gate(GateKind::H, {0})}, 1},
-        {"Ry is S Rx Sdg", {gate(GateKind::Ry, {0}, {t})}, {gate(GateKind::Sdg, {0}), gate(GateKind::Rx, {0}, {t}), gate(GateKind::S, {0})}, 1},
-        {"Rz is e^{-i t/2} P", {gate(GateKind::Rz, {0}, {t})}, {gate(GateKind::P, {0}, {t}), phase(-t / 2)}, 1},
-        {"U is e^{i(f+l)/2} Rz(f) Ry(t) Rz(l)", {gate(GateKind::U, {0}, {t, f, l})},
-         {gate(GateKind::Rz, {0}, {l}), gate(GateKind::Ry, {0}, {t}), gate(GateKind::Rz, {0}, {f}), phase((f + l) / 2)}, 1},
-        {"Cz is H Cx H", {gate(GateKind::Cz, {0, 1})}, {gate(GateKind::H, {1}), gate(GateKind::Cx, {0, 1}), gate(GateKind::H, {1})}, 2},
-        {"Cy is S Cx Sdg", {gate(GateKind::Cy, {0, 1})}, {gate(GateKind::Sdg, {1}), gate(GateKind::Cx, {0, 1}), gate(GateKind::S, {1})}, 2},
-        {"Swap is three Cx", {gate(GateKind::Swap, {0, 1})},
-         {gate(GateKind::Cx, {0, 1}), gate(GateKind::Cx, {1, 0}), gate(GateKind::Cx, {0, 1})}, 2},
-        {"Rzz is Cx Rz Cx", {gate(GateKind::Rzz, {0, 1}, {t})},
-         {gate(GateKind::Cx, {0, 1}), gate(GateKind::Rz, {1}, {t}), gate(GateKind::Cx, {0, 1})}, 2},
-        {"Rxx is H H Rzz H H", {gate(GateKind::Rxx, {0, 1}, {t})},
-         {gate(GateKind::H, {0}), gate(GateKind::H, {1}), gate(GateKind::Rzz, {0, 1}, {t}), gate(GateKind::H, {0}),
-          gate(GateKind::H, {1})}, 2},
-        {"Ryy is S S Rxx Sdg Sdg", {gate(GateKind::Ryy, {0, 1}, {t})},
-         {gate(GateKind::Sdg, {0}), gate(GateKind::Sdg, {1}), gate(GateKind::Rxx, {0, 1}, {t}), gate(GateKind::S, {0}),
-          gate(GateKind::S, {1})}, 2},
-        {"Iswap is Rxx(-pi/2) Ryy(-pi/2)", {gate(GateKind::Iswap, {0, 1})},
-         {gate(GateKind::Rxx, {0, 1}, {-pi / 2}), gate(GateKind::Ryy, {0, 1}, {-pi / 2})}, 2},
-        {"Ccx is H Ccz H", {gate(GateKind::Ccx, {0, 1, 2})},
-         {gate(GateKind::H, {2}), gate(GateKind::Ccz, {0, 1, 2}), gate(GateKind::H, {2})}, 3},
-        {"Cswap is Cx Ccx Cx", {gate(GateKind::Cswap, {0, 1, 2})},
-         {gate(GateKind::Cx, {2, 1}), gate(GateKind::Ccx, {0, 1, 2}), gate(GateKind::Cx, {2, 1})}, 3},
-        {"the first qubit is the most significant", {gate(GateKind::Cx, {1, 0})},
-         {gate(GateKind::H, {0}), gate(GateKind::H, {1}), gate(GateKind::Cx, {0, 1}), gate(GateKind::H, {0}),
-          gate(GateKind::H, {1})}, 2},
+        {"S is P(pi/2)", {library_gate(GateKind::S, {0})}, {library_gate(GateKind::P, {0}, {library_pi / 2})}, 1},
+        {"T is P(pi/4)", {library_gate(GateKind::T, {0})}, {library_gate(GateKind::P, {0}, {library_pi / 4})}, 1},
+        {"Sdg is P(-pi/2)", {library_gate(GateKind::Sdg, {0})}, {library_gate(GateKind::P, {0}, {-library_pi / 2})}, 1},
+        {"Tdg is P(-pi/4)", {library_gate(GateKind::Tdg, {0})}, {library_gate(GateKind::P, {0}, {-library_pi / 4})}, 1},
+        {"Z is P(pi)", {library_gate(GateKind::Z, {0})}, {library_gate(GateKind::P, {0}, {library_pi})}, 1},
+        {"Y is i X Z", {library_gate(GateKind::Y, {0})}, {library_gate(GateKind::Z, {0}), library_gate(GateKind::X, {0}), library_phase(library_pi / 2)}, 1},
+        {"H Z H is X", {library_gate(GateKind::X, {0})}, {library_gate(GateKind::H, {0}), library_gate(GateKind::Z, {0}), library_gate(GateKind::H, {0})}, 1},
+        {"Sx squared is X", {library_gate(GateKind::X, {0})}, {library_gate(GateKind::Sx, {0}), library_gate(GateKind::Sx, {0})}, 1},
+        {"Sx is e^{i pi/4} Rx(pi/2)", {library_gate(GateKind::Sx, {0})}, {library_gate(GateKind::Rx, {0}, {library_pi / 2}), library_phase(library_pi / 4)}, 1},
+        {"Sxdg is e^{-i pi/4} Rx(-pi/2)", {library_gate(GateKind::Sxdg, {0})}, {library_gate(GateKind::Rx, {0}, {-library_pi / 2}), library_phase(-library_pi / 4)}, 1},
+        {"Rx is H Rz H", {library_gate(GateKind::Rx, {0}, {t})}, {library_gate(GateKind::H, {0}), library_gate(GateKind::Rz, {0}, {t}), library_gate(GateKind::H, {0})}, 1},
+        {"Ry is S Rx Sdg", {library_gate(GateKind::Ry, {0}, {t})}, {library_gate(GateKind::Sdg, {0}), library_gate(GateKind::Rx, {0}, {t}), library_gate(GateKind::S, {0})}, 1},
+        {"Rz is e^{-i t/2} P", {library_gate(GateKind::Rz, {0}, {t})}, {library_gate(GateKind::P, {0}, {t}), library_phase(-t / 2)}, 1},
+        {"U is e^{i(f+l)/2} Rz(f) Ry(t) Rz(l)", {library_gate(GateKind::U, {0}, {t, f, l})},
+         {library_gate(GateKind::Rz, {0}, {l}), library_gate(GateKind::Ry, {0}, {t}), library_gate(GateKind::Rz, {0}, {f}), library_phase((f + l) / 2)}, 1},
+        {"Cz is H Cx H", {library_gate(GateKind::Cz, {0, 1})}, {library_gate(GateKind::H, {1}), library_gate(GateKind::Cx, {0, 1}), library_gate(GateKind::H, {1})}, 2},
+        {"Cy is S Cx Sdg", {library_gate(GateKind::Cy, {0, 1})}, {library_gate(GateKind::Sdg, {1}), library_gate(GateKind::Cx, {0, 1}), library_gate(GateKind::S, {1})}, 2},
+        {"Swap is three Cx", {library_gate(GateKind::Swap, {0, 1})},
+         {library_gate(GateKind::Cx, {0, 1}), library_gate(GateKind::Cx, {1, 0}), library_gate(GateKind::Cx, {0, 1})}, 2},
+        {"Rzz is Cx Rz Cx", {library_gate(GateKind::Rzz, {0, 1}, {t})},
+         {library_gate(GateKind::Cx, {0, 1}), library_gate(GateKind::Rz, {1}, {t}), library_gate(GateKind::Cx, {0, 1})}, 2},
+        {"Rxx is H H Rzz H H", {library_gate(GateKind::Rxx, {0, 1}, {t})},
+         {library_gate(GateKind::H, {0}), library_gate(GateKind::H, {1}), library_gate(GateKind::Rzz, {0, 1}, {t}), library_gate(GateKind::H, {0}),
+          library_gate(GateKind::H, {1})}, 2},
+        {"Ryy is S S Rxx Sdg Sdg", {library_gate(GateKind::Ryy, {0, 1}, {t})},
+         {library_gate(GateKind::Sdg, {0}), library_gate(GateKind::Sdg, {1}), library_gate(GateKind::Rxx, {0, 1}, {t}), library_gate(GateKind::S, {0}),
+          library_gate(GateKind::S, {1})}, 2},
+        {"Iswap is Rxx(-pi/2) Ryy(-pi/2)", {library_gate(GateKind::Iswap, {0, 1})},
+         {library_gate(GateKind::Rxx, {0, 1}, {-library_pi / 2}), library_gate(GateKind::Ryy, {0, 1}, {-library_pi / 2})}, 2},
+        {"Ccx is H Ccz H", {library_gate(GateKind::Ccx, {0, 1, 2})},
+         {library_gate(GateKind::H, {2}), library_gate(GateKind::Ccz, {0, 1, 2}), library_gate(GateKind::H, {2})}, 3},
+        {"Cswap is Cx Ccx Cx", {library_gate(GateKind::Cswap, {0, 1, 2})},
+         {library_gate(GateKind::Cx, {2, 1}), library_gate(GateKind::Ccx, {0, 1, 2}), library_gate(GateKind::Cx, {2, 1})}, 3},
+        {"the first qubit is the most significant", {library_gate(GateKind::Cx, {1, 0})},
+         {library_gate(GateKind::H, {0}), library_gate(GateKind::H, {1}), library_gate(GateKind::Cx, {0, 1}), library_gate(GateKind::H, {0}),
+          library_gate(GateKind::H, {1})}, 2},
     };
     for (const auto& c : cases) {
         std::vector<std::uint32_t> qubits;
@@ -256,7 +256,7 @@ TEST(LibraryMatrices, ExactEntriesOfTheTwoQubitTable) {
 }
 
 TEST(LibraryMatrices, UOfPiZeroPiIsXWithoutExtraPhase) {
-    const Matrix2 m = library_gate_matrix(GateKind::U, std::vector<double>{pi, 0.0, pi});
+    const Matrix2 m = library_gate_matrix(GateKind::U, std::vector<double>{library_pi, 0.0, library_pi});
     const Matrix2 x = library_gate_matrix(GateKind::X, {});
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(m[i].re, x[i].re, 1e-12);
@@ -271,8 +271,8 @@ TEST(LibraryMatrices, RzAndPDifferByAGlobalPhaseOnly) {
         EXPECT_TRUE(unitaries_proportional(rz, p)) << theta;
         EXPECT_FALSE(unitaries_equal(rz, p)) << theta;
     }
-    const auto rz = kind_unitary(GateKind::Rz, {4 * pi});
-    const auto p = kind_unitary(GateKind::P, {4 * pi});
+    const auto rz = kind_unitary(GateKind::Rz, {4 * library_pi});
+    const auto p = kind_unitary(GateKind::P, {4 * library_pi});
     EXPECT_TRUE(unitaries_equal(rz, p));
 }
 
@@ -302,7 +302,7 @@ TEST(LibraryMatrices, LargeAnglesGiveTheMatrixOfTheirReduction) {
 }
 
 TEST(BodyUnitary, BellPreparerColumnZero) {
-    const auto u = body({gate(GateKind::H, {7}), gate(GateKind::Cx, {7, 9})}, {7, 9});
+    const auto u = body({library_gate(GateKind::H, {7}), library_gate(GateKind::Cx, {7, 9})}, {7, 9});
     const double h = 0.7071067811865476;
     EXPECT_EQ(u.qubit_count, 2u);
     EXPECT_EQ(u.entries[0 * 4], (Complex{h, 0}));
@@ -313,8 +313,8 @@ TEST(BodyUnitary, BellPreparerColumnZero) {
 
 TEST(BodyUnitary, GlobalPhaseWithAndWithoutControls) {
     const double x = 0.5;
-    const auto all = body({phase(x)}, {0, 1});
-    const auto some = body({phase(x, {ControlPair{0, true}})}, {0, 1});
+    const auto all = body({library_phase(x)}, {0, 1});
+    const auto some = body({library_phase(x, {ControlPair{0, true}})}, {0, 1});
     const auto [s, c] = std::pair{std::sin(x), std::cos(x)};
     for (std::size_t row = 0; row < 4; ++row) {
         EXPECT_NEAR(all.entries[row * 4 + row].re, c, 1e-15);
@@ -324,8 +324,8 @@ TEST(BodyUnitary, GlobalPhaseWithAndWithoutControls) {
         EXPECT_NEAR(some.entries[row * 4 + row].im, changed ? s : 0.0, 1e-15) << row;
     }
     // A control on 0 acts on the rows whose bit is clear.
-    const auto negative = body({gate(GateKind::X, {1})}, {0, 1});
-    BodyStep under_zero = gate(GateKind::X, {1});
+    const auto negative = body({library_gate(GateKind::X, {1})}, {0, 1});
+    BodyStep under_zero = library_gate(GateKind::X, {1});
     under_zero.controls = {ControlPair{0, false}};
     const auto controlled_on_zero = body({under_zero}, {0, 1});
     for (std::size_t column = 0; column < 4; ++column) {
@@ -335,14 +335,14 @@ TEST(BodyUnitary, GlobalPhaseWithAndWithoutControls) {
 }
 
 TEST(BodyUnitary, BarriersChangeNothingAndUnknownQubitsGiveNothing) {
-    const std::vector<BodyStep> with_barrier = {gate(GateKind::H, {0}), BodyStep{{}, std::nullopt, BarrierStep{{0, 5}}}};
+    const std::vector<BodyStep> with_barrier = {library_gate(GateKind::H, {0}), BodyStep{{}, std::nullopt, BarrierStep{{0, 5}}}};
     EXPECT_TRUE(unitaries_equal(body(with_barrier, {0}), kind_unitary(GateKind::H, {})));
     const std::vector<std::uint32_t> one = {0};
-    EXPECT_FALSE(body_unitary(std::vector<BodyStep>{gate(GateKind::Cx, {0, 1})}, one).has_value());
-    BodyStep controlled_elsewhere = gate(GateKind::X, {0});
+    EXPECT_FALSE(body_unitary(std::vector<BodyStep>{library_gate(GateKind::Cx, {0, 1})}, one).has_value());
+    BodyStep controlled_elsewhere = library_gate(GateKind::X, {0});
     controlled_elsewhere.controls = {ControlPair{3, true}};
     EXPECT_FALSE(body_unitary(std::vector<BodyStep>{controlled_elsewhere}, one).has_value());
-    EXPECT_FALSE(body_unitary(std::vector<BodyStep>{gate(GateKind::X, {0})}, {}).has_value());
+    EXPECT_FALSE(body_unitary(std::vector<BodyStep>{library_gate(GateKind::X, {0})}, {}).has_value());
     const auto empty = body_unitary({}, {});
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->entries.size(), 1u);

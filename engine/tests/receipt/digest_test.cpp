@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string hex(const vop::Digest32& d) {
+std::string receipt_digest_hex(const vop::Digest32& d) {
     static const char* digits = "0123456789abcdef";
     std::string s;
     for (auto b : d) {
@@ -22,7 +22,7 @@ std::string hex(const vop::Digest32& d) {
 }
 
 TEST(Blake3, KnownDigestOfAbc) {
-    EXPECT_EQ(hex(vop::blake3(std::string_view("abc"))),
+    EXPECT_EQ(receipt_digest_hex(vop::blake3(std::string_view("abc"))),
               "6437b3ac38465133ffb63b75273a8db548c558465d79db03fd359c6cd5bd9d85");
 }
 
@@ -36,7 +36,7 @@ TEST(Blake3, OfficialVectorsFirst32Bytes) {
         std::vector<std::uint8_t> input(len);
         for (std::size_t i = 0; i < len; ++i) input[i] = static_cast<std::uint8_t>(i % 251);
         std::string expected = c["hash"];
-        EXPECT_EQ(hex(vop::blake3(input)), expected.substr(0, 64)) << "input_len " << len;
+        EXPECT_EQ(receipt_digest_hex(vop::blake3(input)), expected.substr(0, 64)) << "input_len " << len;
     }
 }
 

@@ -23,7 +23,7 @@ Bytes unhex(const std::string& text) {
     return out;
 }
 
-vop::SigningKey test_key(std::uint8_t fill = 7) {
+vop::SigningKey receipt_test_key(std::uint8_t fill = 7) {
     std::array<std::uint8_t, 32> seed{};
     seed.fill(fill);
     return vop::signing_key_from_seed(seed);
@@ -46,7 +46,7 @@ const std::string kOrderHex = "edd3f55c1a631258d69cf7a2def9de1400000000000000000
 const std::string kYEqualsPHex = "edffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f";
 const std::string kYEqualsPPlusOneHex = "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f";
 
-vop::SignatureCheck verify(const Bytes& key, const Bytes& message, const Bytes& signature) {
+vop::SignatureCheck receipt_verify(const Bytes& key, const Bytes& message, const Bytes& signature) {
     return vop::ed25519_verify_strict(std::span<const std::uint8_t, 32>(key.data(), 32), message,
                                       std::span<const std::uint8_t, 64>(signature.data(), 64));
 }
@@ -66,7 +66,7 @@ TEST(Hex, LowerCaseHighNibbleFirst) {
 }
 
 TEST(Receipt, SignsDeterministicallyOverTheCanonicalTexts) {
-    const auto key = test_key();
+    const auto key = receipt_test_key();
     const Json a = vop::sign_receipt(key, sample_request(), sample_result());
     EXPECT_EQ(a, vop::sign_receipt(key, sample_request(), sample_result()));
     EXPECT_EQ(a.dump(), Json::parse(a.dump()).dump());
@@ -103,7 +103,7 @@ TEST(Receipt, DigestFramesBothCanonicalTexts) {
 }
 
 TEST(Receipt, ChangedDocumentsAndDigests) {
-    const auto key = test_key();
+    const auto key = receipt_test_key();
     const Json receipt = vop::sign_receipt(key, sample_request(), sample_result());
     Json changed = sample_result();
     changed["counts"]["0"] = 518;
@@ -124,7 +124,7 @@ TEST(Receipt, ChangedDocumentsAndDigests) {
 }
 
 TEST(Receipt, MalformedEnvelopesAreReceiptForm) {
-    const Json good = vop::sign_receipt(test_key(), sample_request(), sample_result());
+    const Json good = vop::sign_receipt(receipt_test_key(), sample_request(), sample_result());
     auto with = [&](const char* name, const Json& value) {
         Json r = good;
         r[name] = value;
@@ -166,7 +166,7 @@ TEST(Receipt, MalformedEnvelopesAreReceiptForm) {
 }
 
 TEST(Receipt, VersionOneTextAndTag) {
-    const auto key = test_key();
+    const auto key = receipt_test_key();
     Json result = sample_result();
     result["energy"] = 1.0;  // "1.0" in the older text, "1" in the canonical one
     std::string bytes = "vop:quantum-service-receipt";
@@ -192,14 +192,14 @@ TEST(Receipt, VersionOneTextAndTag) {
 
 // A receipt over the right documents whose key or signature was replaced.
 Json resigned(const Bytes& key, const Bytes& signature) {
-    Json receipt = vop::sign_receipt(test_key(), sample_request(), sample_result());
+    Json receipt = vop::sign_receipt(receipt_test_key(), sample_request(), sample_result());
     receipt["key"] = vop::hex_bytes(key);
     receipt["signature"] = vop::hex_bytes(signature);
     return receipt;
 }
 
 TEST(Receipt, KeysRefusedAsBadKey) {
-    const Json good = vop::sign_receipt(test_key(), sample_request(), sample_result());
+    const Json good = vop::sign_receipt(receipt_test_key(), sample_request(), sample_result());
     const Bytes signature = unhex(good["signature"]);
     // An encoding whose y has no x on the curve: the first such small y.
     Bytes off_curve = unhex(kIdentityHex);
@@ -227,7 +227,7 @@ TEST(Receipt, KeysRefusedAsBadKey) {
 }
 
 TEST(Receipt, SignaturesRefusedAsBadSignature) {
-    const auto key = test_key();
+    const auto key = receipt_test_key();
     const Json good = vop::sign_receipt(key, sample_request(), sample_result());
     const Bytes pk(key.public_key.begin(), key.public_key.end());
     const Bytes signature = unhex(good["signature"]);
@@ -302,7 +302,7 @@ TEST(Ed25519Strict, PointDecodingAgreesWithLibsodium) {
 
 // A key with an order-2 part still verifies under the cofactorless equation when k is even.
 TEST(Ed25519Strict, KeyWithTorsionPartIsAcceptedAndChecked) {
-    const auto key = test_key(3);
+    const auto key = receipt_test_key(3);
     const Bytes pk(key.public_key.begin(), key.public_key.end());
     const Bytes mixed = add_points(pk, unhex(kOrderTwoHex));
     // The secret scalar: the clamped first half of SHA-512 of the seed, reduced mod L.
@@ -335,14 +335,14 @@ TEST(Ed25519Strict, KeyWithTorsionPartIsAcceptedAndChecked) {
         crypto_core_ed25519_scalar_add(sig.data() + 32, r, ka);
         // [S]B - [k](A + T) = R - [k]T, which is R exactly when k is even.
         const auto expected = (k[0] & 1) ? vop::SignatureCheck::bad_signature : vop::SignatureCheck::valid;
-        EXPECT_EQ(verify(mixed, message, sig), expected);
+        EXPECT_EQ(receipt_verify(mixed, message, sig), expected);
         made = expected == vop::SignatureCheck::valid;
     }
     EXPECT_TRUE(made);
     // The plain key's signature does not carry over to the mixed key.
     const auto sig = vop::ed25519_sign(key, message);
-    EXPECT_EQ(verify(pk, message, Bytes(sig.begin(), sig.end())), vop::SignatureCheck::valid);
-    EXPECT_EQ(verify(mixed, message, Bytes(sig.begin(), sig.end())), vop::SignatureCheck::bad_signature);
+    EXPECT_EQ(receipt_verify(pk, message, Bytes(sig.begin(), sig.end())), vop::SignatureCheck::valid);
+    EXPECT_EQ(receipt_verify(mixed, message, Bytes(sig.begin(), sig.end())), vop::SignatureCheck::bad_signature);
 }
 
 // Every verdict agrees, the flagged edge cases included: non-canonical R and S, small-order R,
@@ -361,7 +361,7 @@ TEST(Ed25519Strict, WycheproofVectors) {
             const Bytes sig = unhex(test["sig"]);
             const bool expected = test["result"] == "valid";
             // A signature of another length never reaches the check: the receipt's form refuses it.
-            const bool accepted = sig.size() == 64 && verify(key, message, sig) == vop::SignatureCheck::valid;
+            const bool accepted = sig.size() == 64 && receipt_verify(key, message, sig) == vop::SignatureCheck::valid;
             EXPECT_EQ(accepted, expected) << "tcId " << id << ": " << test["comment"];
             ++checked;
         }
@@ -381,7 +381,7 @@ TEST(Ed25519Strict, KeyVerdictsStayWithTheirOwnKey) {
     };
     std::vector<Case> cases;
     for (std::uint8_t fill = 1; fill <= 6; ++fill) {
-        const auto key = test_key(fill);
+        const auto key = receipt_test_key(fill);
         const auto signed_by = vop::ed25519_sign(key, message);
         const Bytes public_key(key.public_key.begin(), key.public_key.end());
         const Bytes signature(signed_by.begin(), signed_by.end());
@@ -403,7 +403,7 @@ TEST(Ed25519Strict, KeyVerdictsStayWithTheirOwnKey) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const Case& c = round == 1 ? cases[cases.size() - 1 - i] : cases[i];
             for (int again = 0; again < (round == 2 ? 2 : 1); ++again) {
-                EXPECT_EQ(verify(c.key, message, c.signature), c.expected) << round << " " << vop::hex_bytes(c.key);
+                EXPECT_EQ(receipt_verify(c.key, message, c.signature), c.expected) << round << " " << vop::hex_bytes(c.key);
             }
         }
     }
@@ -447,12 +447,12 @@ TEST(Ed25519Strict, EverySmallOrderPointIsRefused) {
     const Bytes message = {1, 2, 3};
     const auto good = vop::ed25519_sign(key, message);
     const Bytes signature(good.begin(), good.end());
-    ASSERT_EQ(verify(Bytes(key.public_key.begin(), key.public_key.end()), message, signature), vop::SignatureCheck::valid);
+    ASSERT_EQ(receipt_verify(Bytes(key.public_key.begin(), key.public_key.end()), message, signature), vop::SignatureCheck::valid);
     for (const Bytes& p : seen) {
-        EXPECT_EQ(verify(p, message, signature), vop::SignatureCheck::bad_key) << vop::hex_bytes(p);
+        EXPECT_EQ(receipt_verify(p, message, signature), vop::SignatureCheck::bad_key) << vop::hex_bytes(p);
         Bytes with_r = signature;
         std::copy(p.begin(), p.end(), with_r.begin());
-        EXPECT_EQ(verify(Bytes(key.public_key.begin(), key.public_key.end()), message, with_r),
+        EXPECT_EQ(receipt_verify(Bytes(key.public_key.begin(), key.public_key.end()), message, with_r),
                   vop::SignatureCheck::bad_signature)
             << vop::hex_bytes(p);
     }

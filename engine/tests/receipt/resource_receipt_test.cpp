@@ -46,7 +46,7 @@ vop::ResourceReceiptRecord sample_record() {
     return r;
 }
 
-std::vector<std::string> names(const Json& object) {
+std::vector<std::string> resource_receipt_names(const Json& object) {
     std::vector<std::string> out;
     for (auto it = object.begin(); it != object.end(); ++it) out.push_back(it.key());
     return out;
@@ -54,19 +54,19 @@ std::vector<std::string> names(const Json& object) {
 
 TEST(ResourceReceipt, MembersInOrderWithoutClockOrFactory) {
     const Json doc = Json::parse(vop::resource_receipt(sample_record()));
-    EXPECT_EQ(names(doc), (std::vector<std::string>{"kind", "estimate", "job_hash", "joules_micro", "parent_receipt_hash",
+    EXPECT_EQ(resource_receipt_names(doc), (std::vector<std::string>{"kind", "estimate", "job_hash", "joules_micro", "parent_receipt_hash",
                                                      "receipt_hash", "result_hash", "root_hash", "sig", "signer_id",
                                                      "signer_pubkey"}));
     EXPECT_EQ(doc["kind"], "rodavar-resource");
     EXPECT_TRUE(doc["parent_receipt_hash"].is_null());
     const Json& estimate = doc["estimate"];
-    EXPECT_EQ(names(estimate),
+    EXPECT_EQ(resource_receipt_names(estimate),
               (std::vector<std::string>{"algorithm_qubits", "budget_bits", "code", "distance", "factories", "factory",
                                         "factory_qubits", "isa", "logical_error_bits", "physical_qubits", "qubit",
                                         "runtime_ns_bits", "runtime_s", "step_ns_bits", "steps", "t_target_bits",
                                         "tile_qubits"}));
     EXPECT_TRUE(estimate["factory"].is_null());
-    EXPECT_EQ(names(estimate["isa"]), (std::vector<std::string>{"min_steps", "synthesizes", "t_per_rotation", "t_states", "tiles"}));
+    EXPECT_EQ(resource_receipt_names(estimate["isa"]), (std::vector<std::string>{"min_steps", "synthesizes", "t_per_rotation", "t_states", "tiles"}));
     ASSERT_EQ(estimate["budget_bits"].size(), 3u);
     for (const Json& b : estimate["budget_bits"]) EXPECT_EQ(b.get<std::string>().size(), 16u);
     EXPECT_EQ(estimate["runtime_s"], 0.0044);
@@ -80,7 +80,7 @@ TEST(ResourceReceipt, ClockOnlyWhenRuntimeExceedsTheSteps) {
     r.runtime_ns = 4.5e6;
     const Json doc = Json::parse(vop::resource_receipt(r));
     ASSERT_TRUE(doc.contains("clock"));
-    EXPECT_EQ(names(doc)[1], "clock");
+    EXPECT_EQ(resource_receipt_names(doc)[1], "clock");
     EXPECT_EQ(doc["clock"]["kind"], "reaction");
     EXPECT_EQ(doc["clock"]["tick_time_ns_bits"], vop::double_bits_text(1e5));
     EXPECT_EQ(doc["clock"]["tick_time_s"], 1e5 / 1e9);
@@ -92,8 +92,8 @@ TEST(ResourceReceipt, FactoryRoundsAndKinds) {
     EXPECT_EQ(Json::parse(vop::resource_receipt(r))["estimate"]["factory"]["rounds"], Json::array());
     r.factory->rounds = {vop::DistillationRound{1, 2, 3.0, 0.1, 0.01, 5, true}, vop::DistillationRound{}};
     const Json factory = Json::parse(vop::resource_receipt(r))["estimate"]["factory"];
-    EXPECT_EQ(names(factory), (std::vector<std::string>{"duration_ns_bits", "output_error_bits", "outputs", "qubits", "rounds"}));
-    EXPECT_EQ(names(factory["rounds"][0]), (std::vector<std::string>{"copies", "distance", "duration_ns_bits", "failure_bits",
+    EXPECT_EQ(resource_receipt_names(factory), (std::vector<std::string>{"duration_ns_bits", "output_error_bits", "outputs", "qubits", "rounds"}));
+    EXPECT_EQ(resource_receipt_names(factory["rounds"][0]), (std::vector<std::string>{"copies", "distance", "duration_ns_bits", "failure_bits",
                                                                      "kind", "output_error_bits", "unit_qubits"}));
     EXPECT_EQ(factory["rounds"][0]["kind"], "reed-muller");
     EXPECT_EQ(factory["rounds"][1]["kind"], "space-efficient");

@@ -10,10 +10,10 @@ namespace {
 
 using qasm::Step;
 
-Step gate(std::uint64_t op) { return Step{Step::Gate{op}}; }
-Step measure(std::uint32_t q, std::uint32_t b) { return Step{Step::Measure{q, b}}; }
-Step reset(std::uint32_t q) { return Step{Step::Reset{q}}; }
-Step jump_if(std::vector<std::uint32_t> bits, std::uint64_t value, bool negate, std::uint64_t target) {
+Step dynamic_gate(std::uint64_t op) { return Step{Step::Gate{op}}; }
+Step dynamic_measure(std::uint32_t q, std::uint32_t b) { return Step{Step::Measure{q, b}}; }
+Step dynamic_reset(std::uint32_t q) { return Step{Step::Reset{q}}; }
+Step dynamic_jump_if(std::vector<std::uint32_t> bits, std::uint64_t value, bool negate, std::uint64_t target) {
     return Step{Step::JumpIf{std::move(bits), value, negate, target}};
 }
 
@@ -22,7 +22,7 @@ SvOp h(std::uint32_t q) { return one_qubit_op(q, {r, 0}, {r, 0}, {r, 0}, {-r, 0}
 SvOp x(std::uint32_t q) { return one_qubit_op(q, {0, 0}, {1, 0}, {1, 0}, {0, 0}); }
 qasm::Op op_on(std::uint32_t q) { return qasm::Op{qasm::GateKind::H, {q}, {}}; }
 
-struct Circuit {
+struct DynamicCircuit {
     std::vector<Step> steps;
     std::vector<qasm::Op> ops;
     std::vector<SvOp> gates;
@@ -30,7 +30,7 @@ struct Circuit {
     std::uint32_t bits = 1;
 };
 
-Result<BranchCounts> walk_counts(const Circuit& c, std::uint64_t shots, std::uint64_t seed, std::uint64_t limit = 16) {
+Result<BranchCounts> dynamic_walk_counts(const DynamicCircuit& c, std::uint64_t shots, std::uint64_t seed, std::uint64_t limit = 16) {
     WalkContext context{c.steps, c.bits, seed, limit};
     BranchCounts counts;
     auto state = state_vector_new(c.n);
@@ -42,25 +42,25 @@ Result<BranchCounts> walk_counts(const Circuit& c, std::uint64_t shots, std::uin
     return counts;
 }
 
-Result<MixtureResult> mix(const Circuit& c, std::vector<std::vector<PauliTerm>> observables, std::uint64_t limit = 16) {
+Result<MixtureResult> dynamic_mix(const DynamicCircuit& c, std::vector<std::vector<PauliTerm>> observables, std::uint64_t limit = 16) {
     auto state = state_vector_new(c.n);
     if (!state) return std::move(state).take_error();
     return dynamic_run_sv(c.steps, c.ops, c.bits, std::move(*state), observables, limit, c.gates);
 }
 
 // h q0; measure q0 -> b0; if (b0 == 1) x q1; measure q1 -> b1.
-Circuit feed_forward() {
-    Circuit c;
+DynamicCircuit feed_forward() {
+    DynamicCircuit c;
     c.n = 2;
     c.bits = 2;
     c.gates = {h(0), x(1)};
     c.ops = {op_on(0), op_on(1)};
-    c.steps = {gate(0), measure(0, 0), jump_if({0}, 0, false, 4), gate(1), measure(1, 1)};
+    c.steps = {dynamic_gate(0), dynamic_measure(0, 0), dynamic_jump_if({0}, 0, false, 4), dynamic_gate(1), dynamic_measure(1, 1)};
     return c;
 }
 
 TEST(DynamicWalk, FeedForwardCountsFollowTheMeasuredBit) {
-    auto counts = walk_counts(feed_forward(), 1000, 5);
+    auto counts = dynamic_walk_counts(feed_forward(), 1000, 5);
     ASSERT_TRUE(counts) << counts.error();
     std::uint64_t total = 0;
     for (const auto& [key, n] : counts->counts) {
@@ -70,12 +70,12 @@ TEST(DynamicWalk, FeedForwardCountsFollowTheMeasuredBit) {
     EXPECT_EQ(total, 1000u);
     EXPECT_EQ(counts->leaves, 2u);
     EXPECT_EQ(counts->peak, 2u);
-    auto again = walk_counts(feed_forward(), 1000, 5);
+    auto again = dynamic_walk_counts(feed_forward(), 1000, 5);
     EXPECT_EQ(again->counts, counts->counts);
 }
 
 TEST(DynamicWalk, BranchLimitOfOneFailsAtTheFirstSplit) {
-    auto counts = walk_counts(feed_forward(), 100, 1, 1);
+    auto counts = dynamic_walk_counts(feed_forward(), 100, 1, 1);
     ASSERT_FALSE(counts);
     EXPECT_EQ(counts.error(),
               "this program's measurements branch into more states at once than the job's memory holds (1); measure "
@@ -83,11 +83,11 @@ TEST(DynamicWalk, BranchLimitOfOneFailsAtTheFirstSplit) {
 }
 
 TEST(DynamicWalk, ResetOfACertainOneFlipsWithoutSplitting) {
-    Circuit c;
+    DynamicCircuit c;
     c.gates = {x(0)};
     c.ops = {op_on(0)};
-    c.steps = {gate(0), reset(0), measure(0, 0)};
-    auto counts = walk_counts(c, 50, 9);
+    c.steps = {dynamic_gate(0), dynamic_reset(0), dynamic_measure(0, 0)};
+    auto counts = dynamic_walk_counts(c, 50, 9);
     ASSERT_TRUE(counts);
     EXPECT_EQ(counts->counts, (std::map<std::string, std::uint64_t>{{"0", 50}}));
     EXPECT_EQ(counts->peak, 1u);
@@ -95,33 +95,33 @@ TEST(DynamicWalk, ResetOfACertainOneFlipsWithoutSplitting) {
 }
 
 TEST(DynamicWalk, NoDeclaredBitsGivesTheEmptyKeyAndJumpsPastTheEndStop) {
-    Circuit c;
+    DynamicCircuit c;
     c.bits = 0;
     c.gates = {h(0), x(0)};
     c.ops = {op_on(0), op_on(0)};
-    c.steps = {gate(0), measure(0, 3), jump_if({3}, 1, false, 99), gate(1)};
+    c.steps = {dynamic_gate(0), dynamic_measure(0, 3), dynamic_jump_if({3}, 1, false, 99), dynamic_gate(1)};
     EXPECT_EQ(bit_register_length(c.steps, 0), 4u);
-    auto counts = walk_counts(c, 64, 2);
+    auto counts = dynamic_walk_counts(c, 64, 2);
     ASSERT_TRUE(counts);
     EXPECT_EQ(counts->counts.size(), 1u);
     EXPECT_EQ(counts->counts.at(""), 64u);
 }
 
 TEST(DynamicMixture, FinalMeasurementsAreNotBranched) {
-    Circuit c;
+    DynamicCircuit c;
     c.gates = {h(0)};
     c.ops = {op_on(0)};
-    c.steps = {gate(0), measure(0, 0)};
-    auto m = mix(c, {{PauliTerm{0, U'X'}}});
+    c.steps = {dynamic_gate(0), dynamic_measure(0, 0)};
+    auto m = dynamic_mix(c, {{PauliTerm{0, U'X'}}});
     ASSERT_TRUE(m) << m.error();
     EXPECT_EQ(m->leaves, 1u);
     EXPECT_NEAR(m->values[0], 1.0, 1e-12);
-    auto counts = walk_counts(c, 200, 3);
+    auto counts = dynamic_walk_counts(c, 200, 3);
     EXPECT_EQ(counts->leaves, 2u);
 }
 
 TEST(DynamicMixture, FeedForwardWeighsBothBranches) {
-    auto m = mix(feed_forward(), {{PauliTerm{1, U'Z'}}, {PauliTerm{0, U'Z'}, PauliTerm{1, U'Z'}}});
+    auto m = dynamic_mix(feed_forward(), {{PauliTerm{1, U'Z'}}, {PauliTerm{0, U'Z'}, PauliTerm{1, U'Z'}}});
     ASSERT_TRUE(m) << m.error();
     EXPECT_EQ(m->leaves, 2u);
     EXPECT_NEAR(m->values[0], 0.0, 1e-12);
@@ -129,25 +129,25 @@ TEST(DynamicMixture, FeedForwardWeighsBothBranches) {
 }
 
 // One qubit put in superposition, measured and reset k times: 2^k branches of equal weight.
-Circuit many_ways(std::uint32_t k) {
-    Circuit c;
+DynamicCircuit many_ways(std::uint32_t k) {
+    DynamicCircuit c;
     c.bits = k;
     c.gates.push_back(h(0));
     c.ops.push_back(op_on(0));
     for (std::uint32_t b = 0; b < k; ++b) {
-        c.steps.push_back(gate(0));
-        c.steps.push_back(measure(0, b));
-        c.steps.push_back(reset(0));
+        c.steps.push_back(dynamic_gate(0));
+        c.steps.push_back(dynamic_measure(0, b));
+        c.steps.push_back(dynamic_reset(0));
     }
     return c;
 }
 
 TEST(DynamicMixture, LeafLimit) {
-    auto ok = mix(many_ways(12), {{PauliTerm{0, U'Z'}}});
+    auto ok = dynamic_mix(many_ways(12), {{PauliTerm{0, U'Z'}}});
     ASSERT_TRUE(ok) << ok.error();
     EXPECT_EQ(ok->leaves, 4096u);
     EXPECT_NEAR(ok->values[0], 1.0, 1e-9);
-    auto over = mix(many_ways(13), {{PauliTerm{0, U'Z'}}});
+    auto over = dynamic_mix(many_ways(13), {{PauliTerm{0, U'Z'}}});
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(),
               "this program's measurements branch 4096+ ways, more than the exact expectation values follow; ask for "
@@ -157,9 +157,9 @@ TEST(DynamicMixture, LeafLimit) {
 TEST(DynamicFlags, FinalMeasurements) {
     std::vector<qasm::Op> ops{op_on(0)};
     // A later measurement into the same bit leaves the first final; one of the same qubit does not.
-    std::vector<Step> steps{measure(0, 0), measure(1, 0), measure(0, 1)};
+    std::vector<Step> steps{dynamic_measure(0, 0), dynamic_measure(1, 0), dynamic_measure(0, 1)};
     EXPECT_EQ(later_use_flags(steps, ops), (std::vector<bool>{false, true, true}));
-    std::vector<Step> read{measure(0, 0), jump_if({0}, 1, false, 3), gate(0)};
+    std::vector<Step> read{dynamic_measure(0, 0), dynamic_jump_if({0}, 1, false, 3), dynamic_gate(0)};
     EXPECT_EQ(later_use_flags(read, ops), (std::vector<bool>{false, false, false}));
 }
 

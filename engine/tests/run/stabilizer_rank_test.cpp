@@ -13,7 +13,7 @@
 namespace vop::run {
 namespace {
 
-constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+constexpr std::uint64_t stabilizer_rank_gib = std::uint64_t{1} << 30;
 constexpr const char* bell_text = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];";
 
 TEST(StabilizerRankRun, CliffordProgramIsExact) {

@@ -17,10 +17,10 @@ vop::Status run_stab(const CircuitJob& job, vop::Json& result) {
     return find_circuit_method("stabilizer")->run(input, Plan{}, result);
 }
 
-constexpr const char* bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
+constexpr const char* stabilizer_bell = "OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;";
 
 TEST(StabilizerRun, BellPairIsExact) {
-    auto job = run_test::job_of(bell, 1000);
+    auto job = run_test::job_of(stabilizer_bell, 1000);
     job.observables.push_back({"Z0 Z1", 1.0, {{0, 'Z'}, {1, 'Z'}}});
     job.observables.push_back({"X0", -2.0, {{0, 'X'}}});
     vop::Json result = vop::Json::object();
@@ -39,13 +39,13 @@ TEST(StabilizerRun, BellPairIsExact) {
 }
 
 TEST(StabilizerRun, NoShotsNoCountsAndNoObservablesNoExpectations) {
-    auto job = run_test::job_of(bell, 0);
+    auto job = run_test::job_of(stabilizer_bell, 0);
     job.observables.push_back({"Z0", 1.0, {{0, 'Z'}}});
     vop::Json result = vop::Json::object();
     ASSERT_TRUE(run_stab(job, result).ok());
     EXPECT_EQ(result.dump(), R"({"accuracy":{"class":"exact"},"expectations":[{"observable":"Z0","coeff":1.0,"value":0.0}]})");
 
-    auto counts_only = run_test::job_of(bell, 10);
+    auto counts_only = run_test::job_of(stabilizer_bell, 10);
     vop::Json plain = vop::Json::object();
     ASSERT_TRUE(run_stab(counts_only, plain).ok());
     EXPECT_FALSE(plain.contains("expectations"));
@@ -229,7 +229,7 @@ TEST(StabilizerRun, RefusalsAreTheirTexts) {
     auto t_gate = run_test::job_of("OPENQASM 3.0; qubit[1] q; t q[0];", 1);
     vop::Json result = vop::Json::object();
     EXPECT_EQ(run_stab(t_gate, result).error(), "T is not a Clifford gate");
-    auto job = run_test::job_of(bell, 1);
+    auto job = run_test::job_of(stabilizer_bell, 1);
     job.observables.push_back({"Q0", 1.0, {{0, 'Q'}}});
     EXPECT_EQ(run_stab(job, result).error(), "'Q' is not a Pauli factor");
     job.noise = NoiseModel{};

@@ -15,7 +15,7 @@ namespace {
 using G = qasm::GateKind;
 using qasm::Op;
 
-constexpr double pi = 3.141592653589793;
+constexpr double synth_lower_pi = 3.141592653589793;
 
 bool in_basis(G kind) {
     switch (kind) {
@@ -34,7 +34,7 @@ Op gate_on_own_qubits(G kind, std::vector<double> params) {
 std::vector<double> angles(std::uint64_t& state, G kind) {
     std::vector<double> out;
     for (std::uint32_t i = 0; i < qasm::gate_param_count(kind); ++i) {
-        out.push_back((static_cast<double>(splitmix64_next(state) >> 11) * 0x1p-53 - 0.5) * 4 * pi);
+        out.push_back((static_cast<double>(splitmix64_next(state) >> 11) * 0x1p-53 - 0.5) * 4 * synth_lower_pi);
     }
     return out;
 }
@@ -83,18 +83,18 @@ TEST(LowerGate, ExactRotationsAndListedLowerings) {
     EXPECT_TRUE(lower_gate(Op{G::Id, {0}, {}}).empty());
     EXPECT_TRUE(lower_gate(Op{G::Rz, {0}, {0.0}}).empty());
     EXPECT_TRUE(lower_gate(Op{G::P, {0}, {0.0}}).empty());
-    EXPECT_TRUE(lower_gate(Op{G::Rz, {0}, {2 * pi}}).empty());
-    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {pi / 2}})), std::vector<G>{G::S});
-    EXPECT_EQ(kinds(lower_gate(Op{G::P, {0}, {pi / 4}})), std::vector<G>{G::T});
-    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {-pi / 4}})), std::vector<G>{G::Tdg});
-    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {3 * pi / 4}})), (std::vector<G>{G::S, G::T}));
-    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {pi}})), std::vector<G>{G::Z});
-    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {pi / 4 + 1e-13}})), std::vector<G>{G::T});
-    const auto off = lower_gate(Op{G::Rz, {2}, {pi / 4 + 1e-9}});
+    EXPECT_TRUE(lower_gate(Op{G::Rz, {0}, {2 * synth_lower_pi}}).empty());
+    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {synth_lower_pi / 2}})), std::vector<G>{G::S});
+    EXPECT_EQ(kinds(lower_gate(Op{G::P, {0}, {synth_lower_pi / 4}})), std::vector<G>{G::T});
+    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {-synth_lower_pi / 4}})), std::vector<G>{G::Tdg});
+    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {3 * synth_lower_pi / 4}})), (std::vector<G>{G::S, G::T}));
+    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {synth_lower_pi}})), std::vector<G>{G::Z});
+    EXPECT_EQ(kinds(lower_gate(Op{G::Rz, {0}, {synth_lower_pi / 4 + 1e-13}})), std::vector<G>{G::T});
+    const auto off = lower_gate(Op{G::Rz, {2}, {synth_lower_pi / 4 + 1e-9}});
     ASSERT_EQ(off.size(), 1u);
-    EXPECT_EQ(off[0], (Op{G::Rz, {2}, {pi / 4 + 1e-9}}));
-    EXPECT_EQ(lower_gate(Op{G::Rx, {3}, {pi}}), (std::vector<Op>{Op{G::H, {3}, {}}, Op{G::Z, {3}, {}}, Op{G::H, {3}, {}}}));
-    EXPECT_EQ(lower_gate(Op{G::Cp, {4, 6}, {pi}}),
+    EXPECT_EQ(off[0], (Op{G::Rz, {2}, {synth_lower_pi / 4 + 1e-9}}));
+    EXPECT_EQ(lower_gate(Op{G::Rx, {3}, {synth_lower_pi}}), (std::vector<Op>{Op{G::H, {3}, {}}, Op{G::Z, {3}, {}}, Op{G::H, {3}, {}}}));
+    EXPECT_EQ(lower_gate(Op{G::Cp, {4, 6}, {synth_lower_pi}}),
               (std::vector<Op>{Op{G::S, {4}, {}}, Op{G::Cx, {4, 6}, {}}, Op{G::Sdg, {6}, {}}, Op{G::Cx, {4, 6}, {}},
                                Op{G::S, {6}, {}}}));
     const std::vector<Op> ccx = lower_gate(Op{G::Ccx, {0, 1, 2}, {}});

@@ -16,7 +16,7 @@ using G = qasm::GateKind;
 using qasm::Op;
 using Parity = std::vector<std::uint32_t>;
 
-constexpr double pi = 3.141592653589793;
+constexpr double phase_pi = 3.141592653589793;
 
 PhaseTerm term(Parity parity, std::uint64_t position, double sign, double angle) {
     return PhaseTerm{std::move(parity), position, sign, angle};
@@ -31,26 +31,26 @@ TEST(PhasePolynomial, ListedWalks) {
         std::vector<PhaseEntry> entries;
     };
     const Case cases[] = {
-        {1, {Op{G::T, {0}, {}}}, {term({0}, 0, 1.0, pi / 4)}},
-        {1, {Op{G::X, {0}, {}}, Op{G::T, {0}, {}}}, {std::nullopt, term({0}, 1, -1.0, pi / 4)}},
-        {1, {Op{G::Y, {0}, {}}, Op{G::T, {0}, {}}}, {std::nullopt, term({0}, 1, -1.0, pi / 4)}},
-        {2, {Op{G::Cx, {0, 1}, {}}, Op{G::T, {1}, {}}}, {std::nullopt, term({0, 1}, 1, 1.0, pi / 4)}},
+        {1, {Op{G::T, {0}, {}}}, {term({0}, 0, 1.0, phase_pi / 4)}},
+        {1, {Op{G::X, {0}, {}}, Op{G::T, {0}, {}}}, {std::nullopt, term({0}, 1, -1.0, phase_pi / 4)}},
+        {1, {Op{G::Y, {0}, {}}, Op{G::T, {0}, {}}}, {std::nullopt, term({0}, 1, -1.0, phase_pi / 4)}},
+        {2, {Op{G::Cx, {0, 1}, {}}, Op{G::T, {1}, {}}}, {std::nullopt, term({0, 1}, 1, 1.0, phase_pi / 4)}},
         {2, {Op{G::Cx, {0, 1}, {}}, Op{G::Cx, {0, 1}, {}}, Op{G::T, {1}, {}}},
-         {std::nullopt, std::nullopt, term({1}, 2, 1.0, pi / 4)}},
+         {std::nullopt, std::nullopt, term({1}, 2, 1.0, phase_pi / 4)}},
         {2, {Op{G::X, {0}, {}}, Op{G::Cx, {0, 1}, {}}, Op{G::S, {1}, {}}},
-         {std::nullopt, std::nullopt, term({0, 1}, 2, -1.0, pi / 2)}},
-        {2, {Op{G::H, {0}, {}}, Op{G::T, {0}, {}}}, {std::nullopt, term({2}, 1, 1.0, pi / 4)}},
+         {std::nullopt, std::nullopt, term({0, 1}, 2, -1.0, phase_pi / 2)}},
+        {2, {Op{G::H, {0}, {}}, Op{G::T, {0}, {}}}, {std::nullopt, term({2}, 1, 1.0, phase_pi / 4)}},
         {2, {Op{G::H, {0}, {}}, Op{G::H, {1}, {}}, Op{G::T, {1}, {}}},
-         {std::nullopt, std::nullopt, term({3}, 2, 1.0, pi / 4)}},
+         {std::nullopt, std::nullopt, term({3}, 2, 1.0, phase_pi / 4)}},
         {3, {Op{G::Ccx, {0, 1, 2}, {}}, Op{G::Z, {2}, {}}, Op{G::S, {0}, {}}, Op{G::S, {1}, {}}},
-         {std::nullopt, term({3}, 1, 1.0, pi), term({0}, 2, 1.0, pi / 2), term({1}, 3, 1.0, pi / 2)}},
-        {2, {Op{G::Swap, {0, 1}, {}}, Op{G::S, {0}, {}}}, {std::nullopt, term({1}, 1, 1.0, pi / 2)}},
-        {2, {Op{G::Cz, {0, 1}, {}}, Op{G::T, {0}, {}}}, {std::nullopt, term({0}, 1, 1.0, pi / 4)}},
+         {std::nullopt, term({3}, 1, 1.0, phase_pi), term({0}, 2, 1.0, phase_pi / 2), term({1}, 3, 1.0, phase_pi / 2)}},
+        {2, {Op{G::Swap, {0, 1}, {}}, Op{G::S, {0}, {}}}, {std::nullopt, term({1}, 1, 1.0, phase_pi / 2)}},
+        {2, {Op{G::Cz, {0, 1}, {}}, Op{G::T, {0}, {}}}, {std::nullopt, term({0}, 1, 1.0, phase_pi / 4)}},
         {1, {Op{G::Rz, {0}, {0.3}}, Op{G::P, {0}, {0.3}}}, {term({0}, 0, 1.0, 0.3), term({0}, 1, 1.0, 0.3)}},
         {3, {Op{G::Cswap, {0, 1, 2}, {}}, Op{G::T, {2}, {}}, Op{G::T, {0}, {}}},
-         {std::nullopt, term({5}, 1, 1.0, pi / 4), term({3}, 2, 1.0, pi / 4)}},
+         {std::nullopt, term({5}, 1, 1.0, phase_pi / 4), term({3}, 2, 1.0, phase_pi / 4)}},
         // A phase kind under a control is a controlled phase, not a phase on its first qubit.
-        {2, {Op{G::T, {0, 1}, {}}, Op{G::T, {1}, {}}}, {std::nullopt, term({3}, 1, 1.0, pi / 4)}},
+        {2, {Op{G::T, {0, 1}, {}}, Op{G::T, {1}, {}}}, {std::nullopt, term({3}, 1, 1.0, phase_pi / 4)}},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(phase_polynomial(cases[i].n, cases[i].ops), cases[i].entries) << i;
@@ -63,20 +63,20 @@ TEST(PhasePolynomial, WithoutPhases) {
                               Op{G::Z, {0, 1}, {}}};
     EXPECT_EQ(without_phases(ops),
               (std::vector<Op>{Op{G::H, {0}, {}}, Op{G::Cx, {0, 1}, {}}, Op{G::Id, {0}, {}}, Op{G::Z, {0, 1}, {}}}));
-    EXPECT_EQ(phase_angle(Op{G::Sdg, {0}, {}}), -pi / 2);
-    EXPECT_EQ(phase_angle(Op{G::Tdg, {0}, {}}), -pi / 4);
+    EXPECT_EQ(phase_angle(Op{G::Sdg, {0}, {}}), -phase_pi / 2);
+    EXPECT_EQ(phase_angle(Op{G::Tdg, {0}, {}}), -phase_pi / 4);
     EXPECT_FALSE(phase_angle(Op{G::Id, {0}, {}}));
     EXPECT_FALSE(phase_angle(Op{G::Crz, {0, 1}, {0.2}}));
 }
 
 TEST(ParitySums, EighthsAndRadians) {
     using Map = std::map<Parity, ParitySum>;
-    EXPECT_EQ(parity_sums(1, {Op{G::T, {0}, {}}, Op{G::T, {0}, {}}}), (Map{{{0}, ParitySum{2, pi / 2}}}));
-    EXPECT_EQ(parity_sums(1, {Op{G::X, {0}, {}}, Op{G::S, {0}, {}}}), (Map{{{0}, ParitySum{-2, -pi / 2}}}));
+    EXPECT_EQ(parity_sums(1, {Op{G::T, {0}, {}}, Op{G::T, {0}, {}}}), (Map{{{0}, ParitySum{2, phase_pi / 2}}}));
+    EXPECT_EQ(parity_sums(1, {Op{G::X, {0}, {}}, Op{G::S, {0}, {}}}), (Map{{{0}, ParitySum{-2, -phase_pi / 2}}}));
     const Map mixed = parity_sums(1, {Op{G::T, {0}, {}}, Op{G::Rz, {0}, {0.3}}, Op{G::T, {0}, {}}});
     ASSERT_EQ(mixed.size(), 1u);
     EXPECT_FALSE(mixed.at({0}).eighths);
-    EXPECT_DOUBLE_EQ(mixed.at({0}).radians, pi / 4 + 0.3 + pi / 4);
+    EXPECT_DOUBLE_EQ(mixed.at({0}).radians, phase_pi / 4 + 0.3 + phase_pi / 4);
     EXPECT_TRUE(parity_sums(2, {Op{G::H, {0}, {}}, Op{G::Cx, {0, 1}, {}}}).empty());
     // Not reduced modulo 8, and ordered as sequences.
     const Map many = parity_sums(2, {Op{G::Z, {0}, {}}, Op{G::Z, {0}, {}}, Op{G::Z, {0}, {}}, Op{G::Cx, {1, 0}, {}},
@@ -122,7 +122,7 @@ TEST(PhasePolynomial, PhasesOfBasisStatesOnTheStateVector) {
                 ops.push_back(Op{G::X, {a}, {}});
             } else if (pick == 1) {
                 const G kind = phases[splitmix64_next(state) % 7];
-                const double angle = (static_cast<double>(splitmix64_next(state) >> 11) * 0x1p-53 - 0.5) * 2 * pi;
+                const double angle = (static_cast<double>(splitmix64_next(state) >> 11) * 0x1p-53 - 0.5) * 2 * phase_pi;
                 ops.push_back(Op{kind, {a}, kind == G::Rz || kind == G::P ? std::vector<double>{angle} : std::vector<double>{}});
             } else {
                 ops.push_back(Op{pick == 2 ? G::Cx : G::Swap, {a, b}, {}});
@@ -150,7 +150,7 @@ TEST(PhasePolynomial, PhasesOfBasisStatesOnTheStateVector) {
             }
             const double gap = observed - predicted;
             if (input == 0) global = gap;
-            EXPECT_NEAR(std::remainder(gap - global, 2 * pi), 0.0, 1e-9) << round << " input " << input;
+            EXPECT_NEAR(std::remainder(gap - global, 2 * phase_pi), 0.0, 1e-9) << round << " input " << input;
         }
     }
 }

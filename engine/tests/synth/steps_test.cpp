@@ -17,9 +17,9 @@ using G = qasm::GateKind;
 using qasm::Complex;
 using qasm::Op;
 
-constexpr double pi = 3.141592653589793;
+constexpr double steps_pi = 3.141592653589793;
 
-std::vector<G> kinds(const std::vector<Op>& steps) {
+std::vector<G> steps_kinds(const std::vector<Op>& steps) {
     std::vector<G> out;
     for (const Op& op : steps) out.push_back(op.kind);
     return out;
@@ -32,29 +32,29 @@ TEST(RzSteps, MultiplesOfAQuarterTurnAreExactWords) {
     };
     const Case cases[] = {
         {0.0, {}},
-        {pi / 4, {G::T}},
-        {pi / 2, {G::S}},
-        {3 * pi / 4, {G::S, G::T}},
-        {pi, {G::Z}},
-        {5 * pi / 4, {G::Z, G::T}},
-        {3 * pi / 2, {G::Sdg}},
-        {-pi / 4, {G::Tdg}},
-        {2 * pi, {}},
-        {9 * pi / 4, {G::T}},
-        {pi / 4 + 1e-13, {G::T}},
+        {steps_pi / 4, {G::T}},
+        {steps_pi / 2, {G::S}},
+        {3 * steps_pi / 4, {G::S, G::T}},
+        {steps_pi, {G::Z}},
+        {5 * steps_pi / 4, {G::Z, G::T}},
+        {3 * steps_pi / 2, {G::Sdg}},
+        {-steps_pi / 4, {G::Tdg}},
+        {2 * steps_pi, {}},
+        {9 * steps_pi / 4, {G::T}},
+        {steps_pi / 4 + 1e-13, {G::T}},
         // Saturated: a huge multiple takes the low bits of 2^63 − 1.
         {1e300, {G::Tdg}},
         {-1e300, {}},
     };
     for (const Case& c : cases) {
         const auto steps = rz_steps(c.theta, 3);
-        EXPECT_EQ(kinds(steps), c.word) << c.theta;
+        EXPECT_EQ(steps_kinds(steps), c.word) << c.theta;
         for (const Op& op : steps) {
             EXPECT_EQ(op.qubits, std::vector<std::uint32_t>{3});
             EXPECT_TRUE(op.params.empty());
         }
     }
-    for (double theta : {pi / 4 + 1e-9, 0.3, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    for (double theta : {steps_pi / 4 + 1e-9, 0.3, std::nan(""), std::numeric_limits<double>::infinity()}) {
         const auto steps = rz_steps(theta, 1);
         ASSERT_EQ(steps.size(), 1u);
         EXPECT_EQ(steps[0].kind, G::Rz);
@@ -62,7 +62,7 @@ TEST(RzSteps, MultiplesOfAQuarterTurnAreExactWords) {
         ASSERT_EQ(steps[0].params.size(), 1u);
         EXPECT_TRUE(std::isnan(theta) ? std::isnan(steps[0].params[0]) : steps[0].params[0] == theta);
     }
-    EXPECT_EQ(kinds(rz_exact_word(3, 0)), (std::vector<G>{G::S, G::T}));
+    EXPECT_EQ(steps_kinds(rz_exact_word(3, 0)), (std::vector<G>{G::S, G::T}));
 }
 
 TEST(WordMatrixExact, MultipliesInOrderOfApplication) {
@@ -104,15 +104,15 @@ TEST(EulerAngles, EdgeCasesAndRandomUnitaries) {
     }
     const double s = std::sqrt(0.5);
     const EulerAngles h = euler_angles({Complex{s, 0}, Complex{s, 0}, Complex{s, 0}, Complex{-s, 0}});
-    EXPECT_NEAR(h.theta, pi / 2, 1e-15);
+    EXPECT_NEAR(h.theta, steps_pi / 2, 1e-15);
 
     std::uint64_t state = 12;
     auto uniform = [&] { return static_cast<double>(splitmix64_next(state) >> 11) * 0x1p-53; };
     for (int i = 0; i < 200; ++i) {
-        const qasm::Matrix2 m = u_matrix(uniform() * pi, (uniform() - 0.5) * 4 * pi, (uniform() - 0.5) * 4 * pi);
+        const qasm::Matrix2 m = u_matrix(uniform() * steps_pi, (uniform() - 0.5) * 4 * steps_pi, (uniform() - 0.5) * 4 * steps_pi);
         const EulerAngles e = euler_angles(m);
         EXPECT_GE(e.theta, 0.0);
-        EXPECT_LE(e.theta, pi);
+        EXPECT_LE(e.theta, steps_pi);
         EXPECT_NEAR(phase_blind_gap(u_matrix(e.theta, e.alpha, e.gamma), m), 0.0, 1e-13);
     }
 }
@@ -121,12 +121,12 @@ TEST(EulerAngles, EdgeCasesAndRandomUnitaries) {
 // What writing rz(θ) as an exact word leaves out, against 2·sin(|δ|/4) (|δ|/2 bounds it).
 TEST(RzRoundingDistance, FromTheAngleLeftOut) {
     EXPECT_EQ(rz_rounding_distance(0.3), 0.0);  // kept as an rz
-    EXPECT_EQ(rz_rounding_distance(pi / 4), 0.0);
-    EXPECT_EQ(rz_rounding_distance(3 * pi / 4), 0.0);
-    EXPECT_EQ(rz_rounding_distance(-pi / 2), 0.0);
-    EXPECT_EQ(rz_rounding_distance(2 * pi), 0.0);
+    EXPECT_EQ(rz_rounding_distance(steps_pi / 4), 0.0);
+    EXPECT_EQ(rz_rounding_distance(3 * steps_pi / 4), 0.0);
+    EXPECT_EQ(rz_rounding_distance(-steps_pi / 2), 0.0);
+    EXPECT_EQ(rz_rounding_distance(2 * steps_pi), 0.0);
     for (const double delta : {1e-13, -3e-13, 7e-13}) {
-        for (const double base : {0.0, pi / 4, pi, -5 * pi / 4, 8 * pi}) {
+        for (const double base : {0.0, steps_pi / 4, steps_pi, -5 * steps_pi / 4, 8 * steps_pi}) {
             const double theta = base + delta;
             const double truth = 2 * std::sin(std::fabs(theta - base) / 4);
             // Both sides know π and the base only to the rounding of doubles.
@@ -140,7 +140,7 @@ TEST(RzRoundingDistance, FromTheAngleLeftOut) {
     const double far = 1e16;
     EXPECT_TRUE(quarter_turns(far).whole);
     const double reduced = reduce_gate_angle(far);
-    const double left = std::remainder(reduced - static_cast<double>(quarter_turns(far).low_bits(3)) * pi / 4, 2 * pi);
+    const double left = std::remainder(reduced - static_cast<double>(quarter_turns(far).low_bits(3)) * steps_pi / 4, 2 * steps_pi);
     EXPECT_NEAR(rz_rounding_distance(far), std::fabs(left) / 2, 1e-12);
     EXPECT_GT(rz_rounding_distance(far), 0.01);
 }

@@ -12,9 +12,9 @@ namespace {
 using test::calibrated;
 using test::circuit;
 using test::op;
-using G = CompactGate;
+using TargetsPlacementG = CompactGate;
 
-const CompactCircuit bell = circuit(2, {op(G::H, 0), op(G::X, 1, {0})});
+const CompactCircuit bell = circuit(2, {op(TargetsPlacementG::H, 0), op(TargetsPlacementG::X, 1, {0})});
 const std::vector<std::uint32_t> both = {0, 1};
 
 TEST(Placement, ATargetWithoutErrorsTakesTheCompilersOwnLayout) {
@@ -72,7 +72,7 @@ TEST(Placement, PicksTheLikeliestLayoutAndCountsEveryDistinctOne) {
     // dropped, its breadth-first region [2, 1] is kept and then skipped as unusable.
     const Target target = cut_line(1);
     ASSERT_EQ(target.qubits.size(), 3u);
-    const CompactCircuit one_measured = circuit(2, {op(G::H, 1), op(G::X, 0, {1})});
+    const CompactCircuit one_measured = circuit(2, {op(TargetsPlacementG::H, 1), op(TargetsPlacementG::X, 0, {1})});
     const std::vector<std::uint32_t> second = {1};
     auto placed = place_on_target(one_measured, second, target);
     ASSERT_TRUE(placed) << placed.error();
@@ -107,7 +107,7 @@ TEST(Placement, RefusalsInTheirOwnWords) {
 
 TEST(Placement, AFailedCheckCarriesThePrefixOnlyWhenTheTargetStatesErrors) {
     // 27 qubits touch 27 places, one more than the check simulates.
-    const CompactCircuit wide = circuit(27, {op(G::H, 0)});
+    const CompactCircuit wide = circuit(27, {op(TargetsPlacementG::H, 0)});
     test::Calibration clean;
     clean.two_error = 0.0;
     const Target quiet = calibrated(27, test::line_pairs(27), clean);
@@ -141,7 +141,7 @@ TEST(Placement, ALargeDeviceGrowsFromAtMost256Starts) {
         if (g.qubits.size() == 1 && g.qubits[0] < 44 && g.name == "sx") g.error = 0.2;
     }
     const std::vector<std::uint32_t> one = {0};
-    auto placed = place_on_target(circuit(1, {op(G::H, 0)}), one, line);
+    auto placed = place_on_target(circuit(1, {op(TargetsPlacementG::H, 0)}), one, line);
     ASSERT_TRUE(placed) << placed.error();
     EXPECT_EQ(placed->layouts_compared, 257u);
     EXPECT_EQ(placed->fewest_swaps_layout, (std::vector<std::uint16_t>{0}));
@@ -200,19 +200,19 @@ TEST(Placement, TheDocument) {
 
 TEST(Placement, InteractionOrder) {
     // Qubit 2 meets 0 twice and 3 once; 1 is alone.
-    const CompactCircuit c = circuit(4, {op(G::X, 0, {2}), op(G::Z, 2, {0}), op(G::X, 3, {2})});
+    const CompactCircuit c = circuit(4, {op(TargetsPlacementG::X, 0, {2}), op(TargetsPlacementG::Z, 2, {0}), op(TargetsPlacementG::X, 3, {2})});
     EXPECT_EQ(interaction_order(c), (std::vector<std::uint32_t>{2, 0, 3, 1}));
     EXPECT_EQ(interaction_order(circuit(1, {})), (std::vector<std::uint32_t>{0}));
     // A Toffoli counts every pair of its qubits.
-    EXPECT_EQ(interaction_order(circuit(3, {op(G::X, 0, {1, 2})})), (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(interaction_order(circuit(3, {op(TargetsPlacementG::X, 0, {1, 2})})), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
 // Placement keeps what it reads of the target last placed on: a different target, a different
 // circuit size, and a return to the first must each answer as if placed afresh.
 TEST(Placement, TargetsInTurnAnswerAsAlone) {
     const Target poor_1 = cut_line(1), poor_0 = cut_line(0);
-    const CompactCircuit two = circuit(2, {op(G::H, 1), op(G::X, 0, {1})});
-    const CompactCircuit one = circuit(1, {op(G::H, 0)});
+    const CompactCircuit two = circuit(2, {op(TargetsPlacementG::H, 1), op(TargetsPlacementG::X, 0, {1})});
+    const CompactCircuit one = circuit(1, {op(TargetsPlacementG::H, 0)});
     const std::vector<std::uint32_t> second = {1}, first = {0};
     struct Case {
         const Target* target;

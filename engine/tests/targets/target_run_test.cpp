@@ -23,7 +23,7 @@ run::Plan plan(const std::string& method) { return run::new_plan(method, "test",
 // A target that states no errors, durations, T1 or T2.
 Json quiet(std::uint16_t n) { return target_to_json(test::calibrated(n, test::line_pairs(n), {})); }
 
-Json job(const std::string& qasm, std::uint64_t shots, Json target = "synthetic-line-5") {
+Json target_run_job(const std::string& qasm, std::uint64_t shots, Json target = "synthetic-line-5") {
     Json request = Json::object();
     request["qasm"] = qasm;
     request["shots"] = shots;
@@ -44,17 +44,17 @@ std::string refused(const Json& request, const std::string& method) {
 
 TEST(TargetRun, TheIdealUpToTwentyQubits) {
     const std::string measure_all = "h q[0];\nc = measure q;\n";
-    Json wide = job(program(21, measure_all, 21), 4, quiet(21));
+    Json wide = target_run_job(program(21, measure_all, 21), 4, quiet(21));
     const Json result = ran(wide, "trajectories");
     EXPECT_EQ(result["ideal"]["computed"], false);
     EXPECT_EQ(result["ideal"]["why"], "21 qubits; the ideal distribution is set beside a result of at most 20");
     EXPECT_EQ(result["qubits"], 21);
-    const Json twenty = ran(job(program(20, measure_all, 20), 4, quiet(20)), "trajectories");
+    const Json twenty = ran(target_run_job(program(20, measure_all, 20), 4, quiet(20)), "trajectories");
     EXPECT_EQ(twenty["ideal"]["computed"], true);
 }
 
 TEST(TargetRun, HowManyTrajectories) {
-    Json observed = job(test::bell, 0);
+    Json observed = target_run_job(test::bell, 0);
     observed["observables"] = Json::array({"Z0 Z1"});
     const Json none = ran(observed, "trajectories");
     EXPECT_FALSE(none.contains("counts"));
@@ -65,18 +65,18 @@ TEST(TargetRun, HowManyTrajectories) {
     EXPECT_EQ(none["accuracy"]["trajectories"], 1000);
     EXPECT_EQ(none["accuracy"]["class"], "estimate");
 
-    const Json shots = ran(job(test::bell, 500), "trajectories");
+    const Json shots = ran(target_run_job(test::bell, 500), "trajectories");
     EXPECT_EQ(shots["shots"], 500);
     EXPECT_EQ(shots["accuracy"]["trajectories"], 500);
 
-    Json capped = job(program(1, "c[0] = measure q[0];\n", 1), 1, quiet(1));
+    Json capped = target_run_job(program(1, "c[0] = measure q[0];\n", 1), 1, quiet(1));
     capped["options"] = {{"trajectories", 2000000u}};
     const Json many = ran(capped, "trajectories");
     EXPECT_EQ(many["shots"], 1000000);
     EXPECT_EQ(many["counts"]["0"], 1000000);
 
     for (const Json& bad : {Json(-5), Json(2.5), Json("ten")}) {
-        Json passed = job(test::bell, 30);
+        Json passed = target_run_job(test::bell, 30);
         passed["options"] = {{"trajectories", bad}};
         EXPECT_EQ(ran(passed, "trajectories")["accuracy"]["trajectories"], 30) << bad.dump();
         passed["shots"] = 0;
@@ -86,7 +86,7 @@ TEST(TargetRun, HowManyTrajectories) {
 }
 
 TEST(TargetRun, TheDensityMatrix) {
-    Json observed = job(test::bell, 0);
+    Json observed = target_run_job(test::bell, 0);
     observed["observables"] = Json::array({"Z0"});
     const Json none = ran(observed, "density_matrix");
     EXPECT_FALSE(none.contains("counts"));
@@ -94,20 +94,20 @@ TEST(TargetRun, TheDensityMatrix) {
     EXPECT_EQ(none["accuracy"]["class"], "exact");
     EXPECT_FALSE(none["expectations"][0].contains("stderr"));
 
-    EXPECT_EQ(refused(job(program(17, "h q[0];\ncx q[0], q[16];\n"), 10, quiet(17)), "density_matrix"), "TooLarge");
-    EXPECT_EQ(refused(job(test::bell, 10), "statevector"),
+    EXPECT_EQ(refused(target_run_job(program(17, "h q[0];\ncx q[0], q[16];\n"), 10, quiet(17)), "density_matrix"), "TooLarge");
+    EXPECT_EQ(refused(target_run_job(test::bell, 10), "statevector"),
               "a run on a target runs on density_matrix or trajectories, not statevector");
 }
 
 // The run with its check and side work beside the simulation answers what the run of the same
 // job prepared first answers, byte for byte, and fails the same way.
 TEST(TargetRun, TheRunBesideItsCheckAnswersAsThePreparedRun) {
-    Json observed = job(program(4, "h q[0];\ncx q[0], q[1];\ncx q[1], q[3];\nc[0] = measure q[0];\nc[3] = measure q[3];\n"),
+    Json observed = target_run_job(program(4, "h q[0];\ncx q[0], q[1];\ncx q[1], q[3];\nc[0] = measure q[0];\nc[3] = measure q[3];\n"),
                         300, "synthetic-heavy-hex-27");
     observed["observables"] = Json::array({"Z0 Z3"});
-    const Json wide = job(program(27, "h q[0];\n"), 10, quiet(27));
-    for (const Json& request : {job(test::bell, 100), job(test::bell, 0), observed, wide,
-                                job(test::bell, 10, "synthetic-ring-8"), job(test::bell, 10, quiet(3))}) {
+    const Json wide = target_run_job(program(27, "h q[0];\n"), 10, quiet(27));
+    for (const Json& request : {target_run_job(test::bell, 100), target_run_job(test::bell, 0), observed, wide,
+                                target_run_job(test::bell, 10, "synthetic-ring-8"), target_run_job(test::bell, 10, quiet(3))}) {
         for (const char* method : {"density_matrix", "trajectories", "statevector"}) {
             SCOPED_TRACE(request.dump() + " " + method);
             auto beside = run_target_job(request, plan(method));
@@ -141,21 +141,21 @@ TEST(TargetRun, ARunAnswersAsAfterAnyOther) {
     relaxation.t1_us = 81.0;
     const std::string body = "h q[0];\ncx q[0], q[1];\ncx q[1], q[3];\nt q[2];\n";
     const std::string all = program(4, body + "c = measure q;\n", 4);
-    const Json first = job(all, 300, on_line(base));
+    const Json first = target_run_job(all, 300, on_line(base));
     struct Variant {
         const char* what;
         Json request;
     };
     const Variant variants[] = {
         {"the same job", first},
-        {"one gate's error", job(all, 300, on_line(one_gate))},
-        {"one readout error", job(all, 300, on_line(readout))},
-        {"one T1", job(all, 300, on_line(relaxation))},
-        {"one gate", job(program(4, body + "s q[2];\nc = measure q;\n", 4), 300, on_line(base))},
-        {"the qubits read", job(program(4, body + "c[0] = measure q[3];\nc[1] = measure q[0];\n", 2), 300, on_line(base))},
-        {"the shots", job(all, 301, on_line(base))},
+        {"one gate's error", target_run_job(all, 300, on_line(one_gate))},
+        {"one readout error", target_run_job(all, 300, on_line(readout))},
+        {"one T1", target_run_job(all, 300, on_line(relaxation))},
+        {"one gate", target_run_job(program(4, body + "s q[2];\nc = measure q;\n", 4), 300, on_line(base))},
+        {"the qubits read", target_run_job(program(4, body + "c[0] = measure q[3];\nc[1] = measure q[0];\n", 2), 300, on_line(base))},
+        {"the shots", target_run_job(all, 301, on_line(base))},
     };
-    const Json unrelated = job(test::bell, 50, "synthetic-ring-8");
+    const Json unrelated = target_run_job(test::bell, 50, "synthetic-ring-8");
     for (const Variant& v : variants) {
         for (const char* method : {"density_matrix", "trajectories"}) {
             SCOPED_TRACE(std::string(v.what) + " " + method);
@@ -179,7 +179,7 @@ TEST(TargetRun, OutcomeTexts) {
     EXPECT_EQ(distance, 0.0);
     EXPECT_EQ(fidelity, 1.0);
     // Bits no measurement writes stay 0.
-    const Json unwritten = ran(job(program(1, "x q[0];\nc[0] = measure q[0];\n", 3), 20, quiet(1)), "density_matrix");
+    const Json unwritten = ran(target_run_job(program(1, "x q[0];\nc[0] = measure q[0];\n", 3), 20, quiet(1)), "density_matrix");
     EXPECT_EQ(unwritten["counts"], Json({{"001", 20}}));
     // Qubit 2 measured into bit 0 and ending on position 0 of three: index 4 (bits 100) reads "01".
     qasm::Program measured;
@@ -221,7 +221,7 @@ TEST(TargetRun, CompareDistributions) {
 }
 
 TEST(TargetRun, ACoefficientOnANoiselessTarget) {
-    Json observed = job(program(1, "x q[0];\nx q[0];\n"), 0, quiet(1));
+    Json observed = target_run_job(program(1, "x q[0];\nx q[0];\n"), 0, quiet(1));
     observed["observables"] = Json::array({"0.5 Z0"});
     const Json exact = ran(observed, "density_matrix");
     EXPECT_DOUBLE_EQ(exact["expectations"][0]["value"].get<double>(), 0.5);
@@ -243,7 +243,7 @@ TEST(TargetRun, Readout) {
 }
 
 TEST(TargetRun, TheDensityMatrixAndTrajectoriesAgreeOnBell) {
-    Json observed = job(test::bell, 0);
+    Json observed = target_run_job(test::bell, 0);
     observed["observables"] = Json::array({"Z0 Z1", "X0 X1"});
     observed["options"] = {{"trajectories", 4000u}};
     const Json exact = ran(observed, "density_matrix");
@@ -258,7 +258,7 @@ TEST(TargetRun, TheDensityMatrixAndTrajectoriesAgreeOnBell) {
     }
     // The members, in order.
     std::vector<std::string> members;
-    const Json counted = ran(job(test::bell, 100), "density_matrix");
+    const Json counted = ran(target_run_job(test::bell, 100), "density_matrix");
     for (const auto& [key, value] : counted.items()) members.push_back(key);
     EXPECT_EQ(members, (std::vector<std::string>{"method", "qubits", "gates", "accuracy", "counts", "distinct_outcomes",
                                                  "omitted_shots", "ideal", "target"}));

@@ -8,7 +8,7 @@
 namespace vop::targets {
 namespace {
 
-TargetGate gate(std::string name, std::vector<std::uint16_t> qubits, std::optional<double> error = std::nullopt) {
+TargetGate target_gate(std::string name, std::vector<std::uint16_t> qubits, std::optional<double> error = std::nullopt) {
     return TargetGate{std::move(name), std::move(qubits), error, std::nullopt};
 }
 
@@ -27,7 +27,7 @@ TEST(MakeTarget, PairsAreTurnedSortedAndKeptOnce) {
 }
 
 TEST(MakeTarget, GatesAreSortedByNameThenQubits) {
-    auto t = five({gate("cz", {1, 2}), gate("cz", {0, 1}), gate("cx", {0, 1}), gate("cz", {1, 0})});
+    auto t = five({target_gate("cz", {1, 2}), target_gate("cz", {0, 1}), target_gate("cx", {0, 1}), target_gate("cz", {1, 0})});
     ASSERT_TRUE(t) << t.error();
     std::vector<std::pair<std::string, std::vector<std::uint16_t>>> order;
     for (const auto& g : t->gates) order.emplace_back(g.name, g.qubits);
@@ -36,7 +36,7 @@ TEST(MakeTarget, GatesAreSortedByNameThenQubits) {
 }
 
 TEST(MakeTarget, PrefixesComeFirst) {
-    auto t = five({gate("rzz", {0, 1}), gate("rz", {1}), gate("rz", {0})});
+    auto t = five({target_gate("rzz", {0, 1}), target_gate("rz", {1}), target_gate("rz", {0})});
     ASSERT_TRUE(t) << t.error();
     EXPECT_EQ(t->gates[0].name, "rz");
     EXPECT_EQ(t->gates[0].qubits, std::vector<std::uint16_t>{0});
@@ -61,7 +61,7 @@ TEST(CheckTarget, Refusals) {
     };
     const std::string name201(201, 'n');
     std::vector<Case> cases;
-    cases.push_back({"twice", five({gate("cz", {0, 1}), gate("cz", {0, 1})}),
+    cases.push_back({"twice", five({target_gate("cz", {0, 1}), target_gate("cz", {0, 1})}),
                      "the gate cz on [0, 1] is listed twice, or out of order"});
     cases.push_back({"name 201", make_target(name201, {}, {}, plain_qubits(1), {}, {}), "a target's name is 1 to 200 bytes"});
     cases.push_back({"empty name", make_target("", {}, {}, plain_qubits(1), {}, {}), "a target's name is 1 to 200 bytes"});
@@ -73,29 +73,29 @@ TEST(CheckTarget, Refusals) {
     cases.push_back({"pair of one qubit", five({}, {{2, 2}}),
                      "the coupled pair (2, 2) is not two of the target's 5 qubits, the lower first"});
     cases.push_back({"two resonators", five({}, {{3, 4}}, two_resonators), "the coupled pair (3, 4) is two resonators"});
-    cases.push_back({"no qubits for a gate", five({gate("x", {})}),
+    cases.push_back({"no qubits for a gate", five({target_gate("x", {})}),
                      "gate x on []: a gate acts on one qubit, or on two different ones, of the target's 5"});
-    cases.push_back({"the same qubit twice", five({gate("x", {2, 2})}),
+    cases.push_back({"the same qubit twice", five({target_gate("x", {2, 2})}),
                      "gate x on [2, 2]: a gate acts on one qubit, or on two different ones, of the target's 5"});
-    cases.push_back({"three qubits", five({gate("ccx", {0, 1, 2})}),
+    cases.push_back({"three qubits", five({target_gate("ccx", {0, 1, 2})}),
                      "gate ccx on [0, 1, 2]: a gate acts on one qubit, or on two different ones, of the target's 5"});
-    cases.push_back({"qubit past the end", five({gate("x", {5})}),
+    cases.push_back({"qubit past the end", five({target_gate("x", {5})}),
                      "gate x on [5]: a gate acts on one qubit, or on two different ones, of the target's 5"});
-    cases.push_back({"uncoupled", five({gate("cz", {0, 2})}), "gate cz on [0, 2]: the coupling does not connect that pair"});
-    cases.push_back({"resonator one-qubit", five({gate("rz", {5})}, {{0, 5}}, resonator5),
+    cases.push_back({"uncoupled", five({target_gate("cz", {0, 2})}), "gate cz on [0, 2]: the coupling does not connect that pair"});
+    cases.push_back({"resonator one-qubit", five({target_gate("rz", {5})}, {{0, 5}}, resonator5),
                      "gate rz on [5]: a resonator takes no one-qubit gate"});
-    cases.push_back({"move between qubits", five({gate("move", {0, 1})}),
+    cases.push_back({"move between qubits", five({target_gate("move", {0, 1})}),
                      "gate move on [0, 1]: a move is between a qubit and a resonator"});
-    cases.push_back({"move on one qubit", five({gate("move", {0})}),
+    cases.push_back({"move on one qubit", five({target_gate("move", {0})}),
                      "gate move on [0]: a move is between a qubit and a resonator"});
-    cases.push_back({"upper case", five({gate("CZ", {0, 1})}),
+    cases.push_back({"upper case", five({target_gate("CZ", {0, 1})}),
                      "gate CZ on [0, 1]: a gate's name is lower-case letters, digits and _"});
-    cases.push_back({"hyphen", five({gate("c-z", {0, 1})}),
+    cases.push_back({"hyphen", five({target_gate("c-z", {0, 1})}),
                      "gate c-z on [0, 1]: a gate's name is lower-case letters, digits and _"});
-    cases.push_back({"41 bytes", five({gate(std::string(41, 'a'), {0})}),
+    cases.push_back({"41 bytes", five({target_gate(std::string(41, 'a'), {0})}),
                      "gate " + std::string(41, 'a') + " on [0]: a gate's name is lower-case letters, digits and _"});
-    cases.push_back({"arity", five({gate("cz", {0, 1}), gate("cz", {3})}), "gate cz on [3]: cz acts on 2 qubits elsewhere"});
-    cases.push_back({"gate error", five({gate("cz", {0, 1}, 1.5)}),
+    cases.push_back({"arity", five({target_gate("cz", {0, 1}), target_gate("cz", {3})}), "gate cz on [3]: cz acts on 2 qubits elsewhere"});
+    cases.push_back({"gate error", five({target_gate("cz", {0, 1}, 1.5)}),
                      "gate cz on [0, 1] error is 1.5; it is a number from 0 to 1"});
     cases.push_back({"qubit t1", five({}, {}, bad_t1), "qubit 3 t1_us is -2; it is a positive time"});
     cases.push_back({"qubit NaN", five({}, {}, nan_t1), "qubit 0 t1_us is NaN; it is a positive time"});
@@ -138,10 +138,10 @@ TEST(CheckTarget, WhatPasses) {
     edges[1].readout = TargetReadout{0, 1};
     EXPECT_TRUE(make_target(std::string(200, 'n'), {}, {}, plain_qubits(1), {}, {}));
     EXPECT_TRUE(make_target("t", {}, {}, plain_qubits(2048), {}, {}));
-    EXPECT_TRUE(five({gate("cz", {0, 1}), gate("cz", {1, 0})}));
-    EXPECT_TRUE(five({gate("cz", {0, 5}), gate("move", {5, 1}), gate("x", {0})}, {{0, 5}, {1, 5}}, resonator5));
-    EXPECT_TRUE(five({gate("cz", {0, 1}, 1.0), gate("x", {0}, 0.0)}, {{0, 1}}, edges));
-    EXPECT_TRUE(five({gate(std::string(40, 'a'), {0})}));
+    EXPECT_TRUE(five({target_gate("cz", {0, 1}), target_gate("cz", {1, 0})}));
+    EXPECT_TRUE(five({target_gate("cz", {0, 5}), target_gate("move", {5, 1}), target_gate("x", {0})}, {{0, 5}, {1, 5}}, resonator5));
+    EXPECT_TRUE(five({target_gate("cz", {0, 1}, 1.0), target_gate("x", {0}, 0.0)}, {{0, 1}}, edges));
+    EXPECT_TRUE(five({target_gate(std::string(40, 'a'), {0})}));
 }
 
 TEST(CheckTarget, TheCouplingMustAlreadyBeSorted) {

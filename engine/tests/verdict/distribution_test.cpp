@@ -17,7 +17,7 @@
 namespace vop::verdict {
 namespace {
 
-constexpr std::uint64_t roomy = std::uint64_t{1} << 40;
+constexpr std::uint64_t distribution_roomy = std::uint64_t{1} << 40;
 
 qasm::Program read(const std::string& text) {
     auto program = qasm::qasm_front_end(text, {});
@@ -26,14 +26,14 @@ qasm::Program read(const std::string& text) {
 }
 
 Json check(const std::string& text, const char* intent, const noise::NoiseModel* noise = nullptr,
-           std::uint64_t budget = roomy) {
+           std::uint64_t budget = distribution_roomy) {
     auto record = check_distribution(Json::parse(intent), read(text), noise, budget);
     EXPECT_TRUE(record) << (record ? "" : record.error());
     return record ? *record : Json();
 }
 
 const char* zero = "OPENQASM 3.0;\nqubit q;\nbit c;\nc = measure q;\n";
-const char* bell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+const char* distribution_bell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
 
 TEST(CheckDistribution, HoldsAndFails) {
     const Json holds = check(zero, R"({"distribution": {"0": 1}})");
@@ -49,7 +49,7 @@ TEST(CheckDistribution, HoldsAndFails) {
     EXPECT_EQ(fails["largest_gaps"].dump(),
               R"([{"outcome":"0","program":1.0,"intent":0.0},{"outcome":"1","program":0.0,"intent":1.0}])");
 
-    const Json pair = check(bell, R"({"distribution": {"00": 0.5, "11": 0.5}})");
+    const Json pair = check(distribution_bell, R"({"distribution": {"00": 0.5, "11": 0.5}})");
     EXPECT_EQ(pair["outcome"], "holds");
     EXPECT_LT(pair["distance"].get<double>(), 1e-15);
 
@@ -63,7 +63,7 @@ TEST(CheckDistribution, NoBitsAndManyOutcomes) {
     qasm::Program bitless = read("OPENQASM 3.0;\nqubit q;\nh q;\n");
     bitless.measurements.clear();
     bitless.num_bits = 0;
-    auto none = check_distribution(Json::parse(R"({"distribution": {"": 1}})"), bitless, nullptr, roomy);
+    auto none = check_distribution(Json::parse(R"({"distribution": {"": 1}})"), bitless, nullptr, distribution_roomy);
     ASSERT_TRUE(none);
     EXPECT_EQ((*none)["outcome"], "holds") << none->dump();
     ASSERT_EQ((*none)["distribution"].size(), 1u);
@@ -195,7 +195,7 @@ TEST(CheckDistribution, FlatArrayEqualsThePlainTranscription) {
         Json intent = Json::object();
         intent["distribution"] = Json::object();
         intent["distribution"][first] = 1.0;
-        auto record = check_distribution(intent, program, nullptr, roomy);
+        auto record = check_distribution(intent, program, nullptr, distribution_roomy);
         ASSERT_TRUE(record);
         EXPECT_EQ((*record)["distribution"].dump(), measured.dump());
         EXPECT_EQ((*record)["distance"].get<double>(), 0.5 * sum);
@@ -243,7 +243,7 @@ TEST(CheckDistribution, RandomStatedMapsAgainstAPlainWalk) {
             }
             std::stable_sort(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
-            auto record = check_distribution(intent, program, nullptr, roomy);
+            auto record = check_distribution(intent, program, nullptr, distribution_roomy);
             ASSERT_TRUE(record);
             EXPECT_EQ((*record)["distance"].get<double>(), 0.5 * sum);
             if ((*record)["outcome"] == "fails") {
@@ -305,7 +305,7 @@ TEST(CheckDistribution, RandomCliffordTAgainstAPlainStateVector) {
     }
     for (const auto& [outcome, p] : oracle) intent["distribution"][outcome] = p;
     intent["tolerance"] = 1e-12;
-    auto record = check_distribution(intent, read(text), nullptr, roomy);
+    auto record = check_distribution(intent, read(text), nullptr, distribution_roomy);
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)["outcome"], "holds") << (*record)["why"];
     EXPECT_LE((*record)["distance"].get<double>(), 1e-12);

@@ -9,13 +9,13 @@
 namespace vop::verdict {
 namespace {
 
-constexpr std::uint64_t roomy = std::uint64_t{16} << 30;
+constexpr std::uint64_t sampled_roomy = std::uint64_t{16} << 30;
 
-const std::string bell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
+const std::string sampled_bell = "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
 
 Json base(const char* method = "statevector") {
     Json request = Json::object();
-    request["qasm"] = bell;
+    request["qasm"] = sampled_bell;
     request["method"] = method;
     return request;
 }
@@ -28,7 +28,7 @@ protected:
 TEST_F(SampledIntent, ImpossibleOutcomeFails) {
     auto record = check_sampled_intent(
         Json::parse(R"({"sampled": {"00": 1}, "test": "chi_squared", "alpha": 0.05, "shots": 1000, "seed": 1})"), base(),
-        2, roomy);
+        2, sampled_roomy);
     ASSERT_TRUE(record) << record.error();
     EXPECT_EQ((*record)["outcome"], "fails");
     EXPECT_EQ((*record)["strength"], "evidence");
@@ -42,7 +42,7 @@ TEST_F(SampledIntent, ImpossibleOutcomeFails) {
 
 TEST_F(SampledIntent, HoldsOrNeedsAProof) {
     const char* intent = R"({"sampled": {"00": 0.5, "11": 0.5}, "test": "g_test", "alpha": 0.01, "shots": 1000, "seed": 3, "name": "b"})";
-    auto record = check_sampled_intent(Json::parse(intent), base(), 2, roomy);
+    auto record = check_sampled_intent(Json::parse(intent), base(), 2, sampled_roomy);
     ASSERT_TRUE(record) << record.error();
     EXPECT_EQ((*record)["outcome"], "holds") << record->dump();
     const std::string why = (*record)["why"];
@@ -52,7 +52,7 @@ TEST_F(SampledIntent, HoldsOrNeedsAProof) {
 
     Json proof = Json::parse(intent);
     proof["require"] = "proof";
-    auto unchecked = check_sampled_intent(proof, base(), 2, roomy);
+    auto unchecked = check_sampled_intent(proof, base(), 2, sampled_roomy);
     ASSERT_TRUE(unchecked);
     EXPECT_EQ((*unchecked)["outcome"], "unchecked");
     EXPECT_EQ((*unchecked)["strength"], "none");
@@ -70,7 +70,7 @@ TEST_F(SampledIntent, AdmissionAndMessages) {
     const std::string why = (*tight)["why"];
     EXPECT_TRUE(why.rfind("the run the test samples ", 0) == 0) << why;
 
-    auto wrong = check_sampled_intent(intent, base(), 3, roomy);
+    auto wrong = check_sampled_intent(intent, base(), 3, sampled_roomy);
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error(), "sampled: 00 is not an outcome of the program's 3 bits (the highest bit first) [J020]");
 }
@@ -87,7 +87,7 @@ TEST_F(SampledIntent, RejectionRatesOfABellPair) {
             intent["alpha"] = 0.05;
             intent["shots"] = 1000;
             intent["seed"] = static_cast<std::uint64_t>(seed);
-            auto record = check_sampled_intent(intent, base(), 2, roomy);
+            auto record = check_sampled_intent(intent, base(), 2, sampled_roomy);
             ASSERT_TRUE(record) << record.error();
             if ((*record)["outcome"] == "fails") ++(which == 0 ? own : skewed);
         }

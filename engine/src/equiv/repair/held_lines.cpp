@@ -7,7 +7,7 @@ namespace vop::equiv {
 
 namespace {
 
-std::string joined(const std::set<std::uint64_t>& numbers) {
+std::string held_lines_joined(const std::set<std::uint64_t>& numbers) {
     std::string out;
     for (std::uint64_t n : numbers) out += (out.empty() ? "" : ", ") + std::to_string(n);
     return out;
@@ -76,9 +76,9 @@ Result<std::vector<LineChange>> held_to_flagged_lines(std::string_view program, 
         if (!ok) failing.insert(change.line);
     }
     if (!failing.empty()) {
-        return fail(qasm::with_code("J021", "the proposal changes line " + joined(failing) +
+        return fail(qasm::with_code("J021", "the proposal changes line " + held_lines_joined(failing) +
                                                 " (or adds a line there), which no diagnostic flags; only line " +
-                                                (flagged.empty() ? std::string("none") : joined(flagged)) +
+                                                (flagged.empty() ? std::string("none") : held_lines_joined(flagged)) +
                                                 " may change, and a line may be added beside it; nothing was changed"));
     }
     return changes;

@@ -10,26 +10,26 @@ namespace vop::equiv {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double two_pi = 2 * std::numbers::pi;
+constexpr double rewrite_rules_pi = std::numbers::pi;
+constexpr double rewrite_rules_two_pi = 2 * std::numbers::pi;
 
 bool acts_on(const Op& op, std::uint32_t qubit) {
     return std::find(op.qubits.begin(), op.qubits.end(), qubit) != op.qubits.end();
 }
 
 bool whole_turns(double x) {
-    double r = std::fmod(x, two_pi);
-    if (r < 0) r += two_pi;
-    return r < 1e-9 || two_pi - r < 1e-9;
+    double r = std::fmod(x, rewrite_rules_two_pi);
+    if (r < 0) r += rewrite_rules_two_pi;
+    return r < 1e-9 || rewrite_rules_two_pi - r < 1e-9;
 }
 
 std::optional<double> phase_angle(const Op& op) {
     switch (op.kind) {
-        case GateKind::Z: return pi;
-        case GateKind::S: return pi / 2;
-        case GateKind::Sdg: return -pi / 2;
-        case GateKind::T: return pi / 4;
-        case GateKind::Tdg: return -pi / 4;
+        case GateKind::Z: return rewrite_rules_pi;
+        case GateKind::S: return rewrite_rules_pi / 2;
+        case GateKind::Sdg: return -rewrite_rules_pi / 2;
+        case GateKind::T: return rewrite_rules_pi / 4;
+        case GateKind::Tdg: return -rewrite_rules_pi / 4;
         case GateKind::P: return op.params.empty() ? std::nullopt : std::optional<double>(op.params[0]);
         default: return std::nullopt;
     }
@@ -46,15 +46,15 @@ std::optional<Op> merged_op(const Op& a, const Op& b) {
     const auto angle_a = phase_angle(a), angle_b = phase_angle(b);
     if (!angle_a || !angle_b) return std::nullopt;
     const double sum = *angle_a + *angle_b;
-    double r = std::fmod(sum, two_pi);
-    if (r < 0) r += two_pi;
-    if (!(r >= 1e-9 && two_pi - r >= 1e-9)) return std::nullopt;
-    auto near = [r](double x) { return std::fabs(r - x) < 1e-9 || std::fabs(r - x - two_pi) < 1e-9; };
-    const std::pair<double, GateKind> named[] = {{pi, GateKind::Z},
-                                                 {pi / 2, GateKind::S},
-                                                 {3 * pi / 2, GateKind::Sdg},
-                                                 {pi / 4, GateKind::T},
-                                                 {7 * pi / 4, GateKind::Tdg}};
+    double r = std::fmod(sum, rewrite_rules_two_pi);
+    if (r < 0) r += rewrite_rules_two_pi;
+    if (!(r >= 1e-9 && rewrite_rules_two_pi - r >= 1e-9)) return std::nullopt;
+    auto near = [r](double x) { return std::fabs(r - x) < 1e-9 || std::fabs(r - x - rewrite_rules_two_pi) < 1e-9; };
+    const std::pair<double, GateKind> named[] = {{rewrite_rules_pi, GateKind::Z},
+                                                 {rewrite_rules_pi / 2, GateKind::S},
+                                                 {3 * rewrite_rules_pi / 2, GateKind::Sdg},
+                                                 {rewrite_rules_pi / 4, GateKind::T},
+                                                 {7 * rewrite_rules_pi / 4, GateKind::Tdg}};
     for (const auto& [angle, kind] : named) {
         if (near(angle)) return Op{kind, a.qubits, {}};
     }
@@ -91,8 +91,8 @@ std::optional<Op> conjugate_by_h(const Op& op, std::uint32_t w) {
             case GateKind::Z: return with(GateKind::X, {});
             case GateKind::S: return with(GateKind::Sx, {});
             case GateKind::Sdg: return with(GateKind::Sxdg, {});
-            case GateKind::T: return with(GateKind::Rx, {pi / 4});
-            case GateKind::Tdg: return with(GateKind::Rx, {-pi / 4});
+            case GateKind::T: return with(GateKind::Rx, {rewrite_rules_pi / 4});
+            case GateKind::Tdg: return with(GateKind::Rx, {-rewrite_rules_pi / 4});
             case GateKind::Sx: return with(GateKind::S, {});
             case GateKind::Sxdg: return with(GateKind::Sdg, {});
             case GateKind::Rx: return with(GateKind::Rz, op.params);

@@ -22,7 +22,7 @@ namespace {
 using qasm::GateKind;
 using qasm::Op;
 
-constexpr double quarter_pi = 0.7853981633974483;
+constexpr double count_program_quarter_pi = 0.7853981633974483;
 
 // One element of the counted list: a gate, or a measurement of `op.qubits[0]`.
 struct CountItem {
@@ -47,7 +47,7 @@ struct NonCliffordLayer {
 
 bool is_rotation(const Op& op) {
     if (op.kind != GateKind::Rz) return false;
-    const double q = op.params[0] / quarter_pi;
+    const double q = op.params[0] / count_program_quarter_pi;
     return std::fabs(q - std::round(q)) > 1e-12;
 }
 

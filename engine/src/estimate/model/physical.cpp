@@ -9,7 +9,7 @@ namespace vop::estimate {
 
 namespace {
 
-bool checked_mul(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
+bool physical_checked_mul(std::uint64_t a, std::uint64_t b, std::uint64_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
 struct DistanceChoice {
     std::uint32_t distance = 0;
@@ -62,7 +62,7 @@ ModelOutcome physical_estimate(const LogicalLayout& layout, std::uint64_t toffol
     double tick = 0;
     if (reaction_limited) {
         std::uint64_t toffoli_steps = 0;
-        if (!(tick_ns > 0 && std::isfinite(tick_ns)) || tick_ns < qubit.meas_ns || !checked_mul(3, toffolis, toffoli_steps) ||
+        if (!(tick_ns > 0 && std::isfinite(tick_ns)) || tick_ns < qubit.meas_ns || !physical_checked_mul(3, toffolis, toffoli_steps) ||
             toffoli_steps > s) {
             return RefusalReason::out_of_model;
         }
@@ -154,8 +154,8 @@ ModelOutcome physical_estimate(const LogicalLayout& layout, std::uint64_t toffol
     const auto tile = tile_qubits(scheme, choice->distance);
     if (!tile) return RefusalReason::out_of_model;
     e.tile_qubits = *tile;
-    if (!checked_mul(n, e.tile_qubits, e.algorithm_qubits)) return RefusalReason::out_of_model;
-    if (!checked_mul(e.factories, e.factory ? e.factory->qubits : 0, e.factory_qubits)) return RefusalReason::out_of_model;
+    if (!physical_checked_mul(n, e.tile_qubits, e.algorithm_qubits)) return RefusalReason::out_of_model;
+    if (!physical_checked_mul(e.factories, e.factory ? e.factory->qubits : 0, e.factory_qubits)) return RefusalReason::out_of_model;
     if (__builtin_add_overflow(e.algorithm_qubits, e.factory_qubits, &e.physical_qubits)) return RefusalReason::out_of_model;
     e.step_ns = choice->step_ns;
     e.steps = steps;

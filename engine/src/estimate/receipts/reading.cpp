@@ -9,7 +9,7 @@ namespace vop::estimate {
 
 namespace {
 
-const Json* member(const Json& object, const char* name) {
+const Json* reading_member(const Json& object, const char* name) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
@@ -30,7 +30,7 @@ public:
     bool ok() const { return ok_; }
 
     std::uint64_t count(const char* name, std::uint64_t limit = ~std::uint64_t{0}) {
-        const Json* v = member(object_, name);
+        const Json* v = reading_member(object_, name);
         std::uint64_t value = 0;
         if (v && v->is_number_unsigned()) value = v->get<std::uint64_t>();
         else if (v && v->is_number_integer() && v->get<std::int64_t>() >= 0) value = static_cast<std::uint64_t>(v->get<std::int64_t>());
@@ -40,7 +40,7 @@ public:
     }
 
     double bits(const char* name) {
-        const Json* v = member(object_, name);
+        const Json* v = reading_member(object_, name);
         return bits_of(v);
     }
 
@@ -54,7 +54,7 @@ public:
     template <std::size_t N>
     std::array<std::uint8_t, N> hex(const char* name) {
         std::array<std::uint8_t, N> out{};
-        const Json* v = member(object_, name);
+        const Json* v = reading_member(object_, name);
         if (!v || !v->is_string()) return refuse(), out;
         const auto bytes = lower_hex_decode(v->get_ref<const std::string&>(), N);
         if (!bytes) return refuse(), out;
@@ -63,7 +63,7 @@ public:
     }
 
     std::string text(const char* name) {
-        const Json* v = member(object_, name);
+        const Json* v = reading_member(object_, name);
         if (!v || !v->is_string()) return refuse(), std::string();
         return v->get<std::string>();
     }
@@ -80,14 +80,14 @@ private:
 
 std::optional<TFactory> read_factory(const Json& factory, bool& ok) {
     if (factory.is_null()) return std::nullopt;
-    const Json* rounds = member(factory, "rounds");
+    const Json* rounds = reading_member(factory, "rounds");
     if (!factory.is_object() || !rounds || !rounds->is_array()) {
         ok = false;
         return std::nullopt;
     }
     TFactory out;
     for (const Json& round : *rounds) {
-        const Json* kind = member(round, "kind");
+        const Json* kind = reading_member(round, "kind");
         if (!round.is_object() || !kind || !(*kind == "space-efficient" || *kind == "reed-muller")) {
             ok = false;
             return std::nullopt;
@@ -128,12 +128,12 @@ std::string canonical_bytes(const Json& value) { return canonical_json(value); }
 
 std::optional<ResourceReceipt> read_resource_receipt(const Json& value) {
     if (!value.is_object()) return std::nullopt;
-    const Json* kind = member(value, "kind");
-    const Json* estimate = member(value, "estimate");
+    const Json* kind = reading_member(value, "kind");
+    const Json* estimate = reading_member(value, "estimate");
     if (!kind || *kind != "rodavar-resource" || !estimate || !estimate->is_object()) return std::nullopt;
-    const Json* isa = member(*estimate, "isa");
-    const Json* budget = member(*estimate, "budget_bits");
-    const Json* factory = member(*estimate, "factory");
+    const Json* isa = reading_member(*estimate, "isa");
+    const Json* budget = reading_member(*estimate, "budget_bits");
+    const Json* factory = reading_member(*estimate, "factory");
     if (!isa || !budget || !budget->is_array() || !factory) return std::nullopt;
 
     ResourceReceipt receipt;
@@ -150,7 +150,7 @@ std::optional<ResourceReceipt> read_resource_receipt(const Json& value) {
     receipt.min_steps = i.count("min_steps");
     receipt.t_states = i.count("t_states");
     receipt.t_per_rotation = i.count("t_per_rotation");
-    const Json* synthesizes = member(*isa, "synthesizes");
+    const Json* synthesizes = reading_member(*isa, "synthesizes");
     if (!i.ok() || !synthesizes || !synthesizes->is_boolean()) return std::nullopt;
     receipt.synthesizes = synthesizes->get<bool>();
     if (budget->size() < 3) return std::nullopt;
@@ -169,7 +169,7 @@ std::optional<ResourceReceipt> read_resource_receipt(const Json& value) {
     if (!e.ok()) return std::nullopt;
 
     Reader top(value);
-    if (const Json* parent = member(value, "parent_receipt_hash"); parent && parent->is_string()) {
+    if (const Json* parent = reading_member(value, "parent_receipt_hash"); parent && parent->is_string()) {
         receipt.parent_receipt_hash = top.hex<32>("parent_receipt_hash");
     }
     receipt.job_hash = top.hex<32>("job_hash");
@@ -182,16 +182,16 @@ std::optional<ResourceReceipt> read_resource_receipt(const Json& value) {
     if (!top.ok()) return std::nullopt;
 
     const std::optional<Json> computed = tick_time_fields(receipt);
-    const Json* clock = member(value, "clock");
+    const Json* clock = reading_member(value, "clock");
     if (!clock) return computed ? std::nullopt : std::optional<ResourceReceipt>(std::move(receipt));
     if (!computed || !clock->is_object() || clock->size() != 3) return std::nullopt;
     for (const char* name : {"kind", "tick_time_ns_bits"}) {
-        const Json* given = member(*clock, name);
-        const Json* expected = member(*computed, name);
+        const Json* given = reading_member(*clock, name);
+        const Json* expected = reading_member(*computed, name);
         if ((given == nullptr) != (expected == nullptr)) return std::nullopt;
         if (given && *given != *expected) return std::nullopt;
     }
-    const Json* seconds = member(*clock, "tick_time_s");
+    const Json* seconds = reading_member(*clock, "tick_time_s");
     if (!seconds || !seconds->is_number()) return std::nullopt;
     return receipt;
 }

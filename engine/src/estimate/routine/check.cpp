@@ -10,15 +10,15 @@ namespace vop::estimate {
 
 namespace {
 
-const Json* member(const Json& object, const char* name) {
+const Json* routine_check_member(const Json& object, const char* name) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
 }
 
 // Present and not null.
-const Json* given(const Json& object, const char* name) {
-    const Json* value = member(object, name);
+const Json* routine_check_given(const Json& object, const char* name) {
+    const Json* value = routine_check_member(object, name);
     return value && !value->is_null() ? value : nullptr;
 }
 
@@ -43,7 +43,7 @@ bool contains(const std::vector<std::string>& names, std::string_view name) {
 }
 
 std::string string_or_empty(const Json& object, const char* name) {
-    const Json* value = member(object, name);
+    const Json* value = routine_check_member(object, name);
     return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
@@ -59,7 +59,7 @@ bool end_resolves(std::string_view end, const std::vector<std::string>& ports, c
 
 Status check_connections(const Json& routine, const std::string& path, const std::vector<std::string>& ports,
                          const ChildPorts& children) {
-    const Json* connections = given(routine, "connections");
+    const Json* connections = routine_check_given(routine, "connections");
     if (!connections) return {};
     if (!connections->is_array()) return fail(path + ": `connections` is a list [QE07]");
     for (const Json& connection : *connections) {
@@ -105,8 +105,8 @@ bool is_name_list(const Json& list) {
 
 bool is_link_list(const Json& list) {
     return std::all_of(list.begin(), list.end(), [](const Json& link) {
-        const Json* source = member(link, "source");
-        const Json* targets = member(link, "targets");
+        const Json* source = routine_check_member(link, "source");
+        const Json* targets = routine_check_member(link, "targets");
         if (!link.is_object() || !source || !source->is_string() || !targets || !targets->is_array()) return false;
         const std::string& s = source->get_ref<const std::string&>();
         if (split_points(s).size() > 2 || !dotted_name(s)) return false;
@@ -125,11 +125,11 @@ std::string routine_path(std::string_view parent, std::string_view name) {
 }
 
 Status check_port(const Json& port, std::string_view path) {
-    const Json* direction = member(port, "direction");
+    const Json* direction = routine_check_member(port, "direction");
     const bool known = direction && direction->is_string() &&
                        (*direction == "input" || *direction == "output" || *direction == "through");
     if (!known) return fail(std::string(path) + ": a port's `direction` is input, output or through [QE07]");
-    const Json* size = member(port, "size");
+    const Json* size = routine_check_member(port, "size");
     if (!size || !(size->is_number() || size->is_string() || size->is_null())) {
         return fail(std::string(path) + ": a port's `size` is a number, an expression or null [QE07]");
     }
@@ -137,11 +137,11 @@ Status check_port(const Json& port, std::string_view path) {
 }
 
 Status check_resource(const Json& resource, std::string_view path) {
-    const Json* type = member(resource, "type");
+    const Json* type = routine_check_member(resource, "type");
     const bool known = type && type->is_string() &&
                        (*type == "additive" || *type == "multiplicative" || *type == "qubits" || *type == "other");
     if (!known) return fail(std::string(path) + ": a resource's `type` is additive, multiplicative, qubits or other [QE07]");
-    const Json* value = member(resource, "value");
+    const Json* value = routine_check_member(resource, "value");
     if (!value || !(value->is_number() || value->is_string() || value->is_null())) {
         return fail(std::string(path) + ": a resource's `value` is a number, an expression or null [QE07]");
     }
@@ -151,13 +151,13 @@ Status check_resource(const Json& resource, std::string_view path) {
 Result<std::vector<std::string>> check_named_list(const Json& routine, std::string_view member_name,
                                                   std::string_view path, ElementCheck check) {
     std::vector<std::string> names;
-    const Json* list = given(routine, std::string(member_name).c_str());
+    const Json* list = routine_check_given(routine, std::string(member_name).c_str());
     if (!list) return names;
     const std::string p(path), m(member_name);
     if (!list->is_array()) return fail(p + ": `" + m + "` is a list [QE07]");
     for (const Json& element : *list) {
         if (!element.is_object()) return fail(p + ": each of `" + m + "` is an object [QE07]");
-        const Json* name = member(element, "name");
+        const Json* name = routine_check_member(element, "name");
         if (!name || !name->is_string() || !is_identifier(name->get_ref<const std::string&>())) {
             return fail(p + ": each of `" + m + "` has a `name` of letters, digits and `_`, not starting with a digit [QE07]");
         }
@@ -172,12 +172,12 @@ Result<std::vector<std::string>> check_named_list(const Json& routine, std::stri
 Result<std::vector<std::string>> check_routine(const Json& routine, std::string_view parent_path) {
     const std::string parent(parent_path);
     if (!routine.is_object()) return fail(parent + ": a routine is an object [QE07]");
-    const Json* name = member(routine, "name");
+    const Json* name = routine_check_member(routine, "name");
     if (!name || !name->is_string() || !is_identifier(name->get_ref<const std::string&>())) {
         return fail(parent + ": a routine has a `name` of letters, digits and `_`, not starting with a digit [QE07]");
     }
     const std::string path = routine_path(parent, name->get_ref<const std::string&>());
-    if (const Json* type = member(routine, "type"); type && !type->is_string() && !type->is_null()) {
+    if (const Json* type = routine_check_member(routine, "type"); type && !type->is_string() && !type->is_null()) {
         return fail(path + ": `type` is a string [QE07]");
     }
     auto ports = check_named_list(routine, "ports", path, check_port);
@@ -187,7 +187,7 @@ Result<std::vector<std::string>> check_routine(const Json& routine, std::string_
     }
 
     ChildPorts children;
-    if (const Json* list = given(routine, "children")) {
+    if (const Json* list = routine_check_given(routine, "children")) {
         if (!list->is_array()) return fail(path + ": `children` is a list [QE07]");
         for (const Json& child : *list) {
             auto child_ports = check_routine(child, path);
@@ -200,27 +200,27 @@ Result<std::vector<std::string>> check_routine(const Json& routine, std::string_
     }
     if (auto connected = check_connections(routine, path, *ports, children); !connected) return fail(connected.error());
 
-    if (const Json* params = given(routine, "input_params"); params && !(params->is_array() && is_name_list(*params))) {
+    if (const Json* params = routine_check_given(routine, "input_params"); params && !(params->is_array() && is_name_list(*params))) {
         return fail(path + ": `input_params` is a list of names [QE07]");
     }
-    if (const Json* locals = given(routine, "local_variables")) {
+    if (const Json* locals = routine_check_given(routine, "local_variables")) {
         const bool expressions = locals->is_object() && std::all_of(locals->begin(), locals->end(),
                                                                     [](const Json& v) { return v.is_string(); });
         if (!expressions) return fail(path + ": `local_variables` maps names to expressions [QE07]");
     }
-    if (const Json* links = given(routine, "linked_params"); links && !(links->is_array() && is_link_list(*links))) {
+    if (const Json* links = routine_check_given(routine, "linked_params"); links && !(links->is_array() && is_link_list(*links))) {
         return fail(path + ": `linked_params` is a list of {\"source\", \"targets\"} [QE07]");
     }
-    if (const Json* meta = member(routine, "meta"); meta && !meta->is_object() && !meta->is_null()) {
+    if (const Json* meta = routine_check_member(routine, "meta"); meta && !meta->is_object() && !meta->is_null()) {
         return fail(path + ": `meta` is an object [QE07]");
     }
     return std::move(*ports);
 }
 
 Status check_routine_document(const Json& document) {
-    const Json* version = member(document, "version");
+    const Json* version = routine_check_member(document, "version");
     if (!version || *version != "v1") return fail("a routine document is {\"version\": \"v1\", \"program\": routine} [QE07]");
-    const Json* program = member(document, "program");
+    const Json* program = routine_check_member(document, "program");
     if (!program) return fail("a routine document has a `program` [QE07]");
     if (auto checked = check_routine(*program, ""); !checked) return fail(checked.error());
     return {};

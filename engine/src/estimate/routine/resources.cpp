@@ -20,14 +20,14 @@ namespace {
 
 constexpr double whole_limit = 9007199254740991.0;
 
-const Json* member(const Json& object, const char* name) {
+const Json* resources_member(const Json& object, const char* name) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
 }
 
 const std::string* string_member(const Json& object, const char* name) {
-    const Json* value = member(object, name);
+    const Json* value = resources_member(object, name);
     return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
@@ -205,23 +205,23 @@ Result<std::uint64_t> read_whole_count(const Json& value, std::string_view conte
 Result<std::vector<RoutineResource>> roll_up_resources(const Json& routine, std::string_view parent_path) {
     const std::string* name = string_member(routine, "name");
     const std::string path = routine_path(parent_path, name ? *name : std::string());
-    if (const Json* repetition = member(routine, "repetition"); repetition && !repetition->is_null()) {
+    if (const Json* repetition = resources_member(routine, "repetition"); repetition && !repetition->is_null()) {
         return fail(path + " repeats (`repetition`), which is not read here: give its totals as its resources [QE07]");
     }
     std::vector<RoutineResource> own;
-    if (const Json* resources = member(routine, "resources"); resources && resources->is_array()) {
+    if (const Json* resources = resources_member(routine, "resources"); resources && resources->is_array()) {
         for (const Json& resource : *resources) {
             RoutineResource total;
             if (const std::string* n = string_member(resource, "name")) total.name = *n;
             if (const std::string* t = string_member(resource, "type")) total.type = *t;
-            auto value = read_resource_value(member(resource, "value"), routine_path(path, total.name));
+            auto value = read_resource_value(resources_member(resource, "value"), routine_path(path, total.name));
             if (!value) continue;
             total.value = std::move(*value);
             own.push_back(std::move(total));
         }
     }
     std::vector<RoutineResource> inherited;
-    if (const Json* children = member(routine, "children"); children && children->is_array()) {
+    if (const Json* children = resources_member(routine, "children"); children && children->is_array()) {
         for (const Json& child : *children) {
             auto totals = roll_up_resources(child, path);
             if (!totals) return fail(totals.error());
@@ -264,10 +264,10 @@ Result<DeclaredCounts> routine_counts(const Json& document) {
 
     if (!qubits) {
         std::uint64_t in = 0, out = 0;
-        if (const Json* ports = member(program, "ports"); ports && ports->is_array()) {
+        if (const Json* ports = resources_member(program, "ports"); ports && ports->is_array()) {
             for (const Json& port : *ports) {
                 const std::string context = "the port " + port["name"].get<std::string>();
-                auto size = read_resource_value(member(port, "size"), context);
+                auto size = read_resource_value(resources_member(port, "size"), context);
                 if (!size) return fail(context + " has no size, and no `qubits` resource gives the program's qubits [QE07]");
                 if (const auto* message = std::get_if<std::string>(&*size)) return fail(*message);
                 auto count = read_whole_count(finite_number(std::get<double>(*size)), context);
@@ -325,7 +325,7 @@ Json write_routine_document(const CountOutcome& counts, std::string_view name) {
     estimate["ancillas"] = counts.ancillas;
     estimate["rotation_t"] = counts.rotation_t;
     estimate["epsilon_each"] = tally.rotations != 0 && std::isfinite(counts.each) ? Json(counts.each) : Json(nullptr);
-    const Json* bound = member(counts.counts, "bound");
+    const Json* bound = resources_member(counts.counts, "bound");
     estimate["bound"] = bound ? *bound : Json(nullptr);
     Json meta = Json::object();
     meta["vop.rodavar.estimate"] = std::move(estimate);

@@ -21,7 +21,7 @@ constexpr std::string_view refusal_text =
     "this program branches on what it measured: the jeff writer writes programs whose steps are gates, "
     "measurements and resets, without conditions";
 
-PointerValue id_list(std::vector<std::uint32_t> ids) {
+PointerValue jeff_writer_id_list(std::vector<std::uint32_t> ids) {
     PointerValue p;
     p.content = PointerValue::U32List{std::move(ids)};
     return p;
@@ -57,8 +57,8 @@ public:
                         std::vector<std::uint32_t> outputs, StructValue instruction_struct) {
         StructValue op = sized(operation_sizes);
         op.set_u16(0, static_cast<std::uint16_t>(instruction));
-        op.pointers[0] = id_list(std::move(inputs));
-        op.pointers[1] = id_list(std::move(outputs));
+        op.pointers[0] = jeff_writer_id_list(std::move(inputs));
+        op.pointers[1] = jeff_writer_id_list(std::move(outputs));
         op.pointers[3] = capnp::pointer_to(std::move(instruction_struct));
         operations.push_back(std::move(op));
     }
@@ -299,8 +299,8 @@ qasm::QasmResult<JeffWritten> write_jeff(const qasm::Program& program) {
     }
 
     StructValue body = sized(region_sizes);
-    body.pointers[0] = id_list({});
-    body.pointers[1] = id_list(bits ? std::vector<std::uint32_t>{*bits} : std::vector<std::uint32_t>{});
+    body.pointers[0] = jeff_writer_id_list({});
+    body.pointers[1] = jeff_writer_id_list(bits ? std::vector<std::uint32_t>{*bits} : std::vector<std::uint32_t>{});
     body.pointers[2] = composite(std::move(b.operations), operation_sizes);
 
     StructValue function = sized(function_sizes);

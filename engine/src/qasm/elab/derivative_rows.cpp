@@ -24,7 +24,7 @@ DerivativeRow combined(const DerivativeRow& a, const DerivativeRow& b, double si
     return out;
 }
 
-DerivativeRow scaled(DerivativeRow row, double factor) {
+DerivativeRow derivative_rows_scaled(DerivativeRow row, double factor) {
     for (double& entry : row) entry = entry * factor;
     return row;
 }
@@ -97,7 +97,7 @@ QasmResult<DerivativeRow> binary_row(ElabContext& context, const Expression& e, 
         if (!c) return std::move(c).take_diagnostic();
         auto ra = qasm_derivative_row(context, left);
         if (!ra) return ra;
-        return scaled(std::move(*ra), portable_pow(*a, *c + (-1.0)) * *c);
+        return derivative_rows_scaled(std::move(*ra), portable_pow(*a, *c + (-1.0)) * *c);
     }
     return not_followed(context, e.span, backticked(op));
 }
@@ -186,7 +186,7 @@ QasmResult<DerivativeRow> call_row(ElabContext& context, const Expression& e, co
     if (!rx) return rx;
     const std::optional<double> slope = function_slope(name, *x);
     if (!slope) return not_followed(context, e.span, backticked(name));
-    return scaled(std::move(*rx), *slope);
+    return derivative_rows_scaled(std::move(*rx), *slope);
 }
 
 bool is_literal_64(const Expression& designator) {

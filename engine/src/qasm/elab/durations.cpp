@@ -41,7 +41,7 @@ std::optional<double> factor(const ClassicalValue& v) {
     return qasm_value_real(v);
 }
 
-ClassicalValue scaled(const DurationValue& d, double amount) {
+ClassicalValue durations_scaled(const DurationValue& d, double amount) {
     DurationValue out = d;
     out.amount = amount;
     return ClassicalValue::duration(std::move(out));
@@ -80,8 +80,8 @@ QasmResult<ClassicalValue> qasm_duration_binary_op(ElabContext& context, std::st
         if (op == ">=") return ClassicalValue::boolean(a >= b);
         if (op == "<") return ClassicalValue::boolean(a < b);
         if (op == ">") return ClassicalValue::boolean(a > b);
-        if (op == "+") return scaled(l, a + b);
-        if (op == "-") return scaled(l, a - b);
+        if (op == "+") return durations_scaled(l, a + b);
+        if (op == "-") return durations_scaled(l, a - b);
         if (op == "/") return ClassicalValue::real(a / b);
         return refused(context, op, left, right, span);
     }
@@ -90,12 +90,12 @@ QasmResult<ClassicalValue> qasm_duration_binary_op(ElabContext& context, std::st
         if (!one || (op != "*" && op != "/") || !k || left.as_duration().form == DurationForm::Symbolic)
             return refused(context, op, left, right, span);
         const DurationValue& d = left.as_duration();
-        return scaled(d, op == "*" ? d.amount * *k : d.amount / *k);
+        return durations_scaled(d, op == "*" ? d.amount * *k : d.amount / *k);
     }
     const std::optional<double> k = factor(left);
     if (!one || op != "*" || !k || right.as_duration().form == DurationForm::Symbolic)
         return refused(context, op, left, right, span);
-    return scaled(right.as_duration(), *k * right.as_duration().amount);
+    return durations_scaled(right.as_duration(), *k * right.as_duration().amount);
 }
 
 }  // namespace vop::qasm

@@ -16,10 +16,10 @@ namespace vop::qasm {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double half_pi = 1.5707963267948966;
-constexpr double quarter_pi = 0.7853981633974483;
-constexpr double two_pi = 2 * pi;
+constexpr double gate_powers_pi = 3.141592653589793;
+constexpr double gate_powers_half_pi = 1.5707963267948966;
+constexpr double gate_powers_quarter_pi = 0.7853981633974483;
+constexpr double two_pi = 2 * gate_powers_pi;
 
 // One gate of a closed form: its kind, parameters (with their rows when they follow a
 // parameter of the step it replaces), the qubits by position in that step's targets, and
@@ -109,7 +109,7 @@ Form gate_inverse_ops(const Op& op, const std::optional<DerivativeRows>& rows) {
             return {same_kind(op, {-p[0], -p[2], -p[1], -p[3]}, picked_rows(rows, order, -1.0))};
         }
         case GateKind::Iswap:
-            return {plain(GateKind::Rxx, {0, 1}, {half_pi}), plain(GateKind::Ryy, {0, 1}, {half_pi})};
+            return {plain(GateKind::Rxx, {0, 1}, {gate_powers_half_pi}), plain(GateKind::Ryy, {0, 1}, {gate_powers_half_pi})};
         default:
             if (gate_is_one_angle(op.kind)) return {same_kind(op, {-p[0]}, scaled_rows(rows, -1.0))};
             return {same_kind(op, p)};  // self-inverse
@@ -117,7 +117,7 @@ Form gate_inverse_ops(const Op& op, const std::optional<DerivativeRows>& rows) {
 }
 
 // A modulo in 0 .. m-1 of the two's-complement value.
-std::uint64_t wrapped(std::int64_t e, std::uint64_t m) { return static_cast<std::uint64_t>(e) & (m - 1); }
+std::uint64_t gate_powers_wrapped(std::int64_t e, std::uint64_t m) { return static_cast<std::uint64_t>(e) & (m - 1); }
 
 // One step's whole power k > 0 in closed form, or nothing (U and Cu repeat).
 std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, std::int64_t k) {
@@ -133,20 +133,20 @@ std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, st
         case GateKind::S:
         case GateKind::Sdg: {
             static constexpr GateKind by_e[] = {GateKind::Id, GateKind::S, GateKind::Z, GateKind::Sdg};
-            const std::uint64_t e = wrapped(op.kind == GateKind::S ? k : -k, 4);
+            const std::uint64_t e = gate_powers_wrapped(op.kind == GateKind::S ? k : -k, 4);
             if (e == 0) return std::vector<BodyStep>{};
             return form({plain(by_e[e], {0})});
         }
         case GateKind::T:
         case GateKind::Tdg: {
-            const std::uint64_t e = wrapped(op.kind == GateKind::T ? k : -k, 8);
+            const std::uint64_t e = gate_powers_wrapped(op.kind == GateKind::T ? k : -k, 8);
             switch (e) {
                 case 0: return std::vector<BodyStep>{};
                 case 1: return form({plain(GateKind::T, {0})});
                 case 2: return form({plain(GateKind::S, {0})});
-                case 3: return form({plain(GateKind::P, {0}, {3 * quarter_pi})});
+                case 3: return form({plain(GateKind::P, {0}, {3 * gate_powers_quarter_pi})});
                 case 4: return form({plain(GateKind::Z, {0})});
-                case 5: return form({plain(GateKind::P, {0}, {5 * quarter_pi - two_pi})});
+                case 5: return form({plain(GateKind::P, {0}, {5 * gate_powers_quarter_pi - two_pi})});
                 case 6: return form({plain(GateKind::Sdg, {0})});
                 default: return form({plain(GateKind::Tdg, {0})});
             }
@@ -154,16 +154,16 @@ std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, st
         case GateKind::Sx:
         case GateKind::Sxdg: {
             static constexpr GateKind by_e[] = {GateKind::Id, GateKind::Sx, GateKind::X, GateKind::Sxdg};
-            const std::uint64_t e = wrapped(op.kind == GateKind::Sx ? k : -k, 4);
+            const std::uint64_t e = gate_powers_wrapped(op.kind == GateKind::Sx ? k : -k, 4);
             if (e == 0) return std::vector<BodyStep>{};
             return form({plain(by_e[e], {0})});
         }
         case GateKind::Iswap:
-            switch (wrapped(k, 4)) {
+            switch (gate_powers_wrapped(k, 4)) {
                 case 0: return std::vector<BodyStep>{};
                 case 1: return std::vector<BodyStep>{step};
                 case 2: return form({plain(GateKind::Z, {0}), plain(GateKind::Z, {1})});
-                default: return form({plain(GateKind::Rxx, {0, 1}, {half_pi}), plain(GateKind::Ryy, {0, 1}, {half_pi})});
+                default: return form({plain(GateKind::Rxx, {0, 1}, {gate_powers_half_pi}), plain(GateKind::Ryy, {0, 1}, {gate_powers_half_pi})});
             }
         case GateKind::U:
         case GateKind::Cu:
@@ -184,7 +184,7 @@ double reduced_angle(double written) {
     const double theta = reduce_gate_angle(written);
     const double turns = std::round(theta / two_pi);
     double reduced = theta - turns * two_pi;
-    if (reduced <= -pi) reduced = reduced + two_pi;
+    if (reduced <= -gate_powers_pi) reduced = reduced + two_pi;
     return reduced;
 }
 
@@ -192,7 +192,7 @@ double reduced_angle(double written) {
 // power, else H, P(rπ) under the added controls, H.
 Form x_power_steps(double r, std::size_t target, std::vector<std::size_t> added) {
     if (added.empty() && r == 0.5) return {plain(GateKind::Sx, {target})};
-    return {plain(GateKind::H, {target}), FormGate{GateKind::P, {r * pi}, {target}, std::move(added)},
+    return {plain(GateKind::H, {target}), FormGate{GateKind::P, {r * gate_powers_pi}, {target}, std::move(added)},
             plain(GateKind::H, {target})};
 }
 
@@ -207,7 +207,7 @@ std::optional<std::vector<BodyStep>> gate_fractional_power(const BodyStep& step,
     if (found == nullptr) return std::nullopt;
     const Op& op = *found;
     auto form = [&](Form gates) { return steps_from_ops(step, op, std::move(gates)); };
-    const double turn = r * pi;
+    const double turn = r * gate_powers_pi;
     switch (op.kind) {
         case GateKind::Id: return std::vector<BodyStep>{};
         case GateKind::X: return form(x_power_steps(r, 0, {}));
@@ -216,15 +216,15 @@ std::optional<std::vector<BodyStep>> gate_fractional_power(const BodyStep& step,
                          plain(GateKind::H, {0}), plain(GateKind::S, {0})});
         case GateKind::Z: return form({plain(GateKind::P, {0}, {turn})});
         case GateKind::H:
-            return form({plain(GateKind::Ry, {0}, {-quarter_pi}), plain(GateKind::P, {0}, {turn}),
-                         plain(GateKind::Ry, {0}, {quarter_pi})});
-        case GateKind::S: return form({plain(GateKind::P, {0}, {r * half_pi})});
-        case GateKind::Sdg: return form({plain(GateKind::P, {0}, {-(r * half_pi)})});
-        case GateKind::T: return form({plain(GateKind::P, {0}, {r * quarter_pi})});
-        case GateKind::Tdg: return form({plain(GateKind::P, {0}, {-(r * quarter_pi)})});
+            return form({plain(GateKind::Ry, {0}, {-gate_powers_quarter_pi}), plain(GateKind::P, {0}, {turn}),
+                         plain(GateKind::Ry, {0}, {gate_powers_quarter_pi})});
+        case GateKind::S: return form({plain(GateKind::P, {0}, {r * gate_powers_half_pi})});
+        case GateKind::Sdg: return form({plain(GateKind::P, {0}, {-(r * gate_powers_half_pi)})});
+        case GateKind::T: return form({plain(GateKind::P, {0}, {r * gate_powers_quarter_pi})});
+        case GateKind::Tdg: return form({plain(GateKind::P, {0}, {-(r * gate_powers_quarter_pi)})});
         case GateKind::Sx:
         case GateKind::Sxdg: {
-            const double angle = op.kind == GateKind::Sx ? r * half_pi : -(r * half_pi);
+            const double angle = op.kind == GateKind::Sx ? r * gate_powers_half_pi : -(r * gate_powers_half_pi);
             return form({plain(GateKind::H, {0}), plain(GateKind::P, {0}, {angle}), plain(GateKind::H, {0})});
         }
         case GateKind::P:
@@ -236,13 +236,13 @@ std::optional<std::vector<BodyStep>> gate_fractional_power(const BodyStep& step,
                          plain(GateKind::H, {1}), plain(GateKind::S, {1})});
         case GateKind::Cz: return form({plain(GateKind::Cp, {0, 1}, {turn})});
         case GateKind::Ch:
-            return form({plain(GateKind::Ry, {1}, {-quarter_pi}), FormGate{GateKind::P, {turn}, {1}, {0}},
-                         plain(GateKind::Ry, {1}, {quarter_pi})});
+            return form({plain(GateKind::Ry, {1}, {-gate_powers_quarter_pi}), FormGate{GateKind::P, {turn}, {1}, {0}},
+                         plain(GateKind::Ry, {1}, {gate_powers_quarter_pi})});
         case GateKind::Swap:
             return form({plain(GateKind::Cx, {0, 1}), plain(GateKind::H, {0}), FormGate{GateKind::P, {turn}, {0}, {1}},
                          plain(GateKind::H, {0}), plain(GateKind::Cx, {0, 1})});
         case GateKind::Iswap:
-            return form({plain(GateKind::Rxx, {0, 1}, {-(r * half_pi)}), plain(GateKind::Ryy, {0, 1}, {-(r * half_pi)})});
+            return form({plain(GateKind::Rxx, {0, 1}, {-(r * gate_powers_half_pi)}), plain(GateKind::Ryy, {0, 1}, {-(r * gate_powers_half_pi)})});
         case GateKind::Ccx: return form(x_power_steps(r, 2, {0, 1}));
         case GateKind::Ccz: return form({FormGate{GateKind::P, {turn}, {2}, {0, 1}}});
         case GateKind::Cswap:
@@ -277,15 +277,15 @@ BodyStep named_form_of_u(BodyStep step) {
         return DerivativeRows{std::move(sum)};
     };
     static constexpr std::size_t first[] = {0};
-    if (theta == pi && phi == 0 && lambda == pi) {
+    if (theta == gate_powers_pi && phi == 0 && lambda == gate_powers_pi) {
         become(GateKind::X, {}, std::nullopt);
-    } else if (theta == pi && phi == half_pi && lambda == half_pi) {
+    } else if (theta == gate_powers_pi && phi == gate_powers_half_pi && lambda == gate_powers_half_pi) {
         become(GateKind::Y, {}, std::nullopt);
-    } else if (phi == 0 && theta == half_pi && lambda == pi) {
+    } else if (phi == 0 && theta == gate_powers_half_pi && lambda == gate_powers_pi) {
         become(GateKind::H, {}, std::nullopt);
     } else if (theta == 0) {
         become(GateKind::P, {phi + lambda}, row_sum());
-    } else if (phi == -half_pi && lambda == half_pi) {
+    } else if (phi == -gate_powers_half_pi && lambda == gate_powers_half_pi) {
         become(GateKind::Rx, {theta}, picked_rows(step.rows, first, 1.0));
     } else if (phi == 0 && lambda == 0) {
         become(GateKind::Ry, {theta}, picked_rows(step.rows, first, 1.0));

@@ -9,8 +9,8 @@ namespace vop::qasm {
 
 namespace {
 
-constexpr double half_pi = 1.5707963267948966;
-constexpr double quarter_pi = 0.7853981633974483;
+constexpr double gate_standard_half_pi = 1.5707963267948966;
+constexpr double gate_standard_quarter_pi = 0.7853981633974483;
 
 BodyStep gate_step(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
     return BodyStep{{}, std::nullopt, Op{kind, std::move(qubits), std::move(params)}};
@@ -19,24 +19,24 @@ BodyStep gate_step(GateKind kind, std::vector<std::uint32_t> qubits, std::vector
 // The qelib1.inc definitions of `rccx` (qubits a, b, c) and `rc3x` (a, b, c, d).
 std::vector<BodyStep> relative_phase_toffoli(std::span<const std::uint32_t> q) {
     const std::uint32_t a = q[0], b = q[1], c = q[2];
-    return {gate_step(GateKind::H, {c}),         gate_step(GateKind::P, {c}, {quarter_pi}),
-            gate_step(GateKind::Cx, {b, c}),     gate_step(GateKind::P, {c}, {-quarter_pi}),
-            gate_step(GateKind::Cx, {a, c}),     gate_step(GateKind::P, {c}, {quarter_pi}),
-            gate_step(GateKind::Cx, {b, c}),     gate_step(GateKind::P, {c}, {-quarter_pi}),
+    return {gate_step(GateKind::H, {c}),         gate_step(GateKind::P, {c}, {gate_standard_quarter_pi}),
+            gate_step(GateKind::Cx, {b, c}),     gate_step(GateKind::P, {c}, {-gate_standard_quarter_pi}),
+            gate_step(GateKind::Cx, {a, c}),     gate_step(GateKind::P, {c}, {gate_standard_quarter_pi}),
+            gate_step(GateKind::Cx, {b, c}),     gate_step(GateKind::P, {c}, {-gate_standard_quarter_pi}),
             gate_step(GateKind::H, {c})};
 }
 
 std::vector<BodyStep> relative_phase_c3x(std::span<const std::uint32_t> q) {
     const std::uint32_t a = q[0], b = q[1], c = q[2], d = q[3];
-    return {gate_step(GateKind::H, {d}),     gate_step(GateKind::P, {d}, {quarter_pi}),
-            gate_step(GateKind::Cx, {c, d}), gate_step(GateKind::P, {d}, {-quarter_pi}),
+    return {gate_step(GateKind::H, {d}),     gate_step(GateKind::P, {d}, {gate_standard_quarter_pi}),
+            gate_step(GateKind::Cx, {c, d}), gate_step(GateKind::P, {d}, {-gate_standard_quarter_pi}),
             gate_step(GateKind::H, {d}),     gate_step(GateKind::Cx, {a, d}),
-            gate_step(GateKind::P, {d}, {quarter_pi}), gate_step(GateKind::Cx, {b, d}),
-            gate_step(GateKind::P, {d}, {-quarter_pi}), gate_step(GateKind::Cx, {a, d}),
-            gate_step(GateKind::P, {d}, {quarter_pi}), gate_step(GateKind::Cx, {b, d}),
-            gate_step(GateKind::P, {d}, {-quarter_pi}), gate_step(GateKind::H, {d}),
-            gate_step(GateKind::P, {d}, {quarter_pi}), gate_step(GateKind::Cx, {c, d}),
-            gate_step(GateKind::P, {d}, {-quarter_pi}), gate_step(GateKind::H, {d})};
+            gate_step(GateKind::P, {d}, {gate_standard_quarter_pi}), gate_step(GateKind::Cx, {b, d}),
+            gate_step(GateKind::P, {d}, {-gate_standard_quarter_pi}), gate_step(GateKind::Cx, {a, d}),
+            gate_step(GateKind::P, {d}, {gate_standard_quarter_pi}), gate_step(GateKind::Cx, {b, d}),
+            gate_step(GateKind::P, {d}, {-gate_standard_quarter_pi}), gate_step(GateKind::H, {d}),
+            gate_step(GateKind::P, {d}, {gate_standard_quarter_pi}), gate_step(GateKind::Cx, {c, d}),
+            gate_step(GateKind::P, {d}, {-gate_standard_quarter_pi}), gate_step(GateKind::H, {d})};
 }
 
 // The call's derivative rows widened as its parameters are: a zero row first for `u2`'s θ,
@@ -109,7 +109,7 @@ QasmResult<StandardGate> standard_gate(const ElabContext& context, std::string_v
     StandardGate gate{Op{expected.kind, std::move(qubits), {}}, 0.0};
     std::vector<double>& widened = gate.op.params;
     widened.reserve(gate_param_count(expected.kind));
-    if (expected.kind == GateKind::U && params.size() == 2) widened.push_back(half_pi);
+    if (expected.kind == GateKind::U && params.size() == 2) widened.push_back(gate_standard_half_pi);
     widened.insert(widened.end(), params.begin(), params.end());
     if (expected.kind == GateKind::Cu && params.size() == 3) widened.push_back(0.0);
     reduce_angles(widened);
@@ -205,7 +205,7 @@ DenseUnitary cx_reference_unitary() {
     const std::uint64_t positions[] = {0, 1};
     apply_gate_to_unitary(u, GateKind::Cx, {}, positions, {});
     const UnitaryControl first[] = {UnitaryControl{0, true}};
-    apply_phase_to_unitary(u, half_pi, first);
+    apply_phase_to_unitary(u, gate_standard_half_pi, first);
     return u;
 }
 

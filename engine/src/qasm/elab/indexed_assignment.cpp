@@ -19,7 +19,7 @@ bool assigned_truth(const ClassicalValue& value) {
     }
 }
 
-bool is_set_or_range(const Expression& item) {
+bool indexed_assignment_is_set_or_range(const Expression& item) {
     return item.kind() == ExpressionKind::BracedList || item.kind() == ExpressionKind::Range;
 }
 
@@ -49,7 +49,7 @@ QasmResult<ClassicalValue> assign_array(ElabContext& context, ClassicalValue tar
     auto positions = qasm_index_positions(context, name, elements.size(), items.first(1), span);
     if (!positions) return std::move(positions).take_diagnostic();
     const ValueType element_type = element_type_of(type);
-    if (positions->size() != 1 || is_set_or_range(items.front())) {
+    if (positions->size() != 1 || indexed_assignment_is_set_or_range(items.front())) {
         if (value.kind() != ValueKind::Array) {
             return qasm_error(context, "Q110", span, qasm_message({"a slice of `", name, "` is set from an array"}));
         }

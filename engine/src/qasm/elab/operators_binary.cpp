@@ -207,7 +207,7 @@ bool comparison_holds(std::string_view op, std::optional<int> order) {
     return *order >= 0;  // ">="
 }
 
-QasmResult<ClassicalValue> comparison(const ElabContext& context, std::string_view op, const ClassicalValue& left,
+QasmResult<ClassicalValue> operators_binary_comparison(const ElabContext& context, std::string_view op, const ClassicalValue& left,
                                       const ClassicalValue& right, const Span& span) {
     const bool equality = op == "==" || op == "!=";
     if (equality && left.kind() == ValueKind::Bits && right.kind() == ValueKind::Bits)
@@ -236,7 +236,7 @@ QasmResult<ClassicalValue> qasm_binary_op(ElabContext& context, std::string_view
     if (left.kind() == ValueKind::Duration || right.kind() == ValueKind::Duration)
         return qasm_duration_binary_op(context, op, left, right, span);
     if (op.size() == 1) {
-        if (op == "<" || op == ">") return comparison(context, op, left, right, span);
+        if (op == "<" || op == ">") return operators_binary_comparison(context, op, left, right, span);
         if (op == "^") {
             const bool integers = is_integer_kind(left) && is_integer_kind(right);
             switch (context.openqasm_version) {
@@ -259,7 +259,7 @@ QasmResult<ClassicalValue> qasm_binary_op(ElabContext& context, std::string_view
         if ((op == "&" || op == "|" || op == "^") && left.kind() == ValueKind::Bits && right.kind() == ValueKind::Bits)
             return qasm_bits_elementwise(context, op, left.as_bits(), right.as_bits(), span);
     } else if (op.size() == 2 && (op == "==" || op == "!=" || op == "<=" || op == ">=")) {
-        return comparison(context, op, left, right, span);
+        return operators_binary_comparison(context, op, left, right, span);
     }
     if (left.kind() == ValueKind::Bits && (op == "<<" || op == ">>")) {
         if (std::optional<Int128> n = qasm_value_as_integer(right))

@@ -30,7 +30,7 @@ const Expression::Name* written_back_name(const Expression& argument) {
     return nullptr;
 }
 
-ValueType bit_type(std::uint32_t width) {
+ValueType subroutines_bit_type(std::uint32_t width) {
     ValueType type;
     type.kind = ValueTypeKind::Bit;
     type.width = width;
@@ -49,11 +49,11 @@ QasmStatus bind_bits_parameter(ElabContext& context, std::string_view subroutine
     if (!result) return std::move(result).take_diagnostic();
     switch (result->kind()) {
     case ExprResultKind::Value: {
-        auto converted = qasm_coerce_value(context, std::move(result->as_value()), bit_type(width),
+        auto converted = qasm_coerce_value(context, std::move(result->as_value()), subroutines_bit_type(width),
                                            parameter.name.text, argument.span);
         if (!converted) return std::move(converted).take_diagnostic();
         scope.insert_or_assign(parameter.name.text,
-                               Binding::variable(bit_type(width), std::move(*converted), VariableRole::Ordinary));
+                               Binding::variable(subroutines_bit_type(width), std::move(*converted), VariableRole::Ordinary));
         return {};
     }
     case ExprResultKind::BitRegister: {

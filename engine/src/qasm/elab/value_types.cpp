@@ -16,7 +16,7 @@ namespace vop::qasm {
 
 namespace {
 
-constexpr std::size_t integer_bits_limit = 120;
+constexpr std::size_t value_types_integer_bits_limit = 120;
 
 // x - trunc(x), exact (NaN for infinities and NaN).
 double fractional_part(double x) { return x - x == 0 ? x - exact::truncated(x) : x - x; }
@@ -24,7 +24,7 @@ double fractional_part(double x) { return x - x == 0 ? x - exact::truncated(x) :
 bool is_whole(double x) { return x == x && x - x == 0 && fractional_part(x) == 0; }
 
 // Shortest digits in exponent form: "1.2e-5", "3e0".
-std::string exponent_text(double x) {
+std::string value_types_exponent_text(double x) {
     if (!(x - x == 0)) return double_plain_text(x);
     const ShortestDigits d = shortest_digits(x);
     std::string out = d.negative ? "-" : "";
@@ -53,7 +53,7 @@ QasmResult<ClassicalValue> to_integer(ElabContext& context, const ClassicalValue
     case ValueKind::Integer: v = value.as_integer(); break;
     case ValueKind::Bool: v = value.as_bool() ? 1 : 0; break;
     case ValueKind::Bits:
-        if (value.as_bits().size() > integer_bits_limit)
+        if (value.as_bits().size() > value_types_integer_bits_limit)
             return qasm_error(context, "Q112", span,
                               qasm_message({"`", name, "` is ", qasm_type_text(type), ", and ",
                                             std::to_string(value.as_bits().size()),
@@ -91,7 +91,7 @@ QasmResult<ClassicalValue> to_float(ElabContext& context, const ClassicalValue& 
         const double difference = held > *x ? held - *x : *x - held;
         qasm_warn(context, "Q121", span,
                   qasm_message({name, " is a `", qasm_type_text(type), "`: ", double_plain_text(*x), " is held as ",
-                                double_plain_text(held), ", ", exponent_text(difference), " away"}));
+                                double_plain_text(held), ", ", value_types_exponent_text(difference), " away"}));
     }
     return ClassicalValue::real(held);
 }
@@ -123,7 +123,7 @@ QasmResult<ClassicalValue> to_angle(ElabContext& context, const ClassicalValue& 
         qasm_warn(context, "Q121", span,
                   qasm_message({name, " is an `angle[", std::to_string(n), "]`: ", double_plain_text(x),
                                 " rad is held as ", double_plain_text(held.as_angle().radians), " rad (",
-                                std::to_string(raw), " of 2^", std::to_string(n), " turns), ", exponent_text(error),
+                                std::to_string(raw), " of 2^", std::to_string(n), " turns), ", value_types_exponent_text(error),
                                 " rad away"}));
     return held;
 }
@@ -134,7 +134,7 @@ QasmResult<ClassicalValue> to_bits(const ElabContext& context, const ClassicalVa
     switch (value.kind()) {
     case ValueKind::Integer: {
         const Int128 v = value.as_integer();
-        if (v >= 0 && (n >= integer_bits_limit || v < (Int128(1) << n))) return qasm_integer_bits(v, 0, n);
+        if (v >= 0 && (n >= value_types_integer_bits_limit || v < (Int128(1) << n))) return qasm_integer_bits(v, 0, n);
         break;
     }
     case ValueKind::Bits:

@@ -32,7 +32,7 @@ bool type_kind_of(std::string_view word, ClassicalTypeKind& kind) {
     return false;
 }
 
-bool at_symbol1(const Parser& parser, char symbol) {
+bool parse_types_at_symbol1(const Parser& parser, char symbol) {
     if (parser.cursor >= parser.tokens.size()) return false;
     const Token& token = parser.tokens[parser.cursor];
     return token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == symbol;
@@ -44,7 +44,7 @@ QasmStatus read_array_rest(Parser& parser, ClassicalType& type) {
     if (!element) return std::move(element).take_diagnostic();
     type.element = qasm_box(parser, std::move(element).value());
     while (qasm_accept_symbol(parser, ',')) {
-        if (at_symbol1(parser, '#')) {
+        if (parse_types_at_symbol1(parser, '#')) {
             // An array parameter's `#dim = n`: read, checked for form, not kept.
             ++parser.cursor;
             if (auto name = qasm_expect_identifier(parser); !name) return std::move(name).take_diagnostic();

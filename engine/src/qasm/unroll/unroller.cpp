@@ -25,7 +25,7 @@ QasmStatus write_name(UnrollState& state, std::size_t i) {
 }
 
 // The value of [from, to) when it is known on reading, else nothing.
-QasmResult<std::optional<std::int64_t>> known_value(UnrollState& state, std::size_t from, std::size_t to) {
+QasmResult<std::optional<std::int64_t>> unroller_known_value(UnrollState& state, std::size_t from, std::size_t to) {
     if (!is_known_int_expr(state.tokens, state.constants, state.shadowed, from, to)) {
         return std::optional<std::int64_t>{};
     }
@@ -54,7 +54,7 @@ QasmResult<std::size_t> reduce_bracket(UnrollState& state, std::size_t i) {
     auto close = matching_close(state, i, "[", "]");
     if (!close) return close;
     const std::size_t c = *close;
-    auto value = known_value(state, i + 1, c - 1);
+    auto value = unroller_known_value(state, i + 1, c - 1);
     if (!value) return std::move(value).take_diagnostic();
     if (*value) {
         if (auto refused = qasm_size_refusal(sized_word(state, i), **value)) {
@@ -87,7 +87,7 @@ QasmResult<std::size_t> resolve_if(UnrollState& state, std::size_t i) {
     auto close = matching_close(state, i + 1, "(", ")");
     if (!close) return close;
     const std::size_t c = *close;
-    auto value = known_value(state, i + 2, c - 1);
+    auto value = unroller_known_value(state, i + 2, c - 1);
     if (!value) return std::move(value).take_diagnostic();
     if (!*value) {
         if (auto pushed = push_copy(state, i); !pushed) return std::move(pushed).take_diagnostic();
@@ -206,7 +206,7 @@ QasmResult<std::size_t> take_constant(UnrollState& state, std::size_t i, std::si
     const std::size_t m = *value_start;
     const std::size_t s = split_top_level(state, m, to, ";").front().second;
     if (s >= to) return unroll_error(state, i, "expected `;`", "Q004");
-    auto value = known_value(state, m, s);
+    auto value = unroller_known_value(state, m, s);
     if (!value) return std::move(value).take_diagnostic();
     if (!*value) {
         if (auto copied = copy_with_substitution(state, i, s + 1); !copied) return std::move(copied).take_diagnostic();

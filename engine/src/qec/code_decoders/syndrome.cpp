@@ -19,14 +19,14 @@ Json edge_list(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& edges
 }
 
 // A request member, null counting as absent.
-const Json* member(const Json& request, const char* name) {
+const Json* syndrome_request_member(const Json& request, const char* name) {
     if (!request.is_object()) return nullptr;
     const auto it = request.find(name);
     if (it == request.end() || it->is_null()) return nullptr;
     return &*it;
 }
 
-std::uint64_t weight_of(const Bits& bits) { return static_cast<std::uint64_t>(std::count(bits.begin(), bits.end(), 1)); }
+std::uint64_t syndrome_weight_of(const Bits& bits) { return static_cast<std::uint64_t>(std::count(bits.begin(), bits.end(), 1)); }
 
 }  // namespace
 
@@ -122,15 +122,15 @@ Result<Json> decode_code_syndrome(const Json& request, const NamedCode& named) {
     std::string decoder = named.family == "bb" ? "relay_bp"
                           : named.family == "color" || named.family == "steane" ? "color"
                                                                                 : "matching";
-    if (const Json* given = member(request, "decoder"); given && given->is_string()) decoder = given->get<std::string>();
+    if (const Json* given = syndrome_request_member(request, "decoder"); given && given->is_string()) decoder = given->get<std::string>();
     const std::vector<std::string> offered = code_decoders(named);
     if (std::find(offered.begin(), offered.end(), decoder) == offered.end()) {
         std::string list;
         for (const std::string& name : offered) list += (list.empty() ? "" : ", ") + name;
         return fail(qec_message("decoder " + decoder + " does not take " + named.name + ": it takes " + list));
     }
-    const Json* error_member = member(request, "error");
-    const Json* syndrome_member = member(request, "syndrome");
+    const Json* error_member = syndrome_request_member(request, "error");
+    const Json* syndrome_member = syndrome_request_member(request, "syndrome");
     Bits error;
     if (error_member) {
         const auto listed = index_list(*error_member, "error", code.n);
@@ -151,7 +151,7 @@ Result<Json> decode_code_syndrome(const Json& request, const NamedCode& named) {
         return fail(qec_message("give \"syndrome\" (the violated checks) or \"error\" (the flipped qubits)"));
     }
     std::uint64_t seed = 1;
-    if (const Json* given = member(request, "seed")) seed = run::whole_number(*given).value_or(1);
+    if (const Json* given = syndrome_request_member(request, "seed")) seed = run::whole_number(*given).value_or(1);
 
     Bits correction;
     Json detail = Json::object();
@@ -185,7 +185,7 @@ Result<Json> decode_code_syndrome(const Json& request, const NamedCode& named) {
         correction = std::move(*decoded);
     } else {
         std::uint64_t w = named.nominal_distance == 0 ? 0 : (named.nominal_distance - 1) / 2;
-        if (const Json* given = member(request, "max_weight")) w = run::whole_number(*given).value_or(w);
+        if (const Json* given = syndrome_request_member(request, "max_weight")) w = run::whole_number(*given).value_or(w);
         w = std::min<std::uint64_t>(w, 8);
         const auto found = lightest_error(code.checks, code.n, syndrome, w);
         if (!found) {
@@ -203,7 +203,7 @@ Result<Json> decode_code_syndrome(const Json& request, const NamedCode& named) {
     out["code"] = named.name;
     out["syndrome"] = set_indices(syndrome);
     out["correction"] = set_indices(correction);
-    out["weight"] = weight_of(correction);
+    out["weight"] = syndrome_weight_of(correction);
     out["explains"] = explains;
     out["detail"] = std::move(detail);
     if (error_member) {

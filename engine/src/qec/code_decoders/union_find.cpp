@@ -6,7 +6,7 @@ namespace vop::qec {
 
 namespace {
 
-struct Edge {
+struct CodeDecodersUnionFindEdge {
     std::uint64_t a, b, qubit;
 };
 
@@ -26,7 +26,7 @@ std::optional<Bits> decode_code_union_find(const Code& code, const Bits& syndrom
     for (std::uint64_t c = 0; c < m; ++c) {
         for (std::uint64_t q : code.checks[c]) checks_of[q].push_back(c);
     }
-    std::vector<Edge> edges;
+    std::vector<CodeDecodersUnionFindEdge> edges;
     for (std::uint64_t q = 0; q < code.n; ++q) {
         const auto& cs = checks_of[q];
         if (cs.size() >= 3) return std::nullopt;

@@ -7,7 +7,7 @@ namespace vop::qec {
 
 namespace {
 
-std::int64_t weight_of(const MatchingGraph& graph, const Edge& e) {
+std::int64_t cost_weight_of(const MatchingGraph& graph, const Edge& e) {
     if (e.first >= graph.adjacency.size()) return 0;
     for (const GraphEdge& g : graph.adjacency[e.first]) {
         if (g.neighbour == e.second) return g.weight;
@@ -53,7 +53,7 @@ std::int64_t best_disjoint_credit(const std::vector<CreditCandidate>& candidates
 std::int64_t correction_cost(const CorrelatedDecoder& decoder, const std::vector<Edge>& edges) {
     const std::set<Edge> distinct(edges.begin(), edges.end());
     std::int64_t base = 0;
-    for (const Edge& e : distinct) base += weight_of(decoder.graph, e);
+    for (const Edge& e : distinct) base += cost_weight_of(decoder.graph, e);
     std::vector<CreditCandidate> candidates;
     std::set<std::uint64_t> met;
     for (const Edge& e : distinct) {
@@ -69,7 +69,7 @@ std::int64_t correction_cost(const CorrelatedDecoder& decoder, const std::vector
                     inside = false;
                     break;
                 }
-                sum += weight_of(decoder.graph, f);
+                sum += cost_weight_of(decoder.graph, f);
             }
             if (!inside) continue;
             const std::int64_t gain = sum - m.weight;

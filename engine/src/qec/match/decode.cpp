@@ -21,7 +21,7 @@ struct ProblemEdge {
 
 using Edge = std::pair<std::uint32_t, std::uint32_t>;
 
-void toggle(std::set<Edge>& set, std::uint32_t u, std::uint32_t v) {
+void match_decode_toggle(std::set<Edge>& set, std::uint32_t u, std::uint32_t v) {
     const Edge e{std::min(u, v), std::max(u, v)};
     if (!set.erase(e)) set.insert(e);
 }
@@ -74,13 +74,13 @@ GraphResult<MatchingCorrection> decode_matching(const MatchingGraph& graph, cons
             const std::uint32_t start = fired[e.a];
             for (std::uint32_t at = fired[e.b]; at != start;) {
                 const std::uint32_t before = predecessors[e.a][at];
-                toggle(used, before, at);
+                match_decode_toggle(used, before, at);
                 at = before;
             }
         } else if (e.kind == Kind::Boundary) {
             for (std::uint32_t at = fired[e.a]; at != boundary;) {
                 const std::uint32_t before = graph.boundary_predecessor[at];
-                toggle(used, before, at);
+                match_decode_toggle(used, before, at);
                 at = before;
             }
         }

@@ -122,7 +122,7 @@ bool witness_holds(const Json& certificate, const char* sector, const Supports& 
     return false;
 }
 
-Result<Json> refuse(std::string message) { return fail(qec_message(std::move(message))); }
+Result<Json> search_certificate_refuse(std::string message) { return fail(qec_message(std::move(message))); }
 
 }  // namespace
 
@@ -175,7 +175,7 @@ bool same_json(const Json& a, const Json& b) {
 }
 
 Result<Json> describe_and_certify(const Json& args) {
-    if (!args.is_object() || !args.contains("code")) return refuse("give \"code\": a name like \"surface:5\"");
+    if (!args.is_object() || !args.contains("code")) return search_certificate_refuse("give \"code\": a name like \"surface:5\"");
     const auto named = parse_code(args["code"]);
     if (!named) return fail(named.error());
     return describe_and_certify_code(*named, args);
@@ -187,7 +187,7 @@ Result<Json> describe_and_certify_code(const NamedCode& named, const Json& args)
     std::uint64_t bound = named.nominal_distance;
     if (args.contains("bound") && !args["bound"].is_null()) {
         const auto given = run::whole_number(args["bound"]);
-        if (!given || *given < 1 || *given > 24) return refuse("\"bound\" is the heaviest support to search, 1 to 24");
+        if (!given || *given < 1 || *given > 24) return search_certificate_refuse("\"bound\" is the heaviest support to search, 1 to 24");
         bound = *given;
     }
     const std::string families = hex_digest(families_digest(code));
@@ -217,7 +217,7 @@ Result<Json> describe_and_certify_code(const NamedCode& named, const Json& args)
     for (const Support& check : code.checks) {
         const std::set<std::uint64_t> in(check.begin(), check.end());
         for (const Support& stab : code.stabs) {
-            if (overlap(in, stab) % 2 != 0) return refuse("the two families do not commute: not a code");
+            if (overlap(in, stab) % 2 != 0) return search_certificate_refuse("the two families do not commute: not a code");
         }
     }
     for (std::size_t i = 0; i < named.symmetries.size(); ++i) {
@@ -229,11 +229,11 @@ Result<Json> describe_and_certify_code(const NamedCode& named, const Json& args)
             if (permutation) seen[p[q]] = true;
         }
         if (!permutation) {
-            return refuse("symmetry " + std::to_string(i) + " is not a permutation of the " + std::to_string(code.n) +
+            return search_certificate_refuse("symmetry " + std::to_string(i) + " is not a permutation of the " + std::to_string(code.n) +
                           " qubits");
         }
         if (!maps_family(code.checks, p) || !maps_family(code.stabs, p)) {
-            return refuse("symmetry " + std::to_string(i) + " does not map the code to itself");
+            return search_certificate_refuse("symmetry " + std::to_string(i) + " does not map the code to itself");
         }
     }
     const std::vector<Support> orbits = orbits_of(code.n, named.symmetries);

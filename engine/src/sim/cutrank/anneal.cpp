@@ -37,7 +37,7 @@ struct PowersOfTwo {
 };
 constexpr PowersOfTwo powers_of_two{};
 
-double power_of_two(std::size_t r) { return r >= 1024 ? HUGE_VAL : powers_of_two.values[r]; }
+double anneal_power_of_two(std::size_t r) { return r >= 1024 ? HUGE_VAL : powers_of_two.values[r]; }
 
 // The order's cost as an exact integer over its ranks below 53, with a count of the others.
 // While no rank is 53 or more and the sum is at most 2^53, every partial sum of the plain double
@@ -67,7 +67,7 @@ struct ExactCost {
 
 double order_cost(std::span<const std::size_t> ranks) {
     double cost = 0.0;
-    for (const std::size_t r : ranks) cost = cost + power_of_two(r);
+    for (const std::size_t r : ranks) cost = cost + anneal_power_of_two(r);
     return cost;
 }
 
@@ -105,7 +105,7 @@ std::vector<std::size_t> anneal_qubit_order(const CutOrder& cut, std::uint64_t s
         if (moved.exact()) {
             c_new = static_cast<double>(static_cast<std::uint64_t>(moved.small));
         } else {
-            for (std::size_t j = 0; j < n; ++j) c_new = c_new + power_of_two(j >= lo && j < hi ? window[j - lo] : ranks[j]);
+            for (std::size_t j = 0; j < n; ++j) c_new = c_new + anneal_power_of_two(j >= lo && j < hi ? window[j - lo] : ranks[j]);
         }
         bool accept = c_new <= cost;
         if (!accept) {

@@ -17,8 +17,8 @@ namespace {
 
 using Word = std::uint64_t;
 
-Complex mul(Complex a, Complex b) { return Complex{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-Complex add(Complex a, Complex b) { return Complex{a.re + b.re, a.im + b.im}; }
+Complex pass_mul(Complex a, Complex b) { return Complex{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+Complex pass_add(Complex a, Complex b) { return Complex{a.re + b.re, a.im + b.im}; }
 Complex conj(Complex a) { return Complex{a.re, -a.im}; }
 Complex neg_if(Complex a, bool negative) { return negative ? Complex{-a.re, -a.im} : a; }
 double norm(Complex a) { return a.re * a.re + a.im * a.im; }
@@ -79,7 +79,7 @@ public:
             if (!sums) return std::move(sums).take_error();
             if (!given) {
                 auto cross = run(h, [&](Word a, ChunkSums& s) {
-                    const Complex p = mul(t_.get(a), conj(t_.get((a ^ w) | h)));
+                    const Complex p = pass_mul(t_.get(a), conj(t_.get((a ^ w) | h)));
                     s[0] += p.re;
                     s[1] += p.im;
                 });
@@ -89,7 +89,7 @@ public:
             }
             const Complex u0 = m[x * 2 + 0];
             const Complex u1 = m[x * 2 + 1];
-            auto ran = run(h, [&](Word a, ChunkSums&) { t_.set(a, add(mul(u0, t_.get(a)), mul(u1, t_.get((a ^ w) | h)))); });
+            auto ran = run(h, [&](Word a, ChunkSums&) { t_.set(a, pass_add(pass_mul(u0, t_.get(a)), pass_mul(u1, t_.get((a ^ w) | h)))); });
             if (!ran) return std::move(ran).take_error();
             t_.len = h;
         } else if (r.dropped) {
@@ -103,8 +103,8 @@ public:
                 const Complex u0 = m[x * 2 + 0];
                 const Complex u1 = m[x * 2 + 1];
                 auto ran = run(h, [&](Word a, ChunkSums&) {
-                    t_.set(a, mul(u0, t_.get(a)));
-                    t_.set(a | h, mul(u1, t_.get(a | h)));
+                    t_.set(a, pass_mul(u0, t_.get(a)));
+                    t_.set(a | h, pass_mul(u1, t_.get(a | h)));
                 });
                 if (!ran) return std::move(ran).take_error();
             }
@@ -113,7 +113,7 @@ public:
                 auto sums = run(len, [&](Word a, ChunkSums& s) {
                     const Complex v = t_.get(a);
                     s[0] += norm(v);
-                    const Complex p = neg_if(mul(v, conj(t_.get(a ^ w))), odd(t, a ^ w));
+                    const Complex p = neg_if(pass_mul(v, conj(t_.get(a ^ w))), odd(t, a ^ w));
                     s[1] += p.re;
                     s[2] += p.im;
                 });
@@ -129,14 +129,14 @@ public:
                     const Word cw = c ^ w;
                     const Complex a = t_.get(c);
                     const Complex b = t_.get(cw);
-                    t_.set(c, add(mul(u0, a), neg_if(mul(u1, b), odd(t, cw))));
-                    t_.set(cw, add(mul(u0, b), neg_if(mul(u1, a), odd(t, c))));
+                    t_.set(c, pass_add(pass_mul(u0, a), neg_if(pass_mul(u1, b), odd(t, cw))));
+                    t_.set(cw, pass_add(pass_mul(u0, b), neg_if(pass_mul(u1, a), odd(t, c))));
                 });
                 if (!ran) return std::move(ran).take_error();
             } else {
-                const Complex plus = add(u0, u1);
+                const Complex plus = pass_add(u0, u1);
                 const Complex minus{u0.re - u1.re, u0.im - u1.im};
-                auto ran = run(len, [&](Word a, ChunkSums&) { t_.set(a, mul(odd(t, a) ? minus : plus, t_.get(a))); });
+                auto ran = run(len, [&](Word a, ChunkSums&) { t_.set(a, pass_mul(odd(t, a) ? minus : plus, t_.get(a))); });
                 if (!ran) return std::move(ran).take_error();
             }
         } else {
@@ -149,8 +149,8 @@ public:
             const Complex u1 = m[x * 2 + 1];
             auto ran = run(len, [&](Word a, ChunkSums&) {
                 const Complex v = t_.get(a);
-                t_.set(a | len, neg_if(mul(u1, v), odd(t, a)));
-                t_.set(a, mul(u0, v));
+                t_.set(a | len, neg_if(pass_mul(u1, v), odd(t, a)));
+                t_.set(a, pass_mul(u0, v));
             });
             if (!ran) return std::move(ran).take_error();
             t_.len = 2 * len;
@@ -190,12 +190,12 @@ private:
             return run(h, [&](Word z, ChunkSums& s) {
                 const Complex a = t_.get(z);
                 const Complex b = t_.get(z | h);
-                const Complex s0 = add(a, b);
-                const Complex s1 = add(neg_if(a, odd(t, z)), neg_if(b, odd(t, z | h)));
+                const Complex s0 = pass_add(a, b);
+                const Complex s1 = pass_add(neg_if(a, odd(t, z)), neg_if(b, odd(t, z | h)));
                 s[0] += norm(s0);
                 s[1] += norm(s1);
-                t_.set(z, mul(c0, s0));
-                t_.set(z | h, mul(c1, s1));
+                t_.set(z, pass_mul(c0, s0));
+                t_.set(z | h, pass_mul(c1, s1));
             });
         }
         const unsigned gb = top_bit(g);
@@ -206,18 +206,18 @@ private:
             const Complex ah = t_.get(z | h);
             const Complex b = t_.get(zg);
             const Complex bh = t_.get(zg | h);
-            const Complex s0z = add(a, bh);
-            const Complex s1z = add(neg_if(a, odd(t, z)), neg_if(bh, odd(t, zg | h)));
-            const Complex s0g = add(b, ah);
-            const Complex s1g = add(neg_if(b, odd(t, zg)), neg_if(ah, odd(t, z | h)));
+            const Complex s0z = pass_add(a, bh);
+            const Complex s1z = pass_add(neg_if(a, odd(t, z)), neg_if(bh, odd(t, zg | h)));
+            const Complex s0g = pass_add(b, ah);
+            const Complex s1g = pass_add(neg_if(b, odd(t, zg)), neg_if(ah, odd(t, z | h)));
             s[0] += norm(s0z);
             s[0] += norm(s0g);
             s[1] += norm(s1z);
             s[1] += norm(s1g);
-            t_.set(z, mul(c0, s0z));
-            t_.set(z | h, mul(c1, s1z));
-            t_.set(zg, mul(c0, s0g));
-            t_.set(zg | h, mul(c1, s1g));
+            t_.set(z, pass_mul(c0, s0z));
+            t_.set(z | h, pass_mul(c1, s1z));
+            t_.set(zg, pass_mul(c0, s0g));
+            t_.set(zg | h, pass_mul(c1, s1g));
         });
     }
 
@@ -227,7 +227,7 @@ private:
         for (int b = 0; b < 2; ++b) {
             const Complex u0 = m[b * 2 + 0];
             const Complex u1 = m[b * 2 + 1];
-            p[b] = norm(u0) * e + norm(u1) * d + 2.0 * mul(mul(u0, conj(u1)), x).re;
+            p[b] = norm(u0) * e + norm(u1) * d + 2.0 * pass_mul(pass_mul(u0, conj(u1)), x).re;
         }
         const double p0 = std::max(p[0], 0.0);
         const double p1 = std::max(p[1], 0.0);

@@ -73,7 +73,7 @@ GateEntries gate_entries(const CompactOp& op, bool revised) {
 }
 
 // x * y at scale 2^30, rounded half up: floor((x y + 2^29) / 2^30) on the exact product.
-inline std::int64_t mul(std::int64_t x, std::int64_t y) {
+inline std::int64_t bitexact_mul(std::int64_t x, std::int64_t y) {
     return static_cast<std::int64_t>((static_cast<i128>(x) * y + (i128{1} << 29)) >> 30);
 }
 
@@ -82,7 +82,7 @@ inline std::int64_t mul_floor(std::int64_t x, std::int64_t y) {
     return static_cast<std::int64_t>((static_cast<i128>(x) * y) >> 30);
 }
 
-CompactCircuitError invalid(std::string text) {
+CompactCircuitError bitexact_invalid(std::string text) {
     return CompactCircuitError{CompactCircuitError::Kind::Invalid, std::move(text), 0};
 }
 
@@ -103,10 +103,10 @@ void for_each_pair(std::uint64_t full, std::uint64_t fixed, std::uint64_t target
 std::optional<CompactCircuitError> exact_apply_gate(std::span<ExactAmplitude> amplitudes, std::uint8_t n,
                                                     const CompactOp& op, bool revised) {
     if (n > 62 || amplitudes.size() != (std::uint64_t{1} << n)) {
-        return invalid(std::to_string(amplitudes.size()) + " amplitudes for " + std::to_string(n) + " qubits");
+        return bitexact_invalid(std::to_string(amplitudes.size()) + " amplitudes for " + std::to_string(n) + " qubits");
     }
     if (static_cast<std::uint8_t>(op.gate) > static_cast<std::uint8_t>(CompactGate::P)) {
-        return invalid("internal error: gate code " + std::to_string(static_cast<unsigned>(op.gate)) +
+        return bitexact_invalid("internal error: gate code " + std::to_string(static_cast<unsigned>(op.gate)) +
                        " is not a compact gate");
     }
     // Repeated controls and stray params are harmless here; the bounds are what matter.
@@ -130,8 +130,8 @@ std::optional<CompactCircuitError> exact_apply_gate(std::span<ExactAmplitude> am
             ExactAmplitude& a1 = a[i + t];
             const std::int64_t re1 = a1.re;
             const std::int64_t im1 = a1.im;
-            a1.re = mul(re1, m.d) - mul(im1, m.h);
-            a1.im = mul(re1, m.h) + mul(im1, m.d);
+            a1.re = bitexact_mul(re1, m.d) - bitexact_mul(im1, m.h);
+            a1.im = bitexact_mul(re1, m.h) + bitexact_mul(im1, m.d);
         });
         return std::nullopt;
     }
@@ -139,10 +139,10 @@ std::optional<CompactCircuitError> exact_apply_gate(std::span<ExactAmplitude> am
         ExactAmplitude& a0 = a[i];
         ExactAmplitude& a1 = a[i + t];
         const std::int64_t re0 = a0.re, im0 = a0.im, re1 = a1.re, im1 = a1.im;
-        a0.re = mul(re0, m.c) + mul(re1, m.g) - mul_floor(m.e, im1);
-        a0.im = mul_floor(m.e, re1) + mul(im0, m.c) + mul(im1, m.g);
-        a1.re = mul(re1, m.d) + mul(re0, m.g) - mul(im1, m.h) - mul_floor(m.f, im0);
-        a1.im = mul_floor(m.f, re0) + mul(im0, m.g) + mul(re1, m.h) + mul(im1, m.d);
+        a0.re = bitexact_mul(re0, m.c) + bitexact_mul(re1, m.g) - mul_floor(m.e, im1);
+        a0.im = mul_floor(m.e, re1) + bitexact_mul(im0, m.c) + bitexact_mul(im1, m.g);
+        a1.re = bitexact_mul(re1, m.d) + bitexact_mul(re0, m.g) - bitexact_mul(im1, m.h) - mul_floor(m.f, im0);
+        a1.im = mul_floor(m.f, re0) + bitexact_mul(im0, m.g) + bitexact_mul(re1, m.h) + bitexact_mul(im1, m.d);
     });
     return std::nullopt;
 }

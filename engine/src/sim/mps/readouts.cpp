@@ -11,7 +11,7 @@ namespace vop::mps {
 
 namespace {
 
-bool is_zero(Cd x) { return x.real() == 0.0 && x.imag() == 0.0; }
+bool mps_readouts_is_zero(Cd x) { return x.real() == 0.0 && x.imag() == 0.0; }
 
 // The stream's draw strictly inside (0, 1).
 double open_uniform(std::uint64_t& state) {
@@ -36,7 +36,7 @@ std::vector<std::vector<std::uint8_t>> mps_sample(Mps& mps, std::uint64_t shots,
             std::vector<Cd> c0(dr, Cd(0.0, 0.0)), c1(dr, Cd(0.0, 0.0));
             for (std::uint64_t l = 0; l < dl; ++l) {
                 const Cd x = v[l];
-                if (is_zero(x)) continue;
+                if (mps_readouts_is_zero(x)) continue;
                 const Cd* row0 = &a[(l * 2) * dr];
                 const Cd* row1 = &a[(l * 2 + 1) * dr];
                 for (std::uint64_t r = 0; r < dr; ++r) {
@@ -97,7 +97,7 @@ ValueOr<double, MpsError> mps_expectation(const Mps& mps, const std::vector<MpsF
         for (std::uint64_t l = 0; l < dl; ++l)
             for (std::uint64_t j = 0; j < dim; ++j) {
                 const Cd x = e[l * dim + j];
-                if (is_zero(x)) continue;
+                if (mps_readouts_is_zero(x)) continue;
                 for (std::uint64_t pk = 0; pk < 2 * dr; ++pk) t[j * 2 * dr + pk] += x * std::conj(a[l * 2 * dr + pk]);
             }
         std::vector<Cd> next(dr * dr, Cd(0.0, 0.0));
@@ -105,10 +105,10 @@ ValueOr<double, MpsError> mps_expectation(const Mps& mps, const std::vector<MpsF
             for (std::uint64_t p = 0; p < 2; ++p)
                 for (std::uint64_t p2 = 0; p2 < 2; ++p2) {
                     const Cd f = o[p * 2 + p2];
-                    if (is_zero(f)) continue;
+                    if (mps_readouts_is_zero(f)) continue;
                     for (std::uint64_t x = 0; x < dr; ++x) {
                         const Cd tx = t[(l * 2 + p) * dr + x] * f;
-                        if (is_zero(tx)) continue;
+                        if (mps_readouts_is_zero(tx)) continue;
                         const Cd* ket = &a[(l * 2 + p2) * dr];
                         for (std::uint64_t y = 0; y < dr; ++y) next[x * dr + y] += tx * ket[y];
                     }
@@ -130,7 +130,7 @@ ValueOr<Cd, MpsError> mps_amplitude(const Mps& mps, const std::vector<std::uint8
         std::vector<Cd> next(dr, Cd(0.0, 0.0));
         for (std::uint64_t l = 0; l < dl; ++l) {
             const Cd x = v[l];
-            if (is_zero(x)) continue;
+            if (mps_readouts_is_zero(x)) continue;
             const Cd* row = &a[(l * 2 + bits[q]) * dr];
             for (std::uint64_t r = 0; r < dr; ++r) next[r] += x * row[r];
         }

@@ -10,7 +10,7 @@ namespace {
 using Word = std::uint64_t;
 
 bool bit_of(const std::vector<Word>& v, std::uint32_t q) { return (v[q / 64] >> (q % 64)) & 1; }
-void flip(std::vector<Word>& v, std::uint32_t q) { v[q / 64] ^= Word{1} << (q % 64); }
+void tracked_flip(std::vector<Word>& v, std::uint32_t q) { v[q / 64] ^= Word{1} << (q % 64); }
 void add_phase(TrackedTableau& t, unsigned eighths) { t.phase = static_cast<std::uint8_t>((t.phase + eighths) % 8); }
 
 // The row's X part is exactly the one bit a.
@@ -41,8 +41,8 @@ void tracked_hadamard(TrackedTableau& t, std::uint32_t a) {
         if (!za) {
             // The amplitude at x halves in power, or vanishes and its partner takes over.
             t.inv_sqrt2_power -= 1;
-            if (!xa && b) flip(t.reference, a);
-            if (xa && !b) flip(t.reference, a);
+            if (!xa && b) tracked_flip(t.reference, a);
+            if (xa && !b) tracked_flip(t.reference, a);
             if (xa && b) add_phase(t, 4);
         } else {
             static constexpr unsigned turn[2][2] = {{1, 7}, {3, 5}};  // by x_a, then b
@@ -109,28 +109,28 @@ TableauStatus tableau_apply_tracked(TrackedTableau& t, const CliffordGate& gate)
     if (auto refused = tableau_apply(t.tableau, gate)) return refused;
     const bool xa = bit_of(t.reference, a);
     switch (gate.op) {
-    case CliffordOp::X: flip(t.reference, a); break;
+    case CliffordOp::X: tracked_flip(t.reference, a); break;
     case CliffordOp::Y:
         add_phase(t, 2 + 4 * xa);
-        flip(t.reference, a);
+        tracked_flip(t.reference, a);
         break;
     case CliffordOp::Z: add_phase(t, 4 * xa); break;
     case CliffordOp::S: add_phase(t, 2 * xa); break;
     case CliffordOp::Sdg: add_phase(t, 6 * xa); break;
     case CliffordOp::Cx:
-        if (xa) flip(t.reference, b);
+        if (xa) tracked_flip(t.reference, b);
         break;
     case CliffordOp::Cy:
         if (xa) {
             add_phase(t, 2 + 4 * bit_of(t.reference, b));
-            flip(t.reference, b);
+            tracked_flip(t.reference, b);
         }
         break;
     case CliffordOp::Cz: add_phase(t, 4 * (xa && bit_of(t.reference, b))); break;
     case CliffordOp::Swap:
         if (xa != bit_of(t.reference, b)) {
-            flip(t.reference, a);
-            flip(t.reference, b);
+            tracked_flip(t.reference, a);
+            tracked_flip(t.reference, b);
         }
         break;
     default: break;

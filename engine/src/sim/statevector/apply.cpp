@@ -32,7 +32,7 @@ Status run_serially(const std::function<void()>& work) {
     return {};
 }
 
-Status apply_diagonal(StateVector& state, const SvOp& op, const std::vector<std::uint32_t>& pos) {
+Status apply_apply_diagonal(StateVector& state, const SvOp& op, const std::vector<std::uint32_t>& pos) {
     const std::uint64_t dim = std::uint64_t{1} << op.qubits.size();
     std::vector<SvComplex> diagonal(dim);
     for (std::uint64_t j = 0; j < dim; ++j) diagonal[j] = op.matrix[j * dim + j];
@@ -115,7 +115,7 @@ Status sv_apply_op(StateVector& state, const SvOp& op) {
     std::vector<std::uint32_t> pos(k);
     for (std::size_t t = 0; t < k; ++t) pos[t] = n - 1 - op.qubits[t];
     const std::uint64_t dim = std::uint64_t{1} << k;
-    if (sv_matrix_is_diagonal(op.matrix, dim)) return apply_diagonal(state, op, pos);
+    if (sv_matrix_is_diagonal(op.matrix, dim)) return apply_apply_diagonal(state, op, pos);
 
     std::vector<std::uint32_t> sorted = pos;
     std::sort(sorted.begin(), sorted.end());

@@ -23,7 +23,7 @@ std::optional<std::size_t> random_pivot(const Tableau& t, std::uint32_t q) {
     return std::nullopt;
 }
 
-bool bit_of(const Word* row, std::size_t g) { return ((row[g / 64] >> (g % 64)) & 1) != 0; }
+bool tableau_measure_bit_of(const Word* row, std::size_t g) { return ((row[g / 64] >> (g % 64)) & 1) != 0; }
 
 void put_bit(Word* row, std::size_t g, bool value) {
     const Word mask = Word{1} << (g % 64);
@@ -44,8 +44,8 @@ void collapse(Tableau& t, std::uint32_t q, std::size_t p, std::uint8_t outcome) 
     for (std::size_t j = 0; j < n; ++j) {
         Word* xr = t.x_bits.data() + j * w;
         Word* zr = t.z_bits.data() + j * w;
-        const bool px = bit_of(xr, p);
-        const bool pz = bit_of(zr, p);
+        const bool px = tableau_measure_bit_of(xr, p);
+        const bool pz = tableau_measure_bit_of(zr, p);
         if (!px && !pz) continue;
         for (std::size_t k = 0; k < w; ++k) {
             const Word sel = f[k];
@@ -70,7 +70,7 @@ void collapse(Tableau& t, std::uint32_t q, std::size_t p, std::uint8_t outcome) 
             if (pz) zr[k] ^= sel;
         }
     }
-    const Word rp = bit_of(t.signs.data(), p) ? ~Word{0} : 0;
+    const Word rp = tableau_measure_bit_of(t.signs.data(), p) ? ~Word{0} : 0;
     for (std::size_t k = 0; k < w; ++k) {
         const Word updated = (t.signs[k] ^ rp ^ hi[k]) & ~lo[k];
         t.signs[k] = (t.signs[k] & ~f[k]) | (updated & f[k]);
@@ -79,12 +79,12 @@ void collapse(Tableau& t, std::uint32_t q, std::size_t p, std::uint8_t outcome) 
     for (std::size_t j = 0; j < n; ++j) {
         Word* xr = t.x_bits.data() + j * w;
         Word* zr = t.z_bits.data() + j * w;
-        put_bit(xr, d, bit_of(xr, p));
-        put_bit(zr, d, bit_of(zr, p));
+        put_bit(xr, d, tableau_measure_bit_of(xr, p));
+        put_bit(zr, d, tableau_measure_bit_of(zr, p));
         put_bit(xr, p, false);
         put_bit(zr, p, false);
     }
-    put_bit(t.signs.data(), d, bit_of(t.signs.data(), p));
+    put_bit(t.signs.data(), d, tableau_measure_bit_of(t.signs.data(), p));
     put_bit(t.z_bits.data() + std::size_t{q} * w, p, true);
     put_bit(t.signs.data(), p, outcome != 0);
 }

@@ -9,7 +9,7 @@ namespace vop::tn {
 
 namespace {
 
-bool holds(std::span<const std::uint32_t> list, std::uint32_t id) {
+bool index_lists_holds(std::span<const std::uint32_t> list, std::uint32_t id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
@@ -19,16 +19,16 @@ IndexList tn_pair_indices(std::span<const std::uint32_t> a, std::span<const std:
                           std::span<const std::uint32_t> open) {
     IndexList out;
     for (std::uint32_t i : a)
-        if (!holds(b, i) || holds(open, i)) out.push_back(i);
+        if (!index_lists_holds(b, i) || index_lists_holds(open, i)) out.push_back(i);
     for (std::uint32_t i : b)
-        if (!holds(a, i)) out.push_back(i);
+        if (!index_lists_holds(a, i)) out.push_back(i);
     return out;
 }
 
 IndexList tn_index_union(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
     IndexList out(a.begin(), a.end());
     for (std::uint32_t i : b)
-        if (!holds(a, i)) out.push_back(i);
+        if (!index_lists_holds(a, i)) out.push_back(i);
     return out;
 }
 

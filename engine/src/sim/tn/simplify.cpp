@@ -10,7 +10,7 @@ namespace vop::tn {
 
 namespace {
 
-bool is_open(const TensorNetwork& net, std::uint32_t id) {
+bool tn_simplify_is_open(const TensorNetwork& net, std::uint32_t id) {
     return std::find(net.open.begin(), net.open.end(), id) != net.open.end();
 }
 
@@ -34,7 +34,7 @@ bool project_once(TensorNetwork& net) {
     for (Tensor& t : net.tensors) {
         for (std::size_t j = 0; j < t.indices.size(); ++j) {
             const std::uint32_t id = t.indices[j];
-            if (is_open(net, id)) continue;
+            if (tn_simplify_is_open(net, id)) continue;
             const std::uint64_t d = net.dims[id];
             if (d == 0 || t.data.empty()) continue;
             const std::uint64_t s = stride_after(net, t, j);

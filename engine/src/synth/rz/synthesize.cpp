@@ -20,7 +20,7 @@ namespace vop::synth {
 
 namespace {
 
-constexpr double two_to_minus_320 = 4.6816763546921983e-97;
+constexpr double synthesize_two_to_minus_320 = 4.6816763546921983e-97;
 constexpr double smallest_normal = 2.2250738585072014e-308;
 
 // 2^-272 in fixed point.
@@ -137,7 +137,7 @@ double rz_word_distance(const GateWord& word, double theta) {
     const BigInt v = add(sub(fixed_from_u64(2), modulus), distance_margin());
     BigInt r = v.sign() > 0 ? isqrt(shl(v, fixed_bits)) : BigInt{};
     r = add(r, distance_margin());
-    const double x = to_f64(r) * two_to_minus_320;
+    const double x = to_f64(r) * synthesize_two_to_minus_320;
     return ((1e-15 * x) + x) + smallest_normal;
 }
 

@@ -11,7 +11,7 @@ constexpr Dyadic quarter{1, 2};
 constexpr Dyadic half{1, 1};
 constexpr Dyadic three_quarters{3, 2};
 
-NativeGate one(NativeGateKind kind, std::uint16_t a, Dyadic first = {}, Dyadic second = {}) {
+NativeGate basis_one(NativeGateKind kind, std::uint16_t a, Dyadic first = {}, Dyadic second = {}) {
     return {kind, a, 0, first, second};
 }
 
@@ -61,7 +61,7 @@ BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_
     };
     const auto flush = [&](std::uint16_t p) {
         if (!dyadic_is_zero(at(p))) {
-            out.gates.push_back(one(NativeGateKind::Rz, p, at(p)));
+            out.gates.push_back(basis_one(NativeGateKind::Rz, p, at(p)));
             at(p) = {};
         }
     };
@@ -74,11 +74,11 @@ BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_
                 const bool sx = op.kind == NativeOpKind::sx;
                 if (basis == NativeBasis::rzsxxcz) {
                     flush(op.a);
-                    out.gates.push_back(one(sx ? NativeGateKind::Sx : NativeGateKind::X, op.a));
+                    out.gates.push_back(basis_one(sx ? NativeGateKind::Sx : NativeGateKind::X, op.a));
                 } else if (prx) {
-                    out.gates.push_back(one(NativeGateKind::Prx, op.a, sx ? quarter : half, dyadic_neg(at(op.a))));
+                    out.gates.push_back(basis_one(NativeGateKind::Prx, op.a, sx ? quarter : half, dyadic_neg(at(op.a))));
                 } else {
-                    out.gates.push_back(one(sx ? NativeGateKind::Gpi2 : NativeGateKind::Gpi, op.a, dyadic_neg(at(op.a))));
+                    out.gates.push_back(basis_one(sx ? NativeGateKind::Gpi2 : NativeGateKind::Gpi, op.a, dyadic_neg(at(op.a))));
                 }
                 break;
             }
@@ -88,11 +88,11 @@ BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_
                     break;
                 }
                 if (basis == NativeBasis::prxrzxx) {
-                    out.gates.push_back(one(NativeGateKind::Prx, op.a, quarter, quarter));
-                    out.gates.push_back(one(NativeGateKind::Prx, op.b, quarter, quarter));
+                    out.gates.push_back(basis_one(NativeGateKind::Prx, op.a, quarter, quarter));
+                    out.gates.push_back(basis_one(NativeGateKind::Prx, op.b, quarter, quarter));
                     out.gates.push_back(two(native_basis_pair_kind(basis), op.a, op.b, quarter));
-                    out.gates.push_back(one(NativeGateKind::Prx, op.a, quarter, three_quarters));
-                    out.gates.push_back(one(NativeGateKind::Prx, op.b, quarter, three_quarters));
+                    out.gates.push_back(basis_one(NativeGateKind::Prx, op.a, quarter, three_quarters));
+                    out.gates.push_back(basis_one(NativeGateKind::Prx, op.b, quarter, three_quarters));
                 } else {
                     out.gates.push_back(two(native_basis_pair_kind(basis), op.a, op.b, quarter));
                 }
@@ -106,7 +106,7 @@ BasisGates to_basis(std::span<const NativeOp> ops, NativeBasis basis, std::size_
         if (dyadic_is_zero(frame[p])) continue;
         const auto place = static_cast<std::uint16_t>(p);
         if (basis == NativeBasis::rzsxxcz) {
-            out.gates.push_back(one(NativeGateKind::Rz, place, frame[p]));
+            out.gates.push_back(basis_one(NativeGateKind::Rz, place, frame[p]));
         } else {
             out.residual.push_back({place, frame[p]});
         }

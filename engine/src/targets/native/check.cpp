@@ -16,10 +16,10 @@ namespace {
 
 using G = NativeGateKind;
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string native_check_num(std::uint64_t v) { return std::to_string(v); }
 
-constexpr Dyadic quarter{1, 2};
-constexpr Dyadic half{1, 1};
+constexpr Dyadic native_check_quarter{1, 2};
+constexpr Dyadic native_check_half{1, 1};
 
 bool in_basis(G kind, NativeBasis basis) {
     switch (kind) {
@@ -86,15 +86,15 @@ NativeStatus occupancy(const NativeCircuit& native, const DeviceMap& map) {
             auto in = std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.first == g.b; });
             if (in != held.end()) {
                 if (in->second != g.a) {
-                    return NativeCheckError::resonator(i, "qubit " + num(g.a) + " moves into resonator " + num(g.b) +
-                                                              ", which holds qubit " + num(in->second) + "'s state");
+                    return NativeCheckError::resonator(i, "qubit " + native_check_num(g.a) + " moves into resonator " + native_check_num(g.b) +
+                                                              ", which holds qubit " + native_check_num(in->second) + "'s state");
                 }
                 *in = held.back();
                 held.pop_back();
                 continue;
             }
             if (holder_of(g.a) != held.end()) {
-                return NativeCheckError::resonator(i, "qubit " + num(g.a) + "'s state is already in a resonator");
+                return NativeCheckError::resonator(i, "qubit " + native_check_num(g.a) + "'s state is already in a resonator");
             }
             held.push_back({g.b, g.a});
             continue;
@@ -102,20 +102,20 @@ NativeStatus occupancy(const NativeCircuit& native, const DeviceMap& map) {
         const std::uint16_t places[] = {g.a, g.b};
         for (std::size_t j = 0; j < (native_gate_is_pair(g.kind) ? 2u : 1u); ++j) {
             if (auto h = holder_of(places[j]); h != held.end()) {
-                return NativeCheckError::resonator(i, "a gate on qubit " + num(places[j]) + ", whose state is in resonator " +
-                                                          num(h->first));
+                return NativeCheckError::resonator(i, "a gate on qubit " + native_check_num(places[j]) + ", whose state is in resonator " +
+                                                          native_check_num(h->first));
             }
         }
     }
     const std::size_t end = native.gates.size();
     if (!held.empty()) {
-        return NativeCheckError::resonator(end, "the program ends with qubit " + num(held.front().second) +
-                                                    "'s state in resonator " + num(held.front().first));
+        return NativeCheckError::resonator(end, "the program ends with qubit " + native_check_num(held.front().second) +
+                                                    "'s state in resonator " + native_check_num(held.front().first));
     }
     for (const auto* layout : {&native.final_layout, &native.layout}) {
         for (std::uint16_t p : *layout) {
             if (map.is_resonator(p)) {
-                return NativeCheckError::resonator(end, "resonator " + num(p) +
+                return NativeCheckError::resonator(end, "resonator " + native_check_num(p) +
                                                             " holds a logical qubit at the start or the end; only "
                                                             "qubits are measured");
             }
@@ -123,7 +123,7 @@ NativeStatus occupancy(const NativeCircuit& native, const DeviceMap& map) {
     }
     for (const ResidualRotation& r : native.residual) {
         if (map.is_resonator(r.place)) {
-            return NativeCheckError::resonator(end, "a rotation is owed on resonator " + num(r.place) + ", which takes none");
+            return NativeCheckError::resonator(end, "a rotation is owed on resonator " + native_check_num(r.place) + ", which takes none");
         }
     }
     return {};
@@ -160,7 +160,7 @@ std::size_t check_threads() { return static_cast<std::size_t>(std::min<std::uint
 }  // namespace
 
 std::string prx_text(std::uint64_t i, Dyadic theta, Dyadic phi) {
-    const std::string q = " q[" + num(i) + "];\n";
+    const std::string q = " q[" + native_check_num(i) + "];\n";
     return "rz(" + dyadic_angle_text(dyadic_neg(phi)) + ")" + q + "rx(" + dyadic_angle_text(theta) + ")" + q + "rz(" +
            dyadic_angle_text(phi) + ")" + q;
 }
@@ -170,18 +170,18 @@ NativeCheckError reread_error(std::string_view text) {
 }
 
 std::string check_text(const NativeCircuit& native, std::span<const std::uint16_t> touched, int reading) {
-    std::string text = "OPENQASM 3.0;\nqubit[" + num(touched.size()) + "] q;\n";
+    std::string text = "OPENQASM 3.0;\nqubit[" + native_check_num(touched.size()) + "] q;\n";
     for (const NativeGate& g : native.gates) {
         const std::uint64_t i = text_qubit(touched, g.a);
-        const std::string qi = "q[" + num(i) + "]";
-        const std::string qj = native_gate_is_pair(g.kind) ? "q[" + num(text_qubit(touched, g.b)) + "]" : "";
+        const std::string qi = "q[" + native_check_num(i) + "]";
+        const std::string qj = native_gate_is_pair(g.kind) ? "q[" + native_check_num(text_qubit(touched, g.b)) + "]" : "";
         switch (g.kind) {
             case G::Rz: text += "rz(" + dyadic_angle_text(g.first) + ") " + qi + ";\n"; break;
             case G::Sx: text += "sx " + qi + ";\n"; break;
             case G::X: text += "x " + qi + ";\n"; break;
             case G::Prx: text += prx_text(i, g.first, g.second); break;
-            case G::Gpi: text += prx_text(i, half, g.first); break;
-            case G::Gpi2: text += prx_text(i, quarter, g.first); break;
+            case G::Gpi: text += prx_text(i, native_check_half, g.first); break;
+            case G::Gpi2: text += prx_text(i, native_check_quarter, g.first); break;
             case G::Cz: text += "cz " + qi + "," + qj + ";\n"; break;
             case G::Zz:
                 text += "cx " + qi + "," + qj + ";\nrz(" + dyadic_angle_text(g.first) + ") " + qj + ";\ncx " + qi + "," +
@@ -195,7 +195,7 @@ std::string check_text(const NativeCircuit& native, std::span<const std::uint16_
         }
     }
     for (const ResidualRotation& r : native.residual) {
-        text += "rz(" + dyadic_angle_text(r.angle) + ") q[" + num(text_qubit(touched, r.place)) + "];\n";
+        text += "rz(" + dyadic_angle_text(r.angle) + ") q[" + native_check_num(text_qubit(touched, r.place)) + "];\n";
     }
     return text;
 }

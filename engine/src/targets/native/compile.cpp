@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::uint16_t kEmpty = 0xFFFF;
 
-bool holds(const std::vector<std::uint16_t>& sorted, std::uint16_t v) {
+bool compile_holds(const std::vector<std::uint16_t>& sorted, std::uint16_t v) {
     return std::binary_search(sorted.begin(), sorted.end(), v);
 }
 
@@ -109,7 +109,7 @@ NativeResult<std::optional<RoutedPlaces>> route_into(std::span<const NativeOp> o
         }
         std::uint16_t a = place[op.a];
         const std::uint16_t b = place[op.b];
-        while (!holds(reach[a], b)) {
+        while (!compile_holds(reach[a], b)) {
             const std::uint16_t next = b < parents.size() && a < parents[b].size() ? parents[b][a] : kNoParent;
             if (next == kNoParent || next >= reach.size() || next == a) {
                 return internal("routing writes a cz only on a pair the map reaches");
@@ -210,8 +210,8 @@ NativeResult<FinishedGates> finish_native(std::span<const NativeOp> routed, Nati
             bool written = false;
             for (std::size_t r = 0; r < map.resonators.size() && !written; ++r) {
                 const ResonatorEntry& R = map.resonators[r];
-                const bool a = holds(R.movers, v) && map.coupled(R.id, u);
-                const bool b = holds(R.movers, u) && map.coupled(R.id, v);
+                const bool a = compile_holds(R.movers, v) && map.coupled(R.id, u);
+                const bool b = compile_holds(R.movers, u) && map.coupled(R.id, v);
                 if (!a && !b) continue;
                 bool take_a = a;
                 if (a && b) take_a = !(last[r] == u);

@@ -6,7 +6,7 @@ namespace {
 
 using K = ElementaryStep::Kind;
 
-ElementaryStep one(K kind, std::uint8_t t) { return {kind, t, 0, 0, false, 0}; }
+ElementaryStep decompose_one(K kind, std::uint8_t t) { return {kind, t, 0, 0, false, 0}; }
 ElementaryStep pair(K kind, std::uint8_t a, std::uint8_t b) { return {kind, a, b, 0, false, 0}; }
 ElementaryStep turn(K kind, std::uint8_t a, std::uint8_t b, bool negative, std::uint8_t k) {
     return {kind, a, b, 0, negative, k};
@@ -43,13 +43,13 @@ std::optional<CompactCircuitError> first_fault(const CompactCircuit& circuit) {
 
 bool push_mcx(std::vector<ElementaryStep>& steps, std::span<const std::uint8_t> controls, std::uint8_t t) {
     switch (controls.size()) {
-        case 0: steps.push_back(one(K::X, t)); return true;
+        case 0: steps.push_back(decompose_one(K::X, t)); return true;
         case 1: steps.push_back(pair(K::CX, controls[0], t)); return true;
         case 2: steps.push_back({K::CCX, controls[0], controls[1], t, false, 0}); return true;
         default:
-            steps.push_back(one(K::H, t));
+            steps.push_back(decompose_one(K::H, t));
             if (!push_mcphase(steps, controls, t, false, 1)) return false;
-            steps.push_back(one(K::H, t));
+            steps.push_back(decompose_one(K::H, t));
             return true;
     }
 }
@@ -120,29 +120,29 @@ NativeResult<std::vector<ElementaryStep>> decompose_circuit(const CompactCircuit
                 break;
             case CompactGate::Y:
                 if (c.empty()) {
-                    steps.push_back(one(K::Y, t));
+                    steps.push_back(decompose_one(K::Y, t));
                 } else {
-                    steps.push_back(one(K::Sdg, t));
+                    steps.push_back(decompose_one(K::Sdg, t));
                     ok = push_mcx(steps, c, t);
-                    steps.push_back(one(K::S, t));
+                    steps.push_back(decompose_one(K::S, t));
                 }
                 break;
             case CompactGate::Z:
                 if (c.empty()) {
-                    steps.push_back(one(K::Z, t));
+                    steps.push_back(decompose_one(K::Z, t));
                 } else if (c.size() == 1) {
                     steps.push_back(pair(K::CZ, c[0], t));
                 } else if (c.size() == 2) {
-                    steps.push_back(one(K::H, t));
+                    steps.push_back(decompose_one(K::H, t));
                     steps.push_back({K::CCX, c[0], c[1], t, false, 0});
-                    steps.push_back(one(K::H, t));
+                    steps.push_back(decompose_one(K::H, t));
                 } else {
                     mcp(false, 1);
                 }
                 break;
             case CompactGate::H:
                 if (c.empty()) {
-                    steps.push_back(one(K::H, t));
+                    steps.push_back(decompose_one(K::H, t));
                 } else if (c.size() == 1) {
                     steps.push_back(pair(K::CH, c[0], t));
                 } else {
@@ -152,19 +152,19 @@ NativeResult<std::vector<ElementaryStep>> decompose_circuit(const CompactCircuit
                 }
                 break;
             case CompactGate::S:
-                if (c.empty()) steps.push_back(one(K::S, t));
+                if (c.empty()) steps.push_back(decompose_one(K::S, t));
                 else mcp(false, 2);
                 break;
             case CompactGate::Sdg:
-                if (c.empty()) steps.push_back(one(K::Sdg, t));
+                if (c.empty()) steps.push_back(decompose_one(K::Sdg, t));
                 else mcp(true, 2);
                 break;
             case CompactGate::T:
-                if (c.empty()) steps.push_back(one(K::T, t));
+                if (c.empty()) steps.push_back(decompose_one(K::T, t));
                 else mcp(false, 3);
                 break;
             case CompactGate::Tdg:
-                if (c.empty()) steps.push_back(one(K::Tdg, t));
+                if (c.empty()) steps.push_back(decompose_one(K::Tdg, t));
                 else mcp(true, 3);
                 break;
             case CompactGate::P:

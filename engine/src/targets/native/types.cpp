@@ -6,7 +6,7 @@ namespace vop::targets {
 
 namespace {
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string native_types_num(std::uint64_t v) { return std::to_string(v); }
 
 }  // namespace
 
@@ -59,9 +59,9 @@ std::string dyadic_angle_text(std::uint64_t m, std::uint8_t k) {
         sign = "-";
         d = whole - d;
     }
-    const std::string denominator = num(static_cast<std::uint64_t>(half));
+    const std::string denominator = native_types_num(static_cast<std::uint64_t>(half));
     if (d == 1) return sign + "pi/" + denominator;
-    return sign + num(static_cast<std::uint64_t>(d)) + "*pi/" + denominator;
+    return sign + native_types_num(static_cast<std::uint64_t>(d)) + "*pi/" + denominator;
 }
 
 const char* native_gate_name(NativeGateKind kind) {
@@ -74,7 +74,7 @@ std::string compact_error_debug(const CompactCircuitError& e) {
         case CompactCircuitError::Kind::Malformed: return "Malformed(" + quoted_debug(e.text) + ")";
         case CompactCircuitError::Kind::Invalid: return "Invalid(" + quoted_debug(e.text) + ")";
         case CompactCircuitError::Kind::Contract: return "Contract(" + quoted_debug(e.text) + ")";
-        case CompactCircuitError::Kind::TooManyQubits: return "TooManyQubits(" + num(e.qubits) + ")";
+        case CompactCircuitError::Kind::TooManyQubits: return "TooManyQubits(" + native_types_num(e.qubits) + ")";
     }
     return quoted_debug(e.text);
 }
@@ -83,10 +83,10 @@ std::string CircuitError::display() const {
     switch (kind) {
         case Kind::Invalid: return "invalid circuit: " + compact_error_debug(invalid);
         case Kind::TooManyControls:
-            return "op " + num(op) + " has " + num(controls) + " controls; at most " + num(kMostControls) +
+            return "op " + native_types_num(op) + " has " + native_types_num(controls) + " controls; at most " + native_types_num(kMostControls) +
                    " are lowered";
         case Kind::TooFine:
-            return "op " + num(op) + " would need a turn finer than 2\u03c0/2^" + num(kFinestTurnBits) +
+            return "op " + native_types_num(op) + " would need a turn finer than 2\u03c0/2^" + native_types_num(kFinestTurnBits) +
                    " to lower exactly";
         case Kind::Outcome: return "outcome " + text;
     }
@@ -141,19 +141,19 @@ std::string NativeCheckError::display() const {
         case Kind::Device: return device.display();
         case Kind::Coupling: return "coupling map: " + text;
         case Kind::TooFewQubits:
-            return "the circuit needs " + num(number) + " connected qubits; the largest connected part has " +
-                   num(largest);
-        case Kind::TooFine: return "a controlled phase would need a turn finer than 2\u03c0/2^" + num(kFinestTurnBits);
-        case Kind::NotNative: return "gate " + num(number) + " is not native to the program's processor";
+            return "the circuit needs " + native_types_num(number) + " connected qubits; the largest connected part has " +
+                   native_types_num(largest);
+        case Kind::TooFine: return "a controlled phase would need a turn finer than 2\u03c0/2^" + native_types_num(kFinestTurnBits);
+        case Kind::NotNative: return "gate " + native_types_num(number) + " is not native to the program's processor";
         case Kind::TooWideToVerify:
-            return "the program touches " + num(number) + " qubits; at most " + num(kMostVerifiedPlaces) +
+            return "the program touches " + native_types_num(number) + " qubits; at most " + native_types_num(kMostVerifiedPlaces) +
                    " are simulated";
         case Kind::Mismatch:
             return "the program's state differs from the circuit's (fidelity " + std::to_string(fidelity) + " of " +
-                   num(std::uint64_t{1} << 30) + ")";
-        case Kind::Resonator: return "gate " + num(number) + ": " + text;
+                   native_types_num(std::uint64_t{1} << 30) + ")";
+        case Kind::Resonator: return "gate " + native_types_num(number) + ": " + text;
         case Kind::Angle:
-            return "gate " + num(number) +
+            return "gate " + native_types_num(number) +
                    " has an angle its basis does not take (in prx rz xx, xx takes 0 to \u00bc turn and prx 0 to "
                    "\u00bd turn)";
     }

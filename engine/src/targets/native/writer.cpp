@@ -8,7 +8,7 @@ namespace vop::targets {
 
 namespace {
 
-std::string num(std::uint64_t v) { return std::to_string(v); }
+std::string native_writer_num(std::uint64_t v) { return std::to_string(v); }
 
 std::string u128_text(unsigned __int128 v) {
     if (v == 0) return "0";
@@ -23,11 +23,11 @@ std::string u128_text(unsigned __int128 v) {
 
 std::string place_text(std::uint16_t place) {
     std::string text(1, '$');
-    text += num(place);
+    text += native_writer_num(place);
     return text;
 }
 
-std::string radians(Dyadic a) { return dyadic_angle_text(a); }
+std::string native_writer_radians(Dyadic a) { return dyadic_angle_text(a); }
 std::string turns(Dyadic a) { return dyadic_turns_text(a.m, a.k); }
 
 }  // namespace
@@ -73,20 +73,20 @@ std::string write_native_qasm(const NativeCircuit& circuit, std::uint32_t bits,
                     [](const NativeGate& g) { return g.kind == NativeGateKind::Move; })) {
         text += "gate move a, r { swap a, r; }\n";
     }
-    text += "bit[" + num(bits) + "] c;\n";
+    text += "bit[" + native_writer_num(bits) + "] c;\n";
     for (const NativeGate& g : circuit.gates) {
         const std::string a = place_text(g.a);
         const std::string b = place_text(g.b);
         switch (g.kind) {
-            case NativeGateKind::Rz: text += "rz(" + radians(g.first) + ") " + a + ";\n"; break;
+            case NativeGateKind::Rz: text += "rz(" + native_writer_radians(g.first) + ") " + a + ";\n"; break;
             case NativeGateKind::Sx: text += "sx " + a + ";\n"; break;
             case NativeGateKind::X: text += "x " + a + ";\n"; break;
-            case NativeGateKind::Prx: text += "prx(" + radians(g.first) + ", " + radians(g.second) + ") " + a + ";\n"; break;
+            case NativeGateKind::Prx: text += "prx(" + native_writer_radians(g.first) + ", " + native_writer_radians(g.second) + ") " + a + ";\n"; break;
             case NativeGateKind::Cz: text += "cz " + a + ", " + b + ";\n"; break;
             case NativeGateKind::Gpi: text += "gpi(" + turns(g.first) + ") " + a + ";\n"; break;
             case NativeGateKind::Gpi2: text += "gpi2(" + turns(g.first) + ") " + a + ";\n"; break;
             case NativeGateKind::Zz: text += "zz(" + turns(g.first) + ") " + a + ", " + b + ";\n"; break;
-            case NativeGateKind::Xx: text += "xx(" + radians(g.first) + ") " + a + ", " + b + ";\n"; break;
+            case NativeGateKind::Xx: text += "xx(" + native_writer_radians(g.first) + ") " + a + ", " + b + ";\n"; break;
             case NativeGateKind::Move: text += "move " + a + ", " + b + ";\n"; break;
         }
     }
@@ -96,7 +96,7 @@ std::string write_native_qasm(const NativeCircuit& circuit, std::uint32_t bits,
     }
     for (std::uint32_t bit = 0; bit < bits; ++bit) {
         if (!last[bit] || *last[bit] >= circuit.final_layout.size()) continue;
-        text += "c[" + num(bit) + "] = measure $" + num(circuit.final_layout[*last[bit]]) + ";\n";
+        text += "c[" + native_writer_num(bit) + "] = measure $" + native_writer_num(circuit.final_layout[*last[bit]]) + ";\n";
     }
     return text;
 }

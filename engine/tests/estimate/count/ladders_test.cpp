@@ -16,7 +16,7 @@ using vop::qasm::GateKind;
 using vop::qasm::Op;
 using vop::qasm::Program;
 
-Program read(const std::string& text) {
+Program ladders_read(const std::string& text) {
     auto program = vop::program_from_qasm(text);
     EXPECT_TRUE(program.ok()) << program.error();
     Program p = std::move(*program);
@@ -51,7 +51,7 @@ std::uint64_t run_classical(const std::vector<Op>& ops, std::uint64_t bits) {
 }
 
 TEST(EstimateLadders, AnXUnderThreeControlsIsThreeToffolisThroughOneAncilla) {
-    const Program p = read("OPENQASM 3.0;\nqubit[4] q;\nctrl(3) @ x q[0], q[1], q[2], q[3];\n");
+    const Program p = ladders_read("OPENQASM 3.0;\nqubit[4] q;\nctrl(3) @ x q[0], q[1], q[2], q[3];\n");
     LadderPlan plan = prepare_ladders(p);
     ASSERT_EQ(plan.ancillas, std::vector<std::uint32_t>{4});
     const std::vector<Op> ops = counted(p, plan);
@@ -66,7 +66,7 @@ TEST(EstimateLadders, EveryFlipLadderFlipsTheTargetExactlyWhenAllControlsAreSet)
         std::string text = "OPENQASM 3.0;\nqubit[" + std::to_string(n + 1) + "] q;\nctrl(" + std::to_string(n) + ") @ x ";
         for (std::uint32_t q = 0; q <= n; ++q) text += (q ? ", q[" : "q[") + std::to_string(q) + "]";
         text += ";\n";
-        const Program p = read(text);
+        const Program p = ladders_read(text);
         LadderPlan plan = prepare_ladders(p);
         ASSERT_EQ(plan.ancillas.size(), n - 2);
         const std::vector<Op> ops = counted(p, plan);
@@ -80,7 +80,7 @@ TEST(EstimateLadders, EveryFlipLadderFlipsTheTargetExactlyWhenAllControlsAreSet)
 }
 
 TEST(EstimateLadders, AncillasAreSharedAndSizedByTheLargestNeed) {
-    const Program p = read(
+    const Program p = ladders_read(
         "OPENQASM 3.0;\nqubit[6] q;\nctrl(5) @ x q[0], q[1], q[2], q[3], q[4], q[5];\n"
         "ctrl(3) @ z q[0], q[1], q[2], q[3];\n");
     LadderPlan plan = prepare_ladders(p);
@@ -95,7 +95,7 @@ TEST(EstimateLadders, AncillasAreSharedAndSizedByTheLargestNeed) {
 }
 
 TEST(EstimateLadders, APhaseUnderTwoControlsNeedsTwoAncillas) {
-    const Program p = read("OPENQASM 3.0;\nqubit[3] q;\nctrl(2) @ p(0.3) q[0], q[1], q[2];\n");
+    const Program p = ladders_read("OPENQASM 3.0;\nqubit[3] q;\nctrl(2) @ p(0.3) q[0], q[1], q[2];\n");
     LadderPlan plan = prepare_ladders(p);
     ASSERT_EQ(plan.ancillas, (std::vector<std::uint32_t>{3, 4}));
     const std::vector<Op> ops = counted(p, plan);
@@ -110,14 +110,14 @@ TEST(EstimateLadders, APhaseUnderTwoControlsNeedsTwoAncillas) {
 }
 
 TEST(EstimateLadders, FewControlsAndOverlapsAreLeftAsTheLoweringWroteThem) {
-    const Program two = read("OPENQASM 3.0;\nqubit[3] q;\nctrl(2) @ x q[0], q[1], q[2];\n");
+    const Program two = ladders_read("OPENQASM 3.0;\nqubit[3] q;\nctrl(2) @ x q[0], q[1], q[2];\n");
     LadderPlan plan = prepare_ladders(two);
     EXPECT_TRUE(plan.ancillas.empty());
     EXPECT_EQ(counted(two, plan), (std::vector<Op>{Op{GateKind::Ccx, {0, 1, 2}, {}}}));
     EXPECT_EQ(plan.ladders, 0u);
 
     // A second entry over ops an earlier one claimed, and one past the ops, are skipped.
-    Program p = read("OPENQASM 3.0;\nqubit[5] q;\nctrl(3) @ x q[0], q[1], q[2], q[3];\n");
+    Program p = ladders_read("OPENQASM 3.0;\nqubit[5] q;\nctrl(3) @ x q[0], q[1], q[2], q[3];\n");
     auto overlap = p.controlled_gates.at(0);
     overlap.controls = {0, 1, 2, 4};
     overlap.target = 3;
@@ -133,7 +133,7 @@ TEST(EstimateLadders, FewControlsAndOverlapsAreLeftAsTheLoweringWroteThem) {
 }
 
 TEST(EstimateLadders, ACswapIsOneToffoliBetweenTwoCnots) {
-    const Program p = read("OPENQASM 3.0;\nqubit[3] q;\ncswap q[0], q[1], q[2];\n");
+    const Program p = ladders_read("OPENQASM 3.0;\nqubit[3] q;\ncswap q[0], q[1], q[2];\n");
     LadderPlan plan = prepare_ladders(p);
     EXPECT_EQ(counted(p, plan), (std::vector<Op>{Op{GateKind::Cx, {2, 1}, {}}, Op{GateKind::Ccx, {0, 1, 2}, {}},
                                                  Op{GateKind::Cx, {2, 1}, {}}}));

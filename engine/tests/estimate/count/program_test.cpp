@@ -17,13 +17,13 @@ using Json = nlohmann::ordered_json;
 
 const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
 
-CountOutcome counted(const std::string& body, double budget = 1e-3) {
+CountOutcome program_counted(const std::string& body, double budget = 1e-3) {
     auto out = count_program(head + body, budget);
     EXPECT_TRUE(out.ok()) << out.error();
     return out.ok() ? std::move(*out) : CountOutcome{};
 }
 
-std::string refusal(const std::string& body, double budget = 1e-3) {
+std::string program_refusal(const std::string& body, double budget = 1e-3) {
     auto out = count_program(head + body, budget);
     EXPECT_FALSE(out.ok());
     return out.ok() ? std::string() : out.error();
@@ -31,7 +31,7 @@ std::string refusal(const std::string& body, double budget = 1e-3) {
 
 TEST(EstimateProgramCounts, ABellPair) {
     const std::string bell = "qubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n";
-    CountOutcome out = counted(bell);
+    CountOutcome out = program_counted(bell);
     EXPECT_EQ(out.counts["qubits"], 2);
     EXPECT_EQ(out.counts["clifford_gates"], 2);
     EXPECT_EQ(out.counts["measurements"], 2);
@@ -50,7 +50,7 @@ TEST(EstimateProgramCounts, ABellPair) {
     EXPECT_TRUE(out.notes.empty());
     EXPECT_EQ(out.rotations, Json::array());
 
-    out = counted("qubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nt q[1];\nc = measure q;\n");
+    out = program_counted("qubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nt q[1];\nc = measure q;\n");
     EXPECT_EQ(out.counts["t_gates"], 1);
     EXPECT_EQ(out.counts["non_clifford_depth"], 1);
     EXPECT_EQ(out.counts["t_depth"], 1);
@@ -61,7 +61,7 @@ TEST(EstimateProgramCounts, ABellPair) {
 }
 
 TEST(EstimateProgramCounts, CountsKeepTheirMembersInOrder) {
-    const CountOutcome out = counted("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\n");
+    const CountOutcome out = program_counted("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\n");
     std::string keys;
     for (const auto& [key, value] : out.counts.items()) keys += key + " ";
     EXPECT_EQ(keys,
@@ -74,11 +74,11 @@ TEST(EstimateProgramCounts, CountsKeepTheirMembersInOrder) {
 }
 
 TEST(EstimateProgramCounts, QuarterTurnsAreCliffordAndTAndOtherAnglesRotations) {
-    CountOutcome out = counted("qubit[1] q;\nrz(pi/4) q[0];\nrz(pi/2) q[0];\nrz(pi/2 + 1e-13) q[0];\nmeasure q[0];\n");
+    CountOutcome out = program_counted("qubit[1] q;\nrz(pi/4) q[0];\nrz(pi/2) q[0];\nrz(pi/2 + 1e-13) q[0];\nmeasure q[0];\n");
     EXPECT_EQ(out.counts["rotations"], 0);
     EXPECT_EQ(out.counts["t_gates"], 1);
 
-    out = counted("qubit[2] q;\nrz(0.1) q[0];\nrz(0.1) q[0];\nrz(0.1) q[1];\nmeasure q;\n");
+    out = program_counted("qubit[2] q;\nrz(0.1) q[0];\nrz(0.1) q[0];\nrz(0.1) q[1];\nmeasure q;\n");
     EXPECT_EQ(out.counts["rotations"], 3);
     EXPECT_EQ(out.counts["angles"], 1);
     ASSERT_EQ(out.rotations.size(), 1u);
@@ -104,36 +104,36 @@ TEST(EstimateProgramCounts, QuarterTurnsAreCliffordAndTAndOtherAnglesRotations) 
 
 TEST(EstimateProgramCounts, LayersFollowTheDependencies) {
     // Side by side: one layer, the steps the larger T count.
-    CountOutcome out = counted("qubit[2] q;\nrz(0.1) q[0];\nrz(0.7) q[1];\nmeasure q;\n");
+    CountOutcome out = program_counted("qubit[2] q;\nrz(0.1) q[0];\nrz(0.7) q[1];\nmeasure q;\n");
     EXPECT_EQ(out.counts["rotation_layers"], 1);
     const auto a = vop::synth::synthesize_rz(0.1, out.each), b = vop::synth::synthesize_rz(0.7, out.each);
     EXPECT_EQ(out.counts["rotation_steps"], std::max(a->t_count, b->t_count));
     // A Clifford gate joining two qubits carries the dependency without a layer of its own.
-    out = counted("qubit[2] q;\nt q[0];\ncx q[0], q[1];\nt q[1];\nmeasure q;\n");
+    out = program_counted("qubit[2] q;\nt q[0];\ncx q[0], q[1];\nt q[1];\nmeasure q;\n");
     EXPECT_EQ(out.counts["non_clifford_depth"], 2);
-    out = counted("qubit[2] q;\nt q[0];\nt q[1];\nmeasure q;\n");
+    out = program_counted("qubit[2] q;\nt q[0];\nt q[1];\nmeasure q;\n");
     EXPECT_EQ(out.counts["non_clifford_depth"], 1);
 }
 
 TEST(EstimateProgramCounts, ToffolisResetsAndMeasurementsAlone) {
-    CountOutcome out = counted("qubit[3] q;\nccx q[0], q[1], q[2];\nccz q[0], q[1], q[2];\ncswap q[0], q[1], q[2];\nmeasure q;\n");
+    CountOutcome out = program_counted("qubit[3] q;\nccx q[0], q[1], q[2];\nccz q[0], q[1], q[2];\ncswap q[0], q[1], q[2];\nmeasure q;\n");
     EXPECT_EQ(out.counts["toffolis"], 3);
     EXPECT_EQ(out.counts["clifford_gates"], 2);
     EXPECT_EQ(out.layout.t_states, 12u);
     EXPECT_EQ(out.layout.min_steps, 3u + 9);
 
-    out = counted("qubit[1] q;\nh q[0];\nreset q[0];\nh q[0];\nmeasure q[0];\n");
+    out = program_counted("qubit[1] q;\nh q[0];\nreset q[0];\nh q[0];\nmeasure q[0];\n");
     EXPECT_EQ(out.counts["resets"], 1);
     EXPECT_EQ(out.counts["measurements"], 2);
     EXPECT_EQ(out.counts["clifford_gates"], 3);
 
-    out = counted("qubit[2] q;\nbit[2] c;\nc = measure q;\n");
+    out = program_counted("qubit[2] q;\nbit[2] c;\nc = measure q;\n");
     EXPECT_EQ(out.counts["measurements"], 2);
     EXPECT_EQ(out.layout.min_steps, 2u);
 }
 
 TEST(EstimateProgramCounts, LaddersAddAncillasAndANote) {
-    const CountOutcome out = counted("qubit[4] q;\nctrl(3) @ x q[0], q[1], q[2], q[3];\nmeasure q;\n");
+    const CountOutcome out = program_counted("qubit[4] q;\nctrl(3) @ x q[0], q[1], q[2], q[3];\nmeasure q;\n");
     EXPECT_EQ(out.counts["qubits"], 4);
     EXPECT_EQ(out.counts["ancillas"], 1);
     EXPECT_EQ(out.counts["logical_qubits"], 5);
@@ -148,7 +148,7 @@ TEST(EstimateProgramCounts, LaddersAddAncillasAndANote) {
 }
 
 TEST(EstimateProgramCounts, BranchesBoundFromAboveAndLoopsAreRefused) {
-    const CountOutcome out = counted("qubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\nif (c[0]) x q[1];\nc[1] = measure q[1];\n");
+    const CountOutcome out = program_counted("qubit[2] q;\nbit[2] c;\nh q[0];\nc[0] = measure q[0];\nif (c[0]) x q[1];\nc[1] = measure q[1];\n");
     EXPECT_EQ(out.counts["bound"], "upper");
     EXPECT_TRUE(out.upper);
     ASSERT_EQ(out.notes.size(), 1u);
@@ -172,12 +172,12 @@ TEST(EstimateProgramCounts, BranchesBoundFromAboveAndLoopsAreRefused) {
 }
 
 TEST(EstimateProgramCounts, RefusalsComeInOrder) {
-    EXPECT_EQ(refusal("qubit[2] q;\nh q[0];\ncx q[0], q[1];\n"),
+    EXPECT_EQ(program_refusal("qubit[2] q;\nh q[0];\ncx q[0], q[1];\n"),
               "the program measures nothing and has no T gate, rotation or Toffoli: in this model it takes no logical "
               "step, and there is nothing to estimate [QE05]");
-    EXPECT_NE(refusal("qubit[1] q;\nh q[0]\n").find("[Q"), std::string::npos);  // the reader's message
+    EXPECT_NE(program_refusal("qubit[1] q;\nh q[0]\n").find("[Q"), std::string::npos);  // the reader's message
     // The budget per rotation is refused before any synthesis.
-    const std::string tiny = refusal("qubit[1] q;\nrz(0.1) q[0];\nrz(0.2) q[0];\nmeasure q[0];\n", 3 * 0x1p-50);
+    const std::string tiny = program_refusal("qubit[1] q;\nrz(0.1) q[0];\nrz(0.2) q[0];\nmeasure q[0];\n", 3 * 0x1p-50);
     EXPECT_EQ(tiny,
               "a synthesis budget of 8.881784197001252e-16 shared by 2 rotations leaves 4.440892098500626e-16 each, "
               "below the 1e-15 a rotation is synthesised to; give a larger budget [QE04]");
@@ -187,7 +187,7 @@ TEST(EstimateProgramCounts, AtMost4096DistinctAngles) {
     std::string many = "qubit[1] q;\n";
     for (int i = 0; i < 4097; ++i) many += "rz(" + std::to_string(0.001 + 0.0001 * i) + ") q[0];\n";
     many += "measure q[0];\n";
-    EXPECT_EQ(refusal(many), "4097 distinct rotation angles, more than an estimate here synthesises (4096) [QE03]");
+    EXPECT_EQ(program_refusal(many), "4097 distinct rotation angles, more than an estimate here synthesises (4096) [QE03]");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void put_text(Bytes& b, const std::string& t) {
 }
 void put_raw(Bytes& b, const std::string& t) { b.insert(b.end(), t.begin(), t.end()); }
 
-std::string hex(const Bytes& bytes) { return vop::hex_bytes(bytes); }
+std::string receipts_job_hex(const Bytes& bytes) { return vop::hex_bytes(bytes); }
 
 ResourceJob sample_job() {
     ResourceJob job;

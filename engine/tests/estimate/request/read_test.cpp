@@ -13,26 +13,26 @@ using vop::estimate::InstructionSet;
 using vop::estimate::read_estimate_request;
 using Json = nlohmann::ordered_json;
 
-const std::string bell = "OPENQASM 3.0;\\ninclude \\\"stdgates.inc\\\";\\nqubit[2] q;\\nh q[0];\\ncx q[0], q[1];\\nmeasure q;\\n";
+const std::string read_bell = "OPENQASM 3.0;\\ninclude \\\"stdgates.inc\\\";\\nqubit[2] q;\\nh q[0];\\ncx q[0], q[1];\\nmeasure q;\\n";
 
-Json parse(const std::string& text) {
+Json read_parse(const std::string& text) {
     auto value = vop::read_json_text(text);
     EXPECT_TRUE(value.ok()) << text;
     return value.ok() ? *value : Json();
 }
 
-std::string refusal(const std::string& text) {
-    auto read = read_estimate_request(parse(text));
+std::string read_refusal(const std::string& text) {
+    auto read = read_estimate_request(read_parse(text));
     return read.ok() ? std::string("read") : read.error();
 }
 
 // A request with a Bell program and the given members.
 std::string with_bell(const std::string& members) {
-    return "{\"qasm\": \"" + bell + "\"" + (members.empty() ? "" : ", " + members) + "}";
+    return "{\"qasm\": \"" + read_bell + "\"" + (members.empty() ? "" : ", " + members) + "}";
 }
 
 TEST(EstimateRequest, Defaults) {
-    const auto read = read_estimate_request(parse(with_bell("\"counts\": null")));
+    const auto read = read_estimate_request(read_parse(with_bell("\"counts\": null")));
     ASSERT_TRUE(read.ok()) << read.error();
     const auto& o = read->options;
     EXPECT_EQ(o.budget, 0.001);
@@ -47,9 +47,9 @@ TEST(EstimateRequest, Defaults) {
     EXPECT_EQ(o.qubit.clifford_error, 0.0001);
     EXPECT_EQ(o.qubit.t_error, 0.0001);
     EXPECT_EQ(read->counts.origin, "circuit");
-    const auto named = read_estimate_request(parse(with_bell("\"qubit\": \"ns-e4\"")));
+    const auto named = read_estimate_request(read_parse(with_bell("\"qubit\": \"ns-e4\"")));
     EXPECT_EQ(named->options.qubit.label, o.qubit.label);
-    const auto meas = read_estimate_request(parse(with_bell("\"qubit\": \"meas-e6\", \"max_slowdown\": 4096, \"budget\": 0.5, "
+    const auto meas = read_estimate_request(read_parse(with_bell("\"qubit\": \"meas-e6\", \"max_slowdown\": 4096, \"budget\": 0.5, "
                                                             "\"calibration\": \"assumed\", \"export\": \"routine\", \"name\": \"x\"")));
     ASSERT_TRUE(meas.ok());
     EXPECT_EQ(meas->options.qubit.instruction_set, InstructionSet::measurement);
@@ -105,16 +105,16 @@ TEST(EstimateRequest, RefusalsInTheirOrder) {
         {"{\"qasm\": 5}", "\"qasm\" is the program's text [QE08]"},
         {"{\"routine\": {\"version\": \"v1\", \"program\": 5}}", ": a routine is an object [QE07]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(c.request), c.message) << c.request;
-    EXPECT_EQ(refusal(with_bell("\"max_slowdown\": 4096")), "read");
-    EXPECT_EQ(refusal(with_bell("\"clock\": {\"reaction_us\": 0.1}")), "read");
-    EXPECT_EQ(refusal(with_bell("\"budget\": 0.5, \"qubit\": {\"instruction_set\": 3, \"gate_ns\": 1, \"meas_ns\": 1, "
+    for (const Case& c : cases) EXPECT_EQ(read_refusal(c.request), c.message) << c.request;
+    EXPECT_EQ(read_refusal(with_bell("\"max_slowdown\": 4096")), "read");
+    EXPECT_EQ(read_refusal(with_bell("\"clock\": {\"reaction_us\": 0.1}")), "read");
+    EXPECT_EQ(read_refusal(with_bell("\"budget\": 0.5, \"qubit\": {\"instruction_set\": 3, \"gate_ns\": 1, \"meas_ns\": 1, "
                                 "\"clifford_error\": 0.001, \"t_error\": 0.1}")),
               "read");
 }
 
 TEST(EstimateRequest, AQubitGivenFieldByField) {
-    const auto read = read_estimate_request(parse(with_bell(
+    const auto read = read_estimate_request(read_parse(with_bell(
         "\"qubit\": {\"name\": \"mine\", \"instruction_set\": \"measurement\", \"gate_ns\": 20, \"meas_ns\": 30, "
         "\"clifford_error\": 0.0002, \"t_error\": 0.003, \"other\": 1}")));
     ASSERT_TRUE(read.ok()) << read.error();
@@ -126,7 +126,7 @@ TEST(EstimateRequest, AQubitGivenFieldByField) {
     EXPECT_EQ(q.meas_ns, 30);
     EXPECT_EQ(q.clifford_error, 0.0002);
     EXPECT_EQ(q.t_error, 0.003);
-    const auto unnamed = read_estimate_request(parse(with_bell(
+    const auto unnamed = read_estimate_request(read_parse(with_bell(
         "\"qubit\": {\"gate_ns\": 20, \"meas_ns\": 30, \"clifford_error\": 0.0002, \"t_error\": 0.003}")));
     EXPECT_EQ(unnamed->options.qubit.name, "custom");
     EXPECT_EQ(unnamed->options.qubit.instruction_set, InstructionSet::gate);
@@ -155,8 +155,8 @@ TEST(EstimateRequest, LogicalCountsDocuments) {
          "numComputeQubits is 3: memory reads and writes are not modelled here; give 0 [QE07]"},
         {"{\"numQubits\": 0, \"tCount\": 3}", "the program has no qubits: nothing to estimate [QE05]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal("{\"counts\": " + c.counts + "}"), c.message) << c.counts;
-    const auto read = read_estimate_request(parse(
+    for (const Case& c : cases) EXPECT_EQ(read_refusal("{\"counts\": " + c.counts + "}"), c.message) << c.counts;
+    const auto read = read_estimate_request(read_parse(
         "{\"counts\": {\"numQubits\": 10, \"rotationCount\": 4, \"rotationDepth\": 4, \"cczCount\": 2, \"ccixCount\": 3, "
         "\"measurementCount\": 7, \"tCount\": 9, \"numComputeQubits\": 0}}"));
     ASSERT_TRUE(read.ok()) << read.error();

@@ -17,7 +17,7 @@ Json doc(const std::string& program) {
     return value.ok() ? *value : Json();
 }
 
-std::string refusal(const Json& document) {
+std::string routine_check_refusal(const Json& document) {
     auto checked = check_routine_document(document);
     return checked.ok() ? std::string("passes") : checked.error();
 }
@@ -29,11 +29,11 @@ TEST(EstimateRoutineCheck, Identifiers) {
 
 TEST(EstimateRoutineCheck, TheEnvelope) {
     const std::string envelope = "a routine document is {\"version\": \"v1\", \"program\": routine} [QE07]";
-    EXPECT_EQ(refusal(*vop::read_json_text("{\"version\": \"v2\", \"program\": {\"name\": \"m\"}}")), envelope);
-    EXPECT_EQ(refusal(*vop::read_json_text("{\"version\": 1, \"program\": {\"name\": \"m\"}}")), envelope);
-    EXPECT_EQ(refusal(Json::array()), envelope);
-    EXPECT_EQ(refusal(*vop::read_json_text("{\"version\": \"v1\"}")), "a routine document has a `program` [QE07]");
-    EXPECT_EQ(refusal(*vop::read_json_text("{\"version\": \"v1\", \"program\": {\"name\": \"m\"}, \"other\": 3}")), "passes");
+    EXPECT_EQ(routine_check_refusal(*vop::read_json_text("{\"version\": \"v2\", \"program\": {\"name\": \"m\"}}")), envelope);
+    EXPECT_EQ(routine_check_refusal(*vop::read_json_text("{\"version\": 1, \"program\": {\"name\": \"m\"}}")), envelope);
+    EXPECT_EQ(routine_check_refusal(Json::array()), envelope);
+    EXPECT_EQ(routine_check_refusal(*vop::read_json_text("{\"version\": \"v1\"}")), "a routine document has a `program` [QE07]");
+    EXPECT_EQ(routine_check_refusal(*vop::read_json_text("{\"version\": \"v1\", \"program\": {\"name\": \"m\"}, \"other\": 3}")), "passes");
 }
 
 TEST(EstimateRoutineCheck, EachRefusalWithItsPath) {
@@ -122,7 +122,7 @@ TEST(EstimateRoutineCheck, EachRefusalWithItsPath) {
         {"{\"name\": \"main\", \"meta\": null}", "passes"},
         {"{\"name\": \"main\", \"repetition\": 4}", "passes"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal(doc(c.program)), c.message) << c.program;
+    for (const Case& c : cases) EXPECT_EQ(routine_check_refusal(doc(c.program)), c.message) << c.program;
 }
 
 }  // namespace

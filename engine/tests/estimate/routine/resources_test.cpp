@@ -16,13 +16,13 @@ using vop::estimate::ResourceValue;
 using vop::estimate::routine_counts;
 using Json = nlohmann::ordered_json;
 
-Json parse(const std::string& text) {
+Json resources_parse(const std::string& text) {
     auto value = vop::read_json_text(text);
     EXPECT_TRUE(value.ok()) << text;
     return value.ok() ? *value : Json();
 }
 
-Json routine(const std::string& program) { return parse("{\"version\": \"v1\", \"program\": " + program + "}"); }
+Json routine(const std::string& program) { return resources_parse("{\"version\": \"v1\", \"program\": " + program + "}"); }
 
 std::string resource(const std::string& name, const std::string& type, const std::string& value) {
     return "{\"name\": \"" + name + "\", \"type\": \"" + type + "\", \"value\": " + value + "}";
@@ -38,13 +38,13 @@ std::string child(const std::string& name, const std::string& resources, const s
     return "{\"name\": \"" + name + "\", \"resources\": " + resources + ", \"children\": " + children + "}";
 }
 
-DeclaredCounts counts(const Json& document) {
+DeclaredCounts resources_counts(const Json& document) {
     auto out = routine_counts(document);
     EXPECT_TRUE(out.ok()) << out.error();
     return out.ok() ? *out : DeclaredCounts{};
 }
 
-std::string refusal(const Json& document) {
+std::string resources_refusal(const Json& document) {
     auto out = routine_counts(document);
     return out.ok() ? std::string("counted") : out.error();
 }
@@ -56,15 +56,15 @@ TEST(EstimateRoutineResources, ChildrenMergeByTheirRule) {
     };
     for (const Case& c : {Case{"additive", 6}, Case{"multiplicative", 9}, Case{"qubits", 3}}) {
         const std::string t3 = "[" + resource("T", c.type, "3") + "]";
-        EXPECT_EQ(counts(main_with("[]", "[" + child("a", t3) + ", " + child("b", t3) + "]")).t_gates, c.t) << c.type;
+        EXPECT_EQ(resources_counts(main_with("[]", "[" + child("a", t3) + ", " + child("b", t3) + "]")).t_gates, c.t) << c.type;
     }
     const std::string other = "[" + resource("T", "other", "3") + "]";
-    const DeclaredCounts none = counts(main_with("[" + resource("measurements", "additive", "1") + "]",
+    const DeclaredCounts none = resources_counts(main_with("[" + resource("measurements", "additive", "1") + "]",
                                                  "[" + child("a", other) + ", " + child("b", other) + "]"));
     EXPECT_EQ(none.t_gates, 0u);
     EXPECT_TRUE(none.not_read.empty());
     // The entry keeps the type it was first entered with.
-    EXPECT_EQ(counts(main_with("[]", "[" + child("a", "[" + resource("T", "additive", "5") + "]") + ", " +
+    EXPECT_EQ(resources_counts(main_with("[]", "[" + child("a", "[" + resource("T", "additive", "5") + "]") + ", " +
                                          child("b", "[" + resource("T", "multiplicative", "3") + "]") + ", " +
                                          child("c", "[" + resource("T", "multiplicative", "2") + "]") + "]"))
                   .t_gates,
@@ -74,31 +74,31 @@ TEST(EstimateRoutineResources, ChildrenMergeByTheirRule) {
 TEST(EstimateRoutineResources, OwnResourcesOverrideTheChildren) {
     const std::string kids = "[" + child("a", "[" + resource("T", "additive", "3") + "]") + ", " +
                              child("b", "[" + resource("T", "additive", "3") + "]") + "]";
-    EXPECT_EQ(counts(main_with("[" + resource("T", "additive", "1") + "]", kids)).t_gates, 1u);
-    EXPECT_EQ(counts(main_with("[" + resource("T", "additive", "null") + "]", kids)).t_gates, 6u);
+    EXPECT_EQ(resources_counts(main_with("[" + resource("T", "additive", "1") + "]", kids)).t_gates, 1u);
+    EXPECT_EQ(resources_counts(main_with("[" + resource("T", "additive", "null") + "]", kids)).t_gates, 6u);
     // A grandchild reaches the top, unless a routine between declares the name.
     const std::string grand = "[" + child("mid", "[]", "[" + child("leaf", "[" + resource("T", "additive", "4") + "]") + "]") + "]";
-    EXPECT_EQ(counts(main_with("[]", grand)).t_gates, 4u);
+    EXPECT_EQ(resources_counts(main_with("[]", grand)).t_gates, 4u);
     const std::string blocked =
         "[" + child("mid", "[" + resource("T", "additive", "2") + "]", "[" + child("leaf", "[" + resource("T", "additive", "4") + "]") + "]") + "]";
-    EXPECT_EQ(counts(main_with("[]", blocked)).t_gates, 2u);
+    EXPECT_EQ(resources_counts(main_with("[]", blocked)).t_gates, 2u);
 }
 
 TEST(EstimateRoutineResources, ExpressionsFailOnlyWhereACountNeedsThem) {
-    const DeclaredCounts cost = counts(main_with("[" + resource("T", "additive", "1") + "]",
+    const DeclaredCounts cost = resources_counts(main_with("[" + resource("T", "additive", "1") + "]",
                                                  "[" + child("child", "[" + resource("cost", "additive", "\"n\"") + "]") + "]"));
     EXPECT_EQ(cost.not_read, std::vector<std::string>{"cost"});
-    EXPECT_EQ(refusal(main_with("[]", "[" + child("child", "[" + resource("T", "additive", "\"n\"") + "]") + "]")),
+    EXPECT_EQ(resources_refusal(main_with("[]", "[" + child("child", "[" + resource("T", "additive", "\"n\"") + "]") + "]")),
               "main.child.T is \"n\", an expression in the routine's parameters: give the routine with its values [QE07]");
-    EXPECT_EQ(refusal(main_with("[]", "[" + child("child", "[" + resource("work", "qubits", "\"2*n\"") + "]") + "]")),
+    EXPECT_EQ(resources_refusal(main_with("[]", "[" + child("child", "[" + resource("work", "qubits", "\"2*n\"") + "]") + "]")),
               "main.child.work is \"2*n\", an expression in the routine's parameters: give the routine with its values "
               "[QE07]");
     // A later message replaces a number; an earlier message stays.
-    EXPECT_NE(refusal(main_with("[]", "[" + child("a", "[" + resource("T", "additive", "3") + "]") + ", " +
+    EXPECT_NE(resources_refusal(main_with("[]", "[" + child("a", "[" + resource("T", "additive", "3") + "]") + ", " +
                                           child("b", "[" + resource("T", "multiplicative", "\"m\"") + "]") + "]"))
                   .find("main.b.T is \"m\""),
               std::string::npos);
-    EXPECT_NE(refusal(main_with("[]", "[" + child("a", "[" + resource("T", "additive", "\"m\"") + "]") + ", " +
+    EXPECT_NE(resources_refusal(main_with("[]", "[" + child("a", "[" + resource("T", "additive", "\"m\"") + "]") + ", " +
                                           child("b", "[" + resource("T", "additive", "3") + "]") + "]"))
                   .find("main.a.T is \"m\""),
               std::string::npos);
@@ -128,9 +128,9 @@ TEST(EstimateRoutineResources, ValuesAndWholeCounts) {
     for (const Case& c : cases) {
         const Json document = main_with("[" + resource("T", "additive", c.value) + "]");
         if (*c.t_message == '\0') {
-            EXPECT_EQ(counts(document).t_gates, c.t) << c.value;
+            EXPECT_EQ(resources_counts(document).t_gates, c.t) << c.value;
         } else {
-            EXPECT_EQ(refusal(document), c.t_message) << c.value;
+            EXPECT_EQ(resources_refusal(document), c.t_message) << c.value;
         }
     }
     EXPECT_EQ(read_whole_count(Json(nullptr), "tCount").error(), "tCount is a number, not null [QE07]");
@@ -143,8 +143,8 @@ TEST(EstimateRoutineResources, ValuesAndWholeCounts) {
 
 TEST(EstimateRoutineResources, NamesOfTheCounts) {
     // The later of two totals for one count wins.
-    EXPECT_EQ(counts(main_with("[" + resource("T", "additive", "4") + ", " + resource("T_count", "additive", "7") + "]")).t_gates, 7u);
-    const DeclaredCounts d = counts(routine(
+    EXPECT_EQ(resources_counts(main_with("[" + resource("T", "additive", "4") + ", " + resource("T_count", "additive", "7") + "]")).t_gates, 7u);
+    const DeclaredCounts d = resources_counts(routine(
         "{\"name\": \"main\", \"resources\": [" + resource("work", "qubits", "5") + ", " + resource("more", "qubits", "9") +
         ", " + resource("ccz", "additive", "2") + ", " + resource("measurement_count", "additive", "3") + ", " +
         resource("rotation_count", "additive", "4") + ", " + resource("rotation_depth", "additive", "2") + "]}"));
@@ -154,7 +154,7 @@ TEST(EstimateRoutineResources, NamesOfTheCounts) {
     EXPECT_EQ(d.rotations, 4u);
     EXPECT_EQ(d.rotation_depth, 2u);
     EXPECT_FALSE(d.rotation_depth_left_out);
-    EXPECT_EQ(counts(routine("{\"name\": \"main\", \"resources\": [" + resource("work", "qubits", "5") + ", " +
+    EXPECT_EQ(resources_counts(routine("{\"name\": \"main\", \"resources\": [" + resource("work", "qubits", "5") + ", " +
                              resource("more", "qubits", "9") + ", " + resource("qubits", "other", "2") + "]}"))
                   .qubits,
               2u);
@@ -164,28 +164,28 @@ TEST(EstimateRoutineResources, QubitsFromThePorts) {
     const std::string ports =
         "[{\"name\": \"a\", \"direction\": \"input\", \"size\": 3}, {\"name\": \"b\", \"direction\": \"output\", \"size\": 2}, "
         "{\"name\": \"c\", \"direction\": \"through\", \"size\": \"4\"}";
-    EXPECT_EQ(counts(routine("{\"name\": \"main\", \"ports\": " + ports + "]}")).qubits, 7u);
-    EXPECT_EQ(refusal(routine("{\"name\": \"main\", \"ports\": " + ports + ", {\"name\": \"d\", \"direction\": \"input\", \"size\": null}]}")),
+    EXPECT_EQ(resources_counts(routine("{\"name\": \"main\", \"ports\": " + ports + "]}")).qubits, 7u);
+    EXPECT_EQ(resources_refusal(routine("{\"name\": \"main\", \"ports\": " + ports + ", {\"name\": \"d\", \"direction\": \"input\", \"size\": null}]}")),
               "the port d has no size, and no `qubits` resource gives the program's qubits [QE07]");
-    EXPECT_EQ(refusal(routine("{\"name\": \"main\", \"ports\": [{\"name\": \"n\", \"direction\": \"input\", \"size\": \"k\"}]}")),
+    EXPECT_EQ(resources_refusal(routine("{\"name\": \"main\", \"ports\": [{\"name\": \"n\", \"direction\": \"input\", \"size\": \"k\"}]}")),
               "the port n is \"k\", an expression in the routine's parameters: give the routine with its values [QE07]");
-    EXPECT_EQ(counts(routine("{\"name\": \"main\"}")).qubits, 0u);
+    EXPECT_EQ(resources_counts(routine("{\"name\": \"main\"}")).qubits, 0u);
 }
 
 TEST(EstimateRoutineResources, RotationDepths) {
-    EXPECT_EQ(refusal(main_with("[" + resource("rotations", "additive", "10") + ", " + resource("rotation_depth", "additive", "0") + "]")),
+    EXPECT_EQ(resources_refusal(main_with("[" + resource("rotations", "additive", "10") + ", " + resource("rotation_depth", "additive", "0") + "]")),
               "the routine has rotations and a rotation_depth of 0: give the layers holding a rotation, at least 1 [QE07]");
-    EXPECT_EQ(refusal(main_with("[" + resource("rotation_depth", "additive", "3") + "]")),
+    EXPECT_EQ(resources_refusal(main_with("[" + resource("rotation_depth", "additive", "3") + "]")),
               "rotation_depth 3 is more than the routine's 0 rotations [QE07]");
-    const DeclaredCounts d = counts(main_with("[" + resource("rotations", "additive", "10") + "]"));
+    const DeclaredCounts d = resources_counts(main_with("[" + resource("rotations", "additive", "10") + "]"));
     EXPECT_EQ(d.rotation_depth, 10u);
     EXPECT_TRUE(d.rotation_depth_left_out);
 }
 
 TEST(EstimateRoutineResources, RepetitionIsRefusedAnywhere) {
-    EXPECT_EQ(refusal(main_with("[]", "[{\"name\": \"loop\", \"repetition\": 4}]")),
+    EXPECT_EQ(resources_refusal(main_with("[]", "[{\"name\": \"loop\", \"repetition\": 4}]")),
               "main.loop repeats (`repetition`), which is not read here: give its totals as its resources [QE07]");
-    EXPECT_EQ(counts(main_with("[" + resource("T", "additive", "1") + "]", "[{\"name\": \"loop\", \"repetition\": null}]")).t_gates, 1u);
+    EXPECT_EQ(resources_counts(main_with("[" + resource("T", "additive", "1") + "]", "[{\"name\": \"loop\", \"repetition\": null}]")).t_gates, 1u);
 }
 
 TEST(EstimateRoutineResources, AnExportReadsBackAsTheSameCounts) {
@@ -206,7 +206,7 @@ TEST(EstimateRoutineResources, AnExportReadsBackAsTheSameCounts) {
     EXPECT_EQ(meta["ancillas"], 1);
     EXPECT_EQ(meta["epsilon_each"], program->each);
     EXPECT_EQ(meta["bound"], "exact");
-    const DeclaredCounts back = counts(exported);
+    const DeclaredCounts back = resources_counts(exported);
     EXPECT_EQ(back.qubits, program->tally.logical_qubits);
     EXPECT_EQ(back.t_gates, program->tally.t_gates);
     EXPECT_EQ(back.toffolis, program->tally.toffolis);

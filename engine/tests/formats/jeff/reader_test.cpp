@@ -45,7 +45,7 @@ std::string refusal(std::span<const std::uint8_t> bytes) {
     return read ? std::string("read") : qasm::diagnostic_text(read.diagnostic());
 }
 
-std::vector<std::uint8_t> u32s(std::initializer_list<std::uint32_t> values, std::size_t pad_to = 0) {
+std::vector<std::uint8_t> jeff_reader_u32s(std::initializer_list<std::uint32_t> values, std::size_t pad_to = 0) {
     std::vector<std::uint8_t> bytes;
     for (const std::uint32_t v : values) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -59,17 +59,17 @@ TEST(JeffReaderEntry, OpeningTheMessage) {
     EXPECT_EQ(refusal(std::vector<std::uint8_t>(16777217, 0)),
               "a module of 16777217 bytes, larger than the 16777216 the reader takes [Q700]");
     // Exactly 16 MiB passes the size test and fails on what it holds.
-    auto full = u32s({0, 2097151}, 16777216);
+    auto full = jeff_reader_u32s({0, 2097151}, 16777216);
     EXPECT_EQ(refusal(full), "not a jeff module: the root pointer is null [Q700]");
     EXPECT_EQ(refusal(std::vector<std::uint8_t>(5, 0)), "not a jeff module: 5 bytes: shorter than a segment table [Q700]");
-    EXPECT_EQ(refusal(u32s({4294967295u, 0})),
+    EXPECT_EQ(refusal(jeff_reader_u32s({4294967295u, 0})),
               "not a jeff module: 4294967296 segments: more than the 512 a message may have here [Q700]");
-    EXPECT_EQ(refusal(u32s({512, 0})), "not a jeff module: 513 segments: more than the 512 a message may have here [Q700]");
+    EXPECT_EQ(refusal(jeff_reader_u32s({512, 0})), "not a jeff module: 513 segments: more than the 512 a message may have here [Q700]");
     // 512 segments: a table of 4 + 2048 bytes, padded to 2056; segment 0 one null word.
-    auto many = u32s({511, 1}, 2056 + 8);
+    auto many = jeff_reader_u32s({511, 1}, 2056 + 8);
     EXPECT_EQ(refusal(many), "not a jeff module: the root pointer is null [Q700]");
-    EXPECT_EQ(refusal(u32s({1, 1})), "not a jeff module: the segment table runs past the end of the file [Q700]");
-    auto two = u32s({1, 1, 0, 0}, 24);
+    EXPECT_EQ(refusal(jeff_reader_u32s({1, 1})), "not a jeff module: the segment table runs past the end of the file [Q700]");
+    auto two = jeff_reader_u32s({1, 1, 0, 0}, 24);
     EXPECT_EQ(refusal(two), "not a jeff module: the root pointer is null [Q700]");
     auto claims = h;
     claims[4] += 1;
@@ -78,7 +78,7 @@ TEST(JeffReaderEntry, OpeningTheMessage) {
     auto surplus = h;
     surplus.push_back(0);
     EXPECT_EQ(refusal(surplus), "not a jeff module: 1 bytes after the last segment [Q700]");
-    EXPECT_EQ(refusal(u32s({0, 0})), "not a jeff module: the first segment holds no root pointer [Q700]");
+    EXPECT_EQ(refusal(jeff_reader_u32s({0, 0})), "not a jeff module: the first segment holds no root pointer [Q700]");
 }
 
 // The h-and-measure module with its version fields rewritten.

@@ -11,7 +11,7 @@ namespace {
 using test::as_text;
 using test::capnp_tool;
 
-qasm::Program program_of(const std::string& body) {
+qasm::Program jeff_writer_program_of(const std::string& body) {
     auto program = qasm::qasm_front_end("OPENQASM 3.0;\ninclude \"stdgates.inc\";\n" + body, {});
     if (!program) throw std::logic_error(qasm::diagnostic_text(program.diagnostic()));
     return std::move(*program);
@@ -31,7 +31,7 @@ std::string decoded(const std::vector<std::uint8_t>& bytes) {
 TEST(JeffWriter, EmptyProgramIs200BytesAndHAndMeasureIs848) {
     const auto empty = bytes_of(qasm::Program{});
     EXPECT_EQ(empty.size(), 200u);
-    const auto h = bytes_of(program_of("qubit[1] q;\nbit[1] c;\nh q[0];\nc[0] = measure q[0];\n"));
+    const auto h = bytes_of(jeff_writer_program_of("qubit[1] q;\nbit[1] c;\nh q[0];\nc[0] = measure q[0];\n"));
     EXPECT_EQ(h.size(), 848u);
     if (!test::capnp_tool_present()) GTEST_SKIP() << test::capnp_tool_absent;
     EXPECT_EQ(decoded(empty),
@@ -66,7 +66,7 @@ TEST(JeffWriter, DecodedMessagesEncodeToTheSameBytes) {
         "rzz(0.7) q[0], q[1];\nc[7] = measure q[0];\nx q[0];\nreset q[1];\nc[0] = measure q[0];\ncswap q[0], q[1], q[2];\n",
     };
     for (const std::string& body : programs) {
-        const auto bytes = bytes_of(body.empty() ? qasm::Program{} : program_of(body));
+        const auto bytes = bytes_of(body.empty() ? qasm::Program{} : jeff_writer_program_of(body));
         auto text = capnp_tool("decode", as_text(bytes));
         ASSERT_TRUE(text) << body;
         auto again = capnp_tool("encode", *text);
@@ -77,20 +77,20 @@ TEST(JeffWriter, DecodedMessagesEncodeToTheSameBytes) {
 
 TEST(JeffWriter, MeasurementsKeepOrConsumeTheirQubit) {
     if (!test::capnp_tool_present()) GTEST_SKIP() << test::capnp_tool_absent;
-    const std::string kept = decoded(bytes_of(program_of("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nx q[0];\n")));
+    const std::string kept = decoded(bytes_of(jeff_writer_program_of("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nx q[0];\n")));
     EXPECT_NE(kept.find("measureNd = void"), std::string::npos) << kept;
     EXPECT_NE(kept.find("free = void"), std::string::npos) << kept;
-    const std::string wide = decoded(bytes_of(program_of("qubit[1] q;\nbit[2] c;\nbit[8] d;\nd[7] = measure q[0];\n")));
+    const std::string wide = decoded(bytes_of(jeff_writer_program_of("qubit[1] q;\nbit[2] c;\nbit[8] d;\nd[7] = measure q[0];\n")));
     EXPECT_NE(wide.find("length = (known = 10)"), std::string::npos) << wide;
-    const std::string idle = decoded(bytes_of(program_of("qubit[2] q;\nbit[1] c;\nx q[0];\nc[0] = measure q[0];\n")));
+    const std::string idle = decoded(bytes_of(jeff_writer_program_of("qubit[2] q;\nbit[1] c;\nx q[0];\nc[0] = measure q[0];\n")));
     EXPECT_NE(idle.find("free = void"), std::string::npos) << idle;
-    const std::string angle = decoded(bytes_of(program_of("qubit[1] q;\nbit[1] c;\nrx(0.5) q[0];\nc[0] = measure q[0];\n")));
+    const std::string angle = decoded(bytes_of(jeff_writer_program_of("qubit[1] q;\nbit[1] c;\nrx(0.5) q[0];\nc[0] = measure q[0];\n")));
     EXPECT_NE(angle.find("inputs = [0, 2]"), std::string::npos) << angle;
     EXPECT_NE(angle.find("float = (const64 = 0.5)"), std::string::npos) << angle;
 }
 
 TEST(JeffWriter, BranchesAreRefusedWithoutBytes) {
-    auto refused = write_jeff(program_of("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nif (c[0]) x q[0];\n"));
+    auto refused = write_jeff(jeff_writer_program_of("qubit[1] q;\nbit[1] c;\nc[0] = measure q[0];\nif (c[0]) x q[0];\n"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(qasm::diagnostic_text(refused.diagnostic()),
               "this program branches on what it measured: the jeff writer writes programs whose steps are gates, "

@@ -288,7 +288,7 @@ TEST(WasmqRunRecord, EnvelopeSize) {
 }
 
 // b3sum's digits for the bytes, or nothing when the tool is missing.
-std::optional<std::string> b3sum_of(const std::string& bytes) {
+std::optional<std::string> run_record_b3sum_of(const std::string& bytes) {
     const std::string path = ::testing::TempDir() + "wasmq_transcript_" + std::to_string(::getpid()) + ".bin";
     std::ofstream(path, std::ios::binary) << bytes;
     FILE* pipe = ::popen(("b3sum --no-names '" + path + "' 2>/dev/null").c_str(), "r");
@@ -307,8 +307,8 @@ std::string le64(std::uint64_t v) {
 
 TEST(WasmqRunRecord, TranscriptOfNoReturnedCallMatchesB3sum) {
     const std::string tag = std::string("vop:wasmq-transcript") + '\x01';
-    const auto plain = b3sum_of(tag);
-    const auto faulted = b3sum_of(tag + "fault" + le64(3) + "unreachable" + le64(4));
+    const auto plain = run_record_b3sum_of(tag);
+    const auto faulted = run_record_b3sum_of(tag + "fault" + le64(3) + "unreachable" + le64(4));
     if (!plain || !faulted) GTEST_SKIP() << "b3sum is not installed";
 
     const Json q = wasmq_test::clean_request();

@@ -13,7 +13,7 @@ using vop::DecouplingSequence;
 using vop::qasm::GateKind;
 using vop::qasm::Op;
 
-Op g(GateKind kind, std::vector<std::uint32_t> qubits) { return Op{kind, std::move(qubits), {}}; }
+Op dd_g(GateKind kind, std::vector<std::uint32_t> qubits) { return Op{kind, std::move(qubits), {}}; }
 
 vop::PassResult dd(const std::vector<Op>& ops, std::uint32_t qubits, DecouplingSequence sequence) {
     vop::PassArgs args;
@@ -26,7 +26,7 @@ vop::PassResult dd(const std::vector<Op>& ops, std::uint32_t qubits, DecouplingS
 }
 
 TEST(DdPass, NoWindowIsSkipped) {
-    const std::vector<Op> tight = {g(GateKind::H, {0}), g(GateKind::H, {0}), g(GateKind::Cx, {0, 1})};
+    const std::vector<Op> tight = {dd_g(GateKind::H, {0}), dd_g(GateKind::H, {0}), dd_g(GateKind::Cx, {0, 1})};
     for (const auto& [sequence, why] : {std::pair{DecouplingSequence::Xx, "no qubit idles for 2 layers or more"},
                                         std::pair{DecouplingSequence::None, "no qubit idles for 2 layers or more"},
                                         std::pair{DecouplingSequence::Xy4, "no qubit idles for 4 layers or more"}}) {
@@ -40,12 +40,12 @@ TEST(DdPass, NoWindowIsSkipped) {
 }
 
 TEST(DdPass, XxInTheMiddleOfAWindow) {
-    const std::vector<Op> ops = {g(GateKind::H, {0}), g(GateKind::H, {1}), g(GateKind::H, {1}), g(GateKind::H, {1}),
-                                 g(GateKind::Cx, {0, 1})};
+    const std::vector<Op> ops = {dd_g(GateKind::H, {0}), dd_g(GateKind::H, {1}), dd_g(GateKind::H, {1}), dd_g(GateKind::H, {1}),
+                                 dd_g(GateKind::Cx, {0, 1})};
     EXPECT_EQ(vop::op_layers(ops, 2), (std::vector<std::uint64_t>{0, 0, 1, 2, 3}));
     const auto out = dd(ops, 2, DecouplingSequence::Xx);
-    EXPECT_EQ(out.ops, (std::vector<Op>{g(GateKind::H, {0}), g(GateKind::H, {1}), g(GateKind::X, {0}), g(GateKind::H, {1}),
-                                        g(GateKind::X, {0}), g(GateKind::H, {1}), g(GateKind::Cx, {0, 1})}));
+    EXPECT_EQ(out.ops, (std::vector<Op>{dd_g(GateKind::H, {0}), dd_g(GateKind::H, {1}), dd_g(GateKind::X, {0}), dd_g(GateKind::H, {1}),
+                                        dd_g(GateKind::X, {0}), dd_g(GateKind::H, {1}), dd_g(GateKind::Cx, {0, 1})}));
     EXPECT_EQ(out.check.at("verdict"), "proof");
     EXPECT_EQ(out.check.at("sequence"), "xx");
     EXPECT_EQ(out.check.at("windows"), 1);
@@ -59,24 +59,24 @@ TEST(DdPass, XxInTheMiddleOfAWindow) {
 
 TEST(DdPass, Xy4InATrailingWindowAndNoneBeforeTheFirstGate) {
     // q[0]: one gate in layer 0; q[1]: nine gates, depth 9; q[2]: its first gate in layer 5... of q[1]'s chain.
-    std::vector<Op> ops = {g(GateKind::H, {0})};
-    for (int i = 0; i < 9; ++i) ops.push_back(g(GateKind::H, {1}));
+    std::vector<Op> ops = {dd_g(GateKind::H, {0})};
+    for (int i = 0; i < 9; ++i) ops.push_back(dd_g(GateKind::H, {1}));
     const auto out = dd(ops, 3, DecouplingSequence::Xy4);
     EXPECT_EQ(out.check.at("windows"), 1);
     EXPECT_EQ(out.check.at("pulses"), 4);
     // The pulses on q[0] stand at layers 2, 4, 6, 8: after the 2nd, 4th, 6th and 8th h on q[1].
-    std::vector<Op> expected = {g(GateKind::H, {0}), g(GateKind::H, {1}), g(GateKind::H, {1})};
+    std::vector<Op> expected = {dd_g(GateKind::H, {0}), dd_g(GateKind::H, {1}), dd_g(GateKind::H, {1})};
     const GateKind pulses[] = {GateKind::X, GateKind::Y, GateKind::X, GateKind::Y};
     for (int k = 0; k < 4; ++k) {
-        expected.push_back(g(pulses[k], {0}));
-        expected.push_back(g(GateKind::H, {1}));
-        if (k < 3) expected.push_back(g(GateKind::H, {1}));
+        expected.push_back(dd_g(pulses[k], {0}));
+        expected.push_back(dd_g(GateKind::H, {1}));
+        if (k < 3) expected.push_back(dd_g(GateKind::H, {1}));
     }
     EXPECT_EQ(out.ops, expected);
     // A qubit idle from layer 0 until its first gate in layer 5 gets nothing there.
     std::vector<Op> late;
-    for (int i = 0; i < 5; ++i) late.push_back(g(GateKind::H, {0}));
-    late.push_back(g(GateKind::Cx, {0, 1}));
+    for (int i = 0; i < 5; ++i) late.push_back(dd_g(GateKind::H, {0}));
+    late.push_back(dd_g(GateKind::Cx, {0, 1}));
     EXPECT_EQ(dd(late, 2, DecouplingSequence::Xx).check.at("verdict"), "skipped");
 }
 
@@ -103,9 +103,9 @@ TEST(DdPass, BucketedWritingMatchesScanningOnRandomCircuits) {
         for (int i = 0; i < 30; ++i) {
             const auto a = static_cast<std::uint32_t>(next(4));
             if (next(3) == 0) {
-                ops.push_back(g(GateKind::Cx, {a, static_cast<std::uint32_t>((a + 1 + next(3)) % 4)}));
+                ops.push_back(dd_g(GateKind::Cx, {a, static_cast<std::uint32_t>((a + 1 + next(3)) % 4)}));
             } else {
-                ops.push_back(g(next(2) == 0 ? GateKind::H : GateKind::S, {a}));
+                ops.push_back(dd_g(next(2) == 0 ? GateKind::H : GateKind::S, {a}));
             }
         }
         const auto out = dd(ops, 4, DecouplingSequence::Xx);

@@ -13,7 +13,7 @@ using vop::PassArgs;
 using vop::qasm::GateKind;
 using vop::qasm::Op;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPassLowerPi = std::numbers::pi;
 
 vop::PassOutput lower(const std::vector<Op>& ops, std::uint32_t qubits) {
     PassArgs args;
@@ -43,15 +43,15 @@ TEST(LowerPass, RotationsOnTheQuarterGrid) {
         std::vector<GateKind> steps;
     };
     const Case cases[] = {
-        {kPi / 2, {GateKind::S}},
-        {-kPi / 4, {GateKind::Tdg}},
-        {3 * kPi / 4, {GateKind::S, GateKind::T}},
+        {kPassLowerPi / 2, {GateKind::S}},
+        {-kPassLowerPi / 4, {GateKind::Tdg}},
+        {3 * kPassLowerPi / 4, {GateKind::S, GateKind::T}},
         {0.0, {}},
-        {2 * kPi, {}},
-        {kPi / 4 + 1e-13, {GateKind::T}},
-        {kPi, {GateKind::Z}},
-        {5 * kPi / 4, {GateKind::Z, GateKind::T}},
-        {-kPi / 2, {GateKind::Sdg}},
+        {2 * kPassLowerPi, {}},
+        {kPassLowerPi / 4 + 1e-13, {GateKind::T}},
+        {kPassLowerPi, {GateKind::Z}},
+        {5 * kPassLowerPi / 4, {GateKind::Z, GateKind::T}},
+        {-kPassLowerPi / 2, {GateKind::Sdg}},
     };
     for (const Case& c : cases) {
         const auto out = lower({Op{GateKind::Rz, {2}, {c.theta}}}, 3);
@@ -60,7 +60,7 @@ TEST(LowerPass, RotationsOnTheQuarterGrid) {
         for (const GateKind kind : c.steps) expected.push_back(Op{kind, {2}, {}});
         EXPECT_EQ(out->ops, expected) << c.theta;
     }
-    const Op off{GateKind::Rz, {0}, {kPi / 4 + 1e-9}};
+    const Op off{GateKind::Rz, {0}, {kPassLowerPi / 4 + 1e-9}};
     const auto out = lower({off}, 1);
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(out->ops, std::vector<Op>{off});
@@ -114,8 +114,8 @@ TEST(LowerPass, AGateUnderExtraControlsIsRefused) {
 // spends what that leaves out: 2·sin(|δ|/4) at most |δ|/2, for each gate it lowers so.
 TEST(LowerPass, RoundingOntoTheGridIsSpent) {
     const double off = 1e-13;
-    const std::vector<Op> ops = {Op{GateKind::Rz, {0}, {kPi / 4 + off}}, Op{GateKind::Rz, {1}, {kPi / 4 + off}},
-                                 Op{GateKind::Rx, {0}, {kPi / 2 - 2 * off}}};
+    const std::vector<Op> ops = {Op{GateKind::Rz, {0}, {kPassLowerPi / 4 + off}}, Op{GateKind::Rz, {1}, {kPassLowerPi / 4 + off}},
+                                 Op{GateKind::Rx, {0}, {kPassLowerPi / 2 - 2 * off}}};
     auto out = lower(ops, 2);
     ASSERT_TRUE(out.ok()) << out.error();
     EXPECT_EQ(out->ops, (std::vector<Op>{Op{GateKind::T, {0}, {}}, Op{GateKind::T, {1}, {}}, Op{GateKind::H, {0}, {}},
@@ -126,7 +126,7 @@ TEST(LowerPass, RoundingOntoTheGridIsSpent) {
     EXPECT_EQ(out->check.at("verdict"), "approximate");
     EXPECT_EQ(out->check.at("rounded"), out->distance);
     // On the grid exactly, nothing is spent and the check has no "rounded".
-    out = lower({Op{GateKind::Rz, {0}, {3 * kPi / 4}}, Op{GateKind::P, {0}, {kPi}}}, 1);
+    out = lower({Op{GateKind::Rz, {0}, {3 * kPassLowerPi / 4}}, Op{GateKind::P, {0}, {kPassLowerPi}}}, 1);
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(out->distance, 0.0);
     EXPECT_EQ(out->check.at("verdict"), "exact");

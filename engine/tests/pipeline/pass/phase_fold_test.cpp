@@ -17,7 +17,7 @@ const char* kRounded =
     "the phase polynomial recomputed: the same gates once the phases are taken out, and the same angle on every "
     "parity to the rounding of the sums";
 
-Op g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
+Op phase_fold_g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
     return Op{kind, std::move(qubits), std::move(params)};
 }
 
@@ -37,38 +37,38 @@ TEST(PhaseFoldPass, Table) {
         const char* verdict;
     };
     const Case cases[] = {
-        {"no phase gates", {g(GateKind::H, {0}), g(GateKind::Cx, {0, 1})}, {g(GateKind::H, {0}), g(GateKind::Cx, {0, 1})}, 0,
+        {"no phase gates", {phase_fold_g(GateKind::H, {0}), phase_fold_g(GateKind::Cx, {0, 1})}, {phase_fold_g(GateKind::H, {0}), phase_fold_g(GateKind::Cx, {0, 1})}, 0,
          "proof"},
         {"two T across an unrelated cx",
-         {g(GateKind::T, {0}), g(GateKind::Cx, {1, 2}), g(GateKind::T, {0})},
-         {g(GateKind::S, {0}), g(GateKind::Cx, {1, 2})},
+         {phase_fold_g(GateKind::T, {0}), phase_fold_g(GateKind::Cx, {1, 2}), phase_fold_g(GateKind::T, {0})},
+         {phase_fold_g(GateKind::S, {0}), phase_fold_g(GateKind::Cx, {1, 2})},
          1,
          "proof"},
-        {"T then Tdg vanish", {g(GateKind::T, {0}), g(GateKind::Tdg, {0})}, {}, 1, "proof"},
+        {"T then Tdg vanish", {phase_fold_g(GateKind::T, {0}), phase_fold_g(GateKind::Tdg, {0})}, {}, 1, "proof"},
         {"T X T: opposite signs cancel",
-         {g(GateKind::T, {0}), g(GateKind::X, {0}), g(GateKind::T, {0})},
-         {g(GateKind::X, {0})},
+         {phase_fold_g(GateKind::T, {0}), phase_fold_g(GateKind::X, {0}), phase_fold_g(GateKind::T, {0})},
+         {phase_fold_g(GateKind::X, {0})},
          1,
          "proof"},
         {"X T T: the first sign is negative",
-         {g(GateKind::X, {0}), g(GateKind::T, {0}), g(GateKind::T, {0})},
-         {g(GateKind::X, {0}), g(GateKind::S, {0})},
+         {phase_fold_g(GateKind::X, {0}), phase_fold_g(GateKind::T, {0}), phase_fold_g(GateKind::T, {0})},
+         {phase_fold_g(GateKind::X, {0}), phase_fold_g(GateKind::S, {0})},
          1,
          "proof"},
         {"two off-grid rotations",
-         {g(GateKind::Rz, {0}, {0.3}), g(GateKind::Rz, {0}, {0.4})},
-         {g(GateKind::Rz, {0}, {-0.0 + 0.3 + 0.4})},
+         {phase_fold_g(GateKind::Rz, {0}, {0.3}), phase_fold_g(GateKind::Rz, {0}, {0.4})},
+         {phase_fold_g(GateKind::Rz, {0}, {-0.0 + 0.3 + 0.4})},
          1,
          "exact"},
         {"an H between gives a fresh variable",
-         {g(GateKind::T, {0}), g(GateKind::H, {0}), g(GateKind::T, {0})},
-         {g(GateKind::T, {0}), g(GateKind::H, {0}), g(GateKind::T, {0})},
+         {phase_fold_g(GateKind::T, {0}), phase_fold_g(GateKind::H, {0}), phase_fold_g(GateKind::T, {0})},
+         {phase_fold_g(GateKind::T, {0}), phase_fold_g(GateKind::H, {0}), phase_fold_g(GateKind::T, {0})},
          0,
          "proof"},
         {"a parity carried by cx",
-         {g(GateKind::Cx, {0, 1}), g(GateKind::T, {1}), g(GateKind::Cx, {0, 1}), g(GateKind::Cx, {0, 1}),
-          g(GateKind::T, {1})},
-         {g(GateKind::Cx, {0, 1}), g(GateKind::S, {1}), g(GateKind::Cx, {0, 1}), g(GateKind::Cx, {0, 1})},
+         {phase_fold_g(GateKind::Cx, {0, 1}), phase_fold_g(GateKind::T, {1}), phase_fold_g(GateKind::Cx, {0, 1}), phase_fold_g(GateKind::Cx, {0, 1}),
+          phase_fold_g(GateKind::T, {1})},
+         {phase_fold_g(GateKind::Cx, {0, 1}), phase_fold_g(GateKind::S, {1}), phase_fold_g(GateKind::Cx, {0, 1}), phase_fold_g(GateKind::Cx, {0, 1})},
          1,
          "proof"},
     };
@@ -100,11 +100,11 @@ TEST(PhaseFoldPass, RandomCircuitsStayEquivalent) {
             if (next(3) == 0) {
                 const auto a = static_cast<std::uint32_t>(next(3));
                 const auto b = static_cast<std::uint32_t>((a + 1 + next(2)) % 3);
-                ops.push_back(g(GateKind::Cx, {a, b}));
+                ops.push_back(phase_fold_g(GateKind::Cx, {a, b}));
             } else {
                 const GateKind kind = one[next(std::size(one))];
                 const auto q = static_cast<std::uint32_t>(next(3));
-                ops.push_back(kind == GateKind::Rz ? g(kind, {q}, {0.1 * static_cast<double>(next(30))}) : g(kind, {q}));
+                ops.push_back(kind == GateKind::Rz ? phase_fold_g(kind, {q}, {0.1 * static_cast<double>(next(30))}) : phase_fold_g(kind, {q}));
             }
         }
         vop::PassArgs args;
@@ -129,10 +129,10 @@ TEST(PhaseFoldPass, RoundingOntoTheGridIsSpent) {
         double left_out;  // the total |δ| the merge rounds away
     };
     const Case cases[] = {
-        {"two near-T phases", {g(GateKind::Rz, {0}, {pi / 4 + 1e-13}), g(GateKind::Cx, {1, 2}), g(GateKind::P, {0}, {pi / 4 - 3e-13})},
-         {g(GateKind::S, {0}), g(GateKind::Cx, {1, 2})}, 4e-13},
-        {"a sum landing near the grid", {g(GateKind::Rz, {1}, {0.3}), g(GateKind::Rz, {1}, {pi / 2 - 0.3 + 2e-13})},
-         {g(GateKind::S, {1})}, 2e-13},
+        {"two near-T phases", {phase_fold_g(GateKind::Rz, {0}, {pi / 4 + 1e-13}), phase_fold_g(GateKind::Cx, {1, 2}), phase_fold_g(GateKind::P, {0}, {pi / 4 - 3e-13})},
+         {phase_fold_g(GateKind::S, {0}), phase_fold_g(GateKind::Cx, {1, 2})}, 4e-13},
+        {"a sum landing near the grid", {phase_fold_g(GateKind::Rz, {1}, {0.3}), phase_fold_g(GateKind::Rz, {1}, {pi / 2 - 0.3 + 2e-13})},
+         {phase_fold_g(GateKind::S, {1})}, 2e-13},
     };
     for (const Case& c : cases) {
         const auto out = fold(c.ops);

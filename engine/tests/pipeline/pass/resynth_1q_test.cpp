@@ -16,21 +16,21 @@ using vop::CompileBasis;
 using vop::qasm::GateKind;
 using vop::qasm::Op;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kResynth1qPi = std::numbers::pi;
 const char* kHow =
     "Clifford+T runs multiplied out in ring arithmetic against their normal form; other runs compared on their 2×2 "
     "matrices";
 
-Op g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
+Op resynth_1q_g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
     return Op{kind, std::move(qubits), std::move(params)};
 }
 
 TEST(ProveOneQubitRuns, UnchangedCases) {
     const std::vector<std::vector<Op>> cases = {
         {},
-        {g(GateKind::H, {0}), g(GateKind::Cx, {0, 1}), g(GateKind::H, {0})},
-        {g(GateKind::T, {0}), g(GateKind::H, {1})},
-        {g(GateKind::H, {0}), g(GateKind::T, {0})},  // already its normal form
+        {resynth_1q_g(GateKind::H, {0}), resynth_1q_g(GateKind::Cx, {0, 1}), resynth_1q_g(GateKind::H, {0})},
+        {resynth_1q_g(GateKind::T, {0}), resynth_1q_g(GateKind::H, {1})},
+        {resynth_1q_g(GateKind::H, {0}), resynth_1q_g(GateKind::T, {0})},  // already its normal form
     };
     for (const auto& ops : cases) {
         for (const CompileBasis basis : {CompileBasis::Standard, CompileBasis::CliffordT}) {
@@ -44,7 +44,7 @@ TEST(ProveOneQubitRuns, UnchangedCases) {
 }
 
 TEST(ProveOneQubitRuns, CliffordTRunsTakeTheirNormalForm) {
-    const std::vector<Op> tt = {g(GateKind::T, {1}), g(GateKind::T, {1})};
+    const std::vector<Op> tt = {resynth_1q_g(GateKind::T, {1}), resynth_1q_g(GateKind::T, {1})};
     auto out = vop::prove_one_qubit_runs(2, tt, CompileBasis::CliffordT);
     EXPECT_EQ(out.check.at("exact_runs"), 1);
     EXPECT_EQ(out.check.at("verdict"), "proof");
@@ -54,14 +54,14 @@ TEST(ProveOneQubitRuns, CliffordTRunsTakeTheirNormalForm) {
     }
     EXPECT_TRUE(vop::check_local_equivalence(tt, out.ops));
     // A gate on no qubit inside the run does not split it and comes after the replacement.
-    const std::vector<Op> split = {g(GateKind::T, {0}), g(GateKind::Id, {}), g(GateKind::T, {0})};
+    const std::vector<Op> split = {resynth_1q_g(GateKind::T, {0}), resynth_1q_g(GateKind::Id, {}), resynth_1q_g(GateKind::T, {0})};
     out = vop::prove_one_qubit_runs(1, split, CompileBasis::CliffordT);
     EXPECT_EQ(out.check.at("exact_runs"), 1);
     ASSERT_FALSE(out.ops.empty());
-    EXPECT_EQ(out.ops.back(), g(GateKind::Id, {}));
+    EXPECT_EQ(out.ops.back(), resynth_1q_g(GateKind::Id, {}));
     // rz(π/4) is Clifford+T but counts no T as written: rz(π/4), rz(π/4) has T_old 0, and its
     // normal form s has fewer gates.
-    const std::vector<Op> rz_pair = {g(GateKind::Rz, {0}, {kPi / 4}), g(GateKind::Rz, {0}, {kPi / 4})};
+    const std::vector<Op> rz_pair = {resynth_1q_g(GateKind::Rz, {0}, {kResynth1qPi / 4}), resynth_1q_g(GateKind::Rz, {0}, {kResynth1qPi / 4})};
     out = vop::prove_one_qubit_runs(1, rz_pair, CompileBasis::CliffordT);
     EXPECT_EQ(out.check.at("exact_runs"), 1);
     EXPECT_EQ(out.check.at("measured_runs"), 0);
@@ -70,7 +70,7 @@ TEST(ProveOneQubitRuns, CliffordTRunsTakeTheirNormalForm) {
 
 TEST(ProveOneQubitRuns, MeasuredRuns) {
     // Standard: rx, rx becomes one u.
-    const std::vector<Op> rx = {g(GateKind::Rx, {2}, {0.3}), g(GateKind::Rx, {2}, {0.4})};
+    const std::vector<Op> rx = {resynth_1q_g(GateKind::Rx, {2}, {0.3}), resynth_1q_g(GateKind::Rx, {2}, {0.4})};
     auto out = vop::prove_one_qubit_runs(3, rx, CompileBasis::Standard);
     ASSERT_EQ(out.ops.size(), 1u);
     EXPECT_EQ(out.ops[0].kind, GateKind::U);
@@ -80,7 +80,7 @@ TEST(ProveOneQubitRuns, MeasuredRuns) {
     EXPECT_LE(out.check.at("distance").get<double>(), 1e-12);
     EXPECT_TRUE(vop::check_local_equivalence(rx, out.ops));
     // Clifford+T: rz, rz has θ 0 and becomes one rz of about 0.3.
-    const std::vector<Op> rz = {g(GateKind::Rz, {0}, {0.1}), g(GateKind::Rz, {0}, {0.2})};
+    const std::vector<Op> rz = {resynth_1q_g(GateKind::Rz, {0}, {0.1}), resynth_1q_g(GateKind::Rz, {0}, {0.2})};
     out = vop::prove_one_qubit_runs(1, rz, CompileBasis::CliffordT);
     ASSERT_EQ(out.ops.size(), 1u);
     EXPECT_EQ(out.ops[0].kind, GateKind::Rz);
@@ -88,8 +88,8 @@ TEST(ProveOneQubitRuns, MeasuredRuns) {
     EXPECT_TRUE(vop::check_local_equivalence(rz, out.ops));
     // An sx in a run is measured; three rotations about different axes are kept only when the
     // Euler form is cheaper.
-    const std::vector<Op> mixed = {g(GateKind::Sx, {0}), g(GateKind::Rz, {0}, {0.3}), g(GateKind::Ry, {0}, {0.2}),
-                                   g(GateKind::Rx, {0}, {0.7})};
+    const std::vector<Op> mixed = {resynth_1q_g(GateKind::Sx, {0}), resynth_1q_g(GateKind::Rz, {0}, {0.3}), resynth_1q_g(GateKind::Ry, {0}, {0.2}),
+                                   resynth_1q_g(GateKind::Rx, {0}, {0.7})};
     for (const CompileBasis basis : {CompileBasis::Standard, CompileBasis::CliffordT}) {
         out = vop::prove_one_qubit_runs(1, mixed, basis);
         EXPECT_EQ(out.check.at("exact_runs"), 0);
@@ -99,26 +99,26 @@ TEST(ProveOneQubitRuns, MeasuredRuns) {
 }
 
 TEST(OpGateWord, Words) {
-    EXPECT_EQ(vop::op_gate_word(g(GateKind::H, {0})), (vop::synth::GateWord{GateKind::H}));
-    EXPECT_EQ(vop::op_gate_word(g(GateKind::Rz, {0}, {-kPi / 4})), (vop::synth::GateWord{GateKind::Tdg}));
-    EXPECT_EQ(vop::op_gate_word(g(GateKind::P, {0}, {3 * kPi / 4})), (vop::synth::GateWord{GateKind::S, GateKind::T}));
-    EXPECT_EQ(vop::op_gate_word(g(GateKind::Rz, {0}, {0.0})), vop::synth::GateWord{});
-    EXPECT_FALSE(vop::op_gate_word(g(GateKind::Rz, {0}, {0.3})).has_value());
-    EXPECT_FALSE(vop::op_gate_word(g(GateKind::Sx, {0})).has_value());
-    EXPECT_FALSE(vop::op_gate_word(g(GateKind::Cx, {0, 1})).has_value());
+    EXPECT_EQ(vop::op_gate_word(resynth_1q_g(GateKind::H, {0})), (vop::synth::GateWord{GateKind::H}));
+    EXPECT_EQ(vop::op_gate_word(resynth_1q_g(GateKind::Rz, {0}, {-kResynth1qPi / 4})), (vop::synth::GateWord{GateKind::Tdg}));
+    EXPECT_EQ(vop::op_gate_word(resynth_1q_g(GateKind::P, {0}, {3 * kResynth1qPi / 4})), (vop::synth::GateWord{GateKind::S, GateKind::T}));
+    EXPECT_EQ(vop::op_gate_word(resynth_1q_g(GateKind::Rz, {0}, {0.0})), vop::synth::GateWord{});
+    EXPECT_FALSE(vop::op_gate_word(resynth_1q_g(GateKind::Rz, {0}, {0.3})).has_value());
+    EXPECT_FALSE(vop::op_gate_word(resynth_1q_g(GateKind::Sx, {0})).has_value());
+    EXPECT_FALSE(vop::op_gate_word(resynth_1q_g(GateKind::Cx, {0, 1})).has_value());
 }
 
 // A Clifford+T run holding an rz just off the grid is rounded to its word before the normal form:
 // the pass spends that rounding; measured runs on different qubits add their distances.
 TEST(ProveOneQubitRuns, WhatTheRunsSpend) {
-    const std::vector<Op> near = {g(GateKind::Rz, {0}, {kPi / 4 + 1e-13}), g(GateKind::T, {0})};
+    const std::vector<Op> near = {resynth_1q_g(GateKind::Rz, {0}, {kResynth1qPi / 4 + 1e-13}), resynth_1q_g(GateKind::T, {0})};
     auto out = vop::prove_one_qubit_runs(1, near, CompileBasis::CliffordT);
-    EXPECT_EQ(out.ops, (std::vector<Op>{g(GateKind::S, {0})}));
+    EXPECT_EQ(out.ops, (std::vector<Op>{resynth_1q_g(GateKind::S, {0})}));
     EXPECT_EQ(out.check.at("verdict"), "approximate");
     EXPECT_NEAR(out.distance, 5e-14, 1e-16);
     EXPECT_EQ(out.check.at("rounded"), out.distance);
-    const std::vector<Op> two = {g(GateKind::Rx, {0}, {0.3}), g(GateKind::Rx, {0}, {0.4}), g(GateKind::Ry, {1}, {0.3}),
-                                 g(GateKind::Ry, {1}, {0.5})};
+    const std::vector<Op> two = {resynth_1q_g(GateKind::Rx, {0}, {0.3}), resynth_1q_g(GateKind::Rx, {0}, {0.4}), resynth_1q_g(GateKind::Ry, {1}, {0.3}),
+                                 resynth_1q_g(GateKind::Ry, {1}, {0.5})};
     out = vop::prove_one_qubit_runs(2, two, CompileBasis::Standard);
     EXPECT_EQ(out.check.at("measured_runs"), 2);
     const std::span<const Op> all(two);

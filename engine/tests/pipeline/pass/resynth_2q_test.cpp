@@ -13,7 +13,7 @@ using vop::CompileBasis;
 using vop::qasm::GateKind;
 using vop::qasm::Op;
 
-Op g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
+Op resynth_2q_g(GateKind kind, std::vector<std::uint32_t> qubits, std::vector<double> params = {}) {
     return Op{kind, std::move(qubits), std::move(params)};
 }
 
@@ -30,10 +30,10 @@ vop::PassResult resynth(const std::vector<Op>& ops, std::uint32_t qubits, Compil
 TEST(Resynth2qPass, BlocksLeftAsTheyAre) {
     const std::vector<std::vector<Op>> cases = {
         {},
-        {g(GateKind::H, {0}), g(GateKind::Cx, {0, 1}), g(GateKind::H, {1})},  // weight 1: not tried
-        {g(GateKind::Swap, {0, 1})},                                           // three cx are not fewer than 3
-        {g(GateKind::Cx, {0, 1}), g(GateKind::Cx, {1, 2}), g(GateKind::H, {0})},
-        {g(GateKind::Cx, {0, 1}), g(GateKind::Ccx, {0, 1, 2}), g(GateKind::Cx, {0, 1})},
+        {resynth_2q_g(GateKind::H, {0}), resynth_2q_g(GateKind::Cx, {0, 1}), resynth_2q_g(GateKind::H, {1})},  // weight 1: not tried
+        {resynth_2q_g(GateKind::Swap, {0, 1})},                                           // three cx are not fewer than 3
+        {resynth_2q_g(GateKind::Cx, {0, 1}), resynth_2q_g(GateKind::Cx, {1, 2}), resynth_2q_g(GateKind::H, {0})},
+        {resynth_2q_g(GateKind::Cx, {0, 1}), resynth_2q_g(GateKind::Ccx, {0, 1, 2}), resynth_2q_g(GateKind::Cx, {0, 1})},
     };
     for (const auto& ops : cases) {
         for (const CompileBasis basis : {CompileBasis::Standard, CompileBasis::CliffordT}) {
@@ -51,9 +51,9 @@ TEST(Resynth2qPass, FourCnotsBecomeFewerAndTheOthersKeepTheirOrder) {
     // Four cx on one pair with rotations between, interleaved with a gate on q[2]; the
     // gates q[0] gathered before the first cx belong to the block.
     const std::vector<Op> ops = {
-        g(GateKind::Rz, {0}, {0.3}), g(GateKind::Cx, {0, 1}), g(GateKind::Ry, {1}, {0.5}), g(GateKind::H, {2}),
-        g(GateKind::Cx, {1, 0}),     g(GateKind::Rx, {0}, {0.2}), g(GateKind::Cx, {0, 1}), g(GateKind::Cx, {1, 0}),
-        g(GateKind::X, {2}),
+        resynth_2q_g(GateKind::Rz, {0}, {0.3}), resynth_2q_g(GateKind::Cx, {0, 1}), resynth_2q_g(GateKind::Ry, {1}, {0.5}), resynth_2q_g(GateKind::H, {2}),
+        resynth_2q_g(GateKind::Cx, {1, 0}),     resynth_2q_g(GateKind::Rx, {0}, {0.2}), resynth_2q_g(GateKind::Cx, {0, 1}), resynth_2q_g(GateKind::Cx, {1, 0}),
+        resynth_2q_g(GateKind::X, {2}),
     };
     const auto out = resynth(ops, 3, CompileBasis::Standard);
     EXPECT_EQ(out.check.at("blocks"), 1);
@@ -65,18 +65,18 @@ TEST(Resynth2qPass, FourCnotsBecomeFewerAndTheOthersKeepTheirOrder) {
     for (const Op& op : out.ops) {
         if (op.qubits == std::vector<std::uint32_t>{2}) on_two.push_back(op);
     }
-    EXPECT_EQ(on_two, (std::vector<Op>{g(GateKind::H, {2}), g(GateKind::X, {2})}));
-    EXPECT_EQ(out.ops.back(), g(GateKind::X, {2}));
-    EXPECT_EQ(out.ops.front(), g(GateKind::H, {2}));
+    EXPECT_EQ(on_two, (std::vector<Op>{resynth_2q_g(GateKind::H, {2}), resynth_2q_g(GateKind::X, {2})}));
+    EXPECT_EQ(out.ops.back(), resynth_2q_g(GateKind::X, {2}));
+    EXPECT_EQ(out.ops.front(), resynth_2q_g(GateKind::H, {2}));
 }
 
 // Two kept blocks on different pairs: the pass spends the sum of their distances, its check
 // shows the larger.
 TEST(Resynth2qPass, KeptBlocksAddTheirDistances) {
     auto block = [](std::uint32_t a, std::uint32_t b, double angle) {
-        return std::vector<Op>{g(GateKind::Rz, {a}, {angle}), g(GateKind::Cx, {a, b}), g(GateKind::Ry, {b}, {0.5}),
-                               g(GateKind::Cx, {b, a}), g(GateKind::Rx, {a}, {0.2}), g(GateKind::Cx, {a, b}),
-                               g(GateKind::Cx, {b, a})};
+        return std::vector<Op>{resynth_2q_g(GateKind::Rz, {a}, {angle}), resynth_2q_g(GateKind::Cx, {a, b}), resynth_2q_g(GateKind::Ry, {b}, {0.5}),
+                               resynth_2q_g(GateKind::Cx, {b, a}), resynth_2q_g(GateKind::Rx, {a}, {0.2}), resynth_2q_g(GateKind::Cx, {a, b}),
+                               resynth_2q_g(GateKind::Cx, {b, a})};
     };
     const std::vector<Op> first = block(0, 1, 0.3), second = block(2, 3, 0.7);
     std::vector<Op> both = first;

@@ -12,7 +12,7 @@ namespace {
 using vop::qasm::GateKind;
 using vop::qasm::Op;
 
-Op g(GateKind kind, std::vector<std::uint32_t> qubits) { return Op{kind, std::move(qubits), {}}; }
+Op twirl_g(GateKind kind, std::vector<std::uint32_t> qubits) { return Op{kind, std::move(qubits), {}}; }
 
 // The first draw of a seed, by the SplitMix64 step written out.
 std::uint32_t first_draw(std::uint64_t seed) {
@@ -43,9 +43,9 @@ const char* const kFrames[16] = {
 };
 
 void add(std::vector<Op>& out, char letter, std::uint32_t q) {
-    if (letter == 'X') out.push_back(g(GateKind::X, {q}));
-    if (letter == 'Y') out.push_back(g(GateKind::Y, {q}));
-    if (letter == 'Z') out.push_back(g(GateKind::Z, {q}));
+    if (letter == 'X') out.push_back(twirl_g(GateKind::X, {q}));
+    if (letter == 'Y') out.push_back(twirl_g(GateKind::Y, {q}));
+    if (letter == 'Z') out.push_back(twirl_g(GateKind::Z, {q}));
 }
 
 TEST(TwirlPass, EveryDrawFramesAsTheTableSays) {
@@ -57,7 +57,7 @@ TEST(TwirlPass, EveryDrawFramesAsTheTableSays) {
         const GateKind kinds[] = {GateKind::Cx, GateKind::Cz, GateKind::Swap};
         for (std::size_t k = 0; k < 3; ++k) {
             // The gate's first qubit takes the first Pauli, in either order of the qubits.
-            const Op gate = g(kinds[k], {4, 1});
+            const Op gate = twirl_g(kinds[k], {4, 1});
             std::vector<Op> expected;
             add(expected, frame[0], 4);
             add(expected, frame[1], 1);
@@ -76,8 +76,8 @@ TEST(TwirlPass, EveryDrawFramesAsTheTableSays) {
 }
 
 TEST(TwirlPass, SeedsCountsAndUnframedGates) {
-    const std::vector<Op> none = {g(GateKind::H, {0}), g(GateKind::Cy, {0, 1}), g(GateKind::Ch, {1, 0}),
-                                  g(GateKind::Iswap, {0, 1}), Op{GateKind::Rzz, {0, 1}, {0.3}}};
+    const std::vector<Op> none = {twirl_g(GateKind::H, {0}), twirl_g(GateKind::Cy, {0, 1}), twirl_g(GateKind::Ch, {1, 0}),
+                                  twirl_g(GateKind::Iswap, {0, 1}), Op{GateKind::Rzz, {0, 1}, {0.3}}};
     auto out = twirl(none, 2, 7);
     EXPECT_EQ(out.ops, none);
     EXPECT_EQ(out.check.at("twirled"), 0);
@@ -92,7 +92,7 @@ TEST(TwirlPass, SeedsCountsAndUnframedGates) {
               }());
 
     std::vector<Op> chain;
-    for (int i = 0; i < 40; ++i) chain.push_back(g(i % 3 == 0 ? GateKind::Swap : i % 3 == 1 ? GateKind::Cz : GateKind::Cx,
+    for (int i = 0; i < 40; ++i) chain.push_back(twirl_g(i % 3 == 0 ? GateKind::Swap : i % 3 == 1 ? GateKind::Cz : GateKind::Cx,
                                                    {static_cast<std::uint32_t>(i % 3), static_cast<std::uint32_t>((i + 1) % 3)}));
     const auto first = twirl(chain, 3, 5);
     EXPECT_EQ(twirl(chain, 3, 5).ops, first.ops);
@@ -103,7 +103,7 @@ TEST(TwirlPass, SeedsCountsAndUnframedGates) {
     EXPECT_EQ(first.check.at("whole").at("verdict"), "equivalent");
     EXPECT_TRUE(vop::check_local_equivalence(chain, first.ops));
     // Ten equal gates drawing the same frame are checked once.
-    const std::vector<Op> same(10, g(GateKind::Cx, {0, 1}));
+    const std::vector<Op> same(10, twirl_g(GateKind::Cx, {0, 1}));
     const auto repeated = twirl(same, 2, 3);
     EXPECT_LE(repeated.check.at("frames_checked").get<std::uint64_t>(), 10u);
     EXPECT_LE(repeated.check.at("frames_checked").get<std::uint64_t>(), 16u);

@@ -12,9 +12,9 @@ using namespace vop::qasm;
 using flow_test::expect_steps;
 using gate_test::expect_outcomes;
 
-constexpr const char* two = "qubit[2] q; bit[2] c; c = measure q; ";
+constexpr const char* control_flow_two = "qubit[2] q; bit[2] c; c = measure q; ";
 
-std::string with_two(const char* rest) { return std::string(two) + rest; }
+std::string with_two(const char* rest) { return std::string(control_flow_two) + rest; }
 
 TEST(QasmControlFlow, IfOnAMeasuredBitJumpsOverItsBody) {
     expect_steps({

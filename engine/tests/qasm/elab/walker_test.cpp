@@ -15,7 +15,7 @@ namespace {
 using namespace vop::qasm;
 using gate_test::outcome;
 
-ElabContext fresh_context(std::string_view text = "") {
+ElabContext walker_fresh_context(std::string_view text = "") {
     ElabContext context;
     context.scopes.emplace_back();
     context.text = text;
@@ -71,7 +71,7 @@ TEST(QasmElabWalker, BlocksPassSignalsAndDropTheirScope) {
     std::vector<Token> tokens;
     const std::string text = "qubit q; { break; x q; }";
     ParsedProgram parsed = parse(text, tokens);
-    ElabContext context = fresh_context(text);
+    ElabContext context = walker_fresh_context(text);
     context.loop_stack.emplace_back();
     auto outcome_signal = qasm_elab_statements(context, parsed.statements);
     ASSERT_TRUE(outcome_signal) << outcome_signal.diagnostic().message;
@@ -83,7 +83,7 @@ TEST(QasmElabWalker, BlocksPassSignalsAndDropTheirScope) {
     // A block that fails in its third statement leaves no scope behind.
     const std::string failing = "qubit q; { x q; x q; foo q; }";
     ParsedProgram second = parse(failing, tokens);
-    ElabContext other = fresh_context(failing);
+    ElabContext other = walker_fresh_context(failing);
     auto refused = qasm_elab_statements(other, second.statements);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.diagnostic().code, "Q103");
@@ -124,7 +124,7 @@ TEST(QasmElabScopes, NamesAreCheckedBeforeTheyAreDeclared) {
 }
 
 TEST(QasmElabScopes, LookupInsideAFrameSeesItsOwnScopesAndTheGlobalOne) {
-    ElabContext context = fresh_context();
+    ElabContext context = walker_fresh_context();
     scope_bind(context.scopes, "g", Binding::qubits(make_register_list({0})));
     context.scopes.emplace_back();
     scope_bind(context.scopes, "caller", Binding::qubits(make_register_list({1})));
@@ -143,7 +143,7 @@ TEST(QasmElabScopes, LookupInsideAFrameSeesItsOwnScopesAndTheGlobalOne) {
 
 TEST(QasmElabScopes, WarningsAreKeptOnce) {
     const std::string text = "abc def";
-    ElabContext context = fresh_context(text);
+    ElabContext context = walker_fresh_context(text);
     qasm_warn(context, "Q013", Span{1, 1, 0, 3}, "kept");
     qasm_warn(context, "Q013", Span{1, 1, 0, 3}, "kept");
     EXPECT_EQ(context.warnings.size(), 1u);
@@ -199,7 +199,7 @@ TEST(QasmElabScopes, MergingKeepsOnlyValuesEqualOnEveryPath) {
 }
 
 TEST(QasmElabScopes, BranchOutcomesKeepTheSmallestSignalAndMergeFallThroughs) {
-    ElabContext context = fresh_context();
+    ElabContext context = walker_fresh_context();
     BranchMerge record;
     auto record_with = [&](double x, FlowSignal signal) {
         context.scopes = one_variable(ClassicalValue::real(x));
@@ -221,7 +221,7 @@ TEST(QasmElabScopes, BranchOutcomesKeepTheSmallestSignalAndMergeFallThroughs) {
 }
 
 TEST(QasmElabScopes, JoinsPatchTheirJumpsToTheNextStep) {
-    ElabContext context = fresh_context();
+    ElabContext context = walker_fresh_context();
     context.steps.push_back(Step{Step::Goto{}});
     context.steps.push_back(Step{Step::JumpIf{{0}, 1, false, jump_target_open}});
     context.steps.push_back(Step{Step::Reset{0}});

@@ -17,7 +17,7 @@ const std::string kTooDeep =
     "this nests deeper than 64 levels (statements, parentheses, operators, brackets and types together); "
     "write it in steps, with a `const` or a gate for a part";
 
-std::string repeat(const std::string& piece, std::size_t times) {
+std::string expression_repeat(const std::string& piece, std::size_t times) {
     std::string out;
     out.reserve(piece.size() * times);
     for (std::size_t i = 0; i < times; ++i) out += piece;
@@ -230,13 +230,13 @@ TEST(ExpressionParser, HeightsFollowTheNodes) {
 
 TEST(ExpressionNesting, SixtyThreeParenthesesFitAndSixtyFourDoNot) {
     {
-        ParserOver over(repeat("(", 63) + "1" + repeat(")", 63));
+        ParserOver over(expression_repeat("(", 63) + "1" + expression_repeat(")", 63));
         auto read = qasm_parse_binary(over.parser, 0);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->expression.kind(), ExpressionKind::IntegerLiteral);
         EXPECT_TRUE(over.at_end());
     }
-    ParserOver over(repeat("(", 64) + "1" + repeat(")", 64));
+    ParserOver over(expression_repeat("(", 64) + "1" + expression_repeat(")", 64));
     auto read = qasm_parse_binary(over.parser, 0);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.diagnostic().code, "Q006");
@@ -246,18 +246,18 @@ TEST(ExpressionNesting, SixtyThreeParenthesesFitAndSixtyFourDoNot) {
 
 TEST(ExpressionNesting, SixtyThreePrefixMinusSignsFitAndPlusSignsAreFree) {
     {
-        ParserOver over(repeat("-", 63) + "1");
+        ParserOver over(expression_repeat("-", 63) + "1");
         auto read = qasm_parse_binary(over.parser, 0);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->height, 64u);
     }
     {
-        ParserOver over(repeat("-", 64) + "1");
+        ParserOver over(expression_repeat("-", 64) + "1");
         auto read = qasm_parse_binary(over.parser, 0);
         ASSERT_FALSE(read);
         EXPECT_EQ(read.diagnostic().message, kTooDeep);
     }
-    ParserOver over(repeat("+ ", 10000) + "1");
+    ParserOver over(expression_repeat("+ ", 10000) + "1");
     auto read = qasm_parse_binary(over.parser, 0);
     ASSERT_TRUE(read);
     EXPECT_EQ(expression_text(read->expression), "1");
@@ -281,12 +281,12 @@ TEST(ExpressionNesting, ALongFlatSumIsOneShallowChain) {
 
 TEST(ExpressionNesting, AnIndexChainCountsOneLevelPerGroup) {
     {
-        ParserOver over("a" + repeat("[0]", 63));
+        ParserOver over("a" + expression_repeat("[0]", 63));
         auto read = qasm_parse_binary(over.parser, 0);
         ASSERT_TRUE(read);
         EXPECT_EQ(read->height, 64u);
     }
-    ParserOver over("a" + repeat("[0]", 64));
+    ParserOver over("a" + expression_repeat("[0]", 64));
     auto read = qasm_parse_binary(over.parser, 0);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.diagnostic().code, "Q006");
@@ -327,9 +327,9 @@ TEST(ExpressionNesting, NoInputRunsOutOfStack) {
     // Deep enough that unbounded recursion would exhaust the stack.
     const std::size_t n = 30000;
     for (const std::string& text :
-         {repeat("(", n), repeat("-(", n), repeat("{", n), repeat("f(", n), "a" + repeat("[a", n),
-          repeat("int[", n), repeat("2 ** ", n) + "2", repeat("int(", n), repeat("measure q[", n),
-          repeat("a[b:", n), repeat("x * (", n), repeat("complex[", n) + "]"}) {
+         {expression_repeat("(", n), expression_repeat("-(", n), expression_repeat("{", n), expression_repeat("f(", n), "a" + expression_repeat("[a", n),
+          expression_repeat("int[", n), expression_repeat("2 ** ", n) + "2", expression_repeat("int(", n), expression_repeat("measure q[", n),
+          expression_repeat("a[b:", n), expression_repeat("x * (", n), expression_repeat("complex[", n) + "]"}) {
         ParserOver over(text);
         auto read = qasm_parse_binary(over.parser, 0);
         ASSERT_FALSE(read) << text.substr(0, 20);

@@ -5,10 +5,10 @@
 namespace vop::qec {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+Json SyndromeJ(const char* text) { return Json::parse(text); }
 
 Result<Json> decode(const char* request) {
-    const Json r = J(request);
+    const Json r = SyndromeJ(request);
     const auto named = parse_code(r["code"]);
     if (!named) return fail(named.error());
     return decode_code_syndrome(r, *named);
@@ -17,7 +17,7 @@ Result<Json> decode(const char* request) {
 TEST(CodeSyndrome, SurfaceThreeErrorOnQubitFour) {
     const auto answer = decode(R"({"code": "surface:3", "error": [4]})");
     ASSERT_TRUE(answer.ok()) << answer.error();
-    EXPECT_EQ(*answer, J(R"({"decoder": "matching", "code": "surface:3", "syndrome": [0, 1], "correction": [4],
+    EXPECT_EQ(*answer, SyndromeJ(R"({"decoder": "matching", "code": "surface:3", "syndrome": [0, 1], "correction": [4],
         "weight": 1, "explains": true, "detail": {"edges": [[0, 1]]}, "error": [4],
         "residual": {"qubits": [], "logical": false,
                      "reading": "the residual is a product of stabilizers: the logical state is unharmed"}})"));
@@ -30,7 +30,7 @@ TEST(CodeSyndrome, SurfaceThreeErrorOnQubitFour) {
 TEST(CodeSyndrome, SearchOfTheEmptySyndrome) {
     const auto answer = decode(R"({"code": "surface:3", "syndrome": [], "decoder": "search"})");
     ASSERT_TRUE(answer.ok()) << answer.error();
-    EXPECT_EQ(*answer, J(R"({"decoder": "search", "code": "surface:3", "syndrome": [], "correction": [], "weight": 0,
+    EXPECT_EQ(*answer, SyndromeJ(R"({"decoder": "search", "code": "surface:3", "syndrome": [], "correction": [], "weight": 0,
         "explains": true, "detail": {"max_weight": 1, "found": true}})"));
 }
 
@@ -55,13 +55,13 @@ TEST(CodeSyndrome, DecoderLists) {
 TEST(CodeSyndrome, TogglesAndNullMembers) {
     const auto cancelled = decode(R"({"code": "surface:3", "syndrome": [2, 2]})");
     ASSERT_TRUE(cancelled.ok());
-    EXPECT_EQ((*cancelled)["syndrome"], J("[]"));
+    EXPECT_EQ((*cancelled)["syndrome"], SyndromeJ("[]"));
     const auto error = decode(R"({"code": "surface:3", "error": [1, 1, 3]})");
     ASSERT_TRUE(error.ok());
-    EXPECT_EQ((*error)["error"], J("[3]"));
+    EXPECT_EQ((*error)["error"], SyndromeJ("[3]"));
     const auto null_syndrome = decode(R"({"code": "surface:3", "error": [4], "syndrome": null})");
     ASSERT_TRUE(null_syndrome.ok());
-    EXPECT_EQ((*null_syndrome)["correction"], J("[4]"));
+    EXPECT_EQ((*null_syndrome)["correction"], SyndromeJ("[4]"));
 }
 
 TEST(CodeSyndrome, MaxWeightAndSeed) {
@@ -76,11 +76,11 @@ TEST(CodeSyndrome, MaxWeightAndSeed) {
     }
     const auto relay = decode(R"({"code": "surface:3", "error": [4], "decoder": "relay_bp", "seed": "x"})");
     ASSERT_TRUE(relay.ok());
-    EXPECT_EQ((*relay)["detail"], J(R"({"converged": true, "legs": 1, "iterations": 1, "messages": 24})"));
+    EXPECT_EQ((*relay)["detail"], SyndromeJ(R"({"converged": true, "legs": 1, "iterations": 1, "messages": 24})"));
     const auto uf = decode(R"({"code": "surface:3", "error": [4], "decoder": "union_find"})");
     ASSERT_TRUE(uf.ok());
-    EXPECT_EQ((*uf)["detail"], J("{}"));
-    EXPECT_EQ((*uf)["correction"], J("[4]"));
+    EXPECT_EQ((*uf)["detail"], SyndromeJ("{}"));
+    EXPECT_EQ((*uf)["correction"], SyndromeJ("[4]"));
 }
 
 TEST(CodeSyndrome, ResidualReadings) {

@@ -14,7 +14,7 @@ WindowDecoder chain(std::uint32_t rounds, const std::string& errors, const Json&
     return std::get<WindowDecoder>(testing::built_decoder("window", testing::model_text(text + errors), args));
 }
 
-WindowShot decoded(const WindowDecoder& d, const std::vector<std::uint32_t>& fired) {
+WindowShot window_decoded(const WindowDecoder& d, const std::vector<std::uint32_t>& fired) {
     auto shot = decode_windows(d, fired);
     if (!shot) {
         ADD_FAILURE() << shot.error().debug_text();
@@ -36,12 +36,12 @@ std::vector<Row> rows(const WindowShot& shot) {
 
 TEST(Windows, EmptyShotsAndModels) {
     const WindowDecoder d = chain(8, "error(0.1) D0 D1\n");
-    const WindowShot none = decoded(d, {});
+    const WindowShot none = window_decoded(d, {});
     EXPECT_EQ(none.predicted, 0u);
     EXPECT_EQ(rows(none), (std::vector<Row>{{0, 5, 2, 0, 0}, {2, 7, 2, 0, 0}, {4, 8, 4, 0, 0}}));
     const WindowDecoder empty =
         std::get<WindowDecoder>(testing::built_decoder("window", detector::DetectorErrorModel{}));
-    const WindowShot nothing = decoded(empty, {});
+    const WindowShot nothing = window_decoded(empty, {});
     EXPECT_EQ(nothing.predicted, 0u);
     EXPECT_TRUE(nothing.windows.empty());
 }
@@ -57,12 +57,12 @@ TEST(Windows, EdgesLeavingTheCommittedRoundsHandTheirEventOn) {
     // Events at 1 and 3: the first window (rounds 0-4, committing 0-1) matches 1-2-3 and
     // commits the link 1-2 only; 2-3 lies beyond its commit limit. The second window sees the
     // moved event at 2 and the one at 3 and commits 2-3.
-    const WindowShot s = decoded(d, {1, 3});
+    const WindowShot s = window_decoded(d, {1, 3});
     EXPECT_EQ(rows(s), (std::vector<Row>{{0, 5, 2, 2, 1}, {2, 7, 2, 2, 1}, {4, 8, 4, 0, 0}}));
     EXPECT_EQ(s.predicted, 0b110u);
     // Events at 5 and 6 lie wholly beyond the first two windows' commitments: only the last
     // window, which commits every round it holds, applies their link.
-    const WindowShot late = decoded(d, {5, 6});
+    const WindowShot late = window_decoded(d, {5, 6});
     EXPECT_EQ(rows(late), (std::vector<Row>{{0, 5, 2, 0, 0}, {2, 7, 2, 2, 0}, {4, 8, 4, 2, 1}}));
     EXPECT_EQ(late.predicted, 1u << 5);
 }

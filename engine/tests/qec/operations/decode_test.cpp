@@ -15,7 +15,7 @@
 namespace vop::qec {
 namespace {
 
-Json decoded(const Json& request) {
+Json decode_decoded(const Json& request) {
     auto result = decode_op(request);
     if (!result) {
         ADD_FAILURE() << result.error();
@@ -41,7 +41,7 @@ TEST(DecodeOp, Sources) {
     EXPECT_EQ(refusal(Json{{"circuit", 5}}), no_source);
     EXPECT_EQ(refusal(Json{{"memory", nullptr}, {"detectors", Json::array()}}), no_source);
 
-    const Json sampled = decoded(Json{{"memory", true}, {"shots", 1000}});
+    const Json sampled = decode_decoded(Json{{"memory", true}, {"shots", 1000}});
     ASSERT_TRUE(sampled.is_object());
     std::vector<std::string> keys;
     for (auto it = sampled.begin(); it != sampled.end(); ++it) keys.push_back(it.key());
@@ -55,23 +55,23 @@ TEST(DecodeOp, Sources) {
 
     // Rounds default to the distance after it defaults; the call fails only after the build.
     EXPECT_EQ(refusal(Json{{"memory", {{"distance", 5}}}}), no_shot);
-    EXPECT_EQ(decoded(Json{{"memory", {{"distance", 5}}}, {"detectors", Json::array()}})["detectors"],
+    EXPECT_EQ(decode_decoded(Json{{"memory", {{"distance", 5}}}, {"detectors", Json::array()}})["detectors"],
               testing::memory_model(5, 5, 0.001).detectors);
-    EXPECT_EQ(decoded(Json{{"memory", {{"distance", 5.0}}}, {"detectors", Json::array()}})["detectors"],
+    EXPECT_EQ(decode_decoded(Json{{"memory", {{"distance", 5.0}}}, {"detectors", Json::array()}})["detectors"],
               testing::memory_model(3, 3, 0.001).detectors);
     for (const Json& memory : {Json{{"distance", 12}}, Json{{"p", 0.6}}, Json{{"distance", 1}}, Json{{"rounds", 51}},
                                Json{{"rounds", 0}}, Json{{"p", -0.01}}, Json{{"distance", 4294967298ull}}}) {
         EXPECT_EQ(refusal(Json{{"memory", memory}, {"shots", 1}}), memory_range) << memory.dump();
     }
     // "code" wins over "memory"; a circuit that is not text gives way to "model".
-    EXPECT_EQ(decoded(Json{{"code", "surface:3"}, {"memory", true}, {"error", {4}}})["decoder"], "matching");
-    EXPECT_EQ(decoded(Json{{"circuit", 3}, {"model", "error(0.1) D0\n"}, {"detectors", {0}}})["mechanisms"], 1);
+    EXPECT_EQ(decode_decoded(Json{{"code", "surface:3"}, {"memory", true}, {"error", {4}}})["decoder"], "matching");
+    EXPECT_EQ(decode_decoded(Json{{"circuit", 3}, {"model", "error(0.1) D0\n"}, {"detectors", {0}}})["mechanisms"], 1);
 }
 
 TEST(DecodeOp, OneShot) {
-    const Json shot = decoded(Json{{"memory", Json::object()}, {"detectors", {4, 1, 4}}});
+    const Json shot = decode_decoded(Json{{"memory", Json::object()}, {"detectors", {4, 1, 4}}});
     EXPECT_EQ(shot["fired"], Json({1, 4}));
-    const Json none = decoded(Json{{"memory", Json::object()}, {"detectors", Json::array()}});
+    const Json none = decode_decoded(Json{{"memory", Json::object()}, {"detectors", Json::array()}});
     EXPECT_EQ(none["fired"], Json::array());
     EXPECT_EQ(none["predicted"], Json::array());
     EXPECT_EQ(none["detail"], Json::object());
@@ -83,13 +83,13 @@ TEST(DecodeOp, OneShot) {
     // An isolated fired detector.
     EXPECT_EQ(refusal(Json{{"model", "detector D0\nerror(0.1) D1\n"}, {"detectors", {0}}}),
               "the detectors cannot be matched (Unmatchable) [J009]");
-    const Json bp = decoded(Json{{"model", "error(0.1) D0 D1 D2 L0\n"}, {"decoder", "bp_osd"}, {"detectors", {0, 1, 2}}});
+    const Json bp = decode_decoded(Json{{"model", "error(0.1) D0 D1 D2 L0\n"}, {"decoder", "bp_osd"}, {"detectors", {0, 1, 2}}});
     EXPECT_EQ(bp["predicted"], Json({0}));
     EXPECT_EQ(bp["detail"], Json({{"converged", true}, {"iterations", 1}}));
 }
 
 TEST(DecodeOp, ModelsAndCircuits) {
-    const Json merged = decoded(Json{{"model", "error(0.1) D0\nerror(0.1) D0\n"}, {"detectors", {0}}});
+    const Json merged = decode_decoded(Json{{"model", "error(0.1) D0\nerror(0.1) D0\n"}, {"detectors", {0}}});
     EXPECT_EQ(merged["mechanisms"], 1);
     EXPECT_EQ(merged["detectors"], 1);
     EXPECT_EQ(merged["observables"], 0);
@@ -108,7 +108,7 @@ TEST(DecodeOp, ModelsAndCircuits) {
               "circuit: line 2: unsupported instruction 'FOO' [J009]");
     EXPECT_EQ(refusal(Json{{"circuit", "R 0\nH 0\nM 0\nDETECTOR rec[-1]\n"}, {"shots", 1}}).substr(0, 60),
               "circuit: a detector or observable is not deterministic (it a");
-    const Json circuit = decoded(Json{{"circuit", "R 0\nX_ERROR(0.2) 0\nM 0\nDETECTOR rec[-1]\nOBSERVABLE_INCLUDE(0) "
+    const Json circuit = decode_decoded(Json{{"circuit", "R 0\nX_ERROR(0.2) 0\nM 0\nDETECTOR rec[-1]\nOBSERVABLE_INCLUDE(0) "
                                                  "rec[-1]\n"},
                                       {"shots", 2000},
                                       {"seed", 3}});
@@ -118,13 +118,13 @@ TEST(DecodeOp, ModelsAndCircuits) {
 
 TEST(DecodeOp, SeedsAndDecoders) {
     const Json request{{"memory", {{"distance", 3}, {"p", 0.01}}}, {"shots", 3000}, {"seed", 17}};
-    const Json a = decoded(request), b = decoded(request);
+    const Json a = decode_decoded(request), b = decode_decoded(request);
     EXPECT_EQ(a["failures"], b["failures"]);
     EXPECT_GT(a["failures"].get<std::uint64_t>(), 0u);
     for (const char* name : {"correlated", "union_find", "bp_osd", "window"}) {
         Json with = request;
         with["decoder"] = name;
-        const Json answer = decoded(with);
+        const Json answer = decode_decoded(with);
         EXPECT_EQ(answer["decoder"], name);
         // The same shots: no decoder fails more than three times as often as matching here.
         EXPECT_LT(answer["failures"].get<std::uint64_t>(), 3 * a["failures"].get<std::uint64_t>() + 10) << name;
@@ -158,7 +158,7 @@ TEST(DecodeOp, BlocksGiveTheSampleShotForShot) {
             }
         }
         const Json answer =
-            decoded(Json{{"memory", {{"distance", d}, {"p", p}}}, {"shots", shots}, {"seed", 9}});
+            decode_decoded(Json{{"memory", {{"distance", d}, {"p", p}}}, {"shots", shots}, {"seed", 9}});
         EXPECT_EQ(answer["failures"], failures);
     }
 }
@@ -170,7 +170,7 @@ TEST(DecodeOp, MemoryValuesThatNameNoCountAreRefused) {
         EXPECT_EQ(refusal(Json{{"memory", memory}, {"shots", 1}}), memory_range) << memory.dump();
     }
     // Null is no value at all: the defaults apply.
-    EXPECT_EQ(decoded(Json{{"memory", {{"distance", nullptr}, {"rounds", nullptr}, {"p", nullptr}}},
+    EXPECT_EQ(decode_decoded(Json{{"memory", {{"distance", nullptr}, {"rounds", nullptr}, {"p", nullptr}}},
                            {"detectors", Json::array()}})["detectors"],
               testing::memory_model(3, 3, 0.001).detectors);
 }
@@ -201,7 +201,7 @@ TEST(DecodeOp, HeldToTheJobBytesBeforeTheDecoderIsBuilt) {
     EXPECT_FALSE(decode_op(request, QecBounds{bytes - 1, {}}));
     const auto fits = decode_op(request, QecBounds{bytes, {}});
     ASSERT_TRUE(fits) << fits.error();
-    EXPECT_EQ((*fits)["failures"], decoded(request)["failures"]);
+    EXPECT_EQ((*fits)["failures"], decode_decoded(request)["failures"]);
     // A circuit or a model too large for the budget is refused while it is read, before it is whole.
     EXPECT_EQ(decode_op(Json{{"circuit", "R 0\nREPEAT 100000 {\nM 0\nDETECTOR rec[-1]\n}"}, {"shots", 1}},
                         QecBounds{1 << 20, {}})
@@ -241,7 +241,7 @@ TEST(DecodeOp, ShotsPastTheWorkBudgetAreRefusedBeforeTheDecoderIsBuilt) {
     EXPECT_GE(decode_work("bp_osd", *model, 1), edges * 2);
     // A modest decode still answers, and the other refusals keep their order.
     const Json modest{{"memory", {{"distance", 3}, {"p", 0.01}}}, {"shots", 2000}, {"decoder", "bp_osd"}};
-    EXPECT_EQ(decoded(modest)["shots"], 2000);
+    EXPECT_EQ(decode_decoded(modest)["shots"], 2000);
     Json unknown = huge;
     unknown["decoder"] = "colour";
     EXPECT_EQ(refusal(unknown).rfind("decoder colour: ", 0), 0u) << refusal(unknown);
@@ -264,7 +264,7 @@ TEST(DecodeOp, AStopAskedForEndsTheShotsCancelled) {
     asked = 0;
     const auto whole = decode_op(small, QecBounds{~std::uint64_t{0}, [&asked] { return ++asked > 100000; }});
     ASSERT_TRUE(whole) << whole.error();
-    EXPECT_EQ(*whole, decoded(small));
+    EXPECT_EQ(*whole, decode_decoded(small));
     EXPECT_GE(asked, 3000u);
 }
 

@@ -20,7 +20,7 @@ Json studied(const Json& request) {
     return *result;
 }
 
-std::string refusal(const Json& request) {
+std::string threshold_refusal(const Json& request) {
     auto result = threshold_study(request);
     return result ? "" : result.error();
 }
@@ -103,7 +103,7 @@ TEST(ThresholdStudy, Refusals) {
          "decoder Matching: at circuit level the decoders are matching, correlated, union_find, bp_osd and window "
          "[J009]"},
     };
-    for (const auto& [request, message] : cases) EXPECT_EQ(refusal(request), message) << request.dump();
+    for (const auto& [request, message] : cases) EXPECT_EQ(threshold_refusal(request), message) << request.dump();
 }
 
 TEST(ThresholdStudy, ARequestThatIsNoObjectIsRefused) {
@@ -111,7 +111,7 @@ TEST(ThresholdStudy, ARequestThatIsNoObjectIsRefused) {
         "give the study as an object: {} runs the default one, and \"family\", \"distances\", \"p\", \"shots\", "
         "\"seed\", \"decoder\" and \"rounds\" change it [J009]";
     for (const Json& request : {Json::array(), Json::array({3, 5}), Json(3), Json("surface"), Json(true)}) {
-        EXPECT_EQ(refusal(request), message) << request.dump();
+        EXPECT_EQ(threshold_refusal(request), message) << request.dump();
     }
 }
 

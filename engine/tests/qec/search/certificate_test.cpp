@@ -6,7 +6,7 @@
 namespace vop::qec {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+Json SearchCertificateJ(const char* text) { return Json::parse(text); }
 
 std::vector<std::string> keys_of(const Json& object) {
     std::vector<std::string> out;
@@ -33,7 +33,7 @@ TEST(FamiliesDigest, AgainstB3sumOverTheByteTable) {
 }
 
 TEST(Certificate, DescriptionOnly) {
-    const auto answer = describe_and_certify(J(R"({"code": "surface:5", "certify": false})"));
+    const auto answer = describe_and_certify(SearchCertificateJ(R"({"code": "surface:5", "certify": false})"));
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_EQ(keys_of(*answer), (std::vector<std::string>{"ok", "code"}));
     const Json& d = (*answer)["code"];
@@ -43,15 +43,15 @@ TEST(Certificate, DescriptionOnly) {
     EXPECT_EQ(d["n"], 25);
     EXPECT_EQ(d["k"], 1);
     EXPECT_EQ(d["sectors"], "checks are Z-type and see X errors; stabs are X-type and see Z errors");
-    EXPECT_EQ(d["decoders"], J(R"(["matching", "union_find", "relay_bp", "search"])"));
-    const auto colour = describe_and_certify(J(R"({"code": "steane", "certify": false})"));
+    EXPECT_EQ(d["decoders"], SearchCertificateJ(R"(["matching", "union_find", "relay_bp", "search"])"));
+    const auto colour = describe_and_certify(SearchCertificateJ(R"({"code": "steane", "certify": false})"));
     ASSERT_TRUE(colour.ok());
-    EXPECT_EQ((*colour)["code"]["colors"], J("[1, 2, 0]"));
+    EXPECT_EQ((*colour)["code"]["colors"], SearchCertificateJ("[1, 2, 0]"));
     EXPECT_EQ((*colour)["code"]["families_hash"], "4b88f70ce99e0e997ab30517971ce3c6235d1af08793f9dad1112c1dc8614f05");
 }
 
 TEST(Certificate, SurfaceFiveAtItsDistance) {
-    const auto answer = describe_and_certify(J(R"({"code": "surface:5", "certify": "no"})"));
+    const auto answer = describe_and_certify(SearchCertificateJ(R"({"code": "surface:5", "certify": "no"})"));
     ASSERT_TRUE(answer.ok()) << answer.error();
     const Json& cert = (*answer)["certificate"];
     EXPECT_EQ(keys_of(cert), (std::vector<std::string>{"format", "code", "n", "k", "families", "distance", "x", "z",
@@ -69,19 +69,19 @@ TEST(Certificate, SurfaceFiveAtItsDistance) {
               "Every logical operator has weight at least 5, in both sectors, by exhausting every support lighter than "
               "that; the witnesses have weight 5. Every error of weight up to 2 is correctable by a minimum-weight "
               "decoder.");
-    const auto null_bound = describe_and_certify(J(R"({"code": "surface:5", "bound": null})"));
+    const auto null_bound = describe_and_certify(SearchCertificateJ(R"({"code": "surface:5", "bound": null})"));
     ASSERT_TRUE(null_bound.ok());
     EXPECT_EQ((*null_bound)["certificate"], cert);
 }
 
 TEST(Certificate, BoundBelowTheDistance) {
-    const auto answer = describe_and_certify(J(R"({"code": "surface:5", "bound": 3})"));
+    const auto answer = describe_and_certify(SearchCertificateJ(R"({"code": "surface:5", "bound": 3})"));
     ASSERT_TRUE(answer.ok());
     const Json& cert = (*answer)["certificate"];
     EXPECT_TRUE(cert["distance"].is_null());
     for (const char* sector : {"x", "z"}) {
         EXPECT_TRUE(cert[sector]["distance"].is_null());
-        EXPECT_EQ(cert[sector]["witness"], J("[]"));
+        EXPECT_EQ(cert[sector]["witness"], SearchCertificateJ("[]"));
         EXPECT_EQ(cert[sector]["no_logical_below"], 4);
     }
     EXPECT_EQ(cert["reading"],
@@ -101,20 +101,20 @@ TEST(Certificate, BoundRefusals) {
         ASSERT_FALSE(answer.ok());
         EXPECT_EQ(answer.error(), "give \"code\": a name like \"surface:5\" [J009]");
     }
-    const auto bad_code = describe_and_certify(J(R"({"code": "surface:4"})"));
+    const auto bad_code = describe_and_certify(SearchCertificateJ(R"({"code": "surface:4"})"));
     ASSERT_FALSE(bad_code.ok());
     EXPECT_EQ(bad_code.error(), "surface:4: the rotated surface code takes an odd distance from 3 to 15 [J009]");
 }
 
 TEST(Certificate, HandedBackCertificates) {
-    const auto first = describe_and_certify(J(R"({"code": "color:5"})"));
+    const auto first = describe_and_certify(SearchCertificateJ(R"({"code": "color:5"})"));
     ASSERT_TRUE(first.ok());
-    Json request = J(R"({"code": "color:5"})");
+    Json request = SearchCertificateJ(R"({"code": "color:5"})");
     request["certificate"] = (*first)["certificate"];
     const auto same = describe_and_certify(request);
     ASSERT_TRUE(same.ok());
     EXPECT_EQ(keys_of(*same), (std::vector<std::string>{"ok", "code", "check", "certificate"}));
-    EXPECT_EQ((*same)["check"], J(R"({"verified": true, "witnesses": true, "search_reproduced": true,
+    EXPECT_EQ((*same)["check"], SearchCertificateJ(R"({"verified": true, "witnesses": true, "search_reproduced": true,
         "why": "each witness is a logical of its stated weight, and the search, run again, gives the certificate node for node"})"));
 
     // Members in another order still reproduce.
@@ -127,7 +127,7 @@ TEST(Certificate, HandedBackCertificates) {
     Json nodes = cert;
     nodes["x"]["nodes"] = nodes["x"]["nodes"].get<std::uint64_t>() + 1;
     request["certificate"] = nodes;
-    EXPECT_EQ((*describe_and_certify(request))["check"], J(R"({"verified": false, "witnesses": true,
+    EXPECT_EQ((*describe_and_certify(request))["check"], SearchCertificateJ(R"({"verified": false, "witnesses": true,
         "search_reproduced": false, "why": "the search, run again, does not give this certificate"})"));
 
     Json as_float = cert;
@@ -158,7 +158,7 @@ TEST(Certificate, HandedBackCertificates) {
 
     // Not an object: both sectors read as null and pass, the document does not.
     request["certificate"] = "nothing";
-    EXPECT_EQ((*describe_and_certify(request))["check"], J(R"({"verified": false, "witnesses": true,
+    EXPECT_EQ((*describe_and_certify(request))["check"], SearchCertificateJ(R"({"verified": false, "witnesses": true,
         "search_reproduced": false, "why": "the search, run again, does not give this certificate"})"));
     // A certificate to check runs the search even when told not to certify.
     request["certify"] = false;
@@ -166,7 +166,7 @@ TEST(Certificate, HandedBackCertificates) {
 }
 
 TEST(Certificate, SymmetriesAndOrbits) {
-    const auto answer = describe_and_certify(J(R"({"code": "bb:72", "bound": 3})"));
+    const auto answer = describe_and_certify(SearchCertificateJ(R"({"code": "bb:72", "bound": 3})"));
     ASSERT_TRUE(answer.ok());
     const Json& cert = (*answer)["certificate"];
     EXPECT_EQ(cert["symmetries"], 2);
@@ -179,28 +179,28 @@ TEST(Certificate, MalformedCodesAndSymmetries) {
     auto named = *parse_code(Json("surface:3"));
     NamedCode odd = named;
     odd.code.stabs[0] = {0, 1, 2};
-    const auto not_code = describe_and_certify_code(odd, J("{}"));
+    const auto not_code = describe_and_certify_code(odd, SearchCertificateJ("{}"));
     ASSERT_FALSE(not_code.ok());
     EXPECT_EQ(not_code.error(), "the two families do not commute: not a code [J009]");
     // Without certifying nothing is checked.
-    EXPECT_TRUE(describe_and_certify_code(odd, J(R"({"certify": false})")).ok());
+    EXPECT_TRUE(describe_and_certify_code(odd, SearchCertificateJ(R"({"certify": false})")).ok());
 
     NamedCode short_perm = named;
     short_perm.symmetries = {{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}};
-    EXPECT_EQ(describe_and_certify_code(short_perm, J("{}")).error(),
+    EXPECT_EQ(describe_and_certify_code(short_perm, SearchCertificateJ("{}")).error(),
               "symmetry 1 is not a permutation of the 9 qubits [J009]");
     NamedCode repeated = named;
     repeated.symmetries = {{0, 0, 2, 3, 4, 5, 6, 7, 8}};
-    EXPECT_EQ(describe_and_certify_code(repeated, J("{}")).error(),
+    EXPECT_EQ(describe_and_certify_code(repeated, SearchCertificateJ("{}")).error(),
               "symmetry 0 is not a permutation of the 9 qubits [J009]");
     NamedCode mirror = named;
     // The left-right mirror swaps the boundary types: no symmetry of this code.
     mirror.symmetries = {{2, 1, 0, 5, 4, 3, 8, 7, 6}};
-    EXPECT_EQ(describe_and_certify_code(mirror, J("{}")).error(), "symmetry 0 does not map the code to itself [J009]");
+    EXPECT_EQ(describe_and_certify_code(mirror, SearchCertificateJ("{}")).error(), "symmetry 0 does not map the code to itself [J009]");
     NamedCode turned = named;
     // The half turn maps the code to itself.
     turned.symmetries = {{8, 7, 6, 5, 4, 3, 2, 1, 0}};
-    const auto ok = describe_and_certify_code(turned, J("{}"));
+    const auto ok = describe_and_certify_code(turned, SearchCertificateJ("{}"));
     ASSERT_TRUE(ok.ok()) << ok.error();
     EXPECT_EQ((*ok)["certificate"]["orbits"], 5);
     EXPECT_EQ((*ok)["certificate"]["distance"], 3);

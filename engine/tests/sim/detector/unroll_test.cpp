@@ -163,7 +163,7 @@ TEST(DetectorUnroll, WorkLimitCountsPassesAndOps) {
 // The work limit counted pass by pass, as it is defined: every pass of every block counts one,
 // every qubit target of a line one operation; a zero-count block's body is walked once and its
 // operations dropped after. The line of the block whose pass ends past the limit, or nothing.
-std::optional<std::uint64_t> passes_past_limit(const std::vector<CircuitInstruction>& lines, std::uint64_t& passes,
+std::optional<std::uint64_t> unroll_passes_past_limit(const std::vector<CircuitInstruction>& lines, std::uint64_t& passes,
                                                std::uint64_t& ops, bool dry) {
     for (const CircuitInstruction& line : lines) {
         if (!line.is_block) {
@@ -172,14 +172,14 @@ std::optional<std::uint64_t> passes_past_limit(const std::vector<CircuitInstruct
         }
         if (line.count == 0 && !dry) {
             const std::uint64_t kept = ops;
-            const auto past = passes_past_limit(line.body, passes, ops, true);
+            const auto past = unroll_passes_past_limit(line.body, passes, ops, true);
             ops = kept;
             if (past) return past;
             continue;
         }
         for (std::uint64_t pass = 0; pass < (dry ? 1 : line.count); ++pass) {
             passes += 1;
-            if (auto past = passes_past_limit(line.body, passes, ops, dry)) return past;
+            if (auto past = unroll_passes_past_limit(line.body, passes, ops, dry)) return past;
             if (passes + ops > 50000000) return line.line;
         }
     }
@@ -204,7 +204,7 @@ TEST(DetectorUnroll, ABlockPastTheWorkLimitIsRefusedAtTheLinePassByPassCountingF
         auto tree = read_detector_circuit(text);
         ASSERT_TRUE(tree) << text;
         std::uint64_t passes = 0, ops = 0;
-        const auto past = passes_past_limit(*tree, passes, ops, false);
+        const auto past = unroll_passes_past_limit(*tree, passes, ops, false);
         const std::string expected =
             past ? "line " + std::to_string(*past) +
                        ": the circuit unrolls to more than 50000000 operations and passes through its blocks"

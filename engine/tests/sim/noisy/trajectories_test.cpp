@@ -14,12 +14,12 @@
 namespace vop::noisy {
 namespace {
 
-SvOp hadamard(std::uint32_t q) {
+SvOp trajectories_hadamard(std::uint32_t q) {
     const double h = 1 / std::sqrt(2.0);
     return one_qubit_op(q, {h, 0}, {h, 0}, {h, 0}, {-h, 0});
 }
 
-SvOp cx(std::uint32_t c, std::uint32_t t) {
+SvOp trajectories_cx(std::uint32_t c, std::uint32_t t) {
     SvOp op;
     op.qubits = {c, t};
     op.matrix.assign(16, {0, 0});
@@ -61,7 +61,7 @@ TEST(BinomialDraw, SymmetryAndDrawCounts) {
 TrajectoryProgram bell_program() {
     TrajectoryProgram p;
     p.qubits = 2;
-    p.gates = {hadamard(0), cx(0, 1)};
+    p.gates = {trajectories_hadamard(0), trajectories_cx(0, 1)};
     p.ops = {gate(0), channel(2, 0, 0.3), gate(1), channel(3, 1, 0.2)};
     p.observables = {{{1.0, {{0, U'Z'}, {1, U'Z'}}}}, {{0.5, {{0, U'X'}, {1, U'X'}}}}};
     return p;
@@ -85,7 +85,7 @@ TEST(TrajectoryTrees, EmptyAndNoiselessTrees) {
 TEST(TrajectoryTrees, CertainAndImpossibleChannels) {
     TrajectoryProgram p;
     p.qubits = 1;
-    p.gates = {hadamard(0)};
+    p.gates = {trajectories_hadamard(0)};
     p.ops = {channel(3, 0, 0.0), channel(2, 0, 1.0), channel(4, 0, 0.5)};
     auto r = noisy_run_tree(p, 50, 3);
     ASSERT_TRUE(r);
@@ -187,7 +187,7 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
         for (int g = 0; g < 6; ++g) {
             const auto q = static_cast<std::uint32_t>(splitmix64_next(s) % n);
             const bool two = splitmix64_next(s) % 2 == 0;
-            gates.push_back(two ? cx(q, (q + 1) % n) : hadamard(q));
+            gates.push_back(two ? trajectories_cx(q, (q + 1) % n) : trajectories_hadamard(q));
             events.push_back({0, gates.size() - 1, 0.0});
             if (two) {
                 events.push_back({1, q | (static_cast<std::uint64_t>((q + 1) % n) << 32), 0.05});
@@ -215,10 +215,10 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
             }
             SvOp marker;
             if (e.kind == 1) {
-                marker = cx(static_cast<std::uint32_t>(e.operand & 0xFFFFFFFF), static_cast<std::uint32_t>(e.operand >> 32));
+                marker = trajectories_cx(static_cast<std::uint32_t>(e.operand & 0xFFFFFFFF), static_cast<std::uint32_t>(e.operand >> 32));
                 for (auto& c : builtin_channels_after(marker, {0, e.probability, 0, 0, 0})) steps.emplace_back(c);
             } else {
-                marker = hadamard(static_cast<std::uint32_t>(e.operand));
+                marker = trajectories_hadamard(static_cast<std::uint32_t>(e.operand));
                 const NoiseStrengths strengths = e.kind == 2   ? NoiseStrengths{e.probability, 0, 0, 0, 0}
                                                  : e.kind == 3 ? NoiseStrengths{0, 0, 0, e.probability, 0}
                                                                : NoiseStrengths{0, 0, e.probability, 0, 0};
@@ -242,7 +242,7 @@ TEST(TrajectoryRuns, TheSameForAnyThreadCountAndConvergeToTheDensityMatrix) {
 // A noiseless qubit 2 that nothing touches, and noise that never changes what is measured
 // (dephasing): half the outcomes cannot happen, and none of them may be counted.
 TEST(TrajectoryRuns, ImpossibleOutcomesAreNeverCounted) {
-    const std::vector<SvOp> gates = {hadamard(0), cx(0, 1)};
+    const std::vector<SvOp> gates = {trajectories_hadamard(0), trajectories_cx(0, 1)};
     const std::vector<NoiseEvent> events = {{0, 0, 0.0}, {3, 0, 0.3}, {0, 1, 0.0}, {3, 1, 0.2}, {3, 0, 0.2}};
     auto run = noisy_run_trees(gates, 3, events, {}, {}, 20000, 9, 4, 2);
     ASSERT_TRUE(run);
@@ -253,7 +253,7 @@ TEST(TrajectoryRuns, ImpossibleOutcomesAreNeverCounted) {
 // 28 qubits (4 GiB) with 1 GiB to spare: the first state cannot be had.
 void first_state_under_a_cap() {
     vop_test::cap_address_space(std::uint64_t{1} << 30);
-    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 28, {{0, 0, 0.0}, {3, 0, 0.5}}, {}, {}, 100, 1, 4, 1));
+    vop_test::exit_with_failure_text(noisy_run_trees({trajectories_hadamard(0)}, 28, {{0, 0, 0.0}, {3, 0, 0.5}}, {}, {}, 100, 1, 4, 1));
 }
 
 // 24 qubits (256 MiB) with 384 MiB to spare: the first state fits, the copy for a second
@@ -262,7 +262,7 @@ void first_state_under_a_cap() {
 void branch_copy_under_a_cap() {
     const SvProcessorOverride one(1);
     vop_test::cap_address_space(std::uint64_t{384} << 20);
-    vop_test::exit_with_failure_text(noisy_run_trees({hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, {}, {}, 100, 1, 4, 1));
+    vop_test::exit_with_failure_text(noisy_run_trees({trajectories_hadamard(0)}, 24, {{0, 0, 0.0}, {3, 0, 0.5}}, {}, {}, 100, 1, 4, 1));
 }
 
 TEST(TrajectoryRuns, AStateThatCannotBeAllocatedIsTheStateVectorsMessage) {
@@ -278,7 +278,7 @@ TEST(TrajectoryRuns, AStateThatCannotBeAllocatedIsTheStateVectorsMessage) {
 }
 
 TEST(TrajectoryRuns, RefuseGatesOutsideTheRegisterBeforeRunning) {
-    auto r = noisy_run_trees({hadamard(3)}, 2, {{0, 0, 0.0}}, {}, {}, 10, 1, 1, 1);
+    auto r = noisy_run_trees({trajectories_hadamard(3)}, 2, {{0, 0, 0.0}}, {}, {}, 10, 1, 1, 1);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "BadGate(0)");
 }

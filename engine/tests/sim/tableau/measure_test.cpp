@@ -13,7 +13,7 @@
 namespace vop {
 namespace {
 
-Tableau run(std::uint32_t n, const std::vector<CliffordGate>& gates) { return tableau_of_gates(n, gates).value(); }
+Tableau tableau_measure_run(std::uint32_t n, const std::vector<CliffordGate>& gates) { return tableau_of_gates(n, gates).value(); }
 
 double prob(const Tableau& t, std::uint32_t q) {
     auto p = tableau_prob_one(t, q);
@@ -37,7 +37,7 @@ void expect_invariants(const Tableau& t) {
 }
 
 TEST(TableauMeasure, RandomOutcomeCollapses) {
-    Tableau t = run(1, {{CliffordOp::H, 0, 0}});
+    Tableau t = tableau_measure_run(1, {{CliffordOp::H, 0, 0}});
     EXPECT_EQ(prob(t, 0), 0.5);
     ASSERT_TRUE(tableau_measure(t, 0, 1).ok());
     EXPECT_EQ(tableau_expectation(t, std::vector<PauliTerm>{{0, U'Z'}}).value(), -1);
@@ -50,7 +50,7 @@ TEST(TableauMeasure, RandomOutcomeCollapses) {
 }
 
 TEST(TableauMeasure, CertainOutcomes) {
-    Tableau t = run(3, {});
+    Tableau t = tableau_measure_run(3, {});
     for (std::uint32_t q = 0; q < 3; ++q) EXPECT_EQ(prob(t, q), 0.0);
     const Tableau before = t;
     EXPECT_TRUE(tableau_measure(t, 0, 0).ok());
@@ -63,7 +63,7 @@ TEST(TableauMeasure, CertainOutcomes) {
 
 TEST(TableauMeasure, BellPairCorrelates) {
     for (std::uint8_t outcome : {0, 1}) {
-        Tableau t = run(2, {{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}});
+        Tableau t = tableau_measure_run(2, {{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}});
         ASSERT_TRUE(tableau_measure(t, 0, outcome).ok());
         EXPECT_EQ(prob(t, 1), outcome ? 1.0 : 0.0);
         expect_invariants(t);
@@ -75,7 +75,7 @@ TEST(TableauMeasure, BellPairCorrelates) {
 TEST(TableauMeasure, KeepsTheInvariantsOnRandomStates) {
     std::uint64_t s = 99;
     const std::uint32_t n = 35;
-    Tableau t = run(n, vop_test::random_clifford_gates(n, 250, 98));
+    Tableau t = tableau_measure_run(n, vop_test::random_clifford_gates(n, 250, 98));
     std::vector<std::uint8_t> read(n);
     for (std::uint32_t q = 0; q < n; ++q) {
         const double p = prob(t, q);
@@ -87,7 +87,7 @@ TEST(TableauMeasure, KeepsTheInvariantsOnRandomStates) {
 }
 
 TEST(TableauMeasure, OutOfRangeQubits) {
-    Tableau t = run(2, {});
+    Tableau t = tableau_measure_run(2, {});
     EXPECT_EQ(tableau_flip_qubit(t, 4).error(), "qubit 4 of a 2-qubit tableau");
     EXPECT_EQ(tableau_prob_one(t, 5).error(), "qubit 5 of a 2-qubit tableau");
     EXPECT_EQ(tableau_measure(t, 2, 0).error(), "qubit 2 of a 2-qubit tableau");
@@ -111,7 +111,7 @@ TEST(TableauMeasure, CollapseAgreesWithTheProjectedStateVector) {
     std::uint64_t s = 31;
     for (std::uint64_t seed = 1; seed <= 5; ++seed) {
         const auto gates = vop_test::random_clifford_gates(n, 30, seed + 100);
-        Tableau t = run(n, gates);
+        Tableau t = tableau_measure_run(n, gates);
         StateVector state = vop_test::dense_state_of(n, gates);
         for (std::uint32_t q = 0; q < n; ++q) {
             const double p1 = prob(t, q);

@@ -15,9 +15,9 @@ namespace {
 
 using Words = std::vector<std::uint64_t>;
 
-Tableau run(std::uint32_t n, const std::vector<CliffordGate>& gates) { return tableau_of_gates(n, gates).value(); }
+Tableau tableau_readout_run(std::uint32_t n, const std::vector<CliffordGate>& gates) { return tableau_of_gates(n, gates).value(); }
 
-Tableau bell() { return run(2, {{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}}); }
+Tableau tableau_readout_bell() { return tableau_readout_run(2, {{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}}); }
 
 int expect(const Tableau& t, std::vector<PauliTerm> terms) {
     auto r = tableau_expectation(t, terms);
@@ -26,7 +26,7 @@ int expect(const Tableau& t, std::vector<PauliTerm> terms) {
 }
 
 TEST(TableauExpectation, FreshStateAndFlips) {
-    Tableau t = run(3, {});
+    Tableau t = tableau_readout_run(3, {});
     EXPECT_EQ(expect(t, {{1, U'Z'}}), 1);
     EXPECT_EQ(expect(t, {{1, U'X'}}), 0);
     EXPECT_EQ(expect(t, {{1, U'I'}}), 1);
@@ -39,7 +39,7 @@ TEST(TableauExpectation, FreshStateAndFlips) {
 }
 
 TEST(TableauExpectation, BellPair) {
-    const Tableau t = bell();
+    const Tableau t = tableau_readout_bell();
     EXPECT_EQ(expect(t, {{0, U'Z'}, {1, U'Z'}}), 1);
     EXPECT_EQ(expect(t, {{0, U'X'}, {1, U'X'}}), 1);
     EXPECT_EQ(expect(t, {{0, U'Y'}, {1, U'Y'}}), -1);
@@ -60,7 +60,7 @@ TEST(TableauExpectation, RefusesTermsInOrder) {
         {{{0, U'q'}, {9, U'X'}}, "'Q' is not a Pauli factor"},
         {{{1, U'Z'}, {1, U'q'}}, "qubit 1 named twice"},
     };
-    const Tableau t = run(3, {});
+    const Tableau t = tableau_readout_run(3, {});
     for (const Case& c : cases) {
         auto r = tableau_expectation(t, c.terms);
         ASSERT_FALSE(r.ok());
@@ -74,7 +74,7 @@ TEST(TableauExpectation, SignsAgreeWithRowProducts) {
     std::uint64_t s = 5;
     for (int trial = 0; trial < 4; ++trial) {
         const std::uint32_t n = 40;
-        const Tableau t = run(n, vop_test::random_clifford_gates(n, 300, splitmix64_next(s)));
+        const Tableau t = tableau_readout_run(n, vop_test::random_clifford_gates(n, 300, splitmix64_next(s)));
         PauliRows rows = tableau_generator_rows(t, n, 2 * n);
         // A product of a random subset of stabilisers has expectation exactly its sign.
         PauliRows product = pauli_rows_new(2, n);
@@ -105,7 +105,7 @@ TEST(TableauExpectation, SignsAgreeWithRowProducts) {
 }
 
 TEST(TableauCanonicalize, FreshAllHadamardAndFlipped) {
-    const OutcomeSpace fresh = tableau_canonicalize(run(3, {}));
+    const OutcomeSpace fresh = tableau_canonicalize(tableau_readout_run(3, {}));
     EXPECT_EQ(fresh.offset, (Words{0}));
     EXPECT_TRUE(fresh.basis.empty());
     ASSERT_EQ(fresh.z_rows.size(), 3u);
@@ -114,18 +114,18 @@ TEST(TableauCanonicalize, FreshAllHadamardAndFlipped) {
         EXPECT_EQ(fresh.z_rows[i].sign, 0u);
     }
 
-    const OutcomeSpace spread = tableau_canonicalize(run(3, {{CliffordOp::H, 0, 0}, {CliffordOp::H, 1, 0}, {CliffordOp::H, 2, 0}}));
+    const OutcomeSpace spread = tableau_canonicalize(tableau_readout_run(3, {{CliffordOp::H, 0, 0}, {CliffordOp::H, 1, 0}, {CliffordOp::H, 2, 0}}));
     EXPECT_EQ(spread.offset, (Words{0}));
     EXPECT_EQ(spread.basis, (std::vector<Words>{{1}, {2}, {4}}));
     EXPECT_TRUE(spread.z_rows.empty());
 
-    const OutcomeSpace one = tableau_canonicalize(run(1, {{CliffordOp::X, 0, 0}}));
+    const OutcomeSpace one = tableau_canonicalize(tableau_readout_run(1, {{CliffordOp::X, 0, 0}}));
     EXPECT_EQ(one.offset, (Words{1}));
     EXPECT_TRUE(one.basis.empty());
 }
 
 TEST(TableauCanonicalize, BellPairAndItsSamplers) {
-    const OutcomeSpace space = tableau_canonicalize(bell());
+    const OutcomeSpace space = tableau_canonicalize(tableau_readout_bell());
     EXPECT_EQ(space.offset, (Words{0}));
     EXPECT_EQ(space.basis, (std::vector<Words>{{3}}));
     ASSERT_EQ(space.z_rows.size(), 1u);
@@ -153,7 +153,7 @@ TEST(TableauCanonicalize, BellPairAndItsSamplers) {
 
 TEST(TableauCanonicalize, OffsetFollowsTheParities) {
     // x on 1 then cx 1 -> 2: the outcome 110 is certain; h 0 frees qubit 0.
-    const OutcomeSpace space = tableau_canonicalize(run(3, {{CliffordOp::X, 1, 0}, {CliffordOp::Cx, 1, 2}, {CliffordOp::H, 0, 0}}));
+    const OutcomeSpace space = tableau_canonicalize(tableau_readout_run(3, {{CliffordOp::X, 1, 0}, {CliffordOp::Cx, 1, 2}, {CliffordOp::H, 0, 0}}));
     EXPECT_EQ(space.offset, (Words{0b110}));
     EXPECT_EQ(space.basis, (std::vector<Words>{{1}}));
     const std::vector<std::uint32_t> measured = {2, 2, 0};
@@ -167,7 +167,7 @@ TEST(TableauReadouts, AgreeWithTheStateVector) {
     std::uint64_t s = 77;
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         const auto gates = vop_test::random_clifford_gates(n, 40, seed);
-        const Tableau t = run(n, gates);
+        const Tableau t = tableau_readout_run(n, gates);
         StateVector state = vop_test::dense_state_of(n, gates);
         // Qubit q is bit n-1-q of a state index and bit q of an outcome word.
         std::set<std::uint64_t> support;

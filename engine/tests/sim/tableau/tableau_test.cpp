@@ -10,7 +10,7 @@
 namespace vop {
 namespace {
 
-Tableau fresh(std::uint32_t n) { return new_tableau(n).value(); }
+Tableau tableau_fresh(std::uint32_t n) { return new_tableau(n).value(); }
 
 std::string refusal(Tableau& t, CliffordGate g) {
     auto r = tableau_apply(t, g);
@@ -37,7 +37,7 @@ TEST(NewTableau, HoldsAtMost32768Qubits) {
 }
 
 TEST(NewTableau, StartsInAllZeros) {
-    const Tableau t = fresh(40);  // 80 generators: two words a row
+    const Tableau t = tableau_fresh(40);  // 80 generators: two words a row
     EXPECT_EQ(t.words, 2u);
     for (std::size_t q = 0; q < 40; ++q) {
         for (std::size_t g = 0; g < 80; ++g) {
@@ -49,7 +49,7 @@ TEST(NewTableau, StartsInAllZeros) {
     }
     EXPECT_EQ(t.signs, (std::vector<std::uint64_t>{0, 0}));
 
-    const Tableau none = fresh(0);
+    const Tableau none = tableau_fresh(0);
     EXPECT_EQ(none.words, 0u);
     EXPECT_TRUE(none.x_bits.empty() && none.z_bits.empty() && none.signs.empty());
 }
@@ -71,17 +71,17 @@ TEST(TableauApply, RefusesBadQubitsAndChangesNothing) {
         {3, {CliffordOp::T, 0, 1}, "operation 12 is not one of the tableau's Clifford gates"},
     };
     for (const Case& c : cases) {
-        Tableau t = fresh(c.n);
+        Tableau t = tableau_fresh(c.n);
         const Tableau before = t;
         EXPECT_EQ(refusal(t, c.gate), c.message);
         EXPECT_EQ(t, before);
     }
-    Tableau t = fresh(3);
+    Tableau t = tableau_fresh(3);
     EXPECT_EQ(refusal(t, {CliffordOp::H, 1, 9}), "");  // a one-qubit kind never reads `second`
 }
 
 TEST(TableauApply, HadamardThenCnotOnTwoQubits) {
-    Tableau t = fresh(2);
+    Tableau t = tableau_fresh(2);
     EXPECT_EQ(t.x_bits, (std::vector<std::uint64_t>{0x1, 0x2}));
     EXPECT_EQ(t.z_bits, (std::vector<std::uint64_t>{0x4, 0x8}));
     ASSERT_FALSE(tableau_apply(t, {CliffordOp::H, 0, 0}));
@@ -99,7 +99,7 @@ TEST(TableauApply, PaulisSetTheSignsTheyAnticommuteWith) {
         std::uint64_t signs;  // of destabiliser 1 (bit 1) and stabiliser 1 (bit 4) of three qubits
     };
     for (const Case& c : {Case{CliffordOp::X, 0x10}, Case{CliffordOp::Y, 0x12}, Case{CliffordOp::Z, 0x02}}) {
-        Tableau t = fresh(3);
+        Tableau t = tableau_fresh(3);
         ASSERT_FALSE(tableau_apply(t, {c.op, 1, 0}));
         EXPECT_EQ(t.signs[0], c.signs) << static_cast<int>(c.op);
     }
@@ -156,7 +156,7 @@ TEST(TableauOfGates, FirstRefusalAndNoTableau) {
 
     auto empty = tableau_of_gates(3, {});
     ASSERT_TRUE(empty.ok());
-    EXPECT_EQ(empty.value(), fresh(3));
+    EXPECT_EQ(empty.value(), tableau_fresh(3));
 }
 
 TEST(TableauErrors, LettersAreQuotedWithEscapes) {
@@ -214,7 +214,7 @@ TEST(PauliRows, GeneratorRowsAreTheTransposeOfTheTableau) {
 
 TEST(PauliRows, XReductionGivesPivotsAndClearsTheirColumns) {
     // Stabilisers of a GHZ state on 3 qubits after h on all: X parts of rank 3.
-    Tableau t = fresh(3);
+    Tableau t = tableau_fresh(3);
     for (const CliffordGate& g : std::vector<CliffordGate>{{CliffordOp::H, 0, 0}, {CliffordOp::Cx, 0, 1}, {CliffordOp::Cx, 1, 2}}) {
         ASSERT_FALSE(tableau_apply(t, g));
     }
@@ -226,7 +226,7 @@ TEST(PauliRows, XReductionGivesPivotsAndClearsTheirColumns) {
     EXPECT_EQ(rows.x_bits[1], 0u);
     EXPECT_EQ(rows.x_bits[2], 0u);
 
-    Tableau all_h = fresh(3);
+    Tableau all_h = tableau_fresh(3);
     for (std::uint32_t q = 0; q < 3; ++q) ASSERT_FALSE(tableau_apply(all_h, {CliffordOp::H, q, 0}));
     PauliRows h_rows = tableau_generator_rows(all_h, 3, 6);
     EXPECT_EQ(pauli_rows_reduce_x(h_rows).pivots, (std::vector<std::uint32_t>{0, 1, 2}));

@@ -8,7 +8,7 @@ namespace vop::tn {
 namespace {
 
 // A 6 x 6 lattice of tensors, bonds to the right and downwards.
-std::vector<IndexList> lattice() {
+std::vector<IndexList> trials_lattice() {
     std::vector<IndexList> tensors(36);
     std::uint32_t next = 0;
     for (std::uint32_t t = 0; t < 36; ++t) {
@@ -25,7 +25,7 @@ std::vector<IndexList> lattice() {
 }
 
 ContractionPlan trials_with(std::uint8_t builder, std::uint64_t trials, std::uint64_t leaves) {
-    static const std::vector<IndexList> tensors = lattice();
+    static const std::vector<IndexList> tensors = trials_lattice();
     static const std::vector<std::uint64_t> dims(60, 2);
     SearchSettings settings;
     settings.builder = builder;

@@ -10,13 +10,13 @@ namespace {
 
 using qasm::GateKind;
 
-ZOmega zw(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t c3) {
+ZOmega matrices_zw(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t c3) {
     return {BigInt::from_i64(c0), BigInt::from_i64(c1), BigInt::from_i64(c2), BigInt::from_i64(c3)};
 }
-ZRoot2 r2(std::int64_t a, std::int64_t b) { return {BigInt::from_i64(a), BigInt::from_i64(b)}; }
+ZRoot2 matrices_r2(std::int64_t a, std::int64_t b) { return {BigInt::from_i64(a), BigInt::from_i64(b)}; }
 RingMatrix gate(GateKind g) { return ring_gate_matrix(g); }
 
-RingMatrix multiply_out(std::initializer_list<GateKind> word) {
+RingMatrix matrices_multiply_out(std::initializer_list<GateKind> word) {
     RingMatrix m = ring_identity();
     for (GateKind g : word) m = ring_mul(gate(g), m);
     return m;
@@ -35,38 +35,38 @@ TEST(RingMatrix, ProductsReduceAtOnce) {
     EXPECT_TRUE(ring_eq(ring_adjoint(gate(GateKind::S)), gate(GateKind::Sdg)));
     EXPECT_TRUE(ring_eq(ring_adjoint(gate(GateKind::H)), gate(GateKind::H)));
 
-    const RingMatrix hth = multiply_out({GateKind::H, GateKind::T, GateKind::H});
+    const RingMatrix hth = matrices_multiply_out({GateKind::H, GateKind::T, GateKind::H});
     EXPECT_EQ(hth.k, 2);
-    EXPECT_EQ(hth.entries[0], zw(1, 1, 0, 0));
-    EXPECT_EQ(hth.entries[1], zw(1, -1, 0, 0));
-    EXPECT_EQ(hth.entries[2], zw(1, -1, 0, 0));
-    EXPECT_EQ(hth.entries[3], zw(1, 1, 0, 0));
+    EXPECT_EQ(hth.entries[0], matrices_zw(1, 1, 0, 0));
+    EXPECT_EQ(hth.entries[1], matrices_zw(1, -1, 0, 0));
+    EXPECT_EQ(hth.entries[2], matrices_zw(1, -1, 0, 0));
+    EXPECT_EQ(hth.entries[3], matrices_zw(1, 1, 0, 0));
 
     // [h, t]: h first, so T·H.
-    const RingMatrix th = multiply_out({GateKind::H, GateKind::T});
+    const RingMatrix th = matrices_multiply_out({GateKind::H, GateKind::T});
     EXPECT_EQ(th.k, 1);
-    EXPECT_EQ(th.entries[0], zw(1, 0, 0, 0));
-    EXPECT_EQ(th.entries[1], zw(1, 0, 0, 0));
-    EXPECT_EQ(th.entries[2], zw(0, 1, 0, 0));
-    EXPECT_EQ(th.entries[3], zw(0, -1, 0, 0));
+    EXPECT_EQ(th.entries[0], matrices_zw(1, 0, 0, 0));
+    EXPECT_EQ(th.entries[1], matrices_zw(1, 0, 0, 0));
+    EXPECT_EQ(th.entries[2], matrices_zw(0, 1, 0, 0));
+    EXPECT_EQ(th.entries[3], matrices_zw(0, -1, 0, 0));
 
     EXPECT_FALSE(ring_eq(gate(GateKind::X), gate(GateKind::Y)));
     // Two words of one operator: s s and z; h s s h and x.
-    EXPECT_TRUE(ring_eq(multiply_out({GateKind::S, GateKind::S}), gate(GateKind::Z)));
-    EXPECT_TRUE(ring_eq(multiply_out({GateKind::H, GateKind::S, GateKind::S, GateKind::H}), gate(GateKind::X)));
+    EXPECT_TRUE(ring_eq(matrices_multiply_out({GateKind::S, GateKind::S}), gate(GateKind::Z)));
+    EXPECT_TRUE(ring_eq(matrices_multiply_out({GateKind::H, GateKind::S, GateKind::S, GateKind::H}), gate(GateKind::X)));
     const RingMatrix minus = ring_times_omega_pow(ring_identity(), 4);
     EXPECT_EQ(minus.k, 0);
-    EXPECT_EQ(minus.entries[0], zw(-1, 0, 0, 0));
-    EXPECT_EQ(minus.entries[3], zw(-1, 0, 0, 0));
+    EXPECT_EQ(minus.entries[0], matrices_zw(-1, 0, 0, 0));
+    EXPECT_EQ(minus.entries[3], matrices_zw(-1, 0, 0, 0));
 }
 
 TEST(RingMatrix, ReductionStopsAtTheFirstEntryThatFails) {
-    RingMatrix raw{{zw(2, 0, 0, 0), ZOmega{}, ZOmega{}, zw(2, 0, 0, 0)}, 2};
+    RingMatrix raw{{matrices_zw(2, 0, 0, 0), ZOmega{}, ZOmega{}, matrices_zw(2, 0, 0, 0)}, 2};
     const RingMatrix r = ring_reduce(raw);
     EXPECT_TRUE(ring_eq(r, ring_identity()));
     RingMatrix zero{{ZOmega{}, ZOmega{}, ZOmega{}, ZOmega{}}, 7};
     EXPECT_EQ(ring_reduce(zero).k, 0);
-    RingMatrix odd{{zw(2, 0, 0, 0), zw(1, 1, 0, 0), ZOmega{}, zw(2, 0, 0, 0)}, 3};
+    RingMatrix odd{{matrices_zw(2, 0, 0, 0), matrices_zw(1, 1, 0, 0), ZOmega{}, matrices_zw(2, 0, 0, 0)}, 3};
     EXPECT_EQ(ring_reduce(odd).k, 3);
 }
 
@@ -107,8 +107,8 @@ TEST(GridOperator, ReductionBulletAndProducts) {
             for (ShearFamily f : families) EXPECT_EQ(grid_op_mul(f(bm), f(bn)), f(add(bm, bn)));
         }
     }
-    EXPECT_EQ(grid_op_a_pow(BigInt(3)).entries[1], r2(-6, 0));
-    EXPECT_EQ(grid_op_bt_pow(BigInt(3)).entries[2], r2(0, 3));
+    EXPECT_EQ(grid_op_a_pow(BigInt(3)).entries[1], matrices_r2(-6, 0));
+    EXPECT_EQ(grid_op_bt_pow(BigInt(3)).entries[2], matrices_r2(0, 3));
 }
 
 TEST(GridOperator, FixedPointEntries) {
@@ -117,7 +117,7 @@ TEST(GridOperator, FixedPointEntries) {
     EXPECT_EQ(one[1], BigInt(0));
     EXPECT_EQ(one[2], BigInt(0));
     EXPECT_EQ(one[3], fixed_from_u64(1));
-    GridOperator half{{r2(1, 0), ZRoot2{}, ZRoot2{}, r2(1, 0)}, 1};
+    GridOperator half{{matrices_r2(1, 0), ZRoot2{}, ZRoot2{}, matrices_r2(1, 0)}, 1};
     const auto scaled = grid_op_to_fixed(half);
     EXPECT_EQ(scaled[0], INV_SQRT2_FIXED());
     EXPECT_EQ(scaled[3], INV_SQRT2_FIXED());

@@ -7,16 +7,16 @@
 namespace vop::synth {
 namespace {
 
-BigInt dec(const char* text) { return *BigInt::from_decimal(text); }
+BigInt fixed_trig_dec(const char* text) { return *BigInt::from_decimal(text); }
 const BigInt one = fixed_from_u64(1);
 
-ZOmega zw(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t c3) {
+ZOmega fixed_trig_zw(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t c3) {
     return {BigInt::from_i64(c0), BigInt::from_i64(c1), BigInt::from_i64(c2), BigInt::from_i64(c3)};
 }
 
 TEST(FixedTrig, PiIsTheFloorOfPiTimesTwoTo320) {
     // python3-mpmath at 4000 bits: floor(pi * 2**320).
-    EXPECT_EQ(PI_FIXED(), dec("6710401180212168915155840974220003240804194089427148950727106424351713218671805380099500388914039"));
+    EXPECT_EQ(PI_FIXED(), fixed_trig_dec("6710401180212168915155840974220003240804194089427148950727106424351713218671805380099500388914039"));
     EXPECT_EQ(bit_length(PI_FIXED()), 322u);
     EXPECT_EQ(&PI_FIXED(), &PI_FIXED());
 }
@@ -45,8 +45,8 @@ TEST(FixedTrig, SinesAndCosinesAgainstReferenceDigits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         const auto [s, co] = fixed_sin_cos(fixed_from_f64(c.angle));
-        EXPECT_LE(cmp(abs(sub(s, dec(c.sin))), BigInt(64)), 0) << to_decimal(sub(s, dec(c.sin)));
-        EXPECT_LE(cmp(abs(sub(co, dec(c.cos))), BigInt(64)), 0) << to_decimal(sub(co, dec(c.cos)));
+        EXPECT_LE(cmp(abs(sub(s, fixed_trig_dec(c.sin))), BigInt(64)), 0) << to_decimal(sub(s, fixed_trig_dec(c.sin)));
+        EXPECT_LE(cmp(abs(sub(co, fixed_trig_dec(c.cos))), BigInt(64)), 0) << to_decimal(sub(co, fixed_trig_dec(c.cos)));
     }
 }
 
@@ -74,21 +74,21 @@ TEST(FixedTrig, ArctangentSeries) {
 }
 
 TEST(Projections, RealAndImaginaryParts) {
-    EXPECT_EQ(zomega_re_fixed(zw(0, 1, 0, 0)), INV_SQRT2_FIXED());
-    EXPECT_EQ(zomega_im_fixed(zw(0, 1, 0, 0)), INV_SQRT2_FIXED());
-    EXPECT_EQ(zomega_re_fixed(zw(0, 0, 1, 0)), BigInt(0));
-    EXPECT_EQ(zomega_im_fixed(zw(0, 0, 1, 0)), one);
-    EXPECT_EQ(zomega_re_fixed(zw(0, 0, 0, 1)), neg(INV_SQRT2_FIXED()));
-    EXPECT_EQ(zomega_re_fixed(zw(3, 0, 0, 0)), shl(BigInt(3), 320));
+    EXPECT_EQ(zomega_re_fixed(fixed_trig_zw(0, 1, 0, 0)), INV_SQRT2_FIXED());
+    EXPECT_EQ(zomega_im_fixed(fixed_trig_zw(0, 1, 0, 0)), INV_SQRT2_FIXED());
+    EXPECT_EQ(zomega_re_fixed(fixed_trig_zw(0, 0, 1, 0)), BigInt(0));
+    EXPECT_EQ(zomega_im_fixed(fixed_trig_zw(0, 0, 1, 0)), one);
+    EXPECT_EQ(zomega_re_fixed(fixed_trig_zw(0, 0, 0, 1)), neg(INV_SQRT2_FIXED()));
+    EXPECT_EQ(zomega_re_fixed(fixed_trig_zw(3, 0, 0, 0)), shl(BigInt(3), 320));
 }
 
 TEST(Projections, NormsAndBullet) {
-    EXPECT_EQ(zomega_norm_sq(zw(1, 1, 0, 0)), (ZRoot2{BigInt(2), BigInt(1)}));
+    EXPECT_EQ(zomega_norm_sq(fixed_trig_zw(1, 1, 0, 0)), (ZRoot2{BigInt(2), BigInt(1)}));
     for (std::uint64_t k = 0; k < 8; ++k) EXPECT_EQ(zomega_norm_sq(zomega_omega_pow(k)), (ZRoot2{BigInt(1), BigInt(0)}));
     EXPECT_EQ(zomega_norm_sq(ZOmega{}), ZRoot2{});
-    EXPECT_EQ(zomega_bullet(zw(1, 1, 0, 0)), zw(1, -1, 0, 0));
-    EXPECT_EQ(zomega_bullet(zw(0, 1, 0, -1)), zw(0, -1, 0, 1));
-    const ZOmega u = zw(3, -1, 4, 1);
+    EXPECT_EQ(zomega_bullet(fixed_trig_zw(1, 1, 0, 0)), fixed_trig_zw(1, -1, 0, 0));
+    EXPECT_EQ(zomega_bullet(fixed_trig_zw(0, 1, 0, -1)), fixed_trig_zw(0, -1, 0, 1));
+    const ZOmega u = fixed_trig_zw(3, -1, 4, 1);
     EXPECT_EQ(zomega_bullet(zomega_bullet(u)), u);
     EXPECT_EQ(zomega_norm_sq(zomega_bullet(u)), zroot2_conj(zomega_norm_sq(u)));
 }

@@ -11,9 +11,9 @@
 namespace vop::synth {
 namespace {
 
-const BigInt one = fixed_from_u64(1);
+const BigInt grid_one = fixed_from_u64(1);
 BigInt fx(std::int64_t v) { return shl(BigInt::from_i64(v), 320); }
-ZRoot2 r2(std::int64_t a, std::int64_t b) { return {BigInt::from_i64(a), BigInt::from_i64(b)}; }
+ZRoot2 grid_r2(std::int64_t a, std::int64_t b) { return {BigInt::from_i64(a), BigInt::from_i64(b)}; }
 
 std::vector<ZRoot2> solve(const BigInt& x0, const BigInt& x1, const BigInt& y0, const BigInt& y1, std::uint64_t limit) {
     auto r = grid_problem_1d(x0, x1, y0, y1, limit);
@@ -38,8 +38,8 @@ std::set<std::pair<std::string, std::string>> brute(const BigInt& x0, const BigI
             // Doubles pass over the points far outside; the exact test decides the rest.
             const double da = static_cast<double>(a), db = static_cast<double>(b) * std::sqrt(2.0);
             if (da + db < fx0 || da + db > fx1 || da - db < fy0 || da - db > fy1) continue;
-            const BigInt alpha = zroot2_to_fixed(r2(a, b));
-            const BigInt bullet = zroot2_to_fixed(r2(a, -b));
+            const BigInt alpha = zroot2_to_fixed(grid_r2(a, b));
+            const BigInt bullet = zroot2_to_fixed(grid_r2(a, -b));
             if (cmp(alpha, x0) >= 0 && cmp(alpha, x1) <= 0 && cmp(bullet, y0) >= 0 && cmp(bullet, y1) <= 0) {
                 out.insert({std::to_string(a), std::to_string(b)});
             }
@@ -49,12 +49,12 @@ std::set<std::pair<std::string, std::string>> brute(const BigInt& x0, const BigI
 }
 
 TEST(GridProblem, SmallExamples) {
-    EXPECT_EQ(solve(BigInt{}, BigInt{}, BigInt{}, BigInt{}, 10), std::vector<ZRoot2>{r2(0, 0)});
-    EXPECT_EQ(solve(one, one, one, one, 10), std::vector<ZRoot2>{r2(1, 0)});
-    EXPECT_TRUE(solve(one, BigInt{}, BigInt{}, one, 0).empty());
-    EXPECT_TRUE(solve(BigInt{}, one, one, BigInt{}, 0).empty());
-    EXPECT_EQ(solve(fx(-1), one, fx(-1), one, 3), (std::vector<ZRoot2>{r2(-1, 0), r2(0, 0), r2(1, 0)}));
-    auto refused = grid_problem_1d(fx(-1), one, fx(-1), one, 2);
+    EXPECT_EQ(solve(BigInt{}, BigInt{}, BigInt{}, BigInt{}, 10), std::vector<ZRoot2>{grid_r2(0, 0)});
+    EXPECT_EQ(solve(grid_one, grid_one, grid_one, grid_one, 10), std::vector<ZRoot2>{grid_r2(1, 0)});
+    EXPECT_TRUE(solve(grid_one, BigInt{}, BigInt{}, grid_one, 0).empty());
+    EXPECT_TRUE(solve(BigInt{}, grid_one, grid_one, BigInt{}, 0).empty());
+    EXPECT_EQ(solve(fx(-1), grid_one, fx(-1), grid_one, 3), (std::vector<ZRoot2>{grid_r2(-1, 0), grid_r2(0, 0), grid_r2(1, 0)}));
+    auto refused = grid_problem_1d(fx(-1), grid_one, fx(-1), grid_one, 2);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "a one-dimensional grid problem with 3 candidates, more than 2");
 }
@@ -94,16 +94,16 @@ TEST(GridProblem, AgreesWithBruteForceOnSmallBoxes) {
 }
 
 TEST(Ellipses, BoundsAndImages) {
-    const FixedEllipse disk{BigInt{}, BigInt{}, one, BigInt{}, one};
+    const FixedEllipse disk{BigInt{}, BigInt{}, grid_one, BigInt{}, grid_one};
     const auto box = ellipse_bounds(disk);
-    const BigInt edge = add(one, shl(BigInt(1), 64));
+    const BigInt edge = add(grid_one, shl(BigInt(1), 64));
     EXPECT_EQ(box[0], neg(edge));
     EXPECT_EQ(box[1], edge);
     EXPECT_EQ(box[2], neg(edge));
     EXPECT_EQ(box[3], edge);
     const FixedEllipse e{fixed_from_f64(0.25), fixed_from_f64(-3.5), fixed_from_f64(4.0), fixed_from_f64(1.0),
                          fixed_from_f64(2.0)};
-    const std::array<BigInt, 4> id{one, BigInt{}, BigInt{}, one};
+    const std::array<BigInt, 4> id{grid_one, BigInt{}, BigInt{}, grid_one};
     const FixedEllipse same = ellipse_image(e, id, id);
     EXPECT_EQ(same.cx, e.cx);
     EXPECT_EQ(same.cy, e.cy);

@@ -11,10 +11,10 @@
 namespace vop::synth {
 namespace {
 
-ZOmega zw(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t c3) {
+ZOmega number_theory_zw(std::int64_t c0, std::int64_t c1, std::int64_t c2, std::int64_t c3) {
     return {BigInt::from_i64(c0), BigInt::from_i64(c1), BigInt::from_i64(c2), BigInt::from_i64(c3)};
 }
-ZRoot2 r2(std::int64_t a, std::int64_t b) { return {BigInt::from_i64(a), BigInt::from_i64(b)}; }
+ZRoot2 number_theory_r2(std::int64_t a, std::int64_t b) { return {BigInt::from_i64(a), BigInt::from_i64(b)}; }
 BigInt u(std::uint64_t v) { return BigInt::from_u64(v); }
 
 TEST(SmallPrimes, TheTableBelowAThousand) {
@@ -124,16 +124,16 @@ TEST(SqrtModPrime, Examples) {
 }
 
 TEST(ZOmegaGcd, ExamplesAndOrder) {
-    const ZOmega x = zw(3, -1, 2, 5);
+    const ZOmega x = number_theory_zw(3, -1, 2, 5);
     EXPECT_EQ(zomega_gcd(x, ZOmega{}), x);
     EXPECT_EQ(zomega_gcd(ZOmega{}, ZOmega{}), ZOmega{});
-    EXPECT_EQ(zomega_gcd(zw(2, 0, 0, 0), zw(1, 1, 0, 0)), zw(1, 1, 0, 0));
-    EXPECT_EQ(zomega_gcd(zw(1, 1, 0, 0), zw(2, 0, 0, 0)), zw(-1, -1, 0, 0));
-    EXPECT_EQ(zomega_pow(x, 0), zw(1, 0, 0, 0));
-    EXPECT_EQ(zomega_pow(zw(0, 1, 0, 0), 8), zw(1, 0, 0, 0));
-    EXPECT_EQ(zomega_from_zroot2(r2(3, 2)), zw(3, 2, 0, -2));
-    EXPECT_TRUE(zroot2_eq(r2(1, 2), r2(1, 2)));
-    EXPECT_FALSE(zroot2_eq(r2(1, 2), r2(1, -2)));
+    EXPECT_EQ(zomega_gcd(number_theory_zw(2, 0, 0, 0), number_theory_zw(1, 1, 0, 0)), number_theory_zw(1, 1, 0, 0));
+    EXPECT_EQ(zomega_gcd(number_theory_zw(1, 1, 0, 0), number_theory_zw(2, 0, 0, 0)), number_theory_zw(-1, -1, 0, 0));
+    EXPECT_EQ(zomega_pow(x, 0), number_theory_zw(1, 0, 0, 0));
+    EXPECT_EQ(zomega_pow(number_theory_zw(0, 1, 0, 0), 8), number_theory_zw(1, 0, 0, 0));
+    EXPECT_EQ(zomega_from_zroot2(number_theory_r2(3, 2)), number_theory_zw(3, 2, 0, -2));
+    EXPECT_TRUE(zroot2_eq(number_theory_r2(1, 2), number_theory_r2(1, 2)));
+    EXPECT_FALSE(zroot2_eq(number_theory_r2(1, 2), number_theory_r2(1, -2)));
 }
 
 TEST(NormEquation, Examples) {
@@ -142,10 +142,10 @@ TEST(NormEquation, Examples) {
         std::optional<ZOmega> t;
     };
     const Case cases[] = {
-        {r2(0, 0), ZOmega{}},     {r2(1, 0), zw(1, 0, 0, 0)}, {r2(2, 0), zw(1, 0, 1, 0)},
-        {r2(4, 0), zw(0, 0, 2, 0)}, {r2(2, 1), zw(1, 1, 0, 0)}, {r2(3, 2), zw(1, 1, 0, -1)},
-        {r2(-1, 0), std::nullopt}, {r2(1, -1), std::nullopt},  {r2(1, 1), std::nullopt},
-        {r2(7, 0), std::nullopt},  {r2(23, 0), std::nullopt},  {r2(3, 1), std::nullopt},
+        {number_theory_r2(0, 0), ZOmega{}},     {number_theory_r2(1, 0), number_theory_zw(1, 0, 0, 0)}, {number_theory_r2(2, 0), number_theory_zw(1, 0, 1, 0)},
+        {number_theory_r2(4, 0), number_theory_zw(0, 0, 2, 0)}, {number_theory_r2(2, 1), number_theory_zw(1, 1, 0, 0)}, {number_theory_r2(3, 2), number_theory_zw(1, 1, 0, -1)},
+        {number_theory_r2(-1, 0), std::nullopt}, {number_theory_r2(1, -1), std::nullopt},  {number_theory_r2(1, 1), std::nullopt},
+        {number_theory_r2(7, 0), std::nullopt},  {number_theory_r2(23, 0), std::nullopt},  {number_theory_r2(3, 1), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(to_decimal(c.xi.a) + " + " + to_decimal(c.xi.b) + "√2");
@@ -155,9 +155,9 @@ TEST(NormEquation, Examples) {
     }
     for (std::int64_t xi : {3, 5, 6, 9, 10, 11, 13, 15, 17, 41, 49}) {
         std::uint64_t budget = 16384;
-        auto t = solve_norm_equation(r2(xi, 0), budget);
+        auto t = solve_norm_equation(number_theory_r2(xi, 0), budget);
         ASSERT_TRUE(t) << xi;
-        EXPECT_EQ(zomega_norm_sq(*t), r2(xi, 0)) << xi;
+        EXPECT_EQ(zomega_norm_sq(*t), number_theory_r2(xi, 0)) << xi;
     }
 }
 
@@ -176,7 +176,7 @@ TEST(NormEquation, UnitsUpToTheLoopLimit) {
 
 TEST(NormEquation, ABudgetTooSmallGivesNothingAndStaysLowered) {
     // t with |t|² of norm 1009·1013·…: factoring it needs Pollard steps.
-    const ZRoot2 xi = r2(1009 * 1013, 0);
+    const ZRoot2 xi = number_theory_r2(1009 * 1013, 0);
     std::uint64_t budget = 5;
     EXPECT_FALSE(solve_norm_equation(xi, budget));
     EXPECT_LE(budget, 5u);
@@ -192,7 +192,7 @@ TEST(NormEquation, RandomSquaredModuliAreSolved) {
             const std::int64_t mag = static_cast<std::int64_t>(splitmix64_next(state) >> (64 - bits));
             return (splitmix64_next(state) & 1) ? -mag : mag;
         };
-        const ZOmega t = zw(coefficient(), coefficient(), coefficient(), coefficient());
+        const ZOmega t = number_theory_zw(coefficient(), coefficient(), coefficient(), coefficient());
         if (t.is_zero()) continue;
         const ZRoot2 xi = zomega_norm_sq(t);
         ZRoot2 odd = xi;

@@ -7,7 +7,7 @@
 namespace vop::synth {
 namespace {
 
-const BigInt one = fixed_from_u64(1);
+const BigInt skew_one = fixed_from_u64(1);
 const GridOperator identity = grid_op_from_ints(1, 0, 0, 1, 0);
 
 FixedForm form_of(double a, double b, double d) { return {fixed_from_f64(a), fixed_from_f64(b), fixed_from_f64(d)}; }
@@ -20,12 +20,12 @@ FixedForm tilted(double r1, double r2, double t) {
 }
 
 TEST(SkewReduction, UprightPairsNeedNoStep) {
-    const FixedForm unit{one, BigInt{}, one};
+    const FixedForm unit{skew_one, BigInt{}, skew_one};
     auto [g, g_inv] = reduce_skew(unit, unit);
     EXPECT_EQ(g, identity);
     EXPECT_EQ(g_inv, identity);
     EXPECT_EQ(state_skew(unit, unit, identity), 0.0);
-    const FixedForm leaning{one, shr(one, 1), one};
+    const FixedForm leaning{skew_one, shr(skew_one, 1), skew_one};
     EXPECT_NEAR(state_skew(leaning, unit, identity), 1.0 / 3.0, 1e-15);
     auto [g2, g2_inv] = reduce_skew(leaning, unit);
     EXPECT_EQ(g2, identity);
@@ -37,16 +37,16 @@ TEST(SkewReduction, FixedPointForms) {
     EXPECT_EQ(fixed_bilinear(m, {BigInt(-1), BigInt(0)}, {BigInt(1), BigInt(0)}), BigInt(-1));
     EXPECT_EQ(fixed_bilinear(m, {BigInt(1), BigInt(0)}, {BigInt(1), BigInt(0)}), BigInt(0));
     const FixedForm some = form_of(3.25, -1.5, 0.75);
-    EXPECT_EQ(transform_form(some, {one, BigInt{}, BigInt{}, one}), some);
-    const DoubleForm n = normalise_form({shl(BigInt(4), 320), BigInt{}, one});
+    EXPECT_EQ(transform_form(some, {skew_one, BigInt{}, BigInt{}, skew_one}), some);
+    const DoubleForm n = normalise_form({shl(BigInt(4), 320), BigInt{}, skew_one});
     EXPECT_EQ(n[0], 2.0);
     EXPECT_EQ(n[1], 0.0);
     EXPECT_EQ(n[2], 0.5);
     // Fᵀ·M·F for F = [[1, 2], [0, 1]] and M = [[1, 0], [0, 1]] is [[1, 2], [2, 5]].
-    const FixedForm t = transform_form({one, BigInt{}, one}, {one, shl(one, 1), BigInt{}, one});
-    EXPECT_EQ(t[0], one);
-    EXPECT_EQ(t[1], shl(one, 1));
-    EXPECT_EQ(t[2], mul(one, BigInt(5)));
+    const FixedForm t = transform_form({skew_one, BigInt{}, skew_one}, {skew_one, shl(skew_one, 1), BigInt{}, skew_one});
+    EXPECT_EQ(t[0], skew_one);
+    EXPECT_EQ(t[1], shl(skew_one, 1));
+    EXPECT_EQ(t[2], mul(skew_one, BigInt(5)));
 }
 
 TEST(SkewReduction, CandidatesAroundTheEstimates) {
@@ -78,7 +78,7 @@ TEST(SkewReduction, CandidatesAroundTheEstimates) {
 }
 
 TEST(SkewReduction, ThinTiltedEllipsesBecomeUpright) {
-    const FixedForm disk{one, BigInt{}, one};
+    const FixedForm disk{skew_one, BigInt{}, skew_one};
     struct Case {
         double r1, r2, angle;
     };

@@ -16,7 +16,7 @@ namespace vop::synth {
 namespace {
 
 using G = qasm::GateKind;
-constexpr double pi = 3.141592653589793;
+constexpr double synthesize_pi = 3.141592653589793;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 RzWord synthesized(double theta, double epsilon) {
@@ -56,14 +56,14 @@ TEST(SynthesizeRz, MultiplesOfAQuarterTurn) {
         GateWord word;
     };
     const Case cases[] = {
-        {0.7853981633974483, {G::T}},    {-0.7853981633974483, {G::Tdg}}, {3 * pi / 4, {G::S, G::T}},
-        {pi, {G::Z}},                    {5 * pi / 4, {G::Z, G::T}},     {3 * pi / 2, {G::Sdg}},
-        {2 * pi, {}},                    {9 * pi / 4, {G::T}},           {pi / 4 + 1e-12 * pi / 4 * 0.5, {G::T}},
+        {0.7853981633974483, {G::T}},    {-0.7853981633974483, {G::Tdg}}, {3 * synthesize_pi / 4, {G::S, G::T}},
+        {synthesize_pi, {G::Z}},                    {5 * synthesize_pi / 4, {G::Z, G::T}},     {3 * synthesize_pi / 2, {G::Sdg}},
+        {2 * synthesize_pi, {}},                    {9 * synthesize_pi / 4, {G::T}},           {synthesize_pi / 4 + 1e-12 * synthesize_pi / 4 * 0.5, {G::T}},
     };
     for (const Case& c : cases) {
         for (double epsilon : {0.5, 1e-15}) {
             // The word must lie within ε: 4e-13 off π/4 it does not at 1e-15 (below, it is searched).
-            if (c.theta == pi / 4 + 1e-12 * pi / 4 * 0.5 && epsilon < 0.5) continue;
+            if (c.theta == synthesize_pi / 4 + 1e-12 * synthesize_pi / 4 * 0.5 && epsilon < 0.5) continue;
             const RzWord w = synthesized(c.theta, epsilon);
             EXPECT_EQ(w.word, c.word) << c.theta;
             EXPECT_TRUE(w.exact);
@@ -80,7 +80,7 @@ TEST(SynthesizeRz, MultiplesOfAQuarterTurn) {
     EXPECT_NEAR(zero.distance, std::ldexp(1.0, -136), 1e-55);
     EXPECT_GT(zero.distance, 0.0);
     // Just past the tolerance the search takes over.
-    EXPECT_FALSE(synthesized(pi / 4 + 2e-12 * pi / 4, 1e-3).exact);
+    EXPECT_FALSE(synthesized(synthesize_pi / 4 + 2e-12 * synthesize_pi / 4, 1e-3).exact);
 }
 
 // The word's distance to rz(θ) recomputed apart from the fixed-point bound: the word multiplied
@@ -137,13 +137,13 @@ TEST(SynthesizeRz, NearMultiplesOutsideEpsilonAreSearched) {
         double theta, epsilon;
     };
     const Case cases[] = {
-        {pi / 4 + 1e-13, 1e-15}, {pi / 4 - 3e-13, 1e-15}, {pi / 4 + 1e-13, 1e-14}, {1e-13, 1e-15},
-        {-1e-13, 1e-15},         {pi + 4e-13, 1e-15},     {pi / 4 + 1e-12 * pi / 4 * 0.5, 1e-15},
+        {synthesize_pi / 4 + 1e-13, 1e-15}, {synthesize_pi / 4 - 3e-13, 1e-15}, {synthesize_pi / 4 + 1e-13, 1e-14}, {1e-13, 1e-15},
+        {-1e-13, 1e-15},         {synthesize_pi + 4e-13, 1e-15},     {synthesize_pi / 4 + 1e-12 * synthesize_pi / 4 * 0.5, 1e-15},
         // Just off the tolerance, where the direct search meets a grid problem past its limit.
-        {pi / 4 + 1.95e-12, 1e-15},
+        {synthesize_pi / 4 + 1.95e-12, 1e-15},
         // Near many quarter turns, where θ + π/8 in plain doubles loses more than ε.
         {785.3981633974484, 1e-14}, {7854.767032137882, 1e-13}, {-785.3981633974484, 1e-15},
-        {7854.767032137882, 1e-15}, {1e6 * pi / 4 + 3e-11, 1e-15},
+        {7854.767032137882, 1e-15}, {1e6 * synthesize_pi / 4 + 3e-11, 1e-15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.theta) + " " + std::to_string(c.epsilon));
@@ -155,10 +155,10 @@ TEST(SynthesizeRz, NearMultiplesOutsideEpsilonAreSearched) {
         EXPECT_LE(ring_distance(w.word, c.theta), c.epsilon);
     }
     // Where the exact word is within ε it stays the answer.
-    const RzWord t = synthesized(pi / 4 + 1e-13, 1e-13);
+    const RzWord t = synthesized(synthesize_pi / 4 + 1e-13, 1e-13);
     EXPECT_TRUE(t.exact);
     EXPECT_EQ(t.word, GateWord{G::T});
-    EXPECT_LE(ring_distance(t.word, pi / 4 + 1e-13), 1e-13);
+    EXPECT_LE(ring_distance(t.word, synthesize_pi / 4 + 1e-13), 1e-13);
 }
 
 TEST(RzWordDistance, BoundsFromAbove) {
@@ -233,7 +233,7 @@ TEST(SynthesizeRz, SeededAnglesWithinEpsilon) {
         std::uint64_t state = 1;
         const std::uint32_t k_max = exponent_limit(epsilon);
         for (int i = 0; i < 100; ++i) {
-            const double theta = 2 * pi * (static_cast<double>(splitmix64_next(state) >> 11) * 0x1p-53);
+            const double theta = 2 * synthesize_pi * (static_cast<double>(splitmix64_next(state) >> 11) * 0x1p-53);
             SCOPED_TRACE(std::to_string(epsilon) + " " + std::to_string(theta));
             const RzWord w = synthesized(theta, epsilon);
             if (w.exact) continue;

@@ -12,7 +12,7 @@ using testing::error_of;
 using testing::gate_lines;
 using testing::import_text;
 
-const std::string base_note = "the per-qubit and per-gate calibration properties of a superconducting-device service";
+const std::string device_properties_base_note = "the per-qubit and per-gate calibration properties of a superconducting-device service";
 
 Result<Target> properties(const std::string& text) { return import_text(text, std::string_view("device-properties")); }
 
@@ -30,7 +30,7 @@ TEST(DeviceProperties, TheConfigurationAlone) {
     EXPECT_EQ(t->qubits, std::vector<TargetQubit>(2));
     EXPECT_EQ(gate_lines(*t), (std::vector<std::string>{"cx [0, 1]", "rz [0]", "rz [1]", "sx [0]", "sx [1]"}));
     EXPECT_EQ(coupling_text(*t), "[[0,1]]");
-    EXPECT_EQ(t->source.note, base_note + "; the device's configuration alone: its gates and pairs, and no errors");
+    EXPECT_EQ(t->source.note, device_properties_base_note + "; the device's configuration alone: its gates and pairs, and no errors");
     EXPECT_EQ(t->source.format, "device-properties");
     EXPECT_FALSE(t->calibration.timestamp);
 }
@@ -42,7 +42,7 @@ TEST(DeviceProperties, PropertiesAloneWithoutGates) {
     EXPECT_TRUE(t->gates.empty());
     EXPECT_TRUE(t->coupling.empty());
     EXPECT_EQ(t->calibration.timestamp, "d1");
-    EXPECT_EQ(t->source.note, base_note);
+    EXPECT_EQ(t->source.note, device_properties_base_note);
 }
 
 TEST(DeviceProperties, QubitUnits) {
@@ -101,7 +101,7 @@ TEST(DeviceProperties, GatesAndTheirParameters) {
     EXPECT_EQ(t->name, "p");
     EXPECT_EQ(gate_lines(*t), (std::vector<std::string>{"cx [1, 0] e=0.01 d=300.0", "sx [0] e=1.0", "x [2]"}));
     EXPECT_EQ(coupling_text(*t), "[[0,1]]");
-    EXPECT_EQ(t->source.note, base_note + "; 1 gates marked not operational, given an error of 1");
+    EXPECT_EQ(t->source.note, device_properties_base_note + "; 1 gates marked not operational, given an error of 1");
 }
 
 TEST(DeviceProperties, NamesAndObjects) {

@@ -16,7 +16,7 @@ namespace {
 
 using test::circuit;
 using test::op;
-using G = CompactGate;
+using CompileG = CompactGate;
 
 std::size_t count_of(const std::vector<NativeGate>& gates, NativeGateKind kind) {
     return static_cast<std::size_t>(std::count_if(gates.begin(), gates.end(), [&](const NativeGate& g) { return g.kind == kind; }));
@@ -42,20 +42,20 @@ TEST(Routing, AQubitWalksTowardsItsPartnerOneSwapAtATime) {
 }
 
 TEST(CompileNative, LaysOutFromTheEarliestStartWithTheFewestSwaps) {
-    auto line = compile_native(circuit(2, {op(G::Z, 1, {0})}), NativeBasis::rzsxxcz, test::line_map(3));
+    auto line = compile_native(circuit(2, {op(CompileG::Z, 1, {0})}), NativeBasis::rzsxxcz, test::line_map(3));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->layout, (std::vector<std::uint16_t>{0, 1}));
     EXPECT_EQ(line->swaps, 0u);
     EXPECT_EQ(line->qubits, 2);
     EXPECT_EQ(line->gates, (std::vector<NativeGate>{{NativeGateKind::Cz, 0, 1, {}, {}}}));
     // On a ring every start needs no swap for a cz between its first two qubits: start 0 wins.
-    auto ring = compile_native(circuit(3, {op(G::Z, 2, {0})}), NativeBasis::rzsxxcz, test::ring_map(6));
+    auto ring = compile_native(circuit(3, {op(CompileG::Z, 2, {0})}), NativeBasis::rzsxxcz, test::ring_map(6));
     ASSERT_TRUE(ring);
     EXPECT_EQ(ring->layout, (std::vector<std::uint16_t>{0, 1, 5}));
     EXPECT_EQ(ring->swaps, 0u);
     // A cz between qubits 1 and 2 of a line of 3 starting at 0 (order 0, 1, 2) needs no swap;
     // one between 0 and 2 needs one from start 0 but none from start 1 (order 1, 0, 2).
-    auto far = compile_native(circuit(3, {op(G::Z, 2, {0})}), NativeBasis::rzsxxcz, test::line_map(3));
+    auto far = compile_native(circuit(3, {op(CompileG::Z, 2, {0})}), NativeBasis::rzsxxcz, test::line_map(3));
     ASSERT_TRUE(far);
     EXPECT_EQ(far->layout, (std::vector<std::uint16_t>{1, 0, 2}));
     EXPECT_EQ(far->swaps, 0u);
@@ -75,7 +75,7 @@ TEST(CompileNative, Refusals) {
                   "coupling map: a computational resonator takes only move and cz, so only programs in rz sx x cz or "
                   "prx cz are compiled through one; a zz or an xx on it would need rotations it does not take");
     }
-    auto fine = compile_native(circuit(2, {op(G::P, 1, {0}, 32)}), NativeBasis::rzsxxcz, test::line_map(2));
+    auto fine = compile_native(circuit(2, {op(CompileG::P, 1, {0}, 32)}), NativeBasis::rzsxxcz, test::line_map(2));
     ASSERT_FALSE(fine);
     EXPECT_EQ(fine.error().kind, NativeCheckError::Kind::TooFine);
 }
@@ -145,7 +145,7 @@ TEST(CompileForLayouts, ScoresEveryUsableLayoutAndKeepsTheFirstBest) {
     const ParentTable parents = reliable_paths(map.reach, *costing, target, map);
     const std::vector<std::uint32_t> measured = {0, 1};
     const ScoringContext scoring{&target, &costing->costs, measured};
-    const CompactCircuit bell = circuit(2, {op(G::H, 0), op(G::X, 1, {0})});
+    const CompactCircuit bell = circuit(2, {op(CompileG::H, 0), op(CompileG::X, 1, {0})});
     const std::vector<std::vector<std::uint16_t>> candidates = {
         {0},  {0, 9}, {1, 1}, {0, 1}, {1, 2}, {2, 3}, {2, 1},
     };
@@ -192,7 +192,7 @@ TEST(CompileForLayouts, LeavesOutOnlyCandidatesThatCannotWinAndKeepsThePlainScan
         }
     }
     candidates.insert(candidates.begin() + 7, {0, 0, 1});  // unusable ones are passed over
-    const G gates[] = {G::H, G::T, G::X, G::S};
+    const CompileG gates[] = {CompileG::H, CompileG::T, CompileG::X, CompileG::S};
     for (std::uint64_t seed = 1; seed <= 24; ++seed) {
         const Target target = seeded_ring_target(6, seed);
         auto costing = target_gate_set(target);
@@ -204,7 +204,7 @@ TEST(CompileForLayouts, LeavesOutOnlyCandidatesThatCannotWinAndKeepsThePlainScan
             const auto t = static_cast<std::uint8_t>(splitmix64_next(draw) % 3);
             const auto c = static_cast<std::uint8_t>((t + 1 + splitmix64_next(draw) % 2) % 3);
             if (splitmix64_next(draw) % 2 == 0) {
-                ops.push_back(op(G::X, t, {c}));
+                ops.push_back(op(CompileG::X, t, {c}));
             } else {
                 ops.push_back(op(gates[splitmix64_next(draw) % 4], t));
             }
@@ -214,7 +214,7 @@ TEST(CompileForLayouts, LeavesOutOnlyCandidatesThatCannotWinAndKeepsThePlainScan
                                                                   : std::vector<std::uint32_t>{0, 1, 2};
         const ScoringContext scoring{&target, &costing->costs, measured};
         for (NativeBasis basis : {NativeBasis::rzsxxcz, NativeBasis::prxcz, NativeBasis::gpizz, NativeBasis::prxrzxx}) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << ", basis " << static_cast<int>(basis));
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", basis " << static_cast<int>(basis));
             // The oracle: every usable candidate finished and scored, the first best kept.
             auto lowered = lowered_for(program, basis, map);
             ASSERT_TRUE(lowered);
@@ -263,7 +263,7 @@ TEST(CompileForLayouts, LeavesOutOnlyCandidatesThatCannotWinAndKeepsThePlainScan
 }
 
 TEST(CompileNative, KeepsEveryAngleExactAndTheResidualEmptyInRzSxXCz) {
-    auto compiled = compile_native(circuit(3, {op(G::H, 0), op(G::P, 2, {0, 1}, 5), op(G::T, 1)}), NativeBasis::rzsxxcz,
+    auto compiled = compile_native(circuit(3, {op(CompileG::H, 0), op(CompileG::P, 2, {0, 1}, 5), op(CompileG::T, 1)}), NativeBasis::rzsxxcz,
                                    test::line_map(3));
     ASSERT_TRUE(compiled);
     EXPECT_TRUE(compiled->residual.empty());

@@ -11,7 +11,7 @@ namespace {
 
 using test::circuit;
 using test::op;
-using G = CompactGate;
+using DecomposeG = CompactGate;
 using K = ElementaryStep::Kind;
 
 NativeResult<std::vector<NativeOp>> lowered(const CompactCircuit& c) {
@@ -21,7 +21,7 @@ NativeResult<std::vector<NativeOp>> lowered(const CompactCircuit& c) {
 }
 
 TEST(Decompose, IdentityVanishesWithOrWithoutControls) {
-    auto ops = lowered(circuit(3, {op(G::I, 0), op(G::I, 2, {0, 1})}));
+    auto ops = lowered(circuit(3, {op(DecomposeG::I, 0), op(DecomposeG::I, 2, {0, 1})}));
     ASSERT_TRUE(ops);
     EXPECT_TRUE(ops->empty());
 }
@@ -29,11 +29,11 @@ TEST(Decompose, IdentityVanishesWithOrWithoutControls) {
 TEST(Decompose, RefusalsNameTheGate) {
     std::vector<std::uint8_t> nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     const std::pair<CompactCircuit, std::string> cases[] = {
-        {circuit(10, {op(G::X, 0), op(G::I, 0, nine)}), "op 1 has 9 controls; at most 8 are lowered"},
-        {circuit(3, {op(G::P, 2, {0, 1}, 32)}), "op 0 would need a turn finer than 2\u03c0/2^32 to lower exactly"},
-        {circuit(3, {op(G::X, 2, {1, 1})}), "invalid circuit: Invalid(\"control 1 repeated\")"},
-        {circuit(2, {op(G::X, 2)}), "invalid circuit: Invalid(\"target 2 \u2265 n_qubits 2\")"},
-        {circuit(2, {op(G::H, 0, {}, 3)}), "invalid circuit: Invalid(\"H with param 3; only P takes one\")"},
+        {circuit(10, {op(DecomposeG::X, 0), op(DecomposeG::I, 0, nine)}), "op 1 has 9 controls; at most 8 are lowered"},
+        {circuit(3, {op(DecomposeG::P, 2, {0, 1}, 32)}), "op 0 would need a turn finer than 2\u03c0/2^32 to lower exactly"},
+        {circuit(3, {op(DecomposeG::X, 2, {1, 1})}), "invalid circuit: Invalid(\"control 1 repeated\")"},
+        {circuit(2, {op(DecomposeG::X, 2)}), "invalid circuit: Invalid(\"target 2 \u2265 n_qubits 2\")"},
+        {circuit(2, {op(DecomposeG::H, 0, {}, 3)}), "invalid circuit: Invalid(\"H with param 3; only P takes one\")"},
     };
     for (const auto& [c, text] : cases) {
         auto steps = decompose_circuit(c);
@@ -44,25 +44,25 @@ TEST(Decompose, RefusalsNameTheGate) {
 }
 
 TEST(Decompose, FinestPhases) {
-    auto plain = lowered(circuit(1, {op(G::P, 0, {}, 32)}));
+    auto plain = lowered(circuit(1, {op(DecomposeG::P, 0, {}, 32)}));
     ASSERT_TRUE(plain);
     ASSERT_EQ(plain->size(), 1u);
     EXPECT_EQ((*plain)[0], (NativeOp{NativeOpKind::rz, 0, 0, {1, 32}}));
-    auto controlled = lowered(circuit(2, {op(G::P, 1, {0}, 32)}));
+    auto controlled = lowered(circuit(2, {op(DecomposeG::P, 1, {0}, 32)}));
     ASSERT_FALSE(controlled);
     EXPECT_EQ(controlled.error().kind, NativeCheckError::Kind::TooFine);
-    auto thirty_one = lowered(circuit(2, {op(G::P, 1, {0}, 31)}));
+    auto thirty_one = lowered(circuit(2, {op(DecomposeG::P, 1, {0}, 31)}));
     EXPECT_TRUE(thirty_one);
 }
 
 TEST(Decompose, SmallGates) {
-    auto cz = lowered(circuit(2, {op(G::Z, 1, {0})}));
+    auto cz = lowered(circuit(2, {op(DecomposeG::Z, 1, {0})}));
     ASSERT_TRUE(cz);
     EXPECT_EQ(*cz, (std::vector<NativeOp>{{NativeOpKind::cz, 0, 1, {}}}));
-    auto y = lowered(circuit(1, {op(G::Y, 0)}));
+    auto y = lowered(circuit(1, {op(DecomposeG::Y, 0)}));
     ASSERT_TRUE(y);
     EXPECT_EQ(*y, (std::vector<NativeOp>{{NativeOpKind::rz, 0, 0, {1, 1}}, {NativeOpKind::x, 0, 0, {}}}));
-    auto toffoli = lowered(circuit(3, {op(G::X, 2, {0, 1})}));
+    auto toffoli = lowered(circuit(3, {op(DecomposeG::X, 2, {0, 1})}));
     ASSERT_TRUE(toffoli);
     EXPECT_EQ(toffoli->size(), 55u);
     EXPECT_EQ(std::count_if(toffoli->begin(), toffoli->end(), [](const NativeOp& o) { return o.kind == NativeOpKind::cz; }),
@@ -70,7 +70,7 @@ TEST(Decompose, SmallGates) {
 }
 
 TEST(Decompose, ThreeControlledX) {
-    auto steps = decompose_circuit(circuit(4, {op(G::X, 3, {0, 1, 2})}));
+    auto steps = decompose_circuit(circuit(4, {op(DecomposeG::X, 3, {0, 1, 2})}));
     ASSERT_TRUE(steps);
     const std::vector<ElementaryStep> want = {
         {K::H, 3, 0, 0, false, 0},   {K::CP, 2, 3, 0, false, 2}, {K::CCX, 0, 1, 2, false, 0},

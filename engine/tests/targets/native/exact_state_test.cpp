@@ -12,7 +12,7 @@ namespace {
 
 using test::circuit;
 using test::op;
-using G = CompactGate;
+using ExactStateG = CompactGate;
 
 ExactState plain(const CompactCircuit& c) {
     auto state = exact_statevector(c);
@@ -47,7 +47,7 @@ CompactCircuit random_circuit(std::mt19937_64& rng, std::uint8_t n, std::size_t 
     std::uniform_int_distribution<int> gate(0, 9), qubit(0, n - 1), controls(0, 3), phase(1, 32);
     for (std::size_t i = 0; i < gates; ++i) {
         CompactOp o;
-        o.gate = static_cast<G>(gate(rng));
+        o.gate = static_cast<ExactStateG>(gate(rng));
         o.target = static_cast<std::uint8_t>(qubit(rng));
         const int count = controls(rng) == 3 ? controls(rng) : 0;
         for (int k = 0; k < count; ++k) {
@@ -56,7 +56,7 @@ CompactCircuit random_circuit(std::mt19937_64& rng, std::uint8_t n, std::size_t 
                 o.controls.push_back(q);
             }
         }
-        if (o.gate == G::P) o.param = static_cast<std::uint16_t>(phase(rng));
+        if (o.gate == ExactStateG::P) o.param = static_cast<std::uint16_t>(phase(rng));
         c.ops.push_back(std::move(o));
     }
     return c;
@@ -90,27 +90,27 @@ TEST(SparseExactState, EqualsTheWholeStateBitForBit) {
 TEST(SparseExactState, HeldQubitsTakeNoBits) {
     // x; then a phase on the qubit held at 1, with and without a stored control; a control held
     // at 0 leaves the gate out.
-    const CompactCircuit c = circuit(5, {op(G::X, 0), op(G::H, 1), op(G::T, 0), op(G::S, 0, {1}),
-                                         op(G::H, 3, {2}), op(G::X, 4, {0}), op(G::Z, 2, {4})});
+    const CompactCircuit c = circuit(5, {op(ExactStateG::X, 0), op(ExactStateG::H, 1), op(ExactStateG::T, 0), op(ExactStateG::S, 0, {1}),
+                                         op(ExactStateG::H, 3, {2}), op(ExactStateG::X, 4, {0}), op(ExactStateG::Z, 2, {4})});
     const SparseExactState got = sparse(c, 1);
     EXPECT_EQ(got.qubit_at, (std::vector<std::uint8_t>{1}));
     EXPECT_EQ(got.fixed_ones, 0b10001u);
     EXPECT_EQ(full_exact_state(got).amplitudes, plain(c).amplitudes);
 
     // A phase on a qubit held at 1 with nothing stored: the state takes the bit.
-    const CompactCircuit lone = circuit(2, {op(G::X, 1), op(G::P, 1, {}, 3)});
+    const CompactCircuit lone = circuit(2, {op(ExactStateG::X, 1), op(ExactStateG::P, 1, {}, 3)});
     EXPECT_EQ(full_exact_state(sparse(lone, 1)).amplitudes, plain(lone).amplitudes);
 }
 
 TEST(SparseExactState, AChainLeavesBlocksOfZerosAlone) {
     // GHZ on 12 qubits in blocks of 4 amplitudes: each cx takes a new top bit and exchanges it
     // low; then phases, on held-free and top bits alike, and a few h, with most blocks zeros.
-    std::vector<CompactOp> ops{op(G::H, 0)};
-    for (std::uint8_t q = 0; q + 1 < 12; ++q) ops.push_back(op(G::X, q + 1, {q}));
-    for (std::uint8_t q = 0; q < 12; ++q) ops.push_back(op(q % 2 ? G::T : G::P, q, {}, q % 2 ? 0 : 5));
-    ops.push_back(op(G::H, 11));
-    ops.push_back(op(G::S, 3, {11, 7}));
-    ops.push_back(op(G::H, 5, {0}));
+    std::vector<CompactOp> ops{op(ExactStateG::H, 0)};
+    for (std::uint8_t q = 0; q + 1 < 12; ++q) ops.push_back(op(ExactStateG::X, q + 1, {q}));
+    for (std::uint8_t q = 0; q < 12; ++q) ops.push_back(op(q % 2 ? ExactStateG::T : ExactStateG::P, q, {}, q % 2 ? 0 : 5));
+    ops.push_back(op(ExactStateG::H, 11));
+    ops.push_back(op(ExactStateG::S, 3, {11, 7}));
+    ops.push_back(op(ExactStateG::H, 5, {0}));
     const CompactCircuit c = circuit(12, ops);
     for (std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
         EXPECT_EQ(full_exact_state(sparse(c, threads, 2)).amplitudes, plain(c).amplitudes) << threads << " threads";
@@ -118,12 +118,12 @@ TEST(SparseExactState, AChainLeavesBlocksOfZerosAlone) {
 }
 
 TEST(SparseExactState, AnswersTheFaultsOfTheWholeState) {
-    CompactCircuit bad = circuit(2, {op(G::H, 0), op(G::X, 1, {1})});
+    CompactCircuit bad = circuit(2, {op(ExactStateG::H, 0), op(ExactStateG::X, 1, {1})});
     auto refused = sparse_exact_state(bad, 2);
     ASSERT_TRUE(std::holds_alternative<CompactCircuitError>(refused));
     EXPECT_EQ(std::get<CompactCircuitError>(refused).display(), "control 1 equals target");
 
-    CompactCircuit wide = circuit(27, {op(G::H, 0)});
+    CompactCircuit wide = circuit(27, {op(ExactStateG::H, 0)});
     auto too_wide = sparse_exact_state(wide, 2);
     ASSERT_TRUE(std::holds_alternative<CompactCircuitError>(too_wide));
     EXPECT_EQ(std::get<CompactCircuitError>(too_wide).display(), "too many qubits: 27");
@@ -136,8 +136,8 @@ TEST(ExactFidelity, EqualsTheSumOverTheWholeStates) {
         const CompactCircuit b = a;
         // The same circuit, one with a changed phase, and one on other qubits entirely.
         CompactCircuit changed = a;
-        changed.ops.push_back(op(G::H, 0));
-        changed.ops.push_back(op(G::T, 0));
+        changed.ops.push_back(op(ExactStateG::H, 0));
+        changed.ops.push_back(op(ExactStateG::T, 0));
         const CompactCircuit other = random_circuit(rng, n, 3, true);
         for (const CompactCircuit* c : std::vector<const CompactCircuit*>{&b, &changed, &other}) {
             for (std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
@@ -167,8 +167,8 @@ TEST(NormalisedFidelity, EqualsThePlainRatio) {
     for (std::uint8_t n : {std::uint8_t{1}, std::uint8_t{6}, std::uint8_t{17}}) {
         const CompactCircuit a = random_circuit(rng, n, 6u * n, true);
         CompactCircuit changed = a;
-        changed.ops.push_back(op(G::H, 0));
-        changed.ops.push_back(op(G::T, 0));
+        changed.ops.push_back(op(ExactStateG::H, 0));
+        changed.ops.push_back(op(ExactStateG::T, 0));
         for (const CompactCircuit* c : std::vector<const CompactCircuit*>{&a, &changed}) {
             const long double got = normalised_fidelity(sparse(a, 2), sparse(*c, 2));
             EXPECT_NEAR(static_cast<double>(got), static_cast<double>(plain_ratio(plain(a), plain(*c))), 1e-12) << int(n);
@@ -177,7 +177,7 @@ TEST(NormalisedFidelity, EqualsThePlainRatio) {
     }
     // A wall of h on 17 qubits: the plain sums say 1, where rounding each term said more.
     std::vector<CompactOp> wall;
-    for (std::uint8_t q = 0; q < 17; ++q) wall.push_back(op(G::H, q));
+    for (std::uint8_t q = 0; q < 17; ++q) wall.push_back(op(ExactStateG::H, q));
     const CompactCircuit h17 = circuit(17, wall);
     EXPECT_NEAR(static_cast<double>(normalised_fidelity(sparse(h17, 2), sparse(h17, 2))), 1.0, 1e-15);
 }

@@ -36,7 +36,7 @@ void apply1(State& s, unsigned q, const M2& m) {
 M2 mul(const M2& a, const M2& b) {
     return {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2], a[2] * b[1] + a[3] * b[3]};
 }
-M2 rz(double t) { return {std::polar(1.0, -t / 2), 0, 0, std::polar(1.0, t / 2)}; }
+M2 oracle_rz(double t) { return {std::polar(1.0, -t / 2), 0, 0, std::polar(1.0, t / 2)}; }
 M2 rx(double t) { return {std::cos(t / 2), C(0, -std::sin(t / 2)), C(0, -std::sin(t / 2)), std::cos(t / 2)}; }
 const M2 X = {0, 1, 1, 0};
 const M2 H = {M_SQRT1_2, M_SQRT1_2, M_SQRT1_2, -M_SQRT1_2};
@@ -47,7 +47,7 @@ void cx(State& s, unsigned c, unsigned t) {
         if ((i >> c & 1) && !(i >> t & 1)) std::swap(s[i], s[i | (std::size_t{1} << t)]);
     }
 }
-void cz(State& s, unsigned a, unsigned b) {
+void oracle_cz(State& s, unsigned a, unsigned b) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if ((i >> a & 1) && (i >> b & 1)) s[i] = -s[i];
     }
@@ -110,22 +110,22 @@ void run_text(const std::vector<TextGate>& gates, State& s) {
     for (const TextGate& g : gates) {
         const std::string& name = g.name;
         const unsigned a = g.a, b = g.b;
-        if (name == "rz") apply1(s, a, rz(g.angles[0]));
+        if (name == "rz") apply1(s, a, oracle_rz(g.angles[0]));
         else if (name == "sx") apply1(s, a, SX);
         else if (name == "x") apply1(s, a, X);
-        else if (name == "prx") apply1(s, a, mul(rz(g.angles[1]), mul(rx(g.angles[0]), rz(-g.angles[1]))));
-        else if (name == "gpi") apply1(s, a, mul(rz(g.angles[0]), mul(X, rz(-g.angles[0]))));
-        else if (name == "gpi2") apply1(s, a, mul(rz(g.angles[0]), mul(rx(pi / 2), rz(-g.angles[0]))));
-        else if (name == "cz") cz(s, a, b);
+        else if (name == "prx") apply1(s, a, mul(oracle_rz(g.angles[1]), mul(rx(g.angles[0]), oracle_rz(-g.angles[1]))));
+        else if (name == "gpi") apply1(s, a, mul(oracle_rz(g.angles[0]), mul(X, oracle_rz(-g.angles[0]))));
+        else if (name == "gpi2") apply1(s, a, mul(oracle_rz(g.angles[0]), mul(rx(pi / 2), oracle_rz(-g.angles[0]))));
+        else if (name == "cz") oracle_cz(s, a, b);
         else if (name == "zz") {
             cx(s, a, b);
-            apply1(s, b, rz(g.angles[0]));
+            apply1(s, b, oracle_rz(g.angles[0]));
             cx(s, a, b);
         } else if (name == "xx") {
             apply1(s, a, H);
             apply1(s, b, H);
             cx(s, a, b);
-            apply1(s, b, rz(g.angles[0]));
+            apply1(s, b, oracle_rz(g.angles[0]));
             cx(s, a, b);
             apply1(s, a, H);
             apply1(s, b, H);
@@ -203,7 +203,7 @@ std::size_t embed(std::size_t logical, const std::vector<std::uint16_t>& layout)
         for (std::size_t i = 0; i < dim; ++i) got[embed(i, native.layout)] = inputs[k][i];
         run_text(gates, got);
         for (const ResidualRotation& r : native.residual) {
-            apply1(got, r.place, rz(2 * pi * static_cast<double>(r.angle.m) / std::ldexp(1.0, r.angle.k)));
+            apply1(got, r.place, oracle_rz(2 * pi * static_cast<double>(r.angle.m) / std::ldexp(1.0, r.angle.k)));
         }
         State logical = inputs[k];
         run_program(program, logical);
@@ -222,7 +222,7 @@ std::size_t embed(std::size_t logical, const std::vector<std::uint16_t>& layout)
     return ::testing::AssertionSuccess();
 }
 
-CompactCircuit random_circuit(std::uint64_t& stream) {
+CompactCircuit oracle_random_circuit(std::uint64_t& stream) {
     const auto draw = [&](std::uint64_t n) { return splitmix64_next(stream) % n; };
     const std::uint8_t n = static_cast<std::uint8_t>(1 + draw(6));
     std::vector<CompactOp> ops;
@@ -264,7 +264,7 @@ TEST(NativeOracle, RandomCircuitsOnLinesRingsAndResonatorsInEveryBasis) {
     };
     std::size_t compiled_count = 0, swaps = 0, moves = 0;
     for (int trial = 0; trial < 20; ++trial) {
-        const CompactCircuit program = random_circuit(stream);
+        const CompactCircuit program = oracle_random_circuit(stream);
         for (const auto& [name, map] : maps) {
             for (NativeBasis basis : kNativeBases) {
                 auto native = compile_native(program, basis, map);
@@ -294,7 +294,7 @@ TEST(NativeOracle, LayoutsOfTheCaller) {
     const DeviceMap ring = test::ring_map(7);
     const ParentTable parents = breadth_first_paths(ring.reach);
     for (int trial = 0; trial < 10; ++trial) {
-        const CompactCircuit program = random_circuit(stream);
+        const CompactCircuit program = oracle_random_circuit(stream);
         std::vector<std::uint16_t> layout;
         for (std::uint8_t q = 0; q < program.n_qubits; ++q) layout.push_back(static_cast<std::uint16_t>((3 * q + 2) % 7));
         auto lowered = lowered_for(program, NativeBasis::prxrzxx, ring);

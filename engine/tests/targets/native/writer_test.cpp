@@ -7,9 +7,9 @@
 namespace vop::targets {
 namespace {
 
-using G = NativeGateKind;
+using NativeWriterG = NativeGateKind;
 
-NativeCircuit native(NativeBasis basis, std::vector<NativeGate> gates, std::vector<std::uint16_t> layout) {
+NativeCircuit native_writer_native(NativeBasis basis, std::vector<NativeGate> gates, std::vector<std::uint16_t> layout) {
     return test::native_circuit(basis, std::move(gates), std::move(layout));
 }
 
@@ -17,9 +17,9 @@ constexpr const char* header = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
 constexpr const char* prx = "gate prx(theta, phi) a { rz(-phi) a; rx(theta) a; rz(phi) a; }\n";
 
 TEST(NativeWriter, RzSxXCzNeedsNoDefinition) {
-    NativeCircuit c = native(NativeBasis::rzsxxcz,
-                             {{G::Rz, 0, 0, {1, 2}, {}}, {G::Rz, 0, 0, {3, 2}, {}}, {G::Sx, 1, 0, {}, {}},
-                              {G::X, 0, 0, {}, {}}, {G::Cz, 0, 1, {}, {}}},
+    NativeCircuit c = native_writer_native(NativeBasis::rzsxxcz,
+                             {{NativeWriterG::Rz, 0, 0, {1, 2}, {}}, {NativeWriterG::Rz, 0, 0, {3, 2}, {}}, {NativeWriterG::Sx, 1, 0, {}, {}},
+                              {NativeWriterG::X, 0, 0, {}, {}}, {NativeWriterG::Cz, 0, 1, {}, {}}},
                              {1, 0});
     c.residual = {{0, {1, 3}}};  // never written
     EXPECT_EQ(write_native_qasm(c), std::string(header) +
@@ -28,15 +28,15 @@ TEST(NativeWriter, RzSxXCzNeedsNoDefinition) {
 }
 
 TEST(NativeWriter, DefinitionsByBasisAndOneMoveDefinition) {
-    NativeCircuit moves = native(NativeBasis::prxcz,
-                                 {{G::Move, 0, 5, {}, {}}, {G::Cz, 1, 5, {}, {}}, {G::Move, 0, 5, {}, {}},
-                                  {G::Prx, 5, 0, {1, 2}, {0, 0}}},
+    NativeCircuit moves = native_writer_native(NativeBasis::prxcz,
+                                 {{NativeWriterG::Move, 0, 5, {}, {}}, {NativeWriterG::Cz, 1, 5, {}, {}}, {NativeWriterG::Move, 0, 5, {}, {}},
+                                  {NativeWriterG::Prx, 5, 0, {1, 2}, {0, 0}}},
                                  {0, 1, 5});
     EXPECT_EQ(write_native_qasm(moves), std::string(header) + prx + "gate move a, r { swap a, r; }\nbit[3] c;\n" +
                                             "move $0, $5;\ncz $1, $5;\nmove $0, $5;\nprx(pi/2, 0) $5;\n"
                                             "c[0] = measure $0;\nc[1] = measure $1;\nc[2] = measure $5;\n");
-    NativeCircuit ions = native(NativeBasis::gpizz,
-                                {{G::Gpi2, 3, 0, {1, 2}, {}}, {G::Gpi, 3, 0, {3, 3}, {}}, {G::Zz, 3, 4, {1, 2}, {}}},
+    NativeCircuit ions = native_writer_native(NativeBasis::gpizz,
+                                {{NativeWriterG::Gpi2, 3, 0, {1, 2}, {}}, {NativeWriterG::Gpi, 3, 0, {3, 3}, {}}, {NativeWriterG::Zz, 3, 4, {1, 2}, {}}},
                                 {3, 4});
     EXPECT_EQ(write_native_qasm(ions), std::string(header) +
                                            "gate gpi(phi) a { rz(-2*pi*phi) a; x a; rz(2*pi*phi) a; }\n"
@@ -44,7 +44,7 @@ TEST(NativeWriter, DefinitionsByBasisAndOneMoveDefinition) {
                                            "gate zz(theta) a, b { cx a, b; rz(2*pi*theta) b; cx a, b; }\n"
                                            "bit[2] c;\ngpi2(0.25) $3;\ngpi(0.375) $3;\nzz(0.25) $3, $4;\n"
                                            "c[0] = measure $3;\nc[1] = measure $4;\n");
-    NativeCircuit xx = native(NativeBasis::prxrzxx, {{G::Xx, 0, 1, {1, 2}, {}}, {G::Rz, 1, 0, {1, 3}, {}}}, {0, 1});
+    NativeCircuit xx = native_writer_native(NativeBasis::prxrzxx, {{NativeWriterG::Xx, 0, 1, {1, 2}, {}}, {NativeWriterG::Rz, 1, 0, {1, 3}, {}}}, {0, 1});
     EXPECT_EQ(write_native_qasm(xx),
               std::string(header) + prx +
                   "gate xx(theta) a, b { h a; h b; cx a, b; rz(theta) b; cx a, b; h a; h b; }\n"
@@ -53,7 +53,7 @@ TEST(NativeWriter, DefinitionsByBasisAndOneMoveDefinition) {
 
 TEST(NativeWriter, MeasuresEachClassicalBitFromWhereItsQubitEnds) {
     // A two-qubit program that measures only q[1] into c[0].
-    const NativeCircuit c = native(NativeBasis::rzsxxcz, {{G::X, 4, 0, {}, {}}}, {3, 4});
+    const NativeCircuit c = native_writer_native(NativeBasis::rzsxxcz, {{NativeWriterG::X, 4, 0, {}, {}}}, {3, 4});
     const NativeMeasurement only[] = {{1, 0}};
     EXPECT_EQ(write_native_qasm(c, 1, only), std::string(header) + "bit[1] c;\nx $4;\nc[0] = measure $4;\n");
     // A bit no measurement writes has no line; the last measurement into a bit stands.

@@ -10,7 +10,7 @@ namespace vop::jeff {
 
 namespace {
 
-std::string number(std::uint64_t n) { return std::to_string(n); }
+std::string region_number(std::uint64_t n) { return std::to_string(n); }
 
 constexpr const char* control_flow_note = "structured control flow decided on reading, unrolled, or written as conditions";
 
@@ -29,12 +29,12 @@ JeffResult<std::vector<std::uint32_t>> find_order(const JeffReadContext& context
         for (const std::uint32_t id : ops[i].outputs) {
             if (id >= frame.slots.size()) {
                 return in_function(context, frame,
-                                   "operation " + number(i) + " gives value " + number(id) + ", outside the function's " +
-                                       number(frame.slots.size()) + " values",
+                                   "operation " + region_number(i) + " gives value " + region_number(id) + ", outside the function's " +
+                                       region_number(frame.slots.size()) + " values",
                                    "Q713");
             }
             if (!producer.emplace(id, i).second) {
-                return in_function(context, frame, "value " + number(id) + " is given by two operations", "Q713");
+                return in_function(context, frame, "value " + region_number(id) + " is given by two operations", "Q713");
             }
         }
     }
@@ -153,7 +153,7 @@ struct Runner {
             const std::uint64_t index = as_int->element.value;
             const JeffRegion* chosen = index < s.branches.size() ? &s.branches[index] : s.fallback.get();
             if (!chosen) {
-                return jeff_refusal_at(where, "a `switch` on " + number(index) + " with no such branch and no default", "Q714");
+                return jeff_refusal_at(where, "a `switch` on " + region_number(index) + " with no such branch and no default", "Q714");
             }
             return jeff_eval_region(context, frame, *chosen, std::move(arguments), steps, depth + 1);
         }
@@ -253,11 +253,11 @@ struct Runner {
         if (!inputs) return std::move(inputs).take_diagnostic();
         context.note("Q715", control_flow_note);
         if (depth >= jeff_depth_limit) {
-            return jeff_refusal_at(where, "calls nested deeper than " + number(jeff_depth_limit), "Q209");
+            return jeff_refusal_at(where, "calls nested deeper than " + region_number(jeff_depth_limit), "Q209");
         }
         const auto& functions = context.module.functions;
         if (c.function >= functions.size()) {
-            return jeff_refusal_at(where, "a call of function " + number(c.function) + ", which the module does not have", "Q713");
+            return jeff_refusal_at(where, "a call of function " + region_number(c.function) + ", which the module does not have", "Q713");
         }
         const JeffFunctionRecord& callee = functions[c.function];
         if (!callee.body) {
@@ -278,12 +278,12 @@ JeffResult<std::vector<JeffValue>> jeff_eval_region(JeffReadContext& context, Je
                                                     std::vector<JeffValue> arguments, std::vector<Statement>& steps,
                                                     std::uint32_t depth) {
     if (depth > jeff_depth_limit) {
-        return in_function(context, frame, "regions and calls nested deeper than " + number(jeff_depth_limit), "Q209");
+        return in_function(context, frame, "regions and calls nested deeper than " + region_number(jeff_depth_limit), "Q209");
     }
     if (arguments.size() != region.sources.size()) {
         return in_function(context, frame,
-                           "a region takes " + number(region.sources.size()) + " values and is given " +
-                               number(arguments.size()),
+                           "a region takes " + region_number(region.sources.size()) + " values and is given " +
+                               region_number(arguments.size()),
                            "Q713");
     }
     for (const JeffOperation& op : region.operations) {
@@ -313,8 +313,8 @@ JeffResult<std::vector<JeffValue>> jeff_eval_region(JeffReadContext& context, Je
         auto outputs = runner.run(op, where);
         if (!outputs) return std::move(outputs).take_diagnostic();
         if (outputs->size() != op.outputs.size()) {
-            return jeff_refusal_at(where, "the operation gives " + number(outputs->size()) + " values and names " +
-                                              number(op.outputs.size()), "Q713");
+            return jeff_refusal_at(where, "the operation gives " + region_number(outputs->size()) + " values and names " +
+                                              region_number(op.outputs.size()), "Q713");
         }
         for (std::size_t k = 0; k < outputs->size(); ++k) {
             if (auto defined = jeff_define_value(frame, op.outputs[k], std::move((*outputs)[k]), where); !defined) {

@@ -10,7 +10,7 @@ namespace vop::jeff {
 
 namespace {
 
-std::string number(std::uint64_t n) { return std::to_string(n); }
+std::string scalar_ops_number(std::uint64_t n) { return std::to_string(n); }
 
 constexpr const char* measured_arithmetic =
     "integer arithmetic on a measured bit: the reader holds a measured bit only as a condition "
@@ -90,7 +90,7 @@ JeffResult<JeffValue> read_jeff_int_op(JeffReadContext& context, std::uint16_t k
     if (kind <= 4) {
         static constexpr std::uint32_t widths[] = {1, 8, 16, 32, 64};
         if (widths[kind] != out) {
-            return jeff_refusal_at(where, "a " + number(widths[kind]) + "-bit constant in a " + number(out) + "-bit value", "Q713");
+            return jeff_refusal_at(where, "a " + scalar_ops_number(widths[kind]) + "-bit constant in a " + scalar_ops_number(out) + "-bit value", "Q713");
         }
         return JeffValue::constant(jeff_mask(constant, out), out);
     }
@@ -101,7 +101,7 @@ JeffResult<JeffValue> read_jeff_int_op(JeffReadContext& context, std::uint16_t k
         if (i && i->element.measured()) return condition_path(context, kind, w, out, inputs, where);
     }
     if (kind > 34) {
-        return jeff_refusal_at(where, "an integer operation of kind " + number(kind) + ", which the schema does not have", "Q700");
+        return jeff_refusal_at(where, "an integer operation of kind " + scalar_ops_number(kind) + ", which the schema does not have", "Q700");
     }
     std::uint64_t operands[3] = {0, 0, 0};
     for (std::uint32_t k = 0; k < jeff_int_operands(kind); ++k) {
@@ -117,7 +117,7 @@ JeffResult<JeffValue> read_jeff_int_op(JeffReadContext& context, std::uint16_t k
 JeffResult<JeffValue> read_jeff_float_op(std::uint16_t kind, double constant, std::vector<JeffValue> inputs,
                                          std::optional<std::uint8_t> int_output_width, const JeffWhere& where) {
     if (kind > 37) {
-        return jeff_refusal_at(where, "a float operation of kind " + number(kind) + ", which the schema does not have", "Q700");
+        return jeff_refusal_at(where, "a float operation of kind " + scalar_ops_number(kind) + ", which the schema does not have", "Q700");
     }
     const auto float_at = [&](std::size_t k) -> const JeffValue::Float* {
         return k < inputs.size() ? std::get_if<JeffValue::Float>(&inputs[k].v) : nullptr;

@@ -5,7 +5,7 @@ namespace vop::jeff {
 
 namespace {
 
-std::string number(std::uint64_t n) { return std::to_string(n); }
+std::string eval_values_number(std::uint64_t n) { return std::to_string(n); }
 
 bool fits_type(const JeffValue& value, const JeffType& type) {
     return std::visit(
@@ -54,7 +54,7 @@ std::string jeff_function_name(const JeffModuleRecord& module, std::uint16_t ind
     if (index < module.functions.size() && module.functions[index].name < module.strings.size()) {
         return module.strings[module.functions[index].name];
     }
-    return "#" + number(index);
+    return "#" + eval_values_number(index);
 }
 
 JeffFrame jeff_new_frame(const JeffModuleRecord& module, std::uint16_t function) {
@@ -69,7 +69,7 @@ std::string JeffWhere::text() const {
     if (kind == Kind::EntryValues) return "the entry point's values";
     const std::string head = "in function `" + jeff_function_name(*module, function) + "`, ";
     switch (kind) {
-        case Kind::Operation: return head + "operation " + number(operation);
+        case Kind::Operation: return head + "operation " + eval_values_number(operation);
         case Kind::Source: return head + "a region's source";
         case Kind::Targets: return head + "a region's targets";
         case Kind::Arguments: return head + "the entry point's arguments";
@@ -88,17 +88,17 @@ Diagnostic jeff_refusal_at(const JeffWhere& where, const std::string& message, s
 
 JeffResult<JeffValue> jeff_take_value(JeffFrame& frame, std::uint32_t id, const JeffWhere& where) {
     if (id >= frame.slots.size()) {
-        return jeff_refusal_at(where, "value " + number(id) + " is outside the function's " + number(frame.slots.size()) +
+        return jeff_refusal_at(where, "value " + eval_values_number(id) + " is outside the function's " + eval_values_number(frame.slots.size()) +
                                           " values", "Q713");
     }
     auto& slot = frame.slots[id];
-    if (!slot) return jeff_refusal_at(where, "value " + number(id) + " is used before it is defined", "Q713");
+    if (!slot) return jeff_refusal_at(where, "value " + eval_values_number(id) + " is used before it is defined", "Q713");
     JeffValue& value = *slot;
     if (std::holds_alternative<JeffValue::Moved>(value.v)) {
-        return jeff_refusal_at(where, "value " + number(id) + " (a qubit or register) is used a second time", "Q713");
+        return jeff_refusal_at(where, "value " + eval_values_number(id) + " (a qubit or register) is used a second time", "Q713");
     }
     if (const auto* unknown = std::get_if<JeffValue::NotKnown>(&value.v)) {
-        return jeff_refusal_at(where, "value " + number(id) + " is not known on reading: " + unknown->reason, "Q714");
+        return jeff_refusal_at(where, "value " + eval_values_number(id) + " is not known on reading: " + unknown->reason, "Q714");
     }
     if (std::holds_alternative<JeffValue::Qubit>(value.v) || std::holds_alternative<JeffValue::Qureg>(value.v)) {
         JeffValue taken = std::move(value);
@@ -110,12 +110,12 @@ JeffResult<JeffValue> jeff_take_value(JeffFrame& frame, std::uint32_t id, const 
 
 JeffStatus jeff_define_value(JeffFrame& frame, std::uint32_t id, JeffValue value, const JeffWhere& where) {
     if (id >= frame.types->size()) {
-        return jeff_refusal_at(where, "value " + number(id) + " is outside the function's " +
-                                          number(frame.types->size()) + " values", "Q713");
+        return jeff_refusal_at(where, "value " + eval_values_number(id) + " is outside the function's " +
+                                          eval_values_number(frame.types->size()) + " values", "Q713");
     }
     const JeffType& type = (*frame.types)[id];
     if (!fits_type(value, type)) {
-        return jeff_refusal_at(where, "value " + number(id) + " is declared " + jeff_type_text(type) +
+        return jeff_refusal_at(where, "value " + eval_values_number(id) + " is declared " + jeff_type_text(type) +
                                           ", and the operation gives it something else", "Q713");
     }
     frame.slots[id] = std::move(value);
@@ -132,7 +132,7 @@ JeffResult<std::uint64_t> jeff_known_integer(const JeffValue* value, const JeffW
 JeffStatus jeff_charge_operation(JeffReadContext& context, const JeffWhere& where) {
     ++context.operations;
     if (context.operations > jeff_operation_limit) {
-        return jeff_refusal_at(where, "the module runs to more than the " + number(jeff_operation_limit) +
+        return jeff_refusal_at(where, "the module runs to more than the " + eval_values_number(jeff_operation_limit) +
                                           " operations the reader runs", "Q312");
     }
     return {};
@@ -142,15 +142,15 @@ JeffStatus jeff_charge_size(JeffReadContext& context, std::uint64_t weight, cons
     context.size = weight > ~std::uint64_t{0} - context.size ? ~std::uint64_t{0} : context.size + weight;
     if (context.size > jeff_size_limit) {
         return jeff_refusal_at(where, "the module makes more registers, arrays, values and conditions than the reader holds (" +
-                                          number(jeff_size_limit) + " in all)", "Q714");
+                                          eval_values_number(jeff_size_limit) + " in all)", "Q714");
     }
     return {};
 }
 
 JeffResult<JeffValue> jeff_alloc_register(JeffReadContext& context, std::uint64_t count, const JeffWhere& where) {
     if (count > jeff_qubit_limit - context.qubits) {
-        return jeff_refusal_at(where, "a register of " + number(count) + " qubits, beside " + number(context.qubits) +
-                                          " already, is more than the reader takes (" + number(jeff_qubit_limit) + ")",
+        return jeff_refusal_at(where, "a register of " + eval_values_number(count) + " qubits, beside " + eval_values_number(context.qubits) +
+                                          " already, is more than the reader takes (" + eval_values_number(jeff_qubit_limit) + ")",
                                "Q111");
     }
     if (auto charged = jeff_charge_size(context, count, where); !charged) return std::move(charged).take_diagnostic();

@@ -65,7 +65,7 @@ std::optional<double> as_double(const QirValue& v) {
     return std::nullopt;
 }
 
-Diagnostic q700(std::uint32_t line, std::string message) { return coded_diagnostic("Q700", line, std::move(message)); }
+Diagnostic read_classical_q700(std::uint32_t line, std::string message) { return coded_diagnostic("Q700", line, std::move(message)); }
 Diagnostic q707(std::uint32_t line, std::string message) { return coded_diagnostic("Q707", line, std::move(message)); }
 
 QirValue int_value(Int128 x) { return QirValue{QirValue::Int{x}}; }
@@ -150,7 +150,7 @@ std::optional<Diagnostic> read_classical_instruction(QirReaderState& reader, std
     if (type_word == "i1" || boolean_select) {
         if (opcode == "and" || opcode == "or" || opcode == "xor" || opcode == "icmp") {
             if (operands.size() != 2) {
-                return q700(line, "`" + opcode + "` with " + std::to_string(operands.size()) + " operands");
+                return read_classical_q700(line, "`" + opcode + "` with " + std::to_string(operands.size()) + " operands");
             }
             auto a = bool_operand(operands[0], values, line);
             if (!a) return std::move(a).take_diagnostic();
@@ -178,7 +178,7 @@ std::optional<Diagnostic> read_classical_instruction(QirReaderState& reader, std
         if (boolean_select) {
             const std::size_t i1 = operand_part.find("i1");
             const auto pieces = split_top_level(operand_part.substr(i1 + 2));
-            if (pieces.size() != 3) return q700(line, "a `select` that does not read");
+            if (pieces.size() != 3) return read_classical_q700(line, "a `select` that does not read");
             auto c = bool_operand(pieces[0], values, line);
             if (!c) return std::move(c).take_diagnostic();
             auto a = bool_operand(pieces[1], values, line);
@@ -263,7 +263,7 @@ std::optional<Diagnostic> read_classical_instruction(QirReaderState& reader, std
             } else if (predicate == "sge" || predicate == "uge") {
                 outcome = *a >= *b;
             } else {
-                return q700(line, "`icmp " + predicate + "`");
+                return read_classical_q700(line, "`icmp " + predicate + "`");
             }
             result = QirValue{QirValue::Bool{Cond::constant(outcome), {}}};
         }

@@ -41,9 +41,9 @@ std::string known_intrinsics() {
     return out;
 }
 
-Diagnostic q700(std::uint32_t line, std::string message) { return coded_diagnostic("Q700", line, std::move(message)); }
+Diagnostic instruction_q700(std::uint32_t line, std::string message) { return coded_diagnostic("Q700", line, std::move(message)); }
 Diagnostic q706(std::uint32_t line, std::string message) { return coded_diagnostic("Q706", line, std::move(message)); }
-Diagnostic q707(std::uint32_t line, std::string message) { return coded_diagnostic("Q707", line, std::move(message)); }
+Diagnostic instruction_q707(std::uint32_t line, std::string message) { return coded_diagnostic("Q707", line, std::move(message)); }
 
 struct Call {
     std::string callee;
@@ -102,7 +102,7 @@ std::optional<Diagnostic> read_table_gate(QirReaderState& reader, const GateRow&
     }
     const std::size_t wanted = row.angles + row.qubits;
     if (call.arguments.size() != wanted) {
-        return q700(line, call.callee + " takes " + std::to_string(wanted) + " arguments, not " +
+        return instruction_q700(line, call.callee + " takes " + std::to_string(wanted) + " arguments, not " +
                               std::to_string(call.arguments.size()));
     }
     std::vector<double> angles;
@@ -116,7 +116,7 @@ std::optional<Diagnostic> read_table_gate(QirReaderState& reader, const GateRow&
         } else if (const auto* n = std::get_if<QirValue::Int>(&payload)) {
             angles.push_back(static_cast<double>(n->value));
         } else {
-            return q707(line, "the angle " + std::string(operand) + " is not a finite number known on reading");
+            return instruction_q707(line, "the angle " + std::string(operand) + " is not a finite number known on reading");
         }
     }
     std::vector<std::uint32_t> qubits;
@@ -125,7 +125,7 @@ std::optional<Diagnostic> read_table_gate(QirReaderState& reader, const GateRow&
         if (!q) return std::move(q).take_diagnostic();
         for (std::uint32_t earlier : qubits) {
             if (earlier == q.value()) {
-                return q707(line, call.callee + ": qubit " + std::to_string(q.value()) + " named twice");
+                return instruction_q707(line, call.callee + ": qubit " + std::to_string(q.value()) + " named twice");
             }
         }
         grow_read_state(body, std::uint64_t{q.value()} + 1);
@@ -146,7 +146,7 @@ std::optional<Diagnostic> read_table_gate(QirReaderState& reader, const GateRow&
 
 std::optional<Diagnostic> read_measurement(QirReaderState& reader, const Call& call, bool resets, std::uint32_t line,
                                            ReadState& body, std::vector<Statement>& steps) {
-    if (call.arguments.size() != 2) return q700(line, call.callee + " takes a qubit and a result");
+    if (call.arguments.size() != 2) return instruction_q700(line, call.callee + " takes a qubit and a result");
     auto q = qubit_operand(reader, argument(call, 0), line);
     if (!q) return std::move(q).take_diagnostic();
     auto r = result_operand(reader, argument(call, 1), line);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::uint32_t max_count = 65536;
 
-Diagnostic q700(std::uint32_t line, std::string message) { return coded_diagnostic("Q700", line, std::move(message)); }
+Diagnostic module_q700(std::uint32_t line, std::string message) { return coded_diagnostic("Q700", line, std::move(message)); }
 Diagnostic q702(std::uint32_t line, std::string message) { return coded_diagnostic("Q702", line, std::move(message)); }
 
 // The line's content before a ";" that stands outside double quotes.
@@ -71,13 +71,13 @@ Read<QirModule> scan(std::string_view text) {
             bool named = false;
             QirFunction function;
             function.name = function_name(line, &named);
-            if (!named) return q700(number, "a `define` with no function name");
+            if (!named) return module_q700(number, "a `define` with no function name");
             const std::string_view tail = after_last_paren(line);
             function.references = attribute_refs(tail);
             for (const AttributeToken& token : attribute_tokens(tail)) {
                 if (token.key == "entry_point") function.references.push_back("entry_point");
             }
-            if (line.back() != '{') return q700(number, "a `define` whose body does not open on its line");
+            if (line.back() != '{') return module_q700(number, "a `define` whose body does not open on its line");
             function.define_line = number;
             module.functions.push_back(std::move(function));
             open = &module.functions.back();
@@ -87,7 +87,7 @@ Read<QirModule> scan(std::string_view text) {
             if (named) module.declarations.emplace_back(std::move(name), attribute_refs(after_last_paren(line)));
         } else if (starts_with(line, "attributes ")) {
             const std::size_t equals = line.find('=');
-            if (equals == std::string_view::npos) return q700(number, "an attribute group that does not read");
+            if (equals == std::string_view::npos) return module_q700(number, "an attribute group that does not read");
             const std::string name(trim_blanks(line.substr(11, equals - 11)));
             std::string_view list = trim_blanks(line.substr(equals + 1));
             while (!list.empty() && list.front() == '{') list.remove_prefix(1);
@@ -105,7 +105,7 @@ Read<QirModule> scan(std::string_view text) {
             module.typed_pointers = true;
         }
     }
-    if (open != nullptr) return q700(number, "a function body that is not closed with `}`");
+    if (open != nullptr) return module_q700(number, "a function body that is not closed with `}`");
     return module;
 }
 
@@ -220,7 +220,7 @@ QasmResult<ReadResult> read_qir(std::string_view text) {
     const QirFunction* entry = nullptr;
     for (const QirFunction& f : module.functions) {
         if (!has_entry_point(module, f)) continue;
-        if (entry != nullptr) return q700(f.define_line, "more than one entry point");
+        if (entry != nullptr) return module_q700(f.define_line, "more than one entry point");
         entry = &f;
     }
     if (entry == nullptr) {
@@ -316,7 +316,7 @@ QasmResult<ReadResult> read_qir(std::string_view text) {
             notes.push_back(q702(at, "@" + name + " gives no " + key + ": the count is the highest index used, plus one"));
         }
     }
-    if (entry->blocks.empty()) return q700(at, "@" + name + " has no blocks");
+    if (entry->blocks.empty()) return module_q700(at, "@" + name + " has no blocks");
 
     for (const QirFunction& f : module.functions) reader.defined_functions.insert(f.name);
     ImportedProgram program;
