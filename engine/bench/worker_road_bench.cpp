@@ -20,9 +20,10 @@
 //                     [--lines=1000000] [--worker=PATH] [--keep]
 //
 // Then the big-program rows: the million-line Clifford program of one shot through the worker
-// process, its time and peak resident memory (the limit: 64 MB), the program streamed into the
-// stabilizer run; then the job's time per byte of its program beside a memchr scan of those
-// bytes and one qasm_lex of them (the goal: the job within 3x the lex). Last, the start-up rows: a Bell job of 1,000 shots through the worker process, its median
+// process, its time and peak resident memory (the limit: 16 MB; the job is read from its file a
+// block at a time and its program streamed into the stabilizer run, neither held whole); then
+// the job's time per byte of its program beside a memchr scan of those bytes and one qasm_lex of
+// them (the goal: the job within 2x the lex). Last, the start-up rows: a Bell job of 1,000 shots through the worker process, its median
 // beside /bin/true's (the limit: 2 ms over it), with the worker on an empty job between them.
 //
 // Beside the CX rows, for each of --floor-qubits (default: those of --qubits), the two-stream
@@ -783,7 +784,7 @@ ProgramFloors program_floors(const std::string& text) {
 
 // The big-program rows: a Clifford program of `lines` lines, one shot on the stabilizer method,
 // through the whole worker process (its job in a file); the wall time, best of five, and the
-// process's peak resident memory beside its limit of 64 MB, with the worker on an empty job
+// process's peak resident memory beside its limit of 16 MB, with the worker on an empty job
 // (its floor) and the job's text size. The job file is written and this process's copies freed
 // before the worker is forked, for the kernel counts a child's peak from the pages it shares
 // with its parent when forked.
@@ -837,7 +838,7 @@ void big_program_rows(const std::string& worker, std::uint64_t lines) {
             continue;
         }
         std::printf("%-46s %10.3f %10.3f %10.1f %10s %6.2f\n", label, best, best_processor,
-                    static_cast<double>(peak_kib) / 1024.0, big ? "64" : "-", load_average());
+                    static_cast<double>(peak_kib) / 1024.0, big ? "16" : "-", load_average());
         if (big) job_seconds = best;
     }
     // The whole job per byte of its program, beside the floors of reading those bytes.
@@ -850,7 +851,7 @@ void big_program_rows(const std::string& worker, std::uint64_t lines) {
                 load_average());
     if (job_seconds > 0 && floors.lex > 0) {
         std::printf("%-46s %10.3f %10.2f %10s %6.2f\n", "whole job (its time over the lex)", job_seconds * per_byte,
-                    job_seconds / floors.lex, "3.00", load_average());
+                    job_seconds / floors.lex, "2.00", load_average());
     }
     std::filesystem::remove(job);
     std::filesystem::remove(empty);

@@ -13,6 +13,7 @@
 #include "equiv/job_services.hpp"
 #include "landscape/stored/hooks.hpp"
 #include "main/check.hpp"
+#include "main/job_file.hpp"
 #include "main/updates.hpp"
 #include "main/window_start.hpp"
 #include "main/worker.hpp"
@@ -82,22 +83,25 @@ int run_desktop(std::span<const std::string> args, std::istream& in, std::ostrea
     landscape::install_landscape_checks();
     switch (choose_mode(args)) {
         case Mode::Worker: {
-            // The parent closes the stream when the whole job is written; read to its end.
-            std::string input;
-            std::string unreadable;
-            try {
-                input = read_to_end(in);
-                if (in.bad()) unreadable = "standard input could not be read";
-            } catch (const std::ios_base::failure& e) {
-                unreadable = "standard input could not be read: " + system_words(e.code());
-            }
             const AnswerSink sink = [&](std::string_view piece) {
                 out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
             };
-            if (unreadable.empty()) {
-                write_worker_answer(input, sink, AfterAnswer::LeaveToExit);
-            } else {
-                sink(worker_read_failure(unreadable));
+            // A job in a file whose long program streams is read a block at a time, never whole.
+            if (&in != &std::cin || !write_job_file_answer(0, sink, AfterAnswer::LeaveToExit)) {
+                // The parent closes the stream when the whole job is written; read to its end.
+                std::string input;
+                std::string unreadable;
+                try {
+                    input = read_to_end(in);
+                    if (in.bad()) unreadable = "standard input could not be read";
+                } catch (const std::ios_base::failure& e) {
+                    unreadable = "standard input could not be read: " + system_words(e.code());
+                }
+                if (unreadable.empty()) {
+                    write_worker_answer(input, sink, AfterAnswer::LeaveToExit);
+                } else {
+                    sink(worker_read_failure(unreadable));
+                }
             }
             out.flush();
             // An answer that reached no one is no answer: the parent must see a failed worker.

@@ -38,14 +38,7 @@ void write_answer(const Json& plan, const Json& result, const AnswerSink& sink) 
 }
 
 void write_job_answer(const WorkerJob& job, const AnswerSink& sink, AfterAnswer after = AfterAnswer::Free) {
-    auto run = run_worker_job(job.request, job.job_bytes);
-    if (!run) return sink(error_answer(run.error()));
-    write_answer(run->plan, run->result, sink);
-    if (after == AfterAnswer::LeaveToExit) {
-        // Reachable to the end, so a leak checker does not count it.
-        static auto* kept = new std::optional<WorkerRun>;
-        *kept = std::move(*run);
-    }
+    write_run_answer(run_worker_job(job.request, job.job_bytes), sink, after);
 }
 
 std::string collected(const std::function<void(const AnswerSink&)>& write) {
@@ -57,6 +50,16 @@ std::string collected(const std::function<void(const AnswerSink&)>& write) {
 }  // namespace
 
 std::string worker_read_failure(std::string_view reason) { return error_answer(not_arrived(reason)); }
+
+void write_run_answer(Result<WorkerRun> run, const AnswerSink& sink, AfterAnswer after) {
+    if (!run) return sink(error_answer(run.error()));
+    write_answer(run->plan, run->result, sink);
+    if (after == AfterAnswer::LeaveToExit) {
+        // Reachable to the end, so a leak checker does not count it.
+        static auto* kept = new std::optional<WorkerRun>;
+        *kept = std::move(*run);
+    }
+}
 
 Result<WorkerJob> read_worker_job(std::string_view input) {
     if (auto bad = utf8_first_invalid(input)) {

@@ -46,5 +46,7 @@ struct WorkerRun {
     Json result;
 };
 Result<WorkerRun> run_worker_job(const Json& request, std::uint64_t job_bytes);
+// The answer of a run, or of its failure, handed to `sink` as write_worker_answer hands it.
+void write_run_answer(Result<WorkerRun> run, const AnswerSink& sink, AfterAnswer after = AfterAnswer::Free);
 
 }  // namespace vop::desktop

@@ -12,6 +12,10 @@
 #include "registry/registry.hpp"
 #include "catalog/run_method.hpp"
 
+namespace vop::qasm {
+class FedText;
+}
+
 namespace vop::registry {
 
 // The roads whose runs live in subsystems above the dispatch, handed in by the caller that
@@ -46,6 +50,10 @@ struct StreamedRun {
     Json result;
 };
 std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes);
+// The same of a program that arrives a piece at a time (a job's string read from a file): the
+// request's "qasm" is the empty string, standing for `fed`'s text. Nothing also when the text
+// does not arrive whole or names "input" (its parameters are bound on the whole text).
+std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes, qasm::FedText& fed);
 
 // The methods that rank for the kind, best rank first, ties in registry order.
 std::vector<const run::RunMethod*> auto_method_candidates(const std::vector<Component>& methods, run::JobKind kind);

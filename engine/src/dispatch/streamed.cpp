@@ -7,6 +7,7 @@
 #include "dispatch/dispatch.hpp"
 #include "forms/clifford_ops.hpp"
 #include "qasm/elab.hpp"
+#include "qasm/fed_text.hpp"
 #include "catalog/plan.hpp"
 #include "run/sections.hpp"
 #include "run/stabilizer.hpp"
@@ -30,9 +31,10 @@ bool road_takes(const Json& request) {
     return method != request.end() && method->is_string();
 }
 
-}  // namespace
+using GateTake = std::function<bool(std::span<const qasm::Op>, std::uint32_t)>;
+using ProgramStream = std::function<std::optional<qasm::StreamedProgram>(const std::string& text, const GateTake& take)>;
 
-std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes) {
+std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t job_bytes, const ProgramStream& stream) {
     if (!road_takes(request)) return std::nullopt;
     const Registry& registry = builtin_registry();
     const Component* entry = find_component(registry, ComponentKind::Method, "stabilizer");
@@ -61,7 +63,7 @@ std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::u
     };
     std::uint64_t gates = 0;
     const run::ProgramReader read = [&](const std::string& text) -> Result<qasm::Program> {
-        auto streamed = qasm::qasm_stream_program(text, {}, take);
+        auto streamed = stream(text, take);
         if (!streamed) return fail("the program does not stream");
         gates = streamed->gates;
         return std::move(streamed->program);
@@ -91,6 +93,25 @@ std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::u
     auto closed = close_job_result(request, std::move(result), false, plan->memory_bytes);
     if (!closed) return std::nullopt;
     return StreamedRun{std::move(plan).value(), std::move(closed).value()};
+}
+
+}  // namespace
+
+std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes) {
+    return run_streamed_with(request, job_bytes, [](const std::string& text, const GateTake& take) {
+        return qasm::qasm_stream_program(text, {}, take);
+    });
+}
+
+std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes, qasm::FedText& fed) {
+    const auto qasm = request.is_object() ? request.find("qasm") : request.end();
+    if (qasm == request.end() || !qasm->is_string() || !qasm->get_ref<const std::string&>().empty()) return std::nullopt;
+    // The job's check takes a text naming "input" for one that binds parameters, which it reads
+    // whole: such a text is not streamed.
+    fed.fail_on("input");
+    return run_streamed_with(request, job_bytes, [&](const std::string&, const GateTake& take) {
+        return qasm::qasm_stream_program(fed, {}, take);
+    });
 }
 
 }  // namespace vop::registry

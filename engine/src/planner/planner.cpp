@@ -263,6 +263,15 @@ Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes)
     return PlannedRun{std::move(*plan), std::move(*result)};
 }
 
+std::optional<PlannedRun> run_planned_fed_job(const Json& request, std::uint64_t job_bytes, qasm::FedText& fed) {
+    // As run_planned_job: a refusal of the request's numbers or a contract comes first, and
+    // those are run_planned_job's to give.
+    if (!check_receipt_numbers(request) || present(request, "contract") != nullptr) return std::nullopt;
+    auto streamed = registry::run_streamed_clifford_job(request, job_bytes, fed);
+    if (!streamed) return std::nullopt;
+    return PlannedRun{std::move(streamed->plan), std::move(streamed->result)};
+}
+
 Result<run::Plan> plan_job_request(const Json& request, std::uint64_t job_bytes) {
     return plan_request(registry::builtin_registry(), request, job_bytes);
 }

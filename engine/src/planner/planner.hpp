@@ -3,10 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "registry/registry.hpp"
 #include "catalog/run_method.hpp"
 #include "planner/answer_memory.hpp"
+
+namespace vop::qasm {
+class FedText;
+}
 
 namespace vop::planner {
 
@@ -32,6 +37,11 @@ Result<run::Plan> plan_request(const registry::Registry& registry, const Json& r
 // The worker's job: numbers a receipt binds, planned, run; the plan and the job result. Under a
 // contract the run is timed and its result carries the planner's document with what it kept.
 Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes);
+// The same job whose program arrives a piece at a time (`fed`; the request's "qasm" is the
+// empty string standing for it), when it takes the streamed Clifford road: its plan and result
+// are run_planned_job's of the request with the whole text. Nothing for any other job, or when
+// the text does not stream: the caller then runs the whole request.
+std::optional<PlannedRun> run_planned_fed_job(const Json& request, std::uint64_t job_bytes, qasm::FedText& fed);
 
 // The plan alone, for planning without running.
 Result<run::Plan> plan_job_request(const Json& request, std::uint64_t job_bytes);

@@ -53,6 +53,10 @@ struct StreamedProgram {
 // `take` stopped the read: the caller then reads it the usual way.
 std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
                                                    const std::function<bool(std::span<const Op>, std::uint32_t)>& take);
+// The same of a text that arrives a piece at a time (qasm/fed_text.hpp), its bytes let go as
+// its stretches are taken; nothing also when the filling fails.
+std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs,
+                                                   const std::function<bool(std::span<const Op>, std::uint32_t)>& take);
 // As `qasm_front_end`, the warnings dropped and a failure given as the diagnostic's text
 // ("line 2: expected `;` [Q004]").
 Result<Program> qasm_read_with_inputs(std::string_view text, const ProgramInputs& inputs);

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/huge_pages.hpp"
+#include "qasm/fed_text.hpp"
 #include "qasm/lex_bytes.hpp"
 #include "core/quoted_character.hpp"
 #include "core/unicode_props.hpp"
@@ -53,9 +54,41 @@ public:
 
     bool finished() const { return pos_ >= n_ || error_.has_value(); }
 
+    // For a text that arrives a piece at a time: where the lexer stands, to come back to when
+    // a token met the end of what had arrived; the same text, longer; and where lexing stops
+    // starting tokens (tokens started before it still read to the end of the text given).
+    struct Mark {
+        std::size_t pos, line_start, high, column_offset;
+        std::uint64_t line, column;
+        bool statement_start;
+    };
+    Mark mark() const { return Mark{pos_, line_start_, high_, column_offset_, line_, column_, statement_start_}; }
+    void back_to(const Mark& mark) {
+        pos_ = mark.pos;
+        line_start_ = mark.line_start;
+        high_ = mark.high;
+        column_offset_ = mark.column_offset;
+        line_ = mark.line;
+        column_ = mark.column;
+        statement_start_ = mark.statement_start;
+        error_.reset();
+    }
+    void extend(std::string_view longer) {
+        const std::size_t before = n_;
+        t_ = longer;
+        n_ = longer.size();
+        stop_ = n_;
+        // No byte of 0x80 or more was seen before the old end: look on from there.
+        if (high_ >= before) high_ = next_high(before);
+    }
+    void stop_at(std::size_t stop) { stop_ = std::min(stop, n_); }
+    std::size_t position() const { return pos_; }
+    bool failed() const { return error_.has_value(); }
+
 private:
     std::string_view t_;
     std::size_t n_;
+    std::size_t stop_ = n_;
     std::size_t pos_ = 0;
     std::uint64_t line_ = 1;
     std::size_t line_start_ = 0;  // the offset of the current line's first byte
@@ -282,6 +315,7 @@ private:
         tokens_ = &out;
         const char* const s = t_.data();
         const std::size_t n = n_;
+        const std::size_t stop = stop_;
         std::size_t i = pos_;
         std::uint64_t line = line_;
         std::size_t line_start = line_start_;
@@ -290,7 +324,7 @@ private:
         std::size_t room = count - out.size();  // tokens still wanted
         const auto at = [s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
 #define VOP_TOKEN(kind, from, to) (--room, emit(out, TokenKind::kind, line, column(from, line_start, high), from, to))
-        while (i < n && room != 0) {
+        while (i < stop && room != 0) {
             // One space after a token is the commonest gap: skipped without a branch.
             i += at(i) == ' ';
             if (i >= n) break;
@@ -765,14 +799,72 @@ QasmTokenStream::QasmTokenStream(std::string_view text) {
     if (!fault_) lexer_ = std::make_unique<lex_detail::Lexer>(text, high);
 }
 
+namespace {
+
+// Bytes past where a token was started that its reading may have looked at: a token that ends
+// nearer than this to what has arrived is read again with more text.
+constexpr std::size_t kFedLookBytes = 64;
+
+Diagnostic fed_text_failed() { return Diagnostic{"the program text did not arrive whole", std::nullopt, "Q001"}; }
+
+}  // namespace
+
+QasmTokenStream::QasmTokenStream(FedText& fed) : fed_(&fed) {
+    if (fed.whole().size() > std::numeric_limits<std::uint32_t>::max()) {
+        std::size_t unused = 0;
+        fault_ = whole_text_fault(fed.whole(), unused);
+        return;
+    }
+    // The text's bytes come from a JSON string already checked as UTF-8.
+    const std::string_view arrived = fed.whole().substr(0, fed.filled());
+    lexer_ = std::make_unique<lex_detail::Lexer>(arrived, lex_detail::first_high(arrived, 0));
+}
+
 QasmTokenStream::~QasmTokenStream() = default;
 
 QasmStatus QasmTokenStream::fill(std::vector<Token>& out, std::size_t count) {
     if (fault_) return *fault_;
+    if (fed_ != nullptr) return fill_fed(out, count);
     return lexer_->fill(out, count);
 }
 
-bool QasmTokenStream::finished() const { return fault_.has_value() || lexer_->finished(); }
+// Tokens are started only well before the end of what has arrived; one whose reading came
+// near that end (a long comment, pragma or string, a diagnostic of running out) is read again,
+// from where this fill began, with more of the text.
+QasmStatus QasmTokenStream::fill_fed(std::vector<Token>& out, std::size_t count) {
+    FedText& fed = *fed_;
+    const std::size_t ahead = fed.piece() + 2 * kFedLookBytes;
+    std::size_t wanted = 0;  // bytes that must have arrived before the next try
+    for (;;) {
+        const std::size_t at = lexer_->position();
+        if (!fed.complete() && fed.filled() < std::max(wanted, at + ahead)) {
+            if (!fed.fill_to(std::max(wanted, at + ahead))) {
+                fault_ = fed_text_failed();
+                return *fault_;
+            }
+            lexer_->extend(fed.whole().substr(0, fed.filled()));
+        }
+        const bool complete = fed.complete();
+        if (!complete) lexer_->stop_at(fed.filled() - 2 * kFedLookBytes);
+        const lex_detail::Lexer::Mark mark = lexer_->mark();
+        const std::size_t before = out.size();
+        auto read = lexer_->fill(out, count);
+        if (complete) return read;
+        if (read && lexer_->position() + kFedLookBytes <= fed.filled()) {
+            if (out.size() >= count) return read;
+            continue;  // stopped before the end of what has arrived: more text
+        }
+        out.resize(before);
+        lexer_->back_to(mark);
+        wanted = fed.filled() + std::max(ahead, fed.filled() - mark.pos);
+    }
+}
+
+bool QasmTokenStream::finished() const {
+    if (fault_) return true;
+    if (fed_ != nullptr && !fed_->complete()) return lexer_->failed();
+    return lexer_->finished();
+}
 
 QasmStatus QasmTokenStream::drain() {
     std::vector<Token> tokens;

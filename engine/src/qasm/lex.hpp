@@ -151,12 +151,18 @@ namespace lex_detail {
 class Lexer;
 }
 
+class FedText;
+
 // The tokens of `qasm_lex` a stretch at a time, for a reader that need not hold them all:
 // the same tokens in the same order, and the same first diagnostic, which ends the stream.
 // The text is borrowed and must outlive the stream and its tokens.
 class QasmTokenStream {
 public:
     explicit QasmTokenStream(std::string_view text);
+    // The tokens of the text `fed` gives as it arrives (it must outlive the stream and its
+    // tokens): the same as of the whole text. Only the filling's failure differs: it ends the
+    // stream with "the program text did not arrive whole" [Q001].
+    explicit QasmTokenStream(FedText& fed);
     ~QasmTokenStream();
     QasmTokenStream(const QasmTokenStream&) = delete;
     QasmTokenStream& operator=(const QasmTokenStream&) = delete;
@@ -169,8 +175,11 @@ public:
     QasmStatus drain();
 
 private:
+    QasmStatus fill_fed(std::vector<Token>& out, std::size_t count);
+
     std::optional<Diagnostic> fault_;  // a refusal of the whole text, before any token
     std::unique_ptr<lex_detail::Lexer> lexer_;
+    FedText* fed_ = nullptr;
 };
 
 // The names of the program's `input int` / `input uint` declarations in source order

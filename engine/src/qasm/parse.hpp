@@ -90,6 +90,12 @@ QasmResult<ReadProgram> qasm_read_program(std::string_view text, std::size_t win
 QasmResult<bool> qasm_read_stretches(std::string_view text,
                                      const std::function<bool(QasmVersion, std::span<const Statement>)>& take,
                                      std::size_t window_tokens = 1 << 11);
+// The same read of a text that arrives a piece at a time, each stretch's bytes let go once
+// `take` has returned: the same stretches, or the same first diagnostic, but for the filling's
+// failure, which ends the read with its own (QasmTokenStream's).
+QasmResult<bool> qasm_read_stretches(FedText& fed,
+                                     const std::function<bool(QasmVersion, std::span<const Statement>)>& take,
+                                     std::size_t window_tokens = 1 << 11);
 
 // ---------------------------------------------------------------------------------------
 // Nesting diagnostics (Q006).

@@ -8,6 +8,7 @@
 
 #include "qasm/elab.hpp"
 #include "qasm/elab/gate_calls.hpp"
+#include "qasm/fed_text.hpp"
 #include "core/huge_pages.hpp"
 #include "qasm/parse.hpp"
 
@@ -238,14 +239,19 @@ QasmResult<Program> qasm_elaborate(std::string_view text, std::span<const Token>
 
 namespace vop::qasm {
 
-std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
-                                                   const std::function<bool(std::span<const Op>, std::uint32_t)>& take) {
-    // `$n` names a physical qubit, which only a scan of every token before the walk finds.
-    if (text.find('$') != std::string_view::npos) return std::nullopt;
+namespace {
+
+using StreamTake = std::function<bool(std::span<const Op>, std::uint32_t)>;
+using StretchTake = std::function<bool(QasmVersion, std::span<const Statement>)>;
+
+// The streamed walk over the stretches `read` gives, the text's bytes at `text`.
+std::optional<StreamedProgram> stream_program_with(std::string_view text, const ProgramInputs& inputs,
+                                                   const StreamTake& take,
+                                                   const std::function<QasmResult<bool>(const StretchTake&)>& read) {
     ElabContext context;
     bool set = false;
     bool declined = false;
-    auto read = qasm_read_stretches(text, [&](QasmVersion version, std::span<const Statement> statements) {
+    auto done = read([&](QasmVersion version, std::span<const Statement> statements) {
         if (!set) {
             set_up(context, text, {}, version, inputs, false);
             set = true;
@@ -260,7 +266,7 @@ std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const 
         qasm_hand_on_gates(context);
         return true;
     });
-    if (!read || !*read || declined || !set) return std::nullopt;
+    if (!done || !*done || declined || !set) return std::nullopt;
     StreamedProgram streamed;
     streamed.gates = qasm_op_count(context);
     qasm_hand_on_gates(context);
@@ -268,6 +274,25 @@ std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const 
     if (!program || program->steps) return std::nullopt;
     streamed.program = std::move(program).value();
     return streamed;
+}
+
+}  // namespace
+
+std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
+                                                   const StreamTake& take) {
+    // `$n` names a physical qubit, which only a scan of every token before the walk finds.
+    if (text.find('$') != std::string_view::npos) return std::nullopt;
+    return stream_program_with(text, inputs, take, [&](const StretchTake& each) {
+        return qasm_read_stretches(text, each);
+    });
+}
+
+std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs, const StreamTake& take) {
+    // As above, without the scan first: a `$` anywhere fails the filling, and so the read.
+    fed.fail_on("$");
+    return stream_program_with(fed.whole(), inputs, take, [&](const StretchTake& each) {
+        return qasm_read_stretches(fed, each);
+    });
 }
 
 }  // namespace vop::qasm

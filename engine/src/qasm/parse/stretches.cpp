@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/processors.hpp"
+#include "qasm/fed_text.hpp"
 #include "qasm/parse.hpp"
 #include "qasm/parse/statement.hpp"
 #include "qasm/parse/token_windows.hpp"
@@ -32,6 +33,10 @@ constexpr std::size_t kStretchesAhead = 8;
 class StretchReader {
 public:
     StretchReader(std::string_view text, std::size_t window_tokens) : text_(text), windows_(text, window_tokens) {}
+    StretchReader(FedText& fed, std::size_t window_tokens) : text_(fed.whole()), windows_(fed, window_tokens) {}
+
+    // The byte just past the stretch read last.
+    std::size_t end() const { return windows_.window_end(); }
 
     QasmResult<bool> next(ParsedProgram& stretch) {
         auto window = windows_.next();
@@ -69,14 +74,20 @@ bool take_stretch(const ParsedProgram& stretch, const Take& take) {
     return take(stretch.version, std::span<const Statement>(stretch.statements.data(), stretch.statements.size()));
 }
 
-QasmResult<bool> read_in_one_thread(std::string_view text, const Take& take, std::size_t window_tokens) {
-    StretchReader reader(text, window_tokens);
+// The text's bytes before `end` are let go once their stretch is taken (a text held whole
+// keeps them).
+void stretch_taken(FedText* fed, std::size_t end) {
+    if (fed != nullptr) fed->release_before(end);
+}
+
+QasmResult<bool> read_in_one_thread(StretchReader& reader, FedText* fed, const Take& take) {
     for (;;) {
         ParsedProgram stretch;
         auto read = reader.next(stretch);
         if (!read) return std::move(read).take_diagnostic();
         if (!*read) return true;
         if (!take_stretch(stretch, take)) return false;
+        stretch_taken(fed, reader.end());
     }
 }
 
@@ -84,11 +95,12 @@ QasmResult<bool> read_in_one_thread(std::string_view text, const Take& take, std
 class StretchQueue {
 public:
     // Waits for room; false once the taker has stopped the read.
-    bool push(ParsedProgram stretch) {
+    bool push(ParsedProgram stretch, std::size_t end) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return stopped_ || stretches_.size() < kStretchesAhead; });
         if (stopped_) return false;
         stretches_.push_back(std::move(stretch));
+        ends_.push_back(end);
         ready_.notify_one();
         return true;
     }
@@ -100,13 +112,16 @@ public:
         ready_.notify_one();
     }
 
-    // The next stretch, or nothing once the reading has ended and every stretch is taken.
-    std::optional<ParsedProgram> pop() {
+    // The next stretch and the byte past it, or nothing once the reading has ended and every
+    // stretch is taken.
+    std::optional<ParsedProgram> pop(std::size_t& end) {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return finished_ || !stretches_.empty(); });
         if (stretches_.empty()) return std::nullopt;
         ParsedProgram stretch = std::move(stretches_.front());
         stretches_.pop_front();
+        end = ends_.front();
+        ends_.pop_front();
         room_.notify_one();
         return stretch;
     }
@@ -146,6 +161,7 @@ private:
     std::condition_variable ready_;
     std::condition_variable room_;
     std::deque<ParsedProgram> stretches_;
+    std::deque<std::size_t> ends_;
     std::vector<ParsedProgram> spent_;
     std::optional<Diagnostic> failure_;
     bool finished_ = false;
@@ -157,37 +173,50 @@ void read_ahead(StretchReader& reader, StretchQueue& queue) {
         ParsedProgram stretch = queue.reuse();
         auto read = reader.next(stretch);
         if (!read) return queue.finish(std::move(read).take_diagnostic());
-        if (!*read || !queue.push(std::move(stretch))) return queue.finish(std::nullopt);
+        if (!*read || !queue.push(std::move(stretch), reader.end())) return queue.finish(std::nullopt);
     }
 }
 
 }  // namespace
 
-QasmResult<bool> qasm_read_stretches(std::string_view text, const Take& take, std::size_t window_tokens) {
-    if (text.size() < kReadAheadBytes || logical_processor_count() < 2) {
-        return read_in_one_thread(text, take, window_tokens);
-    }
-    StretchReader reader(text, window_tokens);
+namespace {
+
+QasmResult<bool> read_stretches(StretchReader& reader, std::size_t bytes, FedText* fed, const Take& take) {
+    if (bytes < kReadAheadBytes || logical_processor_count() < 2) return read_in_one_thread(reader, fed, take);
     StretchQueue queue;
     std::thread reading;
     try {
         reading = std::thread([&] { read_ahead(reader, queue); });
     } catch (const std::system_error&) {
-        return read_in_one_thread(text, take, window_tokens);
+        return read_in_one_thread(reader, fed, take);
     }
     bool taken = true;
-    while (auto stretch = queue.pop()) {
+    std::size_t end = 0;
+    while (auto stretch = queue.pop(end)) {
         if (!take_stretch(*stretch, take)) {
             taken = false;
             queue.stop();
             break;
         }
         queue.give_back(std::move(*stretch));
+        stretch_taken(fed, end);
     }
     reading.join();
     if (!taken) return false;
     if (auto failure = queue.take_failure()) return std::move(*failure);
     return true;
+}
+
+}  // namespace
+
+QasmResult<bool> qasm_read_stretches(std::string_view text, const Take& take, std::size_t window_tokens) {
+    StretchReader reader(text, window_tokens);
+    return read_stretches(reader, text.size(), nullptr, take);
+}
+
+QasmResult<bool> qasm_read_stretches(FedText& fed, const Take& take, std::size_t window_tokens) {
+    StretchReader reader(fed, window_tokens);
+    return read_stretches(reader, fed.whole().size(), &fed, take);
 }
 
 }  // namespace vop::qasm

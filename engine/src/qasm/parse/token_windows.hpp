@@ -41,6 +41,7 @@ QasmVersion declared_version(std::string_view text, std::span<const Token> token
 class TokenWindows {
 public:
     TokenWindows(std::string_view text, std::size_t window) : stream_(text), least_(window) {}
+    TokenWindows(FedText& fed, std::size_t window) : stream_(fed), least_(window) {}
 
     // The next window's tokens (empty once the text is read), or the lexer's diagnostic.
     QasmResult<std::span<const Token>> next() {
@@ -74,6 +75,8 @@ public:
 
     // The `;`s of the window given out last, inside braces or not.
     std::size_t semicolons() const { return semicolons_; }
+    // The byte just past the window given out last (0 before the first).
+    std::size_t window_end() const { return window_ == 0 ? 0 : tokens_[window_ - 1].end; }
 
     // Lexes what is left, for a diagnostic of the lexer that would come before the parser's.
     QasmStatus drain() { return stream_.drain(); }

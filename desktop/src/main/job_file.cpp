@@ -1,0 +1,434 @@
+#include "main/job_file.hpp"
+
+#include "core/utf8.hpp"
+#include "main/worker_plan.hpp"
+#include "planner/planner.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vop::desktop {
+
+namespace {
+
+// The longest escape: a surrogate pair, "\uD83D\uDE00".
+constexpr std::size_t kJobEscapeBytes = 12;
+
+// pread to the end of `room` or of the file, again after an interruption: the bytes read, or
+// nothing on an error.
+std::optional<std::size_t> read_at(int fd, char* to, std::size_t room, std::uint64_t at) {
+    std::size_t got = 0;
+    while (got < room) {
+        const ssize_t n = pread(fd, to + got, room - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+int hex_digit_value(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c |= 0x20;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The length of the plain run at `p`: bytes a JSON string holds as they are (printable ASCII
+// but the quote and the backslash), up to `end`.
+std::size_t plain_run(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* at = p;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('\\');
+    const __m128i below = _mm_set1_epi8(0x1F);
+    while (end - at >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Bytes of 0x80 or more are negative, as are those below 0x20 once compared signed.
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                                           _mm_cmpgt_epi8(_mm_add_epi8(below, _mm_set1_epi8(1)), v));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (mask != 0) return static_cast<std::size_t>(at - p) + static_cast<std::size_t>(__builtin_ctz(mask));
+        at += 16;
+    }
+#endif
+    while (at < end && *at >= 0x20 && *at < 0x80 && *at != '"' && *at != '\\') ++at;
+    return static_cast<std::size_t>(at - p);
+}
+
+// The UTF-8 length of a code point below 0x110000.
+std::size_t utf8_bytes_of(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+
+// The scan of one pass over the file: strings followed escape by escape and byte by byte, as
+// the strict reader reads them (allowing noncharacters, as the worker's reader does).
+class JobFileScan {
+public:
+    JobFileScan(const JobFileReading& reading) : reading_(reading) {}
+
+    // Takes the next bytes; false once the file is not as a sound job's is.
+    bool take(const unsigned char* p, std::size_t n, std::uint64_t offset) {
+        const unsigned char* const start = p;
+        const unsigned char* const end = p + n;
+        const auto at = [&](const unsigned char* q) { return offset + static_cast<std::uint64_t>(q - start); };
+        while (p < end) {
+            switch (state_) {
+                case State::Outside: {
+                    const unsigned char* quote =
+                        static_cast<const unsigned char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+                    const unsigned char* stop = quote != nullptr ? quote + 1 : end;
+                    document_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
+                    if (quote != nullptr) {
+                        state_ = State::Plain;
+                        string_at_ = document_.size();
+                        string_from_ = at(stop);
+                        decoded_ = 0;
+                    }
+                    p = stop;
+                    break;
+                }
+                case State::Plain: {
+                    const std::size_t run = plain_run(p, end);
+                    keep(p, run);
+                    decoded_ += run;
+                    p += run;
+                    if (p == end) break;
+                    const unsigned char c = *p;
+                    if (c == '"') {
+                        close_string(at(p));
+                        state_ = State::Outside;
+                        ++p;
+                        break;
+                    }
+                    if (c < 0x20) return false;
+                    keep(p, 1);
+                    ++p;
+                    if (c == '\\') {
+                        state_ = State::Escape;
+                    } else if (!utf8_lead(c)) {
+                        return false;
+                    }
+                    break;
+                }
+                case State::Escape: {
+                    const unsigned char c = *p;
+                    keep(p, 1);
+                    ++p;
+                    if (c == 'u') {
+                        state_ = State::Hex;
+                        hex_left_ = 4;
+                        code_ = 0;
+                        break;
+                    }
+                    if (std::strchr("\"\\/bfnrt", c) == nullptr || c == 0) return false;
+                    ++decoded_;
+                    state_ = State::Plain;
+                    break;
+                }
+                case State::Hex: {
+                    const int h = hex_digit_value(*p);
+                    if (h < 0) return false;
+                    keep(p, 1);
+                    ++p;
+                    code_ = code_ * 16 + static_cast<char32_t>(h);
+                    if (--hex_left_ != 0) break;
+                    if (!escaped_code()) return false;
+                    break;
+                }
+                case State::LowSlash:
+                case State::LowU: {
+                    const unsigned char want = state_ == State::LowSlash ? '\\' : 'u';
+                    if (*p != want) return false;
+                    keep(p, 1);
+                    ++p;
+                    if (state_ == State::LowSlash) {
+                        state_ = State::LowU;
+                    } else {
+                        state_ = State::Hex;
+                        hex_left_ = 4;
+                        code_ = 0;
+                    }
+                    break;
+                }
+                case State::Continuation: {
+                    const unsigned char c = *p;
+                    if (c < low_ || c > high_) return false;
+                    keep(p, 1);
+                    ++p;
+                    ++decoded_;
+                    low_ = 0x80;
+                    high_ = 0xBF;
+                    if (--continuations_ == 0) state_ = State::Plain;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The scan's answer once the file has ended.
+    std::optional<ScannedJobFile> finish() {
+        if (state_ != State::Outside || !left_out_) return std::nullopt;
+        ScannedJobFile scanned;
+        scanned.document = std::move(document_);
+        scanned.string_from = left_from_;
+        scanned.string_to = left_to_;
+        scanned.text_bytes = left_bytes_;
+        return scanned;
+    }
+
+private:
+    enum class State { Outside, Plain, Escape, Hex, LowSlash, LowU, Continuation };
+
+    // The string's bytes go to the document until it is long enough to be left out.
+    void keep(const unsigned char* p, std::size_t n) {
+        if (eliding_) return;
+        document_.append(reinterpret_cast<const char*>(p), n);
+        if (!left_out_ && document_.size() - string_at_ >= reading_.least_string) {
+            document_.resize(string_at_);
+            eliding_ = true;
+        }
+    }
+
+    void close_string(std::uint64_t quote_offset) {
+        if (eliding_) {
+            eliding_ = false;
+            left_out_ = true;
+            left_from_ = string_from_;
+            left_to_ = quote_offset;
+            left_bytes_ = decoded_;
+            document_ += kLeftOutWritten;
+        }
+        document_ += '"';
+    }
+
+    // A lead byte of 0x80 or more: the continuations it needs and the range of the first.
+    bool utf8_lead(unsigned char c) {
+        low_ = 0x80;
+        high_ = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            continuations_ = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            continuations_ = 2;
+            if (c == 0xE0) low_ = 0xA0;
+            if (c == 0xED) high_ = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            continuations_ = 3;
+            if (c == 0xF0) low_ = 0x90;
+            if (c == 0xF4) high_ = 0x8F;
+        } else {
+            return false;
+        }
+        ++decoded_;
+        state_ = State::Continuation;
+        return true;
+    }
+
+    // Four hex digits read into code_: a character, or the high half of a pair.
+    bool escaped_code() {
+        if (awaiting_low_) {
+            awaiting_low_ = false;
+            if (code_ < 0xDC00 || code_ > 0xDFFF) return false;
+            decoded_ += 4;
+            state_ = State::Plain;
+            return true;
+        }
+        if (code_ >= 0xDC00 && code_ <= 0xDFFF) return false;
+        if (code_ >= 0xD800 && code_ <= 0xDBFF) {
+            awaiting_low_ = true;
+            state_ = State::LowSlash;
+            return true;
+        }
+        decoded_ += utf8_bytes_of(code_);
+        state_ = State::Plain;
+        return true;
+    }
+
+    const JobFileReading& reading_;
+    State state_ = State::Outside;
+    std::string document_;
+    std::size_t string_at_ = 0;  // where the open string's text starts in document_
+    std::uint64_t string_from_ = 0;
+    std::uint64_t decoded_ = 0;
+    bool eliding_ = false;
+    bool left_out_ = false;
+    std::uint64_t left_from_ = 0;
+    std::uint64_t left_to_ = 0;
+    std::uint64_t left_bytes_ = 0;
+    unsigned hex_left_ = 0;
+    char32_t code_ = 0;
+    bool awaiting_low_ = false;
+    unsigned continuations_ = 0;
+    unsigned char low_ = 0x80;
+    unsigned char high_ = 0xBF;
+};
+
+// How many strings and member names of `value` read kLeftOutString.
+std::size_t left_out_count(const Json& value) {
+    if (value.is_string()) return value.get_ref<const std::string&>() == kLeftOutString ? 1 : 0;
+    std::size_t count = 0;
+    if (value.is_object()) {
+        for (const auto& [name, member] : value.items()) count += (name == kLeftOutString) + left_out_count(member);
+    } else if (value.is_array()) {
+        for (const Json& item : value) count += left_out_count(item);
+    }
+    return count;
+}
+
+}  // namespace
+
+std::optional<ScannedJobFile> scan_job_file(int fd, std::uint64_t from, std::uint64_t to, const JobFileReading& reading) {
+    JobFileScan scan(reading);
+    std::vector<char> block(std::max<std::size_t>(reading.block, 1));
+    for (std::uint64_t at = from; at < to;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), to - at));
+        const auto got = read_at(fd, block.data(), want, at);
+        if (!got || *got != want) return std::nullopt;
+        if (!scan.take(reinterpret_cast<const unsigned char*>(block.data()), want, at)) return std::nullopt;
+        at += want;
+    }
+    // A file that grew while it was read is not the one scanned.
+    char extra = 0;
+    const auto more = read_at(fd, &extra, 1, to);
+    if (!more || *more != 0) return std::nullopt;
+    return scan.finish();
+}
+
+bool left_out_string_is_program(const Json& document) {
+    if (!document.is_object()) return false;
+    const auto request = document.find("request");
+    if (request == document.end() || !request->is_object()) return false;
+    const auto qasm = request->find("qasm");
+    return qasm != request->end() && qasm->is_string() && qasm->get_ref<const std::string&>() == kLeftOutString &&
+           left_out_count(document) == 1;
+}
+
+JobStringFeed::JobStringFeed(int fd, std::uint64_t from, std::uint64_t to, std::size_t block)
+    : fd_(fd), next_(from), to_(to), raw_(std::max(block, kJobEscapeBytes) + kJobEscapeBytes) {}
+
+// The unread bytes moved to the front and the rest of the room filled from the file.
+bool JobStringFeed::refill() {
+    const std::size_t left = end_ - begin_;
+    std::memmove(raw_.data(), raw_.data() + begin_, left);
+    begin_ = 0;
+    end_ = left;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(raw_.size() - left, to_ - next_));
+    if (want == 0) return true;
+    const auto got = read_at(fd_, raw_.data() + end_, want, next_);
+    if (!got || *got != want) return false;
+    end_ += want;
+    next_ += want;
+    return true;
+}
+
+std::optional<std::size_t> JobStringFeed::read(char* to, std::size_t room) {
+    std::size_t out = 0;
+    while (out < room && pending_from_ < pending_to_) to[out++] = pending_[pending_from_++];
+    while (out < room) {
+        // An escape is decoded whole: its bytes all here, or the string's end reached.
+        if (begin_ == end_ || (raw_[begin_] == '\\' && end_ - begin_ < kJobEscapeBytes && next_ < to_)) {
+            if (next_ >= to_ && begin_ == end_) break;
+            if (!refill()) return std::nullopt;
+            if (begin_ == end_) break;
+        }
+        const char* const raw = raw_.data();
+        if (raw[begin_] != '\\') {
+            const std::size_t most = std::min(end_ - begin_, room - out);
+            const void* slash = std::memchr(raw + begin_, '\\', most);
+            const std::size_t run = slash != nullptr ? static_cast<std::size_t>(static_cast<const char*>(slash) - (raw + begin_)) : most;
+            std::memcpy(to + out, raw + begin_, run);
+            out += run;
+            begin_ += run;
+            continue;
+        }
+        const std::size_t have = end_ - begin_;
+        if (have < 2) return std::nullopt;
+        const char kind = raw[begin_ + 1];
+        char decoded[4];
+        std::size_t length = 1;
+        std::size_t used = 2;
+        switch (kind) {
+            case '"': decoded[0] = '"'; break;
+            case '\\': decoded[0] = '\\'; break;
+            case '/': decoded[0] = '/'; break;
+            case 'b': decoded[0] = '\b'; break;
+            case 'f': decoded[0] = '\f'; break;
+            case 'n': decoded[0] = '\n'; break;
+            case 'r': decoded[0] = '\r'; break;
+            case 't': decoded[0] = '\t'; break;
+            case 'u': {
+                auto hex4 = [&](std::size_t at, char32_t& code) {
+                    if (have < at + 4) return false;
+                    code = 0;
+                    for (std::size_t i = 0; i < 4; ++i) {
+                        const int h = hex_digit_value(static_cast<unsigned char>(raw[begin_ + at + i]));
+                        if (h < 0) return false;
+                        code = code * 16 + static_cast<char32_t>(h);
+                    }
+                    return true;
+                };
+                char32_t code = 0;
+                if (!hex4(2, code)) return std::nullopt;
+                used = 6;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    char32_t low = 0;
+                    if (have < 12 || raw[begin_ + 6] != '\\' || raw[begin_ + 7] != 'u' || !hex4(8, low) || low < 0xDC00 ||
+                        low > 0xDFFF) {
+                        return std::nullopt;
+                    }
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    used = 12;
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    return std::nullopt;
+                }
+                std::string bytes;
+                utf8_append(bytes, code);
+                length = bytes.size();
+                std::memcpy(decoded, bytes.data(), length);
+                break;
+            }
+            default: return std::nullopt;
+        }
+        begin_ += used;
+        std::size_t i = 0;
+        for (; i < length && out < room; ++i) to[out++] = decoded[i];
+        pending_from_ = 0;
+        pending_to_ = 0;
+        for (; i < length; ++i) pending_[pending_to_++] = decoded[i];
+    }
+    return out;
+}
+
+bool write_job_file_answer(int fd, const AnswerSink& sink, AfterAnswer after, const JobFileReading& reading) {
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return false;
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    if (start < 0 || file.st_size < start) return false;
+    const auto from = static_cast<std::uint64_t>(start);
+    const auto to = static_cast<std::uint64_t>(file.st_size);
+    if (to - from < reading.least_string) return false;
+    auto scanned = scan_job_file(fd, from, to, reading);
+    if (!scanned) return false;
+    auto job = read_worker_job(scanned->document);
+    if (!job || !left_out_string_is_program(*read_json_text(scanned->document))) return false;
+    job->request["qasm"] = std::string();
+    std::string().swap(scanned->document);
+    JobStringFeed feed(fd, scanned->string_from, scanned->string_to, reading.block);
+    auto fed = qasm::FedText::reserve(scanned->text_bytes, feed, reading.piece);
+    if (!fed) return false;
+    auto run = planner::run_planned_fed_job(job->request, job->job_bytes, *fed);
+    fed.reset();
+    if (!run) return false;
+    write_run_answer(WorkerRun{write_plan(run->plan), std::move(run->result)}, sink, after);
+    return true;
+}
+
+}  // namespace vop::desktop
