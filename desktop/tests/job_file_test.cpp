@@ -40,18 +40,18 @@ private:
 };
 
 // A string with every escape and every UTF-8 length, long plain runs between.
-std::string escaped_text() {
+std::string job_file_escaped_text() {
     return "OPENQASM 3.0;\\n// \\\"quoted\\\" \\\\ \\/ \\b\\f\\r\\t tab\\n" + std::string(40, 'a') +
            "\\u0041\\u00e9\\u20ac\\ud83d\\ude00 caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \\u0000 end\\n" +
            std::string(30, 'b') + "\\n";
 }
 
-std::string decoded_with_json(const std::string& job_text) {
-    return Json::parse(job_text)["request"]["qasm"].get<std::string>();
+std::string job_file_decoded_with_json(const std::string& job_file_job_text) {
+    return Json::parse(job_file_job_text)["request"]["qasm"].get<std::string>();
 }
 
 // The string's text as the feed gives it, read `room` bytes at a time.
-std::string fed_string(int fd, const ScannedJobFile& scanned, std::size_t block, std::size_t room) {
+std::string job_file_fed_string(int fd, const ScannedJobFile& scanned, std::size_t block, std::size_t room) {
     JobStringFeed feed(fd, scanned.string_from, scanned.string_to, block);
     std::string text;
     std::vector<char> buffer(room);
@@ -64,8 +64,8 @@ std::string fed_string(int fd, const ScannedJobFile& scanned, std::size_t block,
 }
 
 TEST(JobFile, TheStringsEscapesAreUndoneAcrossEveryBlockBoundary) {
-    const std::string job = "{\"request\": {\"shots\": 1, \"qasm\": \"" + escaped_text() + "\", \"seed\": 2}, \"job_bytes\": 5}";
-    const std::string expected = decoded_with_json(job);
+    const std::string job = "{\"request\": {\"shots\": 1, \"qasm\": \"" + job_file_escaped_text() + "\", \"seed\": 2}, \"job_bytes\": 5}";
+    const std::string expected = job_file_decoded_with_json(job);
     JobFileOnDisk file(job);
     const int fd = file.open_read();
     ASSERT_GE(fd, 0);
@@ -76,14 +76,14 @@ TEST(JobFile, TheStringsEscapesAreUndoneAcrossEveryBlockBoundary) {
         auto scanned = scan_job_file(fd, 0, job.size(), reading);
         ASSERT_TRUE(scanned) << block;
         EXPECT_EQ(scanned->text_bytes, expected.size()) << block;
-        EXPECT_EQ(job.substr(scanned->string_from, scanned->string_to - scanned->string_from), escaped_text());
+        EXPECT_EQ(job.substr(scanned->string_from, scanned->string_to - scanned->string_from), job_file_escaped_text());
         const Json document = Json::parse(scanned->document);
         EXPECT_EQ(document["request"]["qasm"], std::string(kLeftOutString)) << block;
         EXPECT_EQ(document["request"]["seed"], 2);
         EXPECT_EQ(document["job_bytes"], 5);
         EXPECT_TRUE(left_out_string_is_program(document));
         for (const std::size_t room : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{4096}}) {
-            EXPECT_EQ(fed_string(fd, *scanned, block, room), expected) << "block " << block << ", room " << room;
+            EXPECT_EQ(job_file_fed_string(fd, *scanned, block, room), expected) << "block " << block << ", room " << room;
         }
     }
     close(fd);
@@ -139,14 +139,14 @@ TEST(JobFile, OnlyASoundStringOfTheRequestsProgramIsLeftOut) {
 }
 
 // The answer's text with its elapsed time left out.
-std::string answer_without_time(const std::string& text) {
+std::string job_file_answer_without_time(const std::string& text) {
     Json answer = Json::parse(text, nullptr, false);
     if (answer.is_object() && answer.contains("result") && answer["result"].is_object()) answer["result"].erase("elapsed_ms");
     return answer.dump();
 }
 
 // A Clifford program of `lines` gate lines on 12 qubits.
-std::string clifford_program(std::size_t lines) {
+std::string job_file_clifford_program(std::size_t lines) {
     std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[12] q;\nbit[12] c;\n";
     for (std::size_t i = 0; i < lines; ++i) {
         const std::size_t a = (i * 5) % 12;
@@ -161,11 +161,11 @@ std::string clifford_program(std::size_t lines) {
     return text + "c = measure q;\n";
 }
 
-std::string job_text(const Json& request, std::uint64_t job_bytes = std::uint64_t{1} << 30) {
+std::string job_file_job_text(const Json& request, std::uint64_t job_bytes = std::uint64_t{1} << 30) {
     return Json{{"request", request}, {"job_bytes", job_bytes}}.dump();
 }
 
-std::vector<std::string> example_programs() {
+std::vector<std::string> job_file_example_programs() {
     std::vector<std::string> texts;
 #ifdef VOP_VECTORS_DIR
     const std::filesystem::path folder = std::filesystem::path(VOP_VECTORS_DIR) / "openqasm-examples";
@@ -185,10 +185,10 @@ std::vector<std::string> example_programs() {
 
 // Each job answered from its file, in the readings given, as worker_answer answers its bytes;
 // how many were answered from the file.
-std::size_t expect_answers_as_whole(const std::vector<std::string>& jobs, const std::vector<JobFileReading>& readings) {
+std::size_t job_file_expect_answers_as_whole(const std::vector<std::string>& jobs, const std::vector<JobFileReading>& readings) {
     std::size_t streamed = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const std::string whole = answer_without_time(worker_answer(jobs[i]));
+        const std::string whole = job_file_answer_without_time(worker_answer(jobs[i]));
         JobFileOnDisk file(jobs[i]);
         for (const JobFileReading& reading : readings) {
             const int fd = file.open_read();
@@ -204,65 +204,65 @@ std::size_t expect_answers_as_whole(const std::vector<std::string>& jobs, const 
             }
             ++streamed;
             EXPECT_EQ(answer.back(), '\n');
-            EXPECT_EQ(answer_without_time(answer), whole) << "job " << i << ", block " << reading.block << ", piece "
+            EXPECT_EQ(job_file_answer_without_time(answer), whole) << "job " << i << ", block " << reading.block << ", piece "
                                                          << reading.piece;
         }
     }
     return streamed;
 }
 
-std::vector<JobFileReading> small_readings() {
+std::vector<JobFileReading> job_file_small_readings() {
     return {JobFileReading{13, 16, 7}, JobFileReading{64, 16, 1}, JobFileReading{4096, 64, 4096}};
 }
 
 TEST(JobFile, TheExampleProgramsAnswerAsTheWholeText) {
     std::vector<std::string> jobs;
-    for (const std::string& program : example_programs()) {
-        jobs.push_back(job_text({{"qasm", program}, {"shots", 3}, {"seed", 5}, {"method", "stabilizer"}}));
+    for (const std::string& program : job_file_example_programs()) {
+        jobs.push_back(job_file_job_text({{"qasm", program}, {"shots", 3}, {"seed", 5}, {"method", "stabilizer"}}));
     }
     if (jobs.empty()) GTEST_SKIP() << "the OpenQASM example programs are absent (openqasm-examples under VOP_VECTORS_DIR)";
-    const std::string program = clifford_program(400);
-    jobs.push_back(job_text({{"qasm", program}, {"shots", 3}, {"seed", 5}, {"method", "stabilizer"}}));
-    EXPECT_GT(expect_answers_as_whole(jobs, small_readings()), 0u);
+    const std::string program = job_file_clifford_program(400);
+    jobs.push_back(job_file_job_text({{"qasm", program}, {"shots", 3}, {"seed", 5}, {"method", "stabilizer"}}));
+    EXPECT_GT(job_file_expect_answers_as_whole(jobs, job_file_small_readings()), 0u);
 }
 
 TEST(JobFile, JobsThatDoNotStreamAnswerAsTheWholeText) {
-    const std::string program = clifford_program(300);
+    const std::string program = job_file_clifford_program(300);
     const Json plain = {{"qasm", program}, {"shots", 4}, {"seed", 9}, {"method", "stabilizer"}};
     std::vector<std::string> jobs = {
-        job_text(plain),
+        job_file_job_text(plain),
         // The program last, and observables asked for.
-        job_text({{"method", "stabilizer"}, {"observables", Json::array({"Z0", "X1Z2"})}, {"qasm", program}}),
+        job_file_job_text({{"method", "stabilizer"}, {"observables", Json::array({"Z0", "X1Z2"})}, {"qasm", program}}),
         // Each of these is left to the whole reading.
-        job_text(plain, 1000),                                             // over the budget
-        job_text({{"qasm", program + "// input\n"}, {"shots", 4}, {"method", "stabilizer"}}),
-        job_text({{"qasm", program + "x $1;\n"}, {"shots", 4}, {"method", "stabilizer"}}),
-        job_text({{"qasm", program + "gate g a { h a; }\ng q[0];\n"}, {"shots", 4}, {"method", "stabilizer"}}),
-        job_text({{"qasm", program + "h q[0]\n"}, {"shots", 4}, {"method", "stabilizer"}}),      // a syntax error
-        job_text({{"qasm", program + "h q[0];\n\"x\n"}, {"shots", 4}, {"method", "stabilizer"}}),  // a lexer's
-        job_text({{"qasm", program}, {"shots", 4}, {"method", "statevector"}}),
-        job_text({{"qasm", program}, {"shots", 4}, {"method", "stabilizer"}, {"noise", {{"depolarizing_1q", 0.01}}}}),
-        job_text({{"qasm", program}, {"shots", 1.5}, {"method", "stabilizer"}}),
-        job_text({{"qasm", program}, {"shots", 4}, {"method", "stabilizer"}, {"contract", {{"most_seconds", 1}}}}),
+        job_file_job_text(plain, 1000),                                             // over the budget
+        job_file_job_text({{"qasm", program + "// input\n"}, {"shots", 4}, {"method", "stabilizer"}}),
+        job_file_job_text({{"qasm", program + "x $1;\n"}, {"shots", 4}, {"method", "stabilizer"}}),
+        job_file_job_text({{"qasm", program + "gate g a { h a; }\ng q[0];\n"}, {"shots", 4}, {"method", "stabilizer"}}),
+        job_file_job_text({{"qasm", program + "h q[0]\n"}, {"shots", 4}, {"method", "stabilizer"}}),      // a syntax error
+        job_file_job_text({{"qasm", program + "h q[0];\n\"x\n"}, {"shots", 4}, {"method", "stabilizer"}}),  // a lexer's
+        job_file_job_text({{"qasm", program}, {"shots", 4}, {"method", "statevector"}}),
+        job_file_job_text({{"qasm", program}, {"shots", 4}, {"method", "stabilizer"}, {"noise", {{"depolarizing_1q", 0.01}}}}),
+        job_file_job_text({{"qasm", program}, {"shots", 1.5}, {"method", "stabilizer"}}),
+        job_file_job_text({{"qasm", program}, {"shots", 4}, {"method", "stabilizer"}, {"contract", {{"most_seconds", 1}}}}),
         "{\"request\": {\"qasm\": " + Json(program).dump() + ", \"qasm\": \"h\"}}",  // a name given twice
         "{\"request\": {\"qasm\": " + Json(program).dump() + ", \"shots\": }}",     // not JSON after the string
         "[" + Json(program).dump() + "]",
     };
-    EXPECT_GT(expect_answers_as_whole(jobs, small_readings()), 0u);
+    EXPECT_GT(job_file_expect_answers_as_whole(jobs, job_file_small_readings()), 0u);
 }
 
 // Through the worker process, whose file reading leaves out strings of 1 MiB or more: the
 // answers of jobs that stream, and the exact words of jobs that do not arrive.
 TEST(JobFile, TheWorkerProcessAnswersFromItsFileAsFromThePipe) {
-    const std::string program = clifford_program(100000);
+    const std::string program = job_file_clifford_program(100000);
     ASSERT_GT(program.size(), std::size_t{1} << 20);
     const std::string escaped = Json(program).dump();
     const std::vector<std::string> jobs = {
-        job_text({{"qasm", program}, {"shots", 2}, {"seed", 3}, {"method", "stabilizer"}}),
+        job_file_job_text({{"qasm", program}, {"shots", 2}, {"seed", 3}, {"method", "stabilizer"}}),
         "{\"request\": {\"qasm\": " + escaped + ", \"shots\": }}",
         "{\"request\": {\"qasm\": " + escaped.substr(0, escaped.size() - 1) + "\\q\"}}",
         "{\"request\": {\"qasm\": " + escaped.substr(0, escaped.size() - 1) + "\xff\"}}",
-        job_text({{"qasm", program + "h q[0]\n"}, {"shots", 2}, {"method", "stabilizer"}}),
+        job_file_job_text({{"qasm", program + "h q[0]\n"}, {"shots", 2}, {"method", "stabilizer"}}),
     };
     // The words each refusal begins and ends with.
     const std::string at_column = "the job did not arrive: parse error at line 1, column ";
@@ -281,7 +281,7 @@ TEST(JobFile, TheWorkerProcessAnswersFromItsFileAsFromThePipe) {
         const test::WorkerExit exit = test::run_worker_exe(streams);
         ASSERT_EQ(exit.status, 0) << exit.err;
         const std::string whole = worker_answer(jobs[i]);
-        EXPECT_TRUE(answer_without_time(exit.out) == answer_without_time(whole)) << "job " << i;
+        EXPECT_TRUE(job_file_answer_without_time(exit.out) == job_file_answer_without_time(whole)) << "job " << i;
         if (!words[i].first.empty()) {
             const Json answer = Json::parse(exit.out);
             ASSERT_TRUE(answer.contains("error")) << "job " << i;

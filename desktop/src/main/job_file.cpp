@@ -24,7 +24,7 @@ constexpr std::size_t kJobEscapeBytes = 12;
 
 // pread to the end of `room` or of the file, again after an interruption: the bytes read, or
 // nothing on an error.
-std::optional<std::size_t> read_at(int fd, char* to, std::size_t room, std::uint64_t at) {
+std::optional<std::size_t> job_file_read_at(int fd, char* to, std::size_t room, std::uint64_t at) {
     std::size_t got = 0;
     while (got < room) {
         const ssize_t n = pread(fd, to + got, room - got, static_cast<off_t>(at + got));
@@ -36,7 +36,7 @@ std::optional<std::size_t> read_at(int fd, char* to, std::size_t room, std::uint
     return got;
 }
 
-int hex_digit_value(unsigned char c) {
+int job_file_hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     c |= 0x20;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -45,7 +45,7 @@ int hex_digit_value(unsigned char c) {
 
 // The length of the plain run at `p`: bytes a JSON string holds as they are (printable ASCII
 // but the quote and the backslash), up to `end`.
-std::size_t plain_run(const unsigned char* p, const unsigned char* end) {
+std::size_t job_file_plain_run(const unsigned char* p, const unsigned char* end) {
     const unsigned char* at = p;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
@@ -66,7 +66,7 @@ std::size_t plain_run(const unsigned char* p, const unsigned char* end) {
 }
 
 // The UTF-8 length of a code point below 0x110000.
-std::size_t utf8_bytes_of(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+std::size_t job_file_utf8_bytes(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
 
 // The scan of one pass over the file: strings followed escape by escape and byte by byte, as
 // the strict reader reads them (allowing noncharacters, as the worker's reader does).
@@ -96,7 +96,7 @@ public:
                     break;
                 }
                 case State::Plain: {
-                    const std::size_t run = plain_run(p, end);
+                    const std::size_t run = job_file_plain_run(p, end);
                     keep(p, run);
                     decoded_ += run;
                     p += run;
@@ -134,7 +134,7 @@ public:
                     break;
                 }
                 case State::Hex: {
-                    const int h = hex_digit_value(*p);
+                    const int h = job_file_hex_value(*p);
                     if (h < 0) return false;
                     keep(p, 1);
                     ++p;
@@ -247,7 +247,7 @@ private:
             state_ = State::LowSlash;
             return true;
         }
-        decoded_ += utf8_bytes_of(code_);
+        decoded_ += job_file_utf8_bytes(code_);
         state_ = State::Plain;
         return true;
     }
@@ -272,13 +272,13 @@ private:
 };
 
 // How many strings and member names of `value` read kLeftOutString.
-std::size_t left_out_count(const Json& value) {
+std::size_t job_file_left_out_count(const Json& value) {
     if (value.is_string()) return value.get_ref<const std::string&>() == kLeftOutString ? 1 : 0;
     std::size_t count = 0;
     if (value.is_object()) {
-        for (const auto& [name, member] : value.items()) count += (name == kLeftOutString) + left_out_count(member);
+        for (const auto& [name, member] : value.items()) count += (name == kLeftOutString) + job_file_left_out_count(member);
     } else if (value.is_array()) {
-        for (const Json& item : value) count += left_out_count(item);
+        for (const Json& item : value) count += job_file_left_out_count(item);
     }
     return count;
 }
@@ -290,14 +290,14 @@ std::optional<ScannedJobFile> scan_job_file(int fd, std::uint64_t from, std::uin
     std::vector<char> block(std::max<std::size_t>(reading.block, 1));
     for (std::uint64_t at = from; at < to;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), to - at));
-        const auto got = read_at(fd, block.data(), want, at);
+        const auto got = job_file_read_at(fd, block.data(), want, at);
         if (!got || *got != want) return std::nullopt;
         if (!scan.take(reinterpret_cast<const unsigned char*>(block.data()), want, at)) return std::nullopt;
         at += want;
     }
     // A file that grew while it was read is not the one scanned.
     char extra = 0;
-    const auto more = read_at(fd, &extra, 1, to);
+    const auto more = job_file_read_at(fd, &extra, 1, to);
     if (!more || *more != 0) return std::nullopt;
     return scan.finish();
 }
@@ -308,7 +308,7 @@ bool left_out_string_is_program(const Json& document) {
     if (request == document.end() || !request->is_object()) return false;
     const auto qasm = request->find("qasm");
     return qasm != request->end() && qasm->is_string() && qasm->get_ref<const std::string&>() == kLeftOutString &&
-           left_out_count(document) == 1;
+           job_file_left_out_count(document) == 1;
 }
 
 JobStringFeed::JobStringFeed(int fd, std::uint64_t from, std::uint64_t to, std::size_t block)
@@ -322,7 +322,7 @@ bool JobStringFeed::refill() {
     end_ = left;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(raw_.size() - left, to_ - next_));
     if (want == 0) return true;
-    const auto got = read_at(fd_, raw_.data() + end_, want, next_);
+    const auto got = job_file_read_at(fd_, raw_.data() + end_, want, next_);
     if (!got || *got != want) return false;
     end_ += want;
     next_ += want;
@@ -369,7 +369,7 @@ std::optional<std::size_t> JobStringFeed::read(char* to, std::size_t room) {
                     if (have < at + 4) return false;
                     code = 0;
                     for (std::size_t i = 0; i < 4; ++i) {
-                        const int h = hex_digit_value(static_cast<unsigned char>(raw[begin_ + at + i]));
+                        const int h = job_file_hex_value(static_cast<unsigned char>(raw[begin_ + at + i]));
                         if (h < 0) return false;
                         code = code * 16 + static_cast<char32_t>(h);
                     }

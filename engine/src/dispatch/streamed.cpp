@@ -31,10 +31,10 @@ bool road_takes(const Json& request) {
     return method != request.end() && method->is_string();
 }
 
-using GateTake = std::function<bool(std::span<const qasm::Op>, std::uint32_t)>;
-using ProgramStream = std::function<std::optional<qasm::StreamedProgram>(const std::string& text, const GateTake& take)>;
+using StreamedGateTake = std::function<bool(std::span<const qasm::Op>, std::uint32_t)>;
+using StreamedProgramRead = std::function<std::optional<qasm::StreamedProgram>(const std::string& text, const StreamedGateTake& take)>;
 
-std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t job_bytes, const ProgramStream& stream) {
+std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t job_bytes, const StreamedProgramRead& stream) {
     if (!road_takes(request)) return std::nullopt;
     const Registry& registry = builtin_registry();
     const Component* entry = find_component(registry, ComponentKind::Method, "stabilizer");
@@ -98,7 +98,7 @@ std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t 
 }  // namespace
 
 std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes) {
-    return run_streamed_with(request, job_bytes, [](const std::string& text, const GateTake& take) {
+    return run_streamed_with(request, job_bytes, [](const std::string& text, const StreamedGateTake& take) {
         return qasm::qasm_stream_program(text, {}, take);
     });
 }
@@ -109,7 +109,7 @@ std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::u
     // The job's check takes a text naming "input" for one that binds parameters, which it reads
     // whole: such a text is not streamed.
     fed.fail_on("input");
-    return run_streamed_with(request, job_bytes, [&](const std::string&, const GateTake& take) {
+    return run_streamed_with(request, job_bytes, [&](const std::string&, const StreamedGateTake& take) {
         return qasm::qasm_stream_program(fed, {}, take);
     });
 }

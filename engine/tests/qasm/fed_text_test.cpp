@@ -21,9 +21,9 @@ namespace {
 using namespace vop::qasm;
 
 // A feed of a text held in the test, at most `most` bytes a read.
-class TextFeed : public QasmTextFeed {
+class FedTestFeed : public QasmTextFeed {
 public:
-    TextFeed(std::string text, std::size_t most) : text_(std::move(text)), most_(most) {}
+    FedTestFeed(std::string text, std::size_t most) : text_(std::move(text)), most_(most) {}
     std::optional<std::size_t> read(char* to, std::size_t room) override {
         if (fail_at_ != std::string::npos && at_ >= fail_at_) return std::nullopt;
         const std::size_t n = std::min({room, most_, text_.size() - at_});
@@ -67,7 +67,7 @@ std::string fed_token_record(const Token& t) {
 }
 
 // The tokens (or the diagnostic) of a stream read in fills of `step` tokens.
-std::vector<std::string> streamed_tokens(QasmTokenStream& stream, std::size_t step) {
+std::vector<std::string> fed_stream_records(QasmTokenStream& stream, std::size_t step) {
     std::vector<std::string> records;
     std::vector<Token> tokens;
     while (!stream.finished()) {
@@ -84,9 +84,9 @@ std::vector<std::string> streamed_tokens(QasmTokenStream& stream, std::size_t st
 
 // The whole text's tokens, as its stream gives them (the tokens before a diagnostic too), and
 // as qasm_lex gives them when it lexes.
-std::vector<std::string> whole_tokens(const std::string& text, std::size_t step) {
+std::vector<std::string> fed_whole_records(const std::string& text, std::size_t step) {
     QasmTokenStream stream(text);
-    std::vector<std::string> records = streamed_tokens(stream, step);
+    std::vector<std::string> records = fed_stream_records(stream, step);
     auto lexed = qasm_lex(text);
     if (lexed) {
         std::vector<std::string> all;
@@ -96,18 +96,18 @@ std::vector<std::string> whole_tokens(const std::string& text, std::size_t step)
     return records;
 }
 
-std::vector<std::string> fed_tokens(const std::string& text, std::size_t piece, std::size_t step) {
-    TextFeed feed(text, piece);
+std::vector<std::string> fed_records(const std::string& text, std::size_t piece, std::size_t step) {
+    FedTestFeed feed(text, piece);
     auto fed = FedText::reserve(text.size(), feed, piece);
     if (!fed) return {"not reserved"};
     QasmTokenStream stream(*fed);
-    return streamed_tokens(stream, step);
+    return fed_stream_records(stream, step);
 }
 
 // Texts whose tokens run long or end in odd places: long pragmas, comments, strings and
 // calibration blocks, words of non-ASCII letters, numbers of every form, a last line without a
 // line feed.
-std::vector<std::string> awkward_texts() {
+std::vector<std::string> fed_awkward_texts() {
     const std::string long_word(300, 'w');
     return {
         "OPENQASM 3.0;\n#pragma " + std::string(200, 'p') + "\nqubit[2] q;\n/* " + std::string(500, '*') +
@@ -125,7 +125,7 @@ std::vector<std::string> awkward_texts() {
 }
 
 // Texts that do not lex, each refused where the whole text's reading refuses it.
-std::vector<std::string> refused_texts() {
+std::vector<std::string> fed_refused_texts() {
     return {
         "OPENQASM 3.0;\nqubit q;\nh q;\n\"a string that runs " + std::string(200, 'x'),
         "OPENQASM 3.0;\nqubit q;\n/* a comment that is not closed " + std::string(300, 'y'),
@@ -137,7 +137,7 @@ std::vector<std::string> refused_texts() {
 
 const std::vector<std::size_t> kFedPieces = {1, 2, 3, 7, 64, 1000, FedText::kPiece};
 
-std::vector<std::string> example_programs() {
+std::vector<std::string> fed_example_programs() {
     std::vector<std::string> texts;
     const auto folder = vop_test::vectors_path("openqasm-examples");
     if (!folder) return texts;
@@ -151,26 +151,26 @@ std::vector<std::string> example_programs() {
 }
 
 TEST(FedText, TokensOfTheExampleProgramsAsOfTheWholeText) {
-    const std::vector<std::string> texts = example_programs();
+    const std::vector<std::string> texts = fed_example_programs();
     if (texts.empty()) GTEST_SKIP() << "the OpenQASM example programs are absent (openqasm-examples under VOP_VECTORS_DIR)";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         for (const std::size_t step : {std::size_t{1}, std::size_t{512}}) {
-            const auto whole = whole_tokens(texts[i], step);
+            const auto whole = fed_whole_records(texts[i], step);
             for (const std::size_t piece : kFedPieces) {
-                EXPECT_EQ(fed_tokens(texts[i], piece, step), whole) << "program " << i << ", piece " << piece;
+                EXPECT_EQ(fed_records(texts[i], piece, step), whole) << "program " << i << ", piece " << piece;
             }
         }
     }
 }
 
 TEST(FedText, LongTokensAndRefusalsAsOfTheWholeText) {
-    std::vector<std::string> texts = awkward_texts();
-    for (const std::string& text : refused_texts()) texts.push_back(text);
+    std::vector<std::string> texts = fed_awkward_texts();
+    for (const std::string& text : fed_refused_texts()) texts.push_back(text);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         for (const std::size_t step : {std::size_t{1}, std::size_t{5}, std::size_t{512}}) {
-            const auto whole = whole_tokens(texts[i], step);
+            const auto whole = fed_whole_records(texts[i], step);
             for (const std::size_t piece : kFedPieces) {
-                EXPECT_EQ(fed_tokens(texts[i], piece, step), whole) << "text " << i << ", piece " << piece;
+                EXPECT_EQ(fed_records(texts[i], piece, step), whole) << "text " << i << ", piece " << piece;
             }
         }
     }
@@ -178,7 +178,7 @@ TEST(FedText, LongTokensAndRefusalsAsOfTheWholeText) {
 
 // What a streamed reading answers, as text: its gates handed on and the program's counts, or
 // that it declined.
-std::string stream_record(const std::optional<StreamedProgram>& streamed, const std::vector<std::string>& taken) {
+std::string fed_stream_answer(const std::optional<StreamedProgram>& streamed, const std::vector<std::string>& taken) {
     if (!streamed) return "declined";
     std::string record = std::to_string(streamed->gates) + " gates, " + std::to_string(streamed->program.num_qubits) +
                          " qubits, " + std::to_string(streamed->program.num_bits) + " bits:";
@@ -186,29 +186,29 @@ std::string stream_record(const std::optional<StreamedProgram>& streamed, const 
     return record;
 }
 
-std::string streamed_whole(const std::string& text) {
+std::string fed_streamed_whole(const std::string& text) {
     std::vector<std::string> taken;
     auto streamed = qasm_stream_program(text, {}, [&](std::span<const Op> ops, std::uint32_t declared) {
         taken.push_back(std::to_string(ops.size()) + "/" + std::to_string(declared));
         return true;
     });
-    return stream_record(streamed, taken);
+    return fed_stream_answer(streamed, taken);
 }
 
-std::string streamed_fed(const std::string& text, std::size_t piece) {
-    TextFeed feed(text, piece);
+std::string fed_streamed_fed(const std::string& text, std::size_t piece) {
+    FedTestFeed feed(text, piece);
     auto fed = FedText::reserve(text.size(), feed, piece);
     std::vector<std::string> taken;
     auto streamed = qasm_stream_program(*fed, {}, [&](std::span<const Op> ops, std::uint32_t declared) {
         taken.push_back(std::to_string(ops.size()) + "/" + std::to_string(declared));
         return true;
     });
-    return stream_record(streamed, taken);
+    return fed_stream_answer(streamed, taken);
 }
 
 // A Clifford program of `lines` lines, long enough for several stretches (and, past 1 MiB,
 // for the read on a thread of its own).
-std::string clifford_lines(std::size_t lines) {
+std::string fed_clifford_lines(std::size_t lines) {
     std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[20] q;\nbit[20] c;\n";
     for (std::size_t i = 0; i < lines; ++i) {
         const std::size_t a = (i * 7) % 20;
@@ -220,49 +220,49 @@ std::string clifford_lines(std::size_t lines) {
 }
 
 TEST(FedText, StreamsAsTheWholeTextStreams) {
-    std::vector<std::string> texts = example_programs();
-    texts.push_back(clifford_lines(3000));
-    texts.push_back(clifford_lines(3000) + "gate g a { h a; }\n");  // declined at its end
+    std::vector<std::string> texts = fed_example_programs();
+    texts.push_back(fed_clifford_lines(3000));
+    texts.push_back(fed_clifford_lines(3000) + "gate g a { h a; }\n");  // declined at its end
     texts.push_back("OPENQASM 3.0;\nqubit[2] q;\nh q[0];\nx $1;\n");  // a physical qubit: declined
-    for (const std::string& text : refused_texts()) texts.push_back(text);
+    for (const std::string& text : fed_refused_texts()) texts.push_back(text);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::string whole = streamed_whole(texts[i]);
+        const std::string whole = fed_streamed_whole(texts[i]);
         for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, FedText::kPiece}) {
-            EXPECT_EQ(streamed_fed(texts[i], piece), whole) << "text " << i << ", piece " << piece;
+            EXPECT_EQ(fed_streamed_fed(texts[i], piece), whole) << "text " << i << ", piece " << piece;
         }
     }
     // One that is read on a thread of its own, its bytes let go behind it.
-    const std::string big = clifford_lines(80000);
+    const std::string big = fed_clifford_lines(80000);
     ASSERT_GT(big.size(), std::size_t{1} << 20);
-    EXPECT_EQ(streamed_fed(big, FedText::kPiece), streamed_whole(big));
+    EXPECT_EQ(fed_streamed_fed(big, FedText::kPiece), fed_streamed_whole(big));
 }
 
 TEST(FedText, AFillingThatFailsEndsTheStreamWithItsDiagnostic) {
-    const std::string text = clifford_lines(200);
+    const std::string text = fed_clifford_lines(200);
     const std::string failed = "! the program text did not arrive whole [Q001]";
     {
-        TextFeed feed(text, 100);
+        FedTestFeed feed(text, 100);
         feed.fail_at_ = 1000;
         auto fed = FedText::reserve(text.size(), feed, 100);
         QasmTokenStream stream(*fed);
-        const auto tokens = streamed_tokens(stream, 512);
+        const auto tokens = fed_stream_records(stream, 512);
         ASSERT_FALSE(tokens.empty());
         EXPECT_EQ(tokens.back(), failed);
         EXPECT_TRUE(fed->failed());
     }
     // A feed longer or shorter than the size it was given is not that text.
     for (const std::size_t size : {text.size() - 1, text.size() + 1}) {
-        TextFeed feed(text, 64);
+        FedTestFeed feed(text, 64);
         auto fed = FedText::reserve(size, feed, 64);
         QasmTokenStream stream(*fed);
-        const auto tokens = streamed_tokens(stream, 512);
+        const auto tokens = fed_stream_records(stream, 512);
         ASSERT_FALSE(tokens.empty());
         EXPECT_EQ(tokens.back(), failed) << size;
     }
     // A word the reader asked to fail on, wherever the pieces cut it.
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
         const std::string named = text + "// the word inp" + "ut\n";
-        TextFeed feed(named, piece);
+        FedTestFeed feed(named, piece);
         auto fed = FedText::reserve(named.size(), feed, piece);
         fed->fail_on("input");
         EXPECT_FALSE(fed->fill_to(named.size())) << piece;

@@ -241,13 +241,13 @@ namespace vop::qasm {
 
 namespace {
 
-using StreamTake = std::function<bool(std::span<const Op>, std::uint32_t)>;
-using StretchTake = std::function<bool(QasmVersion, std::span<const Statement>)>;
+using ElabStreamTake = std::function<bool(std::span<const Op>, std::uint32_t)>;
+using ElabStretchTake = std::function<bool(QasmVersion, std::span<const Statement>)>;
 
 // The streamed walk over the stretches `read` gives, the text's bytes at `text`.
 std::optional<StreamedProgram> stream_program_with(std::string_view text, const ProgramInputs& inputs,
-                                                   const StreamTake& take,
-                                                   const std::function<QasmResult<bool>(const StretchTake&)>& read) {
+                                                   const ElabStreamTake& take,
+                                                   const std::function<QasmResult<bool>(const ElabStretchTake&)>& read) {
     ElabContext context;
     bool set = false;
     bool declined = false;
@@ -279,18 +279,18 @@ std::optional<StreamedProgram> stream_program_with(std::string_view text, const 
 }  // namespace
 
 std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
-                                                   const StreamTake& take) {
+                                                   const ElabStreamTake& take) {
     // `$n` names a physical qubit, which only a scan of every token before the walk finds.
     if (text.find('$') != std::string_view::npos) return std::nullopt;
-    return stream_program_with(text, inputs, take, [&](const StretchTake& each) {
+    return stream_program_with(text, inputs, take, [&](const ElabStretchTake& each) {
         return qasm_read_stretches(text, each);
     });
 }
 
-std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs, const StreamTake& take) {
+std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs, const ElabStreamTake& take) {
     // As above, without the scan first: a `$` anywhere fails the filling, and so the read.
     fed.fail_on("$");
-    return stream_program_with(fed.whole(), inputs, take, [&](const StretchTake& each) {
+    return stream_program_with(fed.whole(), inputs, take, [&](const ElabStretchTake& each) {
         return qasm_read_stretches(fed, each);
     });
 }

@@ -76,7 +76,7 @@ bool take_stretch(const ParsedProgram& stretch, const Take& take) {
 
 // The text's bytes before `end` are let go once their stretch is taken (a text held whole
 // keeps them).
-void stretch_taken(FedText* fed, std::size_t end) {
+void stretch_taken_release(FedText* fed, std::size_t end) {
     if (fed != nullptr) fed->release_before(end);
 }
 
@@ -87,7 +87,7 @@ QasmResult<bool> read_in_one_thread(StretchReader& reader, FedText* fed, const T
         if (!read) return std::move(read).take_diagnostic();
         if (!*read) return true;
         if (!take_stretch(stretch, take)) return false;
-        stretch_taken(fed, reader.end());
+        stretch_taken_release(fed, reader.end());
     }
 }
 
@@ -181,7 +181,7 @@ void read_ahead(StretchReader& reader, StretchQueue& queue) {
 
 namespace {
 
-QasmResult<bool> read_stretches(StretchReader& reader, std::size_t bytes, FedText* fed, const Take& take) {
+QasmResult<bool> read_stretches_with(StretchReader& reader, std::size_t bytes, FedText* fed, const Take& take) {
     if (bytes < kReadAheadBytes || logical_processor_count() < 2) return read_in_one_thread(reader, fed, take);
     StretchQueue queue;
     std::thread reading;
@@ -199,7 +199,7 @@ QasmResult<bool> read_stretches(StretchReader& reader, std::size_t bytes, FedTex
             break;
         }
         queue.give_back(std::move(*stretch));
-        stretch_taken(fed, end);
+        stretch_taken_release(fed, end);
     }
     reading.join();
     if (!taken) return false;
@@ -211,12 +211,12 @@ QasmResult<bool> read_stretches(StretchReader& reader, std::size_t bytes, FedTex
 
 QasmResult<bool> qasm_read_stretches(std::string_view text, const Take& take, std::size_t window_tokens) {
     StretchReader reader(text, window_tokens);
-    return read_stretches(reader, text.size(), nullptr, take);
+    return read_stretches_with(reader, text.size(), nullptr, take);
 }
 
 QasmResult<bool> qasm_read_stretches(FedText& fed, const Take& take, std::size_t window_tokens) {
     StretchReader reader(fed, window_tokens);
-    return read_stretches(reader, fed.whole().size(), &fed, take);
+    return read_stretches_with(reader, fed.whole().size(), &fed, take);
 }
 
 }  // namespace vop::qasm
