@@ -70,10 +70,14 @@ export function translate(key, values) {
 // The key that says a count n in `locale`: "<base>_one" where the locale's plural rule calls n
 // one (English: exactly 1; Chinese: never) and the table has it, else "<base>_other" where it
 // has that, else `base` itself.
+// One rule set a locale: making one costs more than the rest of a counted sentence.
+const pluralRules = new Map();
+
 export function pluralKeyIn(locale, base, n, locales = LOCALES) {
   let category = 'other';
   try {
-    category = new Intl.PluralRules(locale).select(Number(n));
+    if (!pluralRules.has(locale)) pluralRules.set(locale, new Intl.PluralRules(locale));
+    category = pluralRules.get(locale).select(Number(n));
   } catch {
     // A locale the platform does not know counts every number as "other".
   }
