@@ -54,7 +54,8 @@ import { answersPanel } from './answers/panel.js';
 import { CorrectnessRecord } from './answers/record.js';
 import { studyLog } from './study/log.js';
 import { studyPanel } from './study/panel.js';
-import { HardwareEngine, confirmRun, jobsDialog, keepProviderJob, showProviderJob } from './engines/hardware.js';
+import { HardwareEngine, confirmRun, jobsDialog, keepProviderJob, showProviderJob, endedLine } from './engines/hardware.js';
+import { saidShown, engineSaid } from './views/engine_words.js';
 import { element } from './element.js';
 
 // The page's inline style carries the nonce the shell gave it; libraries that add style
@@ -534,7 +535,7 @@ export async function mountPage(root) {
         hardware.select(frame.hw.select.value);
         chooseWhere('hardware');
       } catch (error) {
-        status.setStatus(error?.message ?? String(error), 'bad');
+        status.setStatus(saidShown(engineSaid(error?.message ?? String(error))), 'bad');
       }
     });
     frame.hw.select.addEventListener('change', () => hardware?.select(frame.hw.select.value));
@@ -548,7 +549,7 @@ export async function mountPage(root) {
       status.setStatus(translate('hardware.finished', named(job)), 'ok');
     };
     hardwareEngine.onEnded = (job) => {
-      status.setStatus(translate('hardware.ended', { ...named(job), why: String(job?.error || job?.status || '') }), 'bad');
+      status.setStatus(saidShown(endedLine(job)), 'bad');
     };
     hardwareEngine.resume();
   }

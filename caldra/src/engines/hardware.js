@@ -12,6 +12,7 @@
 // A run the user declines at the price fails with "cancelled" marked `unsent`: nothing left here.
 import { element } from '../element.js';
 import { translate, currentLocale, pluralKey } from '../translate.js';
+import { engineSaid, saidNodes, saidShown, sentence } from '../views/engine_words.js';
 import { runTitle } from '../run/request.js';
 
 export const FIRST_WAIT = 2000;
@@ -95,7 +96,8 @@ export class HardwareEngine {
     }
     this.stop = null;
     const job = await this.call('run_on_provider', { name: this.provider, request: JSON.stringify(sent), confirmCost: confirmed });
-    if (job?.error) throw new Error(String(job.error));
+    // A job that already ended is followed no further: `follow` says why it ended.
+    if (job?.error && !job?.status) throw new Error(String(job.error));
     return this.follow(job, progress);
   }
 
@@ -142,7 +144,8 @@ export class HardwareEngine {
     }
     if (job?.status === 'done') return job;
     if (job?.status === 'cancelled') throw new Error('cancelled');
-    throw new Error(job?.error ? String(job.error) : `the job ${job?.status}`);
+    // The page's words for why, beside the record's own text.
+    throw Object.assign(new Error(job?.error ? String(job.error) : `the job ${job?.status}`), { said: endedSaid(job) });
   }
 
   progressText({ job, asks, failure } = {}) {
@@ -151,7 +154,9 @@ export class HardwareEngine {
     this.waitingTexts ??= new Map();
     if (!this.waitingTexts.has(key)) this.waitingTexts.set(key, compiled(translate(key)));
     const text = this.waitingTexts.get(key)({ provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
-    return failure ? `${text} ${translate('hardware.ask_failed', { why: failure })}` : text;
+    if (!failure) return text;
+    if (currentLocale === 'en') return `${text} ${translate('hardware.ask_failed', { why: failure })}`;
+    return [text, ' ', ...saidNodes(sentence('hardware.ask_failed', {}, 'why', engineSaid(failure)))];
   }
 
   cancel() {
@@ -204,6 +209,17 @@ function unitWords(unit, say) {
 export function costText(estimate, say = translate) {
   const e = estimate ?? {};
   if (e.unknown) return say('hardware.cost_unknown', { why: String(e.unknown) });
+  return pricedText(e, say);
+}
+
+// The cost as said values: a reason the price is unknown is the desktop's English.
+export function costSaid(estimate, opts) {
+  const e = estimate ?? {};
+  if (e.unknown) return sentence('hardware.cost_unknown', {}, 'why', engineSaid(String(e.unknown), opts), opts);
+  return { text: pricedText(e, opts?.tr ?? translate), engine: null };
+}
+
+function pricedText(e, say) {
   if (e.free === true) return say('hardware.free');
   const amount = `${e.amount} ${e.currency}`;
   let text = e.at_least ? say('hardware.at_least', { amount }) : amount;
@@ -259,7 +275,7 @@ export function confirmRun(estimate, root) {
     const yes = element('button', { type: 'button', class: 'ca-btn ca-primary', id: 'ca-hw-yes', text: translate('hardware.run_it') });
     const lines = [
       translate('hardware.confirm_run', { name: String(provider.name ?? ''), ...deviceWords(provider) }),
-      translate('hardware.confirm_cost', { cost: costText(estimate?.estimate) }),
+      sentence('hardware.confirm_cost', {}, 'cost', costSaid(estimate?.estimate)),
       translate('hardware.confirm_compiled', {
         gates: compile.native_gates ?? '', basis: String(compile.basis ?? ''), swaps: compile.swaps ?? '', shots: estimate?.plan?.shots ?? '',
       }),
@@ -267,7 +283,7 @@ export function confirmRun(estimate, root) {
     ];
     const dialog = element('dialog', { class: 'ca-dialog', id: 'ca-hw-confirm', 'aria-labelledby': 'ca-hw-confirm-title' },
       element('h2', { id: 'ca-hw-confirm-title', text: translate('hardware.not_free_title') }),
-      lines.map((text) => element('p', { text })),
+      lines.map((line) => element('p', {}, saidNodes(typeof line === 'string' ? { text: line } : line))),
       element('div', { class: 'ca-row' }, no, yes));
     const answer = modal(root, dialog, no, resolve);
     no.addEventListener('click', () => answer(false));
@@ -275,20 +291,42 @@ export function confirmRun(estimate, root) {
   });
 }
 
-const stateText = (status) => {
+const stateText = (status, tr = translate) => {
   const key = `hardware.state_${status}`;
-  const text = translate(key);
+  const text = tr(key);
   return text === key ? String(status ?? '') : text;
 };
 
-// Why a job ended, in the page's words when the record says only where it ended ("cancelled at
-// lab", with the provider's own reason after it when it gave one, kept as given).
-export function endedWords(job, tr = translate) {
+// Counts a provider answered that do not fit the program, as the desktop words them.
+function countsSaid(detail, opts) {
+  const tr = opts?.tr ?? translate;
+  let m;
+  if ((m = /^outcome ("[^"]*") for (\d+) bits$/.exec(detail))) return { text: tr('hardware.counts_outcome', { outcome: m[1], bits: m[2] }), engine: null };
+  if ((m = /^the count of ("[^"]*") is not a whole number$/.exec(detail))) return { text: tr('hardware.counts_whole', { outcome: m[1] }), engine: null };
+  if ((m = /^(\d+) bits; counts over at most 26 are read$/.exec(detail))) return { text: tr('hardware.counts_wide', { bits: m[1] }), engine: null };
+  return engineSaid(detail, opts);
+}
+
+// Why a job ended, in the page's words where the record's sentence has a known shape: where it
+// ended ("cancelled at lab"), a result that does not read here; the provider's own reason and
+// any other text stay the provider's or the desktop's English, apart. In English as recorded.
+// opts: { tr, english } as for the engine's words.
+export function endedSaid(job, opts) {
+  const tr = opts?.tr ?? translate;
+  const english = opts?.english ?? currentLocale === 'en';
   const error = String(job?.error ?? '');
-  const m = /^(cancelled|failed) at (.+?)(?:: (.*))?$/s.exec(error);
-  if (!m) return error;
-  const where = tr('hardware.ended_at', { state: tr(`hardware.state_${m[1]}`), provider: m[2] });
-  return m[3] ? tr('hardware.ended_reason', { where, reason: m[3] }) : where;
+  if (!error) return { text: '', engine: null };
+  if (english) return { text: error, engine: null };
+  let m;
+  if ((m = /^the job finished at (.+?), and its result does not read here: counts: ([\s\S]*)$/.exec(error))) {
+    return sentence('hardware.result_unread', { provider: m[1] }, 'why', countsSaid(m[2], opts), opts);
+  }
+  if ((m = /^(cancelled|failed) at (.+?)(?:: ([\s\S]*))?$/.exec(error))) {
+    const where = tr('hardware.ended_at', { state: tr(`hardware.state_${m[1]}`), provider: m[2] });
+    return m[3] ? sentence('hardware.ended_reason', { where }, 'reason', engineSaid(m[3], opts), opts) : { text: where, engine: null };
+  }
+  if ((m = /^the job (\w+)$/.exec(error))) return { text: tr('hardware.job_status', { status: stateText(m[1], tr) }), engine: null };
+  return engineSaid(error, opts);
 }
 
 // The date formatter of a locale, made once: making one costs more than a hundred rows' dates.
@@ -333,7 +371,7 @@ export function jobsDialog(engine, { root, setStatus, show }) {
     element('h2', { id: 'ca-hw-jobs-title', text: translate('hardware.jobs') }), list, element('div', { class: 'ca-row' }, close));
   const done = modal(root, node, close, () => {});
   close.addEventListener('click', () => done(false));
-  const fail = (error) => setStatus(messageOf(error), 'bad');
+  const fail = (error) => setStatus(saidShown(engineSaid(messageOf(error))), 'bad');
 
   const showJob = async (id) => {
     try {
@@ -349,9 +387,7 @@ export function jobsDialog(engine, { root, setStatus, show }) {
         done(false);
         return;
       }
-      setStatus(translate('hardware.ended', {
-        id: String(answer?.id ?? id), provider: providerOf(answer), why: answer?.error ? endedWords(answer) : stateText(answer?.status),
-      }), 'bad');
+      setStatus(saidShown(endedLine(answer, id)), 'bad');
       await fill();
     } catch (error) { fail(error); }
   };
@@ -364,7 +400,7 @@ export function jobsDialog(engine, { root, setStatus, show }) {
   const row = (job, line, texts) => {
     const item = document.createElement('li');
     item.append(textNode('span', '', line(job)));
-    if (job?.error) item.append(textNode('span', 'ca-note', ` ${endedWords(job)}`));
+    if (job?.error) item.append(element('span', { class: 'ca-note' }, ' ', saidNodes(endedSaid(job))));
     if (job?.status === 'done') item.append(button(texts.show, () => showJob(job.id)));
     if (job?.status === 'running') item.append(button(texts.cancel, () => cancelJob(job.id)));
     return item;
@@ -379,6 +415,12 @@ export function jobsDialog(engine, { root, setStatus, show }) {
     list.replaceChildren(...(jobs.length ? jobs.map((job) => row(job, line, texts)) : [element('li', { class: 'ca-note', text: translate('hardware.jobs_empty') })]));
   }
   return { node, filled: fill() };
+}
+
+// "{id} at {provider} ended: {why}", the why said as the page can.
+export function endedLine(job, id = job?.id) {
+  const why = job?.error ? endedSaid(job) : { text: stateText(job?.status), engine: null };
+  return sentence('hardware.ended', { id: String(job?.id ?? id ?? ''), provider: providerOf(job) }, 'why', why);
 }
 
 export async function keepProviderJob(job, { store, history, now = Date.now }) {

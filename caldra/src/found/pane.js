@@ -6,7 +6,7 @@
 // noveltyReading(answer, { verified }) -> null or { text, cls, flag, why }
 // unaskedText(answer, labels) -> sentence or null
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, currentLocale } from '../translate.js';
 import { drawChunked } from '../views/chunked.js';
 
 export const FOUND_KEY = 'vop.caldra.found';
@@ -17,6 +17,15 @@ const KINDS = { route: 'novelty.kind_route', aberration: 'novelty.kind_aberratio
 
 export const hundredths = (x) => (Math.round(Number(x) * 100) / 100).toFixed(2);
 
+// How the engine found the match ("state", "tableau", …), in the page's words outside English.
+const howWords = (how) => {
+  const text = String(how ?? '');
+  if (currentLocale === 'en') return text;
+  const key = `dom.checked_${text}`;
+  const said = translate(key);
+  return said === key ? text : said;
+};
+
 export function noveltyReading(answer, { verified = false } = {}) {
   if (!answer || answer.ok === false) return null;
   const found = answer.rediscovers ?? [];
@@ -25,14 +34,14 @@ export function noveltyReading(answer, { verified = false } = {}) {
   if (route) {
     return {
       text: translate('novelty.route', { name: route.name ?? '' }), cls: 'find', flag: 'route',
-      why: translate('novelty.route_why', { what: what(route), name: route.name ?? '', how: route.how ?? '', distance: hundredths(route.distance) }),
+      why: translate('novelty.route_why', { what: what(route), name: route.name ?? '', how: howWords(route.how), distance: hundredths(route.distance) }),
     };
   }
   const known = found.find((r) => r?.route === 'the same construction') ?? found[0];
   if (known) {
     return {
       text: translate('novelty.known', { name: known.name ?? '' }), cls: '', flag: null,
-      why: translate('novelty.known_why', { what: what(known), name: known.name ?? '', how: known.how ?? '' }),
+      why: translate('novelty.known_why', { what: what(known), name: known.name ?? '', how: howWords(known.how) }),
     };
   }
   if (!answer.nearest) return null;

@@ -11,11 +11,12 @@
 //   -> { buildRequest(), fillJob(job), startRun(), runNow(prediction), cancelRun(), refreshPlan(),
 //        schedulePlan(), chooseExample(id), fillExample(example) }
 import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, currentLocale } from '../translate.js';
 import { EXAMPLES } from './examples.js';
 import { requestFrom, runTitle, settingsProblem } from './request.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
 import { refusalBlocks } from './result_view.js';
+import { engineSaid, saidShown, sentence } from '../views/engine_words.js';
 
 // An example's program as it was loaded is named by the example's title.
 const exampleName = (qasm) => {
@@ -195,14 +196,16 @@ export function runFlow({
     }
     const cancelled = message === 'cancelled';
     results.setBadge(translate(cancelled ? 'frame.cancelled_badge' : 'frame.refused'), 'bad');
-    setStatus(cancelled ? translate('frame.cancelled') : message, 'bad');
+    // In another language the engine's or the provider's English stands apart from the page's words.
+    const said = currentLocale === 'en' ? { text: message, engine: null } : (error?.said ?? engineSaid(message));
+    setStatus(cancelled ? translate('frame.cancelled') : saidShown(currentLocale === 'en' ? said : sentence('frame.run_failed', {}, 'why', said)), 'bad');
     if (cancelled) return;
     state.failures += 1;
     onFailures(state.failures);
-    results.area.replaceChildren(...refusalBlocks(message));
+    results.area.replaceChildren(...refusalBlocks(message, null, said));
     let verdict = null;
     try { verdict = await engines.local().verdict({ request, error: message }); } catch { verdict = null; }
-    if (verdict) results.area.replaceChildren(...refusalBlocks(message, verdict));
+    if (verdict) results.area.replaceChildren(...refusalBlocks(message, verdict, said));
   }
 
   async function startRun() {

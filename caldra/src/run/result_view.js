@@ -9,6 +9,7 @@
 // authorshipText(history, handLabel) -> text
 // refusalBlocks(message, verdict) -> the result area's blocks after a refused run
 // ranInText(job, took) -> the "ran in" figure, or null when nothing timed the run
+import { saidNodes } from '../views/engine_words.js';
 import { element } from '../element.js';
 import { deviceResult } from '../device/result.js';
 import { translate } from '../translate.js';
@@ -36,10 +37,12 @@ export function resultPane() {
 // A refused run says why in the result area, where the last result or the empty sentence would
 // otherwise stand under the "refused" badge; the verdict of the refused job follows when one
 // answered.
-export function refusalBlocks(message, verdict = null) {
+// `said`: the refusal in the page's words with the engine's leftover apart (the message as it is
+// when absent).
+export function refusalBlocks(message, verdict = null, said = null) {
   const blocks = [element('div', { class: 'ca-block', id: 'ca-refusal' },
     element('div', { class: 'ca-k', text: translate('frame.refused') }),
-    element('p', { class: 'ca-refusal', text: String(message ?? '') }))];
+    element('p', { class: 'ca-refusal' }, saidNodes(said ?? { text: String(message ?? '') })))];
   if (verdict) {
     blocks.push(element('div', { class: 'ca-block' },
       element('div', { class: 'ca-k', text: translate('frame.verdict') }),

@@ -5,8 +5,9 @@
 //
 // studyPanel({ engine, log, flags, history, inputs, predictions, signer, save, organic,
 //   features }) -> { node, show }
-import { element } from '../element.js';
-import { translate } from '../translate.js';
+import { element, replaceContent } from '../element.js';
+import { translate, translateIn, currentLocale } from '../translate.js';
+import { engineSaid, evaluationSaid, saidNodes, sentence, engineWords } from '../views/engine_words.js';
 
 export const STUDY_MEASURES = [
   ['quality', (m) => m.quality?.share],
@@ -57,7 +58,28 @@ const newestVersion = (history) => {
 
 // A probe has one size and no inputs, so the engine's failure starts with an empty place
 // ("at : different (shape): …"): that place says nothing and is left out.
-export const failureText = (failure) => String(failure ?? '').replace(/^at : /, '');
+export const failureText = (failure) => evaluationSaid(failure, { english: true }).text;
+
+// A probe's task in the page's words where the tables know the probe, else the engine's text,
+// marked as English in another locale.
+// The page knows a task by its English: a task the engine words otherwise stays the engine's.
+export function taskWords(probe, locale = currentLocale) {
+  const task = String(probe?.task ?? '');
+  const key = `study.task_${probe?.probe}`;
+  if (locale === 'en' || !task) return [task];
+  if (translateIn('en', key) === task) return [translateIn(locale, key)];
+  return [engineWords(task)];
+}
+
+// A probe's score line, the engine's leftover apart after it.
+export function scoreSaid(scored) {
+  if (scored?.verified) {
+    return { text: translate('study.verified', { score: shown(scored.score), cost: shown(scored.cost), reference: shown(scored.reference_cost) }), engine: null };
+  }
+  return sentence('study.not_verified', {}, 'failure', evaluationSaid(scored?.failure));
+}
+
+const messageSaid = (error) => engineSaid(error?.message ?? String(error));
 
 export function studyPanel({
   engine, log, flags, history = () => null, inputs = () => ({}), predictions = () => [], signer = () => engine.signer(),
@@ -76,7 +98,7 @@ export function studyPanel({
     element('div', { class: 'ca-head' }, element('h2', { id: 'ca-study-h', text: translate('study.title') }),
       element('div', { class: 'ca-grow' }), load, fileInput),
     body);
-  const empty = (message) => element('p', { class: 'ca-empty', text: message });
+  const empty = (error) => element('p', { class: 'ca-empty' }, saidNodes(messageSaid(error)));
   const button = (key, id, onclick, extra = '') => element('button', { class: `ca-btn ca-small${extra}`, id, type: 'button', text: translate(key), onclick });
 
   const record = () => ({
@@ -136,7 +158,7 @@ export function studyPanel({
           }, ' ca-primary'),
           button('study.not_now', 'ca-study-not-now', () => offer.replaceChildren())));
     } catch (error) {
-      offer.replaceChildren(empty(translate('study.not_protocol', { error: error?.message ?? String(error) })));
+      offer.replaceChildren(element('p', { class: 'ca-empty' }, saidNodes(sentence('study.not_protocol', {}, 'error', messageSaid(error)))));
     }
   };
 
@@ -195,7 +217,7 @@ export function studyPanel({
     const result = element('p', { class: 'ca-note', id: 'ca-probe-result' });
     const choose = () => {
       const chosen = probes.find((p) => String(p.probe) === pick.value) ?? probes[0];
-      task.textContent = String(chosen?.task ?? '');
+      replaceContent(task, taskWords(chosen));
       result.textContent = '';
     };
     pick.addEventListener('change', choose);
@@ -205,12 +227,10 @@ export function studyPanel({
       try {
         const scored = await engine.study('score_probe', { probe, qasm: source });
         log.probe({ probe, source });
-        result.textContent = scored.verified
-          ? translate('study.verified', { score: shown(scored.score), cost: shown(scored.cost), reference: shown(scored.reference_cost) })
-          : translate('study.not_verified', { failure: failureText(scored.failure) });
+        replaceContent(result, saidNodes(scoreSaid(scored)));
         show();
       } catch (error) {
-        result.textContent = error?.message ?? String(error);
+        replaceContent(result, saidNodes(messageSaid(error)));
       }
     };
     const close = () => { organic?.set(wasOn); out.replaceChildren(); };
@@ -229,7 +249,7 @@ export function studyPanel({
       const measures = await engine.study('measure', { record: record() });
       out.replaceChildren(measuresTable(measures ?? {}), element('p', { class: 'ca-note', text: translate('study.measures_note') }));
     } catch (error) {
-      out.replaceChildren(empty(error?.message ?? String(error)));
+      out.replaceChildren(empty(error));
     }
   }
 
@@ -240,7 +260,7 @@ export function studyPanel({
       const where = await save(`study-record-${participant.slice(-12)}.json`, `${JSON.stringify(sealed, null, 2)}\n`, 'application/json');
       out.replaceChildren(element('p', { class: 'ca-note', id: 'ca-study-exported', text: translate('study.exported', { where: String(where ?? '') }) }));
     } catch (error) {
-      out.replaceChildren(empty(error?.message ?? String(error)));
+      out.replaceChildren(empty(error));
     }
   }
 

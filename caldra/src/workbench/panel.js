@@ -8,14 +8,15 @@
 //   found, taste (the taste store), paused(), features, onChoice(choice), storage })
 //   -> { node, start(), searchMore(), ask(), submitDraft(), download(), select(id), setModel(model), taste }
 import { element, replaceContent } from '../element.js';
-import { translate } from '../translate.js';
+import { translate, currentLocale } from '../translate.js';
+import { engineSaid, evaluationSaid, saidNodes, sentence } from '../views/engine_words.js';
 import { inputNames } from '../generators/inputs.js';
 import { noveltyReading, unaskedText } from '../found/pane.js';
 import { archiveMap } from './map.js';
 import { tastePanel } from '../taste/panel.js';
 import {
   MEASURES, FIRST_WEIGHTS, measureLabel, measureLabels, costText, buildSpecification, authorOf, outcomeText,
-  sizesText, gateList,
+  sizesText, gateList, proposerWords, strengthWords, noteWords,
 } from './words.js';
 
 export const WORKBENCH_KEY = 'vop.caldra.workbench';
@@ -25,6 +26,16 @@ const ROUND_EVALUATIONS = 25;
 const LINEAGE = 20;
 const message = (error) => error?.message ?? String(error);
 const upperFirst = (text) => (text ? text[0].toUpperCase() + text.slice(1) : text);
+
+// An engine call's failure inside the page's sentence `key` ({error} its place).
+const failedSaid = (key, failure) => sentence(key, {}, 'error', engineSaid(message(failure)));
+
+// Why Start failed: the engine's refusal of the reference said from its pieces where it can be.
+export function startFailureSaid(text) {
+  if (currentLocale === 'en') return { text: upperFirst(text), engine: null };
+  const m = /^the reference does not pass its own specification: ([\s\S]*)$/.exec(text);
+  return m ? sentence('dom.reference_fails', {}, 'why', evaluationSaid(m[1])) : engineSaid(text);
+}
 
 function readStored(storage) {
   try {
@@ -123,10 +134,13 @@ export function workbenchPanel({
   };
 
   // ---- the log ----
-  const say = (line, cls = '', controls = []) => {
-    const item = element('li', { class: cls || null }, element('span', { text: line }), ...controls);
+  // A line is a text or a said value (the engine's leftover shown apart after it).
+  const sayNodes = (children, cls = '', controls = []) => {
+    const item = element('li', { class: cls || null }, element('span', {}, children), ...controls);
     log.replaceChildren(...[item, ...Array.from(log.children)].slice(0, LOG_LINES));
   };
+
+  const say = (line, cls = '', controls = []) => sayNodes(saidNodes(typeof line === 'string' ? { text: line } : line), cls, controls);
 
   const store = () => {
     try {
@@ -154,8 +168,8 @@ export function workbenchPanel({
     const best = state.summary?.best;
     if (best) {
       line += translate('workbench.stats_best', {
-        id: best.id, cost: costText(best.cost), reference: costText(state.summary?.reference?.cost), proposer: best.proposer,
-        strength: best.strength,
+        id: best.id, cost: costText(best.cost), reference: costText(state.summary?.reference?.cost), proposer: proposerWords(best.proposer),
+        strength: strengthWords(best.strength),
       });
     }
     stats.textContent = line;
@@ -184,7 +198,7 @@ export function workbenchPanel({
     const novelty = element('div', { class: 'ca-wb-novelty', id: 'ca-wb-novelty' });
     const chain = element('div', { class: 'ca-wb-chain ca-chips', 'aria-label': translate('workbench.lineage') },
       lineage(entry).map((e, i) => element('button', {
-        type: 'button', class: 'ca-chip', title: e.note ?? null, text: `${i > 0 ? '← ' : ''}${e.id} ${e.proposer}`,
+        type: 'button', class: 'ca-chip', title: e.note ? noteWords(e.note) : null, text: `${i > 0 ? '← ' : ''}${e.id} ${proposerWords(e.proposer)}`,
         onclick: () => selectEntry(e.id),
       })));
     replaceContent(entryBox,
@@ -197,11 +211,11 @@ export function workbenchPanel({
         }),
         element('span', {
           class: 'ca-badge ok',
-          text: translate('workbench.checked_by', { strength: entry.strength, sealed: entry.sealed ? translate('workbench.sealed') : '' }),
+          text: translate('workbench.checked_by', { strength: strengthWords(entry.strength), sealed: entry.sealed ? translate('workbench.sealed') : '' }),
         }),
         element('span', { class: 'ca-grow' }),
         element('button', { type: 'button', class: 'ca-btn ca-small', id: 'ca-wb-open', text: translate('workbench.open'), onclick: () => openEntry(entry) })),
-      entry.note ? element('p', { class: 'ca-wb-note', text: entry.note }) : null,
+      entry.note ? element('p', { class: 'ca-wb-note', text: noteWords(entry.note) }) : null,
       novelty, chain,
       element('details', {}, element('summary', { text: translate('workbench.its_generator') }),
         element('pre', { class: 'ca-ai-code', text: entry.source ?? '' })));
@@ -216,7 +230,7 @@ export function workbenchPanel({
       }, (failure) => {
         // Say why there is no figure rather than leave the place blank; the message may open
         // with the entry's id, kept as written.
-        if (state.selected === id) novelty.replaceChildren(element('p', { class: 'ca-note', text: message(failure) }));
+        if (state.selected === id) novelty.replaceChildren(element('p', { class: 'ca-note' }, saidNodes(engineSaid(message(failure)))));
       });
     }
   };
@@ -253,15 +267,17 @@ export function workbenchPanel({
       const what = broke.kind === 'gates' ? translate('workbench.aberration_uses', { gate: broke.gate })
         : broke.kind === 'connectivity' ? translate('workbench.aberration_joins') : translate('workbench.aberration_breaks');
       const [xm, ym] = axesNames();
-      const why = translate('workbench.aberration_why', {
-        rule: aberration.rule ?? '', strength: aberration.strength ?? '', cost: costText(aberration.cost),
+      const rule = evaluationSaid(aberration.rule ?? '');
+      const whySaid = sentence('workbench.aberration_why', {
+        strength: strengthWords(aberration.strength ?? ''), cost: costText(aberration.cost),
         x_measure: measureLabel(xm), x_value: aberration.axes?.[0] ?? '', y_measure: measureLabel(ym), y_value: aberration.axes?.[1] ?? '',
-      });
+      }, 'rule', rule);
+      const why = whySaid.text;
       const known = broke.kind === 'gates' || broke.kind === 'connectivity';
       const tryWithout = known ? element('button', {
         type: 'button', class: 'ca-btn ca-small ca-wb-try', text: translate('workbench.try_without'), onclick: () => loosen(broke),
       }) : null;
-      say(translate('workbench.aberration_said', { who, why }), 'find', tryWithout ? [tryWithout] : []);
+      say(sentence('workbench.aberration_said', { who }, 'why', whySaid), 'find', tryWithout ? [tryWithout] : []);
       found?.flag?.({ kind: 'aberration', title: `${who}: ${what}`, why, where: translate('workbench.title'), source: program, by: author });
     }
     if (noveltyOn() && outcome?.kept && hasNovelty()) {
@@ -318,7 +334,7 @@ export function workbenchPanel({
       store();
       showStats();
     } catch (failure) {
-      stats.textContent = upperFirst(message(failure));
+      replaceContent(stats, saidNodes(startFailureSaid(message(failure))));
     } finally {
       setBusy(false);
     }
@@ -358,7 +374,7 @@ export function workbenchPanel({
         }
       }
     } catch (failure) {
-      say(translate('workbench.search_stopped', { error: message(failure) }), 'bad');
+      say(failedSaid('workbench.search_stopped', failure), 'bad');
       store();
     } finally {
       setBusy(false);
@@ -391,15 +407,15 @@ export function workbenchPanel({
           const note = idea ? String(idea) : null;
           const answer = await engine.discoverSubmit(state.spec, state.archive, String(qasm ?? ''), kept[0]?.id ?? null, proposer, note);
           take(answer);
-          const who = note || translate('workbench.an_idea');
+          const who = note ? noteWords(note) : translate('workbench.an_idea');
           const line = outcomeText(answer.outcome, who);
-          say(line.text, line.cls);
+          say(line, line.cls);
           await afterOutcome(answer.outcome, who, String(qasm ?? ''), author);
         }
       }
       store();
     } catch (failure) {
-      say(translate('workbench.model_failed', { error: message(failure) }), 'bad');
+      say(failedSaid('workbench.model_failed', failure), 'bad');
     } finally {
       setBusy(false);
       showStats();
@@ -416,11 +432,11 @@ export function workbenchPanel({
       take(answer);
       const who = translate('workbench.your_program');
       const line = outcomeText(answer.outcome, who);
-      say(line.text, line.cls);
+      say(line, line.cls);
       await afterOutcome(answer.outcome, who, program, { kind: 'person' });
       store();
     } catch (failure) {
-      say(translate('workbench.not_judged', { error: message(failure) }), 'bad');
+      say(failedSaid('workbench.not_judged', failure), 'bad');
     } finally {
       setBusy(false);
       showStats();
@@ -433,9 +449,11 @@ export function workbenchPanel({
     try {
       const path = await save(`${stem}.json`, `${JSON.stringify(state.spec, null, 2)}\n`);
       await save(`${stem}.archive.json`, `${JSON.stringify(state.archive, null, 2)}\n`);
-      say(translate('workbench.saved', { path, stem }), 'ok');
+      // The verifier's command line is program text, in every language.
+      const [before, after = ''] = translate('workbench.saved', { path }).split('{command}');
+      sayNodes([before, element('code', { text: `vop-quantum discover verify ${stem}.json` }), after], 'ok');
     } catch (failure) {
-      say(translate('workbench.not_saved', { error: message(failure) }), 'bad');
+      say(failedSaid('workbench.not_saved', failure), 'bad');
     }
   }
 

@@ -5,8 +5,11 @@
 // parseSizes(text, names) -> { sizes } or { error }
 // buildSpecification({ reference, names, task, sizes, gates, connectivity, weights, axes }) -> { spec } or { error }
 // authorOf(proposer) -> { kind, name? }
-// outcomeText(outcome, who) -> { text, cls }
-import { translate } from '../translate.js';
+// outcomeText(outcome, who) -> { text, cls, engine } (engine: the engine's English left to show apart)
+// proposerWords(proposer), strengthWords(strength), noteWords(note): the archive's words said in
+// the page's language (in English as the engine writes them)
+import { translate, currentLocale } from '../translate.js';
+import { evaluationSaid, sentence } from '../views/engine_words.js';
 
 export const MEASURES = ['depth', 'two_qubit', 't_count', 'gates', 'two_qubit_depth', 'one_qubit', 'three_qubit',
   'non_clifford', 'qubits'];
@@ -93,8 +96,40 @@ export function outcomeText(outcome, who) {
     return { text: translate(key, { who, id: outcome.kept, cost }), cls: 'ok' };
   }
   if (evaluation.verified) return { text: translate('workbench.outcome_verified', { who, cost }), cls: '' };
-  const failure = evaluation.failure || translate('workbench.outcome_did_not_read');
-  return { text: translate('workbench.outcome_not_verified', { who, failure }), cls: 'bad' };
+  const failure = evaluation.failure ? evaluationSaid(evaluation.failure) : { text: translate('workbench.outcome_did_not_read'), engine: null };
+  const said = sentence('workbench.outcome_not_verified', { who }, 'failure', failure);
+  return said.engine ? { ...said, cls: 'bad' } : { text: said.text, cls: 'bad' };
+}
+
+const english = () => currentLocale === 'en';
+
+// Who proposed an entry: "reference", "mutate", "person", "model: NAME" or an agent's name.
+export function proposerWords(proposer, { tr = translate, inEnglish = english() } = {}) {
+  const p = String(proposer ?? '');
+  if (inEnglish) return p;
+  if (p === 'reference' || p === 'mutate' || p === 'person') return tr(`workbench.by_${p}`);
+  if (p.startsWith('model')) {
+    const name = p.slice('model'.length).replace(/^:?\s*/, '');
+    return name ? tr('workbench.by_model', { name }) : tr('workbench.by_model_bare');
+  }
+  return p;
+}
+
+const STRENGTHS = ['tableau', 'exact', 'state', 'random', 'rewrites'];
+
+// How strongly an entry was checked, as the engine names the check.
+export function strengthWords(strength, { tr = translate, inEnglish = english() } = {}) {
+  const s = String(strength ?? '');
+  return !inEnglish && STRENGTHS.includes(s) ? tr(`workbench.strength_${s}`) : s;
+}
+
+// An entry's note: the engine's own note on the reference is said in the page's words; a
+// model's idea is its own words, quoted.
+export function noteWords(note, { tr = translate, inEnglish = english() } = {}) {
+  const n = String(note ?? '');
+  if (inEnglish || !n) return n;
+  if (n === 'the reference the specification brought') return tr('workbench.note_reference');
+  return tr('workbench.idea_named', { idea: n });
 }
 
 // The sizes as the form writes them: "n = 3, 5; m = 2".

@@ -3,71 +3,22 @@
 // run, a job left waiting that lands in the history, and a job followed again after a reload.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
-import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { skip, startDesktop, launch, bridgeScript, VIOLATIONS } from './support.mjs';
+import { fake, startProvider, withProviders } from './provider_fake.mjs';
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 
-// The open provider: a two-qubit device; `fake.free` and `fake.status` are what it says next.
-const fake = { free: true, status: 'done', ops: [], jobs: 0, counts: null };
-function answerFor(message) {
-  const op = message.op ?? '';
-  fake.ops.push(op);
-  const answer = { ok: true };
-  if (op === 'describe') {
-    Object.assign(answer, { qubits: 2, native_gates: ['rz', 'sx', 'x', 'cz'], connectivity: [[0, 1]], provenance: 'simulator', device: 'pair' });
-    answer.billing = fake.free ? { free: true } : { unit: 'task', price: '3.20', currency: 'USD' };
-  } else if (op === 'estimate') {
-    Object.assign(answer, fake.free ? { free: true } : { free: false, amount: '3.20', currency: 'USD', unit: 'task' });
-  } else if (op === 'submit') {
-    fake.jobs += 1;
-    answer.job = `p-${fake.jobs}`;
-  } else if (op === 'status') {
-    answer.status = fake.status;
-  } else if (op === 'result') {
-    Object.assign(answer, { counts: fake.counts ?? { '00': 52, 11: 48 }, counts_source: 'shots' });
-  } else if (op === 'cancel') {
-    answer.status = 'cancelled';
-  } else {
-    return { ok: false, error: { code: 'unsupported', message: 'not here' } };
-  }
-  return answer;
-}
-
-const session = { desktop: null, browser: null, server: null, folder: null };
+const session = { desktop: null, browser: null, provider: null };
 before(async () => {
   if (skip) return;
-  session.server = createServer((req, res) => {
-    let body = '';
-    req.on('data', (d) => { body += d; });
-    req.on('end', () => {
-      let message = {};
-      try { message = JSON.parse(body); } catch { /* answered as unsupported */ }
-      res.setHeader('content-type', 'application/json');
-      res.end(JSON.stringify(answerFor(message)));
-    });
-  });
-  await new Promise((r) => session.server.listen(0, '127.0.0.1', r));
-  session.folder = mkdtempSync(join(tmpdir(), 'caldra-hw-providers-'));
-  const list = join(session.folder, 'providers.json');
-  writeFileSync(list, JSON.stringify({
-    version: 1, providers: [{ name: 'lab', kind: 'http', endpoint: `http://127.0.0.1:${session.server.address().port}/x` }],
-  }));
-  const before = process.env.VOP_RODAVAR_PROVIDERS;
-  process.env.VOP_RODAVAR_PROVIDERS = list;
-  try { session.desktop = await startDesktop(); } finally {
-    if (before === undefined) delete process.env.VOP_RODAVAR_PROVIDERS; else process.env.VOP_RODAVAR_PROVIDERS = before;
-  }
+  session.provider = await startProvider();
+  session.desktop = await withProviders(session.provider.list, startDesktop);
   session.browser = await launch();
 });
 after(async () => {
   await session.browser?.close();
   await session.desktop?.stop();
-  session.server?.close();
-  if (session.folder) rmSync(session.folder, { recursive: true, force: true });
+  session.provider?.close();
 });
 
 async function openPage() {

@@ -1,14 +1,27 @@
 // One language per sentence: the page in Simplified Chinese, after the steps that fill the
-// assistant, the critique, the course, Versions and the own-way line, holds no English word in
-// those panels' text, beyond program text, names, numbers and the engine's own sentences shown
-// apart (marked lang="en"). The model is a scripted server on 127.0.0.1, never a real one.
-import { test } from 'node:test';
+// assistant, the critique, the course, Versions, the own-way line, the Study's probes, the
+// Workbench's log and the hardware dialogs, holds no English word in those panels' text, beyond
+// program text, names, numbers and the engine's own sentences shown apart (marked lang="en").
+// The model is a scripted server on 127.0.0.1 and the provider an open provider faked there.
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { fileSession, freshPage, skip } from './support.mjs';
+import { mkdirSync } from 'node:fs';
+import { fileSession, freshPage, skip, startDesktop } from './support.mjs';
 import { drawingQuiet, setProgram } from './panes_support.mjs';
 import { startChatServer, reply } from '../unit/chat_server.mjs';
+import { fake, startProvider, withProviders } from './provider_fake.mjs';
 
-const session = fileSession();
+// The desktop of this file knows the faked provider "lab".
+const provider = { running: null };
+const session = fileSession({
+  start: async () => {
+    provider.running = await startProvider();
+    return withProviders(provider.running.list, startDesktop);
+  },
+});
+after(() => provider.running?.close());
+// Screenshots of the Chinese panels, when asked for (VOP_LANGUAGE_SHOTS names a folder).
+const SHOTS = process.env.VOP_LANGUAGE_SHOTS ?? null;
 const PROPOSAL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nz q[1];\nc = measure q;\n';
 // Two smells the engine names: a pair that cancels and a qubit no gate uses.
 const SMELLY = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[3] q;\nbit[2] c;\nh q[0];\nh q[0];\nx q[1];\nc[0] = measure q[0];\nc[1] = measure q[1];\n';
@@ -17,7 +30,7 @@ const SMELLY = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[3] q;\nbit[2] c;\n
 // that is not inside program text or the engine's marked sentences, not part of a name or
 // number (a token with a digit, "-", "_", ".", "/", ":" or brackets), and not a proper name.
 const SCAN = `(selectors) => {
-  const NAMES = new Set(['Caldra', 'Clifford', 'Toffoli', 'Rodavar', 'OpenQASM', 'QASM', 'MiB', 'ms', 'SVG', 'LaTeX', 'Bell', 'CX', 'CZ', 'SWAP', 'Rz']);
+  const NAMES = new Set(['Caldra', 'Clifford', 'Toffoli', 'Rodavar', 'OpenQASM', 'QASM', 'MiB', 'ms', 'SVG', 'LaTeX', 'Bell', 'CX', 'CZ', 'SWAP', 'Rz', 'Vendi', 'USD', 'J']);
   const apart = 'pre, code, textarea, input, [lang="en"], .cm-editor, .ca-ai-code, .ca-ai-user, .ca-ai-answer, svg, [hidden]';
   const found = [];
   for (const root of selectors.flatMap((s) => [...document.querySelectorAll(s)])) {
@@ -41,12 +54,7 @@ const SCAN = `(selectors) => {
 test('a Chinese page mixes no English into the sentences of the assistant, critique, course, Versions, own-way line and Result', { skip, timeout: 180000 }, async () => {
   const server = await startChatServer([reply(`试试这个：\n\`\`\`qasm\n${PROPOSAL}\`\`\``)]);
   try {
-    const page = await freshPage(session);
-    await page.addInitScript("localStorage.setItem('vop.caldra.locale', 'zh-CN');");
-    await page.setViewportSize({ width: 1280, height: 800 });
-    await page.goto(`${session.desktop.url}/`);
-    await page.waitForFunction(() => window.caldra !== undefined);
-    await page.waitForSelector('#ca-diagram svg.qc');
+    const page = await chinesePage();
 
     // The assistant proposes; its proposal is taken through the review.
     await page.click('#ca-ai-gear');
@@ -104,4 +112,131 @@ test('a Chinese page mixes no English into the sentences of the assistant, criti
   } finally {
     await server.close();
   }
+});
+
+const GHZ = 'OPENQASM 3.0;\ninclude "stdgates.inc";\ninput uint n;\nqubit[n] q;\nh q[0];\n'
+  + 'for uint i in [0:n - 2] {\n  cx q[i], q[i + 1];\n}\n';
+const WITH_T = GHZ.replace('h q[0];\n', 'h q[0];\nt q[0];\n');
+const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+const scan = (page, selectors) => page.evaluate(`(${SCAN})(${JSON.stringify(selectors)})`);
+const shoot = async (page, name) => {
+  if (!SHOTS) return;
+  mkdirSync(SHOTS, { recursive: true });
+  for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+    await page.setViewportSize({ width, height });
+    await page.screenshot({ path: `${SHOTS}/${name}-${width}.png` });
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+};
+const statusLine = (page) => page.evaluate(() => document.querySelector('.ca-status').textContent);
+const waitStatus = async (page, pattern) => {
+  try {
+    await page.waitForFunction((p) => new RegExp(p).test(document.querySelector('.ca-status')?.textContent ?? ''), pattern.source, { timeout: 60000 });
+  } catch {
+    throw new Error(`the status line never matched ${pattern}: it reads ${JSON.stringify(await statusLine(page))}`);
+  }
+};
+
+async function chinesePage() {
+  const page = await freshPage(session);
+  await page.addInitScript("localStorage.setItem('vop.caldra.locale', 'zh-CN');");
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(`${session.desktop.url}/`);
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await page.waitForSelector('#ca-diagram svg.qc');
+  return page;
+}
+
+test('a Chinese page says the Study\'s probe failures and the Workbench\'s log in Chinese, the engine\'s rest apart', { skip, timeout: 180000 }, async () => {
+  const page = await chinesePage();
+
+  // Study: a record kept here, a probe answered on the wrong number of qubits, then with a gate
+  // the probe does not allow.
+  await page.check('#ca-study-keep');
+  await page.click('#ca-study-probe');
+  await page.waitForSelector('#ca-probe-answer');
+  await page.selectOption('#ca-probe-pick', 'swap');
+  assert.equal(await page.textContent('#ca-probe-task'), '只用“cx”写一个等于“swap q[0], q[1]”的电路。');
+  const results = [];
+  for (const answer of ['OPENQASM 3.0;\nqubit[3] q;\ncx q[0], q[1];\n', 'OPENQASM 3.0;\nqubit[2] q;\nh q[0];\n']) {
+    await page.fill('#ca-probe-answer', answer);
+    await page.evaluate(() => { document.getElementById('ca-probe-result').textContent = ''; });
+    await page.click('#ca-probe-score');
+    await page.waitForFunction(() => document.getElementById('ca-probe-result')?.textContent !== '');
+    results.push(await page.textContent('#ca-probe-result'));
+  }
+  assert.deepEqual(results, [
+    '未验证：与参考不同（按形状比较）：一个有 3 个量子比特，另一个有 2 个。得分 0。',
+    '未验证：它用了门“h”，规格不允许（允许的门：“cx”）。得分 0。',
+  ]);
+  assert.match(await page.textContent("#ca-study-tools .ca-note"), /2 道探题/);
+  await page.locator('.ca-study').scrollIntoViewIfNeeded();
+  await shoot(page, 'study');
+  assert.deepEqual(await scan(page, ['.ca-study']), []);
+  await page.click('#ca-probe-close');
+
+  // Workbench: a start on the GHZ generator, the editor's program with a T gate submitted (not
+  // verified: the specification allows h and cx only), and the entry shown.
+  await setProgram(page, GHZ);
+  await page.fill('#ca-wb-sizes', 'n = 3, 4');
+  await page.click('#ca-wb-start');
+  await page.waitForFunction(() => /^已开始：参考为 e0/.test(document.querySelector('#ca-wb-log > li')?.textContent ?? ''), null, { timeout: 60000 });
+  await setProgram(page, WITH_T);
+  await page.click('#ca-wb-submit');
+  await page.waitForFunction(() => document.querySelectorAll('#ca-wb-log > li').length >= 2, null, { timeout: 60000 });
+  const log = await page.$$eval('#ca-wb-log > li', (items) => items.map((li) => li.textContent));
+  assert.ok(log.includes('你的程序：未通过验证：在 n = 3 时：它用了门“t”，规格不允许（允许的门：“cx, h”）'), log.join(' | '));
+  await page.click('#ca-wb-map .ca-pt');
+  await page.waitForSelector('#ca-wb-entry .ca-cand-head');
+  const stats = await page.textContent('#ca-wb-stats');
+  assert.match(stats, /由参考程序提出，经态比较检查。$/);
+  assert.match(await page.textContent('#ca-wb-entry .ca-badge'), /^经态比较检查/);
+  await page.locator('.ca-wb').scrollIntoViewIfNeeded();
+  await shoot(page, 'workbench');
+  assert.deepEqual(await scan(page, ['.ca-wb']), []);
+  await page.close();
+});
+
+test('a Chinese page says the price dialog, Your jobs, the provider\'s status lines and a refused result in Chinese', { skip, timeout: 180000 }, async () => {
+  const page = await chinesePage();
+  await page.evaluate((qasm) => window.caldra.fill({ qasm, shots: 100 }), BELL);
+  await page.click('#ca-where-hardware');
+  await page.waitForSelector('.ca-hw:not([hidden])');
+  fake.free = false;
+  fake.status = 'done';
+  fake.counts = null;
+  try {
+    await page.click('#ca-run');
+    await page.waitForSelector('#ca-hw-confirm[open]');
+    const lines = await page.$$eval('#ca-hw-confirm p', (ps) => ps.map((p) => p.textContent));
+    assert.equal(lines[0], '在“lab”上运行：设备“pair”，模拟器？');
+    assert.match(lines[1], /^此次运行不免费：3\.20? USD（按任务计费）。$/);
+    await shoot(page, 'price');
+    assert.deepEqual(await scan(page, ['#ca-hw-confirm']), []);
+    await page.click('#ca-hw-yes');
+    await waitStatus(page, /完成/);
+    assert.deepEqual(await scan(page, ['.ca-status']), []);
+
+    // A result whose counts do not fit the program: refused, said in Chinese once.
+    fake.free = true;
+    fake.counts = { '000': 100 };
+    await page.click('#ca-run');
+    await waitStatus(page, /^运行没有完成：/);
+    assert.equal(await statusLine(page), '运行没有完成：作业已在“lab”完成，但它的结果在这里无法读取：计数中有结果 "000"，而程序有 2 个比特');
+    assert.deepEqual(await scan(page, ['.ca-status', '#ca-result']), []);
+
+    await page.click('#ca-hw-jobs-open');
+    await page.waitForSelector('#ca-hw-jobs-list li');
+    const jobs = await page.$$eval('#ca-hw-jobs-list li', (items) => items.map((li) => li.textContent));
+    assert.equal(jobs.length, 2);
+    assert.match(jobs[0], /^pj-[0-9a-f]+ · “lab” · 100 次采样 · 已完成 · 发送于 /);
+    assert.match(jobs[1], / · 失败 · .* 作业已在“lab”完成，但它的结果在这里无法读取：计数中有结果 "000"，而程序有 2 个比特$/);
+    await shoot(page, 'jobs');
+    assert.deepEqual(await scan(page, ['#ca-hw-jobs']), []);
+    await page.keyboard.press('Escape');
+  } finally {
+    fake.free = true;
+    fake.counts = null;
+  }
+  await page.close();
 });

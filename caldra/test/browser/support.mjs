@@ -109,11 +109,12 @@ export const skip = !desktopExecutable() ? 'VOP_DESKTOP_EXE names no program: ru
   : !findOnPath('chromium') ? 'chromium is not on PATH: run scripts/setup' : false;
 
 // One headless desktop and one browser for a test file; the answer's members are set once started.
-export function fileSession() {
+// `start` starts the desktop (a test file may give it an environment of its own).
+export function fileSession({ start = startDesktop } = {}) {
   const session = { desktop: null, browser: null };
   before(async () => {
     if (skip) return;
-    session.desktop = await startDesktop();
+    session.desktop = await start();
     session.browser = await launch();
   });
   after(async () => {

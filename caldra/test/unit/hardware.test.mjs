@@ -286,14 +286,14 @@ test('the confirmation: heading, four lines, focus on Cancel; Run it, Cancel and
 
 test('the device and its provenance in words, in both locales; units of billing translated', () => {
   const cases = [
-    [{ device: 'pair', provenance: 'simulator:qsim 2' }, 'the device pair', 'a simulator (qsim 2)', '设备 pair', '模拟器（qsim 2）'],
+    [{ device: 'pair', provenance: 'simulator:qsim 2' }, 'the device pair', 'a simulator (qsim 2)', '设备“pair”', '模拟器“qsim 2”'],
     [{ device: 'provider:loopback-five', provenance: 'emulator:noisy five' }, 'the device loopback-five', 'an emulator (noisy five)',
-      '设备 loopback-five', '仿真器（noisy five）'],
-    [{ device: 'falcon', provenance: 'silicon' }, 'the device falcon', 'a quantum processor', '设备 falcon', '真实的量子处理器'],
+      '设备“loopback-five”', '仿真器“noisy five”'],
+    [{ device: 'falcon', provenance: 'silicon' }, 'the device falcon', 'a quantum processor', '设备“falcon”', '真实的量子处理器'],
     [{ device: '', provenance: 'simulator:' }, 'a device it does not name', 'a simulator', '一台未具名的设备', '模拟器'],
-    [{ device: 'pair', provenance: 'simulator:a provider\'s simulator' }, 'the device pair', 'a simulator', '设备 pair', '模拟器'],
-    [{ device: 'pair', provenance: 'emulator:a provider\'s emulator' }, 'the device pair', 'an emulator', '设备 pair', '仿真器'],
-    [{ device: 'x', provenance: 'a word of its own' }, 'the device x', 'a word of its own', '设备 x', 'a word of its own'],
+    [{ device: 'pair', provenance: 'simulator:a provider\'s simulator' }, 'the device pair', 'a simulator', '设备“pair”', '模拟器'],
+    [{ device: 'pair', provenance: 'emulator:a provider\'s emulator' }, 'the device pair', 'an emulator', '设备“pair”', '仿真器'],
+    [{ device: 'x', provenance: 'a word of its own' }, 'the device x', 'a word of its own', '设备“x”', 'a word of its own'],
   ];
   const zh = (key, values) => translateIn('zh-CN', key, values);
   for (const [provider, device, provenance, zhDevice, zhProvenance] of cases) {
@@ -416,14 +416,25 @@ test('a job line puts a value holding a placeholder in as it is', async () => {
     'At {id}, queued or running, as {asked}; asked 2 times. Closing the app leaves it there.');
 });
 
-test('endedWords: where a job ended said in the page\'s words, the provider\'s reason kept; any other error as given', async () => {
-  const { endedWords } = await import('../../src/engines/hardware.js');
-  assert.equal(endedWords({ error: 'cancelled at lab' }), 'cancelled at lab');
-  assert.equal(endedWords({ error: 'failed at lab: out of time' }), 'failed at lab: out of time');
-  assert.equal(endedWords({ error: 'lab no longer knows this job: gone' }), 'lab no longer knows this job: gone');
-  assert.equal(endedWords({}), '');
+test('endedSaid: why a job ended in the page\'s words where its shape is known, the rest the engine\'s apart; in English as recorded', async () => {
+  const { endedSaid } = await import('../../src/engines/hardware.js');
   const { translateIn } = await import('../../src/translate.js');
-  const zh = (k, v) => translateIn('zh-CN', k, v);
-  assert.equal(endedWords({ error: 'cancelled at lab' }, zh), '在 lab 上已取消');
-  assert.equal(endedWords({ error: 'failed at lab: out of time' }, zh), '在 lab 上失败：out of time');
+  const zh = { tr: (k, v) => translateIn('zh-CN', k, v), english: false };
+  const unread = 'the job finished at lab, and its result does not read here: counts: ';
+  const cases = [
+    ['cancelled at lab', { text: 'cancelled at lab', engine: null }, { text: '在“lab”上已取消', engine: null }],
+    ['failed at lab: out of time', { text: 'failed at lab: out of time', engine: null }, { text: '在“lab”上失败：原因见引擎原文', engine: 'out of time' }],
+    [`${unread}outcome "000" for 2 bits`, { text: `${unread}outcome "000" for 2 bits`, engine: null },
+      { text: '作业已在“lab”完成，但它的结果在这里无法读取：计数中有结果 "000"，而程序有 2 个比特', engine: null }],
+    [`${unread}the count of "01" is not a whole number`, null, { text: '作业已在“lab”完成，但它的结果在这里无法读取：结果 "01" 的计数不是整数', engine: null }],
+    [`${unread}30 bits; counts over at most 26 are read`, null, { text: '作业已在“lab”完成，但它的结果在这里无法读取：30 个比特，而计数最多只读 26 个比特', engine: null }],
+    [`${unread}something new`, null, { text: '作业已在“lab”完成，但它的结果在这里无法读取：原因见引擎原文', engine: 'something new' }],
+    ['the job failed', null, { text: '作业状态：失败', engine: null }],
+    ['lab no longer knows this job: gone', { text: 'lab no longer knows this job: gone', engine: null }, { text: '原因见引擎原文', engine: 'lab no longer knows this job: gone' }],
+    ['', { text: '', engine: null }, { text: '', engine: null }],
+  ];
+  for (const [error, en, zhSaid] of cases) {
+    if (en) assert.deepEqual(endedSaid({ error }, { english: true }), en, error);
+    assert.deepEqual(endedSaid({ error }, zh), zhSaid, error);
+  }
 });

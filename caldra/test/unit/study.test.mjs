@@ -223,3 +223,16 @@ test('a probe that is not verified reads without the empty place of its one size
   assert.equal(failureText('at n = 3: it does not read'), 'at n = 3: it does not read');
   assert.equal(failureText(null), '');
 });
+
+test('a probe\'s task in Chinese when the page knows its English, else the engine\'s words marked English', async () => {
+  const { taskWords } = await import('../../src/study/panel.js');
+  const swap = { probe: 'swap', task: 'Write a circuit equal to swap q[0], q[1] using only cx.' };
+  assert.deepEqual(taskWords(swap, 'en'), [swap.task]);
+  assert.deepEqual(taskWords(swap, 'zh-CN'), ['只用“cx”写一个等于“swap q[0], q[1]”的电路。']);
+  // A task the engine words otherwise than the page knows stays the engine's own.
+  const [changed] = taskWords({ probe: 'swap', task: 'Write a swap.' }, 'zh-CN');
+  assert.equal(changed.getAttribute('lang'), 'en');
+  assert.equal(changed.textContent, 'Write a swap.');
+  const [unknown] = taskWords({ probe: 'new', task: 'Something new.' }, 'zh-CN');
+  assert.equal(unknown.getAttribute('lang'), 'en');
+});

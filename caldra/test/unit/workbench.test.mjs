@@ -127,10 +127,11 @@ test('points stacked at one two-qubit count take only their own clicks', () => {
   assert.equal(chosen.at(-1), points[3].getAttribute('data-id'));
 });
 
-test('the workbench area holds its 94 keys in both locales', () => {
+// 94 keys, and 12 that say the archive's proposers, strengths and notes in the page's words.
+test('the workbench area holds its 106 keys in both locales', () => {
   for (const locale of ['en', 'zh-CN']) {
     const keys = Object.keys(TABLES[locale].workbench).filter((k) => k !== '_meta');
-    assert.equal(keys.length, 94, locale);
+    assert.equal(keys.length, 106, locale);
     assert.ok(keys.every((k) => k.startsWith('workbench.')));
   }
 });
@@ -401,4 +402,21 @@ test('an entry shows its novelty figure; a kept submission logs it and flags one
   await settle();
   assert.equal(wb.node.querySelector('#ca-wb-novelty').textContent, 'e0: no such entry');
   assert.equal(wb.node.querySelector('#ca-wb-novelty').querySelectorAll('.ca-badge').length, 0);
+});
+
+test('proposers, strengths and notes in Chinese; in English as the archive writes them', async () => {
+  const { proposerWords, strengthWords, noteWords } = await import('../../src/workbench/words.js');
+  const { translateIn } = await import('../../src/translate.js');
+  const zh = { tr: (key, values) => translateIn('zh-CN', key, values), inEnglish: false };
+  const cases = [
+    [proposerWords, 'reference', '参考程序'], [proposerWords, 'mutate', '盲搜索'], [proposerWords, 'person', '你'],
+    [proposerWords, 'model: qwen', '模型“qwen”'], [proposerWords, 'model', '模型'], [proposerWords, 'agent-7', 'agent-7'],
+    [strengthWords, 'tableau', '稳定子表'], [strengthWords, 'random', '随机输入'], [strengthWords, 'odd', 'odd'],
+    [noteWords, 'the reference the specification brought', '规格带来的参考程序'], [noteWords, 'fold the ladder', '想法“fold the ladder”'],
+    [noteWords, '', ''],
+  ];
+  for (const [say, given, chinese] of cases) {
+    assert.equal(say(given, zh), chinese, given);
+    assert.equal(say(given, { inEnglish: true }), given, given);
+  }
 });

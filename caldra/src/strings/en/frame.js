@@ -231,5 +231,6 @@ export default {
   "accuracy.word_single": "single",
   "accuracy.word_bounded": "bounded",
   "accuracy.word_estimate": "estimate",
-  "accuracy.word_heuristic": "heuristic"
+  "accuracy.word_heuristic": "heuristic",
+  "frame.run_failed": "The run did not go through: {why}"
 };

@@ -59,5 +59,10 @@ export default {
   "hardware.cancel_job": "Cancel the job",
   "hardware.close": "Close",
   "hardware.ended_at": "{state} at {provider}",
-  "hardware.ended_reason": "{where}: {reason}"
+  "hardware.ended_reason": "{where}: {reason}",
+  "hardware.result_unread": "the job finished at {provider}, and its result does not read here: {why}",
+  "hardware.counts_outcome": "the counts hold the outcome {outcome} for {bits} bits",
+  "hardware.counts_whole": "the count of {outcome} is not a whole number",
+  "hardware.counts_wide": "{bits} bits, and counts are read over at most 26",
+  "hardware.job_status": "the job {status}"
 };

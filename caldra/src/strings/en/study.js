@@ -59,5 +59,9 @@ export default {
   "study.design_one": "{n} design",
   "study.designs": "{n} designs",
   "study.measures_note": "Each is the engine’s, computed again from what you made and did; none is a model’s judgement.",
-  "study.exported": "Saved {where}, sealed with your key. Give it to the researcher; nothing was sent."
+  "study.exported": "Saved {where}, sealed with your key. Give it to the researcher; nothing was sent.",
+  "study.task_ghz4": "Prepare (|0000⟩ + |1111⟩)/√2 on four qubits with h and cx, as shallow as you can.",
+  "study.task_bell_cz": "Prepare the Bell state (|00⟩ + |11⟩)/√2 using only h and cz.",
+  "study.task_swap": "Write a circuit equal to swap q[0], q[1] using only cx.",
+  "study.task_tidy": "Write the same circuit as h q[0]; x q[1]; x q[1]; cx q[0], q[1]; rz(0.25) q[0]; rz(0.5) q[0]; with as few gates as you can."
 };

@@ -96,7 +96,19 @@ export default {
   "workbench.model_failed": "The model did not answer: {error}",
   "workbench.your_program": "Your program",
   "workbench.not_judged": "It could not be judged: {error}",
-  "workbench.saved": "Saved {path} and its archive; vop-quantum discover verify {stem}.json checks every seal.",
+  "workbench.saved": "Saved {path} and its archive; {command} checks every seal.",
   "workbench.not_saved": "It could not be saved: {error}",
-  "workbench.resumed": "Taken up again: {n} evaluated so far."
+  "workbench.resumed": "Taken up again: {n} evaluated so far.",
+  "workbench.by_reference": "the reference",
+  "workbench.by_mutate": "the blind search",
+  "workbench.by_person": "you",
+  "workbench.by_model": "the model {name}",
+  "workbench.by_model_bare": "the model",
+  "workbench.strength_tableau": "equal tableaus",
+  "workbench.strength_exact": "every basis state",
+  "workbench.strength_state": "the state from |0…0⟩",
+  "workbench.strength_random": "random inputs",
+  "workbench.strength_rewrites": "checked rewrites",
+  "workbench.idea_named": "the idea “{idea}”",
+  "workbench.note_reference": "the reference the specification brought"
 };

@@ -177,7 +177,7 @@ export default {
   "frame.written": "{parts} · 共 {of} 个门，{version}",
   "frame.no_gates": "没有门",
   "frame.where_hardware": "你的硬件",
-  "frame.where_provider": "你的提供方 {name}",
+  "frame.where_provider": "你的提供方“{name}”",
   "frame.mitigate": "误差缓解",
   "frame.a_program": "（一个程序）",
   "ai.server": "模型服务器",
@@ -231,5 +231,6 @@ export default {
   "accuracy.word_single": "单精度",
   "accuracy.word_bounded": "有界",
   "accuracy.word_estimate": "估计",
-  "accuracy.word_heuristic": "启发式"
+  "accuracy.word_heuristic": "启发式",
+  "frame.run_failed": "运行没有完成：{why}"
 };

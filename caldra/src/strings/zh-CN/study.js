@@ -19,7 +19,7 @@ export default {
   "study.title": "研究",
   "study.load": "载入方案",
   "study.keep": "在此浏览器中记录我的工作方式",
-  "study.enrolled": "你正参加“{study}”，条件 {condition}，由你的密钥决定。你的记录留在此浏览器中，直到你导出它。",
+  "study.enrolled": "你正参加“{study}”，条件“{condition}”，由你的密钥决定。你的记录留在此浏览器中，直到你导出它。",
   "study.intro": "参加一项关于人们如何借助引擎设计的研究：研究者给你一份在任何数据之前封存的方案，你在决定之前先看到它研究什么。也可以只为自己留一份记录。",
   "study.kept": "此处已保存：候选中的{choices}、{probes}、归属感的{answers}，以及你的预测和历史。",
   "study.choice_one": "{n} 次选择",
@@ -59,5 +59,9 @@ export default {
   "study.design_one": "{n} 个设计",
   "study.designs": "{n} 个设计",
   "study.measures_note": "每一项都出自引擎，依据你所做的重新计算；没有一项是模型的判断。",
-  "study.exported": "已保存到 {where}，用你的密钥封存。请交给研究者；没有发送任何东西。"
+  "study.exported": "已保存到 {where}，用你的密钥封存。请交给研究者；没有发送任何东西。",
+  "study.task_ghz4": "只用“h”和“cx”，在四个量子比特上制备 (|0000⟩ + |1111⟩)/√2，深度越浅越好。",
+  "study.task_bell_cz": "只用“h”和“cz”制备 Bell 态 (|00⟩ + |11⟩)/√2。",
+  "study.task_swap": "只用“cx”写一个等于“swap q[0], q[1]”的电路。",
+  "study.task_tidy": "用尽可能少的门，写出与“h q[0]; x q[1]; x q[1]; cx q[0], q[1]; rz(0.25) q[0]; rz(0.5) q[0];”相同的电路。"
 };
