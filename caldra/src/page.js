@@ -382,7 +382,7 @@ export async function mountPage(root) {
     reviewHost: pane.review, onHands: pane.showHands, save: pane.saveFile, rules: () => rulesInForce(flags, rules),
     taken: () => { if (rules.region()) rules.setRegion(null); },
     editNote: () => (organic.on() ? ORGANIC_NOTE : null), onRender: () => convergence?.show(),
-    reviewOpened: pane.reviewOpened, reviewClosed: pane.reviewClosed,
+    reviewOpened: pane.reviewOpened, reviewAgain: pane.reviewAgain, reviewClosed: pane.reviewClosed,
   }));
   show('versions', versions.node);
   convergence = convergenceView(wired('convergence', {

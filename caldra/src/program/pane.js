@@ -7,7 +7,7 @@
 //     attach(editor), recordOrigin(name, change) -> bool, saveFile(name, text, type) -> path or name,
 //     downloadFile(name, text, type), downloadJob(job), copyLink(), open(file),
 //     propose(program, by, note, options) -> outcome or null, refreshHeld(), showHands(record), markHands(),
-//     reviewOpened({ merge, by, from }), reviewClosed() }
+//     reviewOpened({ merge, by, from }), reviewAgain(), reviewClosed() }
 // `engine` is the unwrapped local engine (convert, saveProgram, saveJob, locks). `versions`, when
 // the versions panel exists, offers busy(), recordPending(), recordVersion(by) and
 // review(program, by, note, options); without it every change is made at once, and propose,
@@ -160,7 +160,7 @@ export function programPane({
   // Every proposal goes through the versions panel's review; without it none takes place.
   const propose = async (program, by, note, options) => {
     if (versions?.busy?.()) {
-      setStatus(translate('frame.choose_first'), 'bad');
+      if (waiting) reviewAgain(); else setStatus(translate('frame.choose_first'), 'bad');
       return null;
     }
     if (!versions?.review) {
@@ -185,6 +185,12 @@ export function programPane({
     review.focus?.({ preventScroll: true });
     setStatus(reviewWaits(info));
     waiting = true;
+  };
+  // An offer pressed while a review waits: the waiting review comes back into view instead.
+  const reviewAgain = () => {
+    review.scrollIntoView?.({ block: 'nearest' });
+    review.focus?.({ preventScroll: true });
+    setStatus(translate('versions.still_waits'), 'bad');
   };
   const reviewClosed = () => {
     if (waiting) setStatus('');
@@ -251,7 +257,7 @@ export function programPane({
       editor.onChange?.(() => { shows.textContent = ''; });
     },
     recordOrigin, saveFile, downloadFile, downloadJob, copyLink, open,
-    propose, refreshHeld, reviewOpened, reviewClosed,
+    propose, refreshHeld, reviewOpened, reviewAgain, reviewClosed,
     showHands, markHands,
   };
 }

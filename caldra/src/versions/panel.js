@@ -6,12 +6,13 @@
 //
 // versionsPanel({ engine, text(), setText(text), inputs(), lock(on), reviewHost, onHands(blame),
 //   save(name, text, type), setStatus(text, kind), rules(), taken(), editNote(), onRender(),
-//   reviewOpened({ merge, by, from }), reviewClosed(), storage, now() })
+//   reviewOpened({ merge, by, from }), reviewAgain(), reviewClosed(), storage, now() })
 //   -> { node, begin(by, origin), edited(), record(by, note), review(proposed, by, note, options),
 //        attest(), checkJob(job), current(), history(), showing(), busy(), blame(), open(id),
 //        render() (draws the history again, in the queue) }
 // reviewOpened is told when a review shows in the host (`from`, the offering panel, as the
-// review's options name it), reviewClosed when a review or a proposal taken at once is over.
+// review's options name it), reviewAgain when another offer comes while it waits, reviewClosed
+// when a review or a proposal taken at once is over.
 // record captures the editor's text when called, so a change made right after it is not
 // taken for the pending work. No proposal reaches the editor but through a taken review: the
 // editor then gets the recorded version's source.
@@ -69,7 +70,7 @@ const signerProblem = (problem) => / is sealed by did:key:\S+, not by this histo
 export function versionsPanel({
   engine, text, setText, inputs = () => ({}), lock = () => {}, reviewHost, onHands = () => {}, save,
   setStatus = () => {}, rules = () => ({}), taken = () => {}, editNote = () => null, onRender = () => {},
-  reviewOpened = () => {}, reviewClosed = () => {}, storage = null, now = () => Date.now(),
+  reviewOpened = () => {}, reviewAgain = () => {}, reviewClosed = () => {}, storage = null, now = () => Date.now(),
 }) {
   const queue = historyQueue();
   let history = null;
@@ -205,6 +206,7 @@ export function versionsPanel({
   };
 
   async function review(proposed, by = PERSON, note = null, { merge = null, all = false, from = null } = {}) {
+    if (reviewing) reviewAgain();
     if (offering || reviewing) return null;
     if (!history) {
       failed(startError ?? new Error(translate('versions.not_begun')));

@@ -141,6 +141,35 @@ test('in one column the assistant\'s review is scrolled up into view, and said i
   }
 });
 
+test('an offer pressed again while its review waits out of view brings the review back and says so', { skip, timeout: 120_000 }, async () => {
+  const server = await startChatServer([reply(`Try:\n\`\`\`qasm\n${BELL.replace('cx q[0], q[1];\n', 'cx q[0], q[1];\nx q[1];\n')}\`\`\``)]);
+  try {
+    const page = await panePage(session);
+    await page.setViewportSize({ width: 820, height: 800 });
+    await OFFERS[0].offer(page, server);
+    await page.waitForSelector('#ca-review:not([hidden]) #ca-review-apply', { timeout: 60_000 });
+    // The user scrolls back down to the assistant, away from the review, and presses Apply again.
+    await page.locator('.ca-ai-apply').scrollIntoViewIfNeeded();
+    await page.evaluate(() => document.querySelector('.ca-ai-apply').focus());
+    const away = await seen(page);
+    assert.equal(away.inView, false, `the review is out of view before the second press: ${JSON.stringify(away)}`);
+    await page.click('.ca-ai-apply');
+    await page.waitForFunction(() => document.activeElement?.id === 'ca-review');
+    await page.waitForFunction(() => {
+      const box = document.getElementById('ca-review').getBoundingClientRect();
+      return box.top >= 0 && box.top < window.innerHeight;
+    });
+    const back = await seen(page);
+    assert.deepEqual([back.inView, back.focus, back.status],
+      [true, 'ca-review', 'The review above the editor still waits: take or reject its changes before another offer.']);
+    // Still the one review, with its one change.
+    assert.equal(await page.locator('#ca-review .ca-review-apply, #ca-review #ca-review-apply').count(), 1);
+    await page.close();
+  } finally {
+    await server.close();
+  }
+});
+
 test('after Fix the editor has the focus, so Ctrl+Z brings the lines back at once', { skip }, async () => {
   const page = await panePage(session);
   const smelly = BELL.replace('h q[0];\n', 'h q[0];\nh q[0];\nh q[0];\n');

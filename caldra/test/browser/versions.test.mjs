@@ -76,9 +76,9 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   assert.match(review.why, /^Blocked: .+\.$/);
   assert.equal(review.head, 'A proposal from the assistant (qwen) · 3 changes, 1 blocked by your rules. Take the ones you want; the program waits until you choose.');
   assert.deepEqual([review.button, review.reject, review.readOnly, review.locked], ['Take 2 of 2', 'Reject all', true, true]);
-  // While it is open every other offer is refused.
+  // While it is open every other offer is refused, and the review it waits on is pointed to.
   assert.equal(await page.evaluate(() => window.caldra.propose('OPENQASM 3.0;\n', { kind: 'engine', name: 'a fix' }, 'x')), null);
-  assert.equal(await page.textContent('.ca-status'), 'Choose on the proposal under review first.');
+  assert.equal(await page.textContent('.ca-status'), 'The review above the editor still waits: take or reject its changes before another offer.');
   await page.uncheck('#ca-review-0');
   assert.equal(await page.textContent('#ca-review-apply'), 'Take 1 of 2');
   await page.click('#ca-review-apply');

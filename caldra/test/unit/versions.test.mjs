@@ -123,7 +123,7 @@ test('the versions area holds its keys in both locales', () => {
     const table = TABLES[locale].versions;
     assert.deepEqual([table._meta.area, table._meta.locale], ['versions', locale]);
     const keys = Object.keys(table).filter((k) => k !== '_meta');
-    assert.equal(keys.length, 92, locale);
+    assert.equal(keys.length, 93, locale);
     for (const key of keys) assert.ok(key.startsWith('versions.'), key);
   }
 });

@@ -96,5 +96,6 @@ export default {
   "versions.name_example": "the example {title}",
   "versions.name_lesson": "the lesson {id}",
   "versions.name_file": "the file {name}",
-  "versions.name_job": "the job {id} on {provider}"
+  "versions.name_job": "the job {id} on {provider}",
+  "versions.still_waits": "The review above the editor still waits: take or reject its changes before another offer."
 };

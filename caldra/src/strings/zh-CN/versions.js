@@ -96,5 +96,6 @@ export default {
   "versions.name_example": "示例“{title}”",
   "versions.name_lesson": "课程 {id}",
   "versions.name_file": "文件 {name}",
-  "versions.name_job": "{provider} 上的作业 {id}"
+  "versions.name_job": "{provider} 上的作业 {id}",
+  "versions.still_waits": "编辑器上方的审阅仍在等待：请先接受或拒绝其中的更改，再接受别的提议。"
 };
