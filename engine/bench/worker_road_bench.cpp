@@ -29,8 +29,9 @@
 // Beside the CX rows, for each of --floor-qubits (default: those of --qubits), the two-stream
 // floor on one thread: the CX's pairs read and written with no arithmetic, in several walks.
 //
-// PATH defaults to the desktop program beside this build's engine folder; --keep leaves the two
-// job files in the temporary folder (for a profiler) and prints their paths.
+// PATH defaults to the desktop program beside this build's engine folder; --keep leaves the
+// stabilizer rows' two job files and the big program's in the temporary folder (for a profiler)
+// and prints their paths.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -788,7 +789,7 @@ ProgramFloors program_floors(const std::string& text) {
 // (its floor) and the job's text size. The job file is written and this process's copies freed
 // before the worker is forked, for the kernel counts a child's peak from the pages it shares
 // with its parent when forked.
-void big_program_rows(const std::string& worker, std::uint64_t lines) {
+void big_program_rows(const std::string& worker, std::uint64_t lines, bool keep) {
     // A long program is lexed and parsed on a thread of its own beside its elaboration, so the
     // processor time (both threads) is printed beside the wall time.
     std::printf("\n%-46s %10s %10s %10s %10s %6s\n", "big Clifford program, whole process", "seconds", "cpu_s",
@@ -853,7 +854,11 @@ void big_program_rows(const std::string& worker, std::uint64_t lines) {
         std::printf("%-46s %10.3f %10.2f %10s %6.2f\n", "whole job (its time over the lex)", job_seconds * per_byte,
                     job_seconds / floors.lex, "2.00", load_average());
     }
-    std::filesystem::remove(job);
+    if (keep) {
+        std::printf("%-46s %s\n", "  job kept", job.c_str());
+    } else {
+        std::filesystem::remove(job);
+    }
     std::filesystem::remove(empty);
 }
 
@@ -901,7 +906,7 @@ int main(int argc, char** argv) {
     cx_rows(qubits, threads, floor_qubits);
     circuit_rows(circuit_qubits, circuit_threads, widths);
     if (!shots.empty()) stabilizer_rows(shots.front(), worker, keep);
-    if (!lines.empty() && lines.front() > 0) big_program_rows(worker, lines.front());
+    if (!lines.empty() && lines.front() > 0) big_program_rows(worker, lines.front(), keep);
     if (!start_runs.empty() && start_runs.front() > 0) start_rows(worker, start_runs.front());
     return 0;
 }

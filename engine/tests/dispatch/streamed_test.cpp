@@ -86,6 +86,24 @@ TEST(StreamedClifford, AnswersAsTheUsualRoad) {
     }
 }
 
+// Plain calls between statements that bind names, under every name of their gates, on
+// several registers, in a text read ahead on a thread of its own.
+TEST(StreamedClifford, PlainCallsAnswerAsTheUsualRoad) {
+    std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] a;\nqubit[4] b;\nqubit one;\nh a[0];\n";
+    text += "bit[3] c;\ncx a[0], b[3];\nCX b[3], a[1];\ncnot a[1], one[0];\nbit[2] d;\niswap a[0], b[0];\n";
+    text += "swap a[2], b[2];\nh a;\ncz a[0], b[1];\n";
+    const char* gates[] = {"h a[1];\n", "s b[2];\n", "sdg one[0];\n", "sx a[2];\n", "sxdg b[0];\n",
+                           "cy a[0], b[1];\n", "y b[3];\n", "id a[1];\n", "z one[0];\n", "x b[1];\n"};
+    for (int i = 0; text.size() < (std::size_t{3} << 20) / 2; ++i) text += gates[i % 10];
+    text += "c = measure a;\nd[0] = measure b[0];\nd[1] = measure one;\n";
+    for (const Json& more : {Json::object(), Json{{"observables", {"Z0", "X1 X2", "Z3 Z7"}}}}) {
+        const Json request = request_for(text, more);
+        const Json quick = streamed(request);
+        ASSERT_FALSE(quick.is_null());
+        EXPECT_EQ(quick, usual(request));
+    }
+}
+
 TEST(StreamedClifford, LeavesToTheUsualRoadWhatItDoesNotTake) {
     const std::string late_rotation = long_clifford(6000) + "rx(0.25) q[3];\nc = measure q;\n";
     const std::string late_t = long_clifford(6000) + "t q[3];\n";
@@ -129,7 +147,14 @@ TEST(StreamedClifford, GivesEveryRefusalToTheUsualRoad) {
     const std::string out_of_range = long_clifford(3000) + "h q[12];\n";
     const std::string no_qubits = "OPENQASM 3.0;\nbit[2] c;\n";
     const std::string bad_lexeme = long_clifford(5000) + "h q[1]; \"unclosed\n";
-    for (const std::string& text : {unknown_gate, broken, out_of_range, no_qubits, bad_lexeme}) {
+    // Plain calls that the reading refuses: a qubit named twice, a count of qubits the gate
+    // does not take, bits or an unknown register for qubits.
+    const std::string twice = long_clifford(5000) + "cx q[1], q[1];\n";
+    const std::string one_short = long_clifford(5000) + "cx q[1];\n";
+    const std::string bits = long_clifford(5000) + "h c[0];\n";
+    const std::string unknown_register = long_clifford(5000) + "h r[0];\n";
+    for (const std::string& text : {unknown_gate, broken, out_of_range, no_qubits, bad_lexeme, twice, one_short, bits,
+                                    unknown_register}) {
         const Json request = request_for(text);
         EXPECT_TRUE(streamed(request).is_null());
         auto planned = planner::run_planned_job(request, gib);

@@ -8,9 +8,11 @@
 
 #include "qasm/elab.hpp"
 #include "qasm/elab/gate_calls.hpp"
+#include "qasm/elab/streamed_calls.hpp"
 #include "qasm/fed_text.hpp"
 #include "core/huge_pages.hpp"
 #include "qasm/parse.hpp"
+#include "qasm/parse/plain_calls.hpp"
 
 namespace vop::qasm {
 
@@ -242,22 +244,35 @@ namespace vop::qasm {
 namespace {
 
 using ElabStreamTake = std::function<bool(std::span<const Op>, std::uint32_t)>;
-using ElabStretchTake = std::function<bool(QasmVersion, std::span<const Statement>)>;
 
 // The streamed walk over the stretches `read` gives, the text's bytes at `text`.
 std::optional<StreamedProgram> stream_program_with(std::string_view text, const ProgramInputs& inputs,
                                                    const ElabStreamTake& take,
-                                                   const std::function<QasmResult<bool>(const ElabStretchTake&)>& read) {
+                                                   const std::function<QasmResult<bool>(const PlainStretchTake&)>& read) {
     ElabContext context;
+    PlainCallNames names;
     bool set = false;
     bool declined = false;
-    auto done = read([&](QasmVersion version, std::span<const Statement> statements) {
+    auto done = read([&](QasmVersion version, std::span<const Statement> statements, const PlainCallStretch& plain) {
         if (!set) {
             set_up(context, text, {}, version, inputs, false);
             set = true;
         }
-        for (const Statement& statement : statements) {
+        // The plain calls stand between the statements, each before the statement its count names.
+        names.add_names(plain);
+        std::size_t call = 0;
+        for (std::size_t i = 0;; ++i) {
+            for (; call < plain.calls.size() && plain.calls[call].statements_before == i; ++call) {
+                const PlainCall& written = plain.calls[call];
+                if (!qasm_streamed_plain_call(context, names, written, plain.operands_of(written)) || context.dynamic) {
+                    return !(declined = true);
+                }
+            }
+            if (i == statements.size()) break;
+            const Statement& statement = statements[i];
             if (!streams(statement) || !statement.annotations.empty()) return !(declined = true);
+            // A statement walked the general way may bind a name the plain calls looked up.
+            names.forget_registers();
             QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
             // A refusal is the whole reading's to give, with everything it reads before it.
             if (!outcome || *outcome != FlowSignal::Normal || context.dynamic) return !(declined = true);
@@ -282,16 +297,16 @@ std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const 
                                                    const ElabStreamTake& take) {
     // `$n` names a physical qubit, which only a scan of every token before the walk finds.
     if (text.find('$') != std::string_view::npos) return std::nullopt;
-    return stream_program_with(text, inputs, take, [&](const ElabStretchTake& each) {
-        return qasm_read_stretches(text, each);
+    return stream_program_with(text, inputs, take, [&](const PlainStretchTake& each) {
+        return qasm_read_plain_stretches(text, each);
     });
 }
 
 std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs, const ElabStreamTake& take) {
     // As above, without the scan first: a `$` anywhere fails the filling, and so the read.
     fed.fail_on("$");
-    return stream_program_with(fed.whole(), inputs, take, [&](const ElabStretchTake& each) {
-        return qasm_read_stretches(fed, each);
+    return stream_program_with(fed.whole(), inputs, take, [&](const PlainStretchTake& each) {
+        return qasm_read_plain_stretches(fed, each);
     });
 }
 

@@ -1,7 +1,7 @@
-// The streamed read a stretch at a time. A long text is lexed and parsed on a thread of its
-// own a few stretches ahead of the reader that takes them, so the reading and what the taker
-// does with each stretch overlap; the stretches, their order and the first diagnostic are
-// those of the read in one thread.
+// The streamed read a stretch at a time, with or without its plain calls apart. A long text
+// is lexed and parsed on a thread of its own a few stretches ahead of the reader that takes
+// them, so the reading and what the taker does with each stretch overlap; the stretches, their
+// order and the first diagnostic are those of the read in one thread.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,7 +13,9 @@
 
 #include "core/processors.hpp"
 #include "qasm/fed_text.hpp"
+#include "qasm/library.hpp"
 #include "qasm/parse.hpp"
+#include "qasm/parse/plain_calls.hpp"
 #include "qasm/parse/statement.hpp"
 #include "qasm/parse/token_windows.hpp"
 
@@ -22,6 +24,13 @@ namespace vop::qasm {
 namespace {
 
 using Take = std::function<bool(QasmVersion, std::span<const Statement>)>;
+
+// One stretch as the reading thread hands it over: its statements and, for a plain read, its
+// plain calls.
+struct Stretch {
+    ParsedProgram parsed;
+    PlainCallStretch plain;
+};
 
 // Texts shorter than this are read in the calling thread: a thread costs more than it saves.
 constexpr std::size_t kReadAheadBytes = std::size_t{1} << 20;
@@ -38,7 +47,8 @@ public:
     // The byte just past the stretch read last.
     std::size_t end() const { return windows_.window_end(); }
 
-    QasmResult<bool> next(ParsedProgram& stretch) {
+    // `plain`, when given, takes the stretch's plain calls, which its statements then leave out.
+    QasmResult<bool> next(ParsedProgram& stretch, PlainCallStretch* plain) {
         auto window = windows_.next();
         if (!window) return std::move(window).take_diagnostic();
         if (window->empty()) return false;
@@ -54,6 +64,9 @@ public:
         statements.reserve(&arena, windows_.semicolons() + 1);
         Parser parser{text_, *window, 0, 0, version_, &arena};
         while (parser.cursor < window->size()) {
+            if (plain != nullptr && plain_call_into(parser, static_cast<std::uint32_t>(statements.size()), *plain)) {
+                continue;
+            }
             if (parser.depth >= qasm_nesting_limit) return qasm_too_deep(parser);
             DeeperLevel deeper(parser);
             if (auto step = statement_detail::statement_into(parser, statements.emplace_back(&arena)); !step) {
@@ -64,14 +77,100 @@ public:
     }
 
 private:
+    // Whether two names are the same; most are a few bytes long.
+    static bool same_name(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+
+    // The library's row of `name`, remembered for the few names a program calls.
+    std::optional<GateName> standard_gate_of(std::string_view name) {
+        for (const auto& [known, gate] : gate_names_) {
+            if (same_name(known, name)) return gate;
+        }
+        const std::optional<GateName> gate = gate_kind_from_name(name);
+        if (gate_names_.size() < kNamesKept) gate_names_.emplace_back(std::string(name), gate);
+        return gate;
+    }
+
+    // The number of a register's name, or nothing past the names kept; a name numbered anew
+    // goes with the stretch that first writes it.
+    std::optional<std::uint32_t> register_number(std::string_view name, PlainCallStretch& plain) {
+        for (std::size_t i = 0; i < register_names_.size(); ++i) {
+            if (same_name(register_names_[i], name)) return static_cast<std::uint32_t>(i);
+        }
+        if (register_names_.size() >= kNamesKept) return std::nullopt;
+        if (plain.new_names.empty()) plain.first_new_name = static_cast<std::uint32_t>(register_names_.size());
+        register_names_.emplace_back(name);
+        plain.new_names.emplace_back(name);
+        return static_cast<std::uint32_t>(register_names_.size() - 1);
+    }
+
+    // A plain call at the cursor, `g r[i], s[j];`, read into `plain` past its `;`; false, with
+    // nothing read, when the tokens there are not one. The parser would read these tokens as a
+    // gate call statement of the same name, operands and line: a standard name is never one
+    // of the words that open other statements.
+    bool plain_call_into(Parser& parser, std::uint32_t statements_before, PlainCallStretch& plain) {
+        const std::span<const Token> t = parser.tokens;
+        const std::size_t at = parser.cursor;
+        if (at + 5 >= t.size() || t[at].kind != TokenKind::Identifier || t[at + 1].kind != TokenKind::Identifier) {
+            return false;
+        }
+        const std::size_t first = plain.operands.size();
+        std::size_t next = at + 1;
+        for (;;) {
+            const bool operand = next + 4 < t.size() && t[next].kind == TokenKind::Identifier &&
+                                 statement_detail::is_symbol_char(t[next + 1], '[') &&
+                                 t[next + 2].kind == TokenKind::Integer &&
+                                 statement_detail::is_symbol_char(t[next + 3], ']') &&
+                                 t[next + 2].integer() < (UInt128{1} << 32) && next - at < 4 * 255;
+            if (!operand) break;
+            const std::optional<std::uint32_t> number = register_number(t[next].text.view(), plain);
+            if (!number) break;
+            plain.operands.push_back(PlainCallOperand{static_cast<std::uint32_t>(t[next + 2].integer()), *number});
+            next += 4;
+            if (statement_detail::is_symbol_char(t[next], ';')) {
+                const std::optional<GateName> gate = standard_gate_of(t[at].text.view());
+                if (!gate || gate->params != 0) break;
+                PlainCall call;
+                call.line = t[at].line;
+                call.statements_before = statements_before;
+                call.operands_at = static_cast<std::uint32_t>(first);
+                call.gate = gate->kind;
+                call.operand_count = static_cast<std::uint8_t>(plain.operands.size() - first);
+                plain.calls.push_back(call);
+                parser.cursor = next + 1;
+                return true;
+            }
+            if (!statement_detail::is_symbol_char(t[next], ',')) break;
+            ++next;
+        }
+        plain.operands.resize(first);
+        return false;
+    }
+
+    static constexpr std::size_t kNamesKept = 64;
+
     std::string_view text_;
     parse_detail::TokenWindows windows_;
     QasmVersion version_ = QasmVersion::Unstated;
     bool first_ = true;
+    std::vector<std::pair<std::string, std::optional<GateName>>> gate_names_;
+    std::vector<std::string> register_names_;
 };
 
-bool take_stretch(const ParsedProgram& stretch, const Take& take) {
-    return take(stretch.version, std::span<const Statement>(stretch.statements.data(), stretch.statements.size()));
+// A stretch read by `reader`, its plain calls apart when `plain`.
+QasmResult<bool> read_next(StretchReader& reader, Stretch& stretch, bool plain) {
+    return reader.next(stretch.parsed, plain ? &stretch.plain : nullptr);
+}
+
+bool take_stretch(const Stretch& stretch, const PlainStretchTake& take) {
+    const ParsedProgram& parsed = stretch.parsed;
+    return take(parsed.version, std::span<const Statement>(parsed.statements.data(), parsed.statements.size()),
+                stretch.plain);
 }
 
 // The text's bytes before `end` are let go once their stretch is taken (a text held whole
@@ -80,10 +179,10 @@ void stretch_taken_release(FedText* fed, std::size_t end) {
     if (fed != nullptr) fed->release_before(end);
 }
 
-QasmResult<bool> read_in_one_thread(StretchReader& reader, FedText* fed, const Take& take) {
+QasmResult<bool> read_in_one_thread(StretchReader& reader, bool plain, FedText* fed, const PlainStretchTake& take) {
     for (;;) {
-        ParsedProgram stretch;
-        auto read = reader.next(stretch);
+        Stretch stretch;
+        auto read = read_next(reader, stretch, plain);
         if (!read) return std::move(read).take_diagnostic();
         if (!*read) return true;
         if (!take_stretch(stretch, take)) return false;
@@ -95,7 +194,7 @@ QasmResult<bool> read_in_one_thread(StretchReader& reader, FedText* fed, const T
 class StretchQueue {
 public:
     // Waits for room; false once the taker has stopped the read.
-    bool push(ParsedProgram stretch, std::size_t end) {
+    bool push(Stretch stretch, std::size_t end) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return stopped_ || stretches_.size() < kStretchesAhead; });
         if (stopped_) return false;
@@ -114,11 +213,11 @@ public:
 
     // The next stretch and the byte past it, or nothing once the reading has ended and every
     // stretch is taken.
-    std::optional<ParsedProgram> pop(std::size_t& end) {
+    std::optional<Stretch> pop(std::size_t& end) {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return finished_ || !stretches_.empty(); });
         if (stretches_.empty()) return std::nullopt;
-        ParsedProgram stretch = std::move(stretches_.front());
+        Stretch stretch = std::move(stretches_.front());
         stretches_.pop_front();
         end = ends_.front();
         ends_.pop_front();
@@ -136,23 +235,24 @@ public:
     }
 
     // A taken stretch goes back to the reading thread, which fills it again: its arena's memory
-    // stays with the thread that writes it, never freed on one thread to be faulted in afresh
-    // on the other.
-    void give_back(ParsedProgram stretch) {
+    // and its lists' room stay with the thread that writes them, never freed on one thread to
+    // be faulted in afresh on the other.
+    void give_back(Stretch stretch) {
         std::lock_guard lock(mutex_);
         spent_.push_back(std::move(stretch));
     }
 
     // A stretch given back, emptied, or a new one.
-    ParsedProgram reuse() {
-        ParsedProgram stretch;
+    Stretch reuse() {
+        Stretch stretch;
         {
             std::lock_guard lock(mutex_);
             if (spent_.empty()) return stretch;
             stretch = std::move(spent_.back());
             spent_.pop_back();
         }
-        StatementListBuilder::recycle(stretch.statements);
+        StatementListBuilder::recycle(stretch.parsed.statements);
+        stretch.plain.clear();
         return stretch;
     }
 
@@ -160,18 +260,18 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
-    std::deque<ParsedProgram> stretches_;
+    std::deque<Stretch> stretches_;
     std::deque<std::size_t> ends_;
-    std::vector<ParsedProgram> spent_;
+    std::vector<Stretch> spent_;
     std::optional<Diagnostic> failure_;
     bool finished_ = false;
     bool stopped_ = false;
 };
 
-void read_ahead(StretchReader& reader, StretchQueue& queue) {
+void read_ahead(StretchReader& reader, bool plain, StretchQueue& queue) {
     for (;;) {
-        ParsedProgram stretch = queue.reuse();
-        auto read = reader.next(stretch);
+        Stretch stretch = queue.reuse();
+        auto read = read_next(reader, stretch, plain);
         if (!read) return queue.finish(std::move(read).take_diagnostic());
         if (!*read || !queue.push(std::move(stretch), reader.end())) return queue.finish(std::nullopt);
     }
@@ -181,14 +281,15 @@ void read_ahead(StretchReader& reader, StretchQueue& queue) {
 
 namespace {
 
-QasmResult<bool> read_stretches_with(StretchReader& reader, std::size_t bytes, FedText* fed, const Take& take) {
-    if (bytes < kReadAheadBytes || logical_processor_count() < 2) return read_in_one_thread(reader, fed, take);
+QasmResult<bool> read_stretches_with(StretchReader& reader, bool plain, std::size_t bytes, FedText* fed,
+                                     const PlainStretchTake& take) {
+    if (bytes < kReadAheadBytes || logical_processor_count() < 2) return read_in_one_thread(reader, plain, fed, take);
     StretchQueue queue;
     std::thread reading;
     try {
-        reading = std::thread([&] { read_ahead(reader, queue); });
+        reading = std::thread([&] { read_ahead(reader, plain, queue); });
     } catch (const std::system_error&) {
-        return read_in_one_thread(reader, fed, take);
+        return read_in_one_thread(reader, plain, fed, take);
     }
     bool taken = true;
     std::size_t end = 0;
@@ -207,16 +308,34 @@ QasmResult<bool> read_stretches_with(StretchReader& reader, std::size_t bytes, F
     return true;
 }
 
+// The plain read's taker for a reader of statements only, which is never given a plain call.
+PlainStretchTake statements_only(const Take& take) {
+    return [&take](QasmVersion version, std::span<const Statement> statements, const PlainCallStretch&) {
+        return take(version, statements);
+    };
+}
+
 }  // namespace
 
 QasmResult<bool> qasm_read_stretches(std::string_view text, const Take& take, std::size_t window_tokens) {
     StretchReader reader(text, window_tokens);
-    return read_stretches_with(reader, text.size(), nullptr, take);
+    return read_stretches_with(reader, false, text.size(), nullptr, statements_only(take));
 }
 
 QasmResult<bool> qasm_read_stretches(FedText& fed, const Take& take, std::size_t window_tokens) {
     StretchReader reader(fed, window_tokens);
-    return read_stretches_with(reader, fed.whole().size(), &fed, take);
+    return read_stretches_with(reader, false, fed.whole().size(), &fed, statements_only(take));
+}
+
+QasmResult<bool> qasm_read_plain_stretches(std::string_view text, const PlainStretchTake& take,
+                                           std::size_t window_tokens) {
+    StretchReader reader(text, window_tokens);
+    return read_stretches_with(reader, true, text.size(), nullptr, take);
+}
+
+QasmResult<bool> qasm_read_plain_stretches(FedText& fed, const PlainStretchTake& take, std::size_t window_tokens) {
+    StretchReader reader(fed, window_tokens);
+    return read_stretches_with(reader, true, fed.whole().size(), &fed, take);
 }
 
 }  // namespace vop::qasm

@@ -1,0 +1,51 @@
+#include "qasm/elab/streamed_calls.hpp"
+
+#include "qasm/elab/gate_calls.hpp"
+
+namespace vop::qasm {
+
+void PlainCallNames::add_names(const PlainCallStretch& stretch) {
+    if (stretch.new_names.empty()) return;
+    names_.resize(stretch.first_new_name);
+    names_.insert(names_.end(), stretch.new_names.begin(), stretch.new_names.end());
+}
+
+const std::vector<std::uint32_t>* PlainCallNames::look_up(const ElabContext& context, const PlainCallOperand& operand) {
+    if (operand.name_number >= names_.size()) return nullptr;
+    const Binding* binding = scope_lookup(context, names_[operand.name_number]);
+    const std::vector<std::uint32_t>* qubits = nullptr;
+    if (binding != nullptr && binding->is_qubits() && binding->as_qubits().qubits) {
+        qubits = binding->as_qubits().qubits.get();
+    }
+    if (operand.name_number >= registers_.size()) registers_.resize(operand.name_number + 1);
+    registers_[operand.name_number] = Row{qubits, true};
+    return qubits;
+}
+
+bool qasm_streamed_plain_call(ElabContext& context, PlainCallNames& names, const PlainCall& call,
+                              std::span<const PlainCallOperand> operands) {
+    // The walker's direct road: outside every body, far from every depth bound, with nothing
+    // the program defines or follows that the name could mean.
+    if (operands.empty() || !context.call_frames.empty() || context.nesting_depth + 8 >= qasm_depth_limit ||
+        !context.subroutines.empty() || !context.gate_definitions.empty() || context.followed_inputs) {
+        return false;
+    }
+    std::vector<std::uint32_t> qubits;
+    qubits.reserve(operands.size());
+    for (const PlainCallOperand& operand : operands) {
+        const std::vector<std::uint32_t>* entries = names.qubits(context, operand);
+        if (entries == nullptr || operand.position >= entries->size()) return false;
+        qubits.push_back((*entries)[static_cast<std::size_t>(operand.position)]);
+    }
+    // The walker's steps from here: the charge and the line, then the standard gate's checks
+    // (Q104 for another count of qubits; the name takes no parameters, so its op has none)
+    // and its op, whose writing refuses a qubit named twice (Q109) as the walker does first.
+    // A diagnostic's place is not needed: the reading that meets one declines.
+    const Span span{call.line, 1, 0, 0};
+    if (!qasm_charge_statement(context, span)) return false;
+    context.current_line = call.line;
+    if (qubits.size() != gate_arity(call.gate)) return false;
+    return static_cast<bool>(qasm_emit_gate(context, call.gate, {}, std::move(qubits), span));
+}
+
+}  // namespace vop::qasm
