@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 namespace vop {
 
@@ -49,6 +51,42 @@ struct HugePageAllocator {
     template <typename U>
     bool operator==(const HugePageAllocator<U>&) const noexcept {
         return true;
+    }
+};
+
+// The same for a list that only some of its makers size at once: the general heap, as
+// std::allocator, unless made with `mapped` (a builder that knows the list's length before it
+// writes it), when blocks of kHugeBlockBytes or more are mapped as above. The choice travels with
+// the list (moved, swapped and copied lists keep their maker's).
+template <typename T>
+struct SwitchedHugePageAllocator {
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    bool mapped = false;
+
+    SwitchedHugePageAllocator() = default;
+    explicit SwitchedHugePageAllocator(bool on) noexcept : mapped(on) {}
+    template <typename U>
+    SwitchedHugePageAllocator(const SwitchedHugePageAllocator<U>& other) noexcept : mapped(other.mapped) {}
+
+    T* allocate(std::size_t n) {
+        if (!mapped) return std::allocator<T>().allocate(n);
+        return HugePageAllocator<T>().allocate(n);
+    }
+
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (!mapped) {
+            std::allocator<T>().deallocate(p, n);
+        } else {
+            HugePageAllocator<T>().deallocate(p, n);
+        }
+    }
+
+    template <typename U>
+    bool operator==(const SwitchedHugePageAllocator<U>& other) const noexcept {
+        return mapped == other.mapped;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/huge_page_allocator.hpp"
 #include "core/result.hpp"
 
 namespace vop::detector {
@@ -51,8 +52,13 @@ struct FrameOp {
     friend bool operator==(const FrameOp&, const FrameOp&) = default;
 };
 
+// The operations of a large circuit are most of its bytes: the builder, which sizes their list
+// before it writes it, has a list of a megabyte or more mapped on huge pages (one fault for what
+// would be hundreds); any other list of them is on the general heap.
+using FrameOps = std::vector<FrameOp, SwitchedHugePageAllocator<FrameOp>>;
+
 struct DetectorCircuit {
-    std::vector<FrameOp> ops;
+    FrameOps ops;
     std::vector<std::vector<std::uint32_t>> detectors;
     std::vector<std::vector<std::uint32_t>> observables;
     std::vector<std::vector<double>> detector_coords;

@@ -41,19 +41,19 @@ std::vector<std::string_view> words_of(std::string_view text) {
     return words;
 }
 
-// The words of an all-ASCII text (split at runs of white space), or -1 when a byte past ASCII
-// asks for the full split of words_of.
-std::ptrdiff_t ascii_word_count(std::string_view text) {
-    std::ptrdiff_t words = 0;
-    bool in_word = false;
+// At most the words of an all-ASCII text (its white space bytes and one: exact where single
+// spaces part them), or -1 when a byte past ASCII asks for the full split of words_of. One
+// branch-free pass the compiler can widen.
+std::ptrdiff_t ascii_word_bound(std::string_view text) {
+    unsigned high = 0;
+    std::size_t spaces = 0;
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80) return -1;
-        const bool space = ascii_white_space(byte);
-        words += !space && !in_word;
-        in_word = !space;
+        high |= byte;
+        spaces += static_cast<std::size_t>((byte == ' ') | (static_cast<unsigned char>(byte - '\t') <= '\r' - '\t'));
     }
-    return words;
+    if (high >= 0x80) return -1;
+    return text.empty() ? 0 : static_cast<std::ptrdiff_t>(spaces + 1);
 }
 
 bool name_char(char c) {
@@ -61,6 +61,7 @@ bool name_char(char c) {
 }
 
 bool starts_with_space(std::string_view text) {
+    if (static_cast<unsigned char>(text[0]) < 0x80) return ascii_white_space(static_cast<unsigned char>(text[0]));
     char32_t code = 0;
     const std::size_t n = utf8_decode(text, 0, code);
     return n != 0 && unicode_white_space(code);
@@ -150,9 +151,9 @@ std::optional<CircuitError> read_word_targets(std::uint64_t line, std::string_vi
 }
 
 // A head's targets, word by word. An all-ASCII text (nearly every one) is split where it is read,
-// with no list of its words made first; the list of targets is sized once, by its words.
+// with no list of its words made first; the list of targets is sized once, by its white space.
 std::optional<CircuitError> read_targets(std::uint64_t line, std::string_view text, std::vector<CircuitTarget>& out) {
-    const std::ptrdiff_t count = ascii_word_count(text);
+    const std::ptrdiff_t count = ascii_word_bound(text);
     if (count < 0) {
         const std::vector<std::string_view> words = words_of(text);
         out.reserve(words.size());
@@ -166,9 +167,28 @@ std::optional<CircuitError> read_targets(std::uint64_t line, std::string_view te
     while (pos < text.size()) {
         while (pos < text.size() && ascii_white_space(static_cast<unsigned char>(text[pos]))) ++pos;
         const std::size_t start = pos;
-        while (pos < text.size() && !ascii_white_space(static_cast<unsigned char>(text[pos]))) ++pos;
-        if (pos > start) {
-            if (auto error = read_word_targets(line, text.substr(start, pos - start), out)) return error;
+        // A word of digits alone (nearly every target) is its qubit, read as it is scanned.
+        std::uint32_t value = 0;
+        bool digits = true;
+        bool star = false;
+        while (pos < text.size() && !ascii_white_space(static_cast<unsigned char>(text[pos]))) {
+            const char c = text[pos++];
+            digits = digits && c >= '0' && c <= '9';
+            star = star || c == '*';
+            value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        if (pos == start) continue;
+        if (digits && pos - start <= 8 && value < max_circuit_qubits) {
+            out.push_back(CircuitTarget{TargetKind::Qubit, 0, value, false});
+            continue;
+        }
+        const std::string_view word = text.substr(start, pos - start);
+        if (!star) {
+            auto target = read_target(line, word);
+            if (!target) return std::move(target).take_error();
+            out.push_back(*target);
+        } else if (auto error = read_word_targets(line, word, out)) {
+            return error;
         }
     }
     return std::nullopt;
@@ -291,6 +311,7 @@ CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, 
         if (close == std::string_view::npos) return circuit_message("a '(' is not closed", line_number);
         const std::string_view inside = text.substr(pos + 1, close - pos - 1);
         if (!trim_white_space(inside).empty()) {
+            head.args.reserve(static_cast<std::size_t>(std::count(inside.begin(), inside.end(), ',')) + 1);
             std::size_t piece_start = 0;
             while (true) {
                 std::size_t comma = inside.find(',', piece_start);

@@ -113,6 +113,8 @@ void add_unrolled_size(std::span<const CircuitInstruction> lines, std::uint64_t 
 UnrolledSize reserve_unrolled(std::span<const CircuitInstruction> lines, std::uint64_t job_bytes, DetectorCircuit& circuit) {
     UnrolledSize size;
     add_unrolled_size(lines, 1, 0, size);
+    // Sized here before it is written: a list of a megabyte or more on huge pages of its own.
+    circuit.ops = FrameOps(SwitchedHugePageAllocator<FrameOp>(true));
     constexpr std::uint64_t ops_cap = std::uint64_t{1} << 20;        // 28 MB with the tags
     constexpr std::uint64_t detectors_cap = std::uint64_t{1} << 18;  // 12 MB with the coordinates
     const std::uint64_t ops = std::min({size.ops, ops_cap, job_bytes / op_bytes + 1});
@@ -178,16 +180,24 @@ void repeat_first_pass(DetectorCircuit& c, const PassStart& from, std::uint64_t 
     c.detector_coords.reserve(c.detector_coords.size() + more * detectors);
     std::vector<std::size_t> observable_ends;
     for (const auto& list : c.observables) observable_ends.push_back(list.size());
+    // Every later pass's operations and tags at once: the lists grown once, each pass copied in
+    // whole and then its measurements' records moved on.
+    std::vector<std::size_t> measures;
+    for (std::size_t i = 0; i < ops; ++i) {
+        if (c.ops[from.ops + i].kind == FrameOpKind::measure) measures.push_back(i);
+    }
+    const std::size_t ops_end = c.ops.size();
+    c.ops.resize(ops_end + more * ops);
+    c.op_tags.resize(ops_end + more * ops);
+    const FrameOp* first_ops = c.ops.data() + from.ops;
+    const std::uint32_t* first_tags = c.op_tags.data() + from.ops;
     for (std::uint64_t pass = 1; pass < passes; ++pass) {
         const auto moved = static_cast<std::uint32_t>(pass * m);
-        const std::size_t at = c.ops.size();
-        for (std::size_t i = 0; i < ops; ++i) c.ops.push_back(c.ops[from.ops + i]);
-        if (m != 0) {
-            for (std::size_t i = at; i < c.ops.size(); ++i) {
-                if (c.ops[i].kind == FrameOpKind::measure) c.ops[i].record += moved;
-            }
-        }
-        for (std::size_t i = 0; i < ops; ++i) c.op_tags.push_back(c.op_tags[from.ops + i]);
+        const std::size_t at = ops_end + static_cast<std::size_t>(pass - 1) * ops;
+        FrameOp* out = c.ops.data() + at;
+        std::copy_n(first_ops, ops, out);
+        for (std::size_t i : measures) out[i].record += moved;
+        std::copy_n(first_tags, ops, c.op_tags.data() + at);
         std::size_t d = 0;
         for (const auto& [line, shifts] : coordinate_lines) {
             const std::vector<CircuitArg>& args = line->args;

@@ -93,14 +93,14 @@ TEST(DetectorUnroll, DetectorsObservablesAndCoordinates) {
 }
 
 TEST(DetectorUnroll, PauliChannelsBecomeIndependentFlips) {
-    EXPECT_EQ(built("PAULI_CHANNEL_1(0.1, 0, 0) 0").ops, (std::vector<FrameOp>{pauli_error(FramePauli::X, 0, 0.1)}));
+    EXPECT_EQ(built("PAULI_CHANNEL_1(0.1, 0, 0) 0").ops, (FrameOps{pauli_error(FramePauli::X, 0, 0.1)}));
     const DetectorCircuit even = built("PAULI_CHANNEL_1(0.1, 0.1, 0.1) 0");
     ASSERT_EQ(even.ops.size(), 3u);
     for (const FrameOp& op : even.ops) EXPECT_NEAR(op.probability, (1 - std::sqrt(0.6)) / 2, 1e-15);
     const DetectorCircuit half = built("PAULI_CHANNEL_1(0.25, 0.25, 0.25) 0");
     for (const FrameOp& op : half.ops) EXPECT_EQ(op.probability, 0.5);
     EXPECT_EQ(built("PAULI_CHANNEL_1(0.5, 0.5, 0) 0").ops,
-              (std::vector<FrameOp>{pauli_error(FramePauli::X, 0, 1.0), pauli_error(FramePauli::Z, 0, 0.5)}));
+              (FrameOps{pauli_error(FramePauli::X, 0, 1.0), pauli_error(FramePauli::Z, 0, 0.5)}));
 }
 
 TEST(DetectorUnroll, CorrelatedErrorsShareOneCarrierPastTheLastQubit) {
