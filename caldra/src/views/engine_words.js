@@ -9,7 +9,7 @@
 // engineSaid(text, opts?) -> said       the engine's text with no known shape
 // evaluationSaid(failure, opts?) -> said  a candidate's failure as the Workbench and the Study's probes give it
 // sentence(key, values, name, said, opts?) -> said  a page sentence whose {name} is `said`
-// saidNodes(said) -> children for `element`; saidShown(said) -> a text or those nodes; saidText(said) -> one text
+// saidNodes(said) -> children for `element`; saidShown(said) -> a text or those nodes
 // engineWords(text) -> the marked element
 // opts: { tr (the lookup, the page's by default), english (whether the page is in English) }
 import { element } from '../element.js';
@@ -40,8 +40,6 @@ export function saidNodes(said) {
 
 // One text when nothing is left apart (as a status line takes it), else the nodes.
 export const saidShown = (said) => (said?.engine ? saidNodes(said) : String(said?.text ?? ''));
-
-export const saidText = (said) => (said?.engine ? `${said.text} ${translate('dom.engine_says')} “${said.engine}”` : String(said?.text ?? ''));
 
 // What a check's "how" was, in the sentence of a failure.
 const HOW = ['shape', 'tableau', 'state', 'exact', 'random', 'rewrites'];

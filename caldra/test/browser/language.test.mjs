@@ -169,7 +169,19 @@ test('a Chinese page says the Study\'s probe failures and the Workbench\'s log i
     '未验证：与参考不同（按形状比较）：一个有 3 个量子比特，另一个有 2 个。得分 0。',
     '未验证：它用了门“h”，规格不允许（允许的门：“cx”）。得分 0。',
   ]);
-  assert.match(await page.textContent("#ca-study-tools .ca-note"), /2 道探题/);
+  // An answer that does not read: the page's sentence, then the parser's own words apart.
+  await page.fill('#ca-probe-answer', 'OPENQASM 3.0;\nqubit[2] q;\nfoo q[0];\n');
+  await page.click('#ca-probe-score');
+  await page.waitForFunction(() => /^未验证：它无法读取。得分 0。 /.test(document.getElementById('ca-probe-result')?.textContent ?? ''));
+  const apart = await page.evaluate(() => {
+    const said = document.querySelector('#ca-probe-result .ca-engine-said');
+    const words = said?.querySelector('q.ca-engine-words');
+    return { label: said?.firstChild?.textContent, lang: words?.getAttribute('lang'), words: words?.textContent };
+  });
+  assert.equal(apart.label, '引擎原文：');
+  assert.equal(apart.lang, 'en');
+  assert.match(apart.words, /foo/);
+  assert.match(await page.textContent("#ca-study-tools .ca-note"), /3 道探题/);
   await page.locator('.ca-study').scrollIntoViewIfNeeded();
   await shoot(page, 'study');
   assert.deepEqual(await scan(page, ['.ca-study']), []);

@@ -21,7 +21,7 @@ export default {
   "study.keep": "在此浏览器中记录我的工作方式",
   "study.enrolled": "你正参加“{study}”，条件“{condition}”，由你的密钥决定。你的记录留在此浏览器中，直到你导出它。",
   "study.intro": "参加一项关于人们如何借助引擎设计的研究：研究者给你一份在任何数据之前封存的方案，你在决定之前先看到它研究什么。也可以只为自己留一份记录。",
-  "study.kept": "此处已保存：候选中的{choices}、{probes}、归属感的{answers}，以及你的预测和历史。",
+  "study.kept": "此处已保存：候选中的 {choices}、{probes}、关于归属感的 {answers}，以及你的预测和历史。",
   "study.choice_one": "{n} 次选择",
   "study.choices": "{n} 次选择",
   "study.probe_one": "{n} 道探题",
