@@ -33,6 +33,7 @@
 #include "sim/detector/frame_kernels/kernels.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/sampler.hpp"
+#include "sim/detector/text_circuit.hpp"
 #include "sim/detector/unroll.hpp"
 
 namespace {
@@ -41,9 +42,7 @@ using Json = nlohmann::ordered_json;
 using namespace vop::detector;
 
 vop::detector::CircuitResult<DetectorCircuit> circuit_of(const std::string& text) {
-    auto tree = read_detector_circuit(text);
-    if (!tree) return std::move(tree).take_error();
-    return build_detector_circuit(*tree);
+    return read_and_build_detector_circuit(text);
 }
 
 // The same through the reader and the unroll as they were (the one-shot jobs' baseline).

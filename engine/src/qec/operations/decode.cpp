@@ -13,6 +13,7 @@
 #include "core/saturating.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/sampler.hpp"
+#include "sim/detector/text_circuit.hpp"
 #include "sim/detector/unroll.hpp"
 
 namespace vop::qec {
@@ -43,9 +44,7 @@ Result<Source> from_circuit_text(const std::string& text, const std::string& pre
     const auto refuse = [&](const detector::CircuitError& e) {
         return fail(qec_message(prefix + detector::fmt_circuit_error(e)));
     };
-    auto tree = detector::read_detector_circuit(text);
-    if (!tree) return refuse(tree.error());
-    auto circuit = detector::build_detector_circuit(*tree, job_bytes);
+    auto circuit = detector::read_and_build_detector_circuit(text, job_bytes);
     if (!circuit) return refuse(circuit.error());
     auto model = detector::detector_error_model(*circuit);
     if (!model) return refuse(model.error());

@@ -15,6 +15,7 @@
 #include "sim/detector/error_model.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/sampler.hpp"
+#include "sim/detector/text_circuit.hpp"
 #include "sim/detector/unroll.hpp"
 
 namespace vop::qec {
@@ -128,9 +129,7 @@ Result<std::vector<ThresholdPoint>> circuit_level(const Study& study, const Json
         for (const double p : study.rates) {
             auto text = detector::memory_circuit_text(static_cast<std::uint32_t>(d), static_cast<std::uint32_t>(rounds), p);
             if (!text) return fail(qec_message(text.error()));
-            auto tree = detector::read_detector_circuit(*text);
-            if (!tree) return fail(qec_message(detector::fmt_circuit_error(tree.error())));
-            auto circuit = detector::build_detector_circuit(*tree, bounds.job_bytes);
+            auto circuit = detector::read_and_build_detector_circuit(*text, bounds.job_bytes);
             if (!circuit) return fail(qec_message(detector::fmt_circuit_error(circuit.error())));
             auto model = detector::detector_error_model(*circuit);
             if (!model) return fail(qec_message(detector::fmt_circuit_error(model.error())));

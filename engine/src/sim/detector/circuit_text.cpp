@@ -6,6 +6,7 @@
 
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
+#include "sim/detector/text_circuit.hpp"
 
 namespace vop::detector {
 
@@ -58,6 +59,16 @@ std::ptrdiff_t ascii_word_bound(std::string_view text) {
 
 bool name_char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// trim_white_space, with no decoding where both ends are ASCII and not white space (nearly
+// every line and piece).
+std::string_view trim_circuit_text(std::string_view text) {
+    if (text.empty()) return text;
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first < 0x80 && last < 0x80 && !ascii_white_space(first) && !ascii_white_space(last)) return text;
+    return trim_white_space(text);
 }
 
 bool starts_with_space(std::string_view text) {
@@ -263,7 +274,7 @@ std::vector<CircuitLine> read_circuit_lines(std::string_view text) {
         ++number;
         if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = trim_white_space(line);
+        line = trim_circuit_text(line);
         if (!line.empty()) lines.push_back(CircuitLine{number, line});
         if (last) break;
         start = end + 1;
@@ -310,14 +321,14 @@ CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, 
         const std::size_t close = text.find(')', pos + 1);
         if (close == std::string_view::npos) return circuit_message("a '(' is not closed", line_number);
         const std::string_view inside = text.substr(pos + 1, close - pos - 1);
-        if (!trim_white_space(inside).empty()) {
+        if (!trim_circuit_text(inside).empty()) {
             head.args.reserve(static_cast<std::size_t>(std::count(inside.begin(), inside.end(), ',')) + 1);
             std::size_t piece_start = 0;
             while (true) {
                 std::size_t comma = inside.find(',', piece_start);
                 const bool last = comma == std::string_view::npos;
                 if (last) comma = inside.size();
-                const std::string_view piece = trim_white_space(inside.substr(piece_start, comma - piece_start));
+                const std::string_view piece = trim_circuit_text(inside.substr(piece_start, comma - piece_start));
                 bool finite = true;
                 const auto value = read_decimal(piece, finite);
                 if (!value) {
@@ -335,8 +346,50 @@ CircuitResult<InstructionHead> read_instruction_head(std::uint64_t line_number, 
     if (!rest.empty() && !starts_with_space(rest)) {
         return circuit_message("unexpected '" + std::string(rest) + "' after '" + head.name + "'", line_number);
     }
-    head.targets = trim_white_space(rest);
+    std::size_t spaces = 0;
+    while (spaces < rest.size() && rest[spaces] == ' ') ++spaces;
+    head.targets = trim_circuit_text(rest.substr(spaces));
     return head;
+}
+
+std::optional<CircuitError> read_circuit_entry(const std::vector<CircuitLine>& lines, std::size_t& position,
+                                              std::uint32_t depth, CircuitInstruction& out) {
+    const CircuitLine& line = lines[position++];
+    auto head = read_instruction_head(line.line, line.text);
+    if (!head) return std::move(head).take_error();
+    out.tag = std::move(head->tag);
+    out.line = line.line;
+    out.args.clear();
+    out.targets.clear();
+    if (head->name == "REPEAT") {
+        std::string_view targets = head->targets;
+        const auto refuse = [&]() { return circuit_message("expected 'REPEAT <n> {'", line.line); };
+        if (targets.empty() || targets.back() != '{') return refuse();
+        std::string_view count = trim_white_space(targets.substr(0, targets.size() - 1));
+        if (!count.empty() && count.front() == '+') count.remove_prefix(1);
+        if (count.empty()) return refuse();
+        std::uint64_t value = 0;
+        for (char c : count) {
+            if (c < '0' || c > '9') return refuse();
+            const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+            if (value > (~std::uint64_t{0} - digit) / 10) return refuse();
+            value = value * 10 + digit;
+        }
+        if (!head->args.empty()) return circuit_message("REPEAT takes no arguments", line.line);
+        auto body = read_circuit_block(lines, position, true, line.line, depth + 1);
+        if (!body) return std::move(body).take_error();
+        out.is_block = true;
+        out.name = "REPEAT";
+        out.count = value;
+        out.body = std::move(*body);
+        return std::nullopt;
+    }
+    out.is_block = false;
+    out.count = 0;
+    out.body.clear();
+    out.name = std::move(head->name);
+    out.args = std::move(head->args);
+    return read_targets(line.line, head->targets, out.targets);
 }
 
 CircuitResult<std::vector<CircuitInstruction>> read_circuit_block(const std::vector<CircuitLine>& lines,
@@ -355,43 +408,13 @@ CircuitResult<std::vector<CircuitInstruction>> read_circuit_block(const std::vec
             if (in_block) return circuit_message("this REPEAT block is not closed", block_line);
             return out;
         }
-        const CircuitLine& line = lines[position++];
-        if (line.text == "}") {
-            if (!in_block) return circuit_message("unmatched '}'", line.line);
+        if (lines[position].text == "}") {
+            const std::uint64_t line = lines[position++].line;
+            if (!in_block) return circuit_message("unmatched '}'", line);
             return out;
         }
-        auto head = read_instruction_head(line.line, line.text);
-        if (!head) return std::move(head).take_error();
         CircuitInstruction instruction;
-        instruction.tag = std::move(head->tag);
-        instruction.line = line.line;
-        if (head->name == "REPEAT") {
-            std::string_view targets = head->targets;
-            const auto refuse = [&]() { return circuit_message("expected 'REPEAT <n> {'", line.line); };
-            if (targets.empty() || targets.back() != '{') return refuse();
-            std::string_view count = trim_white_space(targets.substr(0, targets.size() - 1));
-            if (!count.empty() && count.front() == '+') count.remove_prefix(1);
-            if (count.empty()) return refuse();
-            std::uint64_t value = 0;
-            for (char c : count) {
-                if (c < '0' || c > '9') return refuse();
-                const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-                if (value > (~std::uint64_t{0} - digit) / 10) return refuse();
-                value = value * 10 + digit;
-            }
-            if (!head->args.empty()) return circuit_message("REPEAT takes no arguments", line.line);
-            auto body = read_circuit_block(lines, position, true, line.line, depth + 1);
-            if (!body) return std::move(body).take_error();
-            instruction.is_block = true;
-            instruction.name = "REPEAT";
-            instruction.count = value;
-            instruction.body = std::move(*body);
-            out.push_back(std::move(instruction));
-            continue;
-        }
-        instruction.name = std::move(head->name);
-        instruction.args = std::move(head->args);
-        if (auto error = read_targets(line.line, head->targets, instruction.targets)) return std::move(*error);
+        if (auto error = read_circuit_entry(lines, position, depth, instruction)) return std::move(*error);
         out.push_back(std::move(instruction));
     }
 }

@@ -5,6 +5,8 @@
 #include "core/double_text.hpp"
 #include "core/huge_pages.hpp"
 #include "core/saturating.hpp"
+#include "core/unicode_props.hpp"
+#include "sim/detector/text_circuit.hpp"
 
 namespace vop::detector {
 
@@ -107,12 +109,57 @@ void add_unrolled_size(std::span<const CircuitInstruction> lines, std::uint64_t 
     }
 }
 
+// At most the operations, and exactly the detectors, that a text's lines unroll to, read from
+// the lines alone as add_unrolled_size reads the tree: each line's name and its words as its
+// targets, REPEAT counts multiplied, a block ended by its '}'. Only a size to reserve: a line
+// this does not read as the reader will (a malformed one) costs a list grown as usual, no more.
+UnrolledSize lines_unrolled_size(const std::vector<CircuitLine>& lines) {
+    UnrolledSize size;
+    std::vector<std::uint64_t> passes{1};  // of each open block, the text's own level first
+    const auto name_char = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    for (const CircuitLine& line : lines) {
+        std::string_view text = line.text;
+        if (text == "}") {
+            if (passes.size() > 1) passes.pop_back();
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < text.size() && name_char(text[at])) ++at;
+        const std::string_view name = text.substr(0, at);
+        for (const auto& [open, close] : {std::pair{'[', ']'}, std::pair{'(', ')'}}) {
+            if (at < text.size() && text[at] == open) {
+                const std::size_t end = text.find(close, at);
+                at = end == std::string_view::npos ? text.size() : end + 1;
+            }
+        }
+        std::uint64_t words = 0;
+        std::uint64_t number = 0;
+        bool in_word = false;
+        for (std::size_t i = at; i < text.size(); ++i) {
+            const bool space = ascii_white_space(static_cast<unsigned char>(text[i]));
+            words += !space && !in_word;
+            in_word = !space;
+            if (text[i] >= '0' && text[i] <= '9') number = sat_add(sat_mul(number, 10), static_cast<std::uint64_t>(text[i] - '0'));
+        }
+        if (name == "REPEAT") {
+            passes.push_back(sat_mul(passes.back(), number == 0 ? 1 : number));
+            continue;
+        }
+        if (passes.size() > max_block_depth + 1) continue;
+        const LineKind kind = line_kind(name);
+        size.ops = sat_add(size.ops, sat_mul(passes.back(), line_ops_bound(kind, words)));
+        if (kind == LineKind::detector) size.detectors = sat_add(size.detectors, passes.back());
+        if (kind == LineKind::correlated_error) size.correlated = true;
+    }
+    return size;
+}
+
 // The lists sized once before the unroll, up to a cap beyond which they grow as usual: grown by
 // doubling, each copy left pages behind that the kernel had cleared for nothing. The cap keeps
 // small what a text reserves that its limits will refuse.
-UnrolledSize reserve_unrolled(std::span<const CircuitInstruction> lines, std::uint64_t job_bytes, DetectorCircuit& circuit) {
-    UnrolledSize size;
-    add_unrolled_size(lines, 1, 0, size);
+void reserve_unrolled(const UnrolledSize& size, std::uint64_t job_bytes, DetectorCircuit& circuit) {
     // Sized here before it is written: a list of a megabyte or more on huge pages of its own.
     circuit.ops = FrameOps(SwitchedHugePageAllocator<FrameOp>(true));
     constexpr std::uint64_t ops_cap = std::uint64_t{1} << 20;        // 28 MB with the tags
@@ -127,7 +174,27 @@ UnrolledSize reserve_unrolled(std::span<const CircuitInstruction> lines, std::ui
     back_pages_now(circuit.op_tags.data(), circuit.op_tags.capacity() * sizeof(std::uint32_t));
     back_pages_now(circuit.detectors.data(), circuit.detectors.capacity() * sizeof(std::vector<std::uint32_t>));
     back_pages_now(circuit.detector_coords.data(), circuit.detector_coords.capacity() * sizeof(std::vector<double>));
-    return size;
+}
+
+// The correlated errors' carrier given the qubit past the last (only a correlated error puts its
+// marker in an op), or why the circuit cannot take it.
+enum class CarrierPlaced { yes, past_last_qubit, past_qubit_limit };
+
+CarrierPlaced place_carrier(DetectorCircuit& circuit, bool correlated) {
+    bool carried = false;
+    for (FrameOp& op : correlated ? std::span<FrameOp>(circuit.ops) : std::span<FrameOp>()) {
+        const bool carrier_op = op.kind == FrameOpKind::reset || op.kind == FrameOpKind::cx ||
+                                op.kind == FrameOpKind::cz || op.kind == FrameOpKind::pauli_error;
+        if (carrier_op && op.a == carrier_marker) {
+            op.a = circuit.qubits;
+            carried = true;
+        }
+    }
+    if (carried) {
+        if (circuit.qubits == carrier_marker) return CarrierPlaced::past_last_qubit;
+        circuit.qubits += 1;
+    }
+    return circuit.qubits > max_circuit_qubits ? CarrierPlaced::past_qubit_limit : CarrierPlaced::yes;
 }
 
 // A block without nested blocks: its passes differ only in the measurements their records name
@@ -376,27 +443,43 @@ CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitIns
     std::vector<double> shift;
     UnrollState state;
     state.job_bytes = job_bytes;
-    const UnrolledSize size = reserve_unrolled(instructions, job_bytes, circuit);
+    UnrolledSize size;
+    add_unrolled_size(instructions, 1, 0, size);
+    reserve_unrolled(size, job_bytes, circuit);
     if (auto error = frame_unroll(instructions, circuit, shift, state)) return std::move(*error);
-    bool carried = false;
-    // Only a correlated error puts the carrier's marker in an op.
-    for (FrameOp& op : size.correlated ? std::span<FrameOp>(circuit.ops) : std::span<FrameOp>()) {
-        const bool carrier_op = op.kind == FrameOpKind::reset || op.kind == FrameOpKind::cx ||
-                                op.kind == FrameOpKind::cz || op.kind == FrameOpKind::pauli_error;
-        if (carrier_op && op.a == carrier_marker) {
-            op.a = circuit.qubits;
-            carried = true;
-        }
+    switch (place_carrier(circuit, size.correlated)) {
+    case CarrierPlaced::yes: return circuit;
+    case CarrierPlaced::past_last_qubit: return correlated_error_past_last(instructions);
+    case CarrierPlaced::past_qubit_limit: break;
     }
-    if (carried) {
-        if (circuit.qubits == carrier_marker) return correlated_error_past_last(instructions);
-        circuit.qubits += 1;
+    return circuit_message(std::to_string(circuit.qubits) +
+                               " qubits with the correlated errors' carrier, past the 16777216 a circuit here holds",
+                           first_correlated_line(instructions));
+}
+
+CircuitResult<DetectorCircuit> read_and_build_detector_circuit(std::string_view text, std::uint64_t job_bytes) {
+    // Every error as the two steps give it: the whole text read before anything is built.
+    const auto in_two_steps = [&]() -> CircuitResult<DetectorCircuit> {
+        auto tree = read_detector_circuit(text);
+        if (!tree) return std::move(tree).take_error();
+        return build_detector_circuit(*tree, job_bytes);
+    };
+    const std::vector<CircuitLine> lines = read_circuit_lines(text);
+    DetectorCircuit circuit;
+    std::vector<double> shift;
+    UnrollState state;
+    state.job_bytes = job_bytes;
+    reserve_unrolled(lines_unrolled_size(lines), job_bytes, circuit);
+    static constexpr std::string_view correlated_names[] = {"E", "CORRELATED_ERROR"};
+    bool correlated = false;
+    CircuitInstruction entry;
+    std::size_t position = 0;
+    while (position < lines.size()) {
+        if (lines[position].text == "}" || read_circuit_entry(lines, position, 0, entry)) return in_two_steps();
+        correlated = correlated || find_in_blocks(correlated_names, entry).has_value();
+        if (frame_unroll(std::span<const CircuitInstruction>(&entry, 1), circuit, shift, state)) return in_two_steps();
     }
-    if (circuit.qubits > max_circuit_qubits) {
-        return circuit_message(std::to_string(circuit.qubits) +
-                                   " qubits with the correlated errors' carrier, past the 16777216 a circuit here holds",
-                               first_correlated_line(instructions));
-    }
+    if (place_carrier(circuit, correlated) != CarrierPlaced::yes) return in_two_steps();
     return circuit;
 }
 

@@ -23,6 +23,13 @@ inline DetectorCircuit built(std::string_view text) {
     return *circuit;
 }
 
+// Read whole, then built: the circuit or the first error, as it comes.
+inline CircuitResult<DetectorCircuit> read_then_build(std::string_view text, std::uint64_t job_bytes = ~std::uint64_t{0}) {
+    auto tree = read_detector_circuit(text);
+    if (!tree) return std::move(tree).take_error();
+    return build_detector_circuit(*tree, job_bytes);
+}
+
 // The error text of reading and building, or "" when both succeed.
 inline std::string build_error(std::string_view text) {
     auto tree = read_detector_circuit(text);

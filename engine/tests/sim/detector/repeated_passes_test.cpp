@@ -10,17 +10,12 @@
 
 #include "baselines/circuit_text_before.hpp"
 #include "baselines/unroll_before.hpp"
+#include "sim/detector/detector_test_support.hpp"
 #include "sim/detector/memory_circuit.hpp"
 #include "sim/detector/unroll.hpp"
 
 namespace vop::detector {
 namespace {
-
-CircuitResult<DetectorCircuit> built_now(const std::string& text, std::uint64_t job_bytes) {
-    auto tree = read_detector_circuit(text);
-    if (!tree) return std::move(tree).take_error();
-    return build_detector_circuit(*tree, job_bytes);
-}
 
 CircuitResult<DetectorCircuit> built_before(const std::string& text, std::uint64_t job_bytes) {
     auto tree = bench_baseline::read_detector_circuit_before(text);
@@ -30,7 +25,7 @@ CircuitResult<DetectorCircuit> built_before(const std::string& text, std::uint64
 
 void expect_built_alike(const std::string& text, std::uint64_t job_bytes = ~std::uint64_t{0}) {
     SCOPED_TRACE(text.substr(0, 200));
-    const auto now = built_now(text, job_bytes);
+    const auto now = testing::read_then_build(text, job_bytes);
     const auto before = built_before(text, job_bytes);
     ASSERT_EQ(bool(now), bool(before));
     if (!now) {
@@ -77,7 +72,7 @@ TEST(DetectorRepeatedPasses, MeetTheWorkAndByteLimitsWhereEveryPassParsedDid) {
     expect_built_alike("REPEAT 2 {\n  REPEAT 30000000 {\n    H 0\n  }\n}\n");
     // Past a job's bytes: refused after the first pass, in both; just within them, built alike.
     const std::string text = "REPEAT 1000 {\n  M 0 1\n  DETECTOR(1, 2) rec[-1] rec[-2]\n}\n";
-    const auto whole = built_now(text, ~std::uint64_t{0});
+    const auto whole = testing::read_then_build(text);
     ASSERT_TRUE(whole);
     const std::uint64_t bytes = circuit_bytes(*whole);
     for (std::uint64_t limit : {bytes - 1, bytes, bytes + 1, bytes / 2}) expect_built_alike(text, limit);
