@@ -250,7 +250,7 @@ std::optional<StreamedProgram> stream_program_with(std::string_view text, const 
                                                    const ElabStreamTake& take,
                                                    const std::function<QasmResult<bool>(const PlainStretchTake&)>& read) {
     ElabContext context;
-    PlainCallNames names;
+    PlainCallCache cache;
     bool set = false;
     bool declined = false;
     auto done = read([&](QasmVersion version, std::span<const Statement> statements, const PlainCallStretch& plain) {
@@ -259,12 +259,12 @@ std::optional<StreamedProgram> stream_program_with(std::string_view text, const 
             set = true;
         }
         // The plain calls stand between the statements, each before the statement its count names.
-        names.add_names(plain);
+        cache.add_names(plain);
         std::size_t call = 0;
         for (std::size_t i = 0;; ++i) {
             for (; call < plain.calls.size() && plain.calls[call].statements_before == i; ++call) {
                 const PlainCall& written = plain.calls[call];
-                if (!qasm_streamed_plain_call(context, names, written, plain.operands_of(written)) || context.dynamic) {
+                if (!qasm_streamed_plain_call(context, cache, written, plain.operands_of(written)) || context.dynamic) {
                     return !(declined = true);
                 }
             }
@@ -272,12 +272,13 @@ std::optional<StreamedProgram> stream_program_with(std::string_view text, const 
             const Statement& statement = statements[i];
             if (!streams(statement) || !statement.annotations.empty()) return !(declined = true);
             // A statement walked the general way may bind a name the plain calls looked up.
-            names.forget_registers();
+            cache.forget_registers();
             QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
             // A refusal is the whole reading's to give, with everything it reads before it.
             if (!outcome || *outcome != FlowSignal::Normal || context.dynamic) return !(declined = true);
         }
         if (!take(context.ops, context.qubit_count)) return !(declined = true);
+        cache.keep_qubit_lists(context.ops, context.ops_mark);
         qasm_hand_on_gates(context);
         return true;
     });

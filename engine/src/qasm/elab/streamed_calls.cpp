@@ -4,13 +4,13 @@
 
 namespace vop::qasm {
 
-void PlainCallNames::add_names(const PlainCallStretch& stretch) {
+void PlainCallCache::add_names(const PlainCallStretch& stretch) {
     if (stretch.new_names.empty()) return;
     names_.resize(stretch.first_new_name);
     names_.insert(names_.end(), stretch.new_names.begin(), stretch.new_names.end());
 }
 
-const std::vector<std::uint32_t>* PlainCallNames::look_up(const ElabContext& context, const PlainCallOperand& operand) {
+const std::vector<std::uint32_t>* PlainCallCache::look_up(const ElabContext& context, const PlainCallOperand& operand) {
     if (operand.name_number >= names_.size()) return nullptr;
     const Binding* binding = scope_lookup(context, names_[operand.name_number]);
     const std::vector<std::uint32_t>* qubits = nullptr;
@@ -22,7 +22,21 @@ const std::vector<std::uint32_t>* PlainCallNames::look_up(const ElabContext& con
     return qubits;
 }
 
-bool qasm_streamed_plain_call(ElabContext& context, PlainCallNames& names, const PlainCall& call,
+void PlainCallCache::keep_qubit_lists(std::vector<Op>& ops, std::size_t counted) {
+    for (std::size_t i = 0; i < counted && i < ops.size() && lists_.size() < kListsKept; ++i) {
+        lists_.push_back(std::move(ops[i].qubits));
+    }
+}
+
+std::vector<std::uint32_t> PlainCallCache::empty_qubit_list() {
+    if (lists_.empty()) return {};
+    std::vector<std::uint32_t> list = std::move(lists_.back());
+    lists_.pop_back();
+    list.clear();
+    return list;
+}
+
+bool qasm_streamed_plain_call(ElabContext& context, PlainCallCache& cache, const PlainCall& call,
                               std::span<const PlainCallOperand> operands) {
     // The walker's direct road: outside every body, far from every depth bound, with nothing
     // the program defines or follows that the name could mean.
@@ -30,10 +44,10 @@ bool qasm_streamed_plain_call(ElabContext& context, PlainCallNames& names, const
         !context.subroutines.empty() || !context.gate_definitions.empty() || context.followed_inputs) {
         return false;
     }
-    std::vector<std::uint32_t> qubits;
+    std::vector<std::uint32_t> qubits = cache.empty_qubit_list();
     qubits.reserve(operands.size());
     for (const PlainCallOperand& operand : operands) {
-        const std::vector<std::uint32_t>* entries = names.qubits(context, operand);
+        const std::vector<std::uint32_t>* entries = cache.qubits(context, operand);
         if (entries == nullptr || operand.position >= entries->size()) return false;
         qubits.push_back((*entries)[static_cast<std::size_t>(operand.position)]);
     }

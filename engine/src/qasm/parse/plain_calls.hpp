@@ -55,10 +55,12 @@ struct PlainCallStretch {
 
 using PlainStretchTake = std::function<bool(QasmVersion, std::span<const Statement>, const PlainCallStretch&)>;
 
-// `qasm_read_stretches` with the plain calls of each stretch beside its other statements.
+// `qasm_read_stretches` with the plain calls of each stretch beside its other statements. Its
+// stretches are longer by default, for a plain call costs the taker little: the read hands
+// over, and wakes the taker, half as often.
 QasmResult<bool> qasm_read_plain_stretches(std::string_view text, const PlainStretchTake& take,
-                                           std::size_t window_tokens = 1 << 11);
+                                           std::size_t window_tokens = 1 << 12);
 QasmResult<bool> qasm_read_plain_stretches(FedText& fed, const PlainStretchTake& take,
-                                           std::size_t window_tokens = 1 << 11);
+                                           std::size_t window_tokens = 1 << 12);
 
 }  // namespace vop::qasm

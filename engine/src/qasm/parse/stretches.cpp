@@ -34,8 +34,10 @@ struct Stretch {
 
 // Texts shorter than this are read in the calling thread: a thread costs more than it saves.
 constexpr std::size_t kReadAheadBytes = std::size_t{1} << 20;
-// Parsed stretches held ahead of the taker at most.
+// Parsed stretches held ahead of the taker at most; a plain read's are twice as long, and it
+// holds half as many (with their text, which a fed text keeps until they are taken).
 constexpr std::size_t kStretchesAhead = 8;
+constexpr std::size_t kPlainStretchesAhead = 4;
 
 // Parses the next window into `stretch` (its version set), or answers the read's end (false)
 // or its diagnostic.
@@ -193,10 +195,12 @@ QasmResult<bool> read_in_one_thread(StretchReader& reader, bool plain, FedText* 
 // What the reading thread hands over: stretches in order, then the end or a diagnostic.
 class StretchQueue {
 public:
+    explicit StretchQueue(std::size_t ahead) : ahead_(ahead) {}
+
     // Waits for room; false once the taker has stopped the read.
     bool push(Stretch stretch, std::size_t end) {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return stopped_ || stretches_.size() < kStretchesAhead; });
+        room_.wait(lock, [&] { return stopped_ || stretches_.size() < ahead_; });
         if (stopped_) return false;
         stretches_.push_back(std::move(stretch));
         ends_.push_back(end);
@@ -257,6 +261,7 @@ public:
     }
 
 private:
+    std::size_t ahead_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
@@ -284,7 +289,7 @@ namespace {
 QasmResult<bool> read_stretches_with(StretchReader& reader, bool plain, std::size_t bytes, FedText* fed,
                                      const PlainStretchTake& take) {
     if (bytes < kReadAheadBytes || logical_processor_count() < 2) return read_in_one_thread(reader, plain, fed, take);
-    StretchQueue queue;
+    StretchQueue queue(plain ? kPlainStretchesAhead : kStretchesAhead);
     std::thread reading;
     try {
         reading = std::thread([&] { read_ahead(reader, plain, queue); });

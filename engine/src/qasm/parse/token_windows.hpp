@@ -58,12 +58,14 @@ public:
             }
             if (scanned_ >= tokens_.size()) break;  // the text is read: the rest is the last window
             const Token& token = tokens_[scanned_++];
-            if (token.kind != TokenKind::Symbol || token.text.size() != 1) continue;
-            const char c = token.text[0];
-            if (c == '{') ++braces_;
-            if (c == '}' && braces_ > 0) --braces_;
+            // Only one-character symbols count; every other token reads as no character, without
+            // a branch on its kind (every token's text can be read: an empty one is "").
+            const char first = *token.text.data();
+            const char c = token.kind == TokenKind::Symbol && token.text.size() == 1 ? first : '\0';
+            braces_ += c == '{';
+            braces_ -= c == '}' && braces_ > 0;
             semicolons_ += c == ';';
-            if (c == ';' && braces_ == 0 && scanned_ >= least_ && scanned_ < tokens_.size() &&
+            if (scanned_ >= least_ && c == ';' && braces_ == 0 && scanned_ < tokens_.size() &&
                 !token_is_identifier(tokens_[scanned_], "else")) {
                 window_ = scanned_;
                 return std::span<const Token>(tokens_.data(), window_);

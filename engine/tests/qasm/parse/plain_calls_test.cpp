@@ -69,7 +69,9 @@ PlainTaken parsing_read(const std::string& text) {
     return taken;
 }
 
-PlainTaken plain_read(const std::string& text) {
+// The plain read in stretches of `window` tokens: those of the parsing read by default, so that
+// a read that ends at a diagnostic has taken the same stretches before it.
+PlainTaken plain_read(const std::string& text, std::size_t window = 1 << 11) {
     PlainTaken taken;
     std::vector<std::string> names;
     auto read = qasm_read_plain_stretches(
@@ -96,7 +98,8 @@ PlainTaken plain_read(const std::string& text) {
             }
             EXPECT_EQ(next, plain.calls.size());
             return true;
-        });
+        },
+        window);
     taken.end = read_end(read);
     return taken;
 }
@@ -168,7 +171,9 @@ TEST(QasmPlainStretches, ALongTextWithManyRegistersReadsAsTheParsingRead) {
         if (i % 1000 == 999) text += "qubit[2] late" + std::to_string(i) + ";\nh late" + std::to_string(i) + "[1];\n";
     }
     expect_same_reads(text, 100000, true);
-    const PlainTaken plain = plain_read(text);
+    // In the plain read's own, longer stretches.
+    const PlainTaken plain = plain_read(text, 1 << 12);
+    EXPECT_EQ(plain.records, parsing_read(text).records);
     EXPECT_GT(plain.plain_statements, 10000u);
 }
 
