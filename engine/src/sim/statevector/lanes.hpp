@@ -437,12 +437,13 @@ struct Masked {
 // instead of four. Members a quarter of a gibibyte apart or more are never touched in the same
 // loop: lines that far apart differ only in address bits above those the first-level cache hashes
 // to pick a way, so they evict each other, and a walk in lockstep ran at a fifth of the speed of
-// memory where measured (even with one stream already in the caches). For those, each block of
-// 64 KiB of the second stream is copied out, exchanged with the first stream's block, and written
-// back: every walk is on one stream (blocks of 16 KiB and 128 KiB measured slower).
+// memory where measured (even with one stream already in the caches). For those, the first
+// stream goes through copies of its blocks of 16 KiB, a block of the second stream exchanged
+// with a copy while the first stream's next block is copied out and its last one written back
+// (blocks of 8 KiB and 32 KiB measured no faster, 64 KiB slower).
 inline constexpr u64 exchange_block = 512;                            // vectors
 inline constexpr std::ptrdiff_t far_apart = std::ptrdiff_t{1} << 25;  // amplitudes apart
-inline constexpr u64 far_exchange_doubles = 8192;                     // a block of the far walk
+inline constexpr u64 far_exchange_doubles = 2048;                     // a block of the far walk
 
 template <int N>
 inline void exchange_block_of(double* lo, double* hi, u64 c, typename Masked<N>::S sel) {
@@ -460,14 +461,12 @@ inline void copy_vectors(double* to, const double* from, u64 c) {
     for (u64 j = 0; j < c; ++j) Lanes<N>::store(to + j * N, Lanes<N>::load(from + j * N));
 }
 
-// One part of `vectors` consecutive vectors, members lo and hi far apart: block by block, each
-// walk on one stream only. The block of the second stream is copied out, the first stream's
-// block exchanged with the copy, and the copy written back over the second's: each amplitude is
-// read and written once in memory, and the second stream's lines are still in the caches when
-// written. While the second stream's block is copied, the first's is asked into the second-level
-// cache (which the ways of the first level do not limit), and while it is exchanged, the next
-// block of the second: memory is read all along, the first-level cache sees one stream at a
-// time. The copy sits a different part of a page off both streams.
+// One part of `vectors` consecutive vectors, members lo and hi far apart, in one loop a block:
+// block k of hi exchanged with the copy of lo's block k, lo's block k + 1 copied out, and lo's
+// block k - 1 written back from its copy (which its exchange left holding hi's old values). Each
+// amplitude is read and written once in memory; memory reads two streams all along (hi's block
+// and lo's next), and no line of lo meets its partner in hi in the same loop. The lines of both
+// are asked for 512 bytes ahead. The copies sit different parts of a page off the streams.
 template <int N>
 inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>::S sel) {
     using L = Lanes<N>;
@@ -475,26 +474,49 @@ inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>
     if (vectors == 0) return;
     constexpr u64 block = far_exchange_doubles / N;  // vectors
     constexpr u64 every = N >= 8 ? 1 : 8 / N;        // vectors a line
-    alignas(64) double space[far_exchange_doubles + 512];
+    constexpr u64 ahead = 64 / N;                    // vectors in 512 bytes
+    constexpr u64 room = far_exchange_doubles + 512;
+    alignas(64) double space[3 * room];
     const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
-    double* copy = space + ((phase(lo) + 256 - phase(space)) & 511);
-    for (u64 done = 0; done < vectors; done += block) {
-        const u64 c = vectors - done < block ? vectors - done : block;
-        const u64 next = vectors - done - c < block ? vectors - done - c : block;
-        double* l = lo + done * N;
-        double* h = hi + done * N;
-        for (u64 j = 0; j < c; ++j) {
-            if (j % every == 0) __builtin_prefetch(l + j * N, 1, 2);
-            L::store(copy + j * N, L::load(h + j * N));
-        }
-        for (u64 j = 0; j < c; ++j) {
-            if (j % every == 0 && j < next) __builtin_prefetch(h + (c + j) * N, 0, 2);
-            const V x = L::load(l + j * N), y = L::load(copy + j * N);
-            L::store(l + j * N, sel ? y : x);
-            L::store(copy + j * N, sel ? x : y);
-        }
-        copy_vectors<N>(h, copy, c);
+    double* copies[3];
+    for (u64 k = 0; k < 3; ++k) {
+        double* at = space + k * room;
+        copies[k] = at + ((phase(lo) + 128 * (k + 1) - phase(at)) & 511);
     }
+    double* last = copies[0];  // lo's block k - 1, exchanged
+    double* now = copies[1];   // lo's block k
+    double* next = copies[2];  // lo's block k + 1
+    const u64 blocks = (vectors + block - 1) / block;
+    const auto size = [&](u64 k) { return k < blocks ? (vectors - k * block < block ? vectors - k * block : block) : 0; };
+    copy_vectors<N>(now, lo, size(0));
+    for (u64 k = 0; k < blocks; ++k) {
+        const u64 c = size(k), cn = size(k + 1), cl = k == 0 ? 0 : size(k - 1);
+        double* h = hi + k * block * N;
+        double* l_last = k == 0 ? lo : lo + (k - 1) * block * N;
+        const double* l_next = lo + (cn == 0 ? 0 : (k + 1) * block * N);
+        u64 common = c < cn ? c : cn;
+        if (cl < common) common = cl;
+        const u64 asked = common > ahead ? common - ahead : 0;
+        for (u64 j = 0; j < common; ++j) {
+            if (j % every == 0 && j < asked) {
+                __builtin_prefetch(h + (j + ahead) * N, 1, 3);
+                __builtin_prefetch(l_next + (j + ahead) * N, 0, 3);
+            }
+            const V x = L::load(now + j * N), y = L::load(h + j * N);
+            L::store(h + j * N, sel ? x : y);
+            L::store(now + j * N, sel ? y : x);
+            L::store(l_last + j * N, L::load(last + j * N));
+            L::store(next + j * N, L::load(l_next + j * N));
+        }
+        exchange_block_of<N>(now + common * N, h + common * N, c - common, sel);
+        copy_vectors<N>(l_last + common * N, last + common * N, cl - common);
+        copy_vectors<N>(next + common * N, l_next + common * N, cn - common);
+        double* const done = last;
+        last = now;
+        now = next;
+        next = done;
+    }
+    copy_vectors<N>(lo + (blocks - 1) * block * N, last, size(blocks - 1));
 }
 
 // `vectors` consecutive vectors from b, both parts.

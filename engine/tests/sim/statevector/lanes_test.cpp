@@ -256,7 +256,8 @@ TEST_P(SvLanes, FarApartExchangesMatchAPlainSwap) {
     const std::uint64_t len = FarStreams::len;
     // Whole vectors (the lanes holding all bits of `on`; 3 means the last lane alone) or single
     // groups; one run with a ragged last block, or runs of 2^12 amplitudes (a few blocks each, the
-    // last cut short) starting part way in.
+    // last cut short) starting part way in; runs of one block of the far walk (2^11 amplitudes)
+    // or of four; three blocks and one vector; a run shorter than a block.
     struct Case {
         bool masked;
         std::uint64_t on, mask, first, count;
@@ -267,6 +268,10 @@ TEST_P(SvLanes, FarApartExchangesMatchAPlainSwap) {
         {true, 3, std::uint64_t{1} << 12, 3, len / n / 2 - 40},
         {false, 0, 0, 5, len - 5},
         {false, 0, std::uint64_t{1} << 12, 700, len / 2 - 900},
+        {false, 0, std::uint64_t{1} << 11, 0, len / 2},
+        {true, 2, std::uint64_t{1} << 13, 2, len / n / 2 - 7},
+        {true, 0, 0, 0, 3 * 2048 / n + 1},
+        {false, 0, 0, 9, 1500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.masked ? "whole vectors" : "groups") + ", mask " + std::to_string(c.mask) +
