@@ -83,6 +83,7 @@ public:
     }
     void stop_at(std::size_t stop) { stop_ = std::min(stop, n_); }
     std::size_t position() const { return pos_; }
+    std::size_t size() const { return n_; }
     bool failed() const { return error_.has_value(); }
 
 private:
@@ -842,27 +843,36 @@ QasmStatus QasmTokenStream::fill_fed(std::vector<Token>& out, std::size_t count)
                 fault_ = fed_text_failed();
                 return *fault_;
             }
-            lexer_->extend(fed.whole().substr(0, fed.filled()));
         }
-        const bool complete = fed.complete();
-        if (!complete) lexer_->stop_at(fed.filled() - 2 * kFedLookBytes);
+        // The bytes that have arrived, then whether the filling failed: a text filling on its
+        // own thread may have gone on past what was asked, and marks a failure before the
+        // bytes it failed on.
+        const std::size_t arrived = fed.filled();
+        if (fed.failed()) {
+            fault_ = fed_text_failed();
+            return *fault_;
+        }
+        if (arrived > lexer_->size()) lexer_->extend(fed.whole().substr(0, arrived));
+        const bool complete = arrived == fed.whole().size();
+        if (!complete) lexer_->stop_at(arrived - 2 * kFedLookBytes);
         const lex_detail::Lexer::Mark mark = lexer_->mark();
         const std::size_t before = out.size();
         auto read = lexer_->fill(out, count);
         if (complete) return read;
-        if (read && lexer_->position() + kFedLookBytes <= fed.filled()) {
+        if (read && lexer_->position() + kFedLookBytes <= arrived) {
             if (out.size() >= count) return read;
             continue;  // stopped before the end of what has arrived: more text
         }
         out.resize(before);
         lexer_->back_to(mark);
-        wanted = fed.filled() + std::max(ahead, fed.filled() - mark.pos);
+        wanted = arrived + std::max(ahead, arrived - mark.pos);
     }
 }
 
 bool QasmTokenStream::finished() const {
     if (fault_) return true;
-    if (fed_ != nullptr && !fed_->complete()) return lexer_->failed();
+    // Until the lexer holds the whole text, only its failure ends the stream.
+    if (fed_ != nullptr && (!fed_->complete() || lexer_->size() < fed_->whole().size())) return lexer_->failed();
     return lexer_->finished();
 }
 

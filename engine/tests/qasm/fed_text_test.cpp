@@ -270,4 +270,58 @@ TEST(FedText, AFillingThatFailsEndsTheStreamWithItsDiagnostic) {
     }
 }
 
+// A text that fills on its own thread gives the lexer the very tokens, and fails where the
+// filling on the lexer's thread fails: the feed failing, a size one short or one over, a word
+// to fail on in its last piece (which the thread may fill before the lexer asks for it).
+TEST(FedText, AFillingOnItsOwnThreadReadsAndFailsAsOnTheLexersThread) {
+    const std::string text = fed_clifford_lines(2000);
+    for (const std::size_t piece : {std::size_t{7}, std::size_t{4096}}) {
+        FedTestFeed feed(text, piece);
+        auto fed = FedText::reserve(text.size(), feed, piece);
+        ASSERT_TRUE(fed->start_filling_thread());
+        QasmTokenStream stream(*fed);
+        EXPECT_EQ(fed_stream_records(stream, 512), fed_whole_records(text, 512)) << piece;
+        fed->stop_filling_thread();
+    }
+    const std::string failed = "! the program text did not arrive whole [Q001]";
+    struct Case {
+        std::size_t size_change;  // 0, or the size given one short (-1) or one over (+1)
+        std::size_t fail_at;
+        std::string tail;
+    };
+    const std::vector<Case> cases = {{0, text.size() / 2, ""},
+                                     {static_cast<std::size_t>(-1), std::string::npos, ""},
+                                     {1, std::string::npos, ""},
+                                     {0, std::string::npos, "// inp" "ut\n"}};
+    for (const Case& c : cases) {
+        const std::string named = text + c.tail;
+        FedTestFeed feed(named, 4096);
+        feed.fail_at_ = c.fail_at;
+        auto fed = FedText::reserve(named.size() + c.size_change, feed, 4096);
+        fed->fail_on("input");
+        ASSERT_TRUE(fed->start_filling_thread());
+        QasmTokenStream stream(*fed);
+        const auto tokens = fed_stream_records(stream, 512);
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(tokens.back(), failed) << c.fail_at << " " << c.tail;
+        EXPECT_TRUE(fed->failed());
+        fed->stop_filling_thread();
+    }
+    // Through the streamed reading of a text read ahead, which fills it on its own thread: the
+    // same stretches, or a decline.
+    const std::string big = fed_clifford_lines(80000);
+    for (const std::string& tail : {std::string(""), std::string("// inp" "ut\n")}) {
+        const std::string named = big + tail;
+        FedTestFeed feed(named, FedText::kPiece);
+        auto fed = FedText::reserve(named.size(), feed, FedText::kPiece);
+        fed->fail_on("input");
+        std::vector<std::string> taken;
+        auto streamed = qasm_stream_program(*fed, {}, [&](std::span<const Op> ops, std::uint32_t declared) {
+            taken.push_back(std::to_string(ops.size()) + "/" + std::to_string(declared));
+            return true;
+        });
+        EXPECT_EQ(fed_stream_answer(streamed, taken), tail.empty() ? fed_streamed_whole(big) : "declined");
+    }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The streamed read a stretch at a time, with or without its plain calls apart. A long text
 // is lexed and parsed on a thread of its own a few stretches ahead of the reader that takes
-// them, so the reading and what the taker does with each stretch overlap; the stretches, their
-// order and the first diagnostic are those of the read in one thread.
+// them (a fed text filled on a third), so the reading and what the taker does with each stretch
+// overlap; the stretches, their order and the first diagnostic are those of the read in one
+// thread.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -290,10 +291,14 @@ QasmResult<bool> read_stretches_with(StretchReader& reader, bool plain, std::siz
                                      const PlainStretchTake& take) {
     if (bytes < kReadAheadBytes || logical_processor_count() < 2) return read_in_one_thread(reader, plain, fed, take);
     StretchQueue queue(plain ? kPlainStretchesAhead : kStretchesAhead);
+    // A fed text fills on a third thread, a piece ahead of the lexer, which then only lexes
+    // and parses; it is back to filling on its reader once the reading thread has ended.
+    const bool filling = fed != nullptr && fed->start_filling_thread();
     std::thread reading;
     try {
         reading = std::thread([&] { read_ahead(reader, plain, queue); });
     } catch (const std::system_error&) {
+        if (filling) fed->stop_filling_thread();
         return read_in_one_thread(reader, plain, fed, take);
     }
     bool taken = true;
@@ -308,6 +313,7 @@ QasmResult<bool> read_stretches_with(StretchReader& reader, bool plain, std::siz
         stretch_taken_release(fed, end);
     }
     reading.join();
+    if (filling) fed->stop_filling_thread();
     if (!taken) return false;
     if (auto failure = queue.take_failure()) return std::move(*failure);
     return true;
