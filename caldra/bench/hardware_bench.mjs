@@ -1,7 +1,9 @@
 // Run by hand: node bench/hardware_bench.mjs. In Node with the fake DOM, prints drawing the jobs
 // dialog for 1,000 ledger entries beside drawing 1,000 plain li rows of the same texts (limit 3×),
 // and one follow step (ask, answer, progress text) beside one call of the same fake answer
-// (limit 2×). Medians of 21 rounds after one warm-up, measured in the same run.
+// (limit 2×). Medians of 21 rounds, each side after ten rounds of its own warm-up, measured in the
+// same run: the first rounds grow the heap and compile the fake DOM, and with one warm-up the
+// side measured first paid that for both.
 import { installFakeDom } from '../test/unit/fake_dom.mjs';
 import { element } from '../src/element.js';
 import { HardwareEngine, jobsDialog } from '../src/engines/hardware.js';
@@ -10,13 +12,14 @@ import { translate } from '../src/translate.js';
 installFakeDom();
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const ROUNDS = 21;
+const WARM = 10;
 
 async function timed(fn) {
   const times = [];
-  for (let i = 0; i <= ROUNDS; ++i) {
+  for (let i = 0; i < WARM + ROUNDS; ++i) {
     const t0 = performance.now();
     await fn();
-    if (i > 0) times.push(performance.now() - t0);
+    if (i >= WARM) times.push(performance.now() - t0);
   }
   return median(times);
 }
@@ -24,7 +27,7 @@ async function timed(fn) {
 const STATUSES = ['running', 'done', 'failed', 'cancelled'];
 const jobs = Array.from({ length: 1000 }, (_, k) => ({
   id: `pj-${k.toString(16).padStart(16, '0')}`, provider: 'lab', shots: 100 + k, status: STATUSES[k % 4],
-  submitted_ms: 1766000000000 + k * 1000, ...(k % 4 === 2 ? { error: 'the device went offline' } : {}),
+  submitted_ms: 1766000000000 + k * 1000, ...(k % 4 === 2 ? { error: 'failed at lab: the device went offline' } : {}),
 }));
 const listing = JSON.stringify({ jobs });
 

@@ -14,6 +14,7 @@ import { element } from '../element.js';
 import { translate, currentLocale, pluralKey } from '../translate.js';
 import { engineSaid, saidNodes, saidShown, sentence } from '../views/engine_words.js';
 import { runTitle } from '../run/request.js';
+import { dateWriter } from '../date_text.js';
 
 export const FIRST_WAIT = 2000;
 export const MOST_WAIT = 60000;
@@ -30,6 +31,21 @@ function compiled(template) {
     for (let i = 1; i < parts.length; i += 2) {
       const name = parts[i];
       text += (Object.hasOwn(values, name) ? String(values[name]) : `{${name}}`) + parts[i + 1];
+    }
+    return text;
+  };
+}
+
+// The same split for a text drawn per row of a long list: its values given as an array in the
+// order of `names`, so a row builds no object and looks up no name.
+function compiledInOrder(template, names) {
+  const parts = template.split(/\{([a-z_]+)\}/);
+  const slots = [];
+  for (let i = 1; i < parts.length; i += 2) slots.push(names.indexOf(parts[i]));
+  return (values) => {
+    let text = parts[0];
+    for (let i = 1, k = 0; i < parts.length; i += 2, ++k) {
+      text += (slots[k] < 0 ? `{${parts[i]}}` : values[slots[k]]) + parts[i + 1];
     }
     return text;
   };
@@ -340,18 +356,29 @@ function dateFormat(locale) {
   return dateFormats.get(locale);
 }
 
-// What every row of one list shares: the date formatter, the line's text and the state texts.
+// What every row of one list shares: its dates' writer, the line's text, the state texts and the
+// words of each distinct error, so a row pays for no lookup its list has already made.
 function lineMaker() {
-  const format = dateFormat(currentLocale);
-  const template = compiled(translate('hardware.job_line'));
+  const when = dateWriter(dateFormat(currentLocale));
+  const template = compiledInOrder(translate('hardware.job_line'), ['id', 'provider', 'shots', 'state', 'when']);
   const states = new Map();
-  return (job) => {
-    const status = job?.status;
-    if (!states.has(status)) states.set(status, stateText(status));
-    return template({
-      id: String(job?.id ?? ''), provider: String(job?.provider ?? ''), shots: String(job?.shots ?? ''), state: states.get(status),
-      when: format.format(new Date(Number(job?.submitted_ms) || 0)),
-    });
+  const ended = new Map();
+  return {
+    line(job) {
+      const status = job?.status;
+      let state = states.get(status);
+      if (state === undefined) states.set(status, (state = stateText(status)));
+      return template([
+        String(job?.id ?? ''), String(job?.provider ?? ''), String(job?.shots ?? ''), state, when(Number(job?.submitted_ms) || 0),
+      ]);
+    },
+    // Why the job ended, as said values (each row makes its own nodes of them).
+    note(job) {
+      const error = String(job.error);
+      let said = ended.get(error);
+      if (said === undefined) ended.set(error, (said = endedSaid(job)));
+      return said;
+    },
   };
 }
 
@@ -397,10 +424,14 @@ export function jobsDialog(engine, { root, setStatus, show }) {
     node.addEventListener('click', act);
     return node;
   };
-  const row = (job, line, texts) => {
+  const row = (job, made, texts) => {
     const item = document.createElement('li');
-    item.append(textNode('span', '', line(job)));
-    if (job?.error) item.append(element('span', { class: 'ca-note' }, ' ', saidNodes(endedSaid(job))));
+    item.append(textNode('span', '', made.line(job)));
+    if (job?.error) {
+      const note = textNode('span', 'ca-note', ' ');
+      note.append(...saidNodes(made.note(job)));
+      item.append(note);
+    }
     if (job?.status === 'done') item.append(button(texts.show, () => showJob(job.id)));
     if (job?.status === 'running') item.append(button(texts.cancel, () => cancelJob(job.id)));
     return item;
@@ -410,9 +441,9 @@ export function jobsDialog(engine, { root, setStatus, show }) {
     let jobs = [];
     try { jobs = await engine.jobs(); } catch (error) { fail(error); jobs = null; }
     if (jobs === null) { list.replaceChildren(); return; }
-    const line = lineMaker();
+    const made = lineMaker();
     const texts = { show: translate('hardware.show'), cancel: translate('hardware.cancel_job') };
-    list.replaceChildren(...(jobs.length ? jobs.map((job) => row(job, line, texts)) : [element('li', { class: 'ca-note', text: translate('hardware.jobs_empty') })]));
+    list.replaceChildren(...(jobs.length ? jobs.map((job) => row(job, made, texts)) : [element('li', { class: 'ca-note', text: translate('hardware.jobs_empty') })]));
   }
   return { node, filled: fill() };
 }
