@@ -5,7 +5,7 @@
 // - the summary of a 150-choice profile: at most 1.2 times 200 fit_choices calls over it, and
 //   under 0.3 s (it answers on the window's thread);
 // - the ranking of 8 candidates (6 qubits of 60 gates, and 10 of 150): at most 1.1 times their 8
-//   measure_novelty calls.
+//   measure_novelty calls (`taste_bench rank` prints these two rows alone).
 // The Google Benchmark figures follow.
 #include <benchmark/benchmark.h>
 
@@ -106,8 +106,26 @@ std::pair<double, double> best_in_turn(const std::function<void()>& a, const std
 void line(const char* name, double took, const char* floor_name, double floor, double ratio_limit, double absolute = 0.0) {
     const double ratio = floor > 0 ? took / floor : 0.0;
     const bool ok = ratio <= ratio_limit && (absolute <= 0.0 || took < absolute);
-    std::printf("  %-34s %8.3f s; %s %.3f s; %.2f× of at most %.2f×%s: %s\n", name, took, floor_name, floor, ratio, ratio_limit,
+    std::printf("  %-34s %8.4f s; %s %.4f s; %.2f× of at most %.2f×%s: %s\n", name, took, floor_name, floor, ratio, ratio_limit,
                 absolute > 0 ? (" and under " + std::to_string(absolute).substr(0, 4) + " s").c_str() : "", ok ? "ok" : "SLOW");
+}
+
+void rank_rows(const Profile& profile) {
+    struct Size {
+        std::uint32_t qubits;
+        int gates;
+    };
+    for (const Size size : {Size{6, 60}, Size{10, 150}}) {
+        const auto candidates = candidates_of(8, size.qubits, size.gates);
+        const auto [rank_s, novelty_s] = best_in_turn(
+            [&] { benchmark::DoNotOptimize(rank_candidates(profile.choices, candidates, {}, 0.5)); },
+            [&] {
+                for (const auto& c : candidates) benchmark::DoNotOptimize(measure_novelty(c.qasm, {}, {}, std::nullopt, {}));
+            },
+            25);
+        const std::string name = "rank of 8, " + std::to_string(size.qubits) + " qubits × " + std::to_string(size.gates);
+        line(name.c_str(), rank_s, "8 measure_novelty", novelty_s, 1.1);
+    }
 }
 
 void compare() {
@@ -131,22 +149,7 @@ void compare() {
         for (int i = 0; i < 200; ++i) benchmark::DoNotOptimize(fit_choices(profile.choices, std::nullopt));
     }, 3);
     line("summary of 150 choices", summary_s, "200 fit_choices", fits_s, 1.2, 0.3);
-
-    struct Size {
-        std::uint32_t qubits;
-        int gates;
-    };
-    for (const Size size : {Size{6, 60}, Size{10, 150}}) {
-        const auto candidates = candidates_of(8, size.qubits, size.gates);
-        const auto [rank_s, novelty_s] = best_in_turn(
-            [&] { benchmark::DoNotOptimize(rank_candidates(profile.choices, candidates, {}, 0.5)); },
-            [&] {
-                for (const auto& c : candidates) benchmark::DoNotOptimize(measure_novelty(c.qasm, {}, {}, std::nullopt, {}));
-            },
-            25);
-        const std::string name = "rank of 8, " + std::to_string(size.qubits) + " qubits × " + std::to_string(size.gates);
-        line(name.c_str(), rank_s, "8 measure_novelty", novelty_s, 1.1);
-    }
+    rank_rows(profile);
 }
 
 void BM_Cohort(benchmark::State& state) {
@@ -260,6 +263,11 @@ void at_the_bounds(bool cohort_only) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "rank") {
+        std::printf("the ranking of small candidates\n");
+        rank_rows(profile_of(150));
+        return 0;
+    }
     if (argc == 2 && std::string_view(argv[1]) == "cohort") {
         std::printf("the cohort at the bound\n");
         at_the_bounds(true);

@@ -261,6 +261,14 @@ Result<CliffordList> clifford_ops(std::span<const Op> ops) {
     return list;
 }
 
+bool clifford_op_alone(const Op& op) {
+    if (is_whole_gate(op)) return static_cast<bool>(clifford_ops(std::span<const Op>(&op, 1)));
+    // One list a thread, emptied each time: most ops need no allocation.
+    thread_local Ops scratch;
+    scratch.clear();
+    return convert_standard(op, scratch);
+}
+
 Result<std::vector<CliffordGateOps>> clifford_ops_per_gate(std::span<const Op> ops) {
     auto list = clifford_ops(ops);
     if (!list) return std::move(list).take_error();

@@ -28,6 +28,9 @@ struct CliffordList {
 // Fails with the first refused gate's message ("T is not a Clifford gate"), or with the
 // lowering's diagnostic text when a whole gate under controls is over the limits.
 Result<CliffordList> clifford_ops(std::span<const Op> ops);
+// Whether clifford_ops takes the one op on its own, without building its list or a refusal's
+// message: for callers that ask of every op in turn.
+bool clifford_op_alone(const Op& op);
 
 // Each gate's Clifford operations with a copy of its qubits.
 struct CliffordGateOps {

@@ -71,7 +71,7 @@ Result<Json> next_pair(const std::vector<Choice>& choices, const std::vector<Can
     std::vector<FeatureVector> v;
     std::vector<DesignCounts> counts;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        v.push_back(feature_vector(program_features(candidates[i].qasm, (*programs)[i])));
+        v.push_back(program_feature_vector(candidates[i].qasm, (*programs)[i]));
         counts.push_back(design_counts((*programs)[i].ops));
     }
     const TasteWeights w = fit_choices(choices, std::nullopt);

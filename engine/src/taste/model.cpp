@@ -96,10 +96,21 @@ FeatureVector feature_vector(const FeatureMap& features) {
     auto it = features.begin();
     for (std::size_t row : by_name) {
         const std::string_view name = feature_table[row].name;
+        // A full map holds each name next: one comparison a row.
+        if (it != features.end() && it->first == name) {
+            v[row] = (it++)->second;
+            continue;
+        }
         while (it != features.end() && std::string_view(it->first) < name) ++it;
         if (it != features.end() && it->first == name) v[row] = it->second;
     }
     return v;
+}
+
+FeatureVector program_feature_vector(std::string_view text, const qasm::Program& program) {
+    const FeatureValues v = program_feature_values(text, program);
+    // In the feature table's order.
+    return {v.gates, v.two_qubit, v.depth, v.two_qubit_depth, v.t_count, v.error, v.statements, v.kinds, v.repetition, v.comments};
 }
 
 std::vector<FeatureVector> choice_differences(const std::vector<Choice>& choices, const std::optional<std::string>& part) {
@@ -130,19 +141,28 @@ TasteWeights fit_weights(const std::vector<FeatureVector>& differences) {
         for (std::size_t f = 0; f < feature_count; ++f) x[i][f] = differences[i][f] / scale[f];
     }
     FeatureVector w{};
+    // Each step's chances first, apart from the sums they feed: the choices' dot products are
+    // then independent of one another and overlap, in the same operations and order.
+    std::vector<double> chance(n);
     for (int step = 0; step < 50; ++step) {
+        for (std::size_t i = 0; i < n; ++i) {
+            double z = 0.0;
+            for (std::size_t f = 0; f < feature_count; ++f) z += w[f] * x[i][f];
+            chance[i] = logistic(z);
+        }
         FeatureVector g = w;
         Matrix10 h{};
         for (std::size_t f = 0; f < feature_count; ++f) h[f][f] = 1.0;
-        for (const FeatureVector& xi : x) {
-            double z = 0.0;
-            for (std::size_t f = 0; f < feature_count; ++f) z += w[f] * xi[f];
-            const double p = logistic(z);
+        for (std::size_t i = 0; i < n; ++i) {
+            const FeatureVector& xi = x[i];
+            const double p = chance[i];
             const double q = p * (1.0 - p);
             for (std::size_t f = 0; f < feature_count; ++f) {
                 g[f] -= (1.0 - p) * xi[f];
                 const double qf = q * xi[f];
-                for (std::size_t e = f; e < feature_count; ++e) h[f][e] += qf * xi[e];
+                // Whole rows, quicker than the triangle's rows of every length; the lower
+                // triangle is written over below.
+                for (std::size_t e = 0; e < feature_count; ++e) h[f][e] += qf * xi[e];
             }
         }
         // The lower triangle mirrors the upper: H stays exactly symmetric.
@@ -194,11 +214,17 @@ std::optional<double> mean_design_distance(const std::vector<qasm::Program>& pro
                                            const std::vector<std::size_t>& order, std::size_t k) {
     if (k < 2) return std::nullopt;
     // Each member's counts once: the same distances as design_distance of every pair.
-    std::vector<DesignCounts> counts;
-    for (std::size_t i = 0; i < k; ++i) counts.push_back(design_counts(programs[order[i]].ops));
+    std::vector<DesignCounts> counts(programs.size());
+    for (std::size_t i = 0; i < k; ++i) counts[order[i]] = design_counts(programs[order[i]].ops);
+    return mean_counts_distance(counts, order, k);
+}
+
+std::optional<double> mean_counts_distance(const std::vector<DesignCounts>& counts,
+                                           const std::vector<std::size_t>& order, std::size_t k) {
+    if (k < 2) return std::nullopt;
     double sum = 0.0;
     for (std::size_t i = 0; i < k; ++i) {
-        for (std::size_t j = i + 1; j < k; ++j) sum += counts_distance(counts[i], counts[j]);
+        for (std::size_t j = i + 1; j < k; ++j) sum += counts_distance(counts[order[i]], counts[order[j]]);
     }
     return sum / (static_cast<double>(k) * static_cast<double>(k - 1) / 2.0);
 }

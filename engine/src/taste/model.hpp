@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qasm/elab/program.hpp"
+#include "taste/converge/design_distance.hpp"
 #include "taste/profile.hpp"
 
 namespace vop::taste {
@@ -44,6 +45,8 @@ double logistic(double z);
 
 Side make_side(std::string_view text, const qasm::Program& program);
 FeatureVector feature_vector(const FeatureMap& features);
+// feature_vector(program_features(text, program)), without the map.
+FeatureVector program_feature_vector(std::string_view text, const qasm::Program& program);
 // Chosen less other, for every choice (no part) or those naming exactly `part`.
 std::vector<FeatureVector> choice_differences(const std::vector<Choice>& choices, const std::optional<std::string>& part);
 TasteWeights fit_weights(const std::vector<FeatureVector>& differences);
@@ -55,6 +58,9 @@ std::vector<std::size_t> order_descending(const std::vector<double>& keys);
 std::vector<std::size_t> order_ascending(const std::vector<double>& keys);
 // The mean distance of the pairs among the first k of `order`; none below two.
 std::optional<double> mean_design_distance(const std::vector<qasm::Program>& programs,
+                                           const std::vector<std::size_t>& order, std::size_t k);
+// The same over the designs' counts already made (`design_counts` of each program).
+std::optional<double> mean_counts_distance(const std::vector<DesignCounts>& counts,
                                            const std::vector<std::size_t>& order, std::size_t k);
 
 }  // namespace vop::taste

@@ -45,7 +45,11 @@ Result<Json> rank_candidates(const std::vector<Choice>& choices, const std::vect
     const std::size_t n = candidates.size();
     std::vector<FeatureVector> v;
     v.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) v.push_back(feature_vector(program_features(candidates[i].qasm, (*programs)[i])));
+    for (std::size_t i = 0; i < n; ++i) v.push_back(program_feature_vector(candidates[i].qasm, (*programs)[i]));
+    // Each design counted once, for its novelty and for the narrowing.
+    std::vector<DesignCounts> counts;
+    counts.reserve(n);
+    for (const qasm::Program& program : *programs) counts.push_back(design_counts(program.ops));
 
     // The differences once; each axis fits its own of them, as fit_choices with that part would.
     const std::vector<FeatureVector> differences = choice_differences(choices, std::nullopt);
@@ -62,7 +66,7 @@ Result<Json> rank_candidates(const std::vector<Choice>& choices, const std::vect
 
     std::vector<std::optional<double>> novelty(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Json answer = measure_novelty_of((*programs)[i], inputs, {}, std::nullopt, {});
+        const Json answer = measure_novelty_counted((*programs)[i], counts[i], inputs, {}, std::nullopt, {});
         if (const auto it = answer.find("novelty"); it != answer.end() && it->is_number()) novelty[i] = it->get<double>();
     }
 
@@ -80,6 +84,10 @@ Result<Json> rank_candidates(const std::vector<Choice>& choices, const std::vect
     for (std::size_t i = 0; i < n; ++i) final_score[i] = d * zn[i] + (1.0 - std::fabs(d)) * zt[i];
     const std::vector<std::size_t> order = order_descending(final_score);
 
+    // The parts in the byte order of their names, the same for every entry.
+    std::vector<const KeptAxis*> by_name;
+    for (const KeptAxis& axis : axes) by_name.push_back(&axis);
+    std::sort(by_name.begin(), by_name.end(), [](const KeptAxis* a, const KeptAxis* b) { return a->name < b->name; });
     Json ranked = Json::array();
     for (std::size_t i : order) {
         Json entry = Json::object();
@@ -90,9 +98,6 @@ Result<Json> rank_candidates(const std::vector<Choice>& choices, const std::vect
         entry["typicality"] = novelty[i] ? round3(1.0 - *novelty[i]) : Json(nullptr);
         const auto& cost = candidates[i].cost;
         entry["cost"] = cost && std::isfinite(*cost) ? Json(*cost) : Json(nullptr);
-        std::vector<const KeptAxis*> by_name;
-        for (const KeptAxis& axis : axes) by_name.push_back(&axis);
-        std::sort(by_name.begin(), by_name.end(), [](const KeptAxis* a, const KeptAxis* b) { return a->name < b->name; });
         Json parts = Json::object();
         for (const KeptAxis* axis : by_name) parts[std::string(axis->name)] = round3(axis->scores[i]);
         entry["parts"] = std::move(parts);
@@ -136,8 +141,8 @@ Result<Json> rank_candidates(const std::vector<Choice>& choices, const std::vect
         std::vector<std::size_t> baseline_order(n);
         std::iota(baseline_order.begin(), baseline_order.end(), std::size_t{0});
         if (all_costed) baseline_order = order_ascending(costs);
-        const auto ranked_distance = mean_design_distance(*programs, order, 3);
-        const auto baseline_distance = mean_design_distance(*programs, baseline_order, 3);
+        const auto ranked_distance = mean_counts_distance(counts, order, 3);
+        const auto baseline_distance = mean_counts_distance(counts, baseline_order, 3);
         narrowing = Json::object();
         narrowing["first"] = 3;
         narrowing["ranked"] = optional_number(ranked_distance);

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "dense_oracle.hpp"
 #include "equiv/critique/figures.hpp"
 #include "equiv/critique/smells.hpp"
+#include "forms/clifford_ops.hpp"
+#include "qasm/elab.hpp"
+#include "test_support.hpp"
 
 namespace vop::equiv {
 namespace {
@@ -154,6 +162,99 @@ TEST(CritiqueFigures, Cases) {
     EXPECT_EQ(none["clifford"], true);
     EXPECT_EQ(none["by_gate"].dump(), "{}");
     EXPECT_EQ(none["fidelity_model"]["estimate"], 1.0);
+}
+
+// The figures as numbers, the document written from them and the same figures counted plainly
+// here from the ops agree for every example program that reads (and for a few of this file's).
+TEST(CritiqueFigures, NumbersMatchTheDocumentForTheExamplePrograms) {
+    std::vector<std::pair<std::string, std::string>> texts{
+        {"bell", head(2) + "bit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n"},
+        {"mixed", head(3) + "h q[0];\ncx q[0], q[1];\nt q[1];\nrz(0.5) q[2];\nrz(pi / 2) q[2];\nccx q[0], q[1], q[2];\nswap q[2], q[0];\n"},
+    };
+    if (const auto folder = vop_test::vectors_path("openqasm-examples")) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(*folder)) {
+            if (entry.path().extension() == ".qasm") files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) texts.emplace_back(file.filename().string(), vop_test::read_file(file));
+    }
+    std::size_t read_count = 0;
+    for (const auto& [name, text] : texts) {
+        const auto program = qasm::qasm_read_with_inputs(text, {});
+        if (!program) continue;
+        ++read_count;
+        const CritiqueFigures figures = critique_figures(*program);
+        const Json doc = critique_analyse(*program);
+        EXPECT_EQ(doc, critique_json(figures)) << name;
+        EXPECT_EQ(doc["qubits"], figures.qubits) << name;
+        EXPECT_EQ(doc["bits"], figures.bits) << name;
+        EXPECT_EQ(doc["gates"], figures.gates) << name;
+        EXPECT_EQ(doc["one_qubit"], figures.one_qubit) << name;
+        EXPECT_EQ(doc["two_qubit"], figures.two_qubit) << name;
+        EXPECT_EQ(doc["three_qubit"], figures.three_qubit) << name;
+        EXPECT_EQ(doc["t_count"], figures.t_count) << name;
+        EXPECT_EQ(doc["non_clifford"], figures.non_clifford) << name;
+        EXPECT_EQ(doc["clifford"], figures.non_clifford == 0) << name;
+        EXPECT_EQ(doc["depth"], figures.depth) << name;
+        EXPECT_EQ(doc["two_qubit_depth"], figures.two_qubit_depth) << name;
+        EXPECT_EQ(doc["measured"], figures.measured) << name;
+        EXPECT_EQ(doc["dynamic"], figures.dynamic) << name;
+        EXPECT_EQ(doc["fidelity_model"]["estimate"].get<double>(), figures.estimate) << name;
+        ASSERT_EQ(doc["by_gate"].size(), figures.by_gate.size()) << name;
+        std::size_t at = 0;
+        for (const auto& [gate, count] : doc["by_gate"].items()) {
+            EXPECT_EQ(gate, figures.by_gate[at].first) << name;
+            EXPECT_EQ(count, figures.by_gate[at].second) << name;
+            ++at;
+        }
+
+        // Counted here: sizes, T gates, each op alone through the Clifford lowering, names in
+        // order of first use, and the layer depths.
+        std::uint64_t sizes[4] = {0, 0, 0, 0};
+        std::uint64_t t_gates = 0;
+        std::uint64_t refused = 0;
+        std::vector<std::pair<std::string, std::uint64_t>> names;
+        std::vector<std::uint64_t> level(program->num_qubits, 0);
+        std::vector<std::uint64_t> level_two(program->num_qubits, 0);
+        std::uint64_t depth = 0;
+        std::uint64_t depth_two = 0;
+        for (const qasm::Op& op : program->ops) {
+            ++sizes[std::min<std::size_t>(op.qubits.size(), 3)];
+            if (op.kind == qasm::GateKind::T || op.kind == qasm::GateKind::Tdg) ++t_gates;
+            if (!qasm::clifford_ops(std::span<const qasm::Op>(&op, 1))) ++refused;
+            const std::string gate(qasm::gate_kind_qasm_name(op.kind));
+            auto it = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.first == gate; });
+            if (it == names.end()) names.emplace_back(gate, 1); else ++it->second;
+            const auto place = [&](std::vector<std::uint64_t>& levels, std::uint64_t& deepest) {
+                std::uint64_t d = 0;
+                for (std::uint32_t q : op.qubits) d = std::max(d, levels[q]);
+                for (std::uint32_t q : op.qubits) levels[q] = d + 1;
+                deepest = std::max(deepest, d + 1);
+            };
+            place(level, depth);
+            if (op.qubits.size() >= 2) place(level_two, depth_two);
+        }
+        EXPECT_EQ(figures.gates, program->ops.size()) << name;
+        EXPECT_EQ(figures.one_qubit, sizes[1]) << name;
+        EXPECT_EQ(figures.two_qubit, sizes[2]) << name;
+        EXPECT_EQ(figures.three_qubit, sizes[0] + sizes[3]) << name;
+        EXPECT_EQ(figures.t_count, t_gates) << name;
+        EXPECT_EQ(figures.non_clifford, refused) << name;
+        EXPECT_EQ(figures.depth, depth) << name;
+        EXPECT_EQ(figures.two_qubit_depth, depth_two) << name;
+        EXPECT_EQ(figures.measured, program->measurements.size()) << name;
+        ASSERT_EQ(figures.by_gate.size(), names.size()) << name;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(figures.by_gate[i].first, names[i].first) << name;
+            EXPECT_EQ(figures.by_gate[i].second, names[i].second) << name;
+        }
+        EXPECT_EQ(figures.estimate, (std::pow(0.999, static_cast<double>(sizes[1])) *
+                                     std::pow(0.995, static_cast<double>(sizes[2]) + 6.0 * static_cast<double>(sizes[0] + sizes[3]))) *
+                                        std::pow(0.99, static_cast<double>(program->measurements.size())))
+            << name;
+    }
+    EXPECT_GE(read_count, 2u);
 }
 
 TEST(CritiqueDocument, TextsAndInputs) {

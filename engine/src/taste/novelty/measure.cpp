@@ -71,10 +71,15 @@ Json measure_novelty(std::string_view candidate, const qasm::ProgramInputs& inpu
 Json measure_novelty_of(const qasm::Program& candidate, const qasm::ProgramInputs& inputs,
                         const std::vector<NamedProgram>& named, const std::optional<std::string>& reference,
                         const std::vector<std::string>& weighed) {
+    return measure_novelty_counted(candidate, design_counts(candidate.ops), inputs, named, reference, weighed);
+}
+
+Json measure_novelty_counted(const qasm::Program& candidate, const DesignCounts& mine, const qasm::ProgramInputs& inputs,
+                             const std::vector<NamedProgram>& named, const std::optional<std::string>& reference,
+                             const std::vector<std::string>& weighed) {
     const qasm::Program* program = &candidate;
     const std::uint32_t n = program->num_qubits;
     const bool dynamic = program->steps.has_value();
-    const DesignCounts mine = design_counts(program->ops);
     const std::vector<NoveltyReference> known = known_constructions(n);
     std::uint64_t compared = known.size();
     Nearest nearest;

@@ -12,6 +12,7 @@
 
 #include "qasm/elab/context.hpp"
 #include "qasm/elab/program.hpp"
+#include "taste/converge/design_distance.hpp"
 #include "taste/converge/round3.hpp"
 
 namespace vop::taste {
@@ -32,6 +33,11 @@ Json measure_novelty(std::string_view candidate, const qasm::ProgramInputs& inpu
 Json measure_novelty_of(const qasm::Program& candidate, const qasm::ProgramInputs& inputs,
                         const std::vector<NamedProgram>& named, const std::optional<std::string>& reference,
                         const std::vector<std::string>& weighed);
+
+// The same again for a candidate whose `design_counts` the caller has already made.
+Json measure_novelty_counted(const qasm::Program& candidate, const DesignCounts& counts, const qasm::ProgramInputs& inputs,
+                             const std::vector<NamedProgram>& named, const std::optional<std::string>& reference,
+                             const std::vector<std::string>& weighed);
 
 // {"measure", "candidate", "reference"} for each unweighed measure the reference is higher on.
 std::vector<Json> unasked_measures(const std::vector<std::string>& weighed, const Json& candidate_critique,
