@@ -160,9 +160,12 @@ UnrolledSize lines_unrolled_size(const std::vector<CircuitLine>& lines) {
 // doubling, each copy left pages behind that the kernel had cleared for nothing. The cap keeps
 // small what a text reserves that its limits will refuse.
 void reserve_unrolled(const UnrolledSize& size, std::uint64_t job_bytes, DetectorCircuit& circuit) {
-    // Sized here before it is written: a list of a megabyte or more on huge pages of its own.
-    circuit.ops = FrameOps(SwitchedHugePageAllocator<FrameOp>(true));
     constexpr std::uint64_t ops_cap = std::uint64_t{1} << 20;        // 28 MB with the tags
+    // Sized here once and for all when it fits the cap: then a list of a megabyte or more is on
+    // huge pages of its own. A longer one stays on the heap: grown by doubling, each copy would
+    // ask for hundreds of fresh huge pages, which a fragmented machine finds only by compacting
+    // its memory first (a 10^7-operation circuit took 0.25 to 1.5 s so, 0.4 s on the heap).
+    circuit.ops = FrameOps(SwitchedHugePageAllocator<FrameOp>(size.ops <= ops_cap));
     constexpr std::uint64_t detectors_cap = std::uint64_t{1} << 18;  // 12 MB with the coordinates
     const std::uint64_t ops = std::min({size.ops, ops_cap, job_bytes / op_bytes + 1});
     const std::uint64_t detectors = std::min({size.detectors, detectors_cap, job_bytes / detector_bytes(0, 0) + 1});
