@@ -2,6 +2,7 @@
 // whether a receipt seals it.
 import { element } from '../element.js';
 import { translate, currentLocale } from '../translate.js';
+import { saidNodes } from './engine_words.js';
 
 const LEVELS = {
   refused: { key: 'verdict_view.refused', cls: 'bad' },
@@ -26,12 +27,12 @@ export function verdictBadge(verdict, id) {
   });
 }
 
-// The engine's statement is English: in another language it stands apart, marked as such,
-// inside the page's own words around it.
+// The engine's statement is English: in another language the page says where the verdict was
+// made, and the statement stands after it as the engine's words, marked as such.
 function whyParts(statement, where) {
   const [before, after = ''] = translate('verdict_view.why', { where }).split('{statement}');
   if (currentLocale === 'en') return [`${before}${statement}${after}`];
-  return [before, element('span', { lang: 'en', text: statement }), after];
+  return [' ', ...saidNodes({ text: translate('verdict_view.where_said', { where }), engine: statement || null })];
 }
 
 export function verdictView(verdict, { sealed = false, id } = {}) {

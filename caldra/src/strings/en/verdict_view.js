@@ -14,5 +14,6 @@ export default {
   "verdict_view.no_verdict": "no verdict",
   "verdict_view.why": " {statement} ({where})",
   "verdict_view.sealed": "sealed by the receipt",
-  "verdict_view.not_sealed": "worked out here, not sealed by a receipt"
+  "verdict_view.not_sealed": "worked out here, not sealed by a receipt",
+  "verdict_view.where_said": "{where}."
 };

@@ -14,5 +14,6 @@ export default {
   "verdict_view.no_verdict": "无结论",
   "verdict_view.why": " {statement}（{where}）",
   "verdict_view.sealed": "由回执封存",
-  "verdict_view.not_sealed": "在此处推算，未由回执封存"
+  "verdict_view.not_sealed": "在此处推算，未由回执封存",
+  "verdict_view.where_said": "{where}。"
 };
