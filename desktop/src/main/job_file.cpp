@@ -65,6 +65,14 @@ std::size_t job_file_plain_run(const unsigned char* p, const unsigned char* end)
     return static_cast<std::size_t>(at - p);
 }
 
+// Whether `c` follows a backslash as one of JSON's escapes of one character (not `u`).
+bool job_file_simple_escape(unsigned char c) {
+    switch (c) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return true;
+        default: return false;
+    }
+}
+
 // The UTF-8 length of a code point below 0x110000.
 std::size_t job_file_utf8_bytes(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
 
@@ -109,6 +117,13 @@ public:
                         break;
                     }
                     if (c < 0x20) return false;
+                    // The common escape (a program's `\n`) read here whole, when both its bytes are.
+                    if (c == '\\' && end - p >= 2 && job_file_simple_escape(p[1])) {
+                        keep(p, 2);
+                        ++decoded_;
+                        p += 2;
+                        break;
+                    }
                     keep(p, 1);
                     ++p;
                     if (c == '\\') {
@@ -128,7 +143,7 @@ public:
                         code_ = 0;
                         break;
                     }
-                    if (std::strchr("\"\\/bfnrt", c) == nullptr || c == 0) return false;
+                    if (!job_file_simple_escape(c)) return false;
                     ++decoded_;
                     state_ = State::Plain;
                     break;
