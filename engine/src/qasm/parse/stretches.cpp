@@ -65,6 +65,10 @@ public:
         // Room for the window's statements at once, about one a `;`, so the list is not moved
         // as it grows.
         statements.reserve(&arena, windows_.semicolons() + 1);
+        if (plain != nullptr) {
+            plain->calls.reserve(windows_.semicolons() + 1);
+            plain->operands.reserve(2 * (windows_.semicolons() + 1));
+        }
         Parser parser{text_, *window, 0, 0, version_, &arena};
         while (parser.cursor < window->size()) {
             if (plain != nullptr && plain_call_into(parser, static_cast<std::uint32_t>(statements.size()), *plain)) {
@@ -102,8 +106,15 @@ private:
     // The number of a register's name, or nothing past the names kept; a name numbered anew
     // goes with the stretch that first writes it.
     std::optional<std::uint32_t> register_number(std::string_view name, PlainCallStretch& plain) {
+        // Most calls name the register the call before them named.
+        if (last_register_ < register_names_.size() && same_name(register_names_[last_register_], name)) {
+            return static_cast<std::uint32_t>(last_register_);
+        }
         for (std::size_t i = 0; i < register_names_.size(); ++i) {
-            if (same_name(register_names_[i], name)) return static_cast<std::uint32_t>(i);
+            if (same_name(register_names_[i], name)) {
+                last_register_ = i;
+                return static_cast<std::uint32_t>(i);
+            }
         }
         if (register_names_.size() >= kNamesKept) return std::nullopt;
         if (plain.new_names.empty()) plain.first_new_name = static_cast<std::uint32_t>(register_names_.size());
@@ -163,6 +174,7 @@ private:
     bool first_ = true;
     std::vector<std::pair<std::string, std::optional<GateName>>> gate_names_;
     std::vector<std::string> register_names_;
+    std::size_t last_register_ = 0;
 };
 
 // A stretch read by `reader`, its plain calls apart when `plain`.
