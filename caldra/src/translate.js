@@ -70,20 +70,52 @@ export function translate(key, values) {
 // The key that says a count n in `locale`: "<base>_one" where the locale's plural rule calls n
 // one (English: exactly 1; Chinese: never) and the table has it, else "<base>_other" where it
 // has that, else `base` itself.
-// One rule set a locale: making one costs more than the rest of a counted sentence.
+// One rule set a locale, and the category of each small whole count and the key each category
+// picks kept once made: a counted sentence is redrawn on every step of a wait, and the rule's
+// select alone cost more than the rest of the sentence.
 const pluralRules = new Map();
+const SMALL_COUNTS = 4096;
+const pluralKeys = new WeakMap();
+
+function pluralCategory(locale, n) {
+  let entry = pluralRules.get(locale);
+  if (!entry) {
+    entry = { rules: null, small: [] };
+    try {
+      entry.rules = new Intl.PluralRules(locale);
+    } catch {
+      // A locale the platform does not know counts every number as "other".
+    }
+    pluralRules.set(locale, entry);
+  }
+  if (!entry.rules) return 'other';
+  const small = Number.isInteger(n) && n >= 0 && n < SMALL_COUNTS;
+  if (small && entry.small[n]) return entry.small[n];
+  const category = entry.rules.select(n);
+  if (small) entry.small[n] = category;
+  return category;
+}
 
 export function pluralKeyIn(locale, base, n, locales = LOCALES) {
-  let category = 'other';
-  try {
-    if (!pluralRules.has(locale)) pluralRules.set(locale, new Intl.PluralRules(locale));
-    category = pluralRules.get(locale).select(Number(n));
-  } catch {
-    // A locale the platform does not know counts every number as "other".
-  }
+  const category = pluralCategory(locale, Number(n));
+  let byLocale = pluralKeys.get(locales);
+  if (!byLocale) pluralKeys.set(locales, (byLocale = new Map()));
+  let byBase = byLocale.get(locale);
+  if (!byBase) byLocale.set(locale, (byBase = new Map()));
+  let byCategory = byBase.get(base);
+  if (!byCategory) byBase.set(base, (byCategory = new Map()));
+  const seen = byCategory.get(category);
+  if (seen !== undefined) return seen;
   const has = (key) => Object.hasOwn(locales[locale] ?? {}, key) || Object.hasOwn(locales.en ?? {}, key);
-  for (const key of [`${base}_${category}`, `${base}_other`]) if (has(key)) return key;
-  return base;
+  let found = base;
+  for (const key of [`${base}_${category}`, `${base}_other`]) {
+    if (has(key)) {
+      found = key;
+      break;
+    }
+  }
+  byCategory.set(category, found);
+  return found;
 }
 
 export function pluralKey(base, n) {

@@ -80,6 +80,21 @@ test('counts read in the right plural in both locales', () => {
   }
 });
 
+test('the kept plural answers agree with the rule at every count, and each table keeps its own', () => {
+  // Counts under, at and past the ones kept, asked twice so the second answer is the kept one.
+  const table = { en: { 'n.x_one': 'one', 'n.x_other': 'many' }, fr: { 'n.x_one': 'un', 'n.x_other': 'plusieurs' } };
+  for (const locale of ['en', 'fr']) {
+    const rules = new Intl.PluralRules(locale);
+    for (const n of [0, 1, 2, 1.5, -1, 21, 4095, 4096, 1000001, 1e21]) {
+      const expected = rules.select(n) === 'one' ? 'n.x_one' : 'n.x_other';
+      for (let again = 0; again < 2; ++again) assert.equal(pluralKeyIn(locale, 'n.x', n, table), expected, `${locale} ${n}`);
+    }
+  }
+  // The same locale and base in another table answer from that table.
+  assert.equal(pluralKeyIn('en', 'n.x', 3, { en: { 'n.x': 'bare' } }), 'n.x');
+  assert.equal(pluralKeyIn('en', 'n.x', 3, table), 'n.x_other');
+});
+
 test('counted status lines read singular at one and plural above, in both locales', () => {
   const values = { accepted: 1, who: 'you', stops: '', version: 'v3', provider: 'lab', id: 'j1' };
   const cases = [
