@@ -120,10 +120,10 @@ export class AnswerStreamView {
     }
   }
 
-  async evaluate(statement, complete, answer, values = null) {
+  async evaluate(statement, complete, answer, values = null, given = undefined) {
     if (statement.kind === 'program') {
       try {
-        const layout = await this.engine.layout(statement.qasm);
+        const layout = given ?? await this.engine.layout(statement.qasm);
         return layout?.error ? { ok: false, error: layout.error } : { ok: true, value: { layout } };
       } catch (error) {
         return { ok: false, error: error.message };
@@ -154,7 +154,9 @@ export class AnswerStreamView {
     this.snapshotLines = lines;
     this.snapshotText = whole;
     this.refreshes += 1;
-    const answer = await this.engine.answer(complete ? 'parse' : 'snapshot', { text: this.fed });
+    // The snapshot also answers the values and layouts of what it makes ready, so a refresh is
+    // one request; an engine that does not leaves them out and they are asked for below.
+    const answer = await this.engine.answer(complete ? 'parse' : 'snapshot', { text: this.fed, values: true, known: [...this.done] });
     if (answer?.error) {
       this.diags.replaceChildren(element('li', { class: 'ca-warn', text: String(answer.error) }));
       return;
@@ -187,12 +189,16 @@ export class AnswerStreamView {
         ready.push(s);
       }
     }
-    // One request for all the views that became ready: the text is read once, not once a view.
-    const values = await this.valuesOf(ready.filter((s) => s.kind !== 'program').map((s) => s.name), complete);
+    // One request for the views that became ready and the snapshot did not answer: the text is
+    // read once, not once a view.
+    const given = answer.results && typeof answer.results === 'object' ? answer.results : {};
+    const asked = ready.filter((s) => s.kind !== 'program' && !(s.name in given)).map((s) => s.name);
+    const values = { ...given, ...(asked.length ? await this.valuesOf(asked, complete) : {}) };
+    const layouts = answer.layouts && typeof answer.layouts === 'object' ? answer.layouts : {};
     for (const s of ready) {
       const card = this.cards.get(s.name);
       const view = s.kind === 'program' ? 'program' : s.view;
-      const result = await this.evaluate(s, complete, answer, values);
+      const result = await this.evaluate(s, complete, answer, values, layouts[s.name]);
       this.values.set(s.name, result);
       this.setCard(card, result?.ok ? 'drawn' : 'refused', '', valueView(view, result, (v) => this.checkSeal(v)));
       card.setAttribute('data-view', view ?? '');

@@ -1,6 +1,7 @@
 // What the browser tests share: a vop-quantum-desktop started headless on its loopback bridge
 // with a temporary home, and Debian's chromium driven by playwright-core in a fresh profile.
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, delimiter } from 'node:path';
@@ -60,16 +61,31 @@ export async function startDesktop() {
   return { url: published.url, token: published.token, stop };
 }
 
-// The bridge called from node, as the window's invoke calls it: the command's answer text.
+// The bridge called from node, as the window's invoke calls it: the command's answer text. Calls
+// go over one kept connection with node:http: node's own fetch spends about a millisecond on
+// each call by itself, more than the bridge takes to answer a call that runs nothing.
 export function nodeInvoke(desktop) {
-  return async (name, args) => {
-    const r = await fetch(`${desktop.url.replace(/\/$/, '')}/invoke/${encodeURIComponent(name)}`, {
-      method: 'POST', headers: { 'X-Caldra-Token': desktop.token }, body: JSON.stringify(args ?? {}),
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 8 });
+  const url = new URL(desktop.url);
+  const post = (name, body, again) => new Promise((resolve, reject) => {
+    const request = http.request({
+      host: url.hostname, port: url.port, path: `/invoke/${encodeURIComponent(name)}`, method: 'POST', agent,
+      headers: { 'X-Caldra-Token': desktop.token, 'Content-Type': 'text/plain;charset=UTF-8', 'Content-Length': Buffer.byteLength(body) },
+    }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('error', reject);
+      response.on('end', () => {
+        const text = Buffer.concat(chunks).toString('utf8');
+        if (response.statusCode >= 200 && response.statusCode < 300) resolve(text);
+        else reject(new Error(text));
+      });
     });
-    const text = await r.text();
-    if (!r.ok) throw new Error(text);
-    return text;
-  };
+    // A kept connection the program closed meanwhile (idle, or its last call): once more, on a new one.
+    request.on('error', (error) => (again && request.reusedSocket ? post(name, body, false).then(resolve, reject) : reject(error)));
+    request.end(body);
+  });
+  return (name, args) => post(name, JSON.stringify(args ?? {}), true);
 }
 
 // The window's contract over the bridge: invoke(name, args) answers the command's text, and a

@@ -129,6 +129,35 @@ test('the views that become ready together are asked for in one values call', as
   assert.equal(view.values.get('b').value.text, 'two');
 });
 
+test('a snapshot that answers what it makes ready is the refresh\'s one request', async () => {
+  const calls = [];
+  const statements = [
+    { name: 'root', kind: 'view', view: 'Answer', status: 'ready', deps: ['p', 'a', 'b'] },
+    { name: 'p', kind: 'program', status: 'ready', deps: [], qasm: 'qubit q;\n' },
+    { name: 'a', kind: 'view', view: 'Text', status: 'ready', deps: [] },
+    { name: 'b', kind: 'view', view: 'Text', status: 'ready', deps: [] },
+  ];
+  const engine = {
+    async answer(op, args) {
+      calls.push([op, args.known ?? args.names ?? null]);
+      if (op === 'values') return { results: { b: { ok: true, value: { text: 'asked' } } } };
+      const results = args.known.includes('a') ? {} : { a: { ok: true, value: { text: 'one' } } };
+      const layouts = args.known.includes('p') ? {} : { p: { qubits: 1, columns: [], legend: [] } };
+      return { format: 'vop.rodavar.answer/1', root: 'root', order: ['p', 'a', 'b'], statements, diagnostics: [], results, layouts };
+    },
+    async layout(qasm) { calls.push(['layout', qasm]); return { qubits: 1, columns: [], legend: [] }; },
+  };
+  const view = new AnswerStreamView(engine);
+  await view.feed('root = Answer([p, a, b])\n');
+  await view.end();
+  // The first snapshot answers p's layout and a's value; b, which it leaves out, is asked for.
+  assert.deepEqual(calls, [['snapshot', []], ['values', ['b']], ['parse', ['p', 'a', 'b']]]);
+  assert.equal(view.values.get('a').value.text, 'one');
+  assert.equal(view.values.get('b').value.text, 'asked');
+  assert.deepEqual(view.values.get('p'), { ok: true, value: { layout: { qubits: 1, columns: [], legend: [] } } });
+  assert.equal(view.cards.get('p').getAttribute('data-state'), 'drawn');
+});
+
 test('an engine without values is asked statement by statement', async () => {
   const calls = [];
   const engine = {

@@ -11,6 +11,8 @@
 #include "estimate/run.hpp"
 #include "pipeline/request.hpp"
 #include "planner/planner.hpp"
+#include "planner/read_job.hpp"
+#include "qasm/elab/program.hpp"
 #include "registry/registry.hpp"
 #include "registry/stamp.hpp"
 
@@ -32,14 +34,21 @@ Json qasm_request(const std::string& text) {
     return request;
 }
 
-EvalResult state_call(Evaluation& e, const std::string& text, const std::vector<AnswerExpr>& args) {
+EvalResult state_call(Evaluation& e, const ProgramBlock& block, const std::vector<AnswerExpr>& args) {
+    const std::string& text = block.text;
     std::optional<std::uint64_t> qubit;
     if (args.size() >= 2) {
         if (auto value = argument_value(e, args[1])) qubit = whole_number_of(*value);
     }
     if (!qubit) return fail("@State takes a qubit's index");
-    auto program = program_from_qasm(text);
-    if (!program) return fail(program.error());
+    // The answer's own reading of the program, or, for one that has none, a reading here.
+    std::optional<qasm::Program> fresh;
+    if (!block.read) {
+        auto read = program_from_qasm(text);
+        if (!read) return fail(read.error());
+        fresh = std::move(*read);
+    }
+    const qasm::Program* program = block.read ? block.read.get() : &*fresh;
     if (program->steps) {
         return fail("@State takes a program that measures only at its end; the debugger steps through one that does not "
                     "(debug_step)");
@@ -65,41 +74,47 @@ EvalResult state_call(Evaluation& e, const std::string& text, const std::vector<
     return out;
 }
 
-EvalResult check_call(Evaluation& e, const std::string& text, const std::vector<AnswerExpr>& args) {
+EvalResult check_call(Evaluation& e, const ProgramBlock& block, const std::vector<AnswerExpr>& args) {
     auto intent = intent_of(e, args.size() >= 2 ? &args[1] : nullptr);
     if (!intent) return intent;
     if (auto tolerance = optional_argument(e, args, 2)) (*intent)["tolerance"] = std::move(*tolerance);
-    Json request = qasm_request(text);
+    Json request = qasm_request(block.text);
     request["shots"] = 1;
     request["seed"] = 1;
     request["verdict"] = true;
     request["intent"] = std::move(*intent);
     if (auto noise = optional_argument(e, args, 3)) request["noise"] = std::move(*noise);
-    auto record = run_answer_job(e.host, request);
+    auto record = run_answer_job(e.host, std::move(request), &block);
     if (!record) return record;
-    const Json& result = (*record)["result"];
+    // The record goes with this call: its verdict is taken out, not copied.
+    Json& result = (*record)["result"];
     if (result.is_object()) {
-        if (auto verdict = result.find("verdict"); verdict != result.end()) return *verdict;
+        if (auto verdict = result.find("verdict"); verdict != result.end()) return std::move(*verdict);
     }
     return Json(nullptr);
 }
 
 }  // namespace
 
-Result<AnswerRun> run_job_here(const Json& request, std::uint64_t job_bytes) {
-    auto planned = planner::run_planned_job(request, job_bytes);
+Result<AnswerRun> run_job_here(const Json& request, std::uint64_t job_bytes, const ProgramBlock* program) {
+    auto planned = program != nullptr && program->read
+                       ? planner::run_planned_job(request, job_bytes,
+                                                  run::ReadProgram{program->text, program->read.get(), program->same_whole})
+                       : planner::run_planned_job(request, job_bytes);
     if (!planned) return fail(planned.error());
     return AnswerRun{planned->plan.method, planned->plan.why, std::move(planned->result)};
 }
 
-EvalResult run_answer_job(const AnswerHost& host, const Json& request) {
-    auto run = host.run_job ? host.run_job(request, host.memory_budget) : run_job_here(request, host.memory_budget);
+EvalResult run_answer_job(const AnswerHost& host, Json request, const ProgramBlock* program) {
+    auto run = host.run_job ? host.run_job(request, host.memory_budget)
+                            : run_job_here(request, host.memory_budget, program);
     if (!run) return fail(run.error());
     if (run->result.is_object()) run->result.erase("elapsed_ms");
     Json record = Json::object();
-    record["method"] = run->method;
-    record["why"] = run->why;
-    record["request"] = request;
+    record.get_ref<Json::object_t&>().reserve(4);
+    record["method"] = std::move(run->method);
+    record["why"] = std::move(run->why);
+    record["request"] = std::move(request);
     record["result"] = std::move(run->result);
     return record;
 }
@@ -142,9 +157,10 @@ EvalResult run_engine_call(Evaluation& e, std::string_view name, const std::vect
         return equiv::check_equivalent_texts(*program, *reference);
     }
     if (name == "Seal") return run_seal_call(e, args);
-    auto program = program_text_of(e.answer, first);
+    auto program = program_of(e.answer, first);
     if (!program) return fail(program.error());
-    const std::string& text = *program;
+    const ProgramBlock& block = **program;
+    const std::string& text = block.text;
     if (name == "Sample") {
         std::optional<Json> shots;
         if (args.size() >= 2) shots = argument_value(e, args[1]);
@@ -157,15 +173,15 @@ EvalResult run_engine_call(Evaluation& e, std::string_view name, const std::vect
         auto seed = optional_argument(e, args, 2);
         request["seed"] = seed ? std::move(*seed) : Json(1);
         if (auto noise = optional_argument(e, args, 3)) request["noise"] = std::move(*noise);
-        return run_answer_job(e.host, request);
+        return run_answer_job(e.host, std::move(request), &block);
     }
     if (name == "Expect" || name == "Amplitudes") {
         Json request = qasm_request(text);
         request[name == "Expect" ? "observables" : "amplitudes"] = list_argument(optional_argument(e, args, 1));
-        return run_answer_job(e.host, request);
+        return run_answer_job(e.host, std::move(request), &block);
     }
-    if (name == "State") return state_call(e, text, args);
-    if (name == "Check") return check_call(e, text, args);
+    if (name == "State") return state_call(e, block, args);
+    if (name == "Check") return check_call(e, block, args);
     if (name == "Critique") return equiv::critique_text(text);
     if (name == "Estimate") {
         Json request = qasm_request(text);

@@ -32,6 +32,8 @@ struct Evaluation {
     std::uint64_t depth = 0;
     std::uint64_t deepest = 0;
     bool limited_below = false;
+    // `answer_digest` of the body, made when first asked (the seal and the reply both give it).
+    std::optional<std::string> body_digest;
 
     Evaluation(const CheckedAnswer& a, const AnswerHost& h) : answer(a), host(h) {}
 };
@@ -47,17 +49,22 @@ std::vector<std::pair<std::string, EvalResult>> take_statements(Evaluation& eval
 std::optional<Json> argument_value(Evaluation& evaluation, const AnswerExpr& expr);
 std::optional<Json> optional_argument(Evaluation& evaluation, const std::vector<AnswerExpr>& args, std::size_t position);
 Result<std::string> program_text_of(const CheckedAnswer& answer, const AnswerExpr* expr);
+// The program an argument names, as program_text_of finds it, without copying its text.
+Result<const ProgramBlock*> program_of(const CheckedAnswer& answer, const AnswerExpr* expr);
+// `answer_digest` of the evaluated answer's body, made once an evaluation.
+const std::string& body_digest_of(Evaluation& evaluation);
 std::optional<std::uint64_t> whole_number_of(const Json& value);
 Json list_argument(const std::optional<Json>& value);
 
 // ---- engine calls ----
 
 EvalResult run_engine_call(Evaluation& evaluation, std::string_view name, const std::vector<AnswerExpr>& args);
-// The run record {"method", "why", "request", "result"} of one job.
-EvalResult run_answer_job(const AnswerHost& host, const Json& request);
+// The run record {"method", "why", "request", "result"} of one job; `program`, when given, is
+// the answer's program whose text the request runs, its reading handed to the run.
+EvalResult run_answer_job(const AnswerHost& host, Json request, const ProgramBlock* program = nullptr);
 EvalResult intent_of(Evaluation& evaluation, const AnswerExpr* expr);
 // The in-process runner: the planner's planned run of the job.
-Result<AnswerRun> run_job_here(const Json& request, std::uint64_t job_bytes);
+Result<AnswerRun> run_job_here(const Json& request, std::uint64_t job_bytes, const ProgramBlock* program = nullptr);
 
 // ---- seals ----
 

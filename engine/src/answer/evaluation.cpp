@@ -43,9 +43,11 @@ EvalResult evaluate_body(Evaluation& e, const AnswerStatement& s) {
             return out;
         }
         if (expr.name == "Circuit") {
-            auto text = program_text_of(e.answer, expr.args.empty() ? nullptr : &expr.args.front());
-            if (!text) return fail(text.error());
-            return draw::draw_answer_program(std::string_view(*text));
+            auto program = program_of(e.answer, expr.args.empty() ? nullptr : &expr.args.front());
+            if (!program) return fail(program.error());
+            const ProgramBlock& block = **program;
+            if (block.read) return draw::draw_answer_program(*block.read, block.text);
+            return draw::draw_answer_program(std::string_view(block.text));
         }
         if (!expr.args.empty() && expr.args.front().form == ExprForm::call) {
             return run_engine_call(e, expr.args.front().name, expr.args.front().args);
@@ -172,12 +174,23 @@ std::optional<Json> optional_argument(Evaluation& e, const std::vector<AnswerExp
     return value;
 }
 
-Result<std::string> program_text_of(const CheckedAnswer& answer, const AnswerExpr* expr) {
+Result<const ProgramBlock*> program_of(const CheckedAnswer& answer, const AnswerExpr* expr) {
     if (expr == nullptr || expr->form != ExprForm::ref) return fail("give a program's name");
     const AnswerStatement* s = answer.find(expr->name);
     const ProgramBlock* program = s == nullptr ? nullptr : s->program();
     if (program == nullptr || !program->reads) return fail(expr->name + " is not a program that reads");
-    return program->text;
+    return program;
+}
+
+Result<std::string> program_text_of(const CheckedAnswer& answer, const AnswerExpr* expr) {
+    auto program = program_of(answer, expr);
+    if (!program) return fail(program.error());
+    return (*program)->text;
+}
+
+const std::string& body_digest_of(Evaluation& e) {
+    if (!e.body_digest) e.body_digest = answer_digest(e.answer.body);
+    return *e.body_digest;
 }
 
 std::optional<std::uint64_t> whole_number_of(const Json& value) {

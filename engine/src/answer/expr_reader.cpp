@@ -24,12 +24,39 @@ bool is_number_char(char32_t c) {
     return is_ascii_digit(c) || c == U'+' || c == U'-' || c == U'.' || c == U'e' || c == U'E';
 }
 
+// A short integer as JSON writes it (no sign but `-`, no leading zero, not `-0`), valued as
+// the JSON reader values it; nothing for any other number, which takes the readers' road.
+std::optional<Json> plain_integer_value(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 15 || (digits.front() == '0' && (digits.size() > 1 || negative))) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (negative) return Json(-static_cast<std::int64_t>(value));
+    return Json(value);
+}
+
 ExprResult read_number_at(LineCursor& cursor) {
     const std::size_t start = cursor.pos;
     std::size_t end = start;
     while (end < cursor.chars.size() && is_number_char(cursor.chars[end])) ++end;
-    const std::string text = chars_to_string(std::u32string_view(cursor.chars).substr(start, end - start));
+    // The number's characters are ASCII.
+    const std::string text(cursor.chars.begin() + static_cast<std::ptrdiff_t>(start),
+                           cursor.chars.begin() + static_cast<std::ptrdiff_t>(end));
     const auto column = static_cast<std::uint32_t>(start + 1);
+    if (auto plain = plain_integer_value(text)) {
+        cursor.pos = end;
+        AnswerExpr expr;
+        expr.form = ExprForm::value;
+        expr.value = *plain;
+        expr.column = column;
+        return expr;
+    }
     auto strict = ijson_read_document(text, true);
     if (!strict || strict->kind != IjsonKind::number) {
         return SyntaxError{"`" + text + "` is not a number", column, false};
@@ -174,7 +201,9 @@ void skip_whitespace(LineCursor& cursor) {
 std::string read_name(LineCursor& cursor) {
     const std::size_t start = cursor.pos;
     while (!cursor.at_end() && is_name_char(cursor.peek())) ++cursor.pos;
-    return chars_to_string(std::u32string_view(cursor.chars).substr(start, cursor.pos - start));
+    // A name is ASCII: each code point is its own byte.
+    return std::string(cursor.chars.begin() + static_cast<std::ptrdiff_t>(start),
+                       cursor.chars.begin() + static_cast<std::ptrdiff_t>(cursor.pos));
 }
 
 ValueOr<std::string, SyntaxError> read_string_literal(LineCursor& cursor) {

@@ -66,7 +66,8 @@ void close_program(ParsedAnswer& parsed) {
     if (parsed.statements_capped) return;
     ProgramBlock block;
     block.close_line = parsed.lines_read;
-    auto read = qasm::qasm_front_end(open.text, qasm::ProgramInputs{});
+    bool controls_consulted = true;
+    auto read = qasm::qasm_front_end(open.text, qasm::ProgramInputs{}, false, &controls_consulted);
     auto add = [&](const qasm::Diagnostic& d) {
         AnswerDiagnostic out{d.message, open.name, std::string(d.code), open.fence_line, 1};
         if (d.position) {
@@ -80,6 +81,8 @@ void close_program(ParsedAnswer& parsed) {
         block.reads = true;
         block.qubits = read->num_qubits;
         block.bits = read->num_bits;
+        block.read = std::make_shared<const qasm::Program>(std::move(*read));
+        block.same_whole = !controls_consulted;
     } else {
         add(read.error());
     }

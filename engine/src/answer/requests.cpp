@@ -2,6 +2,9 @@
 // Each request stands alone; the answer text travels in every one.
 #include "answer/eval.hpp"
 
+#include <algorithm>
+
+#include "draw/views.hpp"
 #include "job/refusal.hpp"
 #include "json/json_write.hpp"
 #include "receipt/did_key.hpp"
@@ -23,6 +26,15 @@ const std::string* text_member(const Json& args, const char* key) {
     return found == nullptr ? nullptr : &found->get_ref<const std::string&>();
 }
 
+// The replies of taken values by name, in order. An ordered object copies its members whole when
+// it grows (its keys are constant), so its room is made first.
+Json results_object(std::vector<std::pair<std::string, EvalResult>> taken) {
+    Json results = Json::object();
+    results.get_ref<Json::object_t&>().reserve(taken.size());
+    for (auto& [name, value] : taken) results.emplace(std::move(name), value_reply(std::move(value)));
+    return results;
+}
+
 Json evaluate_reply(const std::string& text, const AnswerHost& host) {
     const CheckedAnswer answer = parse_answer(text);
     Evaluation evaluation(answer, host);
@@ -30,11 +42,10 @@ Json evaluate_reply(const std::string& text, const AnswerHost& host) {
     for (const AnswerStatement& s : answer.statements) {
         if (s.status == StatementState::ready && s.expr() != nullptr) names.push_back(s.name);
     }
-    Json results = Json::object();
-    for (auto& [name, value] : take_statements(evaluation, names)) results[name] = value_reply(std::move(value));
+    Json results = results_object(take_statements(evaluation, names));
     Json out = Json::object();
     out["format"] = "vop.rodavar.answer/1";
-    out["digest"] = answer_digest(answer.body);
+    out["digest"] = body_digest_of(evaluation);
     out["results"] = std::move(results);
     return out;
 }
@@ -47,13 +58,44 @@ Json values_reply(const CheckedAnswer& answer, const Json& args, const AnswerHos
     for (const Json& name : args["names"]) {
         if (name.is_string()) names.push_back(name.get<std::string>());
     }
-    Json results = Json::object();
-    for (auto& [name, value] : take_statements(evaluation, names)) results[name] = value_reply(std::move(value));
+    Json results = results_object(take_statements(evaluation, names));
     Json out = Json::object();
     out["format"] = "vop.rodavar.answer/1";
-    out["digest"] = answer_digest(answer.body);
+    out["digest"] = body_digest_of(evaluation);
     out["results"] = std::move(results);
     return out;
+}
+
+// The record, and with "values": true what the page draws next from the same reading: under
+// "results" the reply of each statement of the drawing order that is ready, has an expression
+// and is not among "known" (the names already drawn), from one evaluation; under "layouts" the
+// layout of each such program, as the layout command answers it. One request a refresh.
+Json record_reply(const CheckedAnswer& answer, const Json& args, const AnswerHost& host) {
+    Json record = write_answer_record(answer);
+    const Json* asked = typed_member(args, "values", Json::value_t::boolean);
+    if (asked == nullptr || !asked->get<bool>()) return record;
+    std::vector<std::string_view> known;
+    if (const Json* names = typed_member(args, "known", Json::value_t::array)) {
+        for (const Json& name : *names) {
+            if (name.is_string()) known.push_back(name.get_ref<const std::string&>());
+        }
+    }
+    std::vector<std::string> names;
+    Json layouts = Json::object();
+    for (const std::string& name : answer.order) {
+        const AnswerStatement* s = answer.find(name);
+        if (s == nullptr || s->status != StatementState::ready) continue;
+        if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+        if (const ProgramBlock* program = s->program()) {
+            layouts[name] = draw::program_layout_reply(program->read.get(), program->text);
+        } else {
+            names.push_back(name);
+        }
+    }
+    Evaluation evaluation(answer, host);
+    record["results"] = results_object(take_statements(evaluation, names));
+    record["layouts"] = std::move(layouts);
+    return record;
 }
 
 // The list a seal statement seals: `@Seal(list)` or a view whose first argument is one.
@@ -154,8 +196,8 @@ Result<Json> answer_request(std::string_view op, const Json& args, const AnswerH
     }
     const std::string* text = text_member(args, "text");
     if (text == nullptr) return fail("give \"text\": the answer's text");
-    if (op == "parse") return write_answer_record(parse_answer(*text));
-    if (op == "snapshot") return write_answer_record(snapshot_answer(*text));
+    if (op == "parse") return record_reply(parse_answer(*text), args, host);
+    if (op == "snapshot") return record_reply(snapshot_answer(*text), args, host);
     if (op == "evaluate") return evaluate_reply(*text, host);
     if (op == "verify") return verify_reply(*text, host);
     const Json* complete = typed_member(args, "complete", Json::value_t::boolean);

@@ -17,6 +17,8 @@ Result<SealDocuments> seal_statements(Evaluation& e, const std::vector<AnswerExp
     }
     if (kept.empty()) return fail("the seal names no statement that is ready");
     Json statements = Json::object();
+    // Room made first: a growing ordered object copies its members whole.
+    statements.get_ref<Json::object_t&>().reserve(kept.size());
     for (const std::string& name : kept) {
         const EvalResult& value = settle_statement(e, name);
         if (!value) return fail(name + " cannot be sealed: " + value.error());
@@ -27,9 +29,10 @@ Result<SealDocuments> seal_statements(Evaluation& e, const std::vector<AnswerExp
     SealDocuments out;
     out.request = Json::object();
     out.request["format"] = "vop.rodavar.answer/1";
-    out.request["answer"] = answer_digest(e.answer.body);
+    out.request["answer"] = body_digest_of(e);
     out.request["sealed"] = std::move(sealed);
     out.result = Json::object();
+    out.result.get_ref<Json::object_t&>().reserve(2);  // the receipt comes after the statements
     out.result["statements"] = std::move(statements);
     return out;
 }

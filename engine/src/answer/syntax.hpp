@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.hpp"
+
+namespace vop::qasm {
+struct Program;
+}
 
 namespace vop::answer {
 
@@ -127,6 +132,11 @@ struct ProgramBlock {
     bool reads = false;
     std::uint32_t qubits = 0;
     std::uint32_t bits = 0;
+    // The front end's program of the text when it reads (no inputs, gates in standard form,
+    // warnings kept), handed to the drawing and the jobs so the text is read once; and whether
+    // that reading never looked at how controlled gates are held.
+    std::shared_ptr<const qasm::Program> read;
+    bool same_whole = false;
 };
 
 struct Declaration {

@@ -1,6 +1,7 @@
 // The job request check: every member that shapes a circuit job, read in a fixed order; the
 // first refusal ends it.
 #include "catalog/catalog.hpp"
+#include "catalog/read_program.hpp"
 #include "sim/fabric/option_reading.hpp"
 #include "catalog/job_params.hpp"
 #include "json/json_write.hpp"
@@ -145,7 +146,8 @@ bool job_reads_whole(const Json& request, bool whole_gates) { return whole_gates
 // The check; `same_in_standard`, when given, says whether the program reads the same in
 // standard gates.
 Result<CircuitJob> check_job(const Json& request, const JobServices& services, bool whole_gates,
-                             bool* same_in_standard, const ProgramReader* reader = nullptr) {
+                             bool* same_in_standard, const ProgramReader* reader = nullptr,
+                             const ReadProgram* already = nullptr) {
     // 1. Sets.
     if (present(request, "programs") != nullptr || present(request, "sweep") != nullptr) {
         return coded("this request is a set (\"programs\" or \"sweep\"): it runs as a set, one item at a time, where "
@@ -201,7 +203,11 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
     // 7. Reading.
     const bool read_whole = job_reads_whole(request, whole_gates);
     bool controls_form_used = false;
-    auto program = reader != nullptr && !read_whole ? (*reader)(*text) : read_program(*text, read_whole, &controls_form_used);
+    const bool taken = already != nullptr && already->program != nullptr && already->text == *text &&
+                       (!read_whole || already->same_whole);
+    auto program = taken ? Result<qasm::Program>(*already->program)
+                   : reader != nullptr && !read_whole ? (*reader)(*text)
+                                                      : read_program(*text, read_whole, &controls_form_used);
     if (!program) return std::move(program).take_error();
     if (same_in_standard != nullptr) *same_in_standard = !read_whole || !controls_form_used;
     const Json* intent = present(request, "intent");
@@ -336,8 +342,13 @@ Result<CircuitJob> check_job_request_read(const Json& request, const JobServices
 }
 
 Result<CheckedJob> check_job_once(const Json& request, const JobServices& services, bool whole_gates) {
+    return check_job_once(request, services, whole_gates, ReadProgram{});
+}
+
+Result<CheckedJob> check_job_once(const Json& request, const JobServices& services, bool whole_gates,
+                                  const ReadProgram& read) {
     CheckedJob checked;
-    auto job = check_job(request, services, whole_gates, &checked.same_in_standard);
+    auto job = check_job(request, services, whole_gates, &checked.same_in_standard, nullptr, &read);
     if (!job) return std::move(job).take_error();
     checked.job = std::move(job).value();
     checked.whole = job_reads_whole(request, whole_gates);

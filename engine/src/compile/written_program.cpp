@@ -32,7 +32,14 @@ bool looks_added(const qasm::Program& p) {
 
 Result<qasm::Program> written_program(std::string_view text) {
     auto program = program_from_qasm(text);
-    if (!program || !looks_added(*program)) return program;
+    if (!program) return program;
+    return written_program(std::move(*program), text);
+}
+
+Result<qasm::Program> written_program(qasm::Program read, std::string_view text) {
+    read.warnings.clear();  // as program_from_qasm gives it
+    Result<qasm::Program> program(std::move(read));
+    if (!looks_added(*program)) return program;
     const auto index = editor::editor_index(text);
     for (const auto& token : index.lex.tokens) {
         if (token.cls != editor::EditorTokenClass::Word) continue;

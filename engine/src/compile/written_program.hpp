@@ -14,5 +14,7 @@ namespace vop {
 // `program_from_qasm`'s program, less the final measurement added to a text that has no
 // `measure`; its bit count is then the bits the text declares. The reader's message unchanged.
 Result<qasm::Program> written_program(std::string_view text);
+// The same of `read`, the program_from_qasm (or front end) reading of `text` already made.
+Result<qasm::Program> written_program(qasm::Program read, std::string_view text);
 
 }  // namespace vop

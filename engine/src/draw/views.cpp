@@ -18,11 +18,7 @@ nlohmann::ordered_json not_drawn(std::string why) {
     return view;
 }
 
-}  // namespace
-
-nlohmann::ordered_json draw_answer_program(std::optional<std::string_view> qasm) {
-    if (!qasm) return not_drawn("the answer names no program to draw");
-    auto program = written_program(*qasm);
+nlohmann::ordered_json view_of_written(const Result<qasm::Program>& program) {
     if (!program) return not_drawn("Not drawn: " + program.error());
     const std::uint64_t qubits = program->num_qubits;
     const std::uint64_t gates = program->ops.size();
@@ -36,6 +32,23 @@ nlohmann::ordered_json draw_answer_program(std::optional<std::string_view> qasm)
     view["layout"] = circuit_layout_json(program->num_qubits, layout);
     view["description"] = describe_layout(*program, layout);
     return view;
+}
+
+}  // namespace
+
+nlohmann::ordered_json draw_answer_program(std::optional<std::string_view> qasm) {
+    if (!qasm) return not_drawn("the answer names no program to draw");
+    return view_of_written(written_program(*qasm));
+}
+
+nlohmann::ordered_json draw_answer_program(const qasm::Program& read, std::string_view qasm) {
+    return view_of_written(written_program(read, qasm));
+}
+
+nlohmann::ordered_json program_layout_reply(const qasm::Program* read, std::string_view qasm) {
+    auto program = read != nullptr ? written_program(*read, qasm) : written_program(qasm);
+    if (!program) return nlohmann::ordered_json{{"error", program.error()}};
+    return circuit_layout_json(program->num_qubits, layout_columns(*program));
 }
 
 }  // namespace vop::draw

@@ -27,10 +27,15 @@ void round_inexact_numbers(Json& root) {
     while (!pending.empty()) {
         Json& value = *pending.back();
         pending.pop_back();
+        // An integer of at most 2^53 in size is held exactly by a double: nothing to look at.
+        constexpr std::uint64_t exact = std::uint64_t{1} << 53;
         if (value.is_number_unsigned()) {
-            if (changed_number_path(value)) value = static_cast<double>(value.get<Json::number_unsigned_t>());
+            const auto u = value.get<Json::number_unsigned_t>();
+            if (u > exact && changed_number_path(value)) value = static_cast<double>(u);
         } else if (value.is_number_integer()) {
-            if (changed_number_path(value)) value = static_cast<double>(value.get<Json::number_integer_t>());
+            const auto i = value.get<Json::number_integer_t>();
+            const bool small = i >= -static_cast<std::int64_t>(exact) && i <= static_cast<std::int64_t>(exact);
+            if (!small && changed_number_path(value)) value = static_cast<double>(i);
         } else if (value.is_array() || value.is_object()) {
             for (Json& item : value) pending.push_back(&item);
         }

@@ -5,6 +5,7 @@
 
 #include "registry/stamp.hpp"
 #include "catalog/catalog.hpp"
+#include "planner/read_job.hpp"
 #include "planner/answer_memory.hpp"
 #include "planner/choice.hpp"
 #include "planner/class_check.hpp"
@@ -108,7 +109,7 @@ Status with_intent_memory(const registry::Registry& registry, const Json& reques
 // The planned job of a request without a contract; a checked job is moved into `keep`, when
 // given, for the run to take.
 Result<PlannedJob> plan_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
-                                std::optional<run::CheckedJob>* keep) {
+                                std::optional<run::CheckedJob>* keep, const run::ReadProgram* read = nullptr) {
     const Json* method_member = request.is_object() && request.contains("method") ? &request["method"] : nullptr;
     const std::string named = method_member != nullptr && method_member->is_string() ? method_member->get<std::string>() : "";
 
@@ -155,7 +156,8 @@ Result<PlannedJob> plan_keeping(const registry::Registry& registry, const Json& 
         return PlannedJob{std::move(*plan), PlannedKind::WithAnswerMemory, figures};
     }
 
-    auto checked = run::check_job_once(request, run::builtin_job_services(), whole_gates_for(request));
+    auto checked = run::check_job_once(request, run::builtin_job_services(), whole_gates_for(request),
+                                       read != nullptr ? *read : run::ReadProgram{});
     if (!checked) return std::move(checked).take_error();
     auto plan = plan_checked(registry, request, job_bytes, checked->job, checked->clifford_check);
     if (!plan) return std::move(plan).take_error();
@@ -170,7 +172,7 @@ Result<PlannedJob> plan_keeping(const registry::Registry& registry, const Json& 
 }
 
 Result<run::Plan> plan_request_keeping(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes,
-                                       std::optional<run::CheckedJob>* keep) {
+                                       std::optional<run::CheckedJob>* keep, const run::ReadProgram* read = nullptr) {
     if (present(request, "contract") != nullptr) {
         auto answer = planner_choice(registry, request, PlannerHost{{}, job_bytes});
         if (!answer) return std::move(answer).take_error();
@@ -179,7 +181,7 @@ Result<run::Plan> plan_request_keeping(const registry::Registry& registry, const
         }
         return std::get<run::Plan>(std::move(answer->route));
     }
-    auto planned = plan_keeping(registry, request, job_bytes, keep);
+    auto planned = plan_keeping(registry, request, job_bytes, keep, read);
     if (!planned) return std::move(planned).take_error();
     return std::move(planned->plan);
 }
@@ -225,6 +227,24 @@ Result<PlannedRun> run_contract_job(const registry::Registry& registry, const Js
     return PlannedRun{std::move(plan), std::move(*result)};
 }
 
+// The worker's job; its circuit check takes `read`'s program when given and fitting.
+Result<PlannedRun> planned_run_of(const Json& request, std::uint64_t job_bytes, const run::ReadProgram* read) {
+    if (auto numbers = check_receipt_numbers(request); !numbers) return std::move(numbers).take_error();
+    const registry::Registry& registry = registry::builtin_registry();
+    if (present(request, "contract") != nullptr) return run_contract_job(registry, request, job_bytes);
+    // A Clifford program that streams goes straight into the tableau, never held whole.
+    if (auto streamed = registry::run_streamed_clifford_job(request, job_bytes)) {
+        return PlannedRun{std::move(streamed->plan), std::move(streamed->result)};
+    }
+    // The job checked for the plan is the one the run takes: its program is read once.
+    std::optional<run::CheckedJob> checked;
+    auto plan = plan_request_keeping(registry, request, job_bytes, &checked, read);
+    if (!plan) return std::move(plan).take_error();
+    auto result = registry::run_job_request(request, *plan, checked ? &*checked : nullptr, &dispatch_roads());
+    if (!result) return std::move(result).take_error();
+    return PlannedRun{std::move(*plan), std::move(*result)};
+}
+
 }  // namespace
 
 bool whole_gates_for(const Json& request) {
@@ -247,20 +267,11 @@ Result<run::Plan> plan_request(const registry::Registry& registry, const Json& r
 }
 
 Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes) {
-    if (auto numbers = check_receipt_numbers(request); !numbers) return std::move(numbers).take_error();
-    const registry::Registry& registry = registry::builtin_registry();
-    if (present(request, "contract") != nullptr) return run_contract_job(registry, request, job_bytes);
-    // A Clifford program that streams goes straight into the tableau, never held whole.
-    if (auto streamed = registry::run_streamed_clifford_job(request, job_bytes)) {
-        return PlannedRun{std::move(streamed->plan), std::move(streamed->result)};
-    }
-    // The job checked for the plan is the one the run takes: its program is read once.
-    std::optional<run::CheckedJob> checked;
-    auto plan = plan_request_keeping(registry, request, job_bytes, &checked);
-    if (!plan) return std::move(plan).take_error();
-    auto result = registry::run_job_request(request, *plan, checked ? &*checked : nullptr, &dispatch_roads());
-    if (!result) return std::move(result).take_error();
-    return PlannedRun{std::move(*plan), std::move(*result)};
+    return planned_run_of(request, job_bytes, nullptr);
+}
+
+Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes, const run::ReadProgram& read) {
+    return planned_run_of(request, job_bytes, &read);
 }
 
 std::optional<PlannedRun> run_planned_fed_job(const Json& request, std::uint64_t job_bytes, qasm::FedText& fed) {

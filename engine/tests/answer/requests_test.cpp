@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "answer_support.hpp"
+#include "draw/commands.hpp"
+#include "draw/views.hpp"
+#include "planner/planner.hpp"
 #include "json/json_write.hpp"
 #include "receipt/did_key.hpp"
 #include "verdict/job_services.hpp"
@@ -123,6 +126,79 @@ TEST(AnswerRequests, OneCallForAWholeAnswerAnswersAsEachStatementAlone) {
         if (results.contains(name)) EXPECT_EQ(*one, results[name]) << name;
         if ((*values)["results"].contains(name)) EXPECT_EQ(*one, (*values)["results"][name]) << name;
     }
+}
+
+// The answer reads each program once and hands that reading to its drawing and its jobs: their
+// values are, bit for bit, what the drawing and the planned runs give from the program's text.
+// Programs whose reading holds controlled gates apart, and one with a warning the job keeps.
+TEST(AnswerRequests, TheAnswersOneReadingDrawsAndRunsAsTheTextDoes) {
+    vop::verdict::install_job_services();
+    const AnswerHost host = keyed_host();
+    const std::string programs[] = {
+        "OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n",
+        "OPENQASM 3.0;\nqubit[3] q;\nh q[0];\nctrl @ ctrl @ h q[0], q[1], q[2];\nctrl @ x q[2], q[1];\n",
+        "OPENQASM 3.0;\npragma vop.unread;\nqubit[1] q;\nbit[1] c;\nrx(0.3) q[0];\nc[0] = measure q[0];\n",
+    };
+    for (const std::string& program : programs) {
+        const std::string text = "```qasm p\n" + program + "```\nshown = Circuit(p)\n"
+                                 "counts = Histogram(@Sample(p, 300, 5))\nz = Expectation(@Expect(p, \"Z0\"))\n"
+                                 "same = Verdict(@Check(p, p))\n";
+        auto reply = answer_request("evaluate", args_of({{"text", text}}), host);
+        ASSERT_TRUE(reply.ok());
+        const Json& results = (*reply)["results"];
+        ASSERT_EQ(results.size(), 4u) << vop::compact_json_text(*reply);
+        EXPECT_EQ(results["shown"]["value"], vop::draw::draw_answer_program(std::string_view(program))) << program;
+        const auto run_of = [&](Json request) {
+            auto run = vop::planner::run_planned_job(request, host.memory_budget);
+            EXPECT_TRUE(run.ok()) << program << ": " << (run.ok() ? "" : run.error());
+            Json result = run.ok() ? run->result : Json(nullptr);
+            if (result.is_object()) result.erase("elapsed_ms");
+            return std::pair{run.ok() ? run->plan.method : std::string(), result};
+        };
+        const auto [sample_method, sample] = run_of({{"qasm", program}, {"shots", 300}, {"seed", 5}});
+        EXPECT_EQ(results["counts"]["value"]["method"], sample_method) << program;
+        EXPECT_EQ(results["counts"]["value"]["result"], sample) << program;
+        const auto [expect_method, expect] = run_of({{"qasm", program}, {"observables", Json::array({"Z0"})}});
+        EXPECT_EQ(results["z"]["value"]["result"], expect) << program;
+        const auto [check_method, check] = run_of({{"qasm", program}, {"shots", 1}, {"seed", 1}, {"verdict", true},
+                                                   {"intent", {{"equivalent", program}, {"name", "p"}}}});
+        EXPECT_EQ(results["same"]["value"], check.value("verdict", Json(nullptr))) << program;
+    }
+}
+
+// A record asked with "values" answers what the page draws next from its one reading: the
+// replies `values` gives of the ready statements of the order not yet known, and the layout
+// command's document of each such program; a snapshot leaves out its unfinished last line.
+TEST(AnswerRequests, ARecordAskedForValuesAnswersWhatBecameReady) {
+    vop::verdict::install_job_services();
+    const AnswerHost host = keyed_host();
+    const std::string text = "root = Answer([bell, note, shown, late])\n" + bell_program() +
+                             "note = Text(\"two qubits\")\nshown = Circuit(bell)\nlate = Text(\"unfinished\")";
+    auto plain = answer_request("snapshot", args_of({{"text", text}}), host);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(plain->contains("results"));
+    auto asked = answer_request("snapshot", args_of({{"text", text}, {"values", true}, {"known", Json::array({"note", 3})}}), host);
+    ASSERT_TRUE(asked.ok());
+    Json record = *asked;
+    record.erase("results");
+    record.erase("layouts");
+    EXPECT_EQ(record, *plain);
+    const Json& results = (*asked)["results"];
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results.contains("shown"));
+    auto values = answer_request("values", args_of({{"text", text}, {"names", Json::array({"shown"})}}), host);
+    ASSERT_TRUE(values.ok());
+    EXPECT_EQ(results, (*values)["results"]);
+    const Json& layouts = (*asked)["layouts"];
+    ASSERT_EQ(layouts.size(), 1u);
+    auto layout = vop::draw::layout_command(Json{{"qasm", (*asked)["statements"][1]["qasm"]}});
+    ASSERT_TRUE(layout.ok());
+    EXPECT_EQ(layouts["bell"], Json::parse(*layout));
+    auto whole = answer_request("parse", args_of({{"text", text}, {"values", true}, {"known", Json::array({"bell", "shown"})}}), host);
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(vop::compact_json_text((*whole)["results"]),
+              R"({"note":{"ok":true,"value":{"text":"two qubits"}},"late":{"ok":true,"value":{"text":"unfinished"}}})");
+    EXPECT_TRUE((*whole)["layouts"].empty());
 }
 
 TEST(AnswerRequests, EvaluateLeavesOutDroppedAndKeepsFailures) {

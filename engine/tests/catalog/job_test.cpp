@@ -1,5 +1,7 @@
 // The job request check, member by member, and the mitigation request check.
 #include "catalog/catalog.hpp"
+#include "catalog/read_program.hpp"
+#include "qasm/elab.hpp"
 #include "registry/test_channel.hpp"
 #include "run/run_test_support.hpp"
 
@@ -167,6 +169,50 @@ TEST(CheckJobRequest, ACheckedJobServesTheReadsItEquals) {
     EXPECT_FALSE(checked_job_serves(*checked, held, false));
     EXPECT_EQ(check_job_once(request_with(R"({"shots": 0})"), builtin_job_services(), true).error(),
               refusal(request_with(R"({"shots": 0})")));
+}
+
+// A reading the caller made already stands in for the check's own only where it is that reading:
+// the same text, and for a job that holds controlled gates whole only when holding them changed
+// nothing. The reading handed over is marked so the job shows whether it was taken.
+TEST(CheckJobRequest, AProgramAlreadyReadStandsInOnlyForItsOwnReading) {
+    const char* held = "qubit[3] q; ctrl @ ctrl @ h q[0], q[1], q[2];";
+    const char* other = "OPENQASM 3.0; qubit[2] q; h q[0];";
+    struct Case {
+        const char* request;
+        const char* read_text;
+        bool whole_gates;
+        bool taken;
+    } cases[] = {
+        {R"({})", bell, true, true},                            // read whole, and whole changes nothing
+        {R"({"method": "stabilizer"})", bell, false, true},     // read in standard gates
+        {R"({"qasm": "qubit[3] q; ctrl @ ctrl @ h q[0], q[1], q[2];"})", held, true, false},  // whole differs
+        {R"({"qasm": "qubit[3] q; ctrl @ ctrl @ h q[0], q[1], q[2];", "method": "stabilizer"})", held, false, true},
+        {R"({})", other, true, false},                          // another text
+    };
+    for (const Case& c : cases) {
+        const Json request = request_with(c.request);
+        bool consulted = true;
+        auto read = vop::qasm::qasm_front_end(c.read_text, {}, false, &consulted);
+        ASSERT_TRUE(read.ok()) << c.read_text;
+        vop::qasm::Program marked = std::move(*read);
+        const vop::qasm::Diagnostic mark{"handed over", std::nullopt, "Q013"};
+        marked.warnings.push_back(mark);
+        auto checked = check_job_once(request, builtin_job_services(), c.whole_gates,
+                                      ReadProgram{c.read_text, &marked, !consulted});
+        ASSERT_TRUE(checked.ok()) << c.request << ": " << checked.error();
+        const bool taken = !checked->job.warnings.empty() && checked->job.warnings.back() == mark;
+        EXPECT_EQ(taken, c.taken) << c.request;
+        auto own = check_job_once(request, builtin_job_services(), c.whole_gates);
+        ASSERT_TRUE(own.ok());
+        EXPECT_EQ(checked->whole, own->whole) << c.request;
+        EXPECT_EQ(checked->same_in_standard, own->same_in_standard) << c.request;
+        if (taken) {
+            marked.warnings.pop_back();
+            EXPECT_EQ(marked, own->job.program) << c.request;
+        } else {
+            EXPECT_EQ(checked->job.program, own->job.program) << c.request;
+        }
+    }
 }
 
 TEST(CheckJobRequest, ServicesAreCalled) {
