@@ -58,7 +58,9 @@ const providerOf = (job) => String(job?.request?.provider ?? '');
 const whereFor = (provider) => (provider ? `your provider ${provider}` : 'your hardware');
 
 export class HardwareEngine {
-  constructor(invoke, ask, { setTimer = globalThis.setTimeout, clearTimer = globalThis.clearTimeout } = {}) {
+  // `english`: whether the page speaks English (else a failed ask's message stands apart).
+  constructor(invoke, ask, { setTimer = globalThis.setTimeout, clearTimer = globalThis.clearTimeout, english = currentLocale === 'en' } = {}) {
+    this.english = english;
     this.invoke = invoke;
     this.ask = ask;
     this.first = FIRST_WAIT;
@@ -171,8 +173,8 @@ export class HardwareEngine {
     if (!this.waitingTexts.has(key)) this.waitingTexts.set(key, compiled(translate(key)));
     const text = this.waitingTexts.get(key)({ provider: providerOf(job), id: String(job?.id ?? ''), asked: asks ?? 0 });
     if (!failure) return text;
-    if (currentLocale === 'en') return `${text} ${translate('hardware.ask_failed', { why: failure })}`;
-    return [text, ' ', ...saidNodes(sentence('hardware.ask_failed', {}, 'why', engineSaid(failure)))];
+    if (this.english) return `${text} ${translate('hardware.ask_failed', { why: failure })}`;
+    return [text, ' ', ...saidNodes(sentence('hardware.ask_failed', {}, 'why', engineSaid(failure, { english: false })))];
   }
 
   cancel() {

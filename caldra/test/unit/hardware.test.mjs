@@ -157,6 +157,16 @@ test('progress: the waiting text, and the last failed ask beside it until an ask
   ]);
 });
 
+test('progress in another language: a failed ask\'s message stands after the page\'s sentence, marked English', () => {
+  const engine = new HardwareEngine(async () => '{}', async () => true, { english: false });
+  const shown = engine.progressText({ job: running('j4', 'lab'), asks: 1, failure: 'network down' });
+  assert.equal(shown[0], engine.progressText({ job: running('j4', 'lab'), asks: 1 }));
+  const apart = shown.find((part) => part?.className === 'ca-engine-said');
+  const words = apart.querySelector('q');
+  assert.deepEqual([words.getAttribute('lang'), words.textContent], ['en', 'network down']);
+  assert.ok(!shown.filter((part) => typeof part === 'string').join('').includes('network down'));
+});
+
 test('Cancel sends the next ask at once with cancel true; a cancelled answer ends the run as cancelled', async () => {
   const { engine, timers, calls } = engineWith({ provider_job: { id: 'j5', status: 'cancelled' } });
   const followed = engine.follow(running('j5'));
