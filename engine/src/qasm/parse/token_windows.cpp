@@ -1,7 +1,11 @@
 // The version a header declares.
 #include "qasm/parse/token_windows.hpp"
 
+#include "qasm/fed_text.hpp"
+
 namespace vop::qasm::parse_detail {
+
+std::string_view fed_text_bytes(FedText& fed) { return fed.whole(); }
 
 QasmVersion declared_version(std::string_view text, std::span<const Token> tokens) {
     const Token* head = nullptr;

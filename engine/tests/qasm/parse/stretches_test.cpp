@@ -97,5 +97,40 @@ TEST(QasmReadStretches, TheTakerStopsALongReadWhereItAsks) {
     }
 }
 
+// Runs of statements without braces, which the windows pass over at once, between blocks and
+// comments or strings holding braces and `;`s: in windows of any length the statements are
+// the whole read's, in order.
+TEST(QasmReadStretches, WindowsEndWhereTheScanByTokensWouldLetThem) {
+    std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[8] q;\nbit[8] c;\n"
+                       "gate g a, b { h a; cx a, b; }\n";
+    for (int i = 0; text.size() < (std::size_t{3} << 19); ++i) {
+        text += "cx q[" + std::to_string(i % 8) + "], q[" + std::to_string((i + 3) % 8) + "];\n";
+        if (i % 997 == 0) text += "if (c[0]) { x q[1]; } else { y q[2]; }\n";
+        if (i % 1499 == 0) text += "// a comment with { and ; in it\n";
+        if (i % 2003 == 0) text += "/* { ; } */ h q[3];\n";
+        if (i % 2999 == 0) text += "g q[0], q[1];\nbox { h q[4]; }\nc[2] = measure q[2];\n";
+        if (i % 3001 == 0) text += "#pragma note { ;\n";
+        if (i % 4001 == 0) text += "for uint k in [0:2] { s q[k]; }\n";
+    }
+    text += "c = measure q;\n";
+    auto whole = vop_test::parse_text(text);
+    ASSERT_TRUE(whole.ok()) << diagnostic_text(whole.diagnostic());
+    for (const std::size_t window : {std::size_t{1}, std::size_t{64}, std::size_t{100}, std::size_t{1} << 11}) {
+        std::vector<std::string> statements;
+        auto answer = qasm_read_stretches(
+            text,
+            [&](QasmVersion, std::span<const Statement> stretch) {
+                for (const Statement& statement : stretch) statements.push_back(vop_test::statement_text(statement));
+                return true;
+            },
+            window);
+        ASSERT_TRUE(answer.ok()) << diagnostic_text(answer.diagnostic());
+        ASSERT_EQ(statements.size(), whole->statements.size()) << window;
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            ASSERT_EQ(statements[i], vop_test::statement_text(whole->statements[i])) << "window " << window << ", " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vop::qasm
