@@ -1,6 +1,9 @@
 // The expression reader: one expression from the cursor, its first fault passed up unchanged.
 #include "answer/syntax.hpp"
 
+#include <algorithm>
+#include <charconv>
+
 #include "core/unicode_props.hpp"
 #include "core/utf8.hpp"
 #include "json/ijson.hpp"
@@ -24,19 +27,30 @@ bool is_number_char(char32_t c) {
     return is_ascii_digit(c) || c == U'+' || c == U'-' || c == U'.' || c == U'e' || c == U'E';
 }
 
-// A short integer as JSON writes it (no sign but `-`, no leading zero, not `-0`), valued as
-// the JSON reader values it; nothing for any other number, which takes the readers' road.
-std::optional<Json> plain_integer_value(std::string_view text) {
+// A short number as JSON writes it, valued as the JSON reader values it: an integer (no sign
+// but `-`, no leading zero, not `-0`) as an integer, a decimal fraction without exponent as
+// the nearest double (which any correct reading gives); nothing for any other number, which
+// takes the readers' road.
+std::optional<Json> plain_number_value(std::string_view text) {
     const bool negative = !text.empty() && text.front() == '-';
     const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty() || digits.size() > 15 || (digits.front() == '0' && (digits.size() > 1 || negative))) {
-        return std::nullopt;
+    const std::size_t point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    if (whole.empty() || digits.size() > 15 || (whole.front() == '0' && whole.size() > 1)) return std::nullopt;
+    const auto all_digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!all_digits(whole)) return std::nullopt;
+    if (point != std::string_view::npos) {
+        if (!all_digits(digits.substr(point + 1))) return std::nullopt;
+        double value = 0;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (read.ec != std::errc() || read.ptr != text.data() + text.size()) return std::nullopt;
+        return Json(value);
     }
+    if (negative && whole == "0") return std::nullopt;
     std::uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
+    for (const char c : whole) value = value * 10 + static_cast<std::uint64_t>(c - '0');
     if (negative) return Json(-static_cast<std::int64_t>(value));
     return Json(value);
 }
@@ -49,7 +63,7 @@ ExprResult read_number_at(LineCursor& cursor) {
     const std::string text(cursor.chars.begin() + static_cast<std::ptrdiff_t>(start),
                            cursor.chars.begin() + static_cast<std::ptrdiff_t>(end));
     const auto column = static_cast<std::uint32_t>(start + 1);
-    if (auto plain = plain_integer_value(text)) {
+    if (auto plain = plain_number_value(text)) {
         cursor.pos = end;
         AnswerExpr expr;
         expr.form = ExprForm::value;
