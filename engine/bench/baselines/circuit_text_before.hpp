@@ -1,9 +1,11 @@
 // The reader of detector-circuit text as it was before a head's targets were split where they
-// are read: a list of each line's words made first, the instruction list grown as it went. The
+// are read: a list of each line's words made first, the instruction list grown as it went, each
+// head read as it was then. The
 // one-shot benchmark reads its baseline jobs' circuits with it (`detector_bench job-before`).
 #pragma once
 
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,127 @@ namespace vop::bench_baseline {
 using namespace vop::detector;
 
 namespace reader_before {
+
+// The head of an instruction line read as it was (its arguments' list grown as it went, its
+// numbers always through the general reader, its trims always decoding).
+inline bool name_char_before(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+inline bool starts_with_space_before(std::string_view text) {
+    char32_t code = 0;
+    const std::size_t n = utf8_decode(text, 0, code);
+    return n != 0 && unicode_white_space(code);
+}
+
+inline bool equals_ignoring_case_before(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+inline std::optional<double> read_decimal_before(std::string_view text, bool& finite) {
+    finite = true;
+    std::string_view body = text;
+    bool negative = false;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (equals_ignoring_case_before(body, "inf") || equals_ignoring_case_before(body, "infinity") ||
+        equals_ignoring_case_before(body, "nan")) {
+        finite = false;
+        return std::nullopt;
+    }
+    // The grammar is checked here, so the reader below never sees a hexadecimal or other form.
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+    if (i < body.size() && body[i] == '.') {
+        ++i;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+        std::size_t exponent_digits = 0;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++exponent_digits;
+        if (exponent_digits == 0) return std::nullopt;
+    }
+    if (i != body.size()) return std::nullopt;
+    double value = 0.0;
+    const auto read = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    if (read.ec == std::errc::result_out_of_range) {
+        // Too small rounds to zero; too large is no finite number.
+        bool small = false;
+        for (std::size_t k = 0; k < body.size(); ++k) {
+            if (body[k] == 'e' || body[k] == 'E') small = k + 1 < body.size() && body[k + 1] == '-';
+        }
+        if (!small) {
+            finite = false;
+            return std::nullopt;
+        }
+        value = 0.0;
+    } else if (read.ec != std::errc() || read.ptr != body.data() + body.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+inline CircuitResult<InstructionHead> read_instruction_head_before(std::uint64_t line_number, std::string_view text) {
+    InstructionHead head;
+    std::size_t pos = 0;
+    while (pos < text.size() && name_char_before(text[pos])) ++pos;
+    if (pos == 0) return circuit_message("expected an instruction name, found '" + std::string(text) + "'", line_number);
+    head.name = std::string(text.substr(0, pos));
+    if (pos < text.size() && text[pos] == '[') {
+        const std::size_t close = text.find(']', pos + 1);
+        if (close == std::string_view::npos) return circuit_message("a tag's '[' is not closed", line_number);
+        const std::string_view tag = text.substr(pos + 1, close - pos - 1);
+        if (tag.find_first_of("[\\\n") != std::string_view::npos) {
+            return circuit_message("a tag holds a character this reader does not take (\\, [ or a newline)", line_number);
+        }
+        head.tag = std::string(tag);
+        pos = close + 1;
+    }
+    if (pos < text.size() && text[pos] == '(') {
+        const std::size_t close = text.find(')', pos + 1);
+        if (close == std::string_view::npos) return circuit_message("a '(' is not closed", line_number);
+        const std::string_view inside = text.substr(pos + 1, close - pos - 1);
+        if (!trim_white_space(inside).empty()) {
+            std::size_t piece_start = 0;
+            while (true) {
+                std::size_t comma = inside.find(',', piece_start);
+                const bool last = comma == std::string_view::npos;
+                if (last) comma = inside.size();
+                const std::string_view piece = trim_white_space(inside.substr(piece_start, comma - piece_start));
+                bool finite = true;
+                const auto value = read_decimal_before(piece, finite);
+                if (!value) {
+                    return circuit_message("'" + std::string(piece) + (finite ? "' is not a number" : "' is not a finite number"),
+                                           line_number);
+                }
+                head.args.push_back(CircuitArg{std::string(piece), *value});
+                if (last) break;
+                piece_start = comma + 1;
+            }
+        }
+        pos = close + 1;
+    }
+    const std::string_view rest = text.substr(pos);
+    if (!rest.empty() && !starts_with_space_before(rest)) {
+        return circuit_message("unexpected '" + std::string(rest) + "' after '" + head.name + "'", line_number);
+    }
+    head.targets = trim_white_space(rest);
+    return head;
+}
+
+
 
 // Splits at runs of Unicode white space; an ASCII byte is its own character, so only the rest
 // is decoded.
@@ -141,7 +264,7 @@ inline CircuitResult<std::vector<CircuitInstruction>> read_circuit_block_before(
             if (!in_block) return circuit_message("unmatched '}'", line.line);
             return out;
         }
-        auto head = read_instruction_head(line.line, line.text);
+        auto head = reader_before::read_instruction_head_before(line.line, line.text);
         if (!head) return std::move(head).take_error();
         CircuitInstruction instruction;
         instruction.tag = std::move(head->tag);

@@ -237,6 +237,14 @@ std::optional<double> read_decimal(std::string_view text, bool& finite) {
         if (exponent_digits == 0) return std::nullopt;
     }
     if (i != body.size()) return std::nullopt;
+    // Digits alone (coordinates, indices) below 10^15: the integer is the double exactly, as the
+    // reader below would round it.
+    if (digits == body.size() && digits <= 15) {
+        std::uint64_t whole = 0;
+        for (char c : body) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        const double value = static_cast<double>(whole);
+        return negative ? -value : value;
+    }
     double value = 0.0;
     const auto read = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (read.ec == std::errc::result_out_of_range) {

@@ -5,7 +5,6 @@
 #include "core/double_text.hpp"
 #include "core/huge_pages.hpp"
 #include "core/saturating.hpp"
-#include "core/unicode_props.hpp"
 #include "sim/detector/text_circuit.hpp"
 
 namespace vop::detector {
@@ -134,18 +133,23 @@ UnrolledSize lines_unrolled_size(const std::vector<CircuitLine>& lines) {
                 at = end == std::string_view::npos ? text.size() : end + 1;
             }
         }
-        std::uint64_t words = 0;
-        std::uint64_t number = 0;
-        bool in_word = false;
-        for (std::size_t i = at; i < text.size(); ++i) {
-            const bool space = ascii_white_space(static_cast<unsigned char>(text[i]));
-            words += !space && !in_word;
-            in_word = !space;
-            if (text[i] >= '0' && text[i] <= '9') number = sat_add(sat_mul(number, 10), static_cast<std::uint64_t>(text[i] - '0'));
-        }
         if (name == "REPEAT") {
+            std::uint64_t number = 0;
+            for (std::size_t i = at; i < text.size(); ++i) {
+                if (text[i] >= '0' && text[i] <= '9') number = sat_add(sat_mul(number, 10), static_cast<std::uint64_t>(text[i] - '0'));
+            }
             passes.push_back(sat_mul(passes.back(), number == 0 ? 1 : number));
             continue;
+        }
+        // Words: the places where white space gives way to anything else (the name ends before
+        // one), counted without a branch.
+        std::uint64_t words = 0;
+        unsigned after_space = 0;
+        for (std::size_t i = at; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            const unsigned space = (byte == ' ') | (static_cast<unsigned char>(byte - '\t') <= '\r' - '\t');
+            words += after_space & (space ^ 1u);
+            after_space = space;
         }
         if (passes.size() > max_block_depth + 1) continue;
         const LineKind kind = line_kind(name);
