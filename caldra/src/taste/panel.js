@@ -6,12 +6,12 @@
 // tastePanel({ store, candidates(), inputs(), task(), onPick(name) }) -> { node, show, compare, rank }
 import { element } from '../element.js';
 import { translate } from '../translate.js';
-import { TASTE_PARTS, partName, costText, summarySentence, disagreeLine, narrowLine } from './words.js';
+import { TASTE_PARTS, partName, costText, summarySentence, badgeText, disagreeLine, narrowLine } from './words.js';
 
 const failure = (error) => element('p', { class: 'ca-empty', text: error?.message ?? String(error) });
 
 export function tastePanel({ store, candidates = () => [], inputs = () => ({}), task = () => 'equivalent', onPick = () => {} }) {
-  const count = element('span', { class: 'ca-badge', id: 'ca-taste-count' });
+  const count = element('span', { class: 'ca-badge', id: 'ca-taste-count', text: badgeText(null) });
   const profileInput = element('input', {
     class: 'ca-input ca-small', id: 'ca-taste-profile', value: store.name(), autocomplete: 'off', spellcheck: 'false',
     list: 'ca-taste-profiles', 'aria-label': translate('taste.profile_label'),
@@ -48,8 +48,7 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
     let summary = null;
     try { summary = await store.summary(); } catch { summary = null; }
     summaryLine.textContent = summarySentence(summary);
-    const n = Number(summary?.choices ?? 0);
-    count.textContent = n ? String(n) : '';
+    count.textContent = badgeText(summary);
   }
 
   const side = (candidate, pick) => element('div', { class: 'ca-taste-side', 'data-name': candidate.name },

@@ -11,6 +11,12 @@ export const costText = (cost) => String(Number(Number(cost).toFixed(3)));
 
 const count = (n) => translate(n === 1 ? 'taste.choices_one' : 'taste.choices_many', { n });
 
+// The badge beside the title: the number of choices, or words while there are none.
+export function badgeText(summary) {
+  const n = Number(summary?.choices ?? 0);
+  return n ? count(n) : translate('taste.badge_none');
+}
+
 export function summarySentence(summary) {
   const n = Number(summary?.choices ?? 0);
   if (!summary || !n) return translate('taste.no_choices');

@@ -272,7 +272,7 @@ export function versionsPanel({
       return await new Promise((resolve) => {
         const settle = (step) => step().then(resolve, (error) => { closeReview(); failed(error); resolve(null); });
         reviewHost.replaceChildren(...reviewNodes({
-          merge: Boolean(merge), id: merge ? `${merge} (${whoText(mergedBy)})` : '', who: whoText(by), note, changes, blocked,
+          merge: Boolean(merge), id: merge || '', who: whoText(merge ? mergedBy : by), note, changes, blocked,
           kept, keptWhy: merge ? translate('versions.keeps_yours', { id: merge }) : '',
           take: (indices) => settle(() => take(indices)),
           reject: () => settle(async () => {

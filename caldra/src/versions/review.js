@@ -64,7 +64,7 @@ export function reviewNodes({
   const blockedCount = blocked.size;
   const takeable = changes.length - blockedCount;
   const head = element('p', { class: 'ca-review-head' },
-    element('b', { text: merge ? translate('versions.bring_in', { id }) : translate('versions.proposal_from', { who }) }),
+    element('b', { text: merge ? translate('versions.bring_in', { id, who }) : translate('versions.proposal_from', { who }) }),
     element('span', { class: 'ca-note', text: translate('versions.review_sum', {
       changes: counted('change', changes.length),
       blocked: blockedCount ? translate('versions.blocked_by_your_rules', { n: blockedCount }) : '',

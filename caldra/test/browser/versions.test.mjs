@@ -5,6 +5,7 @@
 // attestation checked again, and the history taken up again on a reload.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
 import { skip, fileSession, panePage, setProgram } from './panes_support.mjs';
 import { routeHistory } from '../unit/fake_history.mjs';
 
@@ -17,6 +18,8 @@ const listed = (page) => page.evaluate(() => [...document.querySelectorAll('#ca-
 const doc = (page) => page.evaluate(() => window.caldra.view.state.doc.toString());
 const status = (page, pattern) => page.waitForFunction((source) => new RegExp(source).test(document.querySelector('.ca-status').textContent), pattern.source);
 const count = (calls, op) => calls.filter((c) => c.op === op).length;
+// Screenshots of the merge review at both sizes, when asked for (VOP_MERGE_SHOTS names a folder).
+const MERGE_SHOTS = process.env.VOP_MERGE_SHOTS ?? null;
 
 test('the history of one page: recorded, reviewed, opened, merged, attested and taken up again', { skip }, async () => {
   let calls = null;
@@ -213,6 +216,83 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1, null, { polling: 50, timeout: 120000 });
   assert.deepEqual(await listed(page), ['v0 started from the draft kept here']);
   await page.close();
+});
+
+// A version brought in whose review would delete the user's newer note: what the review says,
+// in English and in Chinese, and where it stands in the window at 1280 and 1920.
+const MERGE_WORDS = {
+  en: {
+    head: 'Bring in v2 (the assistant (qwen))', kept: 'Left unchecked: it would delete a line you wrote after v2.',
+    take: 'Take 2 of 3', takeAll: 'Take all 3', line: 'at line 3',
+  },
+  'zh-CN': {
+    head: '引入 v2（助手（qwen））', kept: '未勾选：它会删除你在 v2 之后写下的一行。',
+    take: '选取 3 处中的 2 处', takeAll: '全部选取 3 处', line: '第 3 行',
+  },
+};
+
+test('a merge review leaves the user\'s newer line unchecked, said in the page\'s language and in view', { skip }, async () => {
+  const NOTE = '// a note of mine';
+  for (const [locale, words] of Object.entries(MERGE_WORDS)) {
+    const page = await panePage(session, {
+      watch: async (p) => {
+        await p.addInitScript(`localStorage.setItem('vop.caldra.locale', ${JSON.stringify(locale)});`);
+        await routeHistory(p);
+      },
+    });
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.waitForFunction(() => document.querySelectorAll('#ca-vs-list > li').length === 1);
+    const v1 = `${BELL}x q[1];\n`;
+    await setProgram(page, v1);
+    assert.equal(await page.evaluate(() => window.caldra.versions.record()), 'v1');
+    // The assistant's two changes, taken whole, as v2.
+    await page.evaluate(([program]) => {
+      window.__offer = window.caldra.propose(program, { kind: 'assistant', name: 'qwen' }, null);
+    }, [v1.replace('h q[0];\n', 'h q[0];\nz q[0];\n').concat('y q[1];\n')]);
+    await page.waitForSelector('#ca-review:not([hidden]) #ca-review-apply');
+    await page.click('#ca-review-apply');
+    await page.waitForFunction(() => document.querySelector('#ca-vs-list > li')?.dataset.id === 'v2');
+    // Back on v1, the user writes a note: v3, a line of work v2 never saw.
+    await page.click('#ca-vs-list > li[data-id="v1"] .ca-vs-item');
+    await page.click('#ca-vs-open');
+    await page.waitForFunction((text) => window.caldra.view.state.doc.toString() === text, v1);
+    await setProgram(page, v1.replace('include "stdgates.inc";\n', `include "stdgates.inc";\n${NOTE}\n`));
+    assert.equal(await page.evaluate(() => window.caldra.versions.record()), 'v3');
+    await page.waitForFunction(() => document.querySelector('#ca-vs-list > li')?.dataset.id === 'v3');
+    await page.click('#ca-vs-list > li[data-id="v2"] .ca-vs-item');
+    await page.click('#ca-vs-merge');
+    await page.waitForSelector('#ca-review:not([hidden]) #ca-review-apply');
+    const review = await page.evaluate(() => {
+      const box = document.getElementById('ca-review').getBoundingClientRect();
+      return {
+        head: document.querySelector('#ca-review .ca-review-head b').textContent,
+        items: [...document.querySelectorAll('#ca-review .ca-review-list > li')].map((li) => ({
+          where: li.querySelector('.ca-check span').textContent, checked: li.querySelector('input').checked,
+          why: li.querySelector('.ca-kept-why')?.textContent ?? null, diff: li.querySelector('pre.ca-diff').textContent,
+        })),
+        button: document.getElementById('ca-review-apply').textContent,
+        inView: box.top >= 0 && box.top < window.innerHeight,
+      };
+    });
+    assert.equal(review.head, words.head);
+    const mine = review.items.filter((i) => i.diff.includes(`− ${NOTE}`));
+    assert.deepEqual(mine, [{ where: words.line, checked: false, why: words.kept, diff: `− ${NOTE}\n` }], JSON.stringify(review.items));
+    assert.equal(review.items.length, 3);
+    assert.ok(review.items.every((i) => i === mine[0] || (i.checked && i.why === null)), JSON.stringify(review.items));
+    assert.deepEqual([review.button, review.inView], [words.take, true]);
+    if (MERGE_SHOTS) {
+      mkdirSync(MERGE_SHOTS, { recursive: true });
+      for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+        await page.setViewportSize({ width, height });
+        await page.locator('#ca-review').scrollIntoViewIfNeeded();
+        await page.screenshot({ path: `${MERGE_SHOTS}/merge-${locale}-${width}.png` });
+      }
+    }
+    // Checking it too takes all three.
+    await page.check(`#ca-review-${review.items.indexOf(mine[0])}`);
+    assert.equal(await page.textContent('#ca-review-apply'), words.takeAll);
+    await page.close();
+  }
 });
 
 // Whether the desktop's own `history` command answers (a build with the engine's versions).

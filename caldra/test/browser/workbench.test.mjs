@@ -70,6 +70,7 @@ test('the Workbench: start, search, submit, a model\'s aberration, download and 
   // The taste panel stands in the Workbench: Compare two asks for the pair the profile is least
   // sure of among the kept generators, and Rank orders them all.
   assert.equal(await page.locator('#ca-wb-h ~ * #ca-taste, .ca-wb #ca-taste').count(), 1);
+  assert.equal(await page.textContent('#ca-taste-count'), 'no choices yet');
   await page.click('#ca-taste > summary');
   await page.click('#ca-taste-compare');
   await page.waitForFunction(() => {
@@ -81,7 +82,7 @@ test('the Workbench: start, search, submit, a model\'s aberration, download and 
     await page.click('#ca-taste-pair .ca-taste-pick >> nth=0');
     await page.waitForSelector('#ca-taste-chosen', { timeout: 60_000 });
     assert.match(await page.textContent('#ca-taste-chosen'), /^Kept: e\d+ over e\d+\. /);
-    assert.equal(await page.textContent('#ca-taste-count'), '1');
+    assert.equal(await page.textContent('#ca-taste-count'), '1 choice');
   } else {
     assert.match(await page.textContent('#ca-taste-pair'), /^(Nothing to compare: |Start an archive)/);
   }

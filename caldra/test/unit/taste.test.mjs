@@ -6,7 +6,8 @@ import { memoryStorage } from './memory_storage.mjs';
 installFakeDom();
 const { tasteStore, TASTE_KEY } = await import('../../src/taste/store.js');
 const { tastePanel } = await import('../../src/taste/panel.js');
-const { summarySentence, costText, disagreeLine, narrowLine } = await import('../../src/taste/words.js');
+const { summarySentence, badgeText, costText, disagreeLine, narrowLine } = await import('../../src/taste/words.js');
+const { translateIn } = await import('../../src/translate.js');
 
 // A stand-in for the engine's taste command: "choose" appends a choice, the rest answer as told.
 function fakeEngine(answers = {}) {
@@ -78,6 +79,14 @@ test('the summary sentence', () => {
     + ' · it leans toward fewer gates, less depth · 1 differ in nothing the engine measures.');
 });
 
+test('the badge says in words that there are no choices yet, in both locales, and counts them after', () => {
+  assert.equal(badgeText(null), 'no choices yet');
+  assert.equal(badgeText({ choices: 0 }), 'no choices yet');
+  assert.equal(badgeText({ choices: 1 }), '1 choice');
+  assert.equal(badgeText({ choices: 4 }), '4 choices');
+  assert.equal(translateIn('zh-CN', 'taste.badge_none'), '还没有选择');
+});
+
 test('costs are shown to three decimals without trailing zeros', () => {
   assert.equal(costText(1.2500001), '1.25');
   assert.equal(costText(2), '2');
@@ -117,8 +126,10 @@ test('compare shows the pair, a pick about clarity is kept, and the ranking show
   const picked = [];
   const candidates = [{ name: 'g1', qasm: 'one', cost: 2 }, { name: 'g2', qasm: 'two', cost: 1.2500001 }];
   const panel = tastePanel({ store, candidates: () => candidates, onPick: (n) => picked.push(n) });
+  assert.equal(panel.node.querySelector('#ca-taste-count').textContent, 'no choices yet');
   await panel.show();
   assert.match(panel.node.querySelector('#ca-taste-summary').textContent, /^No choices yet/);
+  assert.equal(panel.node.querySelector('#ca-taste-count').textContent, 'no choices yet');
   await panel.compare();
   const sides = panel.node.querySelectorAll('.ca-taste-side');
   assert.deepEqual(sides.map((s) => s.getAttribute('data-name')), ['g2', 'g1']);
@@ -129,6 +140,8 @@ test('compare shows the pair, a pick about clarity is kept, and the ranking show
   await sides[0].querySelector('.ca-taste-pick').listeners.click[0]();
   assert.equal(panel.node.querySelector('#ca-taste-chosen').textContent, 'Kept: g2 over g1, for its clarity. Another');
   assert.equal(store.profile().choices.length, 1);
+  await panel.show();
+  assert.equal(panel.node.querySelector('#ca-taste-count').textContent, '1 choice');
   const chose = engine.calls.find((c) => c.name === 'choose');
   assert.equal(chose.args.chosen, 'two');
   assert.equal(chose.args.part, 'clarity');

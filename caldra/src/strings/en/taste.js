@@ -16,6 +16,7 @@ export default {
   "taste.part_precision": "precision",
   "taste.part_utility": "utility",
   "taste.no_choices": "No choices yet. Compare two kept generators, or apply or refuse an alternative that is the same circuit as the draft, and your taste is learned from what you choose.",
+  "taste.badge_none": "no choices yet",
   "taste.choices_one": "{n} choice",
   "taste.choices_many": "{n} choices",
   "taste.choices_parts": " ({parts})",

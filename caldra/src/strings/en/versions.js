@@ -34,7 +34,7 @@ export default {
   "versions.lines": "{n} lines",
   "versions.merge_nothing": "{id} holds nothing the program does not.",
   "versions.proposal_same": "The proposal is the program as it is.",
-  "versions.bring_in": "Bring in {id}",
+  "versions.bring_in": "Bring in {id} ({who})",
   "versions.proposal_from": "A proposal from {who}",
   "versions.waits_assistant": "A change from the assistant waits for your review above the editor.",
   "versions.waits_alternatives": "A change from Alternatives waits for your review above the editor.",

@@ -16,6 +16,7 @@ export default {
   "taste.part_precision": "精确性",
   "taste.part_utility": "实用性",
   "taste.no_choices": "还没有选择。比较两个保留的生成器，或应用或拒绝一个与草稿为同一电路的备选方案，你的品味就会从你的选择中学到。",
+  "taste.badge_none": "还没有选择",
   "taste.choices_one": "{n} 次选择",
   "taste.choices_many": "{n} 次选择",
   "taste.choices_parts": "（{parts}）",

@@ -34,7 +34,7 @@ export default {
   "versions.lines": "{n} 行",
   "versions.merge_nothing": "{id} 没有程序中没有的内容。",
   "versions.proposal_same": "该提议与现有程序相同。",
-  "versions.bring_in": "引入 {id}",
+  "versions.bring_in": "引入 {id}（{who}）",
   "versions.proposal_from": "来自{who}的提议",
   "versions.waits_assistant": "助手提出的修改正在编辑器上方等你审阅。",
   "versions.waits_alternatives": "备选方案中的修改正在编辑器上方等你审阅。",
