@@ -132,8 +132,11 @@ function authorship(versions, v, lines) {
   source.forEach((line, i) => {
     const credit = lines[i];
     const trimmed = line.trim();
-    const row = rows.get(credit.hand + credit.version) ?? { hand: credit.hand, by: findIn(versions, credit.version).by, gates: 0, lines: 0 };
-    rows.set(credit.hand + credit.version, row);
+    // One row per hand and author, as the engine counts them: two versions by one hand are one row.
+    const by = findIn(versions, credit.version).by;
+    const key = JSON.stringify([credit.hand, by.kind, by.name ?? null]);
+    const row = rows.get(key) ?? { hand: credit.hand, by, gates: 0, lines: 0 };
+    rows.set(key, row);
     if (trimmed && !trimmed.startsWith('//')) { counts[credit.hand] = (counts[credit.hand] ?? 0) + 1; lineTotal += 1; row.lines += 1; }
     if (GATE.test(line)) { gates[credit.hand] = (gates[credit.hand] ?? 0) + 1; gateTotal += 1; row.gates += 1; }
   });
