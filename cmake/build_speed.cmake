@@ -11,13 +11,24 @@
 option(VOP_USE_CCACHE "compile through ccache when it is installed" ON)
 option(VOP_UNITY_TESTS "compile the test suites in unity batches" ON)
 option(VOP_UNITY_ENGINE "compile the engine library in unity batches" ON)
-# Each batch pays once for the JSON and GoogleTest templates its files share: a batch of 16
-# engine sources takes about five sixths of the processor time of two batches of 8.
+# Each batch pays once for the JSON and GoogleTest templates its files share: a batch of 32
+# engine sources takes about seven eighths of the processor time of two batches of 16.
 set(VOP_UNITY_BATCH 24 CACHE STRING "test sources in one unity batch")
-set(VOP_UNITY_ENGINE_BATCH 16 CACHE STRING "engine sources in one unity batch")
-# The test suites' own code is assertions and small oracles: the engine they call keeps the
-# release optimisation, while their sources compile at a level that takes about half the time.
-set(VOP_TEST_OPTIMISATION -O1 CACHE STRING "optimisation of the test suites' own sources")
+set(VOP_UNITY_ENGINE_BATCH 32 CACHE STRING "engine sources in one unity batch")
+# The test suites' own code is mostly assertions: the engine they call keeps the release
+# optimisation, while their sources compile unoptimised, in about two thirds of the time -O1
+# takes. The few whose own loops do real work (dense oracles, long generated programs) are listed
+# beside the unity list in optimised.txt and keep -O1, which runs them several times faster.
+set(VOP_TEST_OPTIMISATION -O0 CACHE STRING "optimisation of the test suites' own sources")
+set(VOP_TEST_OPTIMISATION_HEAVY -O1 CACHE STRING "optimisation of the tests listed in optimised.txt")
+
+# GCC collects its garbage each time its heap grows by a share of what it holds; a unity batch of
+# tests grows to a gigabyte and a half, collected again and again. Collecting only past a
+# gigabyte takes a tenth off a batch's time for about a third more memory (about 1.6 GB for the
+# largest, on machines of 24 GB); the objects are the same.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:--param=ggc-min-expand=100;--param=ggc-min-heapsize=1048576>")
+endif()
 
 find_program(VOP_CCACHE_PROGRAM ccache)
 if(VOP_USE_CCACHE AND VOP_CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -53,8 +64,57 @@ function(vop_unity_batches target apart size)
   endforeach()
 endfunction()
 
-# A test suite's compile settings: its precompiled headers and its unity batches.
+# A test suite's compile settings: its precompiled headers and its unity batches. The sources
+# named in optimised.txt beside `apart` move to an object library of their own, `target`-optimised,
+# compiled at VOP_TEST_OPTIMISATION_HEAVY with its own precompiled headers and batches (one
+# precompiled header serves one optimisation level). Call it after the target's sources, include
+# folders, options and libraries are set.
+#
+# FIRST names libraries whose objects the link reads before the tests' own: of two copies of an
+# inline function or template (a vector's growth, a JSON parser), the linker keeps the first it
+# meets, and the library's code would otherwise run the tests' unoptimised copies.
 function(vop_fast_tests target apart)
+  cmake_parse_arguments(PARSE_ARGV 2 fast "" "" "FIRST")
+  foreach(library ${fast_FIRST})
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive,$<TARGET_FILE:${library}>,--no-whole-archive")
+  endforeach()
+  get_filename_component(folder "${apart}" DIRECTORY)
+  set(heavy "")
+  if(EXISTS "${folder}/optimised.txt")
+    file(STRINGS "${folder}/optimised.txt" lines)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${folder}/optimised.txt")
+    foreach(line ${lines})
+      string(STRIP "${line}" line)
+      if(line STREQUAL "" OR line MATCHES "^#")
+        continue()
+      endif()
+      if(NOT EXISTS "${folder}/${line}")
+        message(FATAL_ERROR "${folder}/optimised.txt names ${line}, which is not there")
+      endif()
+      list(APPEND heavy "${folder}/${line}")
+    endforeach()
+  endif()
+  if(heavy)
+    get_target_property(sources ${target} SOURCES)
+    list(REMOVE_ITEM sources ${heavy})
+    set_property(TARGET ${target} PROPERTY SOURCES ${sources})
+    set(optimised ${target}-optimised)
+    add_library(${optimised} OBJECT ${heavy})
+    foreach(property INCLUDE_DIRECTORIES COMPILE_OPTIONS COMPILE_DEFINITIONS)
+      get_target_property(value ${target} ${property})
+      if(value)
+        set_property(TARGET ${optimised} PROPERTY ${property} ${value})
+      endif()
+    endforeach()
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    target_link_libraries(${optimised} PRIVATE ${libraries})
+    target_compile_options(${optimised} PRIVATE ${VOP_TEST_OPTIMISATION_HEAVY})
+    target_precompile_headers(${optimised} PRIVATE ${VOP_PCH_TESTS})
+    if(VOP_UNITY_TESTS)
+      vop_unity_batches(${optimised} "${apart}" ${VOP_UNITY_BATCH})
+    endif()
+    target_link_libraries(${target} PRIVATE ${optimised})
+  endif()
   target_compile_options(${target} PRIVATE ${VOP_TEST_OPTIMISATION})
   target_precompile_headers(${target} PRIVATE ${VOP_PCH_TESTS})
   if(VOP_UNITY_TESTS)
@@ -66,6 +126,10 @@ endfunction()
 # those sources out of unity batches, so the paths they carry reach no other file.
 function(vop_path_definitions target)
   get_target_property(sources ${target} SOURCES)
+  if(TARGET ${target}-optimised)
+    get_target_property(heavy ${target}-optimised SOURCES)
+    list(APPEND sources ${heavy})
+  endif()
   get_target_property(source_dir ${target} SOURCE_DIR)
   foreach(definition ${ARGN})
     string(REGEX REPLACE "=.*" "" name "${definition}")

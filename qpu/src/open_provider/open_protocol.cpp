@@ -11,9 +11,9 @@ namespace {
 
 constexpr std::size_t kMostAllConnected = 4096;
 
-bool whole(const Json& v) { return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0); }
+bool is_whole(const Json& v) { return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0); }
 
-bool whole_below(const Json& v, std::uint64_t bound) { return whole(v) && v.get<std::uint64_t>() < bound; }
+bool whole_below(const Json& v, std::uint64_t bound) { return is_whole(v) && v.get<std::uint64_t>() < bound; }
 
 ProviderError describe_error(const std::string& text) { return ProviderError::answer("describe: " + text); }
 
@@ -120,7 +120,7 @@ ProviderStatus read_cancel_answer(ProviderOr<Json> answer) {
 }
 
 ProviderOr<DeviceDescription> read_describe_answer(const Json& a) {
-    if (!a.is_object() || !a.contains("qubits") || !whole(a["qubits"]) || a["qubits"].get<std::uint64_t>() < 1 ||
+    if (!a.is_object() || !a.contains("qubits") || !is_whole(a["qubits"]) || a["qubits"].get<std::uint64_t>() < 1 ||
         a["qubits"].get<std::uint64_t>() > 65535)
         return describe_error("`qubits` is the device's qubit count");
     const auto qubits = a["qubits"].get<std::uint64_t>();
