@@ -13,6 +13,7 @@
 #include "job/refusal.hpp"
 #include "main/dispatcher.hpp"
 #include "support/headless_suite.hpp"
+#include "support/wrong_kinds.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -706,14 +707,20 @@ TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
     EXPECT_EQ(call("run_job", payload({{"request", R"({"qasm":"x","target":"some-device"})"}})).body,
               R"({"error":"no target \"some-device\": not one you keep, not a built-in (synthetic-line-5, )"
               R"(synthetic-ring-8, synthetic-heavy-hex-27, synthetic-all-5), and not a file"})");
-    for (const auto& [member, value] : {std::pair{"shots", Json(-5)}, std::pair{"method", Json(5)}}) {
-        Json request = Json::parse(bell_request());
-        request[member] = value;
-        const Json refused = call_json("run_job", payload({{"request", request.dump()}}));
-        EXPECT_TRUE(refused["error"].get<std::string>().starts_with(std::string("\"") + member + "\" is a ")) << refused.dump();
-        EXPECT_TRUE(refused["error"].get<std::string>().ends_with(" [J003]")) << refused.dump();
-        EXPECT_EQ(call_json("plan_job", payload({{"request", request.dump()}}))["error"], refused["error"]);
+    // A member of the wrong kind is refused, naming it, by the run and the plan alike; the
+    // request goes as written, so an integer past 64 bits reaches the bridge as its text.
+    const std::string qasm = R"("qasm":"OPENQASM 3.0; qubit q; bit c; c = measure q;")";
+    for (const auto& c : testing::wrong_kind_cases()) {
+        const std::string request = "{" + qasm + "," + c.members + "}";
+        EXPECT_EQ(call_json("run_job", payload({{"request", request}})), Json({{"error", c.error}})) << c.members;
+        EXPECT_EQ(call_json("plan_job", payload({{"request", request}})), Json({{"error", c.error}})) << c.members;
     }
+    for (const std::string& members : testing::taken_member_cases()) {
+        const Json planned = call_json("plan_job", payload({{"request", "{" + qasm + "," + members + "}"}}));
+        EXPECT_EQ(planned["method"], "stabilizer") << members << ": " << planned.dump();
+    }
+    const Json taken = call_json("run_job", payload({{"request", "{" + qasm + R"(,"method":null,"seed":2.5})"}}));
+    EXPECT_EQ(taken["status"], "done") << taken.dump().substr(0, 300);
     Json plan = call_json("plan_job", payload({{"request", bell_request()}}));
     EXPECT_EQ(member_names(plan), (std::vector<std::string>{"method", "why", "memory_bytes", "work", "qubits"}));
     EXPECT_EQ(plan["method"], "stabilizer");

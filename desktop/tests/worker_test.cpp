@@ -7,6 +7,8 @@
 #include "main/job_request.hpp"
 #include "main/modes.hpp"
 #include "main/worker_plan.hpp"
+#include "mitigate/job_services.hpp"
+#include "support/wrong_kinds.hpp"
 #include "worker_exe.hpp"
 
 namespace vop::desktop {
@@ -75,23 +77,19 @@ TEST(WorkerProtocol, IntegerBeyondADoubleIsTheRequestChecksRefusal) {
               "reader reads it alike and the receipt binds it [J005]");
 }
 
-// Shots or a method of the wrong kind are refused in the worker's answer, never run on the default.
+// A member of the wrong kind is refused in the worker's answer, naming it, never run on the
+// default; what is taken as written still runs.
 TEST(WorkerProtocol, MembersOfTheWrongKindAreRefused) {
-    const struct {
-        const char* members;
-        const char* error;
-    } cases[] = {
-        {R"("shots":-5)", R"("shots" is a whole number from 0 to 1000000, not -5 [J003])"},
-        {R"("shots":2.5)", R"("shots" is a whole number from 0 to 1000000, not 2.5 [J003])"},
-        {R"("shots":"10")", R"("shots" is a whole number from 0 to 1000000, not "10" [J003])"},
-        {R"("method":5)", R"("method" is a method's name such as "auto" or "statevector", not 5 [J003])"},
-        {R"("method":{"name":"mps"},"shots":3)",
-         R"("method" is a method's name such as "auto" or "statevector", not {"name":"mps"} [J003])"},
-    };
-    for (const auto& c : cases) {
+    mitigate::install_job_services();  // as the program does at start-up
+    for (const auto& c : testing::wrong_kind_cases()) {
         Json a = answer_of(std::string(R"({"request":{)") + std::string(one_qubit) + "," + c.members +
                            R"(},"job_bytes":1000000000})");
         EXPECT_EQ(a, Json({{"error", c.error}})) << c.members;
+    }
+    for (const std::string& members : testing::taken_member_cases()) {
+        Json a = answer_of(std::string(R"({"request":{)") + std::string(one_qubit) + "," + members +
+                           R"(},"job_bytes":1000000000})");
+        EXPECT_TRUE(a.contains("plan")) << members << ": " << a.dump().substr(0, 300);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "main/job_request.hpp"
 
 #include "main/target_commands.hpp"
+#include "registry/stamp.hpp"
 #include "target_store.hpp"
 #include "targets/builtin/builtin.hpp"
 #include "targets/document.hpp"
@@ -25,8 +26,12 @@ Status resolve_job_target(Json& request) {
 }
 
 Result<Json> parse_job_request(std::string_view text) {
-    auto value = read_json_text(text);
+    std::optional<std::string> wide;
+    auto value = read_json_text(text, wide);
     if (!value) return fail("the job is not JSON: " + value.error());
+    // An integer no receipt binds is refused here, where its text is still seen: past 64 bits
+    // the value holds only a double, which a member reading whole numbers would not know.
+    if (wide) return wide_integer_refusal(*wide);
     if (auto resolved = resolve_job_target(*value); !resolved) return std::move(resolved).take_error();
     return value;
 }

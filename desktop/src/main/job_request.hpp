@@ -8,7 +8,8 @@
 
 namespace vop::desktop {
 
-// The request value, or "the job is not JSON: ..." or the target resolution's message.
+// The request value, or "the job is not JSON: ...", the refusal of an integer past ±(2^53 − 1)
+// naming its member [J005], or the target resolution's message.
 Result<Json> parse_job_request(std::string_view text);
 
 // Replaces a "target" given by name with the target's document; other values are left alone.

@@ -4,6 +4,7 @@
 
 #include "core/utf8.hpp"
 #include "json/json_write.hpp"
+#include "registry/stamp.hpp"
 
 namespace vop::desktop {
 
@@ -65,8 +66,12 @@ Result<WorkerJob> read_worker_job(std::string_view input) {
     if (auto bad = utf8_first_invalid(input)) {
         return fail(not_arrived("stream did not contain valid UTF-8 (byte " + std::to_string(*bad) + ")"));
     }
-    auto document = read_json_text(input);
+    std::optional<std::string> wide;
+    auto document = read_json_text(input, wide);
     if (!document) return fail(not_arrived(document.error()));
+    // An integer of the request no receipt binds is the request check's refusal, made here
+    // where its text is seen: past 64 bits the request holds only a double.
+    if (wide && wide->starts_with("request.")) return wide_integer_refusal(wide->substr(8));
     WorkerJob job;
     if (document->is_object()) {
         if (auto it = document->find("request"); it != document->end()) job.request = std::move(*it);

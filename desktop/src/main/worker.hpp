@@ -21,7 +21,8 @@ struct WorkerJob {
 };
 
 // The job of the whole of standard input, or the message "the job did not arrive: ..." when
-// the text is not UTF-8 or not one JSON document the general and strict readers both take.
+// the text is not UTF-8 or not one JSON document the general and strict readers both take, or
+// the request check's refusal of an integer of the request past ±(2^53 − 1) [J005].
 Result<WorkerJob> read_worker_job(std::string_view input);
 // The answer text (with its line feed) of a job that arrived.
 std::string answer_worker_job(const WorkerJob& job);

@@ -1,6 +1,7 @@
 // The job request check: every member that shapes a circuit job, read in a fixed order; the
 // first refusal ends it.
 #include "catalog/catalog.hpp"
+#include "catalog/job_options.hpp"
 #include "catalog/read_program.hpp"
 #include "sim/fabric/option_reading.hpp"
 #include "catalog/job_params.hpp"
@@ -226,6 +227,9 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
     }
     // 10. Verdict memory.
     const Json* verdict = present(request, "verdict");
+    if (verdict != nullptr && !verdict->is_boolean()) {
+        return coded("\"verdict\" is true or false, not " + compact_json_text(*verdict), "J003");
+    }
     if (intent != nullptr || (verdict != nullptr && verdict->is_boolean() && verdict->get<bool>())) {
         job.verdict_memory = verdict_memory(job.program, services);
     }
@@ -319,7 +323,8 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
         }
         job.mitigate = *mitigate;
     }
-    // 18. Method and options.
+    // 18. Method, options and the place on the fabric, each refused when of the wrong kind, so
+    // that no job runs other than it was written.
     const Json* method = present(request, "method");
     if (method != nullptr && !method->is_string()) {
         return coded("\"method\" is a method's name such as \"auto\" or \"statevector\", not " +
@@ -327,7 +332,10 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
                      "J003");
     }
     job.named_method = method != nullptr ? method->get<std::string>() : "auto";
-    if (const Json* options = present(request, "options")) job.options = *options;
+    const Json* options = present(request, "options");
+    if (auto kinds = check_option_kinds(options); !kinds) return std::move(kinds).take_error();
+    if (options != nullptr) job.options = *options;
+    if (auto fabric = read_fabric_option(request); !fabric) return std::move(fabric).take_error();
     return job;
 }
 

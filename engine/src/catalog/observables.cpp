@@ -4,6 +4,7 @@
 
 #include "catalog/catalog.hpp"
 #include "core/utf8.hpp"
+#include "json/json_write.hpp"
 #include "sim/statevector/readouts.hpp"
 
 namespace vop::run {
@@ -110,8 +111,15 @@ Result<Observable> read_observable(const Json& element, std::uint32_t n) {
     if (element.is_object()) {
         const auto pauli = element.find("pauli");
         if (pauli == element.end() || !pauli->is_string()) return fail("an observable object needs \"pauli\"");
+        // Absent or null, the coefficient is 1; a value of another kind is the person's mistake.
         const auto coeff = element.find("coeff");
-        const double coefficient = coeff != element.end() && coeff->is_number() ? coeff->get<double>() : 1.0;
+        double coefficient = 1.0;
+        if (coeff != element.end() && !coeff->is_null()) {
+            if (!coeff->is_number()) {
+                return fail("an observable's \"coeff\" is a number such as 0.5, not " + compact_json_text(*coeff));
+            }
+            coefficient = coeff->get<double>();
+        }
         return read_text(pauli->get<std::string>(), coefficient, n);
     }
     return fail("an observable is a string like \"Z0 Z1\" or {\"pauli\": ..., \"coeff\": ...}");

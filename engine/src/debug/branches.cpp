@@ -178,7 +178,11 @@ Result<ChildTaken> prepare_child(const Context& context, Walk& walk, const Branc
         }
     }
     walk.weight *= p;
-    if (point.measurement) walk.bits[point.bit] = o;
+    if (point.measurement) {
+        walk.bits[point.bit] = o;
+        // A final reading of this bit made before is written over: the bit keeps this one.
+        std::erase_if(walk.finals, [&](const auto& reading) { return reading.second == point.bit; });
+    }
     walk.outcomes.push_back(o);
     Json entry = debug_step_text(context.session, point.step);
     entry["outcome"] = o;

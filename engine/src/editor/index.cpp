@@ -80,9 +80,11 @@ EditorIndex editor_index(std::string_view text) {
     }
     resolve(index);
 
+    // Lines end where the program reader ends them: at a line feed, or a carriage return alone.
     index.line_starts.push_back(0);
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') index.line_starts.push_back(i + 1);
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            index.line_starts.push_back(i + 1);
     return index;
 }
 

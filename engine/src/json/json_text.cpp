@@ -128,6 +128,40 @@ Json value_of(IjsonValue& value) {
     return Json(nullptr);
 }
 
+// Whether a number's text is an integer past ±(2^53 − 1): no fraction or exponent, and more
+// than 16 digits or 16 of them above 9007199254740991.
+bool wide_integer_text(std::string_view text) {
+    if (text.find_first_of(".eE") != std::string_view::npos) return false;
+    if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+    constexpr std::string_view largest = "9007199254740991";
+    return text.size() > largest.size() || (text.size() == largest.size() && text > largest);
+}
+
+// The first such number in document order, its path left in `path`; the strict reader bounds
+// the depth, so the walk's own depth is bounded too.
+bool find_wide_integer(const IjsonValue& value, std::string& path) {
+    switch (value.kind) {
+        case IjsonKind::number: return wide_integer_text(value.text);
+        case IjsonKind::array:
+            for (std::size_t i = 0; i < value.items.size(); ++i) {
+                const std::size_t mark = path.size();
+                path += "[" + std::to_string(i) + "]";
+                if (find_wide_integer(value.items[i], path)) return true;
+                path.resize(mark);
+            }
+            return false;
+        case IjsonKind::object:
+            for (const IjsonMember& member : value.members) {
+                const std::size_t mark = path.size();
+                path += (path.empty() ? "" : ".") + member.name;
+                if (find_wide_integer(member.value, path)) return true;
+                path.resize(mark);
+            }
+            return false;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 std::optional<IjsonError> strict_json_fault(std::string_view text) {
@@ -145,11 +179,19 @@ std::string strict_fault_text(const IjsonError& fault) {
     return text;
 }
 
-Result<Json> read_json_text(std::string_view text) {
+namespace {
+
+// `wide_integer`, when given, is set as read_json_text's second form says.
+Result<Json> json_text_reading(std::string_view text, std::optional<std::string>* wide_integer) {
     // A text the strict reader takes, the general reader takes alike: build its value from the
     // strict reading, which is several times faster than reading the text again.
     auto strict = strict_reading(text);
-    if (strict) return value_of(*strict);
+    if (strict) {
+        if (std::string path; wide_integer != nullptr && find_wide_integer(*strict, path)) {
+            *wide_integer = std::move(path);
+        }
+        return value_of(*strict);
+    }
     const IjsonError& fault = strict.error();
     if (fault.message == "duplicate member" || fault.message == "depth") return fail(strict_fault_text(fault));
     auto value = general_reading(text);
@@ -157,6 +199,15 @@ Result<Json> read_json_text(std::string_view text) {
     // reader refuses is refused all the same, so no document passes the bounds above unseen.
     if (value) return fail(strict_fault_text(fault));
     return value;
+}
+
+}  // namespace
+
+Result<Json> read_json_text(std::string_view text) { return json_text_reading(text, nullptr); }
+
+Result<Json> read_json_text(std::string_view text, std::optional<std::string>& wide_integer) {
+    wide_integer.reset();
+    return json_text_reading(text, &wide_integer);
 }
 
 }  // namespace vop

@@ -23,6 +23,11 @@ namespace vop {
 
 // One JSON document (white space around it allowed, nothing else).
 Result<nlohmann::ordered_json> read_json_text(std::string_view text);
+// The same, and in `wide_integer` the path ("seed", "options.fusion", "a[2]"; empty for the
+// document itself) of the first number written as an integer past ±(2^53 − 1), or nothing. Past
+// the 64-bit range the value holds such a number as its nearest double, so only its text tells
+// that it was written as an integer.
+Result<nlohmann::ordered_json> read_json_text(std::string_view text, std::optional<std::string>& wide_integer);
 
 // The strict reader's fault with the text, or nothing when it reads. A leading UTF-8 byte order
 // mark, which the general reader skips, is skipped here too (positions still count it).

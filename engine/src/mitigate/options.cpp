@@ -5,6 +5,8 @@
 #include <compare>
 #include <type_traits>
 
+#include "json/json_write.hpp"
+
 namespace vop::mitigate {
 
 namespace {
@@ -129,7 +131,12 @@ Result<MitigateOptions> read_mitigate_options(const Json& value, std::uint64_t d
     if (auto checked = check_factors(options.method, options.factors); !checked) return std::move(checked).take_error();
 
     options.extrapolation = options.method == "pea" ? Extrapolation::exponential : Extrapolation::richardson;
-    if (const Json* fit = given(object, "extrapolation"); fit != nullptr && fit->is_string()) {
+    if (const Json* fit = given(object, "extrapolation")) {
+        // A fit written as anything but its word is refused, not run as the default.
+        if (!fit->is_string()) {
+            return fail(run::mitigate_message("extrapolation " + compact_json_text(*fit) +
+                                              ": richardson, linear or exponential"));
+        }
         const std::string word = fit->get<std::string>();
         if (word == "richardson") {
             options.extrapolation = Extrapolation::richardson;

@@ -135,7 +135,7 @@ private:
         return column_;
     }
 
-    // A line feed at `offset` has been consumed.
+    // A line end at `offset` (a line feed, or a carriage return alone) has been consumed.
     void new_line(std::size_t offset) {
         ++line_;
         line_start_ = offset + 1;
@@ -209,9 +209,12 @@ private:
         return unicode_alphabetic(decode(t_, i, length));
     }
 
-    std::size_t line_end(std::size_t from) const {
-        const void* feed = std::memchr(t_.data() + from, '\n', n_ - from);
-        return feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - t_.data()) : n_;
+    std::size_t line_end(std::size_t from) const { return qasm_line_end(t_, from); }
+
+    // Whether the byte at `i` ends a line: a line feed, or a carriage return that no line feed
+    // follows (of a pair, the line feed ends the line).
+    bool line_break_at(std::size_t i) const {
+        return t_[i] == '\n' || (t_[i] == '\r' && (i + 1 >= n_ || t_[i + 1] != '\n'));
     }
 
     // The text [from, to) without white space at either end.
@@ -240,7 +243,8 @@ private:
             ++pos_;
             return;
         case kFeed:
-            new_line(pos_);
+        case kReturn:
+            if (line_break_at(pos_)) new_line(pos_);
             ++pos_;
             return;
         case kWord: lex_word(); return;
@@ -344,6 +348,13 @@ private:
                 }
                 continue;
             case kSpace: ++i; continue;
+            case kReturn:
+                // Of a pair, the line feed ends the line.
+                if (i + 1 < n && at(i + 1) == '\n') {
+                    ++i;
+                    continue;
+                }
+                [[fallthrough]];
             case kFeed:
                 ++line;
                 line_start = ++i;
@@ -458,7 +469,7 @@ private:
     std::size_t skip_string(const Place& at) {
         const char quote = t_[at.start];
         std::size_t i = at.start + 1;
-        while (i < n_ && t_[i] != quote && t_[i] != '\n') ++i;
+        while (i < n_ && t_[i] != quote && !line_break_at(i)) ++i;
         if (i >= n_ || t_[i] != quote) {
             fail(at, i, "a string that is not closed on its line");
             return i;
@@ -472,7 +483,7 @@ private:
         while (i < n_) {
             const char c = t_[i];
             if (c == '*' && i + 1 < n_ && t_[i + 1] == '/') return i + 2;
-            if (c == '\n') new_line(i);
+            if ((c == '\n' || c == '\r') && line_break_at(i)) new_line(i);
             ++i;
         }
         fail(at, n_, "a `/*` comment that is not closed");
@@ -508,7 +519,7 @@ private:
         pos_ = end;
     }
 
-    // A pragma whose text starts at `from`; the line feed is left for the main loop.
+    // A pragma whose text starts at `from`; the line end is left for the main loop.
     void lex_pragma(const Place& at, std::size_t from) {
         const std::size_t end = line_end(from);
         Token& token = push(TokenKind::Pragma, at, end, trimmed(from, end));
@@ -566,7 +577,7 @@ private:
                 close = i;
                 ++i;
             } else {
-                if (c == '\n') new_line(i);
+                if ((c == '\n' || c == '\r') && line_break_at(i)) new_line(i);
                 ++i;
             }
         }
@@ -757,7 +768,7 @@ Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
     std::uint64_t line = 1;
     std::size_t line_start = 0;
     for (std::size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
+        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
             ++line;
             line_start = i + 1;
         }
@@ -787,6 +798,13 @@ std::optional<Diagnostic> whole_text_fault(std::string_view text, std::size_t& h
 }
 
 }  // namespace
+
+std::size_t qasm_line_end(std::string_view text, std::size_t from) {
+    const std::size_t i = lex_detail::first_line_break(text, from);
+    // A carriage return and line feed end one line, at the line feed.
+    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') return i + 1;
+    return i;
+}
 
 QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {
     std::size_t high = 0;

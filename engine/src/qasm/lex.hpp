@@ -147,6 +147,11 @@ inline bool token_is_identifier(const Token& token, std::string_view word) {
 // end-of-input token; a text of white space and comments alone gives an empty list.
 QasmResult<std::vector<Token>> qasm_lex(std::string_view text);
 
+// The offset of the line end at or after `from`: a line feed, or a carriage return alone (of a
+// carriage return and line feed, the line feed); the text's size when the line runs to the end.
+// A line comment, a pragma and an annotation run to it, and a line is counted at each.
+std::size_t qasm_line_end(std::string_view text, std::size_t from);
+
 namespace lex_detail {
 class Lexer;
 }

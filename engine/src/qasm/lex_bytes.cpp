@@ -22,6 +22,24 @@ std::size_t first_high(std::string_view text, std::size_t from) {
     return i;
 }
 
+std::size_t first_line_break(std::string_view text, std::size_t from) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i back = _mm_set1_epi8('\r');
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = load16(p + i);
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, feed), _mm_cmpeq_epi8(v, back))));
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
+    while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+    return i;
+}
+
 std::size_t token_estimate(std::string_view text) {
     // Per byte: 1 for a word or digit byte, 2 for a byte that is not white space.
     static constexpr std::array<std::uint8_t, 256> kFlags = [] {
@@ -29,7 +47,7 @@ std::size_t token_estimate(std::string_view text) {
         for (std::size_t c = 0; c < 256; ++c) {
             const std::uint8_t k = kByteClass[c];
             flags[c] = static_cast<std::uint8_t>((k == kWord || k == kDigit || k == kHigh ? 1 : 0) |
-                                                 (k != kSpace && k != kFeed ? 2 : 0));
+                                                 (k != kSpace && k != kFeed && k != kReturn ? 2 : 0));
         }
         return flags;
     }();

@@ -76,8 +76,9 @@ inline std::size_t symbol_length(const char* p, std::size_t left) {
 enum ByteClass : std::uint8_t {
     kOther,    // an operator, or nothing of the language
     kPunct,    // ; , ( ) [ ] { } : always a symbol of one byte
-    kSpace,    // ASCII white space other than the line feed
+    kSpace,    // ASCII white space other than the line feed and the carriage return
     kFeed,     // line feed
+    kReturn,   // carriage return: a line end unless a line feed follows
     kDigit,    // 0-9
     kWord,     // ASCII letter, "_", "$"
     kQuote,    // " or '
@@ -94,6 +95,7 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
         auto& k = table[static_cast<std::size_t>(c)];
         if (c >= 0x80) k = kHigh;
         else if (c == '\n') k = kFeed;
+        else if (c == '\r') k = kReturn;
         else if (c == ' ' || (c >= 0x09 && c <= 0x0D)) k = kSpace;
         else if (c >= '0' && c <= '9') k = kDigit;
         else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') k = kWord;
@@ -188,6 +190,9 @@ inline bool capturing_word(const char* p, std::size_t length) {
 
 // The offset of the first byte of 0x80 or more at or after `from`, or the text's size.
 std::size_t first_high(std::string_view text, std::size_t from);
+
+// The offset of the first line feed or carriage return at or after `from`, or the text's size.
+std::size_t first_line_break(std::string_view text, std::size_t from);
 
 // About how many tokens the text holds, at least as many for usual text: one for each byte
 // that is neither white space nor a word or digit byte following another. It falls short

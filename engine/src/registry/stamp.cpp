@@ -11,15 +11,17 @@ void stamp_engine(Json& document, std::string_view tag) {
     document["schema"] = std::string(tag);
 }
 
+Error wide_integer_refusal(std::string_view path) {
+    std::string where(path);
+    if (!where.empty() && where.front() == '.') where.erase(0, 1);
+    return fail(qasm::with_code(
+        "J005", "`" + where +
+                    "`: a whole number here must be within \u00b19007199254740991 (2^53 \u2212 1), so that every "
+                    "JSON reader reads it alike and the receipt binds it"));
+}
+
 Status check_receipt_numbers(const Json& request) {
-    if (auto path = inexact_number_path(request)) {
-        std::string where = *path;
-        if (!where.empty() && where.front() == '.') where.erase(0, 1);
-        return fail(qasm::with_code(
-            "J005", "`" + where +
-                        "`: a whole number here must be within \u00b19007199254740991 (2^53 \u2212 1), so that every "
-                        "JSON reader reads it alike and the receipt binds it"));
-    }
+    if (auto path = inexact_number_path(request)) return wide_integer_refusal(*path);
     if (!json_numbers_canonical(request)) {
         return fail(qasm::with_code(
             "J005", std::string("a number here is one no double holds as it is written, so the receipt could not bind it")));

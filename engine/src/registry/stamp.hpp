@@ -18,6 +18,10 @@ void stamp_engine(nlohmann::ordered_json& document, std::string_view tag);
 
 // A whole number beyond 2^53 - 1, or a number no double holds as written, refused with J005.
 Status check_receipt_numbers(const nlohmann::ordered_json& request);
+// The refusal of the first whole number beyond 2^53 - 1, at its path in the request ("seed",
+// "options.fusion"), with J005: the same whether the reading held it as an integer or, past the
+// 64-bit range, only its text said it was one (read_json_text's `wide_integer`).
+Error wide_integer_refusal(std::string_view path);
 
 nlohmann::ordered_json list_components(const std::vector<const registry::Component*>& entries);
 // Kind, name, version, digest and origin all equal to those of some listed entry.

@@ -123,8 +123,25 @@ TEST(CheckJobRequest, MembersOfTheWrongKindAreRefused) {
         {R"({"method": 5})", method + "5 [J003]"},
         {R"({"method": ["auto"]})", method + "[\"auto\"] [J003]"},
         {R"({"method": false, "shots": 10})", method + "false [J003]"},
+        {R"({"options": [1]})", "\"options\" is an object of the method's options, such as {\"max_bond\": 128}, not [1] [J003]"},
+        {R"({"options": {"max_bond": 2.5}})", "options.max_bond is a whole number such as 64, not 2.5 [J003]"},
+        {R"({"options": {"fusion": -5}})", "options.fusion is a whole number such as 3, not -5 [J003]"},
+        {R"({"options": {"cutoff": "1e-9"}})", "options.cutoff is a number such as 1e-12, not \"1e-9\" [J003]"},
+        {R"({"options": {"ladder": "no"}})", "options.ladder is true or false, not \"no\" [J003]"},
+        {R"({"options": {"memory_gb": 1.5}})", "options.memory_gb is a whole number such as 8, not 1.5 [J003]"},
+        {R"({"options": {"terms": "9"}})", "options.terms is a whole number such as 1000, not \"9\" [J003]"},
+        {R"({"verdict": "yes"})", "\"verdict\" is true or false, not \"yes\" [J003]"},
+        {R"({"observables": [{"pauli": "Z0", "coeff": "2"}]})",
+         "an observable's \"coeff\" is a number such as 0.5, not \"2\" [J003]"},
+        {R"({"fabric": ["gpu"], "method": "stabilizer"})",
+         "fabric: 1 partitions; a state splits into a power of two of them, 2 to 64 [J013]"},
     };
     for (const auto& c : cases) EXPECT_EQ(refusal(request_with(c.members)), c.message) << c.members;
+    // Nulls are absent and names no method reads are left alone.
+    const CircuitJob taken = accepted(request_with(R"({"options": {"fusion": null, "colour": "red"}, "verdict": null,
+                                                       "fabric": null, "method": null})"));
+    EXPECT_EQ(taken.named_method, "auto");
+    EXPECT_EQ(taken.options["colour"], "red");
 }
 
 TEST(CheckJobRequest, GatesHeldWhole) {

@@ -29,7 +29,7 @@ TEST(ReadObservable, Forms) {
         {R"({"pauli": "", "coeff": 3})", 3.0, {}},
         {R"("Z+3")", 1.0, {{3, 'Z'}}},
         {R"("I0")", 1.0, {}},
-        {R"({"pauli": "Z0", "coeff": "2"})", 1.0, {{0, 'Z'}}},
+        {R"({"pauli": "Z0", "coeff": null})", 1.0, {{0, 'Z'}}},
         {"\"X0\u3000Y1\"", 1.0, {{0, 'X'}, {1, 'Y'}}},
     };
     for (const Case& c : cases) {
@@ -53,6 +53,10 @@ TEST(ReadObservable, Refusals) {
         {R"("Z2")", 2, "Z2: qubit 2 of a 2-qubit program"},
         {R"("Z0 X0")", 2, "Z0 X0: qubit 0 named twice"},
         {R"({"coeff": 2})", 2, "an observable object needs \"pauli\""},
+        // A coefficient of another kind than a number is refused, not run as 1.
+        {R"({"pauli": "Z0", "coeff": "2"})", 2, "an observable's \"coeff\" is a number such as 0.5, not \"2\""},
+        {R"({"pauli": "Z0", "coeff": [2]})", 2, "an observable's \"coeff\" is a number such as 0.5, not [2]"},
+        {R"({"pauli": "Z0", "coeff": true})", 2, "an observable's \"coeff\" is a number such as 0.5, not true"},
         {"3", 2, "an observable is a string like \"Z0 Z1\" or {\"pauli\": ..., \"coeff\": ...}"},
     };
     for (const Case& c : cases) {

@@ -86,6 +86,24 @@ TEST(StreamedClifford, AnswersAsTheUsualRoad) {
     }
 }
 
+// A program saved with carriage returns alone runs as written: the statements after its line
+// comment are not lost, on the streamed road and the usual one alike.
+TEST(StreamedClifford, ACarriageReturnEndsALineComment) {
+    for (const std::string end : {"\n", "\r", "\r\n"}) {
+        const std::string text = "OPENQASM 3.0;" + end + "include \"stdgates.inc\";" + end + "qubit[1] q;" + end +
+                                 "bit[1] c;" + end + "// note" + end + "x q[0];" + end + "c[0] = measure q[0];" + end;
+        const Json request{{"qasm", text}, {"shots", 100}};
+        auto run = planner::run_planned_job(request, gib);
+        ASSERT_TRUE(run) << run.error();
+        EXPECT_EQ(run->result["counts"], Json({{"1", 100}})) << run->result.dump().substr(0, 300);
+        const Json stabilizer = request_for(text, Json{{"shots", 100}});
+        const Json quick = streamed(stabilizer);
+        ASSERT_FALSE(quick.is_null());
+        EXPECT_EQ(quick, usual(stabilizer));
+        EXPECT_EQ(quick["result"]["counts"], Json({{"1", 100}}));
+    }
+}
+
 // Plain calls between statements that bind names, under every name of their gates, on
 // several registers, in a text read ahead on a thread of its own.
 TEST(StreamedClifford, PlainCallsAnswerAsTheUsualRoad) {

@@ -29,13 +29,21 @@ std::vector<std::string> member_names(const Json& object) {
 
 TEST_F(VerdictRoad, VerdictTrueFalseAbsent) {
     Json request{{"qasm", verdict_road_bell}, {"shots", 100}, {"seed", 3}};
-    for (const Json& asked : {Json(nullptr), Json(false), Json("true"), Json(1)}) {
+    for (const Json& asked : {Json(nullptr), Json(false)}) {
         SCOPED_TRACE(asked.dump());
         Json r = request;
         if (!asked.is_null()) r["verdict"] = asked;
         auto ran = run(r);
         ASSERT_TRUE(ran) << ran.error();
         EXPECT_FALSE(ran->result.contains("verdict"));
+    }
+    // A verdict asked in another kind than true or false is refused, not run without one.
+    for (const Json& asked : {Json("true"), Json(1)}) {
+        Json r = request;
+        r["verdict"] = asked;
+        auto ran = run(r);
+        ASSERT_FALSE(ran) << asked.dump();
+        EXPECT_EQ(ran.error(), "\"verdict\" is true or false, not " + asked.dump() + " [J003]");
     }
     request["verdict"] = true;
     auto ran = run(request);

@@ -48,6 +48,8 @@ TEST(EditorIndex, LineStartsAndLines) {
     EXPECT_EQ(editor_line_of(index, 0), 1u);
     EXPECT_EQ(editor_line_of(index, 2), 2u);
     EXPECT_EQ(editor_line_of(index, 3), 2u);
+    // A carriage return alone ends a line as the program reader counts it; a pair ends one.
+    EXPECT_EQ(editor_index("a\rb\r\nc\r").line_starts, (std::vector<std::uint64_t>{0, 2, 5, 7}));
 }
 
 TEST(EditorIndex, RegistersAndAGateCall) {

@@ -32,7 +32,7 @@ TEST(MitigateOptions, Defaults) {
     EXPECT_EQ(read(R"({"method": "zne", "factors": [5, 1, 3]})")->factors, (std::vector<double>{5, 1, 3}));
     EXPECT_TRUE(read(R"({"method": "cdr", "factors": []})")->factors.empty());
     EXPECT_EQ(read(R"({"method": "vd", "factors": [-3]})")->factors, (std::vector<double>{-3}));
-    EXPECT_EQ(read(R"({"method": "vd", "extrapolation": 5})")->extrapolation, Extrapolation::richardson);
+    EXPECT_EQ(read(R"({"method": "vd", "extrapolation": null})")->extrapolation, Extrapolation::richardson);
     EXPECT_EQ(read(R"({"method": "zne", "extrapolation": "linear"})")->extrapolation, Extrapolation::linear);
     EXPECT_EQ(read(R"({"method": "zne", "shots": null})")->shots, 10000u);
     EXPECT_EQ(read(R"({"method": "zne", "seed": 9007199254740991})")->seed, 9007199254740991u);
@@ -92,6 +92,13 @@ TEST(MitigateOptions, Refusals) {
         {R"({"method": "pea", "factors": [1, 12]})", m10},
         {R"({"method": "pea", "factors": [0.5, 1]})", m10},
         {R"({"method": "vd", "extrapolation": "cubic"})", "mitigate: extrapolation cubic: richardson, linear or exponential"},
+        // A fit of another kind than its word is refused, not run as the default.
+        {R"({"method": "vd", "extrapolation": 5})", "mitigate: extrapolation 5: richardson, linear or exponential"},
+        {R"({"method": "zne", "extrapolation": true})", "mitigate: extrapolation true: richardson, linear or exponential"},
+        {R"({"method": "zne", "extrapolation": ["linear"]})",
+         "mitigate: extrapolation [\"linear\"]: richardson, linear or exponential"},
+        {R"({"method": "pea", "extrapolation": {"fit": "linear"}})",
+         "mitigate: extrapolation {\"fit\":\"linear\"}: richardson, linear or exponential"},
         // Whole numbers are read before the factors, the factors before the fit.
         {R"({"method": "zne", "extrapolation": "cubic", "factors": [1], "keep": -1})",
          "mitigate: \"keep\" is a whole number from 0 to 64"},

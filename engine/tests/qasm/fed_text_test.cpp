@@ -121,6 +121,9 @@ std::vector<std::string> fed_awkward_texts() {
             "// \u03c0 \u2192 \u03c4\nrz(\u03c0 / 2) q\u00e9\u00df[1];",
         "OPENQASM 2.0;\ninclude \"qelib1.inc\";\nqreg q[2];\ncreg c[2];\nh q[0];\ncx q[0],q[1];\n"
             "measure q -> c;",
+        // Carriage returns alone end lines, comments and pragmas as line feeds do.
+        "OPENQASM 3.0;\r#pragma " + std::string(200, 'p') + "\rqubit[2] q;\r// " + std::string(150, 'c') +
+            "\rh q[0];\r\n@keep " + std::string(90, 'k') + "\rcx q[0], q[1];\r",
     };
 }
 
@@ -224,6 +227,10 @@ TEST(FedText, StreamsAsTheWholeTextStreams) {
     texts.push_back(fed_clifford_lines(3000));
     texts.push_back(fed_clifford_lines(3000) + "gate g a { h a; }\n");  // declined at its end
     texts.push_back("OPENQASM 3.0;\nqubit[2] q;\nh q[0];\nx $1;\n");  // a physical qubit: declined
+    // Line ends of carriage returns alone, a comment on each line, long enough for stretches.
+    std::string returns;
+    for (const char c : fed_clifford_lines(3000)) returns += c == '\n' ? std::string(" // gate\r") : std::string(1, c);
+    texts.push_back(returns);
     for (const std::string& text : fed_refused_texts()) texts.push_back(text);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string whole = fed_streamed_whole(texts[i]);

@@ -281,10 +281,64 @@ TEST(QasmLex, PositionsCountCharactersAndLines) {
     EXPECT_EQ(t[7].end, 20u);
     EXPECT_EQ(t[8].line, 4u);
 
+    // A carriage return alone ends a line as a line feed does.
     auto cr = qasm_lex("a\rb");
     ASSERT_TRUE(cr.ok());
-    EXPECT_EQ((*cr)[1].line, 1u);
-    EXPECT_EQ((*cr)[1].column, 3u);
+    EXPECT_EQ((*cr)[1].line, 2u);
+    EXPECT_EQ((*cr)[1].column, 1u);
+}
+
+// Files saved with carriage returns alone read as the language's grammar says: a carriage
+// return ends a line comment, a pragma's and an annotation's text, a string's line, and counts
+// a line wherever lines are counted; a carriage return and line feed end one line.
+TEST(QasmLex, ALoneCarriageReturnEndsALine) {
+    for (const std::string end : {"\n", "\r", "\r\n"}) {
+        const auto with = [&end](std::string text) {
+            for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + end.size())) {
+                text.replace(at, 1, end);
+            }
+            return text;
+        };
+        SCOPED_TRACE(end == "\n" ? "line feeds" : end == "\r" ? "carriage returns" : "both");
+        EXPECT_EQ(sketches(with("x; // note|y;")), (std::vector<std::string>{"id:x", "sym:;", "id:y", "sym:;"}));
+        EXPECT_EQ(sketches(with("#pragma keep  |y;")), (std::vector<std::string>{"pragma:keep", "id:y", "sym:;"}));
+        EXPECT_EQ(sketches(with("@bind x |y;")), (std::vector<std::string>{"@bind|x", "id:y", "sym:;"}));
+        EXPECT_EQ(sketches(with("pragma a b|y;")), (std::vector<std::string>{"pragma:a b", "id:y", "sym:;"}));
+        EXPECT_EQ(sketches(with("cal { // }|}")), (std::vector<std::string>{"cal1:" + with("cal { // }|}")}));
+
+        // The line and column of each token after lines of every kind.
+        const std::string text = with("a;|// c|/* b| */ b;||  'q'|#pragma p|@k v|cal {|}|x");
+        auto lexed = qasm_lex(text);
+        ASSERT_TRUE(lexed.ok()) << vop::qasm::diagnostic_text(lexed.diagnostic());
+        const std::vector<std::pair<std::uint32_t, std::uint32_t>> places = {
+            {1, 1}, {1, 2}, {4, 5}, {4, 6}, {6, 3}, {7, 1}, {8, 1}, {9, 1}, {11, 1}};
+        ASSERT_EQ(lexed->size(), places.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            EXPECT_EQ((*lexed)[i].line, places[i].first) << "token " << i;
+            EXPECT_EQ((*lexed)[i].column, places[i].second) << "token " << i;
+        }
+        // A pragma's and an annotation's span ends at the line end (a pair at its line feed).
+        EXPECT_EQ(text.substr((*lexed)[5].end - (end == "\r\n" ? 1 : 0), end.size()), end);
+        EXPECT_EQ(text.substr((*lexed)[6].end - (end == "\r\n" ? 1 : 0), end.size()), end);
+
+        // Diagnostics count the same lines, and a span stops at its line's end (of a pair, at the
+        // line feed: the carriage return before it counts one column).
+        const std::uint32_t pair = end == "\r\n" ? 1 : 0;
+        const std::vector<ErrorCase> errors = {
+            {with("x;|'ab|cd'"), "a string that is not closed on its line", "Q003", 2, 1, 3 + pair},
+            {with("x;||  /* y|z"), "a `/*` comment that is not closed", "Q003", 3, 3, 4 + pair},
+            {with("x;|// c|? y"), "unexpected character '?'", "Q001", 3, 1, 1},
+            {with("x;|cal { y|"), "a `cal` block that is not closed", "Q003", 2, 1, 7 + pair},
+            {with("x;||ab\xFF"), "a byte that is not valid UTF-8: 0xff", "Q001", 3, 3, 1},
+        };
+        for (const auto& c : errors) {
+            auto failed = qasm_lex(c.text);
+            ASSERT_FALSE(failed.ok()) << c.text;
+            EXPECT_EQ(failed.diagnostic().message, c.message);
+            EXPECT_EQ(failed.diagnostic().code, c.code);
+            EXPECT_EQ(*failed.diagnostic().position, (vop::qasm::SourcePosition{c.line, c.column, c.length})) << c.text;
+        }
+    }
 }
 
 TEST(QasmLex, LinesAdvanceInsideCommentsAndBlocks) {
@@ -435,7 +489,13 @@ TEST(QasmLex, StreamFillsSplitAnywhere) {
         "OPENQASM 3.0;\n#pragma keep \u00E9\n@bind x  \r\ncal { \"}\" }\ndefcal x $0 { play(d); }\n"
         "\u03C0 = 1_000 + 0x_ff * 2.5ns - 3im; // \u00E9\n/* a\n b */ h q[7];\r\n\tcx q[1], q[2];\n";
     for (int k = 0; k < 12; ++k) mixed += "rz(0.125) q[" + std::to_string(k * 97) + "]; x = 'a' ** 2 <<= 1;\n";
-    const std::vector<std::string> texts = {mixed, mixed + "y = 1.2.3;", mixed + "z ?", ""};
+    // The same text with carriage returns alone for its line ends.
+    std::string returns;
+    for (std::size_t i = 0; i < mixed.size(); ++i) {
+        if (mixed[i] == '\n' && (i == 0 || mixed[i - 1] != '\r')) returns += '\r';
+        else if (mixed[i] != '\n') returns += mixed[i];
+    }
+    const std::vector<std::string> texts = {mixed, mixed + "y = 1.2.3;", mixed + "z ?", "", returns, returns + "z ?"};
     for (const auto& text : texts) {
         const auto whole = qasm_lex(text);
         for (std::size_t step : {1u, 2u, 3u, 5u, 64u, 129u, 4096u}) {

@@ -34,6 +34,41 @@ TEST(LintProgram, MissingSemicolonPointsAtTheStoppingToken) {
     EXPECT_EQ(last["length"], 1);
 }
 
+// Line feeds, carriage returns alone and the two as a pair end lines alike: the program after
+// a line comment is read, and every error is reported on the line an editor shows.
+TEST(LintProgram, EveryKindOfLineEndEndsALine) {
+    const struct {
+        const char* text;  // "|" for each line end
+        int line;
+        int column;
+        const char* code;
+    } errors[] = {
+        {"OPENQASM 3;|// note|qubit q;|h q|x q;|", 5, 1, "Q004"},
+        {"OPENQASM 3;|qubit q;|/* a|b */ h q;|#pragma x|y ? q;|", 6, 3, "Q001"},
+        {"OPENQASM 3;|qubit q;|@a b|h q;||h r;|", 6, 3, nullptr},
+    };
+    for (const std::string end : {"\n", "\r", "\r\n"}) {
+        const auto with = [&end](std::string text) {
+            for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + end.size())) {
+                text.replace(at, 1, end);
+            }
+            return text;
+        };
+        for (const auto& c : errors) {
+            const Json answer = lint_program(with(c.text), {});
+            ASSERT_EQ(answer["ok"], false) << c.text;
+            EXPECT_EQ(answer["line"], c.line) << c.text << answer.dump();
+            EXPECT_EQ(answer["column"], c.column) << c.text << answer.dump();
+            if (c.code != nullptr) EXPECT_EQ(answer["code"], c.code) << answer.dump();
+            EXPECT_TRUE(answer["error"].get<std::string>().starts_with("line " + std::to_string(c.line) + ": "));
+        }
+        const Json read = lint_program(
+            with("OPENQASM 3.0;|include \"stdgates.inc\";|qubit[1] q;|bit[1] c;|// note|x q[0];|c[0] = measure q[0];|"),
+            {});
+        EXPECT_EQ(read.dump(), R"({"ok":true,"qubits":1,"gates":1,"bits":1,"measured":1,"dynamic_steps":null})");
+    }
+}
+
 TEST(LintProgram, CountsOfAProgramThatReads) {
     const Json answer = lint_program("OPENQASM 3;\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n", {});
     EXPECT_EQ(answer.dump(), R"({"ok":true,"qubits":2,"gates":2,"bits":2,"measured":2,"dynamic_steps":null})");

@@ -35,11 +35,16 @@ TEST(MpsRun, OneQubitGatesAreExact) {
         total += value.get<std::uint64_t>();
     }
     EXPECT_EQ(total, 100u);
-    const std::pair<Json, std::uint64_t> bonds[] = {{1000, 256}, {0, 1}, {"8", 64}, {5, 5}};
+    const std::pair<Json, std::uint64_t> bonds[] = {{1000, 256}, {0, 1}, {5, 5}};
     for (const auto& [given, used] : bonds) {
         const Json b = run_test::run_planned_ok({{"qasm", q}, {"method", "mps"}, {"shots", 1}, {"options", {{"max_bond", given}}}});
         EXPECT_EQ(b["result"]["accuracy"]["max_bond"], used) << given;
     }
+    // A bond of another kind is refused, not run at the default.
+    auto text = planner::run_planned_job({{"qasm", q}, {"method", "mps"}, {"shots", 1}, {"options", {{"max_bond", "8"}}}},
+                                         std::uint64_t{1} << 30);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), "options.max_bond is a whole number such as 64, not \"8\" [J003]");
 }
 
 TEST(MpsRun, MeasurementIntoAnotherBit) {
@@ -76,10 +81,17 @@ TEST(MpsRun, TruncationWarnsBelowNinetyPercent) {
 TEST(MpsRun, CutoffOption) {
     // The smaller Schmidt weight, sin^2(0.1) = 0.00997, falls under 0.5 clamped to 0.01.
     const Json q = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; ry(0.2) q[0]; cx q[0], q[1];";
-    const std::pair<Json, std::string> cases[] = {{0.5, "heuristic"}, {-3, "exact"}, {"text", "exact"}, {Json::array(), "exact"}};
+    const std::pair<Json, std::string> cases[] = {{0.5, "heuristic"}, {-3, "exact"}};
     for (const auto& [cutoff, cls] : cases) {
         const Json a = run_test::run_planned_ok({{"qasm", q}, {"method", "mps"}, {"amplitudes", {"00"}}, {"options", {{"cutoff", cutoff}}}});
         EXPECT_EQ(a["result"]["accuracy"]["class"], cls) << cutoff;
+    }
+    // A cutoff that is not a number is refused, not run at the default.
+    for (const Json& cutoff : {Json("text"), Json::array()}) {
+        auto refused = planner::run_planned_job(
+            {{"qasm", q}, {"method", "mps"}, {"amplitudes", {"00"}}, {"options", {{"cutoff", cutoff}}}}, std::uint64_t{1} << 30);
+        ASSERT_FALSE(refused) << cutoff;
+        EXPECT_EQ(refused.error(), "options.cutoff is a number such as 1e-12, not " + cutoff.dump() + " [J003]");
     }
 }
 

@@ -75,13 +75,15 @@ TEST(TargetRun, HowManyTrajectories) {
     EXPECT_EQ(many["shots"], 1000000);
     EXPECT_EQ(many["counts"]["0"], 1000000);
 
+    // A count of another kind is refused, not run at the shots' count or the default.
     for (const Json& bad : {Json(-5), Json(2.5), Json("ten")}) {
         Json passed = target_run_job(test::bell, 30);
         passed["options"] = {{"trajectories", bad}};
-        EXPECT_EQ(ran(passed, "trajectories")["accuracy"]["trajectories"], 30) << bad.dump();
+        const std::string message = "options.trajectories is a whole number such as 1000, not " + bad.dump() + " [J003]";
+        EXPECT_EQ(refused(passed, "trajectories"), message);
         passed["shots"] = 0;
         passed["observables"] = Json::array({"Z0"});
-        EXPECT_EQ(ran(passed, "trajectories")["accuracy"]["trajectories"], 1000) << bad.dump();
+        EXPECT_EQ(refused(passed, "trajectories"), message);
     }
 }
 

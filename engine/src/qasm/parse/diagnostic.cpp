@@ -48,9 +48,11 @@ SourcePosition diagnostic_position(std::string_view text, std::uint64_t line, st
     const std::uint64_t last = std::max(start, end);
     std::string_view span;
     if (last <= text.size() && on_char_boundary(text, start) && on_char_boundary(text, last)) {
-        span = text.substr(start, last - start);
+        // Cut at the first line end (a carriage return before a line feed stays in the span),
+        // looking one byte past the span for that line feed.
+        const std::string_view looked = text.substr(0, std::min<std::uint64_t>(last + 1, text.size()));
+        span = text.substr(start, std::min<std::uint64_t>(last, qasm_line_end(looked, start)) - start);
     }
-    if (auto feed = span.find('\n'); feed != std::string_view::npos) span = span.substr(0, feed);
     std::uint64_t count = 0;
     for (char c : span) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     count = std::clamp<std::uint64_t>(count, 1, std::numeric_limits<std::uint32_t>::max());

@@ -40,7 +40,7 @@ struct Diagnostic {
 std::string diagnostic_text(const Diagnostic& diagnostic);
 
 // The position of a message at `line`/`column` over the bytes [start, end) of `text`:
-// the length counts the span's characters up to its first line feed, at least 1. Never fails.
+// the length counts the span's characters up to its first line end, at least 1. Never fails.
 SourcePosition diagnostic_position(std::string_view text, std::uint64_t line, std::uint64_t column,
                                    std::uint64_t start, std::uint64_t end);
 
