@@ -171,6 +171,46 @@ TEST(CurlLeftovers, FilesOfGoneProcessesAreRemoved) {
     fs::remove(other);
 }
 
+// The sweep keeps to a folder the request path would use: behind a link, or in a folder
+// others may enter, nothing is removed.
+TEST(CurlLeftovers, NoSweepBehindALinkOrAnOpenFolder) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    std::string pattern = (fs::temp_directory_path() / "vop-sweep-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path temp = pattern;
+    const char* old = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const fs::path own = curl_private_folder();
+    ASSERT_EQ(own.parent_path(), temp);
+    const fs::path elsewhere = temp / "elsewhere";
+    fs::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    const std::string name = "vop-qpu-" + std::to_string(gone) + "-1.cfg";
+    write_text(elsewhere / name, "kept");
+
+    fs::create_directory_symlink(elsewhere, own);
+    remove_leftover_curl_configs();
+    EXPECT_TRUE(fs::exists(elsewhere / name)) << "swept behind a link";
+    fs::remove(own);
+
+    fs::create_directories(own);
+    ::chmod(own.c_str(), 0755);
+    write_text(own / name, "kept");
+    remove_leftover_curl_configs();
+    EXPECT_TRUE(fs::exists(own / name)) << "swept a folder others may enter";
+    ::chmod(own.c_str(), 0700);
+    remove_leftover_curl_configs();
+    EXPECT_FALSE(fs::exists(own / name));
+
+    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(temp);
+}
+
 TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
     write_text(dir.path() / "endless", "");
     transport.max_answer_bytes = std::size_t{1} << 20;
