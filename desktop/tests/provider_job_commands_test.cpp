@@ -39,12 +39,21 @@ public:
     Json charged;  // what a result says was charged, when not null
     std::string echo;  // when set: the device, its calibration and the job's id, as a provider echoing its credential
     std::chrono::milliseconds silent_on_status{0};
+    std::chrono::milliseconds late_on_every{0};  // every answer this late
+    std::size_t late_asked = 0;                  // requests that reached the late provider
 
     void serve(testing::LocalServer& local) {
         local.server.Post("/x", [this](const httplib::Request& req, httplib::Response& res) {
             const Json m = Json::parse(req.body);
             const std::string op = m.value("op", "");
             if (op == "status" && silent_on_status.count() > 0) std::this_thread::sleep_for(silent_on_status);
+            if (late_on_every.count() > 0) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++late_asked;
+                }
+                std::this_thread::sleep_for(late_on_every);
+            }
             std::lock_guard lock(mutex);
             ops.push_back(op);
             Json answer = {{"ok", true}};
@@ -450,6 +459,28 @@ TEST_F(ProviderJobs, TheWatchKeepsToItsBudget) {
         << pending.dump();
     EXPECT_EQ(fake.count("submit"), 1u);
     EXPECT_EQ(qpu::read_job_record(fake.ledger, pending["id"].get<std::string>()).value()["state"], "submitted");
+}
+
+// A provider late on every answer: the command's requests share one deadline, so only the few
+// that fit in it reach the provider, and the command answers, nothing sent, when it passes.
+TEST_F(ProviderJobs, OneDeadlineForAllOfACommandsRequests) {
+    fake.late_on_every = std::chrono::milliseconds(700);
+    context.command_time = std::chrono::milliseconds(1000);
+    const Json answer = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_TRUE(answer.contains("error")) << answer.dump();
+    EXPECT_NE(answer["error"].get<std::string>().find(
+                  "this command's time for its provider requests ran out, and this request was not sent"),
+              std::string::npos)
+        << answer.dump();
+    // Each request waits at most what is left (curl counts whole seconds): two fit in the
+    // command's time, and none starts after it.
+    EXPECT_LE(fake.late_asked, 2u);
+    EXPECT_EQ(fake.count("submit"), 0u);
+    // Stopped at the send: the job recorded first is closed as failed, nothing having left.
+    for (const auto& record : qpu::list_job_records(fake.ledger).records) {
+        EXPECT_EQ(record["state"], "failed") << record.dump();
+        EXPECT_NE(record["error"].get<std::string>().find("this request was not sent"), std::string::npos);
+    }
 }
 
 TEST_F(ProviderJobs, OnePollAtATimePerHandle) {

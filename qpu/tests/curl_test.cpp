@@ -220,6 +220,48 @@ TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
               "size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
 }
 
+// Answers read at once share one bound: an answer still held counts against it, so a second
+// one that would pass it is not read, and is once the first is let go.
+TEST_F(FakeCurl, AnswersReadAtOnceShareOneBound) {
+    const std::size_t before = answers_read_at_once();
+    set_answers_read_at_once(std::size_t{1} << 20);
+    reply(std::string(700 << 10, 'a') + "\n200", 0);
+    HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
+    auto first = curl_request(transport, get);
+    ASSERT_TRUE(first) << first.error().display();
+    EXPECT_GE(answer_bytes_being_read(), std::size_t{700} << 10);
+    auto second = curl_request(transport, get);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().display(),
+              "transport: the provider answers being read at once passed 1 MiB, and this one was not read: a read answer "
+              "takes up to 16 times its size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more at "
+              "once; ask again when the others are read");
+    first = ProviderError::transport("let go");
+    EXPECT_EQ(answer_bytes_being_read(), 0u);
+    EXPECT_TRUE(curl_request(transport, get));
+    EXPECT_EQ(answer_bytes_being_read(), 0u);
+    set_answers_read_at_once(before);
+}
+
+// One deadline for a client's requests: each waits at most what is left of it, and none is
+// started once it has passed.
+TEST_F(FakeCurl, ADeadlineCutsTheWaitAndStopsLaterRequests) {
+    HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
+    limit_transport(transport, RequestLimits{std::nullopt, std::nullopt, std::chrono::steady_clock::now() + std::chrono::seconds(30)});
+    ASSERT_TRUE(curl_request(transport, get));
+    EXPECT_NE(recorded("config").find("max-time = 30\n"), std::string::npos) << recorded("config");
+    // An earlier deadline wins; a later one does not move it.
+    limit_transport(transport, RequestLimits{std::nullopt, std::nullopt, std::chrono::steady_clock::now() - std::chrono::seconds(1)});
+    limit_transport(transport, RequestLimits{std::nullopt, std::nullopt, std::chrono::steady_clock::now() + std::chrono::hours(1)});
+    write_text(dir.path() / "config", "not run");
+    auto late = curl_request(transport, get);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().display(),
+              "configuration: this command's time for its provider requests ran out, and this request was not sent; ask "
+              "again to go on");
+    EXPECT_EQ(recorded("config"), "not run");
+}
+
 TEST(AnswerBytes, WhatAMemoryBudgetAdmits) {
     EXPECT_EQ(answer_bytes_within(std::uint64_t{8} << 30), kMostAnswerBytes);
     EXPECT_EQ(answer_bytes_within(std::uint64_t{1} << 30), std::size_t{64} << 20);

@@ -203,7 +203,11 @@ ProviderOr<HttpResponse> parse_curl_output(const std::string& output) {
     return HttpResponse{output.substr(0, lf), static_cast<std::uint16_t>(status)};
 }
 
-ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const HttpRequest& request) {
+ProviderOr<HttpResponse> curl_request(const CurlTransport& given, const HttpRequest& request) {
+    CurlTransport transport = given;
+    const auto wait = seconds_before_deadline(transport.max_time_seconds, transport.deadline);
+    if (!wait) return deadline_passed_error();
+    transport.max_time_seconds = std::max<std::uint32_t>(1, *wait);
     auto text = curl_config_text(transport, request);
     if (!text) return text.error();
     auto folders = curl_folders();
@@ -224,7 +228,9 @@ ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const Http
                            config.value().fd);
     if (!run) return run.error();
     if (run.value().exit_code != 0) return ProviderError::transport(curl_failure_text(run.value().err));
-    return parse_curl_output(run.value().out);
+    auto response = parse_curl_output(run.value().out);
+    if (response) response.value().held = std::move(run.value().held);
+    return response;
 }
 
 ProviderOr<Json> HttpChannel::exchange(const Json& message) {
