@@ -245,9 +245,12 @@ Result<Json> write_job_result(const planner::ProviderRequest& request, ProviderO
         if (k > 0 && counts_list[k].first <= counts_list[k - 1].first) in_order = false;
     }
     if (!in_order) return Error{"internal: the provider's counts are not by ascending outcome"};
-    if (!counts_list.empty() && m < 64 && counts_list.back().first >> m != 0)
-        return Error{"the provider's counts hold outcome " + bit_string_of(counts_list.back().first, static_cast<std::uint32_t>(std::bit_width(counts_list.back().first))) +
-                     ", past the program's " + std::to_string(m) + " classical bits"};
+    if (!counts_list.empty() && m < 64 && counts_list.back().first >> m != 0) {
+        const std::uint64_t past = counts_list.back().first;
+        return Error{"the provider's counts hold outcome " +
+                     bit_string_of(past, static_cast<std::uint32_t>(std::bit_width(past))) + ", past the program's " +
+                     std::to_string(m) + " classical bits"};
+    }
     if (sum != request.shots) {
         std::string sum_text;
         for (u128 s = sum; sum_text.empty() || s > 0; s /= 10) sum_text.insert(sum_text.begin(), char('0' + int(s % 10)));

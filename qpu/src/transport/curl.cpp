@@ -188,7 +188,7 @@ ProviderOr<std::string> curl_config_text(const CurlTransport& transport, const H
     return text;
 }
 
-ProviderOr<HttpResponse> parse_curl_output(const std::string& output) {
+ProviderOr<HttpResponse> parse_curl_output(std::string output) {
     auto lf = output.rfind('\n');
     if (lf == std::string::npos) return ProviderError::transport("curl wrote no status");
     std::string tail = output.substr(lf + 1);
@@ -200,7 +200,9 @@ ProviderOr<HttpResponse> parse_curl_output(const std::string& output) {
     unsigned long status = std::stoul(digits);
     if (status > 65535) return ProviderError::transport("curl wrote no status");
     if (status == 0) return ProviderError::transport("no response");
-    return HttpResponse{output.substr(0, lf), static_cast<std::uint16_t>(status)};
+    // The body is the output itself, cut: an answer is not held twice while it is read.
+    output.resize(lf);
+    return HttpResponse{std::move(output), static_cast<std::uint16_t>(status)};
 }
 
 ProviderOr<HttpResponse> curl_request(const CurlTransport& given, const HttpRequest& request) {
@@ -228,7 +230,7 @@ ProviderOr<HttpResponse> curl_request(const CurlTransport& given, const HttpRequ
                            config.value().fd);
     if (!run) return run.error();
     if (run.value().exit_code != 0) return ProviderError::transport(curl_failure_text(run.value().err));
-    auto response = parse_curl_output(run.value().out);
+    auto response = parse_curl_output(std::move(run.value().out));
     if (response) response.value().held = std::move(run.value().held);
     return response;
 }

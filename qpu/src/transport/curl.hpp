@@ -54,7 +54,7 @@ ProviderOr<std::string> quote_config_value(const std::string& value);
 // proto, write-out, noproxy "*" for a credentialed request over plain http and, with a body,
 // data-binary.
 ProviderOr<std::string> curl_config_text(const CurlTransport& transport, const HttpRequest& request);
-ProviderOr<HttpResponse> parse_curl_output(const std::string& output);
+ProviderOr<HttpResponse> parse_curl_output(std::string output);
 
 // Runs curl once; any HTTP status is a success here. curl sees an empty folder of the
 // user's own as HOME, CURL_HOME and XDG_CONFIG_HOME, so no curlrc of the user's changes it, and
