@@ -11,6 +11,8 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "job/documents.hpp"
 #include "jobs/ledger.hpp"
 #include "support/headless.hpp"
@@ -35,19 +37,30 @@ public:
     std::string state_at_submit;
     std::filesystem::path ledger;
     Json charged;  // what a result says was charged, when not null
+    std::string echo;  // when set: the device, its calibration and the job's id, as a provider echoing its credential
     std::chrono::milliseconds silent_on_status{0};
+    std::chrono::milliseconds late_on_every{0};  // every answer this late
+    std::size_t late_asked = 0;                  // requests that reached the late provider
 
     void serve(testing::LocalServer& local) {
         local.server.Post("/x", [this](const httplib::Request& req, httplib::Response& res) {
             const Json m = Json::parse(req.body);
             const std::string op = m.value("op", "");
             if (op == "status" && silent_on_status.count() > 0) std::this_thread::sleep_for(silent_on_status);
+            if (late_on_every.count() > 0) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++late_asked;
+                }
+                std::this_thread::sleep_for(late_on_every);
+            }
             std::lock_guard lock(mutex);
             ops.push_back(op);
             Json answer = {{"ok", true}};
             if (op == "describe") {
                 answer.update(Json{{"qubits", 2}, {"native_gates", {"rz", "sx", "x", "cz"}}, {"connectivity", {{0, 1}}},
-                                   {"provenance", "simulator"}, {"device", "pair"}});
+                                   {"provenance", "simulator"}, {"device", echo.empty() ? "pair" : echo}});
+                if (!echo.empty()) answer["calibration"] = {{"id", echo}};
                 answer["billing"] = free ? Json{{"free", true}} : Json{{"unit", "task"}, {"price", amount}, {"currency", "USD"}};
             } else if (op == "estimate") {
                 if (estimate_answer) answer.update(*estimate_answer);
@@ -57,7 +70,7 @@ public:
             } else if (op == "submit") {
                 auto listing = qpu::list_job_records(ledger);
                 state_at_submit = listing.records.empty() ? "none" : listing.records[0].value("state", "");
-                answer["job"] = "p-1";
+                answer["job"] = echo.empty() ? "p-1" : echo;
             } else if (op == "status") {
                 const std::string word = statuses[std::min(status_asked++, statuses.size() - 1)];
                 if (word == "busy")
@@ -289,6 +302,97 @@ TEST_F(ProviderJobs, AChargeOnAFreeJobIsSaid) {
     EXPECT_FALSE(zero_record["sealed"]["result"]["cost"].contains("unconfirmed_charge"));
 }
 
+// Confirmed at an estimate that is not a lower bound: a charge above it is said as the free
+// job's is; the estimate's own figure, or a lower bound, says nothing.
+TEST_F(ProviderJobs, AChargeAboveTheConfirmedEstimateIsSaid) {
+    fake.free = false;
+    fake.statuses = {"done"};
+    struct Case {
+        Json estimate;
+        const char* charged;
+        const char* said;  // none: nothing said
+    };
+    const Case cases[] = {
+        {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}}, "9.99",
+         "the provider charged 9.99 USD for this job, above the estimate of 3.20 USD that was confirmed: the difference "
+         "nobody agreed to"},
+        {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}}, "3.2", nullptr},
+        {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}}, "3.19", nullptr},
+        {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}, {"at_least", true}}, "9.99", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charged);
+        fake.estimate_answer = c.estimate;
+        fake.charged = {{"amount", c.charged}, {"currency", "USD"}};
+        fake.status_asked = 0;
+        ASSERT_FALSE(Json::parse(provider_estimate_work("lab", kBellRequest)).contains("error"));
+        const Json done = Json::parse(run_on_provider_work("lab", kBellRequest, true, context));
+        ASSERT_EQ(done["status"], "done") << done.dump();
+        const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
+        const Json& cost = record["sealed"]["result"]["cost"];
+        EXPECT_EQ(cost["confirmed"], true);
+        EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
+        if (c.said) {
+            EXPECT_EQ(cost["unconfirmed_charge"], c.said);
+            EXPECT_EQ(record["unconfirmed_charge"], c.said);
+            EXPECT_NE(done["why"].get<std::string>().find(c.said), std::string::npos) << done.dump();
+        } else {
+            EXPECT_FALSE(cost.contains("unconfirmed_charge")) << cost.dump();
+            EXPECT_FALSE(record.contains("unconfirmed_charge"));
+        }
+    }
+}
+
+// A provider that echoes its credential as its device, its calibration and the job's id: no
+// answer, sealed document or ledger file shows it (the id is kept, for asking again, in a file
+// of the user's alone), and what is sealed verifies.
+TEST_F(ProviderJobs, ACredentialTheProviderEchoesIsNeverShownOrSealed) {
+    const std::string credential = "tok-4f1c9a7e2b6d8035-secret";
+    ::setenv("VOP_TEST_LAB_TOKEN", credential.c_str(), 1);
+    std::ofstream(home / "vop" / "rodavar-providers.json")
+        << R"({"version": 1, "providers": [{"name": "lab", "kind": "http", "endpoint": ")" << local.base()
+        << R"(/x", "credential": {"env": "VOP_TEST_LAB_TOKEN"}}]})";
+    fake.echo = credential;
+    fake.statuses = {"running", "done"};
+    std::vector<std::string> answers;
+    answers.push_back(provider_estimate_work("lab", kBellRequest));
+    fake.statuses = {"running"};
+    answers.push_back(run_on_provider_work("lab", kBellRequest, false, context));
+    const Json running = Json::parse(answers.back());
+    ASSERT_EQ(running["status"], "running") << running.dump();
+    fake.statuses = {"done"};
+    answers.push_back(provider_job_work(running["id"].get<std::string>(), false, context));
+    const Json done = Json::parse(answers.back());
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    answers.push_back(provider_jobs_answer());
+    fake.status_asked = 0;
+    answers.push_back(run_on_provider_work("lab", kBellRequest, false, context));
+    ::unsetenv("VOP_TEST_LAB_TOKEN");
+
+    for (const auto& answer : answers) EXPECT_EQ(answer.find(credential.substr(0, 16)), std::string::npos) << answer;
+    EXPECT_TRUE(classify_job_document(done).problems.empty()) << done.dump();
+    EXPECT_NE(done["why"].get<std::string>().find("\xE2\x80\xA6"), std::string::npos) << done["why"];
+    EXPECT_EQ(done["result"]["calibration"], "\xE2\x80\xA6");
+
+    struct stat folder {};
+    ASSERT_EQ(::stat(fake.ledger.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fake.ledger)) {
+        ++files;
+        struct stat file {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 0777, 0600u) << entry.path();
+        std::ifstream in(entry.path());
+        Json record = Json::parse(std::string((std::istreambuf_iterator<char>(in)), {}));
+        // The provider's id is kept as it was sent: asking again needs it.
+        EXPECT_EQ(record["id"], credential);
+        record.erase("id");
+        EXPECT_EQ(record.dump().find(credential.substr(0, 16)), std::string::npos) << record.dump();
+    }
+    EXPECT_EQ(files, 2u);
+}
+
 TEST_F(ProviderJobs, ARequestThatNamesNoProviderIsSealedAndVerifies) {
     fake.statuses = {"done"};
     const char* unnamed = R"({"qasm":"OPENQASM 3.0; qubit[2] q; bit[2] c; h q[0]; cx q[0], q[1]; c = measure q;","shots":100})";
@@ -355,6 +459,28 @@ TEST_F(ProviderJobs, TheWatchKeepsToItsBudget) {
         << pending.dump();
     EXPECT_EQ(fake.count("submit"), 1u);
     EXPECT_EQ(qpu::read_job_record(fake.ledger, pending["id"].get<std::string>()).value()["state"], "submitted");
+}
+
+// A provider late on every answer: the command's requests share one deadline, so only the few
+// that fit in it reach the provider, and the command answers, nothing sent, when it passes.
+TEST_F(ProviderJobs, OneDeadlineForAllOfACommandsRequests) {
+    fake.late_on_every = std::chrono::milliseconds(700);
+    context.command_time = std::chrono::milliseconds(1000);
+    const Json answer = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_TRUE(answer.contains("error")) << answer.dump();
+    EXPECT_NE(answer["error"].get<std::string>().find(
+                  "this command's time for its provider requests ran out, and this request was not sent"),
+              std::string::npos)
+        << answer.dump();
+    // Each request waits at most what is left (curl counts whole seconds): two fit in the
+    // command's time, and none starts after it.
+    EXPECT_LE(fake.late_asked, 2u);
+    EXPECT_EQ(fake.count("submit"), 0u);
+    // Stopped at the send: the job recorded first is closed as failed, nothing having left.
+    for (const auto& record : qpu::list_job_records(fake.ledger).records) {
+        EXPECT_EQ(record["state"], "failed") << record.dump();
+        EXPECT_NE(record["error"].get<std::string>().find("this request was not sent"), std::string::npos);
+    }
 }
 
 TEST_F(ProviderJobs, OnePollAtATimePerHandle) {

@@ -60,7 +60,7 @@ double result_ratio() {
     const double alone = fastest_seconds(3, [&] { (void)vop::exact_statevector(request->dyadic); });
     const double whole = fastest_seconds(3, [&] {
         vop::qpu::ProviderOutcome outcome;
-        outcome.counts = counts;
+        outcome.counts = vop::qpu::sparse_counts(counts);
         outcome.provider = Json{{"provenance", "simulator"}};
         (void)vop::qpu::write_job_result(*request, std::move(outcome), statements);
     });

@@ -171,6 +171,46 @@ TEST(CurlLeftovers, FilesOfGoneProcessesAreRemoved) {
     fs::remove(other);
 }
 
+// The sweep keeps to a folder the request path would use: behind a link, or in a folder
+// others may enter, nothing is removed.
+TEST(CurlLeftovers, NoSweepBehindALinkOrAnOpenFolder) {
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    std::string pattern = (fs::temp_directory_path() / "vop-sweep-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path temp = pattern;
+    const char* old = std::getenv("TMPDIR");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const fs::path own = curl_private_folder();
+    ASSERT_EQ(own.parent_path(), temp);
+    const fs::path elsewhere = temp / "elsewhere";
+    fs::create_directories(elsewhere);
+    ::chmod(elsewhere.c_str(), 0700);
+    const std::string name = "vop-qpu-" + std::to_string(gone) + "-1.cfg";
+    write_text(elsewhere / name, "kept");
+
+    fs::create_directory_symlink(elsewhere, own);
+    remove_leftover_curl_configs();
+    EXPECT_TRUE(fs::exists(elsewhere / name)) << "swept behind a link";
+    fs::remove(own);
+
+    fs::create_directories(own);
+    ::chmod(own.c_str(), 0755);
+    write_text(own / name, "kept");
+    remove_leftover_curl_configs();
+    EXPECT_TRUE(fs::exists(own / name)) << "swept a folder others may enter";
+    ::chmod(own.c_str(), 0700);
+    remove_leftover_curl_configs();
+    EXPECT_FALSE(fs::exists(own / name));
+
+    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    fs::remove_all(temp);
+}
+
 TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
     write_text(dir.path() / "endless", "");
     transport.max_answer_bytes = std::size_t{1} << 20;
@@ -178,6 +218,48 @@ TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
     EXPECT_EQ(curl_request(transport, get).error().display(),
               "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 16 times its "
               "size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
+}
+
+// Answers read at once share one bound: an answer still held counts against it, so a second
+// one that would pass it is not read, and is once the first is let go.
+TEST_F(FakeCurl, AnswersReadAtOnceShareOneBound) {
+    const std::size_t before = answers_read_at_once();
+    set_answers_read_at_once(std::size_t{1} << 20);
+    reply(std::string(700 << 10, 'a') + "\n200", 0);
+    HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
+    auto first = curl_request(transport, get);
+    ASSERT_TRUE(first) << first.error().display();
+    EXPECT_GE(answer_bytes_being_read(), std::size_t{700} << 10);
+    auto second = curl_request(transport, get);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().display(),
+              "transport: the provider answers being read at once passed 1 MiB, and this one was not read: a read answer "
+              "takes up to 16 times its size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more at "
+              "once; ask again when the others are read");
+    first = ProviderError::transport("let go");
+    EXPECT_EQ(answer_bytes_being_read(), 0u);
+    EXPECT_TRUE(curl_request(transport, get));
+    EXPECT_EQ(answer_bytes_being_read(), 0u);
+    set_answers_read_at_once(before);
+}
+
+// One deadline for a client's requests: each waits at most what is left of it, and none is
+// started once it has passed.
+TEST_F(FakeCurl, ADeadlineCutsTheWaitAndStopsLaterRequests) {
+    HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
+    limit_transport(transport, RequestLimits{std::nullopt, std::nullopt, std::chrono::steady_clock::now() + std::chrono::seconds(30)});
+    ASSERT_TRUE(curl_request(transport, get));
+    EXPECT_NE(recorded("config").find("max-time = 30\n"), std::string::npos) << recorded("config");
+    // An earlier deadline wins; a later one does not move it.
+    limit_transport(transport, RequestLimits{std::nullopt, std::nullopt, std::chrono::steady_clock::now() - std::chrono::seconds(1)});
+    limit_transport(transport, RequestLimits{std::nullopt, std::nullopt, std::chrono::steady_clock::now() + std::chrono::hours(1)});
+    write_text(dir.path() / "config", "not run");
+    auto late = curl_request(transport, get);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().display(),
+              "configuration: this command's time for its provider requests ran out, and this request was not sent; ask "
+              "again to go on");
+    EXPECT_EQ(recorded("config"), "not run");
 }
 
 TEST(AnswerBytes, WhatAMemoryBudgetAdmits) {

@@ -18,7 +18,7 @@ planner::ProviderRequest checked_request(const std::string& qasm, std::uint64_t 
     return checked ? checked.value() : planner::ProviderRequest{};
 }
 
-ProviderOutcome outcome_of(std::vector<std::uint64_t> counts, const std::string& provenance = "simulator") {
+ProviderOutcome outcome_of(SparseCounts counts, const std::string& provenance = "simulator") {
     ProviderOutcome o;
     o.counts = std::move(counts);
     o.provider = Json{{"name", "lab"}, {"provenance", provenance}};
@@ -27,6 +27,14 @@ ProviderOutcome outcome_of(std::vector<std::uint64_t> counts, const std::string&
     o.cost = Json::object();
     o.energy = Json::object();
     return o;
+}
+
+ProviderOutcome outcome_of(const std::vector<std::uint64_t>& dense, const std::string& provenance = "simulator") {
+    return outcome_of(sparse_counts(dense), provenance);
+}
+
+ProviderOutcome outcome_of(std::initializer_list<std::uint64_t> dense, const std::string& provenance = "simulator") {
+    return outcome_of(std::vector<std::uint64_t>(dense), provenance);
 }
 
 ProviderStatements plain_statements(bool approximate = false) {
@@ -110,20 +118,55 @@ TEST(JobResult, AccuracyByProvenance) {
 
 TEST(JobResult, CountsOfTheWrongFormAreRefused) {
     struct Case {
-        std::vector<std::uint64_t> counts;
+        SparseCounts counts;
         const char* message;
     };
     const Case cases[] = {
-        {{50, 0, 0, 50, 0}, "the provider's counts are 5 outcomes summing to 100, for 2 classical bits and 100 shots"},
-        {{50, 0, 50}, "the provider's counts are 3 outcomes summing to 100, for 2 classical bits and 100 shots"},
-        {{50, 0, 0, 49}, "the provider's counts are 4 outcomes summing to 99, for 2 classical bits and 100 shots"},
-        {{50, 0, 0, 51}, "the provider's counts are 4 outcomes summing to 101, for 2 classical bits and 100 shots"},
+        {{{0, 50}, {4, 50}}, "the provider's counts hold outcome 100, past the program's 2 classical bits"},
+        {{{0, 50}, {3, 49}},
+         "the provider's counts sum to 99 over 2 outcomes, and the job asked for 100 shots: they are not its counts"},
+        {{{0, 50}, {3, 51}},
+         "the provider's counts sum to 101 over 2 outcomes, and the job asked for 100 shots: they are not its counts"},
+        {{}, "the provider's counts sum to 0 over 0 outcomes, and the job asked for 100 shots: they are not its counts"},
     };
     for (const auto& c : cases) {
         auto doc = write_job_result(checked_request(kBell, 100), outcome_of(c.counts), plain_statements());
         ASSERT_FALSE(doc);
         EXPECT_EQ(doc.error(), c.message);
     }
+}
+
+// A wide register read by two measurements: the counts stay as large as what occurred, whatever
+// the width, up to the 64 bits an outcome index holds; past it the program is refused.
+TEST(JobResult, WideRegistersStaySparse) {
+    for (unsigned width : {29u, 30u, 31u, 64u}) {
+        SCOPED_TRACE(width);
+        const std::string last = std::to_string(width - 1);
+        const auto request = checked_request("OPENQASM 3.0; qubit[2] q; bit[" + std::to_string(width) +
+                                                 "] c; h q[0]; cx q[0], q[1]; c[0] = measure q[0]; c[" + last +
+                                                 "] = measure q[1];",
+                                             100);
+        const SparseCounts by_bits = counts_over_program_bits({60, 0, 0, 40}, request.program).value();
+        const std::uint64_t high = std::uint64_t{1} << (width - 1);
+        EXPECT_EQ(by_bits, (SparseCounts{{0, 60}, {high | 1, 40}}));
+        EXPECT_LE(by_bits.capacity(), 4u);  // never a table over the register
+        auto doc = write_job_result(request, outcome_of(by_bits), plain_statements());
+        ASSERT_TRUE(doc) << doc.error();
+        const std::string ones = "1" + std::string(width - 2, '0') + "1";
+        EXPECT_EQ((*doc)["counts"][ones], 40);
+        EXPECT_EQ((*doc)["counts"][std::string(width, '0')], 60);
+        EXPECT_NEAR((*doc)["ideal"]["total_variation_distance"].get<double>(), 0.1, 1e-12);
+    }
+    EXPECT_EQ(counts_over_program_bits({60, 40}, checked_request(kBell, 100).program).error(),
+              "the provider's counts are 2 outcomes, for 2 qubits: they are not this program's counts");
+    const auto past = checked_request("OPENQASM 3.0; qubit[2] q; bit[65] c; c[64] = measure q[1];", 10);
+    EXPECT_EQ(classical_bits_past_bound(past.program),
+              "the program has 65 classical bits, and a provider job is sealed over at most 64: declare and measure into at "
+              "most 64 bits");
+    auto doc = write_job_result(past, outcome_of(SparseCounts{{0, 10}}), plain_statements());
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error(), *classical_bits_past_bound(past.program));
+    EXPECT_FALSE(classical_bits_past_bound(checked_request(kBell, 1).program));
 }
 
 // Counts come indexed by classical bits, and the exact distribution over qubits is mapped to
@@ -177,7 +220,7 @@ TEST(JobResult, ABitWrittenTwiceReadsItsLastMeasurement) {
         SCOPED_TRACE(c.qasm);
         const auto request = checked_request(c.qasm, 100);
         EXPECT_FALSE(request.program.steps.has_value());
-        const std::vector<std::uint64_t> by_bits = counts_over_program_bits(c.by_qubit, request.program);
+        const SparseCounts by_bits = counts_over_program_bits(c.by_qubit, request.program).value();
         auto doc = write_job_result(request, outcome_of(by_bits), plain_statements());
         ASSERT_TRUE(doc) << doc.error();
         EXPECT_EQ((*doc)["counts"].dump(), c.counts);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -127,6 +128,34 @@ TEST_F(Ledger, WriteThenReadKeepsTheRecordAndItsOrder) {
     bad.erase("handle");
     EXPECT_EQ(write_job_record(root / "untouched", bad).error(), "\"\"" + kHandleRule);
     EXPECT_FALSE(fs::exists(root / "untouched"));
+}
+
+// A record names the provider's job: the folder and each file are the user's alone, and a
+// folder or file an earlier build left open to others is closed when it is next opened.
+TEST_F(Ledger, FilesAreTheUsersAlone) {
+    auto mode_of = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 0777;
+    };
+    const mode_t old_mask = ::umask(0);  // the modes are this code's, whatever the caller's umask
+    const fs::path folder = root / "jobs";
+    ASSERT_TRUE(write_job_record(folder, record("pj-0123456789abcdef")));
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(folder / "pj-0123456789abcdef.json"), 0600u);
+
+    ::chmod(folder.c_str(), 0755);
+    ::chmod((folder / "pj-0123456789abcdef.json").c_str(), 0644);
+    ASSERT_TRUE(read_job_record(folder, "pj-0123456789abcdef"));
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(folder / "pj-0123456789abcdef.json"), 0600u);
+
+    ::chmod((folder / "pj-0123456789abcdef.json").c_str(), 0664);
+    ::chmod(folder.c_str(), 0775);
+    ASSERT_TRUE(write_job_record(folder, record("pj-0123456789abcdef", 7)));
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(folder / "pj-0123456789abcdef.json"), 0600u);
+    ::umask(old_mask);
 }
 
 TEST_F(Ledger, AFailedWriteNamesTheRecordFile) {

@@ -266,9 +266,49 @@ TEST_F(Polling, CountsThatDoNotReadCloseTheJobOnceAndOtherFailuresLeaveItWaiting
     client->result_answer = ProviderError::transport("connection reset");
     auto failed = poll_provider_job(provider, waiting, seal, ledger);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "transport: connection reset");
+    EXPECT_EQ(failed.error(), "transport: connection reset (the result was asked for 1 of at most 5 times)");
     EXPECT_EQ(waiting["state"], "submitted");
-    EXPECT_FALSE(on_disk());
+    EXPECT_EQ(disk()["state"], "submitted");
+    EXPECT_EQ(disk()["result_faults"], 1);
+}
+
+// Once the provider has said done, every answer ends the job within the stated polls: an answer
+// of the wrong kind at once, a passing fault at the fifth poll in a row.
+TEST_F(Polling, AJobTheProviderFinishedNeverStaysRunning) {
+    struct Case {
+        ProviderError fault;
+        std::uint64_t polls_to_close;
+        const char* error;
+    };
+    const Case cases[] = {
+        {ProviderError::answer("no `counts` in {\"note\":\"sekrit-key-9\"}"), 1,
+         "the job finished at lab, and its result does not read here: unexpected answer: no `counts` in "
+         "{\"note\":\"…\"}"},
+        {ProviderError::http(500, "busy"), kMostResultFaults,
+         "the job finished at lab, and its result could not be fetched in 5 polls: HTTP 500: busy"},
+        {ProviderError::http(404, "{}"), kMostResultFaults,
+         "the job finished at lab, and its result could not be fetched in 5 polls: HTTP 404: {}"},
+        {ProviderError::transport("no response"), kMostResultFaults,
+         "the job finished at lab, and its result could not be fetched in 5 polls: transport: no response"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::filesystem::remove(ledger / "pj-00000000000000aa.json");
+        Json job = record;
+        client->status_answers = {done()};
+        client->result_answer = c.fault;
+        std::uint64_t polls = 0;
+        while (job["state"] == "submitted" && polls < 20) {
+            ++polls;
+            (void)poll_and_record(provider, job, seal, ledger);
+            // Each fault counted on disk, so another desktop's poll goes on from it.
+            if (job["state"] == "submitted") EXPECT_EQ(disk()["result_faults"], polls);
+        }
+        EXPECT_EQ(polls, c.polls_to_close);
+        EXPECT_EQ(disk()["state"], "failed");
+        EXPECT_EQ(disk()["error"], c.error);
+        EXPECT_EQ(seals, 0);
+    }
 }
 
 TEST(QubitNames, Reading) {

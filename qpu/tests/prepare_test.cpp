@@ -68,6 +68,27 @@ DeviceDescription line_of(std::uint16_t n) {
     return d;
 }
 
+// A result over more classical bits than an outcome index holds could not be sealed: the job
+// is refused before the provider is asked anything, naming the bound; up to it, it goes on.
+TEST(PrepareProviderJob, MoreClassicalBitsThanASealHoldsAreRefusedBeforeAnyCall) {
+    for (unsigned width : {64u, 65u, 128u}) {
+        SCOPED_TRACE(width);
+        auto o = open_lab(line_describe());
+        const std::string qasm = "OPENQASM 3.0; qubit[2] q; bit[" + std::to_string(width) + "] c; h q[0]; c[0] = measure q[0]; c[" +
+                                 std::to_string(width - 1) + "] = measure q[1];";
+        auto job = prepare_provider_job(o.provider, o.member, Json{{"qasm", qasm}, {"shots", 100}});
+        if (width == 64) {
+            EXPECT_TRUE(job) << job.error();
+            continue;
+        }
+        ASSERT_FALSE(job);
+        EXPECT_EQ(job.error(), "the program has " + std::to_string(width) +
+                                   " classical bits, and a provider job is sealed over at most 64: declare and measure into "
+                                   "at most 64 bits");
+        EXPECT_TRUE(o.client->calls.empty());
+    }
+}
+
 TEST(PrepareProviderJob, ADevicePastTheBoundsIsRefusedBeforeAnyCall) {
     auto o = open_lab(line_describe());
     o.member.description = line_of(65535);

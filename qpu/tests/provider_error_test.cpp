@@ -48,11 +48,10 @@ TEST(JsonAnswer, StatusAndBodyCases) {
 }
 
 TEST(JsonAnswer, ReadAsTheReaderReadsIt) {
-    // Order kept, a repeated key at its first place with its last value, numbers of each kind,
-    // checked against the reader's own parse.
+    // Order kept, numbers of each kind, checked against the reader's own parse.
     const char* texts[] = {
-        R"({"b":1,"a":[1,-2,3.5,"x",null,true,{"z":{},"y":[]}],"b":{"c":2},"d":18446744073709551615})",
-        R"([{"k":1,"k":2,"j":0}])",
+        R"({"b":{"c":2},"a":[1,-2,3.5,"x",null,true,{"z":{},"y":[]}],"d":18446744073709551615})",
+        R"([{"k":1,"j":0},{"k":2}])",
         R"("text")",
         "  7 ",
     };
@@ -61,6 +60,22 @@ TEST(JsonAnswer, ReadAsTheReaderReadsIt) {
         ASSERT_TRUE(ours) << text;
         EXPECT_EQ(ours.value().dump(), Json::parse(text).dump()) << text;
     }
+    // A repeated key reads one way here and another elsewhere (the last value, or the members
+    // added in order): the answer is refused, at any depth, whatever the value.
+    const std::pair<const char*, const char*> repeated[] = {
+        {R"({"00":50,"11":50,"00":0,"11":100})", "unexpected answer: not JSON: the key \"00\" stands twice in one object; an answer gives each key once"},
+        {R"([{"k":1,"k":2,"j":0}])", "unexpected answer: not JSON: the key \"k\" stands twice in one object; an answer gives each key once"},
+        {R"({"a":{"b":[{"c":1,"c":{}}]}})", "unexpected answer: not JSON: the key \"c\" stands twice in one object; an answer gives each key once"},
+        {R"({"x":[],"x":[]})", "unexpected answer: not JSON: the key \"x\" stands twice in one object; an answer gives each key once"},
+    };
+    for (const auto& [text, message] : repeated) {
+        auto refused = read_json_answer({text, 200});
+        ASSERT_FALSE(refused) << text;
+        EXPECT_EQ(refused.error().display(), message);
+    }
+    // The same key in two objects is no repetition.
+    EXPECT_TRUE(read_json_answer({R"([{"00":1},{"00":2}])", 200}));
+
     // Many distinct keys, as a result of many outcomes gives them.
     std::string wide = "{";
     for (int i = 0; i < 100000; ++i) wide += (i ? ",\"" : "\"") + std::to_string(i) + "\":" + std::to_string(i % 7);

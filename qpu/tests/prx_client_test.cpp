@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "job/provider_result_check.hpp"
+#include "jobs/records.hpp"
 #include "lib/native_names.hpp"
 #include "loopback_server.hpp"
 #include "registry/open_provider.hpp"
@@ -89,6 +91,21 @@ TEST_F(FakePrx, DescribeTheArchitecture) {
     NativeProgram layout = prx_program({}, {0});
     layout.layout = {2, 0};
     EXPECT_EQ(*c.qubit_names(layout).value(), (QubitNames{{0, "q1"}, {2, "r1"}}));
+
+    // Routed through the resonator: every place the compiled text names is named, so the
+    // sealed result's own check of the names holds.
+    NativeProgram routed = prx_program({prx_gate(NativeGateKind::Move, 1, 2), prx_gate(NativeGateKind::Cz, 0, 2),
+                                        prx_gate(NativeGateKind::Move, 1, 2)},
+                                       {0});
+    auto routed_names = c.qubit_names(routed);
+    ASSERT_TRUE(routed_names) << routed_names.error().display();
+    EXPECT_EQ(*routed_names.value(), (QubitNames{{0, "q1"}, {1, "q2"}, {2, "r1"}}));
+    const Json compiled = compiled_program_record(routed, *routed_names.value());
+    EXPECT_NE(compiled["qasm3"].get<std::string>().find("$2"), std::string::npos);
+    EXPECT_TRUE(check_qubit_names(compiled, std::string("prx-circuits"), std::string("client")));
+    auto unnamed = compiled;
+    unnamed["qubit_names"].erase("2");
+    EXPECT_FALSE(check_qubit_names(unnamed, std::string("prx-circuits"), std::string("client")));
 
     struct Bad {
         const char* architecture;

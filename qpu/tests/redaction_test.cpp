@@ -163,5 +163,28 @@ TEST(Redaction, WholeOccurrenceInsideACutShortRunWins) {
     EXPECT_EQ(redact_secrets("abcdabcdef", across), kMark);
 }
 
+// A document built from a provider's texts: every string and key at any depth loses the
+// secrets; numbers, booleans and what holds no secret stay as they were, in their order.
+TEST(Redaction, EveryStringOfADocument) {
+    const std::string secrets[] = {"tok-4f1c9a7e2b6d8035", "short"};
+    Json doc = Json::parse(R"({"device": "tok-4f1c9a7e2b6d8035", "calibration": {"id": "cal tok-4f1c9a7e2b6d"},
+        "notes": ["a", ["deep short"], 3, true, null], "tok-4f1c9a7e2b6d8035": {"z": 1, "a": 2}, "kept": "0101"})");
+    redact_json_strings(doc, secrets);
+    EXPECT_EQ(doc.dump(), R"({"device":")" + kMark + R"(","calibration":{"id":"cal )" + kMark + R"("},"notes":["a",["deep )" +
+                              kMark + R"("],3,true,null],")" + kMark + R"(":{"z":1,"a":2},"kept":"0101"})");
+    // Nesting as deep as an answer may hold: no recursion.
+    Json deep = "short";
+    for (int i = 0; i < 10000; ++i) deep = Json::array({std::move(deep)});
+    redact_json_strings(deep, secrets);
+    const Json* inner = &deep;
+    while (inner->is_array()) inner = &(*inner)[0];
+    EXPECT_EQ(*inner, kMark);
+    // Secrets too short to take out change nothing.
+    const std::string tiny[] = {"abc"};
+    Json same = Json{{"abc", "abc"}};
+    redact_json_strings(same, tiny);
+    EXPECT_EQ(same.dump(), R"({"abc":"abc"})");
+}
+
 }  // namespace
 }  // namespace vop::qpu

@@ -161,9 +161,9 @@ TEST_F(Sealing, FailuresEndTheSealAndCloseTheJob) {
     };
     const Case cases[] = {
         {[](ProviderResult& r, Json&) { r.counts = {50, 50}; },
-         "the provider's counts are 2 outcomes summing to 100, for 2 classical bits and 100 shots"},
+         "the provider's counts are 2 outcomes, for 2 qubits: they are not this program's counts"},
         {[](ProviderResult& r, Json&) { r.counts = {50, 0, 0, 49}; },
-         "the provider's counts are 4 outcomes summing to 99, for 2 classical bits and 100 shots"},
+         "the provider's counts sum to 99 over 2 outcomes, and the job asked for 100 shots: they are not its counts"},
         {[](ProviderResult& r, Json&) { r.execution = Json{{"stated_by", "sekrit-key-9"}}; },
          "the job's execution is not of its form: "},
         {[](ProviderResult&, Json& sealing) { sealing["provider"]["provenance"] = "quantum"; },

@@ -97,6 +97,11 @@ Result<qpu::PreparedJob> plan_named_job(qpu::OpenedProvider& provider, std::stri
     return qpu::plan_provider_job(provider, member.value(), request);
 }
 
+// Every later request of the provider keeps to the command's one deadline.
+void hold_to_deadline(qpu::OpenedProvider& provider, std::chrono::steady_clock::time_point deadline) {
+    provider.client->limit_requests(qpu::RequestLimits{std::nullopt, std::nullopt, deadline});
+}
+
 Json consent_document(const std::string& message, const Json& plan) {
     Json answer = Json::object();
     answer["error"] = message;
@@ -124,13 +129,19 @@ Result<qpu::OpenedProvider> open_named_provider(const std::string& name, const E
     auto opened = qpu::open_provider_client(*entry, files, nullptr);
     // A read answer holds up to about sixteen times its text: no answer larger than this
     // desktop's memory budget admits is read.
-    if (opened) opened->client->limit_requests(qpu::RequestLimits{std::nullopt, qpu::answer_bytes_within(read_memory_budget(env))});
+    const std::size_t answer_bytes = qpu::answer_bytes_within(read_memory_budget(env));
+    if (opened) opened->client->limit_requests(qpu::RequestLimits{std::nullopt, answer_bytes});
+    // And no more than that for all the answers this desktop reads at once.
+    qpu::set_answers_read_at_once(answer_bytes);
     return opened;
 }
 
-std::string provider_estimate_work(const std::string& name, std::string_view request_text) {
+std::string provider_estimate_work(const std::string& name, std::string_view request_text,
+                                   std::chrono::milliseconds command_time) {
+    const auto deadline = std::chrono::steady_clock::now() + command_time;
     auto provider = open_named_provider(name);
     if (!provider) return error_reply(provider.error());
+    hold_to_deadline(*provider, deadline);
     Json request;
     auto job = plan_named_job(*provider, request_text, request);
     if (!job) return error_reply(job.error());
@@ -141,10 +152,12 @@ std::string provider_estimate_work(const std::string& name, std::string_view req
 std::string run_on_provider_work(const std::string& name, std::string_view request_text, bool confirm_cost,
                                  const ProviderCallContext& context) {
     const std::uint64_t began = shown_prices().begin();
+    const auto deadline = std::chrono::steady_clock::now() + context.command_time;
     auto provider = open_named_provider(name);
     auto ledger = qpu::ledger_dir();
     if (!provider) return error_reply(provider.error());
     if (!ledger) return error_reply(ledger.error());
+    hold_to_deadline(*provider, deadline);
     Json request;
     auto job = plan_named_job(*provider, request_text, request);
     if (!job) return error_reply(job.error());
@@ -164,7 +177,7 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
     std::optional<std::string> last_failure;
     // The watch has a budget of its own: no request waits past it, and when it runs out the
     // pending status answers and the page goes on following the job.
-    const auto watch_ends = std::chrono::steady_clock::now() + context.watch_budget;
+    const auto watch_ends = std::min(std::chrono::steady_clock::now() + context.watch_budget, deadline);
     auto seconds_left = [&] {
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(watch_ends - std::chrono::steady_clock::now());
         return left.count() > 0 ? static_cast<std::uint32_t>(left.count()) : 0u;
@@ -203,6 +216,7 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
 }
 
 std::string provider_job_work(const std::string& id, bool cancel, const ProviderCallContext& context) {
+    const auto deadline = std::chrono::steady_clock::now() + context.command_time;
     auto ledger = qpu::ledger_dir();
     if (!ledger) return error_reply(ledger.error());
     auto record = qpu::read_job_record(*ledger, id);
@@ -210,6 +224,7 @@ std::string provider_job_work(const std::string& id, bool cancel, const Provider
     if (!record->contains("state") || (*record)["state"] != "submitted") return compact_json_text(qpu::job_record_status(*record));
     auto provider = open_named_provider(provider_text_of(*record, "provider"));
     if (!provider) return error_reply(provider.error());
+    hold_to_deadline(*provider, deadline);
     const auto lock = job_handle_lock(id);
     std::lock_guard one_at_a_time(*lock);
     // Another call may have moved the job on while this one waited.

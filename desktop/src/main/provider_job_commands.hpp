@@ -20,6 +20,10 @@ namespace vop::desktop {
 // The provider-list entry of that name, opened with the file store of credentials.
 Result<qpu::OpenedProvider> open_named_provider(const std::string& name, const EnvLookup& env = process_environment());
 
+// All of one command's provider requests share one deadline this long after the command
+// began; when it passes the command answers with what was done by then.
+inline constexpr std::chrono::seconds kProviderCommandTime{180};
+
 // What a call needs besides its arguments.
 struct ProviderCallContext {
     UserKey key;
@@ -27,9 +31,12 @@ struct ProviderCallContext {
     std::chrono::milliseconds pause{2000};
     // All the watch after a submission may take; each of its requests waits no longer.
     std::chrono::milliseconds watch_budget{20000};
+    // The command's one deadline for its provider requests, from when it began.
+    std::chrono::milliseconds command_time{kProviderCommandTime};
 };
 
-std::string provider_estimate_work(const std::string& name, std::string_view request_text);
+std::string provider_estimate_work(const std::string& name, std::string_view request_text,
+                                   std::chrono::milliseconds command_time = kProviderCommandTime);
 std::string run_on_provider_work(const std::string& name, std::string_view request_text, bool confirm_cost,
                                  const ProviderCallContext& context);
 std::string provider_job_work(const std::string& id, bool cancel, const ProviderCallContext& context);

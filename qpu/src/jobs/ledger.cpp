@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,28 @@ std::string listing_handle(const LedgerJson& record) {
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Job records name the provider's job and what it answered: the folder is the user's alone
+// (0700) and each file too (0600). Folders and files an earlier build left open are closed
+// down when they are next opened; one that is not the user's is left as it is.
+void ledger_close_folder(const fs::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+    if ((st.st_mode & 077) != 0) (void)::chmod(folder.c_str(), 0700);
+}
+
+void ledger_close_file(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return;
+    if ((st.st_mode & 077) != 0) (void)::fchmod(fd, 0600);
+}
+
+void ledger_make_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
+    (void)::mkdir(folder.c_str(), 0700);
+    ledger_close_folder(folder);
+}
+
 }  // namespace
 
 Result<fs::path> ledger_dir() {
@@ -80,17 +103,29 @@ std::string job_handle_message(std::string_view text) {
 Result<LedgerJson> read_job_record(const fs::path& folder, std::string_view handle) {
     if (!is_job_handle(handle)) return Error{job_handle_message(handle)};
     const fs::path path = folder / (std::string(handle) + ".json");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         int code = errno;
         if (code == ENOENT || code == ENOTDIR)
             return Error{"no job " + std::string(handle) + " is recorded here (" + path.string() + ")"};
         return Error{path.string() + ": " + std::strerror(code)};
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return Error{path.string() + ": " + std::strerror(errno)};
-    const std::string text = buffer.str();
+    ledger_close_folder(folder);
+    ledger_close_file(fd);
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            return Error{path.string() + ": " + std::strerror(code)};
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     if (!utf8_valid(text)) return Error{path.string() + ": stream did not contain valid UTF-8"};
     auto value = read_json_text(text);
     if (!value) return Error{path.string() + ": not a job's record: " + value.error()};
@@ -120,8 +155,7 @@ namespace {
 class FolderLock {
 public:
     explicit FolderLock(const fs::path& folder) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
+        ledger_make_folder(folder);
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) return;
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
@@ -152,7 +186,7 @@ Status save_job_record(const fs::path& folder, LedgerJson& record) {
             return {};
         }
     }
-    auto written = write_file_atomically(target, job_record_text(record));
+    auto written = write_file_atomically(target, job_record_text(record), 0600);
     if (!written) {
         // The writer names the file it failed on; the caller is told of the record's own file.
         const std::string& why = written.error();

@@ -38,6 +38,17 @@ Result<PollAnswer> record_final(OpenedProvider& provider, Json& record, const st
 
 const char* kStateNotRecorded = "the job's state could not be recorded, and it is safe to ask again: ";
 
+// Faults that asking again cannot mend: an answer that does not read, counts that do not fit.
+bool result_fault_is_final(const ProviderError& e) {
+    using K = ProviderError::Kind;
+    return e.kind == K::Answer || e.kind == K::Counts || e.kind == K::Compile || e.kind == K::Unsupported;
+}
+
+std::uint64_t result_faults_of(const Json& record) {
+    auto it = record.find("result_faults");
+    return it != record.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
+}
+
 // What the provider answered for a job that could not be sealed, kept for the user to see:
 // the counts that are not zero by outcome (classical bit 0 rightmost), and what else it said.
 Json unsealed_answer(const ProviderResult& result) {
@@ -77,14 +88,26 @@ Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::
     if (auto s = record.find("shots"); s != record.end() && s->is_number_unsigned()) shots = s->get<std::uint64_t>();
     auto result = provider.client->parse_result(id, *program, shots, *names);
     if (!result) {
-        // Counts that do not fit the program are what the provider keeps answering: asking again
-        // reads them again, so the job is closed with the reason instead of being asked forever.
-        if (result.error().kind == ProviderError::Kind::Counts)
+        // An answer of the wrong kind is what the provider keeps answering: asking again reads
+        // it again, so the job is closed with the provider's words instead of being asked forever.
+        if (result_fault_is_final(result.error()))
             return record_final(provider, record, "failed",
                                 "the job finished at " + provider.name + ", and its result does not read here: " +
                                     result.error().display(),
                                 ledger, kStateNotRecorded);
-        return Error{redact_secrets(result.error().display(), provider.secrets)};
+        // A passing fault (the connection, a status, a refusal) may clear: asked again a few
+        // times, then closed with the last one's words.
+        const std::uint64_t faults = result_faults_of(record) + 1;
+        record["result_faults"] = faults;
+        if (faults >= kMostResultFaults)
+            return record_final(provider, record, "failed",
+                                "the job finished at " + provider.name + ", and its result could not be fetched in " +
+                                    std::to_string(faults) + " polls: " + result.error().display(),
+                                ledger, kStateNotRecorded);
+        (void)save_job_record(ledger, record);
+        return Error{redact_secrets(result.error().display(), provider.secrets) + " (the result was asked for " +
+                     std::to_string(faults) + " of at most " + std::to_string(kMostResultFaults) +
+                     " times)"};
     }
 
     SealingInput input;
@@ -100,7 +123,9 @@ Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::
     if (!sealed) {
         // A result its own check refuses is refused again at every poll: the job is closed as
         // failed with the check's words, and the provider's answer kept beside them.
-        record["provider_result"] = unsealed_answer(result.value());
+        Json kept = unsealed_answer(result.value());
+        redact_json_strings(kept, provider.secrets);
+        record["provider_result"] = std::move(kept);
         return record_final(provider, record, "failed",
                             "the job finished at " + provider.name + ", and its result was not sealed: " + sealed.error(),
                             ledger, kStateNotRecorded);

@@ -36,6 +36,11 @@ struct SealingInput {
 // The sealed document, or the sealing step's message; it holds the signing key itself.
 using SealJob = std::function<Result<Json>(const SealingInput&)>;
 
+// Once the provider has said a job is done, a result that fails to arrive this many polls in a
+// row (a connection, an HTTP status, a provider's refusal) closes the job as failed; an answer
+// that does not read closes it at the first.
+inline constexpr std::uint64_t kMostResultFaults = 5;
+
 PollAnswer record_poll_answer(const Json& record);
 
 Result<std::optional<QubitNames>> read_qubit_names(const Json& record);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jobs/result.hpp"
 #include "lib/redaction.hpp"
 #include "targets/document.hpp"
 #include "targets/import/import.hpp"
@@ -93,6 +94,8 @@ Result<PreparedJob> prepare_provider_job(OpenedProvider& provider, const Provide
     if (!checked) return Error{redact_message(secrets, checked.error())};
     if (checked->provider != provider.name)
         return Error{"the job names the provider " + checked->provider + ", and this is " + provider.name};
+    // A result this system cannot seal is refused before anything is asked of the provider.
+    if (auto past = classical_bits_past_bound(checked->program)) return Error{*past};
     // Sized before anything that grows with the square of the device is built.
     if (auto too_large = device_past_compile_bounds(member.description)) return Error{redact_message(secrets, *too_large)};
     ProviderClient& client = *provider.client;
@@ -168,6 +171,8 @@ Result<PreparedJob> prepare_provider_job(OpenedProvider& provider, const Provide
     dry["estimate"] = read_provider_estimate(job.estimate);
     dry["free"] = job.free;
     dry["confirm"] = cost.confirm;
+    // What the provider described (device, calibration, notes) is shown with its secrets out.
+    redact_json_strings(dry, secrets);
     job.dry_run = std::move(dry);
 
     job.execution = client.execution(job.compiled);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -170,13 +171,44 @@ std::uint32_t classical_bit_count(const qasm::Program& program) {
     return m;
 }
 
-std::vector<std::uint64_t> counts_over_program_bits(std::vector<std::uint64_t> by_qubit, const qasm::Program& program) {
-    const std::uint32_t n = program.num_qubits, m = classical_bit_count(program);
-    if (n >= 64 || m > 30 || by_qubit.size() != (std::uint64_t{1} << n)) return by_qubit;
+SparseCounts sparse_counts(const std::vector<std::uint64_t>& dense) {
+    SparseCounts out;
+    for (std::size_t i = 0; i < dense.size(); ++i)
+        if (dense[i] != 0) out.emplace_back(i, dense[i]);
+    return out;
+}
+
+std::optional<std::string> classical_bits_past_bound(const qasm::Program& program) {
+    const std::uint32_t m = classical_bit_count(program);
+    if (m <= kProviderMaxClassicalBits) return std::nullopt;
+    return "the program has " + std::to_string(m) + " classical bits, and a provider job is sealed over at most " +
+           std::to_string(kProviderMaxClassicalBits) + ": declare and measure into at most " +
+           std::to_string(kProviderMaxClassicalBits) + " bits";
+}
+
+Result<SparseCounts> counts_over_program_bits(const std::vector<std::uint64_t>& by_qubit, const qasm::Program& program) {
+    const std::uint32_t n = program.num_qubits;
+    if (n >= 64 || by_qubit.size() != (std::uint64_t{1} << n))
+        return Error{"the provider's counts are " + std::to_string(by_qubit.size()) + " outcomes, for " + std::to_string(n) +
+                     " qubits: they are not this program's counts"};
     const QubitsToBits to_bits(program, n);
-    std::vector<std::uint64_t> by_bits(std::size_t{1} << m, 0);
-    for (std::size_t i = 0; i < by_qubit.size(); ++i)
-        if (by_qubit[i] != 0) by_bits[to_bits(i)] += by_qubit[i];
+    SparseCounts by_bits;
+    bool ascending = true;
+    for (std::size_t i = 0; i < by_qubit.size(); ++i) {
+        if (by_qubit[i] == 0) continue;
+        const std::uint64_t bits = to_bits(i);
+        if (!by_bits.empty() && bits <= by_bits.back().first) ascending = false;
+        by_bits.emplace_back(bits, by_qubit[i]);
+    }
+    if (ascending) return by_bits;
+    // Several qubit outcomes may read as one bit string: their counts add.
+    std::sort(by_bits.begin(), by_bits.end());
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < by_bits.size(); ++k) {
+        if (out > 0 && by_bits[out - 1].first == by_bits[k].first) by_bits[out - 1].second += by_bits[k].second;
+        else by_bits[out++] = by_bits[k];
+    }
+    by_bits.resize(out);
     return by_bits;
 }
 
@@ -205,20 +237,31 @@ Result<Json> write_job_result(const planner::ProviderRequest& request, ProviderO
 
     const std::uint32_t n = request.program.num_qubits;
     const std::uint32_t m = classical_bit_count(request.program);
+    if (auto past = classical_bits_past_bound(request.program)) return Error{*past};
     u128 sum = 0;
-    for (auto c : counts_list) sum += c;
-    const bool length_ok = m < 64 && counts_list.size() == (std::uint64_t{1} << m);
-    if (!length_ok || sum != request.shots) {
-        // The sum is shown as the 64-bit figure it would be stored as when it fits.
+    bool in_order = true;
+    for (std::size_t k = 0; k < counts_list.size(); ++k) {
+        sum += counts_list[k].second;
+        if (k > 0 && counts_list[k].first <= counts_list[k - 1].first) in_order = false;
+    }
+    if (!in_order) return Error{"internal: the provider's counts are not by ascending outcome"};
+    if (!counts_list.empty() && m < 64 && counts_list.back().first >> m != 0) {
+        const std::uint64_t past = counts_list.back().first;
+        return Error{"the provider's counts hold outcome " +
+                     bit_string_of(past, static_cast<std::uint32_t>(std::bit_width(past))) + ", past the program's " +
+                     std::to_string(m) + " classical bits"};
+    }
+    if (sum != request.shots) {
         std::string sum_text;
         for (u128 s = sum; sum_text.empty() || s > 0; s /= 10) sum_text.insert(sum_text.begin(), char('0' + int(s % 10)));
-        return Error{"the provider's counts are " + std::to_string(counts_list.size()) + " outcomes summing to " + sum_text +
-                     ", for " + std::to_string(m) + " classical bits and " + std::to_string(request.shots) + " shots"};
+        return Error{"the provider's counts sum to " + sum_text + " over " + std::to_string(counts_list.size()) +
+                     " outcomes, and the job asked for " + std::to_string(request.shots) + " shots: they are not its counts"};
     }
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> counts;  // by bit index, ascending
-    for (std::uint64_t i = 0; i < counts_list.size(); ++i)
-        if (counts_list[i] != 0) counts.emplace_back(i, counts_list[i]);
+    counts.reserve(counts_list.size());
+    for (const auto& entry : counts_list)
+        if (entry.second != 0) counts.push_back(entry);
 
     const Ideal ideal = exact_distribution(request, n);
 

@@ -19,9 +19,15 @@ namespace vop::qpu {
 
 using Json = nlohmann::ordered_json;
 
+// The outcomes that occurred, by index over the classical bits (bit b of the index is classical
+// bit b), ascending and distinct, each with its count: as large as the answer, never 2^bits.
+using SparseCounts = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// The entries of a dense table (index = outcome) that are not zero.
+SparseCounts sparse_counts(const std::vector<std::uint64_t>& dense);
+
 struct ProviderOutcome {
-    // 2^m entries for m classical bits: bit b of index i is classical bit b.
-    std::vector<std::uint64_t> counts;
+    SparseCounts counts;
     std::optional<std::string> calibration;
     Json provider;
     Json compiled;
@@ -44,11 +50,16 @@ inline constexpr std::size_t kResultMaxCounts = 65536;
 // The program's classical bit count: its declared bits, widened to every bit a measurement writes.
 std::uint32_t classical_bit_count(const qasm::Program& program);
 
+// The most classical bits a provider job's result is sealed over: an outcome is one 64-bit index.
+inline constexpr std::uint32_t kProviderMaxClassicalBits = 64;
+
+// The message refusing a program past that bound, or none.
+std::optional<std::string> classical_bits_past_bound(const qasm::Program& program);
+
 // Counts indexed by qubit (bit q of the index = qubit q, as the native program sent measures
 // every qubit into its own bit) made counts indexed by the program's classical bits, by its
-// measurements. A list that is not 2^n long, or bits past 30, is given back unchanged for
-// write_job_result to refuse.
-std::vector<std::uint64_t> counts_over_program_bits(std::vector<std::uint64_t> by_qubit, const qasm::Program& program);
+// measurements, keeping only the outcomes that occurred. A list that is not 2^n long is refused.
+Result<SparseCounts> counts_over_program_bits(const std::vector<std::uint64_t>& by_qubit, const qasm::Program& program);
 
 Result<Json> write_job_result(const planner::ProviderRequest& request, ProviderOutcome outcome,
                               const ProviderStatements& statements);

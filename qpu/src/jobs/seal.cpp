@@ -1,5 +1,6 @@
 #include "jobs/seal.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -107,12 +108,16 @@ Json energy_record(const ProviderResult& result) {
 Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::string>& secrets, const SigningKey& key,
                              const RunShadow& run_shadow) {
     if (!input.checked || !input.result) return Error{"internal: the job to seal was not given"};
-    const Json& sealing = input.sealing;
+    // A record written before its texts were redacted is redacted here.
+    Json sealing = input.sealing;
+    redact_json_strings(sealing, secrets);
     const ProviderResult& result = *input.result;
 
     ProviderOutcome outcome;
     // The program sent measures every qubit into its own bit: its counts are over qubits.
-    outcome.counts = counts_over_program_bits(result.counts, input.checked->program);
+    auto by_bits = counts_over_program_bits(result.counts, input.checked->program);
+    if (!by_bits) return Error{by_bits.error()};
+    outcome.counts = std::move(by_bits).value();
     outcome.provider = copy_or_null(sealing, "provider");
     if (result.calibration)
         outcome.calibration = result.calibration;
@@ -145,6 +150,10 @@ Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::s
     auto written = write_job_result(*input.checked, std::move(outcome), statements);
     if (!written) return Error{written.error()};
     Json document = std::move(written).value();
+    // The provider's texts in the document (its calibration, its statement of what was set,
+    // what it charged) with its secrets out; the counts are bit strings and are left alone.
+    for (auto& [name, member] : document.get_ref<Json::object_t&>())
+        if (name != "counts") redact_json_strings(member, secrets);
 
     const Json request = input.request ? *input.request : Json(nullptr);
     if (const Json* planner_doc = member_of(sealing, "planner")) {
@@ -163,7 +172,7 @@ Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::s
     Json answer = Json::object();
     answer["status"] = "done";
     answer["method"] = "provider";
-    answer["why"] = why;
+    answer["why"] = redact_secrets(why, secrets);
     answer["request"] = request;
     answer["result"] = std::move(document);
 
@@ -178,16 +187,61 @@ Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::s
 
 }  // namespace
 
+namespace {
+
+// A plain decimal amount ("3.20", "10") as its whole digits and its fraction, zeros trimmed so
+// two amounts compare as texts; none for anything else.
+std::optional<std::pair<std::string, std::string>> seal_decimal_parts(const std::string& text) {
+    const auto dot = text.find('.');
+    std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || whole.find_first_not_of("0123456789") != std::string::npos ||
+        fraction.find_first_not_of("0123456789") != std::string::npos || (dot != std::string::npos && fraction.empty()))
+        return std::nullopt;
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    return std::make_pair(whole, fraction);
+}
+
+// True when `a` is a larger amount than `b`; none when either is not a plain decimal.
+std::optional<bool> seal_amount_above(const std::string& a, const std::string& b) {
+    auto x = seal_decimal_parts(a), y = seal_decimal_parts(b);
+    if (!x || !y) return std::nullopt;
+    if (x->first.size() != y->first.size()) return x->first.size() > y->first.size();
+    if (x->first != y->first) return x->first > y->first;
+    return x->second > y->second;
+}
+
+}  // namespace
+
 std::optional<std::string> unconfirmed_charge_text(const Json& cost) {
     const Json* charged = member_of(cost, "charged");
     const Json* confirmed = member_of(cost, "confirmed");
-    if (!charged || !charged->is_object() || (confirmed && *confirmed == Json(true))) return std::nullopt;
+    if (!charged || !charged->is_object()) return std::nullopt;
     const Json* amount = member_of(*charged, "amount");
     const Json* currency = member_of(*charged, "currency");
     if (!amount || !amount->is_string() || !currency || !currency->is_string() || zero_amount(amount->get<std::string>()))
         return std::nullopt;
-    return "the provider charged " + amount->get<std::string>() + " " + currency->get<std::string>() +
-           " for this job, whose cost nobody confirmed: it was sent as free";
+    const std::string charge = amount->get<std::string>() + " " + currency->get<std::string>();
+    if (!confirmed || *confirmed != Json(true))
+        return "the provider charged " + charge + " for this job, whose cost nobody confirmed: it was sent as free";
+    // Confirmed at an estimate that is not a lower bound: what it charged past it nobody agreed to.
+    const Json* estimate = member_of(cost, "estimate");
+    const Json* at_least = estimate ? member_of(*estimate, "at_least") : nullptr;
+    if (!estimate || (at_least && *at_least == Json(true))) return std::nullopt;
+    const Json* priced = member_of(*estimate, "amount");
+    const Json* priced_in = member_of(*estimate, "currency");
+    if (!priced || !priced->is_string() || !priced_in || !priced_in->is_string()) return std::nullopt;
+    const std::string confirmed_price = priced->get<std::string>() + " " + priced_in->get<std::string>();
+    if (priced_in->get<std::string>() != currency->get<std::string>())
+        return "the provider charged " + charge + " for this job, and the estimate confirmed was " + confirmed_price +
+               ": the charge is in another currency than was agreed";
+    const auto above = seal_amount_above(amount->get<std::string>(), priced->get<std::string>());
+    if (above == std::optional<bool>(false)) return std::nullopt;
+    if (!above)
+        return "the provider charged " + charge + " for this job, and the estimate confirmed was " + confirmed_price +
+               ": the two do not compare, so the charge may be above what was agreed";
+    return "the provider charged " + charge + " for this job, above the estimate of " + confirmed_price +
+           " that was confirmed: the difference nobody agreed to";
 }
 
 Json default_execution_statement() {

@@ -28,7 +28,8 @@ Result<Json> run_shadow_here(const Json& request, std::optional<std::uint64_t> j
 Json provider_shadow_record(const Json& planner_doc, const Json& document, const RunShadow& run);
 
 // For a result's cost record whose job was not confirmed and yet was charged (an amount that is
-// not zero): the sentence that says so.
+// not zero), or was confirmed at an estimate that is no lower bound and charged above it (or in
+// another currency): the sentence that says so.
 std::optional<std::string> unconfirmed_charge_text(const Json& cost);
 
 // The neutral statement used when neither the client nor the provider says what was set.

@@ -91,6 +91,9 @@ Json new_job_record(const OpenedProvider& provider, const PreparedJob& job, cons
                      "): compiled exactly to " + std::string(targets::native_basis_name(job.member.description.basis)) +
                      " on its qubits and checked by simulation here before it was sent";
     if (!job.planner_record.is_null()) sealing["planner"] = job.planner_record;
+    // The device, its calibration and every note are the provider's texts: a credential it
+    // echoes is taken out before the record is written, shown or sealed.
+    redact_json_strings(sealing, provider.secrets);
 
     Json record = Json::object();
     record["format"] = kProviderJobFormat;
@@ -107,6 +110,7 @@ Json new_job_record(const OpenedProvider& provider, const PreparedJob& job, cons
     if (job.qubit_names) {
         Json names = Json::object();
         for (const auto& [q, n] : *job.qubit_names) names[std::to_string(q)] = n;
+        redact_json_strings(names, provider.secrets);
         record["qubit_names"] = std::move(names);
     }
     return record;

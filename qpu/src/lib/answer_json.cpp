@@ -97,23 +97,24 @@ private:
             return &items.back();
         }
         auto& members = static_cast<KeyIndex::Members&>(f.value->get_ref<Json::object_t&>());
-        if (auto seen = f.keys.find_or_take(members, f.key, members.size())) {
-            members[*seen].second = std::move(v);
-            return &members[*seen].second;
+        if (f.keys.find_or_take(members, f.key, members.size())) {
+            // Readers disagree on which of two members counts (the last, or both added): the
+            // answer is refused rather than read one way here and another by its sender.
+            failure = "the key " + first_characters(Json(f.key).dump(-1, ' ', false, Json::error_handler_t::replace), 64) +
+                      " stands twice in one object; an answer gives each key once";
+            return nullptr;
         }
         members.emplace_back(std::move(f.key), std::move(v));
         return &members.back().second;
     }
-    bool place(Json&& v) {
-        put(std::move(v));
-        return true;
-    }
+    bool place(Json&& v) { return put(std::move(v)) != nullptr; }
     bool open(Json&& empty) {
         if (stack_.size() >= kDeepest) {
             failure = "nesting deeper than 128 levels";
             return false;
         }
         Json* at = put(std::move(empty));
+        if (!at) return false;
         stack_.push_back(Frame{at, {}, {}});
         return true;
     }

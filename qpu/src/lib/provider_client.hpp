@@ -2,6 +2,7 @@
 // answers: a job's status, its result and the provider's estimate of its cost.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,7 +46,16 @@ using QubitNames = std::map<std::uint16_t, std::string>;
 struct RequestLimits {
     std::optional<std::uint32_t> seconds;
     std::optional<std::size_t> answer_bytes;
+    // One deadline for all of a command's requests: each waits no later, none starts after it.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 };
+
+// The wait a request may take: `seconds`, cut to what is left before the deadline (at least
+// one second); none when the deadline has passed.
+std::optional<std::uint32_t> seconds_before_deadline(std::uint32_t seconds,
+                                                     const std::optional<std::chrono::steady_clock::time_point>& deadline);
+// The error of a request the deadline stopped before it was sent.
+ProviderError deadline_passed_error();
 
 // Used by one thread at a time; owned by the opened provider.
 class ProviderClient {

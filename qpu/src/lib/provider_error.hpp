@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ using ProviderStatus = ValueOr<void, ProviderError>;
 struct HttpResponse {
     std::string body;
     std::uint16_t status = 0;
+    // The share of the answers' memory this answer holds while it is read (see run_program).
+    std::shared_ptr<const void> held;
 };
 
 // The most characters of a provider's text a message keeps.

@@ -171,6 +171,35 @@ ProviderError redact_error(ProviderError e, std::span<const std::string> secrets
     return e;
 }
 
+void redact_json_strings(Json& value, std::span<const std::string> secrets) {
+    bool any = false;
+    for (const auto& secret : secrets) any = any || secret.size() >= 4;
+    if (!any) return;
+    // Depth-first by an explicit list, so a deep document cannot exhaust the stack.
+    std::vector<Json*> pending{&value};
+    while (!pending.empty()) {
+        Json* v = pending.back();
+        pending.pop_back();
+        if (v->is_string()) {
+            auto& text = v->get_ref<std::string&>();
+            std::string clean = redact_secrets(text, secrets);
+            if (clean != text) text = std::move(clean);
+        } else if (v->is_array()) {
+            for (auto& item : *v) pending.push_back(&item);
+        } else if (v->is_object()) {
+            auto& members = v->get_ref<Json::object_t&>();
+            bool renamed = false;
+            for (const auto& [key, item] : members) renamed = renamed || redact_secrets(key, secrets) != key;
+            if (renamed) {
+                Json rebuilt = Json::object();
+                for (auto& [key, item] : members) rebuilt[redact_secrets(key, secrets)] = std::move(item);
+                *v = std::move(rebuilt);
+            }
+            for (auto& [key, item] : v->get_ref<Json::object_t&>()) pending.push_back(&item);
+        }
+    }
+}
+
 std::string redact_then_cut(std::string_view text, std::span<const std::string> secrets) {
     return first_characters(redact_secrets(text, secrets), kShownCharacters);
 }

@@ -20,6 +20,9 @@ std::string redact_secrets(std::string_view text, std::span<const std::string> s
 ProviderError redact_channel_error(ProviderError error, const std::optional<std::string>& secret);
 // Every text the error carries, each of the secrets taken out; a Compile error is left as it is.
 ProviderError redact_error(ProviderError error, std::span<const std::string> secrets);
+// Every string of the value, object keys included, with each of the secrets taken out, in
+// place: for a document built from a provider's texts (a device, a calibration, a note).
+void redact_json_strings(Json& value, std::span<const std::string> secrets);
 // The whole text redacted first, then cut to 400 characters, so no part of a secret
 // straddling the cut stays in clear.
 std::string redact_then_cut(std::string_view text, std::span<const std::string> secrets);

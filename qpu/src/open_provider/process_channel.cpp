@@ -223,6 +223,7 @@ ProviderOr<Json> ProcessChannel::exchange(const Json& message) {
 }
 
 ProviderOr<Json> ProcessChannel::exchange_locked(const Json& message) {
+    if (!seconds_before_deadline(1, deadline_)) return deadline_passed_error();
     if (!running_) {
         if (auto started = start(); !started) return started.error();
     }
@@ -234,11 +235,12 @@ ProviderOr<Json> ProcessChannel::exchange_locked(const Json& message) {
             ProviderError::transport(std::string("the provider's process did not take the message: ") + std::strerror(code)),
             credential_);
     }
-    Answer item = next_line(*running_, max_answer_bytes_, timeout_);
+    const auto wait = std::chrono::seconds(seconds_before_deadline(static_cast<std::uint32_t>(timeout_.count()), deadline_).value_or(1));
+    Answer item = next_line(*running_, max_answer_bytes_, wait);
     switch (item.kind) {
         case Answer::Kind::Timeout:
             end_provider_process(std::move(running_));
-            return ProviderError::transport("the provider's process gave no answer within " + std::to_string(timeout_.count()) +
+            return ProviderError::transport("the provider's process gave no answer within " + std::to_string(wait.count()) +
                                             " s, and was ended");
         case Answer::Kind::Ended: {
             auto running = std::move(running_);
@@ -272,6 +274,7 @@ void ProcessChannel::limit(const RequestLimits& limits) {
     std::lock_guard lock(lock_);
     if (limits.seconds) timeout_ = std::chrono::seconds(std::max<std::uint32_t>(1, *limits.seconds));
     if (limits.answer_bytes) max_answer_bytes_ = std::min(max_answer_bytes_, *limits.answer_bytes);
+    if (limits.deadline) deadline_ = deadline_ ? std::min(*deadline_, *limits.deadline) : *limits.deadline;
 }
 
 }  // namespace vop::qpu

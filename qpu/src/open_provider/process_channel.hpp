@@ -41,6 +41,7 @@ private:
     std::vector<std::string> command_;
     std::optional<std::string> credential_;
     std::chrono::seconds timeout_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
     std::size_t max_answer_bytes_;
     std::mutex lock_;
     std::unique_ptr<RunningProvider> running_;

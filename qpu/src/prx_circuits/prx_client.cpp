@@ -268,6 +268,11 @@ std::optional<Json> PrxCircuitsClient::execution(const NativeProgram& program) {
 ProviderOr<std::optional<QubitNames>> PrxCircuitsClient::qubit_names(const NativeProgram& program) {
     std::set<std::uint16_t> places(program.layout.begin(), program.layout.end());
     places.insert(program.final_layout.begin(), program.final_layout.end());
+    // Every place the compiled text names is named, the resonators a move reaches included.
+    for (const auto& g : program.gates) {
+        places.insert(g.a);
+        if (targets::native_gate_is_pair(g.kind)) places.insert(g.b);
+    }
     QubitNames names;
     for (auto p : places) {
         auto n = place_name(p);

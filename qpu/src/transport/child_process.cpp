@@ -1,6 +1,7 @@
 #include "transport/child_process.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -30,7 +31,45 @@ struct Pipe {
     }
 };
 
+std::atomic<std::size_t>& answers_bound() {
+    static std::atomic<std::size_t> bound{kMostAnswerBytes};
+    return bound;
+}
+
+std::atomic<std::size_t>& answers_in_use() {
+    static std::atomic<std::size_t> used{0};
+    return used;
+}
+
+// Bytes taken from the shared bound, all given back when it goes.
+struct AnswerShare {
+    std::size_t bytes = 0;
+    bool take(std::size_t more) {
+        auto& used = answers_in_use();
+        const std::size_t now = used.fetch_add(more) + more;
+        if (now > answers_bound().load()) {
+            used.fetch_sub(more);
+            return false;
+        }
+        bytes += more;
+        return true;
+    }
+    ~AnswerShare() { answers_in_use().fetch_sub(bytes); }
+};
+
+ProviderError answers_at_once_too_large(std::size_t bound) {
+    return ProviderError::transport("the provider answers being read at once passed " + std::to_string(bound >> 20) +
+                                    " MiB, and this one was not read: a read answer takes up to " +
+                                    std::to_string(kAnswerHeldFactor) +
+                                    " times its size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no "
+                                    "more at once; ask again when the others are read");
+}
+
 }  // namespace
+
+void set_answers_read_at_once(std::size_t bytes) { answers_bound().store(bytes); }
+std::size_t answers_read_at_once() { return answers_bound().load(); }
+std::size_t answer_bytes_being_read() { return answers_in_use().load(); }
 
 ProviderError answer_too_long(std::size_t limit) {
     std::string text = "the provider's answer passed " + std::to_string(limit >> 20) + " MiB, and was not read";
@@ -109,10 +148,11 @@ ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector
     std::string_view pending = input ? std::string_view(*input) : std::string_view();
     if (pending.empty()) in.close_end(1);
     else ::fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
-    bool too_long = false;
+    bool too_long = false, too_many = false;
+    auto share = std::make_shared<AnswerShare>();
     std::string failure;
     char buffer[65536];
-    while ((out.fd[0] >= 0 || err.fd[0] >= 0) && !too_long) {
+    while ((out.fd[0] >= 0 || err.fd[0] >= 0) && !too_long && !too_many) {
         pollfd fds[3];
         int n = 0;
         int at_out = -1, at_err = -1, at_in = -1;
@@ -139,6 +179,10 @@ ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector
             ssize_t r = ::read(p.fd[0], buffer, sizeof buffer);
             if (r < 0 && (errno == EINTR || errno == EAGAIN)) return;
             if (r <= 0) { p.close_end(0); return; }
+            if (bounded && !share->take(static_cast<std::size_t>(r))) {
+                too_many = true;
+                return;
+            }
             into.append(buffer, static_cast<std::size_t>(r));
             if (bounded && into.size() > limit) too_long = true;
             if (!bounded && into.size() > limit) into.resize(limit);
@@ -147,13 +191,15 @@ ProviderOr<ProgramRun> run_program(const std::string& program, const std::vector
         drain(at_err, err, run.err, false);
     }
     in.close_end(1);
-    if (too_long || !failure.empty()) ::kill(pid, SIGKILL);
+    if (too_long || too_many || !failure.empty()) ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return ProviderError::transport(std::strerror(errno));
     if (too_long) return answer_too_long(limit);
+    if (too_many) return answers_at_once_too_large(answers_read_at_once());
     if (!failure.empty()) return ProviderError::transport(failure);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.held = std::move(share);
     return run;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ inline constexpr std::size_t kAnswerHeldFactor = 16;
 // The largest answer a memory budget admits: a sixteenth of it, at most 256 MiB, at least 1 MiB.
 std::size_t answer_bytes_within(std::uint64_t memory_budget);
 
+// All the answers read at once share one bound, so that answers polled together hold no more
+// than one alone may: by default the largest answer, set by the desktop from its memory budget
+// (answer_bytes_within). An answer counts against it from its first byte until it has been read.
+void set_answers_read_at_once(std::size_t bytes);
+std::size_t answers_read_at_once();
+// The bytes the answers being read hold now.
+std::size_t answer_bytes_being_read();
+
 // The calling process's environment with `changes` set (a value) or removed (none).
 std::vector<std::string> environment_with(const std::map<std::string, std::optional<std::string>>& changes);
 
@@ -38,6 +47,8 @@ struct ProgramRun {
     int exit_code = 0;  // -1 when a signal ended it
     std::string out;
     std::string err;
+    // The share of the answers' bound `out` holds, given back when the last holder lets go.
+    std::shared_ptr<const void> held;
 };
 
 // Starts `program` (searched on PATH) with `args`, writes `input` and closes its standard input,

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -29,29 +30,53 @@ const char* method_name(HttpMethod m) {
     return "GET";
 }
 
+// A folder itself (not a link to one), the user's own, that no one else may enter: the
+// system's error text, or this sentence, when it is not.
+std::optional<std::string> curl_folder_fault(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        return std::string("a folder for curl's files is the user's own, mode 0700");
+    return std::nullopt;
+}
+
 // A folder of the user's own, mode 0700, made once if missing; refused if anyone else owns it
 // or may enter it.
 ProviderOr<fs::path> private_folder(const fs::path& path) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return ProviderError::transport(path.string() + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return ProviderError::transport(path.string() + ": " + std::strerror(errno));
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        return ProviderError::transport(path.string() + ": a folder for curl's files is the user's own, mode 0700");
+    if (auto fault = curl_folder_fault(path)) return ProviderError::transport(path.string() + ": " + *fault);
     return path;
 }
 
+// Only inside a folder the request path would use: a link or a folder others may write to is
+// never swept, so nothing behind it is removed.
 void remove_leftover_configs(const fs::path& own) {
-    std::error_code ec;
-    for (fs::directory_iterator it(own, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind("vop-qpu-", 0) != 0 || it->path().extension() != ".cfg") continue;
+    // The folder is held open from its check on, and files are removed relative to it, so it
+    // cannot be swapped for a link between the two.
+    const int dir = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    struct stat st {};
+    if (::fstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||
+        curl_folder_fault(own)) {
+        ::close(dir);
+        return;
+    }
+    DIR* listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("vop-qpu-", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".cfg") != 0) continue;
         const auto dash = name.find('-', 8);
         const std::string digits = name.substr(8, dash == std::string::npos ? 0 : dash - 8);
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t writer = static_cast<pid_t>(std::stol(digits));
-        if (writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH)) ::unlink(it->path().c_str());
+        if (writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH)) ::unlinkat(::dirfd(listing), name.c_str(), 0);
     }
+    ::closedir(listing);  // closes `dir` too
 }
 
 // The per-user folder, and the empty home curl is given inside it.
@@ -163,7 +188,7 @@ ProviderOr<std::string> curl_config_text(const CurlTransport& transport, const H
     return text;
 }
 
-ProviderOr<HttpResponse> parse_curl_output(const std::string& output) {
+ProviderOr<HttpResponse> parse_curl_output(std::string output) {
     auto lf = output.rfind('\n');
     if (lf == std::string::npos) return ProviderError::transport("curl wrote no status");
     std::string tail = output.substr(lf + 1);
@@ -175,10 +200,16 @@ ProviderOr<HttpResponse> parse_curl_output(const std::string& output) {
     unsigned long status = std::stoul(digits);
     if (status > 65535) return ProviderError::transport("curl wrote no status");
     if (status == 0) return ProviderError::transport("no response");
-    return HttpResponse{output.substr(0, lf), static_cast<std::uint16_t>(status)};
+    // The body is the output itself, cut: an answer is not held twice while it is read.
+    output.resize(lf);
+    return HttpResponse{std::move(output), static_cast<std::uint16_t>(status)};
 }
 
-ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const HttpRequest& request) {
+ProviderOr<HttpResponse> curl_request(const CurlTransport& given, const HttpRequest& request) {
+    CurlTransport transport = given;
+    const auto wait = seconds_before_deadline(transport.max_time_seconds, transport.deadline);
+    if (!wait) return deadline_passed_error();
+    transport.max_time_seconds = std::max<std::uint32_t>(1, *wait);
     auto text = curl_config_text(transport, request);
     if (!text) return text.error();
     auto folders = curl_folders();
@@ -199,7 +230,9 @@ ProviderOr<HttpResponse> curl_request(const CurlTransport& transport, const Http
                            config.value().fd);
     if (!run) return run.error();
     if (run.value().exit_code != 0) return ProviderError::transport(curl_failure_text(run.value().err));
-    return parse_curl_output(run.value().out);
+    auto response = parse_curl_output(std::move(run.value().out));
+    if (response) response.value().held = std::move(run.value().held);
+    return response;
 }
 
 ProviderOr<Json> HttpChannel::exchange(const Json& message) {

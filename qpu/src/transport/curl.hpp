@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -35,12 +36,15 @@ struct CurlTransport {
     std::string program = "curl";
     std::uint32_t max_time_seconds = 120;
     std::size_t max_answer_bytes = kMostAnswerBytes;
+    // Each request waits no later than this; none is started after it.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
-// The transport keeping to a caller's limits (at least one second).
+// The transport keeping to a caller's limits (at least one second, the earlier deadline).
 inline void limit_transport(CurlTransport& transport, const RequestLimits& limits) {
     if (limits.seconds) transport.max_time_seconds = std::max<std::uint32_t>(1, *limits.seconds);
     if (limits.answer_bytes) transport.max_answer_bytes = std::min(transport.max_answer_bytes, *limits.answer_bytes);
+    if (limits.deadline) transport.deadline = transport.deadline ? std::min(*transport.deadline, *limits.deadline) : *limits.deadline;
 }
 
 // Doubles backslashes, escapes double quotes and wraps in double quotes; NUL, LF or CR is
@@ -50,7 +54,7 @@ ProviderOr<std::string> quote_config_value(const std::string& value);
 // proto, write-out, noproxy "*" for a credentialed request over plain http and, with a body,
 // data-binary.
 ProviderOr<std::string> curl_config_text(const CurlTransport& transport, const HttpRequest& request);
-ProviderOr<HttpResponse> parse_curl_output(const std::string& output);
+ProviderOr<HttpResponse> parse_curl_output(std::string output);
 
 // Runs curl once; any HTTP status is a success here. curl sees an empty folder of the
 // user's own as HOME, CURL_HOME and XDG_CONFIG_HOME, so no curlrc of the user's changes it, and
