@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "equiv/critique/figures.hpp"
 #include "equiv/ladder/ladder.hpp"
@@ -48,9 +49,13 @@ std::string qubit_list_text(const std::vector<std::uint32_t>& qubits) {
 // The first rule the program breaks: the break and its text.
 std::optional<std::pair<Json, std::string>> first_broken_rule(const PreparedSpec& prepared, const qasm::Program& program) {
     if (prepared.gates && !program.ops.empty()) {
+        // A gate is allowed by any name that writes it: `u3` allows what `u3`, `u` and `U` write.
+        std::set<qasm::GateKind> allowed_kinds;
+        for (const std::string& g : *prepared.gates)
+            if (const auto named = qasm::gate_kind_from_name(g)) allowed_kinds.insert(named->kind);
         for (const qasm::Op& op : program.ops) {
             const std::string name(qasm::gate_kind_qasm_name(op.kind));
-            if (prepared.gates->count(name) != 0) continue;
+            if (prepared.gates->count(name) != 0 || allowed_kinds.count(op.kind) != 0) continue;
             std::string allowed;
             for (const std::string& g : *prepared.gates) {
                 if (!allowed.empty()) allowed += ", ";
@@ -123,8 +128,14 @@ PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, 
             out.evaluation = failed(std::move(e), "at " + label + ": " + broken->second);
             return out;
         }
-        const Json outcome = prepared.spec.task == Task::prepares ? equiv::check_same_state(*program, size.reference)
-                                                                  : equiv::check_equivalence(*program, size.reference);
+        // The check reads the stop inside its loops: a wide size stops at once, not at its end.
+        const Json outcome = prepared.spec.task == Task::prepares
+                                 ? equiv::check_same_state(*program, size.reference, stop_asked)
+                                 : equiv::check_equivalence(*program, size.reference, stop_asked);
+        if (stop_now(stop_asked)) {
+            out.evaluation = failed(std::move(e), stopped_message);
+            return out;
+        }
         Json record = Json::object();
         Json inputs = Json::object();
         for (const auto& [name, value] : size.inputs) inputs[name] = value;
