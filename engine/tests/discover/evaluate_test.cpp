@@ -220,5 +220,21 @@ TEST(DiscoverEvaluate, ACancelEndsTheCheckOfASize) {
     }
 }
 
+// Sixteen qubits and two `ctrl(15) @ z`: no rung before the rewrites decides, and the whole check
+// looks at the flag some 98,000 times (about two minutes). A cancel at the fiftieth look ends
+// the evaluation at once: the looks stop there.
+TEST(DiscoverEvaluate, ACancelReachesTheRewritesOfAWideCheck) {
+    std::string ref = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[16] q;\nh q;\n";
+    std::string controls;
+    for (int i = 0; i < 16; ++i) controls += (i ? ", q[" : "q[") + std::to_string(i) + "]";
+    ref += "ctrl(15) @ z " + controls + ";\nctrl(15) @ z " + controls + ";\n";
+    const PreparedSpec spec = prepared_from(Json{{"name", "wide"}, {"task", "equivalent"}, {"reference", ref},
+                                                 {"inputs", Json::object()}, {"cost", Json{{"depth", 1}}}});
+    std::uint64_t looks = 0;
+    const Evaluation e = evaluate_candidate(spec, ref, [&looks] { return ++looks >= 50; });
+    EXPECT_EQ(e.failure.value_or(""), "cancelled");
+    EXPECT_LE(looks, 53u);
+}
+
 }  // namespace
 }  // namespace vop::discover::evaluate_test
