@@ -157,6 +157,7 @@ Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records, const
     out["control"] = control;
     out["analysis"] = std::move(analysis);
     out["records"] = given;
+    out["versions"] = versions;  // the work the call was admitted for
     out["included"] = intake.included;
     out["refused"] = std::move(intake.refused);
     out["conditions"] = std::move(conditions);

@@ -39,7 +39,8 @@ inline constexpr std::uint64_t max_cohort_versions = 12000;
 std::uint64_t cohort_record_versions(const Json& element);
 
 // "cancelled" when `stop_asked` answers true while the records are measured; refused before any
-// record is measured when their histories hold more than max_cohort_versions versions.
+// record is measured when their histories hold more than max_cohort_versions versions. The
+// answer states the versions it was admitted for under "versions", after "records".
 Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records, const StopAsked& stop_asked = {});
 
 }  // namespace vop::study

@@ -245,6 +245,7 @@ TEST_F(StudyCohort, ACallPastItsVersionsIsRefusedBeforeItRuns) {
     const auto taken = analyse_cohort(sealed, within);
     ASSERT_TRUE(taken) << taken.error();
     EXPECT_EQ((*taken)["refused"].size(), 2u);  // measured (and refused) one by one, not as a whole
+    EXPECT_EQ((*taken)["versions"], 12000);
     const std::vector<Json> past{record_of(6000), record_of(6001)};
     EXPECT_EQ(analyse_cohort(sealed, past).error(),
               "the records' histories hold 12001 versions between them, and one cohort call measures at most 12000 "
