@@ -87,7 +87,10 @@ TEST(DiscoverEvaluate, GateAndLineRules) {
         EXPECT_TRUE(e.verified) << c.gates.dump() << ": " << e.failure.value_or("");
     }
     const Evaluation u_refused = evaluate_candidate(gated, written_as_aliases);
-    EXPECT_EQ(u_refused.failure.value_or(""), "at n = 3: it uses `u`, which the specification does not allow (allowed: cx, h)");
+    // Refused, the gate is named as the source writes it.
+    EXPECT_EQ(u_refused.failure.value_or(""), "at n = 3: it uses `u3`, which the specification does not allow (allowed: cx, h)");
+    ASSERT_TRUE(u_refused.aberration);
+    EXPECT_EQ((*u_refused.aberration)["broke"], (Json{{"kind", "gates"}, {"gate", "u3"}}));
 
     // A broken rule on a candidate that is wrong anyway gives no aberration.
     const Evaluation wrong = evaluate_candidate(gated, "input uint n;\nqubit[n] q;\nt q[0];\n");
