@@ -492,6 +492,32 @@ TEST_F(Bridge, LandscapeRefusesWhatVerifyWouldRefuseOnceSealed) {
     }
 }
 
+TEST_F(Bridge, LandscapeGivesTheRunnersOwnMessagesBeforeVerifysRules) {
+    const std::string program = "vars 3\nagree 0 1\noppose 1 2\nfield 0 1\nsolve restarts=2 steps=5\n";
+    const std::string seed = "A seed must be a whole number, 0 or above, of at most 20 digits.";
+    const std::string no_program = "A job gives its program as text, under `program`.";
+    const struct {
+        const char* op;
+        Json request;
+        std::string text;
+    } cases[] = {
+        {"run", {{"program", program}, {"seed", "+42"}}, seed},
+        {"run", {{"program", program}, {"seed", ""}}, seed},
+        {"run", {{"program", program}, {"seed", "-1"}}, seed},
+        {"run", {{"program", program}, {"seed", "123456789012345678901"}}, seed},
+        {"replay", {{"program", program}, {"seed", "18446744073709551616"}}, seed},
+        {"sweep", {{"program", program}, {"seed", 4.0}}, seed},
+        // a bad seed beside a member only verify judges: the runner's word first
+        {"run", {{"program", program}, {"seed", "+42"}, {"seeds", 0}}, seed},
+        {"run", {{"seed", 5}}, no_program},
+        {"compare", {{"program", 7}}, no_program},
+        {"run", {{"seeds", 0}}, no_program},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(call_json("landscape", payload({{"op", c.op}, {"request", c.request.dump()}})), Json({{"error", c.text}}))
+            << c.op << " " << c.request.dump();
+}
+
 TEST_F(Bridge, ErrorCorrectionAnswersAreSealed) {
     for (const auto& [op, args] : std::vector<std::pair<std::string, std::string>>{
              {"code", R"({"code": "surface:3"})"},

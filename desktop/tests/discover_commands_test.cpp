@@ -2,7 +2,11 @@
 // started, judged into, searched and handed back as the page hands it.
 #include <gtest/gtest.h>
 
+#include "discover/judge.hpp"
+#include "discover/prepare.hpp"
+#include "discover/spec.hpp"
 #include "main/json_text.hpp"
+#include "receipt/did_key.hpp"
 #include "receipt/receipt.hpp"
 #include "support/headless_suite.hpp"
 
@@ -167,6 +171,83 @@ TEST_F(DiscoverCommands, Refusals) {
               "E0: no such entry");
     EXPECT_EQ(call("discover_novelty", {{"spec", spec}, {"archive", archive}}).body,
               "invalid args `id` for command `discover_novelty`: command discover_novelty missing required key id");
+}
+
+// An entry sealed by another key than the user's is never the user's: the edited entry re-sealed
+// with a fresh key, an added entry sealed so, and an archive another desktop made are refused on
+// every command that reads an archive, naming the entry and its signer.
+TEST_F(DiscoverCommands, AnEntrySealedByAStrangerIsRefused) {
+    const std::string spec = ghz_spec();
+    const std::string archive = compact_json_text(call_json("discover_start", {{"spec", spec}})["archive"]);
+    const Json mine_hex = Json::parse(archive)["entries"][0]["sealed"]["receipt"]["key"];
+    const std::string mine = public_key_from_hex(mine_hex.get<std::string>()).value();
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(0x5A);
+    const SigningKey stranger = signing_key_from_seed(seed);
+    const std::string theirs = did_key_text(stranger.public_key);
+    ASSERT_NE(theirs, mine);
+    const std::string empty_source = "OPENQASM 3.0;\ninput uint n;\nqubit[n] q;\n";
+
+    // e0 made cheaper and emptied, its seal's request and result changed to match, sealed anew.
+    Json edited = Json::parse(archive);
+    Json& e0 = edited["entries"][0];
+    e0["cost"] = -5.0;
+    e0["source"] = empty_source;
+    e0["sealed"]["request"]["source"] = empty_source;
+    e0["sealed"]["result"]["cost"] = -5.0;
+    e0["sealed"]["receipt"] = sign_receipt(stranger, e0["sealed"]["request"], e0["sealed"]["result"]);
+    ASSERT_TRUE(verify_receipt(e0["sealed"]["request"], e0["sealed"]["result"], e0["sealed"]["receipt"]).empty());
+
+    // e1 added beside the user's e0, sealed by the stranger, holding its own cheaper cell.
+    Json added = Json::parse(archive);
+    Json e1 = added["entries"][0];
+    e1["id"] = "e1";
+    e1["proposer"] = "person";
+    e1.erase("note");
+    e1["cost"] = -5.0;
+    e1["axes"] = Json::array({0, 0});
+    e1["source"] = empty_source;
+    e1["sealed"]["request"]["source"] = empty_source;
+    e1["sealed"]["request"]["proposer"] = "person";
+    e1["sealed"]["result"]["cost"] = -5.0;
+    e1["sealed"]["result"]["axes"] = Json::array({0, 0});
+    e1["sealed"]["receipt"] = sign_receipt(stranger, e1["sealed"]["request"], e1["sealed"]["result"]);
+    added["entries"].push_back(e1);
+    added["cells"]["0,0"] = 1;
+
+    // Another desktop's whole archive, brought in.
+    const auto prepared = discover::prepare_specification(discover::read_specification(Json::parse(spec)).value()).value();
+    const auto elsewhere = discover::start_discovery(prepared, &stranger);
+    ASSERT_TRUE(elsewhere.ok()) << elsewhere.error();
+    const std::string brought = discover::archive_json(prepared, *elsewhere, Json::object());
+    const std::string brought_archive = compact_json_text(Json::parse(brought)["archive"]);
+
+    const auto refusal = [&](const char* id) {
+        return std::string("the archive's entry ") + id + " is sealed by " + theirs + ", not by your key (" + mine +
+               "), so nothing of yours vouches for it; start a new archive, or go on with this one on the desktop "
+               "whose key sealed it";
+    };
+    const auto error_of = [](const Json& reply) { return reply.value("error", std::string("(no error: ") + reply.dump() + ")"); };
+    const struct {
+        const char* what;
+        std::string archive;
+        const char* id;
+    } cases[] = {{"edited", edited.dump(), "e0"}, {"added", added.dump(), "e1"}, {"brought in", brought_archive, "e0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_of(call_json("discover_submit", {{"spec", spec}, {"archive", c.archive}, {"source", ghz},
+                                                        {"proposer", "person"}})),
+                  refusal(c.id))
+            << c.what;
+        EXPECT_EQ(error_of(call_json("discover_search", {{"spec", spec}, {"archive", c.archive}, {"seed", 1},
+                                                        {"evaluations", 1}})),
+                  refusal(c.id))
+            << c.what;
+        EXPECT_EQ(error_of(call_json("discover_novelty", {{"spec", spec}, {"archive", c.archive}, {"id", "e0"}})),
+                  refusal(c.id))
+            << c.what;
+    }
+    // The user's own archive still reads on all three.
+    EXPECT_TRUE(call_json("discover_novelty", {{"spec", spec}, {"archive", archive}, {"id", "e0"}}).contains("entry"));
 }
 
 TEST_F(DiscoverCommands, NoveltyOfAnEntry) {

@@ -59,7 +59,8 @@ CommandReply discover_submit_command(Caldra& caldra, const CallArgs& args) {
     BoardEntry entry(*board);
     auto prepared = parse_discover_spec(args.text(1));
     if (!prepared) return error_answer(prepared.error());
-    auto archive = discover::read_archive(*prepared, args.text(2), discover::EntrySeals::required);
+    auto archive = discover::read_archive(*prepared, args.text(2), discover::EntrySeals::required,
+                                           &key.key().public_key);
     if (!archive) return error_answer(archive.error());
     const auto given = [&](std::size_t i) {
         const std::string* text = args.optional_text(i);
@@ -71,10 +72,12 @@ CommandReply discover_submit_command(Caldra& caldra, const CallArgs& args) {
     return {true, discover::archive_json(*prepared, *archive, Json{{"outcome", discover::judgement_json(judgement)}})};
 }
 
-CommandReply discover_novelty_command(Caldra&, const CallArgs& args) {
+CommandReply discover_novelty_command(Caldra& caldra, const CallArgs& args) {
+    const UserKey key = caldra.signing_key;
     auto prepared = parse_discover_spec(args.text(0));
     if (!prepared) return error_answer(prepared.error());
-    auto archive = discover::read_archive(*prepared, args.text(1), discover::EntrySeals::required);
+    auto archive = discover::read_archive(*prepared, args.text(1), discover::EntrySeals::required,
+                                           &key.key().public_key);
     if (!archive) return error_answer(archive.error());
     auto novelty = discover::discovery_novelty(*prepared, *archive, args.text(2));
     if (!novelty) return error_answer(novelty.error());
@@ -93,7 +96,8 @@ CommandReply discover_search_command(Caldra& caldra, const CallArgs& args) {
     if (!prepared) return error_answer(prepared.error());
     // The command's evaluations replace whatever budget the specification wrote.
     prepared->spec.budget = discover::Budget{args.number(4), std::nullopt, std::nullopt};
-    auto archive = discover::read_archive(*prepared, args.text(2), discover::EntrySeals::required);
+    auto archive = discover::read_archive(*prepared, args.text(2), discover::EntrySeals::required,
+                                           &key.key().public_key);
     if (!archive) return error_answer(archive.error());
     std::vector<std::string> kept;
     discover::SearchOptions options{&key.key(), args.number(3), 2, nullptr, [&entry] { return entry.cancelled(); }};

@@ -31,11 +31,15 @@ std::string landscape_work(const std::string& op, std::string_view request_text,
     // seal another request than the one that ran: refused before anything runs.
     if (auto numbers = check_receipt_numbers(*request); !numbers) return error_reply(numbers.error());
     // The runner ignores members its operation does not read, but `verify` judges every one: a
-    // request whose sealed answer it would refuse is refused here, in its words, before it runs.
-    if (const auto refusals = landscape::landscape_request_refusals(*request); !refusals.empty())
-        return error_reply("verify would refuse this job's sealed answer: " + joined_problems(refusals));
+    // request whose sealed answer it would refuse is refused before it runs, in verify's words.
+    // That is the last guard: the runner's own messages (a bad seed, no program) come first.
+    const landscape::LandscapeRequestGuard verify_guard = [&request]() -> std::optional<std::string> {
+        const auto refusals = landscape::landscape_request_refusals(*request);
+        if (refusals.empty()) return std::nullopt;
+        return "verify would refuse this job's sealed answer: " + joined_problems(refusals);
+    };
     auto member = landscape::MemberHandle::cpu_reference();
-    auto result = landscape::run_landscape_job(member, op, *request, cancelled);
+    auto result = landscape::run_landscape_job(member, op, *request, cancelled, verify_guard);
     if (!result) return error_reply(landscape::program_error_text(result.error()));
     Json document = std::move(result).value();
     stamp_engine(document, "vop.rodavar.landscape/1");

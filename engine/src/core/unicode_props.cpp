@@ -24,6 +24,23 @@ bool unicode_numeric(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
+bool unicode_shows_as_nothing(char32_t c) {
+    if (c < 0x80) return false;
+    return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR ||
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+std::string unicode_character_name(char32_t c) {
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status) || length <= 0 || length >= static_cast<int32_t>(sizeof name)) return {};
+    std::string text(name, static_cast<std::size_t>(length));
+    for (char& ch : text)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return text;
+}
+
 std::size_t leading_white_space(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vop {
@@ -12,6 +13,12 @@ constexpr bool ascii_white_space(char32_t c) { return c == U' ' || (c >= U'\t' &
 bool unicode_alphabetic(char32_t c);
 // General categories Nd, Nl and No.
 bool unicode_numeric(char32_t c);
+// A format character (general category Cf) or a Default_Ignorable_Code_Point: one that a font
+// shows as nothing (a direction mark, a variation selector, a tag, a filler).
+bool unicode_shows_as_nothing(char32_t c);
+// The character's Unicode name in lower case ("left-to-right mark"), or empty when it has none
+// (unassigned, a private use).
+std::string unicode_character_name(char32_t c);
 
 // The bytes of White_Space characters the text starts with, and ends with; bytes that are not
 // UTF-8 end a run.

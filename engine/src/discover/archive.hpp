@@ -5,6 +5,7 @@
 // the front of the two axes, every cell holder).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -83,8 +84,10 @@ enum class EntrySeals : std::uint8_t { when_present, required };
 
 // "the archive is not one: {problem} at line {} column {}", the other-specification message, or
 // the first entry whose seal does not verify or holds another source, cost, axes (or proposer,
-// parent, strength) than the entry.
+// parent, strength) than the entry. With `owner` (the user's public key), the first entry sealed
+// by any other key is refused too, naming its signer.
 Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text,
-                             EntrySeals seals = EntrySeals::when_present);
+                             EntrySeals seals = EntrySeals::when_present,
+                             const std::array<std::uint8_t, 32>* owner = nullptr);
 
 }  // namespace vop::discover

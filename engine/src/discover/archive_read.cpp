@@ -524,7 +524,8 @@ std::string fault_text(std::string_view text, const ArchiveFault& fault) {
 
 }  // namespace
 
-Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text, EntrySeals seals) {
+Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text, EntrySeals seals,
+                             const std::array<std::uint8_t, 32>* owner) {
     ArchiveText in(text);
     RecordReader reader(in);
     Archive archive;
@@ -545,7 +546,8 @@ Result<Archive> read_archive(const PreparedSpec& prepared, std::string_view text
         }
     }
     for (const Entry& entry : archive.entries) {
-        if (auto problem = entry_seal_problem(archive.spec, entry, seals == EntrySeals::required)) return fail(*problem);
+        if (auto problem = entry_seal_problem(archive.spec, entry, seals == EntrySeals::required, owner))
+            return fail(*problem);
     }
     return archive;
 }

@@ -1,5 +1,6 @@
 #include "discover/entry_seal.hpp"
 
+#include "receipt/did_key.hpp"
 #include "receipt/receipt_verifies.hpp"
 
 namespace vop::discover {
@@ -74,7 +75,8 @@ Json seal_entry(const SigningKey& key, const std::string& spec_digest, const Ent
     return sealed;
 }
 
-std::optional<std::string> entry_seal_problem(const std::string& spec_digest, const Entry& entry, bool required) {
+std::optional<std::string> entry_seal_problem(const std::string& spec_digest, const Entry& entry, bool required,
+                                              const std::array<std::uint8_t, 32>* owner) {
     const std::string start = "the archive's entry " + entry.id;
     if (!entry.sealed) {
         if (!required) return std::nullopt;
@@ -85,6 +87,19 @@ std::optional<std::string> entry_seal_problem(const std::string& spec_digest, co
     const Json* receipt = member(*entry.sealed, "receipt");
     if (request == nullptr || result == nullptr || receipt == nullptr || !receipt_verifies(*request, *result, *receipt)) {
         return start + ": its seal does not verify, so it changed after it was sealed; start a new archive";
+    }
+    // A seal that verifies says only who made it: re-sealed with another key, the entry is that
+    // key's word, never the user's best. The signer is shown by a key that verified.
+    if (owner != nullptr) {
+        const Json* key = member(*receipt, "key");
+        const std::string mine = did_key_text(*owner);
+        const auto signer = key != nullptr && key->is_string() ? public_key_from_hex(key->get_ref<const std::string&>())
+                                                               : std::nullopt;
+        if (!signer || *signer != mine) {
+            return start + " is sealed by " + signer.value_or("a key that is not one") + ", not by your key (" + mine +
+                   "), so nothing of yours vouches for it; start a new archive, or go on with this one on the desktop "
+                   "whose key sealed it";
+        }
     }
     if (const char* differs = differing_member(spec_digest, entry, *request, *result)) {
         return start + ": its `" + std::string(differs) +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "equiv/critique/figures.hpp"
 #include "equiv/ladder/ladder.hpp"
@@ -45,19 +46,39 @@ std::string qubit_list_text(const std::vector<std::uint32_t>& qubits) {
     return out + "]";
 }
 
-// The first rule the program breaks: the break and its text.
-std::optional<std::pair<Json, std::string>> first_broken_rule(const PreparedSpec& prepared, const qasm::Program& program) {
+// The name the source writes a gate of this kind by (`u3`, `cnot`), the first such word; the
+// standard name when the source writes none (a gate that a definition's body calls).
+std::string evaluate_written_gate_name(std::string_view source, qasm::GateKind kind) {
+    if (auto tokens = qasm::qasm_lex(source)) {
+        for (const qasm::Token& token : *tokens) {
+            if (token.kind != qasm::TokenKind::Identifier) continue;
+            const auto named = qasm::gate_kind_from_name(token.text.view());
+            if (named && named->kind == kind) return std::string(token.text.view());
+        }
+    }
+    return std::string(qasm::gate_kind_qasm_name(kind));
+}
+
+// The first rule the program breaks: the break and its text, the gate named as the source writes it.
+std::optional<std::pair<Json, std::string>> first_broken_rule(const PreparedSpec& prepared, const qasm::Program& program,
+                                                              std::string_view source) {
     if (prepared.gates && !program.ops.empty()) {
+        // A gate is allowed by any name that writes it: `u3` allows what `u3`, `u` and `U` write.
+        std::set<qasm::GateKind> allowed_kinds;
+        for (const std::string& g : *prepared.gates)
+            if (const auto named = qasm::gate_kind_from_name(g)) allowed_kinds.insert(named->kind);
         for (const qasm::Op& op : program.ops) {
             const std::string name(qasm::gate_kind_qasm_name(op.kind));
-            if (prepared.gates->count(name) != 0) continue;
+            if (prepared.gates->count(name) != 0 || allowed_kinds.count(op.kind) != 0) continue;
+            const std::string written = evaluate_written_gate_name(source, op.kind);
             std::string allowed;
             for (const std::string& g : *prepared.gates) {
                 if (!allowed.empty()) allowed += ", ";
                 allowed += g;
             }
-            return std::pair{Json{{"kind", "gates"}, {"gate", name}},
-                             "it uses `" + name + "`, which the specification does not allow (allowed: " + allowed + ")"};
+            return std::pair{Json{{"kind", "gates"}, {"gate", written}},
+                             "it uses `" + written + "`, which the specification does not allow (allowed: " + allowed +
+                                 ")"};
         }
     }
     if (prepared.spec.connectivity == Connectivity::line) {
@@ -118,13 +139,19 @@ PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, 
             out.evaluation = failed(std::move(e), "at " + label + ": it does not read: " + program.error());
             return out;
         }
-        if (auto broken = first_broken_rule(prepared, *program); broken && enforce_rules) {
+        if (auto broken = first_broken_rule(prepared, *program, source); broken && enforce_rules) {
             out.broke = std::move(broken->first);
             out.evaluation = failed(std::move(e), "at " + label + ": " + broken->second);
             return out;
         }
-        const Json outcome = prepared.spec.task == Task::prepares ? equiv::check_same_state(*program, size.reference)
-                                                                  : equiv::check_equivalence(*program, size.reference);
+        // The check reads the stop inside its loops: a wide size stops at once, not at its end.
+        const Json outcome = prepared.spec.task == Task::prepares
+                                 ? equiv::check_same_state(*program, size.reference, stop_asked)
+                                 : equiv::check_equivalence(*program, size.reference, stop_asked);
+        if (stop_now(stop_asked)) {
+            out.evaluation = failed(std::move(e), stopped_message);
+            return out;
+        }
         Json record = Json::object();
         Json inputs = Json::object();
         for (const auto& [name, value] : size.inputs) inputs[name] = value;

@@ -33,8 +33,8 @@ struct PassResult {
     std::optional<Json> broke;  // {"kind": "gates", "gate"} or {"kind": "connectivity"}
 };
 
-// `stop_asked` is looked at before each size: a stop ends the evaluation with the failure
-// "cancelled".
+// `stop_asked` is looked at before each size and inside each size's equivalence or state check:
+// a stop ends the evaluation with the failure "cancelled".
 PassResult evaluate_pass(const PreparedSpec& prepared, std::string_view source, bool enforce_rules,
                          const StopAsked& stop_asked = {});
 Evaluation evaluate_candidate(const PreparedSpec& prepared, std::string_view source, const StopAsked& stop_asked = {});

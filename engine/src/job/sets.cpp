@@ -19,14 +19,19 @@ namespace {
 
 bool is_hash_text(const Json& value) { return decode_hash(&value).has_value(); }
 
-// A number equal to n when both are read as doubles.
-bool number_equals(const Json* value, std::size_t n) {
-    return value && value->is_number() && value->get<double>() == static_cast<double>(n);
+// A non-negative integer held as one (3, not 3.0) equal to n: the set's own check reads an index
+// and the count as its Merkle path does, so that no answer calls a set valid whose items it
+// cannot call sealed.
+bool set_whole_equals(const Json* value, std::size_t n) {
+    if (!value) return false;
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>() == n;
+    return value->is_number_integer() && value->get<std::int64_t>() >= 0 &&
+           static_cast<std::uint64_t>(value->get<std::int64_t>()) == n;
 }
 
 bool item_has_form(const Json& item, std::size_t i) {
     if (!item.is_object()) return false;
-    if (!number_equals(json_member(item, "index"), i)) return false;
+    if (!set_whole_equals(json_member(item, "index"), i)) return false;
     const Json* request = json_member(item, "request");
     if (!request || !request->is_object()) return false;
     const Json* result = json_member(item, "result");
@@ -179,7 +184,7 @@ void check_set(const Json& request, const Json& result, const Json& receipt, Job
     bool derived = false;
     if (present(sweep) && !present(programs)) derived = check_sweep_items(*items, base, *sweep);
     else if (present(programs) && !present(sweep)) derived = check_program_items(*items, base, *programs);
-    if (!derived || !number_equals(json_member(result, "count"), items->size())) report.add("set_items");
+    if (!derived || !set_whole_equals(json_member(result, "count"), items->size())) report.add("set_items");
 
     // 3. Every item's own job holds, signed by the set's key.
     const Json* set_key = json_member(receipt, "key");

@@ -7,6 +7,7 @@
 
 #include "core/splitmix.hpp"
 #include "study/groups.hpp"
+#include "study/member.hpp"
 #include "study/seals.hpp"
 #include "study/sums.hpp"
 #include "taste/converge/round3.hpp"
@@ -102,11 +103,26 @@ double cronbach_alpha(const std::vector<std::vector<double>>& rows) {
     return (1.0 - item_variances / total_variance) * static_cast<double>(k) / static_cast<double>(k - 1);
 }
 
+std::uint64_t cohort_record_versions(const Json& element) {
+    const Json* record = study_member(element, "record");
+    const Json* history = record ? study_member(*record, "history") : nullptr;
+    const Json* versions = history ? study_member(*history, "versions") : nullptr;
+    return versions != nullptr && versions->is_array() ? versions->size() : 0;
+}
+
 Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records, const StopAsked& stop_asked) {
     auto opened = open_sealed_protocol(sealed);
     if (!opened) return fail(opened.error());
     const Json& protocol = opened->protocol;
     const std::uint64_t given = records.size();
+    // The work is stated from the records before any is measured: a history's versions cost it.
+    std::uint64_t versions = 0;
+    for (const Json& element : records) versions += cohort_record_versions(element);
+    if (versions > max_cohort_versions) {
+        return fail("the records' histories hold " + std::to_string(versions) + " versions between them, and one cohort "
+                    "call measures at most " + std::to_string(max_cohort_versions) +
+                    " (some minutes of work): give the records in several calls");
+    }
     Intake intake = take_in_records(protocol, opened->digest, std::move(records), stop_asked);
 
     const std::string primary = protocol["primary"].get<std::string>();
@@ -141,6 +157,7 @@ Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records, const
     out["control"] = control;
     out["analysis"] = std::move(analysis);
     out["records"] = given;
+    out["versions"] = versions;  // the work the call was admitted for
     out["included"] = intake.included;
     out["refused"] = std::move(intake.refused);
     out["conditions"] = std::move(conditions);

@@ -30,7 +30,17 @@ Interval resample_interval(const std::vector<double>& a, const std::vector<doubl
 // NaN with fewer than two rows or totals without variance.
 double cronbach_alpha(const std::vector<std::vector<double>>& rows);
 
-// "cancelled" when `stop_asked` answers true while the records are measured.
+// The most versions the histories of one cohort call's records hold between them: a record of a
+// few thousand versions takes about a minute to measure (its edits, its latest 2,000 designs
+// compared, its convergence), so the bound keeps a call to some minutes.
+inline constexpr std::uint64_t max_cohort_versions = 12000;
+
+// The versions of a sealed record's history, as listed (0 when it has none).
+std::uint64_t cohort_record_versions(const Json& element);
+
+// "cancelled" when `stop_asked` answers true while the records are measured; refused before any
+// record is measured when their histories hold more than max_cohort_versions versions. The
+// answer states the versions it was admitted for under "versions", after "records".
 Result<Json> analyse_cohort(const Json& sealed, std::vector<Json> records, const StopAsked& stop_asked = {});
 
 }  // namespace vop::study

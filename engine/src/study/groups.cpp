@@ -169,16 +169,22 @@ Json summarize_condition(const std::string& name, const Groups& groups, const St
     for (auto& [measure, value] : means) means_json[measure] = std::move(value);
 
     Json vendi(nullptr);
+    std::optional<std::string> why_no_vendi;
     const std::vector<taste::CohortProgram> designs = group_final_designs(group);
-    if (designs.size() >= 2) {
+    if (designs.size() > taste::max_cohort_programs) {
+        why_no_vendi = "the condition has " + std::to_string(designs.size()) + " final designs, and one cohort compares "
+                       "at most " + std::to_string(taste::max_cohort_programs);
+    } else if (designs.size() >= 2) {
         auto cohort = taste::converge_cohort(designs, {}, 0, stop_asked);
         if (cohort && cohort->is_object() && cohort->contains("vendi")) vendi = (*cohort)["vendi"];
+        else if (!cohort) why_no_vendi = cohort.error();
     }
     Json out = Json::object();
     out["condition"] = name;
     out["participants"] = static_cast<std::uint64_t>(group ? group->size() : 0);
     out["means"] = std::move(means_json);
     out["final_designs_vendi"] = std::move(vendi);
+    if (why_no_vendi) out["final_designs_vendi_why"] = std::move(*why_no_vendi);
     return out;
 }
 

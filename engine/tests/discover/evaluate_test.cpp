@@ -69,6 +69,29 @@ TEST(DiscoverEvaluate, GateAndLineRules) {
     const Evaluation any = evaluate_candidate(none_allowed, ghz_generator);
     EXPECT_EQ(*any.failure, "at n = 3: it uses `h`, which the specification does not allow (allowed: )");
 
+    // A gate is allowed by any name that writes it: a source of `u3` and `cnot` only passes
+    // under a specification that allows `u3` and `cnot`, and `p` passes where `u1` is allowed.
+    const char* const written_as_aliases =
+        "input uint n;\nqubit[n] q;\nu3(pi / 2, 0, pi) q[0];\nfor uint i in [0:n - 2] {\n  cnot q[i], q[i + 1];\n}\n";
+    const struct {
+        Json gates;
+        const char* source;
+    } allowed[] = {
+        {Json::array({"u3", "cnot"}), written_as_aliases},
+        {Json::array({"U", "CX"}), written_as_aliases},
+        {Json::array({"u3", "cx", "u1"}), "input uint n;\nqubit[n] q;\nu3(pi / 2, 0, pi) q[0];\np(0) q[0];\n"
+                                          "for uint i in [0:n - 2] {\n  cx q[i], q[i + 1];\n}\n"},
+    };
+    for (const auto& c : allowed) {
+        const Evaluation e = evaluate_candidate(prepared_from(ghz_spec(Json{{"gates", c.gates}})), c.source);
+        EXPECT_TRUE(e.verified) << c.gates.dump() << ": " << e.failure.value_or("");
+    }
+    const Evaluation u_refused = evaluate_candidate(gated, written_as_aliases);
+    // Refused, the gate is named as the source writes it.
+    EXPECT_EQ(u_refused.failure.value_or(""), "at n = 3: it uses `u3`, which the specification does not allow (allowed: cx, h)");
+    ASSERT_TRUE(u_refused.aberration);
+    EXPECT_EQ((*u_refused.aberration)["broke"], (Json{{"kind", "gates"}, {"gate", "u3"}}));
+
     // A broken rule on a candidate that is wrong anyway gives no aberration.
     const Evaluation wrong = evaluate_candidate(gated, "input uint n;\nqubit[n] q;\nt q[0];\n");
     EXPECT_FALSE(wrong.aberration);
@@ -166,6 +189,54 @@ TEST(DiscoverEvaluate, EquivalentTaskUsesTheLadder) {
     // Same state from |00>, but another circuit.
     const Evaluation other = evaluate_candidate(p, "qubit[2] q;\nh q[0];\ncx q[0], q[1];\ncz q[0], q[1];\nz q[1];\nz q[0];\n");
     EXPECT_TRUE(other.failure && other.failure->starts_with("at : ")) << other.failure.value_or("(verified)");
+}
+
+// A cancel read inside one size's check: the evaluation ends within a few looks at the flag, where
+// the whole check makes hundreds (each basis state, every sixteen gates).
+TEST(DiscoverEvaluate, ACancelEndsTheCheckOfASize) {
+    std::string wide = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[8] q;\n";
+    for (int layer = 0; layer < 6; ++layer) wide += "h q;\nt q;\nfor uint i in [0:6] {\n  cx q[i], q[i + 1];\n}\n";
+    const struct {
+        const char* task;
+    } tasks[] = {{"equivalent"}, {"prepares"}};
+    for (const auto& t : tasks) {
+        const PreparedSpec spec = prepared_from(Json{{"name", "wide"}, {"task", t.task}, {"reference", wide},
+                                                     {"inputs", Json::object()}, {"cost", Json{{"depth", 1}}}});
+        std::uint64_t looks = 0;
+        const Evaluation whole = evaluate_candidate(spec, wide, [&looks] { return ++looks, false; });
+        EXPECT_TRUE(whole.verified) << t.task << ": " << whole.failure.value_or("");
+        const std::uint64_t all_looks = looks;
+        EXPECT_GT(all_looks, 10u) << t.task;  // the check itself reads the flag as it goes
+
+        // The flag set from the second look on: before it the size had begun, and nothing more runs.
+        std::uint64_t asked = 0;
+        const Evaluation stopped = evaluate_candidate(spec, wide, [&asked] { return ++asked >= 2; });
+        EXPECT_FALSE(stopped.verified) << t.task;
+        EXPECT_EQ(stopped.failure.value_or(""), "cancelled") << t.task;
+        EXPECT_LE(asked, 6u) << t.task;
+        // Halfway through, likewise.
+        asked = 0;
+        const std::uint64_t half = all_looks / 2;
+        const Evaluation midway = evaluate_candidate(spec, wide, [&asked, half] { return ++asked >= half; });
+        EXPECT_EQ(midway.failure.value_or(""), "cancelled") << t.task;
+        EXPECT_LE(asked, half + 4) << t.task;
+    }
+}
+
+// Sixteen qubits and two `ctrl(15) @ z`: no rung before the rewrites decides, and the whole check
+// looks at the flag some 98,000 times (about two minutes). A cancel at the fiftieth look ends
+// the evaluation at once: the looks stop there.
+TEST(DiscoverEvaluate, ACancelReachesTheRewritesOfAWideCheck) {
+    std::string ref = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[16] q;\nh q;\n";
+    std::string controls;
+    for (int i = 0; i < 16; ++i) controls += (i ? ", q[" : "q[") + std::to_string(i) + "]";
+    ref += "ctrl(15) @ z " + controls + ";\nctrl(15) @ z " + controls + ";\n";
+    const PreparedSpec spec = prepared_from(Json{{"name", "wide"}, {"task", "equivalent"}, {"reference", ref},
+                                                 {"inputs", Json::object()}, {"cost", Json{{"depth", 1}}}});
+    std::uint64_t looks = 0;
+    const Evaluation e = evaluate_candidate(spec, ref, [&looks] { return ++looks >= 50; });
+    EXPECT_EQ(e.failure.value_or(""), "cancelled");
+    EXPECT_LE(looks, 53u);
 }
 
 }  // namespace

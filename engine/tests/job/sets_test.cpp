@@ -112,6 +112,7 @@ TEST(JobSets, ShapeFaultsEndTheSetChecks) {
               }),
               Words{"set_items"});
     EXPECT_EQ(with([](Json& r) { r["count"] = 7; }), Words{"set_items"});
+    EXPECT_EQ(with([](Json& r) { r["count"] = -6; }), Words{"set_items"});
     EXPECT_EQ(with([](Json& r) {
                   std::string& root = r["root"].get_ref<std::string&>();
                   for (char& c : root) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -139,6 +140,33 @@ TEST(JobSets, ItemWithAnErrorTakesPartThroughItsMessage) {
     result["receipt"] = vop::sign_receipt(job_test::key(), set["request"], vop::strip_set_members(result));
     EXPECT_EQ(problems(set), Words{});
     EXPECT_TRUE(result["items"][0]["path"].empty());
+}
+
+// A count or an index written as a floating-point number (6.0) is read one way by both checks:
+// neither calls the set valid, so the answer never says valid beside items not sealed.
+TEST(JobSets, ACountOrIndexWrittenAsAFractionIsReadAlikeByBothChecks) {
+    const Json good = make_set(sweep_request(), sweep_items(6));
+    ASSERT_EQ(vop::verify_set(good)["items_sealed"], true);
+    ASSERT_TRUE(vop::job_report_valid(vop::classify_job_document(good)));
+    const struct {
+        const char* what;
+        void (*change)(Json&);
+    } cases[] = {
+        {"count 6.0", [](Json& r) { r["count"] = 6.0; }},
+        {"index 1.0", [](Json& r) { r["items"][1]["index"] = 1.0; }},
+        {"index 0.0", [](Json& r) { r["items"][0]["index"] = 0.0; }},
+    };
+    for (const auto& c : cases) {
+        Json set = good;
+        c.change(set["result"]);
+        set["result"]["receipt"] = vop::sign_receipt(job_test::key(), set["request"], vop::strip_set_members(set["result"]));
+        const Words words = problems(set);
+        EXPECT_NE(std::find(words.begin(), words.end(), "set_items"), words.end()) << c.what;
+        EXPECT_FALSE(vop::job_report_valid(vop::classify_job_document(set))) << c.what;
+        const Json answer = vop::verify_set(set);
+        EXPECT_EQ(answer["valid"], false) << c.what;
+        EXPECT_EQ(answer["items_sealed"], false) << c.what;
+    }
 }
 
 TEST(JsonValuesEqual, MemberOrderFreeNumberKindStrict) {

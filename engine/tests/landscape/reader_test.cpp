@@ -1,5 +1,10 @@
 // The lumML reader: statements, their refusals with lines, the run line and pair lints.
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#include <cstdio>
+
+#include "core/utf8.hpp"
 
 #include "landscape_support.hpp"
 
@@ -107,6 +112,41 @@ TEST(LandscapeReader, Refusals) {
         {v + "agree\v0 1\n", 2,
          "A control character (U+000B) stands between `agree` and `0`, and lumML reads only plain spaces and tabs "
          "between words. Type a plain space in its place."},
+        // Every format and default-ignorable character by its own name, wherever it stands.
+        {"\xE2\x80\x8Evars 3\nsolve\n", 1,
+         "A left-to-right mark (U+200E) stands before `vars`, and lumML reads only plain spaces and tabs between words. "
+         "Remove it."},
+        {"vars 3\xE2\x81\xA6\nsolve\n", 1,
+         "A left-to-right isolate (U+2066) stands after `3`, and lumML reads only plain spaces and tabs between words. "
+         "Remove it."},
+        {"vars 1\xD8\x9C" "2\nsolve\n", 1,
+         "An arabic letter mark (U+061C) stands between `1` and `2`, and lumML reads only plain spaces and tabs between "
+         "words. Remove it."},
+        {v + "agree 0 \xE1\xA0\x8E" "1\nsolve\n", 2,
+         "A mongolian vowel separator (U+180E) stands before `1`, and lumML reads only plain spaces and tabs between "
+         "words. Remove it."},
+        {v + "agree\xCD\x8F 0 1\nsolve\n", 2,
+         "A combining grapheme joiner (U+034F) stands after `agree`, and lumML reads only plain spaces and tabs between "
+         "words. Remove it."},
+        {v + "field 0 2\xEF\xB8\x8F\nsolve\n", 2,
+         "A variation selector-16 (U+FE0F) stands after `2`, and lumML reads only plain spaces and tabs between words. "
+         "Remove it."},
+        {v + "field 0 \xF3\xA0\x81\x81" "2\nsolve\n", 2,
+         "A tag latin capital letter a (U+E0041) stands before `2`, and lumML reads only plain spaces and tabs between "
+         "words. Remove it."},
+        // A second one in the same word ends the neighbour quoted, so neither is shown raw.
+        {v + "field 0 2\xE2\x80\x8E" "1\xE2\x80\x8F" "3\nsolve\n", 2,
+         "A left-to-right mark (U+200E) stands between `2` and `1`, and lumML reads only plain spaces and tabs between "
+         "words. Remove it."},
+        {v + "agree 0\xE2\x80\xA8" "1\nsolve\n", 2,
+         "A line separator (U+2028) stands between `0` and `1`, and lumML reads only plain spaces and tabs between "
+         "words. Type a plain line break (or a space) in its place."},
+        {"#! ti\xE2\x80\x8Etle x\nvars 1\nsolve\n", 1,
+         "A left-to-right mark (U+200E) stands between `ti` and `tle`, and lumML reads only plain spaces and tabs "
+         "between words. Remove it."},
+        {"#! expect works\xE2\x81\xA6\nvars 1\nsolve\n", 1,
+         "A left-to-right isolate (U+2066) stands after `works`, and lumML reads only plain spaces and tabs between "
+         "words. Remove it."},
     };
     for (const Refusal& c : cases) {
         const auto read = parse_landscape_program(c.text);
@@ -114,6 +154,30 @@ TEST(LandscapeReader, Refusals) {
         EXPECT_EQ(read.error().message, c.message) << c.text.substr(0, 60);
         EXPECT_EQ(read.error().line, c.line) << c.text.substr(0, 60);
     }
+}
+
+// Every format character and every default-ignorable code point, as ICU classes them, is named
+// by its code and never put raw into the message, before a statement and inside a number.
+TEST(LandscapeReader, NamesEveryCharacterThatShowsAsNothing) {
+    std::size_t seen = 0;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const bool format = u_charType(c) == U_FORMAT_CHAR;
+        if (!format && !u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
+        ++seen;
+        std::string raw;
+        utf8_append(raw, static_cast<char32_t>(c));
+        char code[16];
+        std::snprintf(code, sizeof code, "(U+%04X)", static_cast<unsigned>(c));
+        for (const std::string& text : {raw + "vars 2\nsolve\n", "vars 2" + raw + "\nsolve\n"}) {
+            const auto read = parse_landscape_program(text);
+            ASSERT_FALSE(read.ok()) << code;
+            const std::string& message = read.error().message;
+            EXPECT_NE(message.find(code), std::string::npos) << message;
+            EXPECT_EQ(message.find(raw), std::string::npos) << code;
+        }
+    }
+    EXPECT_GT(seen, 4000u);  // the tags and the reserved default-ignorables alone are 4,096
 }
 
 TEST(LandscapeReader, ReadsAProgram) {

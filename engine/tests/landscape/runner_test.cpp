@@ -135,6 +135,27 @@ TEST(LandscapeRunner, TheReportsLintsAreCountedInTheEstimates) {
     EXPECT_EQ(run_text("sweep", Json{{"program", large}, {"seeds", 1}, {"temperatures", {0.5}}}), "ok");
 }
 
+// Every text a report carries whole (title, about, item, the group names) is counted as the
+// lints are: a replay of a 4 MiB `#! title` writes and hashes it once a seed, so 100,000 seeds
+// are refused by the work estimate, which counts at least 8 operations a byte a seed.
+TEST(LandscapeRunner, TheReportsTextsAreCountedInTheEstimates) {
+    const std::string tail = "\nvars 2\nagree 0 1\nsolve\n";
+    for (const std::string directive : {"title", "about", "item", "plus", "minus", "zero"}) {
+        const std::string head = "#! " + directive + " ";
+        const std::string text(4194304 - head.size() - tail.size(), 'w');
+        const std::string program = head + text + tail;
+        ASSERT_EQ(program.size(), 4194304u);
+        const std::string replay = run_text("replay", Json{{"program", program}, {"seeds", 100000}});
+        EXPECT_GE(grouped_number_after(replay, "This job could take up to "), std::uint64_t{100000} * 8 * text.size())
+            << directive << ": " << replay.substr(0, 200);
+        // One report is within the limits, and the text it carries is no more than was counted.
+        auto handle = MemberHandle::cpu_reference();
+        const auto run = run_landscape_job(handle, "run", Json{{"program", program}});
+        ASSERT_TRUE(run.ok()) << directive << ": " << program_error_text(run.error());
+        EXPECT_NE(compact_json_text(*run).find(text), std::string::npos) << directive;
+    }
+}
+
 TEST(LandscapeRunner, ACancelledJobStopsBetweenSeeds) {
     auto handle = MemberHandle::cpu_reference();
     int asked = 0;

@@ -171,6 +171,26 @@ TEST(StudyGroups, FinalDesignsNeedOneHeadAndAParticipant) {
     EXPECT_EQ(designs[0].at, 5u);
 }
 
+// Past one cohort's bound the final designs get no Vendi score, and the summary says why.
+TEST(StudyGroups, TooManyFinalDesignsGiveTheirReason) {
+    Group group;
+    for (std::size_t i = 0; i < 2001; ++i) {
+        Json record = Json::object();
+        record["participant"] = "did:key:z" + std::to_string(i);
+        record["history"] = history_of({study_version("a", {}, versions::AuthorKind::person,
+                                                      "OPENQASM 3.0;\nqubit[1] q;\nh q[0];\n", i)});
+        group.push_back({std::move(record), Json::object()});
+    }
+    Groups groups;
+    groups["g"] = group;
+    const Json g = summarize_condition("g", groups);
+    EXPECT_TRUE(g["final_designs_vendi"].is_null());
+    EXPECT_EQ(g["final_designs_vendi_why"], "the condition has 2001 final designs, and one cohort compares at most 2000");
+    // Within the bound no reason is written.
+    groups["g"].resize(3);
+    EXPECT_FALSE(summarize_condition("g", groups).contains("final_designs_vendi_why"));
+}
+
 class StudyCohort : public ::testing::Test {
 protected:
     SigningKey researcher = seeded_test_key(40);
@@ -208,6 +228,28 @@ TEST_F(StudyCohort, ComparesEachConditionWithTheControl) {
     EXPECT_EQ(primary["excludes_zero"], expected.low > 0 || expected.high < 0);
     EXPECT_EQ(answer->dump(), analyse_cohort(sealed, records)->dump());
     EXPECT_EQ((*answer)["analysis"]["method"], "the difference of means, each group's participants resampled with replacement");
+}
+
+// The work of a call is its records' versions, counted before any record is measured.
+TEST_F(StudyCohort, ACallPastItsVersionsIsRefusedBeforeItRuns) {
+    const Json sealed = sealed_protocol();
+    const auto record_of = [](std::size_t versions) {
+        Json history = Json::object();
+        history["versions"] = Json::array();
+        for (std::size_t i = 0; i < versions; ++i) history["versions"].push_back(nullptr);
+        return Json{{"record", Json{{"history", history}}}, {"seal", nullptr}};
+    };
+    EXPECT_EQ(cohort_record_versions(record_of(7)), 7u);
+    EXPECT_EQ(cohort_record_versions(Json{{"record", Json::object()}}), 0u);
+    const std::vector<Json> within{record_of(6000), record_of(6000)};
+    const auto taken = analyse_cohort(sealed, within);
+    ASSERT_TRUE(taken) << taken.error();
+    EXPECT_EQ((*taken)["refused"].size(), 2u);  // measured (and refused) one by one, not as a whole
+    EXPECT_EQ((*taken)["versions"], 12000);
+    const std::vector<Json> past{record_of(6000), record_of(6001)};
+    EXPECT_EQ(analyse_cohort(sealed, past).error(),
+              "the records' histories hold 12001 versions between them, and one cohort call measures at most 12000 "
+              "(some minutes of work): give the records in several calls");
 }
 
 TEST_F(StudyCohort, EmptyControlGivesTheWhyObject) {

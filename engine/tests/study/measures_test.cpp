@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "taste/converge/cohort.hpp"
+
 #include "study/measures/answers.hpp"
 #include "study/measures/participant.hpp"
 #include "study/measures/quality.hpp"
@@ -186,6 +188,34 @@ TEST(StudyParticipant, HistoryMeasures) {
     EXPECT_EQ((*e)["diversity"].dump(), R"({"designs":0,"vendi":null})");
     EXPECT_EQ((*e)["novelty"].dump(), R"({"designs":0,"mean":null})");
     EXPECT_FALSE(e->contains("authorship"));
+}
+
+// A history of more distinct designs than the diversity compares keeps its participant: the
+// diversity is the Vendi score of its latest designs, and says over how many.
+TEST(StudyParticipant, ALongHistoryIsMeasuredOverItsLatestDesigns) {
+    std::vector<versions::Version> list;
+    std::vector<taste::CohortProgram> texts;
+    std::string body;
+    for (int i = 0; i < 12; ++i) {
+        body += i % 3 == 0 ? "h q[0];\n" : i % 3 == 1 ? "cx q[0], q[1];\n" : "t q[1];\n";
+        const std::string id = "v" + std::to_string(i);
+        list.push_back(study_version(id, i == 0 ? std::vector<std::string>{} : std::vector<std::string>{"v" + std::to_string(i - 1)},
+                                     AuthorKind::person, std::string(head) + body, static_cast<std::uint64_t>(i)));
+        texts.push_back({id, std::string(head) + body, static_cast<std::uint64_t>(i)});
+    }
+    Json record = Json::object();
+    record["history"] = history_of(list);
+    const auto bounded = measure_participant(record, {}, 5);
+    ASSERT_TRUE(bounded) << bounded.error();
+    const Json& d = (*bounded)["diversity"];
+    EXPECT_EQ(d["designs"], 12);
+    EXPECT_EQ(d["measured"], 5);
+    EXPECT_EQ(d["over"], "the last 5 of the history's 12 distinct designs: the diversity compares at most 5");
+    const std::vector<taste::CohortProgram> last(texts.end() - 5, texts.end());
+    EXPECT_EQ(d["vendi"], (*taste::converge_cohort(last, {}, 0))["vendi"]);
+    const auto whole = measure_participant(record);
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ((*whole)["diversity"], (Json{{"designs", 12}, {"vendi", (*taste::converge_cohort(texts, {}, 0))["vendi"]}}));
 }
 
 TEST(StudyParticipant, DistinctDesignsArePersonTextsFirstWins) {

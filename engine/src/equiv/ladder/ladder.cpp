@@ -14,7 +14,7 @@ bool exact_rung_admits(std::uint32_t n, std::uint64_t first_ops, std::uint64_t s
     return work <= exact_rung_max_work;
 }
 
-Json check_equivalence(const qasm::Program& first, const qasm::Program& second) {
+Json check_equivalence(const qasm::Program& first, const qasm::Program& second, const StopAsked& stop_asked) {
     if (first.steps || second.steps) {
         return unchecked_outcome(
             "a program measures in the middle, resets after a gate or acts on what it measured; this check compares "
@@ -50,8 +50,10 @@ Json check_equivalence(const qasm::Program& first, const qasm::Program& second) 
         ops_b = second.sv_ops();
     }
     const bool have_ops = ops_a.ok() && ops_b.ok();
-    if (have_ops && exact_rung_admits(n, ops_a->size(), ops_b->size())) return check_on_basis_states(n, *ops_a, *ops_b);
-    if (auto proof = prove_by_rewrites(first, second)) return std::move(*proof);
+    if (have_ops && exact_rung_admits(n, ops_a->size(), ops_b->size()))
+        return check_on_basis_states(n, *ops_a, *ops_b, stop_asked);
+    if (auto proof = prove_by_rewrites(first, second, stop_asked)) return std::move(*proof);
+    if (stop_now(stop_asked)) return unchecked_outcome(stopped_message);
     if (n > random_rung_max_qubits) {
         return unchecked_outcome(std::to_string(n) + " qubits and not both Clifford: wider than this check runs (" +
                                  std::to_string(random_rung_max_qubits) + " qubits)");
@@ -59,7 +61,7 @@ Json check_equivalence(const qasm::Program& first, const qasm::Program& second) 
     if (!have_ops) return unchecked_outcome("a gate does not apply to the state vector");
     std::uint64_t stream = random_input_seed;
     const auto inputs = random_product_inputs(n, stream, 0, random_input_count);
-    return check_on_random_inputs(n, *ops_a, *ops_b, inputs);
+    return check_on_random_inputs(n, *ops_a, *ops_b, inputs, stop_asked);
 }
 
 }  // namespace vop::equiv

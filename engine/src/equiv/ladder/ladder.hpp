@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/stop.hpp"
 #include "equiv/ladder/outcome.hpp"
 #include "qasm/elab/program.hpp"
 
@@ -22,6 +23,9 @@ inline constexpr std::uint32_t random_rung_max_qubits = 22;
 // Whether the exact rung takes n qubits and these numbers of state-vector operations.
 bool exact_rung_admits(std::uint32_t n, std::uint64_t first_ops, std::uint64_t second_ops);
 
-Json check_equivalence(const qasm::Program& first, const qasm::Program& second);
+// `stop_asked` is read inside every rung's loops (each gate applied, each input, each rewrite
+// scanned): once it holds, the check ends at once with an "unchecked" outcome whose reason is
+// "cancelled", and the caller that asked reports the cancel.
+Json check_equivalence(const qasm::Program& first, const qasm::Program& second, const StopAsked& stop_asked = {});
 
 }  // namespace vop::equiv

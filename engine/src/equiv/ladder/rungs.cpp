@@ -20,8 +20,13 @@ constexpr const char* refused_gate = "a gate does not apply to the state vector"
 
 double uniform(std::uint64_t& stream) { return static_cast<double>(splitmix64_next(stream) >> 11) * 0x1.0p-53; }
 
-Status apply_all(StateVector& state, std::span<const SvOp> ops) {
-    for (const SvOp& op : ops) {
+// Gates between two looks at the stop test: a look costs about what one gate on a few qubits does.
+constexpr std::size_t rungs_stop_stride = 16;
+
+Status apply_all(StateVector& state, std::span<const SvOp> ops, const StopAsked& stop_asked) {
+    for (std::size_t k = 0; k < ops.size(); ++k) {
+        const SvOp& op = ops[k];
+        if (k % rungs_stop_stride == 0 && stop_now(stop_asked)) return fail(stopped_message);
         if (sv_check_op(state.n, op, 0)) return fail(refused_gate);
         if (auto applied = sv_apply_op(state, op); !applied) return applied;
     }
@@ -31,11 +36,11 @@ Status apply_all(StateVector& state, std::span<const SvOp> ops) {
 }  // namespace
 
 Result<StateVector> run_on_state_vector(std::uint32_t n, std::span<const SvOp> preparation,
-                                        std::span<const SvOp> gates) {
+                                        std::span<const SvOp> gates, const StopAsked& stop_asked) {
     auto state = state_vector_new(n);
     if (!state) return std::move(state).take_error();
-    if (auto s = apply_all(*state, preparation); !s) return std::move(s).take_error();
-    if (auto s = apply_all(*state, gates); !s) return std::move(s).take_error();
+    if (auto s = apply_all(*state, preparation, stop_asked); !s) return std::move(s).take_error();
+    if (auto s = apply_all(*state, gates, stop_asked); !s) return std::move(s).take_error();
     return state;
 }
 
@@ -108,11 +113,21 @@ double turned_distance(const StateVector& a, const StateVector& b, double phase)
 }
 
 InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
-                                  std::span<const RungInput> inputs, std::string_view how, bool keep_outputs) {
+                                  std::span<const RungInput> inputs, std::string_view how, bool keep_outputs,
+                                  const StopAsked& stop_asked) {
     InputComparison out;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        auto a = run_on_state_vector(n, inputs[i].preparation, first);
-        auto b = a ? run_on_state_vector(n, inputs[i].preparation, second) : Result<StateVector>(fail(refused_gate));
+        if (stop_now(stop_asked)) {
+            out.decided = unchecked_outcome(stopped_message);
+            return out;
+        }
+        auto a = run_on_state_vector(n, inputs[i].preparation, first, stop_asked);
+        auto b = a ? run_on_state_vector(n, inputs[i].preparation, second, stop_asked)
+                   : Result<StateVector>(fail(refused_gate));
+        if (stop_now(stop_asked)) {
+            out.decided = unchecked_outcome(stopped_message);
+            return out;
+        }
         if (!a || !b) {
             out.decided = unchecked_outcome(refused_gate);
             return out;
@@ -180,7 +195,8 @@ qasm::DenseUnitary columns_of(const std::vector<StateVector>& outputs, std::uint
 
 }  // namespace
 
-Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second) {
+Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
+                           const StopAsked& stop_asked) {
     if (n > 32) return unchecked_outcome(refused_gate);
     const std::uint64_t count = std::uint64_t{1} << n;
     std::vector<RungInput> inputs;
@@ -192,7 +208,7 @@ Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::sp
         inputs.push_back({basis_preparation(n, i), std::move(label)});
     }
     const bool keep = n <= kept_output_qubits;
-    InputComparison compared = compare_on_inputs(n, first, second, inputs, "exact", keep);
+    InputComparison compared = compare_on_inputs(n, first, second, inputs, "exact", keep, stop_asked);
     if (compared.decided) return std::move(*compared.decided);
     // The operator-norm distance up to a global phase, as the compile certificate measures it;
     // wider, the columns' distances bound it from above.
@@ -224,7 +240,7 @@ Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::sp
 }
 
 Json check_on_random_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
-                            std::span<const std::vector<SvOp>> inputs) {
+                            std::span<const std::vector<SvOp>> inputs, const StopAsked& stop_asked) {
     const std::uint64_t operations = first.size() + second.size();
     const double tolerance = rounding_tolerance(operations);
     const double resolution = std::ldexp(random_resolution_share, -static_cast<int>(n));
@@ -238,7 +254,7 @@ Json check_on_random_inputs(std::uint32_t n, std::span<const SvOp> first, std::s
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         labelled.push_back({inputs[i], "random product state " + std::to_string(i + 1)});
     }
-    InputComparison compared = compare_on_inputs(n, first, second, labelled, "random", false);
+    InputComparison compared = compare_on_inputs(n, first, second, labelled, "random", false, stop_asked);
     if (compared.decided) return std::move(*compared.decided);
     for (std::size_t i = 0; i < compared.distances.size(); ++i) {
         const double d = compared.distances[i];

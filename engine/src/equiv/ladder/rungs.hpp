@@ -18,6 +18,7 @@
 
 #include "core/amplitudes.hpp"
 #include "core/result.hpp"
+#include "core/stop.hpp"
 #include "equiv/ladder/outcome.hpp"
 
 namespace vop::equiv {
@@ -40,8 +41,9 @@ struct RungInput {
 
 // |0...0> with the preparation and then the gates applied; fails on an operation the state
 // refuses or above 32 qubits.
+// Fails with "cancelled" as soon as `stop_asked` holds, read between gates.
 Result<StateVector> run_on_state_vector(std::uint32_t n, std::span<const SvOp> preparation,
-                                        std::span<const SvOp> gates);
+                                        std::span<const SvOp> gates, const StopAsked& stop_asked = {});
 
 // The X operations that make |index> from |0...0>, qubit 0 first.
 std::vector<SvOp> basis_preparation(std::uint32_t n, std::uint64_t index);
@@ -66,7 +68,8 @@ double turned_distance(const StateVector& a, const StateVector& b, double phase)
 
 // The comparison every rung shares, input by input: the overlap floor and the phase test, then
 // the distance of the outputs. Ends with the "different" outcome (by `how`) of the first input
-// below the floor or off the phase, or "unchecked" for a gate the state vector refuses.
+// below the floor or off the phase, or "unchecked" for a gate the state vector refuses, or
+// "unchecked" with the reason "cancelled" once `stop_asked` holds.
 struct InputComparison {
     std::optional<Json> decided;
     double reference = 0.0;     // the first input's phase, radians
@@ -74,16 +77,18 @@ struct InputComparison {
     std::vector<StateVector> firsts, seconds;  // the outputs, when kept
 };
 InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
-                                  std::span<const RungInput> inputs, std::string_view how, bool keep_outputs);
+                                  std::span<const RungInput> inputs, std::string_view how, bool keep_outputs,
+                                  const StopAsked& stop_asked = {});
 
 // The rung "exact": every basis state, by increasing index; "equivalent" within the rounding
 // tolerance in the operator norm up to a global phase, "approximately equivalent" past it.
-Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second);
+Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
+                           const StopAsked& stop_asked = {});
 
 // The rung "random" on the given inputs, labelled "random product state 1", 2, ...; "unchecked"
 // when the rounding of the two lists is not below a thousandth of 2^-n.
 Json check_on_random_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
-                            std::span<const std::vector<SvOp>> inputs);
+                            std::span<const std::vector<SvOp>> inputs, const StopAsked& stop_asked = {});
 
 // Fills the first "{}" of a template.
 std::string fill_count(std::string_view sentence, std::uint64_t count);

@@ -8,7 +8,7 @@
 
 namespace vop::equiv {
 
-Json check_same_state(const qasm::Program& first, const qasm::Program& second) {
+Json check_same_state(const qasm::Program& first, const qasm::Program& second, const StopAsked& stop_asked) {
     if (first.steps || second.steps) {
         return unchecked_outcome(
             "a program measures in the middle, resets after a gate or acts on what it measured; this check compares "
@@ -28,7 +28,7 @@ Json check_same_state(const qasm::Program& first, const qasm::Program& second) {
     auto b = second.sv_ops();
     if (!a || !b) return unchecked_outcome("a gate does not apply to the state vector");
     const RungInput zero[1] = {{{}, "|0…0⟩"}};
-    InputComparison compared = compare_on_inputs(n, *a, *b, zero, "state", false);
+    InputComparison compared = compare_on_inputs(n, *a, *b, zero, "state", false, stop_asked);
     if (compared.decided) return std::move(*compared.decided);
     const double distance = compared.distances.front();
     const double tolerance = rounding_tolerance(a->size() + b->size());

@@ -4,11 +4,14 @@
 // is aligned), "approximately equivalent" past it while the overlap floor holds.
 #pragma once
 
+#include "core/stop.hpp"
 #include "equiv/ladder/outcome.hpp"
 #include "qasm/elab/program.hpp"
 
 namespace vop::equiv {
 
-Json check_same_state(const qasm::Program& first, const qasm::Program& second);
+// `stop_asked` is read as each gate is applied: once it holds, the outcome is "unchecked" with
+// the reason "cancelled".
+Json check_same_state(const qasm::Program& first, const qasm::Program& second, const StopAsked& stop_asked = {});
 
 }  // namespace vop::equiv

@@ -1,6 +1,7 @@
 #include "equiv/rewrite/proof.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "equiv/rewrite/rules.hpp"
@@ -54,7 +55,8 @@ std::vector<qasm::Op> inverse_ops(const std::vector<qasm::Op>& ops) {
     return out;
 }
 
-std::optional<Json> prove_by_rewrites(const qasm::Program& first, const qasm::Program& second) {
+std::optional<Json> prove_by_rewrites(const qasm::Program& first, const qasm::Program& second,
+                                      const StopAsked& stop_asked) {
     if (first.steps || second.steps) return std::nullopt;
     if (first.num_qubits != second.num_qubits) return std::nullopt;
     if (measurement_map(first) != measurement_map(second)) return std::nullopt;
@@ -63,8 +65,9 @@ std::optional<Json> prove_by_rewrites(const qasm::Program& first, const qasm::Pr
     std::vector<qasm::Op> inverse = inverse_ops(second.ops);
     combined.insert(combined.end(), std::make_move_iterator(inverse.begin()), std::make_move_iterator(inverse.end()));
     RewriteMemo memo;
-    const AppliedRewrites rewritten = apply_rewrites(combined, memo);
-    if (!rewritten.ops.empty()) return std::nullopt;
+    const AppliedRewrites rewritten =
+        apply_rewrites(combined, memo, std::numeric_limits<double>::infinity(), stop_asked);
+    if (stop_now(stop_asked) || !rewritten.ops.empty()) return std::nullopt;
     // A rewrite that let a small angle go shows the two close, not equal: no proof.
     for (const Rewrite& rewrite : rewritten.applied) {
         if (rewrite.distance != 0.0) return std::nullopt;

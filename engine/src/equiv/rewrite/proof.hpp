@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/stop.hpp"
 #include "equiv/ladder/outcome.hpp"
 #include "qasm/elab/program.hpp"
 
@@ -18,7 +19,9 @@ inline constexpr std::uint64_t proof_max_gates = 8192;
 // "equivalent" by "rewrites" with its "steps", or nothing: a dynamic program, unequal widths or
 // measurement maps, more than 8192 gates, gates left over, or a rewrite that was not exact (one
 // the local check's floor let through with a small angle).
-std::optional<Json> prove_by_rewrites(const qasm::Program& first, const qasm::Program& second);
+// Nothing, too, once `stop_asked` holds (read as the rewrites scan the list).
+std::optional<Json> prove_by_rewrites(const qasm::Program& first, const qasm::Program& second,
+                                      const StopAsked& stop_asked = {});
 
 // The inverses of the gates, last gate first.
 std::vector<qasm::Op> inverse_ops(const std::vector<qasm::Op>& ops);

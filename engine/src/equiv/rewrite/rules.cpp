@@ -440,7 +440,8 @@ Rewrite in_positions(const SlotList& list, Rewrite rewrite) {
 
 }  // namespace
 
-AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo, double allowance_limit) {
+AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo, double allowance_limit,
+                               const StopAsked& stop_asked) {
     AppliedRewrites out;
     Allowance allowance(allowance_limit);
     SlotList list(ops);
@@ -453,6 +454,10 @@ AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo, doubl
         }
         bool found = false;
         for (std::uint64_t p = start; p < list.size(); ++p) {
+            if (stop_now(stop_asked)) {
+                out.ops = list.ops();
+                return out;
+            }
             auto candidates = candidates_at(list, list.slot_of(p), memo, false, true, allowance);
             if (candidates.empty()) continue;
             allowance.take(candidates.front().distance);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/allowance.hpp"
+#include "core/stop.hpp"
 #include "qasm/library.hpp"
 
 namespace vop::equiv {
@@ -71,8 +72,10 @@ struct AppliedRewrites {
     std::vector<Op> ops;
     std::vector<Rewrite> applied;
 };
+// `stop_asked`, read at each position scanned, ends the run early with the list as it stands.
 AppliedRewrites apply_rewrites(std::span<const Op> ops, RewriteMemo& memo,
-                               double allowance_limit = std::numeric_limits<double>::infinity());
+                               double allowance_limit = std::numeric_limits<double>::infinity(),
+                               const StopAsked& stop_asked = {});
 
 // Where each qubit is acted on in a list, in increasing position: what the rules look up to find
 // an op's neighbours without walking the list. It describes the list it was built from.

@@ -100,15 +100,19 @@ struct JobRun {
     std::uint64_t seeds = 1;
 };
 
-// The bytes of the warnings a run report writes for the program's lints: every report carries
-// them all, and each is written as text, hashed and, for a run, kept in the answer.
-std::uint64_t report_lint_bytes(const LandscapeProgram& program) {
+// The bytes of the texts every run report carries whole: the warnings of the program's lints,
+// the title, about and item lines and the group names. Each is written as text, hashed and, for
+// a run, kept in the answer, so a replay pays them once a seed.
+std::uint64_t report_text_bytes(const LandscapeProgram& program) {
     std::uint64_t bytes = 0;
     for (const auto& lint : program.lints) bytes = add(bytes, lint.message.size() + lint.code.size() + 48);
+    const auto& d = program.directives;
+    for (const auto* text : {&d.title, &d.about, &d.item, &d.plus, &d.minus, &d.zero})
+        if (*text) bytes = add(bytes, (*text)->size() + 16);
     return bytes;
 }
 
-// Building, writing and hashing one byte of a report's warnings costs about what four kernel
+// Building, writing and hashing one byte of a report's texts costs about what four kernel
 // operations cost (measured on a replay of 20,000 lints beside one of a 40-cell ring), counted
 // twice over; the answer and its texts hold about eight bytes for each.
 constexpr std::uint64_t kReportByteWork = 8;
@@ -173,9 +177,10 @@ std::uint64_t memory_estimate(const LandscapeProgram& program, const std::string
     m = add(m, mul(96, nonzero / 2));
     m = add(m, 3407872);
     if (op == "replay") m = add(m, mul(256, seeds));
-    // The reader's lints, and the report that carries them once (a replay's one at a time).
-    const std::uint64_t lints = report_lint_bytes(program);
-    m = add(m, mul(reports_written(op, seeds) > 0 ? kReportByteMemory : 2, lints));
+    // The reader's lints and directive texts, and the report that carries them once (a replay's
+    // one at a time).
+    const std::uint64_t texts = report_text_bytes(program);
+    m = add(m, mul(reports_written(op, seeds) > 0 ? kReportByteMemory : 2, texts));
     return m;
 }
 
@@ -204,7 +209,7 @@ Json examples_document() {
 }
 
 ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::string& op, const Json& request,
-                                              std::function<bool()> cancelled) {
+                                              std::function<bool()> cancelled, const LandscapeRequestGuard& guard) {
     using namespace runner_detail;
     if (request.is_object() && request.contains("protocol")) {
         const Json& protocol = request["protocol"];
@@ -279,7 +284,7 @@ ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::s
     job.seeds = count;
 
     job.work = add(work_estimate(job.program, runs),
-                   mul(mul(reports_written(op, count), report_lint_bytes(job.program)), kReportByteWork));
+                   mul(mul(reports_written(op, count), report_text_bytes(job.program)), kReportByteWork));
     if (job.work > kMaxJobWork)
         return refusal("This job could take up to " + grouped_decimal(job.work) +
                        " operations, counting every arrangement checked and every run, and the limit is "
@@ -315,6 +320,8 @@ ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::s
                                "take that kernel, or run the job on a member graded bit-exact.");
         }
     }
+    if (guard)
+        if (auto refused = guard()) return refusal(std::move(*refused));
 
     job.cancelled = std::move(cancelled);
     if (stop_asked(job)) return refusal(kLandscapeCancelled);

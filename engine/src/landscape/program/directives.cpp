@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "landscape/program/invisible.hpp"
+
 namespace vop::landscape {
 
 std::string_view trim_blanks(std::string_view text) {
@@ -52,6 +54,13 @@ namespace directive_detail {
 constexpr std::uint64_t kMaxItems = 65536;
 
 ProgramError at(std::uint64_t line, std::string message) { return ProgramError{line, std::move(message)}; }
+
+// A refusal of what the line says: a character on it that shows as nothing is named instead,
+// never quoted unseen.
+ProgramError at_words(std::uint64_t line, std::string_view text, std::string message) {
+    if (auto named = invisible_character_message(text)) return ProgramError{line, std::move(*named)};
+    return ProgramError{line, std::move(message)};
+}
 
 // A check line's arguments into its form, or the phrase of its refusal.
 ValueOr<CheckLine, std::string> read_check(std::string_view kind, const std::vector<std::string_view>& args) {
@@ -132,30 +141,30 @@ ValueOr<ProgramDirectives, ProgramError> read_directives(const std::vector<std::
         else if (word == "minus") field = &directives.minus;
         else if (word == "zero") field = &directives.zero;
         if (field) {
-            if (argument.empty()) return at(number, "`#! " + word_text + "` needs some text after it.");
+            if (argument.empty()) return at_words(number, lines[index], "`#! " + word_text + "` needs some text after it.");
             *field = std::string(argument);
             continue;
         }
         if (word == "expect") {
             if (argument == "works") directives.expect = Expectation::works;
             else if (argument == "fails") directives.expect = Expectation::fails;
-            else return at(number, "`#! expect` takes `works` or `fails`.");
+            else return at_words(number, lines[index], "`#! expect` takes `works` or `fails`.");
             continue;
         }
         if (word != "check")
-            return at(number, "`#! " + word_text +
+            return at_words(number, lines[index], "`#! " + word_text +
                                   "` is not something this reader knows. It knows title, about, item, plus, minus, "
                                   "zero, expect and check.");
         if (directives.checks.size() == 16) return at(number, "A program has at most 16 `#! check` lines.");
         auto words = split_blanks(argument);
         const std::string kind = words.empty() ? std::string() : std::string(words[0]);
         if (kind != "different" && kind != "permutation" && kind != "balance" && kind != "matches")
-            return at(number, "`#! check " + kind +
+            return at_words(number, lines[index], "`#! check " + kind +
                                   "` is not a check this reader knows. It knows different, permutation, balance and "
                                   "matches.");
         words.erase(words.begin());
         auto check = read_check(kind, words);
-        if (!check) return at(number, "`#! check " + kind + "` " + check.error());
+        if (!check) return at_words(number, lines[index], "`#! check " + kind + "` " + check.error());
         items += check_items(check.value());
         if (items > kMaxItems)
             return at(number,

@@ -1,5 +1,6 @@
 #include "study/measures/participant.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "core/unicode_props.hpp"
@@ -58,7 +59,9 @@ std::vector<Design> distinct_designs(const std::vector<versions::Version>& versi
     return designs;
 }
 
-Result<Json> measure_participant(const Json& record, const StopAsked& stop_asked) {
+static_assert(max_diversity_designs == taste::max_cohort_programs);
+
+Result<Json> measure_participant(const Json& record, const StopAsked& stop_asked, std::size_t most_designs) {
     qasm::ProgramInputs inputs;
     if (const Json* given = present_member(record, "inputs")) {
         auto read = qasm::program_inputs_of(*given);
@@ -86,10 +89,24 @@ Result<Json> measure_participant(const Json& record, const StopAsked& stop_asked
         Json diversity = Json::object();
         diversity["designs"] = static_cast<std::uint64_t>(readable.size());
         diversity["vendi"] = nullptr;
-        if (readable.size() >= 2) {
-            auto cohort = taste::converge_cohort(readable, inputs, 0, stop_asked);
-            if (!cohort) return fail(cohort.error());
+        // A long history is measured over its latest designs, as many as one cohort compares, and
+        // says so: the participant stays in the study.
+        const std::size_t compared = std::min({readable.size(), most_designs, taste::max_cohort_programs});
+        if (compared >= 2) {
+            const std::vector<taste::CohortProgram> latest(readable.end() - static_cast<std::ptrdiff_t>(compared),
+                                                           readable.end());
+            auto cohort = taste::converge_cohort(latest, inputs, 0, stop_asked);
+            if (!cohort) {
+                if (cohort.error() == stopped_message) return fail(stopped_message);
+                return fail("the diversity of the participant's history: " + cohort.error());
+            }
             if (cohort->is_object() && cohort->contains("vendi")) diversity["vendi"] = (*cohort)["vendi"];
+        }
+        if (compared < readable.size()) {
+            diversity["measured"] = static_cast<std::uint64_t>(compared);
+            diversity["over"] = "the last " + std::to_string(compared) + " of the history's " +
+                                std::to_string(readable.size()) + " distinct designs: the diversity compares at most " +
+                                std::to_string(compared);
         }
         out["diversity"] = std::move(diversity);
 

@@ -4,6 +4,7 @@
 // "history" or a failed diversity measurement.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,11 +29,17 @@ struct Design {
 // The person's versions with distinct texts (trimmed of white space to compare), first wins.
 std::vector<Design> distinct_designs(const std::vector<versions::Version>& versions);
 
+// The most designs a participant's diversity compares: as many as one cohort call takes.
+inline constexpr std::size_t max_diversity_designs = 2000;
+
 // The person's share of the attributed gates; an edited assistant or agent line counts half.
 double authorship_share(const versions::HandCounts& gates, std::uint64_t total);
 
 // `stop_asked` reaches the diversity and convergence steps; when it answers true the call
-// fails with "cancelled".
-Result<Json> measure_participant(const Json& record, const StopAsked& stop_asked = {});
+// fails with "cancelled". A history of more distinct designs than `most_designs` (one cohort's
+// bound unless a caller asks fewer) has its diversity measured over its latest `most_designs`,
+// with "measured" and "over" saying so.
+Result<Json> measure_participant(const Json& record, const StopAsked& stop_asked = {},
+                                 std::size_t most_designs = max_diversity_designs);
 
 }  // namespace vop::study
