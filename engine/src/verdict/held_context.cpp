@@ -195,23 +195,9 @@ std::vector<std::pair<std::uint64_t, std::size_t>> held_context_ends(const Edito
     return out;
 }
 
-// Whether an `end` at `at` can run before the held code at `held`: it comes first in the text
-// (a subroutine is declared before it is called, so one that ends comes first too), or sits in a
-// loop around the held code, which runs them again after it.
-bool held_context_end_first(const EditorIndex& index, const Scanned& scanned, std::int64_t end_top,
-                            std::int64_t held_top, std::uint64_t at, std::uint64_t held) {
-    if (at < held) return true;
-    std::set<std::int64_t> around_held;
-    for (std::int64_t n = held_top; n != empty; n = scanned.nodes[static_cast<std::size_t>(n)].parent) around_held.insert(n);
-    for (std::int64_t n = end_top; n != empty; n = scanned.nodes[static_cast<std::size_t>(n)].parent) {
-        const std::string_view word = head_word(index, scanned.nodes[static_cast<std::size_t>(n)]);
-        if ((word == "for" || word == "while") && around_held.count(n) != 0) return true;
-    }
-    return false;
-}
-
-// Every `end` of `ends` that can run before a region's held code in `index`, with the first
-// such region's held line, as (change, base line of the held code, region).
+// Every `end` of `ends` that can run before a region's held code in `index`: one earlier in the
+// text (a subroutine is declared before it is called, so one that ends comes first too), or one
+// in a loop around the held code, which runs it again afterwards. `held` is in text order.
 template <typename Blame>
 void held_context_check_ends(const EditorIndex& index, const std::vector<std::pair<std::uint64_t, std::size_t>>& ends,
                              const std::vector<std::pair<std::uint64_t, const Watched*>>& held, const Blame& blame) {
@@ -225,12 +211,22 @@ void held_context_check_ends(const EditorIndex& index, const std::vector<std::pa
     const auto top_at = [&](std::uint64_t at) {
         return scanned.tops[static_cast<std::size_t>(std::lower_bound(queries.begin(), queries.end(), at) - queries.begin())];
     };
-    for (const auto& [at, change] : ends)
-        for (const auto& [code, w] : held)
-            if (held_context_end_first(index, scanned, top_at(at), top_at(code), at, code)) {
-                blame(change, *w);
-                break;
-            }
+    const auto parent_of = [&](std::int64_t n) { return scanned.nodes[static_cast<std::size_t>(n)].parent; };
+    for (const auto& [at, change] : ends) {
+        std::set<std::int64_t> loops;
+        for (std::int64_t n = top_at(at); n != empty; n = parent_of(n)) {
+            const std::string_view word = head_word(index, scanned.nodes[static_cast<std::size_t>(n)]);
+            if (word == "for" || word == "while") loops.insert(n);
+        }
+        const auto later = std::upper_bound(held.begin(), held.end(), at,
+                                            [](std::uint64_t pos, const auto& h) { return pos < h.first; });
+        const Watched* found = nullptr;
+        for (auto h = held.begin(); h != later && found == nullptr && !loops.empty(); ++h)
+            for (std::int64_t n = top_at(h->first); n != empty && found == nullptr; n = parent_of(n))
+                if (loops.count(n) != 0) found = h->second;
+        if (found == nullptr && later != held.end()) found = later->second;
+        if (found != nullptr) blame(change, *found);
+    }
 }
 
 }  // namespace

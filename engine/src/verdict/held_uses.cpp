@@ -148,13 +148,18 @@ bool held_uses_by_size(const EditorIndex& index, const editor::EditorReference& 
 // The text's registers by name, with the names their sizes are written with.
 std::map<std::string, HeldRegister> held_uses_registers(const EditorIndex& index) {
     std::map<std::string, HeldRegister> out;
+    std::vector<const editor::EditorReference*> refs;
+    for (const editor::EditorReference& r : index.references) refs.push_back(&r);
+    std::stable_sort(refs.begin(), refs.end(), [](const auto* x, const auto* y) { return x->start < y->start; });
     for (const editor::EditorDeclaration& d : index.declarations) {
         if (d.kind != EditorDeclKind::QubitRegister && d.kind != EditorDeclKind::BitRegister) continue;
         const std::uint64_t end = std::max(d.statement_end, d.name_end);
         HeldRegister reg{{d.name, editor::editor_line_of(index, d.statement_start), last_line_of(index, d.statement_start, end)},
                                d.size_text ? normalise_white_space(*d.size_text) : std::string(), {}};
-        for (const editor::EditorReference& r : index.references)
-            if (r.start >= d.statement_start && r.start < end && r.name != d.name) add_once(reg.size_names, r.name);
+        auto it = std::lower_bound(refs.begin(), refs.end(), d.statement_start,
+                                   [](const auto* r, std::uint64_t at) { return r->start < at; });
+        for (; it != refs.end() && (*it)->start < end; ++it)
+            if ((*it)->name != d.name) add_once(reg.size_names, (*it)->name);
         out.emplace(d.name, std::move(reg));
     }
     return out;
@@ -184,6 +189,7 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
 
     std::map<std::uint64_t, HeldLine> held;
     std::set<std::string_view> undefined;
+    std::set<std::string> sized_names;
     for (const editor::EditorReference* r : uses) {
         if (!r->resolution && undefined.insert(r->name).second) undefined_.push_back(r->name);
         const std::uint64_t line = editor::editor_line_of(index, r->start);
@@ -194,7 +200,11 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
         entry.line = line;
         entry.region = *region;
         add_once(entry.names, r->name);
-        if (held_uses_is_register(index, *r) && held_uses_by_size(index, *r)) sized_.push_back({line, *region, r->name});
+        // One use a register is enough: the first names the breach.
+        if (held_uses_is_register(index, *r) && sized_names.count(r->name) == 0 && held_uses_by_size(index, *r)) {
+            sized_names.insert(r->name);
+            sized_.push_back({line, *region, r->name});
+        }
     }
     if (!sized_.empty()) {
         base_registers_ = held_uses_registers(index);
