@@ -75,9 +75,10 @@ TEST(QecCommandBudget, ACircuitWithinTheLimitButPastTheJobBytesIsRefusedBeforeIt
 
 TEST_F(QecCommand, CancelStopsARunningDecode) {
     // Long, yet within the decode's work budget (a bp_osd decode of 2,000,000 shots here is
-    // refused before it starts).
-    const Json slow{{"memory", {{"distance", 11}, {"rounds", 50}, {"p", 0.005}}}, {"decoder", "union_find"},
-                    {"shots", 100000}};
+    // refused before it starts, and so is a union-find decode of 4,000): a dense syndrome makes
+    // each union-find shot slow.
+    const Json slow{{"memory", {{"distance", 11}, {"rounds", 50}, {"p", 0.05}}}, {"decoder", "union_find"},
+                    {"shots", 3000}};
     const long idle = process_ticks(program_->pid());
     auto decode = std::async(std::launch::async, [&] { return program_->invoke("qec", qec_payload("decode", slow)); });
     // Running once the program has spent half a second of processor time on it.

@@ -116,7 +116,10 @@ TEST(VerdictCommand, StoredOrMadeNow) {
     EXPECT_EQ(proof["level"], "proof");
     EXPECT_EQ(proof["holds"], true);
     EXPECT_EQ(proof["sealed"], false);
-    EXPECT_EQ((--proof.end()).key(), "sealed");
+    // "sealed" and why not close the document, as for a stored verdict.
+    EXPECT_EQ((--proof.end()).key(), "sealed_why");
+    EXPECT_EQ((--(--proof.end())).key(), "sealed");
+    EXPECT_EQ(proof["sealed_why"], "the verdict is made now against the intent given, and is not signed");
 
     // A sampled intent re-runs the job within the window's job memory, or is left unchecked.
     const char* sampled = R"({"sampled": {"00": 0.5, "11": 0.5}, "test": "g_test", "alpha": 0.01, "shots": 200})";
@@ -185,6 +188,27 @@ TEST(VerdictCommand, SealedOnlyWhenTheReceiptVerifies) {
     // receipt's signature at all.
     EXPECT_EQ(verify_command(recounted.dump())["reasons"], Json::array({"digest_mismatch"}));
     EXPECT_EQ(verify_command(altered.dump())["reasons"], Json::array({"receipt_form"}));
+}
+
+// A validly sealed job whose result holds no verdict: the verdict is made now, and says it is
+// not signed; so does one made against an intent given.
+TEST(VerdictCommand, AVerdictMadeNowIsNotSigned) {
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(9);
+    const SigningKey key = signing_key_from_seed(seed);
+    const Json request{{"qasm", verdict_commands_bell}, {"shots", 10}, {"intent", {{"distribution", {{"00", 0.5}, {"11", 0.5}}}}}};
+    const Json result{{"method", "statevector"}, {"accuracy", {{"class", "exact"}}}, {"counts", {{"00", 6}, {"11", 4}}}};
+    auto job = seal_job_result(request, SealPlan{"statevector", "the test chose it", 1024, 1}, result, key, unmetered_energy());
+    ASSERT_TRUE(job.ok()) << (job ? "" : job.error());
+    ASSERT_EQ(verify_command(job->dump())["valid"], true);
+    ASSERT_FALSE((*job)["result"].contains("verdict"));
+    const Json now = Json::parse(verdict_call(job->dump(), ""));
+    EXPECT_EQ(now["holds"], true);
+    EXPECT_EQ(now["sealed"], false);
+    EXPECT_EQ(now["sealed_why"], "the job holds no verdict, so this one is made now and is not signed");
+    const Json asked = Json::parse(verdict_call(job->dump(), R"({"distribution": {"00": 1}})"));
+    EXPECT_EQ(asked["sealed"], false);
+    EXPECT_EQ(asked["sealed_why"], "the verdict is made now against the intent given, and is not signed");
 }
 
 TEST(VerdictCommand, AFailedJob) {

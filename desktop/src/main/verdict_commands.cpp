@@ -77,7 +77,11 @@ std::string verify_sealed_job(std::string_view job_text, std::string_view intent
     }
     auto outcome = verdict::check_intent_for(req, *result, budget, verdict::JudgedJob::Stored);
     if (!outcome) return error_reply(outcome.error());
-    return compact_json_text(sealed_as(std::move(*outcome), false));
+    // Made now, so no receipt vouches for it, whatever the job's receipt says.
+    Json doc = sealed_as(std::move(*outcome), false);
+    doc["sealed_why"] = intent ? "the verdict is made now against the intent given, and is not signed"
+                               : "the job holds no verdict, so this one is made now and is not signed";
+    return compact_json_text(std::move(doc));
 }
 
 shell::CommandReply verdict_command(Caldra& caldra, const CallArgs& args) {

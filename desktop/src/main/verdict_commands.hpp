@@ -11,7 +11,8 @@ namespace vop::desktop {
 
 // The blocking body of `verdict`: a verdict document with "sealed", or the error object. A
 // stored verdict is "sealed" only when the job's receipt verifies; when it does not, the
-// member "sealed_why" says why.
+// member "sealed_why" says why. A verdict made now (no stored one, or an intent given) is never
+// sealed, and "sealed_why" says it is made now.
 std::string verify_sealed_job(std::string_view job_text, std::string_view intent_text, std::uint64_t budget);
 
 }  // namespace vop::desktop

@@ -44,7 +44,9 @@ std::uint64_t tensor_network_work(const CircuitJob& job) {
     const std::uint64_t trial = sat_mul(sat_mul(tensors, tensors), (tensors + 31) / 32);
     const std::uint64_t search =
         sat_mul(sat_mul(path_restarts_option(job.options), tn::SearchSettings{}.trials), trial);
-    return sat_add(search, sat_mul(job.amplitudes.size(), job.program.ops.size()));
+    // The run searches again for an amplitude whose simplified network takes another shape than
+    // the one before (its output bits fold other tensors away), so every amplitude may pay one.
+    return sat_mul(job.amplitudes.size(), sat_add(search, job.program.ops.size()));
 }
 
 std::uint64_t slice_thread_count(double largest_tensor, std::uint64_t slices, std::uint64_t processors) {

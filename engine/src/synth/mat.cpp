@@ -1,5 +1,6 @@
 #include "synth/mat.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <stdexcept>
@@ -29,6 +30,38 @@ std::vector<Complex> adjoint_times(const std::vector<Complex>& x, const std::vec
         }
     }
     return out;
+}
+
+// B†A turned by the phase t that makes its trace real and non-negative.
+std::vector<Complex> mat_turned_product(const DenseUnitary& a, const DenseUnitary& b) {
+    if (a.qubit_count != b.qubit_count) {
+        throw std::logic_error("distance_up_to_phase needs two unitaries on the same number of qubits");
+    }
+    const std::uint64_t dim = std::uint64_t{1} << a.qubit_count;
+    std::vector<Complex> m = adjoint_times(b.entries, a.entries, dim);
+    Complex tau{};
+    for (std::uint64_t i = 0; i < dim; ++i) tau = mat_plus(tau, m[i * dim + i]);
+    const double size = tau.re * tau.re + tau.im * tau.im;
+    Complex t{1.0, 0.0};
+    if (size > 0) {
+        const double root = std::sqrt(size);
+        t = Complex{tau.re / root, -tau.im / root};
+    }
+    for (Complex& e : m) e = mat_times(t, e);
+    return m;
+}
+
+// The eigenvalues of (M + M†)/2 (`imaginary` false) or (M − M†)/2i (true).
+std::vector<double> mat_part_eigenvalues(const std::vector<Complex>& m, std::uint64_t dim, bool imaginary) {
+    std::vector<std::complex<double>> part(dim * dim);
+    for (std::uint64_t i = 0; i < dim; ++i) {
+        for (std::uint64_t j = 0; j < dim; ++j) {
+            const Complex x = m[i * dim + j], y = mat_conj(m[j * dim + i]);
+            part[i * dim + j] = imaginary ? std::complex<double>{(x.im - y.im) / 2, -(x.re - y.re) / 2}
+                                          : std::complex<double>{(x.re + y.re) / 2, (x.im + y.im) / 2};
+        }
+    }
+    return hermitian_eigensystem(std::move(part), dim).values;
 }
 
 }  // namespace
@@ -79,20 +112,8 @@ void apply_gate_dense(DenseUnitary& u, std::span<const std::uint32_t> qubits, st
 }
 
 double distance_up_to_phase(const DenseUnitary& a, const DenseUnitary& b) {
-    if (a.qubit_count != b.qubit_count) {
-        throw std::logic_error("distance_up_to_phase needs two unitaries on the same number of qubits");
-    }
+    std::vector<Complex> m = mat_turned_product(a, b);
     const std::uint64_t dim = std::uint64_t{1} << a.qubit_count;
-    std::vector<Complex> m = adjoint_times(b.entries, a.entries, dim);
-    Complex tau{};
-    for (std::uint64_t i = 0; i < dim; ++i) tau = mat_plus(tau, m[i * dim + i]);
-    const double size = tau.re * tau.re + tau.im * tau.im;
-    Complex t{1.0, 0.0};
-    if (size > 0) {
-        const double root = std::sqrt(size);
-        t = Complex{tau.re / root, -tau.im / root};
-    }
-    for (Complex& e : m) e = mat_times(t, e);
     for (std::uint64_t i = 0; i < dim; ++i) m[i * dim + i].re -= 1.0;
     const std::vector<Complex> h = adjoint_times(m, m, dim);
     if (a.qubit_count == 0) return std::sqrt(std::max(h[0].re, 0.0));
@@ -104,6 +125,25 @@ double distance_up_to_phase(const DenseUnitary& a, const DenseUnitary& b) {
         if (v > largest) largest = v;
     }
     return std::sqrt(largest);
+}
+
+double least_distance_up_to_phase(const DenseUnitary& a, const DenseUnitary& b) {
+    const double aligned = distance_up_to_phase(a, b);
+    if (a.qubit_count == 0) return aligned;
+    const std::uint64_t dim = std::uint64_t{1} << a.qubit_count;
+    const std::vector<Complex> m = mat_turned_product(a, b);
+    // Every eigenphase within a quarter turn of the trace's: their sines tell them apart.
+    for (double c : mat_part_eigenvalues(m, dim, false))
+        if (!(c > 0)) return aligned;
+    double lo = 0.0, hi = 0.0;
+    bool first = true;
+    for (double v : mat_part_eigenvalues(m, dim, true)) {
+        const double theta = std::asin(std::clamp(v, -1.0, 1.0));
+        lo = first ? theta : std::min(lo, theta);
+        hi = first ? theta : std::max(hi, theta);
+        first = false;
+    }
+    return std::min(aligned, 2 * std::sin((hi - lo) / 4));
 }
 
 }  // namespace vop::synth

@@ -1,7 +1,7 @@
 // Dense operators of small circuits, for the checks of synthesis results: the 2^n × 2^n unitary
 // of a gate list (qubit q at bit n−1−q of an index, the first step acting first), one gate's
 // matrix multiplied into such a unitary, and the operator-norm distance of two unitaries after
-// their global phase is aligned.
+// their global phase is aligned (by their trace, or at the best phase).
 #pragma once
 
 #include <cstdint>
@@ -27,5 +27,13 @@ void apply_gate_dense(qasm::DenseUnitary& u, std::span<const std::uint32_t> qubi
 // non-negative: 0 for operators equal up to a global phase. Operands on different qubit counts
 // are a broken precondition (std::logic_error).
 double distance_up_to_phase(const qasm::DenseUnitary& a, const qasm::DenseUnitary& b);
+
+// The least operator-norm distance over global phases, min over φ of ‖A − e^{iφ}B‖: B†A is
+// unitary, so it is the largest |λ − e^{iφ}| over its eigenvalues, least with φ in the middle of
+// the shortest arc that holds their phases, 2·sin(w/4) for an arc w wide (a phase δ on one basis
+// state is 2·sin(δ/4) apart, where the trace's phase gives nearly δ). When an eigenphase lies a
+// quarter turn or more from the trace's, the trace phase's distance, an upper bound, is answered.
+// Operands on different qubit counts are a broken precondition (std::logic_error).
+double least_distance_up_to_phase(const qasm::DenseUnitary& a, const qasm::DenseUnitary& b);
 
 }  // namespace vop::synth

@@ -1,6 +1,7 @@
 #include "verdict/held_context.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <unordered_map>
 
@@ -173,6 +174,61 @@ struct Watched {
     std::optional<std::size_t> base_code, proposal_code;  // token indexes
 };
 
+// The word a block's statement opens with: `for`, `while`, `def`, `if` and so on.
+std::string_view head_word(const EditorIndex& index, const Opener& o) {
+    const std::string_view text = std::string_view(index.text).substr(o.head, o.brace - o.head);
+    std::size_t n = 0;
+    while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) != 0 || text[n] == '_')) ++n;
+    return text.substr(0, n);
+}
+
+// The `end` statements on the lines a change adds (or removes), with the change of each.
+std::vector<std::pair<std::uint64_t, std::size_t>> held_context_ends(const EditorIndex& index,
+                                                                     const std::vector<std::int64_t>& by) {
+    std::vector<std::pair<std::uint64_t, std::size_t>> out;
+    const std::string_view text = index.text;
+    for (const EditorToken& t : index.lex.tokens) {
+        if (t.cls != EditorTokenClass::Word || text.substr(t.start, t.end - t.start) != "end") continue;
+        const std::size_t line = Comparer::line0(index, t.start);
+        if (line < by.size() && by[line] >= 0) out.emplace_back(t.start, static_cast<std::size_t>(by[line]));
+    }
+    return out;
+}
+
+// Every `end` of `ends` that can run before a region's held code in `index`: one earlier in the
+// text (a subroutine is declared before it is called, so one that ends comes first too), or one
+// in a loop around the held code, which runs it again afterwards. `held` is in text order.
+template <typename Blame>
+void held_context_check_ends(const EditorIndex& index, const std::vector<std::pair<std::uint64_t, std::size_t>>& ends,
+                             const std::vector<std::pair<std::uint64_t, const Watched*>>& held, const Blame& blame) {
+    if (ends.empty() || held.empty()) return;
+    std::vector<std::uint64_t> queries;
+    for (const auto& e : ends) queries.push_back(e.first);
+    for (const auto& h : held) queries.push_back(h.first);
+    std::sort(queries.begin(), queries.end());
+    queries.erase(std::unique(queries.begin(), queries.end()), queries.end());
+    const Scanned scanned = scan(index, queries);
+    const auto top_at = [&](std::uint64_t at) {
+        return scanned.tops[static_cast<std::size_t>(std::lower_bound(queries.begin(), queries.end(), at) - queries.begin())];
+    };
+    const auto parent_of = [&](std::int64_t n) { return scanned.nodes[static_cast<std::size_t>(n)].parent; };
+    for (const auto& [at, change] : ends) {
+        std::set<std::int64_t> loops;
+        for (std::int64_t n = top_at(at); n != empty; n = parent_of(n)) {
+            const std::string_view word = head_word(index, scanned.nodes[static_cast<std::size_t>(n)]);
+            if (word == "for" || word == "while") loops.insert(n);
+        }
+        const auto later = std::upper_bound(held.begin(), held.end(), at,
+                                            [](std::uint64_t pos, const auto& h) { return pos < h.first; });
+        const Watched* found = nullptr;
+        for (auto h = held.begin(); h != later && found == nullptr && !loops.empty(); ++h)
+            for (std::int64_t n = top_at(h->first); n != empty && found == nullptr; n = parent_of(n))
+                if (loops.count(n) != 0) found = h->second;
+        if (found == nullptr && later != held.end()) found = later->second;
+        if (found != nullptr) blame(change, *found);
+    }
+}
+
 }  // namespace
 
 HeldContext::HeldContext(const EditorIndex& base, const EditorIndex& proposal, const std::vector<LockRegion>& regions,
@@ -204,6 +260,29 @@ HeldContext::HeldContext(const EditorIndex& base, const EditorIndex& proposal, c
     const auto region_words = [](const LockRegion& r) {
         return " (lines " + std::to_string(r.first) + " to " + std::to_string(r.last) + " are held)";
     };
+
+    // Ends: an `end` added where it can run before held code stops the program before the held
+    // lines; one taken away from there lets them run where the base never did.
+    {
+        std::vector<std::pair<std::uint64_t, const Watched*>> base_held, proposal_held;
+        for (const Watched& w : watched) {
+            if (w.base_code) base_held.emplace_back(base.lex.tokens[*w.base_code].start, &w);
+            if (w.proposal_code) proposal_held.emplace_back(proposal.lex.tokens[*w.proposal_code].start, &w);
+        }
+        const auto held_line = [&](const Watched& w) {
+            return editor::editor_line_of(base, w.base_code ? base.lex.tokens[*w.base_code].start : base.line_starts[w.region.first - 1]);
+        };
+        held_context_check_ends(proposal, held_context_ends(proposal, m.added_by), proposal_held,
+                                [&](std::size_t change, const Watched& w) {
+                                    blame(change, "it can end the program before " + held_words(held_line(w)) + " runs" +
+                                                      region_words(w.region));
+                                });
+        held_context_check_ends(base, held_context_ends(base, m.removed_by), base_held,
+                                [&](std::size_t change, const Watched& w) {
+                                    blame(change, "it takes away an `end` that stops the program before " +
+                                                      held_words(held_line(w)) + region_words(w.region));
+                                });
+    }
 
     // Comments: the first code of the held lines must be the same token in both texts.
     std::vector<const Watched*> both;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "editor/index.hpp"
+#include "verdict/proposal.hpp"
 
 namespace vop::verdict {
 namespace {
@@ -111,6 +112,59 @@ std::string held_lines(const LockRegion& region) {
     return "lines " + std::to_string(region.first) + " to " + std::to_string(region.last) + " are held";
 }
 
+bool held_uses_is_register(const EditorIndex& index, const editor::EditorReference& r) {
+    if (!r.resolution) return false;
+    const EditorDeclKind kind = index.declarations[*r.resolution].kind;
+    return kind == EditorDeclKind::QubitRegister || kind == EditorDeclKind::BitRegister;
+}
+
+// Whether a use of a register means other qubits (or bits) when the register's size changes:
+// the register whole, a slice of it, or an index counted from its end.
+bool held_uses_by_size(const EditorIndex& index, const editor::EditorReference& r) {
+    const auto& tokens = index.lex.tokens;
+    auto it = std::lower_bound(tokens.begin(), tokens.end(), r.end,
+                               [](const editor::EditorToken& t, std::uint64_t at) { return t.start < at; });
+    const auto code = [](const editor::EditorToken& t) {
+        return t.cls != EditorTokenClass::LineComment && t.cls != EditorTokenClass::BlockComment;
+    };
+    while (it != tokens.end() && !code(*it)) ++it;
+    if (it == tokens.end() || token_text(index, *it) != "[") return true;
+    std::size_t depth = 0;
+    bool first = true;
+    for (; it != tokens.end(); ++it) {
+        if (!code(*it)) continue;
+        const std::string_view p = it->cls == EditorTokenClass::Punctuation ? token_text(index, *it) : "";
+        if (p == "[" || p == "(" || p == "{") {
+            ++depth;
+            continue;
+        }
+        if ((p == "]" || p == ")" || p == "}") && --depth == 0) return false;
+        if (depth == 1 && (p == ":" || (first && p == "-"))) return true;
+        first = false;
+    }
+    return false;
+}
+
+// The text's registers by name, with the names their sizes are written with.
+std::map<std::string, HeldRegister> held_uses_registers(const EditorIndex& index) {
+    std::map<std::string, HeldRegister> out;
+    std::vector<const editor::EditorReference*> refs;
+    for (const editor::EditorReference& r : index.references) refs.push_back(&r);
+    std::stable_sort(refs.begin(), refs.end(), [](const auto* x, const auto* y) { return x->start < y->start; });
+    for (const editor::EditorDeclaration& d : index.declarations) {
+        if (d.kind != EditorDeclKind::QubitRegister && d.kind != EditorDeclKind::BitRegister) continue;
+        const std::uint64_t end = std::max(d.statement_end, d.name_end);
+        HeldRegister reg{{d.name, editor::editor_line_of(index, d.statement_start), last_line_of(index, d.statement_start, end)},
+                               d.size_text ? normalise_white_space(*d.size_text) : std::string(), {}};
+        auto it = std::lower_bound(refs.begin(), refs.end(), d.statement_start,
+                                   [](const auto* r, std::uint64_t at) { return r->start < at; });
+        for (; it != refs.end() && (*it)->start < end; ++it)
+            if ((*it)->name != d.name) add_once(reg.size_names, (*it)->name);
+        out.emplace(d.name, std::move(reg));
+    }
+    return out;
+}
+
 }  // namespace
 
 HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const std::vector<LockRegion>& regions) {
@@ -135,6 +189,7 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
 
     std::map<std::uint64_t, HeldLine> held;
     std::set<std::string_view> undefined;
+    std::set<std::string> sized_names;
     for (const editor::EditorReference* r : uses) {
         if (!r->resolution && undefined.insert(r->name).second) undefined_.push_back(r->name);
         const std::uint64_t line = editor::editor_line_of(index, r->start);
@@ -145,13 +200,20 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
         entry.line = line;
         entry.region = *region;
         add_once(entry.names, r->name);
+        // One use a register is enough: the first names the breach.
+        if (held_uses_is_register(index, *r) && sized_names.count(r->name) == 0 && held_uses_by_size(index, *r)) {
+            sized_names.insert(r->name);
+            sized_.push_back({line, *region, r->name});
+        }
+    }
+    if (!sized_.empty()) {
+        base_registers_ = held_uses_registers(index);
+        proposal_registers_ = held_uses_registers(proposed);
     }
     for (auto& [line, entry] : held) held_.push_back(std::move(entry));
 }
 
-std::optional<std::pair<const HeldUses::HeldLine*, std::string>> HeldUses::first_resting_on(
-    const std::vector<std::string>& roots) const {
-    // Every name whose meaning rests on a root, with the first root it rests on.
+std::map<std::string, std::string> HeldUses::resting_on(const std::vector<std::string>& roots) const {
     std::map<std::string, std::string> rests;
     std::deque<std::string> queue;
     for (const std::string& root : roots)
@@ -165,6 +227,12 @@ std::optional<std::pair<const HeldUses::HeldLine*, std::string>> HeldUses::first
         for (const std::string& user : users->second)
             if (rests.emplace(user, root).second) queue.push_back(user);
     }
+    return rests;
+}
+
+std::optional<std::pair<const HeldUses::HeldLine*, std::string>> HeldUses::first_resting_on(
+    const std::vector<std::string>& roots) const {
+    const std::map<std::string, std::string> rests = resting_on(roots);
     for (const HeldLine& line : held_)
         for (const std::string& name : line.names)
             if (const auto found = rests.find(name); found != rests.end()) return std::make_pair(&line, found->second);
@@ -196,6 +264,28 @@ std::optional<std::string> HeldUses::breach_why(const ChangedLines& change) cons
                    "` (" + held_lines(line->region) + ")";
         }
     }
+    return resized_why(change, roots);
+}
+
+std::optional<std::string> HeldUses::resized_why(const ChangedLines& change, const std::vector<std::string>& roots) const {
+    if (sized_.empty()) return std::nullopt;
+    const std::map<std::string, std::string> rests = resting_on(roots);
+    const auto resized = [&](const std::string& name) {
+        const auto before = base_registers_.find(name);
+        if (before == base_registers_.end()) return false;
+        const auto after = proposal_registers_.find(name);
+        const bool touched = meets(before->second.lines, change.removed_first, change.removed_last) ||
+                             (after != proposal_registers_.end() &&
+                              meets(after->second.lines, change.added_first, change.added_last));
+        if (touched && (after == proposal_registers_.end() || after->second.size != before->second.size)) return true;
+        // Written with the same text, but with a name whose definition the change alters.
+        return std::any_of(before->second.size_names.begin(), before->second.size_names.end(),
+                           [&](const std::string& n) { return rests.count(n) != 0; });
+    };
+    for (const SizedUse& use : sized_)
+        if (resized(use.name))
+            return "it changes the size of `" + use.name + "`, and what held line " + std::to_string(use.line) +
+                   " acts on depends on it (" + held_lines(use.region) + ")";
     return std::nullopt;
 }
 

@@ -3,7 +3,9 @@
 // own definitions of those names; a change that defines, redefines or removes one of them (a
 // gate, subroutine, calibration, constant, input, other variable or alias), or adds or removes
 // an include from which a name the base does not define may come, changes what the held line
-// does; so does an alias that takes the name of a register a held line uses. Read with the
+// does; so does an alias that takes the name of a register a held line uses, and a change to
+// the size of a register a held line takes by its size (whole, by a slice or counted from its
+// end; a fixed index still means the same qubit when the register grows). Read with the
 // editor's index, so any text is taken and nothing fails.
 #pragma once
 
@@ -36,6 +38,13 @@ struct DefinedName {
     std::uint64_t last = 0;
 };
 
+// A register's declaration and the names its size is written with.
+struct HeldRegister {
+    DefinedName lines;
+    std::string size;  // the bracket's text, white space made one space
+    std::vector<std::string> size_names;
+};
+
 class HeldUses {
 public:
     HeldUses(const editor::EditorIndex& base, const editor::EditorIndex& proposal, const std::vector<LockRegion>& regions);
@@ -51,14 +60,28 @@ private:
         std::vector<std::string> names;  // the names it uses, in order, each once
     };
 
+    // A held line's use of a register that depends on the register's size.
+    struct SizedUse {
+        std::uint64_t line = 0;
+        LockRegion region;
+        std::string name;
+    };
+
+    // Every name whose meaning rests on one of `roots`, with the first root it rests on.
+    std::map<std::string, std::string> resting_on(const std::vector<std::string>& roots) const;
     // The first held line using a name that rests on one of `roots`, with the root it rests on.
     std::optional<std::pair<const HeldLine*, std::string>> first_resting_on(const std::vector<std::string>& roots) const;
+    // The first held line that takes by its size a register the change resizes.
+    std::optional<std::string> resized_why(const ChangedLines& change, const std::vector<std::string>& roots) const;
 
     std::vector<HeldLine> held_;
     std::map<std::string, std::set<std::string>> used_by_;  // name -> the base names whose definitions use it
     std::vector<std::string> undefined_;                     // names the base uses without defining them
     std::vector<DefinedName> base_defined_;
     std::vector<DefinedName> proposal_defined_;
+    std::vector<SizedUse> sized_;
+    std::map<std::string, HeldRegister> base_registers_;
+    std::map<std::string, HeldRegister> proposal_registers_;
 };
 
 }  // namespace vop::verdict

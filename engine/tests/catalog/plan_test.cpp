@@ -1,9 +1,13 @@
 // Planning of the circuit methods against the memory budget and each method's work budget.
 #include "catalog/catalog.hpp"
 
+#include <optional>
+
 #include "catalog/plan.hpp"
 #include "core/splitmix.hpp"
 #include "run/run_test_support.hpp"
+#include "run/tensor_network.hpp"
+#include "sim/tn/search.hpp"
 
 namespace {
 
@@ -173,9 +177,28 @@ TEST(PlanWork, CountsTheSearchAndTheTermsBound) {
     job.amplitudes = {"00000", "00001", "10000"};
     const std::uint64_t gates = job.program.ops.size(), tensors = gates + 10, trial = tensors * tensors * ((tensors + 31) / 32);
     const Plan network = plan_ok("tensor_network", job, std::uint64_t{1} << 33);
-    EXPECT_EQ(network.work, 8 * 64 * trial + 3 * gates);
+    // A search may be paid for every amplitude, whose networks need not share a shape.
+    EXPECT_EQ(network.work, 3 * (8 * 64 * trial + gates));
+    // The run's own count: the searches it makes for these amplitudes (one restart, to keep the
+    // test quick), each within the plan's.
+    {
+        CircuitJob once = job;
+        once.options = vop::Json{{"path_restarts", 1}};
+        const Plan planned = plan_ok("tensor_network", once, std::uint64_t{1} << 33);
+        auto ops = job.program.sv_ops();
+        ASSERT_TRUE(ops.ok());
+        std::optional<vop::run::TnOrder> order;
+        for (const std::string& request : job.amplitudes) {
+            std::vector<std::uint8_t> bits(5);
+            for (std::size_t i = 0; i < 5; ++i) bits[i] = static_cast<std::uint8_t>(request[4 - i] - '0');
+            ASSERT_TRUE(vop::run::tn_amplitude(5, *ops, bits, 1, vop::tn::SearchSettings{}, std::uint64_t{1} << 33, &order));
+        }
+        ASSERT_TRUE(order);
+        EXPECT_GE(order->searches, 1u);
+        EXPECT_LE(order->searches * (64 * trial + gates), planned.work);
+    }
     job.options = vop::Json{{"path_restarts", 2}};
-    EXPECT_EQ(plan_ok("tensor_network", job, std::uint64_t{1} << 33).work, 2 * 64 * trial + 3 * gates);
+    EXPECT_EQ(plan_ok("tensor_network", job, std::uint64_t{1} << 33).work, 3 * (2 * 64 * trial + gates));
 
     job.amplitudes.clear();
     job.options = vop::Json::object();

@@ -44,6 +44,8 @@ TEST(EquivalenceLadder, RungsDecideInOrder) {
     EXPECT_EQ(ladder("x q[0]; z q[0];", "y q[0];", 1).dump(),
               R"({"verdict":"equivalent","how":"tableau","why":"both are Clifford circuits with the same tableau: the same unitary up to a global phase, at any number of qubits"})");
     EXPECT_EQ(ladder("h q[0];", "s q[0];", 1)["why"], "both are Clifford circuits, and their tableaus differ");
+    // Measured where the basis rung runs: h against s on |0⟩ overlaps by 1/√2, √(2 − √2) apart.
+    EXPECT_NEAR(ladder("h q[0];", "s q[0];", 1)["distance"].get<double>(), std::sqrt(2 - std::sqrt(2.0)), 1e-12);
     const Json t = ladder("t q[0];", "rz(pi/4) q[0];", 1);
     EXPECT_EQ(t["verdict"], "equivalent");
     EXPECT_EQ(t["how"], "exact");
@@ -209,7 +211,7 @@ TEST(EquivalenceOfStates, Cases) {
     } cases[] = {
         {"x q[0];", "y q[0];", 1, 1, R"({"verdict":"equivalent","how":"state","why":"from |0…0⟩ both give the same state up to a global phase","global_phase":-0.5})"},
         {"h q[0];", "ry(pi/2) q[0];", 1, 1, R"({"verdict":"equivalent","how":"state","why":"from |0…0⟩ both give the same state up to a global phase","global_phase":0.0})"},
-        {"x q[0];", "", 1, 1, R"({"verdict":"different","how":"state","why":"on |0…0⟩ the outputs differ: their overlap is 0.000000"})"},
+        {"x q[0];", "", 1, 1, R"({"verdict":"different","how":"state","why":"on |0…0⟩ the outputs differ: their overlap is 0.000000","distance":1.4142135623730951})"},
         {"", "", 2, 3, R"({"verdict":"different","how":"shape","why":"one has 2 qubits and the other 3"})"},
         {"", "", 3, 2, R"({"verdict":"different","how":"shape","why":"one has 3 qubits and the other 2"})"},
         {"", "", 23, 23, R"x({"verdict":"unchecked","how":"none","why":"23 qubits: wider than this check runs (22 qubits)"})x"},

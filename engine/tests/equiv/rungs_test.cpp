@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
+#include "core/double_text.hpp"
 #include "dense_oracle.hpp"
 #include "equiv/ladder/gate_lists.hpp"
 
@@ -106,9 +108,13 @@ TEST(EquivalenceRungs, RandomInputsRepeatAndFollowTheStream) {
     const auto first = sv("h q[0]; t q[1]; cx q[0], q[1];", 2);
     const auto other = sv("h q[0]; t q[1]; cx q[1], q[0];", 2);
     EXPECT_EQ(check_on_random_inputs(2, first, other, a).dump(), check_on_random_inputs(2, first, other, a).dump());
-    EXPECT_EQ(check_on_random_inputs(2, first, first, a)["why"],
-              "3 random product states give the same output up to one global phase: a check, not a proof; two "
-              "different circuits pass it with probability zero");
+    // The sentence says what was measured: identical lists are 0 apart, within the rounding of
+    // their 2 × 3 operations.
+    const Json same = check_on_random_inputs(2, first, first, a);
+    EXPECT_EQ(same["distance"].get<double>(), 0.0);
+    EXPECT_EQ(same["why"], "3 random product states give the same output up to one global phase, at most " +
+                               double_exponent_text(0.0, 1) + " apart, within the " + double_exponent_text(rounding_tolerance(2 * first.size()), 1) +
+                               " rounding allows: a check, not a proof, that cannot tell apart circuits closer than that");
     EXPECT_EQ(check_on_random_inputs(2, first, other, a)["verdict"], "different");
 }
 
@@ -120,6 +126,58 @@ TEST(EquivalenceRungs, DifferenceOnlyTheSecondInputShows) {
     const Json out = check_on_random_inputs(1, sv("z q[0];", 1), {}, with_plus);
     EXPECT_EQ(out["verdict"], "different");
     EXPECT_EQ(out["why"], "on random product state 2 the outputs differ: their overlap is 0.000000");
+}
+
+// The basis rung's operator-norm distance is taken at the best global phase: a phase δ on one
+// basis state is 2·sin(δ/4) from nothing, at any width.
+TEST(EquivalenceRungs, BasisRungDistanceAtTheBestPhase) {
+    const double delta = 5e-7;  // within the phase test, past the rounding
+    const double truth = 2 * std::sin(delta / 4);
+    for (std::uint32_t n : {2u, 3u, 4u, 6u, 8u}) {
+        SCOPED_TRACE(n);
+        std::string gate = "ctrl(" + std::to_string(n - 1) + ") @ p(5e-7) q[0]";
+        for (std::uint32_t q = 1; q < n; ++q) gate += ", q[" + std::to_string(q) + "]";
+        const Json out = check_on_basis_states(n, sv(gate + ";", n), {});
+        EXPECT_EQ(out["verdict"], "approximately equivalent");
+        EXPECT_NEAR(out["distance"].get<double>(), truth, truth * 1e-6);
+        EXPECT_NE(out["why"].get<std::string>().find(double_exponent_text(out["distance"].get<double>(), 1) +
+                                                     " apart in the operator norm"),
+                  std::string::npos);
+    }
+}
+
+// A "different" answer shows as many digits as tell the two figures apart, and carries the
+// distance it measured: for an overlap m at the input's best phase √(2 − 2m), for a relative
+// phase the distance at the first input's phase.
+TEST(EquivalenceRungs, DifferentAnswersShowTheirFiguresAndDistance) {
+    // ry(θ) against nothing: the overlap on |0⟩ is cos(θ/2), just below the floor.
+    const double theta = 2 * std::acos(0.9999999899);
+    const double overlap = std::cos(theta / 2);
+    char angle[64];
+    std::snprintf(angle, sizeof angle, "%.17g", theta);
+    const Json below = check_on_basis_states(1, sv("ry(" + std::string(angle) + ") q[0];", 1), {});
+    EXPECT_EQ(below["verdict"], "different");
+    EXPECT_EQ(below["why"], "on |0⟩ the outputs differ: their overlap is 0.9999999899");
+    EXPECT_NEAR(below["distance"].get<double>(), std::sqrt(2 - 2 * overlap), 1e-12);
+    EXPECT_EQ(check_on_basis_states(1, sv("x q[0];", 1), {})["distance"].get<double>(), std::sqrt(2.0));
+
+    const struct {
+        const char* gate;
+        double delta;
+        std::string shown;
+    } phases[] = {
+        {"p(3e-6) q[0];", 3e-6, "(0.000001π against 0.000000π)"},
+        {"p(-3e-6) q[0];", -3e-6, "(-0.000001π against 0.000000π)"},
+        {"p(0.25) q[0];", 0.25, "(0.0796π against 0.0000π)"},
+    };
+    for (const auto& c : phases) {
+        SCOPED_TRACE(c.gate);
+        const Json out = check_on_basis_states(1, sv(c.gate, 1), {});
+        EXPECT_EQ(out["verdict"], "different");
+        EXPECT_EQ(out["why"], "on |1⟩ the outputs agree only up to a different phase " + c.shown +
+                                  ": a relative phase the circuits do not share");
+        EXPECT_NEAR(out["distance"].get<double>(), 2 * std::sin(std::abs(c.delta) / 2), 1e-12);
+    }
 }
 
 TEST(GateListEquivalence, Cases) {

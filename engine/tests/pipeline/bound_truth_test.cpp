@@ -340,9 +340,16 @@ TEST(CompileBoundTruth, SomeDropsFitAndOthersDoNot) {
 // compile and ε 1e-12 certifies a bound that covers it.
 TEST(CompileBoundTruth, RoundingOntoTheGridCounts) {
     const std::string text = bound_truth_header(1) + "rz(" + number_text(bound_truth_pi / 4 + 1e-13) + ") q[0];";
-    auto refused = vop::compile_program(builtin(), bound_truth_read(text), options(CompileBasis::CliffordT, 1, 1e-14), {});
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().rfind("the passes' distances add to 5", 0), 0u) << refused.error();
+    // The word t is 5e-14 away, more than ε 1e-14: the rotation is written from its residual,
+    // as the synthesis of rz alone writes it, and stays within ε.
+    for (unsigned level = 0; level <= 2; ++level) {
+        SCOPED_TRACE(level);
+        const auto tight = compile_and_measure(text, CompileBasis::CliffordT, level, 1e-14);
+        EXPECT_LE(tight.bound, 1e-14);
+        EXPECT_GE(tight.bound + 1e-16, tight.truth);
+        EXPECT_LE(tight.truth, 1e-14);
+        EXPECT_EQ(tight.certificate["epsilon"]["rotations"], 1);
+    }
     for (const CompileBasis basis : {CompileBasis::CliffordT, CompileBasis::Standard}) {
         for (unsigned level = 0; level <= 2; ++level) {
             const auto c = compile_and_measure(text, basis, level, 1e-12);

@@ -40,6 +40,26 @@ TEST(TensorNetworkRun, AutoTakesItForOneAmplitudeOfAWideCircuit) {
     EXPECT_NEAR(a["result"]["amplitudes"][0]["im"].get<double>(), b["result"]["amplitudes"][0]["im"].get<double>(), 1e-12);
 }
 
+// A narrow, deep circuit's amplitudes are the state vector's: auto takes it before the
+// contraction, whose order search grows with the gates.
+TEST(TensorNetworkRun, AutoTakesTheStateVectorForANarrowDeepCircuit) {
+    std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[5] q;";
+    for (int i = 0; i < 1000; ++i) {
+        qasm += " rx(0.3) q[" + std::to_string(i % 5) + "];";
+        qasm += " cx q[" + std::to_string(i % 5) + "], q[" + std::to_string((i + 1) % 5) + "];";
+    }
+    Json amplitudes = Json::array();
+    for (int i = 0; i < 32; ++i) {
+        std::string bits;
+        for (int b = 4; b >= 0; --b) bits += ((i >> b) & 1) ? '1' : '0';
+        amplitudes.push_back(bits);
+    }
+    const Json a = run_test::run_planned_ok({{"qasm", qasm}, {"amplitudes", amplitudes}});
+    const std::string method = a["plan"]["method"].get<std::string>();
+    EXPECT_TRUE(method == "exact" || method == "statevector") << method;
+    ASSERT_EQ(a["result"]["amplitudes"].size(), 32u);
+}
+
 TEST(TensorNetworkRun, PathRestartsDoNotChangeTheAnswer) {
     const Json qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; h q[0]; cx q[0], q[1]; ry(0.4) q[2]; cz q[1], q[2];";
     const Json one = run_test::run_planned_ok(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -97,6 +98,85 @@ TEST(DistanceUpToPhase, TheListedDistances) {
     const DenseUnitary scalar{{Complex{0, 1}}, 0};
     EXPECT_NEAR(distance_up_to_phase(scalar, DenseUnitary{{Complex{1, 0}}, 0}), 0.0, 1e-15);
     EXPECT_THROW(distance_up_to_phase(id, qasm::identity_unitary(2)), std::logic_error);
+}
+
+// Truths written here: for eigenphases θ_k of B†A, min over φ of max_k |e^(iθ_k) − e^(iφ)|,
+// found by scanning φ, and for phases spread over an arc w, 2·sin(w/4).
+TEST(LeastDistanceUpToPhase, TheBestPhaseOfTheEigenphases) {
+    const auto diagonal = [](const std::vector<double>& phases) {
+        const std::size_t dim = phases.size();
+        std::uint32_t n = 0;
+        while ((std::size_t{1} << n) < dim) ++n;
+        DenseUnitary d{std::vector<Complex>(dim * dim), n};
+        for (std::size_t k = 0; k < dim; ++k) d.entries[k * dim + k] = Complex{std::cos(phases[k]), std::sin(phases[k])};
+        return d;
+    };
+    const auto scanned = [](const std::vector<double>& phases) {
+        double best = 4;
+        for (int i = -100000; i <= 100000; ++i) {
+            const double phi = i * 5e-6;
+            double worst = 0;
+            for (double t : phases) worst = std::max(worst, std::abs(2 * std::sin((t - phi) / 2)));
+            best = std::min(best, worst);
+        }
+        return best;
+    };
+    // W D W† for a W that mixes every basis state, so the eigenvectors are not the basis.
+    const auto mixed = [&](const DenseUnitary& d) {
+        const std::uint32_t n = d.qubit_count;
+        std::vector<Op> ops;
+        for (std::uint32_t q = 0; q < n; ++q) ops.push_back(Op{G::H, {q}, {}});
+        for (std::uint32_t q = 0; q + 1 < n; ++q) ops.push_back(Op{G::Cx, {q, q + 1}, {}});
+        for (std::uint32_t q = 0; q < n; ++q) ops.push_back(Op{G::Ry, {q}, {0.3 + q}});
+        const DenseUnitary w = unitary(n, ops);
+        const std::uint64_t dim = std::uint64_t{1} << n;
+        DenseUnitary out{std::vector<Complex>(dim * dim), n};
+        for (std::uint64_t r = 0; r < dim; ++r)
+            for (std::uint64_t c = 0; c < dim; ++c) {
+                double re = 0, im = 0;
+                for (std::uint64_t k = 0; k < dim; ++k) {
+                    // W[r,k] · D[k,k] · conj(W[c,k])
+                    const Complex a = at(w, r, k), e = at(d, k, k), b = at(w, c, k);
+                    const double xr = a.re * e.re - a.im * e.im, xi = a.re * e.im + a.im * e.re;
+                    re += xr * b.re + xi * b.im;
+                    im += xi * b.re - xr * b.im;
+                }
+                out.entries[r * dim + c] = Complex{re, im};
+            }
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> phases;
+        double arc;
+    } cases[] = {
+        {"a phase on one of two", {0, 1e-6}, 1e-6},
+        {"a phase on one of four", {0, 0, 0, 1e-6}, 1e-6},
+        {"a phase on one of eight", {0, 0, 0, 0, 0, 0, 0, 0.3}, 0.3},
+        {"phases spread both ways", {-0.2, 0.1, 0.05, 0}, 0.3},
+        {"phases with a global one", {1.0, 1.2, 1.1, 1.05, 1.0, 1.0, 1.0, 1.0}, 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DenseUnitary d = diagonal(c.phases);
+        const DenseUnitary id = qasm::identity_unitary(d.qubit_count);
+        const double truth = 2 * std::sin(c.arc / 4);
+        EXPECT_NEAR(least_distance_up_to_phase(d, id), truth, truth * 1e-8);
+        EXPECT_NEAR(least_distance_up_to_phase(mixed(d), id), truth, truth * 1e-6);
+        std::vector<double> centred = c.phases;
+        for (double& t : centred) t -= c.phases.front();
+        EXPECT_NEAR(scanned(centred), truth, 1e-5);
+        EXPECT_LE(least_distance_up_to_phase(d, id), distance_up_to_phase(d, id) + 1e-15);
+    }
+    // A phase δ on one of 2^n basis states: the trace's phase states nearly δ, twice the truth.
+    const DenseUnitary eight = diagonal({0, 0, 0, 0, 0, 0, 0, 1e-6});
+    EXPECT_NEAR(distance_up_to_phase(eight, qasm::identity_unitary(3)) / (2 * std::sin(1e-6 / 4)), 1.75, 1e-3);
+    // Far apart, the trace phase's distance still bounds the truth (√2 for x against the identity).
+    const DenseUnitary id = one_qubit({1, 0}, {0, 0}, {0, 0}, {1, 0});
+    const DenseUnitary x = one_qubit({0, 0}, {1, 0}, {1, 0}, {0, 0});
+    EXPECT_GE(least_distance_up_to_phase(x, id), std::sqrt(2.0) - 1e-15);
+    EXPECT_LE(least_distance_up_to_phase(x, id), 2.0 + 1e-15);
+    EXPECT_THROW(least_distance_up_to_phase(id, qasm::identity_unitary(2)), std::logic_error);
 }
 
 }  // namespace

@@ -20,6 +20,18 @@ std::vector<std::string> whys(const Json& answer, std::size_t change = 0) {
     return out;
 }
 
+// One "why" per change, held breach or none (empty), and "ok" true exactly when none breaches.
+void expect_change_whys(const std::string& base, const std::string& proposal, const std::vector<std::string>& expected) {
+    const Json answer = check_proposal(base, proposal, {}, {});
+    ASSERT_EQ(answer["changes"].size(), expected.size());
+    bool ok = true;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(whys(answer, k), expected[k].empty() ? std::vector<std::string>{} : std::vector<std::string>{expected[k]});
+        ok = ok && expected[k].empty();
+    }
+    EXPECT_EQ(answer["ok"].get<bool>(), ok);
+}
+
 TEST(CheckProposal, EqualTextsHaveNoChange) {
     const Json answer = check_proposal(fenced, fenced, {}, {});
     EXPECT_EQ(answer.dump(), R"({"ok":true,"changes":[],"allowed":[],"held":[[2,4]],"unread":null})");
@@ -157,14 +169,7 @@ TEST(CheckProposal, WhetherHowOftenAndOnWhatHeldLinesRun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Json answer = check_proposal(base, c.proposal, {}, {});
-        ASSERT_EQ(answer["changes"].size(), c.whys.size());
-        bool ok = true;
-        for (std::size_t k = 0; k < c.whys.size(); ++k) {
-            EXPECT_EQ(whys(answer, k), c.whys[k].empty() ? std::vector<std::string>{} : std::vector<std::string>{c.whys[k]});
-            ok = ok && c.whys[k].empty();
-        }
-        EXPECT_EQ(answer["ok"].get<bool>(), ok);
+        expect_change_whys(base, c.proposal, c.whys);
     }
     // No formality: the alias turns the held cx around.
     auto reversed = qasm::qasm_read_with_inputs(cases[7].proposal, {});
@@ -182,6 +187,69 @@ TEST(CheckProposal, WhetherHowOftenAndOnWhatHeldLinesRun) {
               std::vector<std::string>{"held: it puts held line 6 inside `if (false) {`" + std::string(
                   ", which decides whether, how often and on what it runs (lines 5 to 8 are held)")});
     EXPECT_TRUE(check_proposal(looped, head + "for int i in [0:1] {\n" + fence + "  x q[1];\n}\n", {}, {})["ok"].get<bool>());
+}
+
+// A change that can stop the program before the held lines, or that changes which qubits a
+// held line takes by a register's size, breaches them; an `end` after them, a fixed index of a
+// grown register and a new register do not.
+TEST(CheckProposal, EndsAndResizedRegisters) {
+    // Lines: 1 header, 2 include, 3 qubits, 4 bits, 5 @lock, 6 and 7 held, 8 @unlock, 9 measure.
+    const std::string header = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
+    const std::string regs = "qubit[2] q;\nbit[2] c;\n";
+    const std::string fence = "// @lock\nh q[0];\ncx q[0], q[1];\n// @unlock\n";
+    const std::string broadcast = "// @lock\nh q;\nx q[-1];\n// @unlock\n";
+    const std::string tail = "c[0] = measure q[0];\nc[1] = measure q[1];\n";
+    const std::string held = " (lines 5 to 8 are held)";
+    const std::string ends = "held: it can end the program before held line 6 runs" + held;
+    const std::string sized = "held: it changes the size of `q`, and what held line 6 acts on depends on it" + held;
+    const struct {
+        const char* name;
+        std::string base, proposal;
+        std::vector<std::string> whys;  // per change; empty: that change breaches nothing
+    } cases[] = {
+        {"end before the lock", header + regs + fence + tail, header + regs + "end;\n" + fence + tail, {ends}},
+        {"end in a condition before the lock", header + regs + fence + tail,
+         header + regs + "if (c == 0) { end; }\n" + fence + tail, {ends}},
+        {"end in a block over lines before the lock", header + regs + fence + tail,
+         header + regs + "if (c == 0) {\n  end;\n}\n" + fence + tail, {ends}},
+        {"end after the unlock", header + regs + fence + tail, header + regs + fence + "end;\n" + tail, {""}},
+        {"end in a comment before the lock", header + regs + fence + tail, header + regs + "// end;\n" + fence + tail, {""}},
+        {"end in a loop around them, after them",
+         header + regs + "for int i in [0:1] {\n" + fence + "}\n" + tail,
+         header + regs + "for int i in [0:1] {\n" + fence + "  end;\n}\n" + tail,
+         {"held: it can end the program before held line 7 runs (lines 6 to 9 are held)"}},
+        {"end in a loop after them", header + regs + fence + tail,
+         header + regs + fence + "for int i in [0:1] {\n  end;\n}\n" + tail, {""}},
+        {"an end before the lock taken away", header + regs + "if (c == 1) { end; }\n" + fence + tail,
+         header + regs + fence + tail,
+         {"held: it takes away an `end` that stops the program before held line 7 (lines 6 to 9 are held)"}},
+        {"a broadcast's register grown", header + regs + broadcast + tail,
+         header + "qubit[3] q;\nbit[2] c;\n" + broadcast + tail, {sized}},
+        {"a broadcast's register shrunk", header + regs + broadcast + tail,
+         header + "qubit[1] q;\nbit[2] c;\n" + broadcast + tail, {sized}},
+        {"a broadcast's register sized by a changed constant",
+         header + "const int n = 2;\nqubit[n] q;\nbit[2] c;\n" + broadcast + tail,
+         header + "const int n = 3;\nqubit[n] q;\nbit[2] c;\n" + broadcast + tail,
+         {"held: it changes the size of `q`, and what held line 7 acts on depends on it (lines 6 to 9 are held)"}},
+        {"a broadcast's register declared with other spacing", header + regs + broadcast + tail,
+         header + "qubit[ 2 ] q;\nbit[2] c;\n" + broadcast + tail, {""}},
+        {"fixed indexes of a grown register", header + regs + fence + tail,
+         header + "qubit[3] q;\nbit[2] c;\n" + fence + tail, {""}},
+        {"a new register beside a broadcast", header + regs + broadcast + tail,
+         header + regs + "qubit[1] r;\n" + broadcast + tail, {""}},
+        {"the measured bits resized after them", header + regs + broadcast + tail,
+         header + "qubit[2] q;\nbit[3] c;\n" + broadcast + tail, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_change_whys(c.base, c.proposal, c.whys);
+    }
+    // No formality: after the grown register the held broadcast acts on three qubits.
+    auto grown = qasm::qasm_read_with_inputs(cases[8].proposal, {});
+    ASSERT_TRUE(grown.ok()) << (grown ? "" : grown.error());
+    std::size_t hadamards = 0;
+    for (const auto& op : grown->ops) hadamards += op.kind == qasm::GateKind::H;
+    EXPECT_EQ(hadamards, 3u);
 }
 
 TEST(CheckProposal, RegionAskedFor) {

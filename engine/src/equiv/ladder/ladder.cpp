@@ -39,7 +39,16 @@ Json check_equivalence(const qasm::Program& first, const qasm::Program& second, 
                                                "both are Clifford circuits with the same tableau: the same unitary up "
                                                "to a global phase, at any number of qubits");
                 }
-                return equivalence_outcome("different", "tableau", "both are Clifford circuits, and their tableaus differ");
+                Json differ =
+                    equivalence_outcome("different", "tableau", "both are Clifford circuits, and their tableaus differ");
+                // Measured on the state vector where the basis rung would run.
+                auto sa = n <= random_rung_max_qubits ? first.sv_ops() : Result<std::vector<SvOp>>(fail(""));
+                auto sb = sa ? second.sv_ops() : Result<std::vector<SvOp>>(fail(""));
+                if (sa && sb && exact_rung_admits(n, sa->size(), sb->size())) {
+                    const Json measured = check_on_basis_states(n, *sa, *sb);
+                    if (measured.contains("distance")) differ["distance"] = measured["distance"];
+                }
+                return differ;
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "core/double_text.hpp"
@@ -31,6 +32,26 @@ Status apply_all(StateVector& state, std::span<const SvOp> ops, const StopAsked&
         if (auto applied = sv_apply_op(state, op); !applied) return applied;
     }
     return {};
+}
+
+// The overlap in fixed decimals, at least six and as many more as show it below the floor
+// (six give "1.000000" for 0.9999999899).
+std::string rungs_overlap_text(double magnitude) {
+    std::string text = fixed_text(magnitude, 6);
+    for (int decimals = 7; decimals <= 17 && !(std::strtod(text.c_str(), nullptr) < overlap_floor); ++decimals)
+        text = fixed_text(magnitude, decimals);
+    return text;
+}
+
+// Two phases in fixed decimals, at least four and as many more as tell them apart (four give
+// "-0.0000" against "0.0000" for phases a few millionths of π apart).
+std::pair<std::string, std::string> rungs_phase_texts(double phase, double reference) {
+    std::pair<std::string, std::string> texts{fixed_text(phase, 4), fixed_text(reference, 4)};
+    for (int decimals = 5;
+         decimals <= 17 && std::strtod(texts.first.c_str(), nullptr) == std::strtod(texts.second.c_str(), nullptr);
+         ++decimals)
+        texts = {fixed_text(phase, decimals), fixed_text(reference, decimals)};
+    return texts;
 }
 
 }  // namespace
@@ -135,9 +156,12 @@ InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, 
         const auto [re, im] = state_overlap(*a, *b);
         const double magnitude = std::hypot(re, im);
         if (!(magnitude >= overlap_floor)) {
-            out.decided = equivalence_outcome("different", how,
-                                              "on " + inputs[i].label + " the outputs differ: their overlap is " +
-                                                  fixed_text(magnitude, 6));
+            // The input's two outputs at their own best phase: |a − e^(iφ)b|² = 2 − 2|c|.
+            out.decided = with_distance(equivalence_outcome("different", how,
+                                                            "on " + inputs[i].label +
+                                                                " the outputs differ: their overlap is " +
+                                                                rungs_overlap_text(magnitude)),
+                                        std::sqrt(std::max(0.0, 2 - 2 * magnitude)));
             return out;
         }
         const double phase = std::atan2(im, re);
@@ -147,11 +171,13 @@ InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, 
             double d = std::fmod(phase - out.reference + pi, 2 * pi);
             if (d < 0) d += 2 * pi;
             if (std::fabs(d - pi) > phase_tolerance) {
-                out.decided = equivalence_outcome(
-                    "different", how,
-                    "on " + inputs[i].label + " the outputs agree only up to a different phase (" +
-                        fixed_text(phase / pi, 4) + "π against " + fixed_text(out.reference / pi, 4) +
-                        "π): a relative phase the circuits do not share");
+                const auto [said, against] = rungs_phase_texts(phase / pi, out.reference / pi);
+                out.decided = with_distance(
+                    equivalence_outcome("different", how,
+                                        "on " + inputs[i].label + " the outputs agree only up to a different phase (" +
+                                            said + "π against " + against +
+                                            "π): a relative phase the circuits do not share"),
+                    turned_distance(*a, *b, out.reference));
                 return out;
             }
         }
@@ -210,11 +236,11 @@ Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::sp
     const bool keep = n <= kept_output_qubits;
     InputComparison compared = compare_on_inputs(n, first, second, inputs, "exact", keep, stop_asked);
     if (compared.decided) return std::move(*compared.decided);
-    // The operator-norm distance up to a global phase, as the compile certificate measures it;
-    // wider, the columns' distances bound it from above.
+    // The operator-norm distance at the best global phase; wider, the columns' distances bound
+    // it from above.
     double distance = largest_of(compared.distances) * std::sqrt(static_cast<double>(count));
     if (keep) {
-        distance = synth::distance_up_to_phase(columns_of(compared.firsts, n), columns_of(compared.seconds, n));
+        distance = synth::least_distance_up_to_phase(columns_of(compared.firsts, n), columns_of(compared.seconds, n));
     }
     const double tolerance = rounding_tolerance(first.size() + second.size());
     const double phase = compared.reference / pi;
@@ -265,13 +291,17 @@ Json check_on_random_inputs(std::uint32_t n, std::span<const SvOp> first, std::s
                                                      distance_text(tolerance) + " rounding allows"),
                              d);
     }
+    const double measured = largest_of(compared.distances);
     return with_distance(
         equivalence_outcome("equivalent", "random",
-                            fill_count("{} random product states give the same output up to one global phase: a "
-                                       "check, not a proof; two different circuits pass it with probability zero",
-                                       inputs.size()),
+                            fill_count("{} random product states give the same output up to one global phase, at "
+                                       "most ",
+                                       inputs.size()) +
+                                distance_text(measured) + " apart, within the " + distance_text(tolerance) +
+                                " rounding allows: a check, not a proof, that cannot tell apart circuits closer "
+                                "than that",
                             compared.reference / pi),
-        largest_of(compared.distances));
+        measured);
 }
 
 }  // namespace vop::equiv

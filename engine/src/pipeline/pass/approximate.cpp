@@ -20,7 +20,11 @@ constexpr double kLeastShare = 1e-15;
 
 bool on_grid(double angle) { return synth::quarter_turns(angle).whole; }
 
-bool is_rotation(const Op& op) { return op.kind == GateKind::Rz && !op.params.empty() && !on_grid(op.params[0]); }
+// Off the grid, or on it but kept because its exact word was too far for the budget.
+bool is_rotation(const Op& op) {
+    return op.kind == GateKind::Rz && !op.params.empty() &&
+           (!on_grid(op.params[0]) || synth::rz_rounding_distance(op.params[0]) > 0.0);
+}
 
 nlohmann::ordered_json finite_or_null(double value) {
     return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json();

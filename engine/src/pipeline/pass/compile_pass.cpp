@@ -76,12 +76,26 @@ nlohmann::ordered_json pass_descriptor(std::string_view name) {
     return nlohmann::ordered_json::object();
 }
 
+namespace {
+
+// A hair under what is left of `share`, so that the compile's own sum of the distances stays
+// within ε through the rounding of the additions.
+double compile_pass_left_of(const PassArgs& args, double share) {
+    const double epsilon = args.options.epsilon;
+    const double hair = std::isfinite(epsilon) ? 1e-9 * std::fabs(epsilon) : 0.0;
+    return share - args.spent - hair;
+}
+
+}  // namespace
+
 PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
     const double allowance = pass_allowance(args);
-    // In "clifford_t" the words are what the basis needs, so lowering rounds onto them whatever it costs.
+    // In "clifford_t" the words are what the basis needs, so lowering rounds onto them while the
+    // whole budget left allows; a rotation near a multiple of π/4 whose rounding does not fit is
+    // kept for the approximation, which writes it within its share from its residual.
     if (name == "lower") {
         return lower_pass(args.ops, args.options.basis == CompileBasis::CliffordT
-                                        ? std::numeric_limits<double>::infinity()
+                                        ? compile_pass_left_of(args, args.options.epsilon)
                                         : allowance);
     }
     if (name == "simplify") return simplify_pass(args.ops, allowance);
@@ -101,11 +115,7 @@ PassOutput run_builtin_pass(std::string_view name, const PassArgs& args) {
 
 double pass_allowance(const PassArgs& args) {
     const double epsilon = args.options.epsilon;
-    const double share = args.options.basis == CompileBasis::CliffordT ? epsilon / 2 : epsilon;
-    // A hair under what is left, so that the compile's own sum of the distances stays within ε
-    // through the rounding of the additions.
-    const double hair = std::isfinite(epsilon) ? 1e-9 * std::fabs(epsilon) : 0.0;
-    return share - args.spent - hair;
+    return compile_pass_left_of(args, args.options.basis == CompileBasis::CliffordT ? epsilon / 2 : epsilon);
 }
 
 PassOutput skip_pass(std::span<const qasm::Op> ops, std::string why) {

@@ -91,7 +91,8 @@ PassOutput run_builtin_pass(std::string_view name, const PassArgs& args);
 // already spent, and in the basis "clifford_t" less the half of ε kept for the approximate pass's
 // rotations; a hair under that. Such a pass skips a change that would take it past this (a
 // change of distance 0 is always made), so the passes' own choices never take a compile past ε;
-// only the lowering's rounding onto the words that "clifford_t" needs is made whatever it costs.
+// only the lowering's rounding onto the words that "clifford_t" needs may take all that is left
+// of ε, a rotation it cannot round being left to the approximate pass.
 double pass_allowance(const PassArgs& args);
 
 // The pass declined: the gates unchanged, check {"how": "none", "verdict": "skipped", "why"}.

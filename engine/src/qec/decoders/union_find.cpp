@@ -34,7 +34,9 @@ struct Growth {
         w.size[x] = 1;
         w.defect[x] = 0;
         w.frontier[x].clear();
+        ++w.steps;
         if (x != boundary) {
+            w.steps += g.offsets[x + 1] - g.offsets[x];
             w.frontier[x].assign(g.incident_edges.begin() + static_cast<std::ptrdiff_t>(g.offsets[x]),
                                  g.incident_edges.begin() + static_cast<std::ptrdiff_t>(g.offsets[x + 1]));
         }
@@ -47,6 +49,7 @@ struct Growth {
 
     // Whether e still grows; its fill is rescheduled when its rate changes.
     bool update_edge(std::uint32_t e, std::uint64_t t) {
+        ++w.steps;
         if (!w.touched[e]) {
             w.touched[e] = 1;
             w.touched_list.push_back(e);
@@ -104,17 +107,20 @@ struct Growth {
             std::uint64_t low = taken.front().time;
             for (const auto& event : taken) low = std::min(low, event.time);
             w.last = low;
+            w.steps += taken.size();
             for (const auto& event : taken) push(event);
             taken.clear();
             // Hand the storage back, so that the bucket keeps its capacity for the next shot.
             if (w.events[b].empty()) w.events[b].swap(taken);
         }
+        ++w.steps;
         out = w.events[0].back();
         w.events[0].pop_back();
         return true;
     }
 
     void merge_along(std::uint32_t e, std::uint64_t t) {
+        ++w.steps;
         w.full[e] = 1;
         w.grown[e] = static_cast<std::int64_t>(g.lengths[e]);
         w.rate[e] = 0;
@@ -153,7 +159,9 @@ void prepare(const UnionFindGraph& g, UnionFindWorkspace& w) {
     const std::size_t nodes = g.node_count;
     const std::size_t edges = g.edges.size();
     if (w.parent.size() != nodes || w.grown.size() != edges) {
+        const std::uint64_t steps = w.steps;
         w = UnionFindWorkspace{};
+        w.steps = steps;
         w.parent.resize(nodes);
         for (std::size_t i = 0; i < nodes; ++i) w.parent[i] = static_cast<std::uint32_t>(i);
         w.odd.assign(nodes, 0);
@@ -224,6 +232,7 @@ GraphResult<std::uint64_t> decode_union_find(const UnionFindGraph& graph, const 
         w.visited[start] = 1;
         for (std::size_t i = 0; i < w.bfs.size(); ++i) {
             const std::uint32_t x = w.bfs[i];
+            w.steps += graph.offsets[x + 1] - graph.offsets[x];
             for (std::uint64_t k = graph.offsets[x]; k < graph.offsets[x + 1]; ++k) {
                 const std::uint32_t y = graph.neighbours[k];
                 const std::uint32_t e = graph.incident_edges[k];

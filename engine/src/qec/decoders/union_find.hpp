@@ -46,6 +46,10 @@ struct UnionFindWorkspace {
     std::array<std::vector<Event>, 65> events;
     std::uint64_t last = 0;
     std::vector<std::uint32_t> bfs;
+    // The decoder's steps over every decode with this workspace: an edge's frontier entry taken
+    // at an activation, an edge looked at, an event handled or moved between buckets, a merge, a
+    // neighbour looked at by the peeling. The decode budget is held to this count.
+    std::uint64_t steps = 0;
 };
 
 // `fired`: distinct detectors below node_count - 1. Fails only with Unmatchable: a cluster left

@@ -82,7 +82,9 @@ std::uint64_t decode_work(const std::string& decoder, const detector::DetectorEr
         shot = sat_add(sat_mul(edges, 2 * 200), sat_add(elimination, sat_mul(D, N + 21)));
         build = sat_add(build, elimination);
     } else if (decoder == "union_find") {
-        shot = sat_mul(graph, 4);
+        // Its own steps are at most about four an edge or node of the graph, each weighed as
+        // the other decoders' steps are.
+        shot = sat_mul(sat_mul(graph, 4), union_find_step_cost);
     } else if (decoder == "matching" || decoder == "correlated" || decoder == "window") {
         // A shortest-path search from every fired detector, then the matching of the fired ones.
         shot = sat_add(sat_mul(sat_mul(F, graph), log_d), sat_mul(sat_mul(F, F), F));

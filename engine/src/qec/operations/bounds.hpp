@@ -35,7 +35,11 @@ std::uint64_t decoder_bytes(const std::string& decoder, const detector::Detector
 // The work of sampling and decoding `shots` shots with a circuit-level decoder, in steps of its
 // inner loops (messages passed, words eliminated, edges relaxed), estimated from the model's
 // sizes and its expected fired detectors a shot, saturating; the decoder's own build is
-// counted once. An unknown decoder name costs nothing here: building it refuses it.
+// counted once. An unknown decoder name costs nothing here: building it refuses it. A
+// union-find step (an edge looked at, an event, a merge, a neighbour peeled: what its workspace
+// counts) walks scattered memory and costs `union_find_step_cost` of the other decoders' steps,
+// so one limit holds every decoder to about the same time.
+inline constexpr std::uint64_t union_find_step_cost = 40;
 std::uint64_t decode_work(const std::string& decoder, const detector::DetectorErrorModel& model, std::uint64_t shots);
 
 // The most work one decode may plan, as a run has its work budget.

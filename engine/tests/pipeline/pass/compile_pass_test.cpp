@@ -238,7 +238,11 @@ TEST(PassAllowance, ChangesThatDoNotFitAreNotMade) {
         {"phase_fold", vop::CompileBasis::Standard, 1e-12, near_pairs, 1e-13, 2, true},
         {"lower", vop::CompileBasis::Standard, 7e-14, near_single, 5e-14, 1, true},
         {"lower", vop::CompileBasis::Standard, 0.0, near_single, 5e-14, 0, true},
-        {"lower", vop::CompileBasis::CliffordT, 0.0, near_single, 5e-14, 2, false},
+        // In "clifford_t" lowering may spend all that is left of ε, not only its half; what does
+        // not fit is left to the approximate pass.
+        {"lower", vop::CompileBasis::CliffordT, 0.0, near_single, 5e-14, 0, true},
+        {"lower", vop::CompileBasis::CliffordT, 7e-14, near_single, 5e-14, 1, false},
+        {"lower", vop::CompileBasis::CliffordT, 1.2e-13, near_single, 5e-14, 2, false},
         {"resynth_1q", vop::CompileBasis::CliffordT, 1.4e-13, near_runs, 5e-14, 1, true},
         {"resynth_1q", vop::CompileBasis::CliffordT, 1e-12, near_runs, 5e-14, 2, true},
     };

@@ -5,6 +5,7 @@
 #include "core/splitmix.hpp"
 #include "qec/decoders/decoder_test_support.hpp"
 #include "qec/match/decode.hpp"
+#include "qec/operations/bounds.hpp"
 
 namespace vop::qec {
 namespace {
@@ -71,6 +72,39 @@ TEST(UnionFind, WorkspaceReuseAndMatchingAgreement) {
     }
     // Union-find is not minimum weight, but on a graph of this size it rarely differs.
     EXPECT_GT(agree, shots * 8 / 10);
+}
+
+// The steps a decode makes, counted by the decoder, within what the decode budget plans for
+// the same shots, from sparse to dense syndromes. The shots are drawn here from the model's own
+// mechanisms, each firing its detectors with its probability.
+TEST(UnionFind, StepsWithinThePlannedWork) {
+    const struct {
+        std::uint32_t distance, rounds;
+        double p;
+    } models[] = {{3, 3, 0.01}, {5, 5, 0.05}, {5, 5, 0.3}, {7, 7, 0.3}};
+    for (const auto& m : models) {
+        SCOPED_TRACE(std::to_string(m.distance) + " " + std::to_string(m.p));
+        const auto model = testing::memory_model(m.distance, m.rounds, m.p);
+        const UnionFindGraph g = uf_graph(model);
+        UnionFindWorkspace w;
+        std::uint64_t state = 11;
+        const std::uint64_t shots = 40;
+        for (std::uint64_t s = 0; s < shots; ++s) {
+            std::vector<std::uint8_t> flips(model.detectors, 0);
+            for (const auto& mechanism : model.mechanisms) {
+                const double u = static_cast<double>(splitmix64_next(state) >> 11) * 0x1.0p-53;
+                if (u < mechanism.probability)
+                    for (std::uint32_t d : mechanism.detectors) flips[d] ^= 1;
+            }
+            std::vector<std::uint32_t> fired;
+            for (std::uint32_t d = 0; d < model.detectors; ++d)
+                if (flips[d]) fired.push_back(d);
+            (void)decode_union_find(g, fired, w);
+        }
+        const std::uint64_t planned = decode_work("union_find", model, shots) - decode_work("union_find", model, 0);
+        EXPECT_GT(w.steps, 0u);
+        EXPECT_LE(w.steps * union_find_step_cost, planned);
+    }
 }
 
 }  // namespace

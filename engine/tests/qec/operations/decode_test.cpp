@@ -228,6 +228,11 @@ TEST(DecodeOp, ShotsPastTheWorkBudgetAreRefusedBeforeTheDecoderIsBuilt) {
     EXPECT_TRUE(refused.ends_with(" steps of work, and a decode takes at most 200000000000; ask for fewer shots, fewer "
                                   "rounds or a lower p, or another decoder [J009]"))
         << refused;
+    // Union-find's steps weigh as their time does: the shots that matching's figure would admit
+    // on this model are past the limit for it.
+    const Json dense{{"memory", {{"distance", 11}, {"rounds", 50}, {"p", 0.3}}}, {"shots", 118850}, {"decoder", "union_find"}};
+    EXPECT_EQ(refusal(dense).rfind("decode: 118850 shots with the union_find decoder on this model (", 0), 0u)
+        << refusal(dense);
     // The figure named is the planned work, and it grows with the shots and the decoder's cost.
     const auto circuit = testing::memory_circuit(3, 3, 0.01);
     const auto model = detector::detector_error_model(circuit);
