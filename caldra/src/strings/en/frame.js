@@ -232,5 +232,26 @@ export default {
   "accuracy.word_bounded": "bounded",
   "accuracy.word_estimate": "estimate",
   "accuracy.word_heuristic": "heuristic",
-  "frame.run_failed": "The run did not go through: {why}"
+  "frame.run_failed": "The run did not go through: {why}",
+  // Runs: a result is done only once its receipt holds; controls that act at once.
+  "frame.checking_receipt": "checking the receipt…",
+  "frame.unverified_badge": "not verified",
+  "frame.unchecked_badge": "not checked",
+  "frame.unverified_figures": "The receipt does not verify: the figures below are not what it signed, so they are not this run’s result.",
+  "frame.unchecked_figures": "The receipt could not be checked ({error}): nothing vouches for the figures below.",
+  "frame.key_claimed": "claims {name}; the signature does not hold",
+  "frame.done_checking": "Ran on {where} in {took}; checking its receipt…",
+  "frame.done_unverified": "Ran on {where} in {took}, but its receipt does not verify: the result is not shown as done.",
+  "frame.done_unchecked": "Ran on {where} in {took}, but its receipt could not be checked: {error}",
+  "frame.history_unsigned": "(not signed)",
+  "frame.failed_badge": "failed",
+  "frame.not_taken_badge": "not taken",
+  "frame.failed_head": "Failed on {where}",
+  "frame.not_taken_head": "Not taken by {where}",
+  "frame.failed_on": "The job failed on {where}: {why}",
+  "frame.not_taken": "The job was not taken by {where}: {why}",
+  "frame.ran_charged": "It ran at {provider} and may have been charged: only its result did not read here. Your jobs lists it.",
+  "frame.sent_account": "It was sent to {provider}: see your account there for anything it cost.",
+  "frame.result_running": "This run’s result comes here when it is in.",
+  "frame.result_cancelled": "The run was cancelled: it has no result to show."
 };

@@ -232,5 +232,26 @@ export default {
   "accuracy.word_bounded": "有界",
   "accuracy.word_estimate": "估计",
   "accuracy.word_heuristic": "启发式",
-  "frame.run_failed": "运行没有完成：{why}"
+  "frame.run_failed": "运行没有完成：{why}",
+  // Runs: a result is done only once its receipt holds; controls that act at once.
+  "frame.checking_receipt": "正在检查回执…",
+  "frame.unverified_badge": "未通过验证",
+  "frame.unchecked_badge": "未检查",
+  "frame.unverified_figures": "回执验证未通过：下面的数字不是回执所签署的，因此不是这次运行的结果。",
+  "frame.unchecked_figures": "无法检查回执（{error}）：下面的数字没有任何担保。",
+  "frame.key_claimed": "自称{name}；签名不成立",
+  "frame.done_checking": "已在 {where} 上运行，用时 {took}；正在检查回执…",
+  "frame.done_unverified": "已在 {where} 上运行，用时 {took}，但回执验证未通过：结果不作为完成显示。",
+  "frame.done_unchecked": "已在 {where} 上运行，用时 {took}，但无法检查回执：{error}",
+  "frame.history_unsigned": "（未签署）",
+  "frame.failed_badge": "失败",
+  "frame.not_taken_badge": "未接收",
+  "frame.failed_head": "在{where}上失败",
+  "frame.not_taken_head": "{where}未接收",
+  "frame.failed_on": "作业在{where}上失败：{why}",
+  "frame.not_taken": "{where}没有接收这个作业：{why}",
+  "frame.ran_charged": "它已在 {provider} 上运行，可能已经计费：只是它的结果在这里无法读取。“你的作业”中列出了它。",
+  "frame.sent_account": "它已发送到 {provider}：请在那里的账户中查看是否产生费用。",
+  "frame.result_running": "这次运行的结果出来后显示在这里。",
+  "frame.result_cancelled": "运行已取消：没有可显示的结果。"
 };
