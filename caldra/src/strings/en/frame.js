@@ -253,5 +253,16 @@ export default {
   "frame.ran_charged": "It ran at {provider} and may have been charged: only its result did not read here. Your jobs lists it.",
   "frame.sent_account": "It was sent to {provider}: see your account there for anything it cost.",
   "frame.result_running": "This run’s result comes here when it is in.",
-  "frame.result_cancelled": "The run was cancelled: it has no result to show."
+  "frame.result_cancelled": "The run was cancelled: it has no result to show.",
+  "ai.stop": "Stop",
+  "ai.stop_title": "Stop waiting for this answer",
+  "ai.stopped": "Stopped: this answer was not waited for. Ask again when you are ready.",
+  "ai.deadline": "The model gave no answer within {seconds} s, so this ask was ended. Check the model server under “Model…”, or ask again.",
+  "ai.too_long": "The model’s answer was longer than the {mib} MiB the page reads, so it was not shown: ask for a shorter one. The connection stands.",
+  "ai.stance_held_organic": "Held at “Ask me questions first” while you explore on your own.",
+  "ai.stance_held_study": "Held at “Ask me questions first” by the study in progress.",
+  "ai.stance_held_off": "Held at “Suggest changes”: the assistant’s questions are switched off under Features.",
+  "ai.unsourced_more": " and {n} more",
+  "ai.answer_cut": "The answer goes on for {n} more characters.",
+  "ai.show_rest": "Show the rest as plain text"
 };

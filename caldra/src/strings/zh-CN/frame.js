@@ -250,8 +250,19 @@ export default {
   "frame.not_taken_head": "{where}未接收",
   "frame.failed_on": "作业在{where}上失败：{why}",
   "frame.not_taken": "{where}没有接收这个作业：{why}",
-  "frame.ran_charged": "它已在 {provider} 上运行，可能已经计费：只是它的结果在这里无法读取。“你的作业”中列出了它。",
-  "frame.sent_account": "它已发送到 {provider}：请在那里的账户中查看是否产生费用。",
+  "frame.ran_charged": "它已在“{provider}”上运行，可能已经计费：只是它的结果在这里无法读取。“你的作业”中列出了它。",
+  "frame.sent_account": "它已发送到“{provider}”：请在那里的账户中查看是否产生费用。",
   "frame.result_running": "这次运行的结果出来后显示在这里。",
-  "frame.result_cancelled": "运行已取消：没有可显示的结果。"
+  "frame.result_cancelled": "运行已取消：没有可显示的结果。",
+  "ai.stop": "停止",
+  "ai.stop_title": "不再等待这个回答",
+  "ai.stopped": "已停止：不再等待这个回答。准备好后可以再问。",
+  "ai.deadline": "模型在 {seconds} 秒内没有回答，这次提问已结束。请在“模型…”中检查模型服务器，或者再问一次。",
+  "ai.too_long": "模型的回答超过了页面读取的 {mib} MiB，因此没有显示：请让它回答得短一些。连接仍然有效。",
+  "ai.stance_held_organic": "你自己探索期间，固定为“先问我问题”。",
+  "ai.stance_held_study": "正在进行的研究把它固定为“先问我问题”。",
+  "ai.stance_held_off": "固定为“建议修改”：助手提问已在“功能”中关闭。",
+  "ai.unsourced_more": "，另有 {n} 个",
+  "ai.answer_cut": "回答还有 {n} 个字符。",
+  "ai.show_rest": "以纯文本显示其余部分"
 };
