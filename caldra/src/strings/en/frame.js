@@ -264,5 +264,6 @@ export default {
   "ai.stance_held_off": "Held at “Suggest changes”: the assistant’s questions are switched off under Features.",
   "ai.unsourced_more": " and {n} more",
   "ai.answer_cut": "The answer goes on for {n} more characters.",
-  "ai.show_rest": "Show the rest as plain text"
+  "ai.show_rest": "Show the rest as plain text",
+  "frame.service_none": "This page names no job service: runs go to this computer or to your own hardware. A build with a service address set offers it here."
 };

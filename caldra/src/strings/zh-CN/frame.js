@@ -264,5 +264,6 @@ export default {
   "ai.stance_held_off": "固定为“建议修改”：助手提问已在“功能”中关闭。",
   "ai.unsourced_more": "，另有 {n} 个",
   "ai.answer_cut": "回答还有 {n} 个字符。",
-  "ai.show_rest": "以纯文本显示其余部分"
+  "ai.show_rest": "以纯文本显示其余部分",
+  "frame.service_none": "此页面没有设置作业服务：运行会在这台计算机或你自己的硬件上进行。设置了服务地址的版本会在这里提供它。"
 };
