@@ -103,11 +103,14 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
     }
   }
 
-  const rankItem = (entry) => {
+  // The score shown is the one the order follows: once the dial moves, the engine orders by the
+  // dial's blend (`final`), not by the taste score alone.
+  const rankItem = (entry, dialed) => {
     const bar = element('span', { class: 'ca-taste-bar' });
     const typicality = typeof entry.typicality === 'number' ? entry.typicality : null;
     bar.style.setProperty('--t', String(typicality ?? 0));
-    let note = translate('taste.score', { score: entry.score });
+    const score = dialed && typeof entry.final === 'number' ? entry.final : entry.score;
+    let note = translate('taste.score', { score });
     if (entry.cost !== undefined && entry.cost !== null) note += translate('taste.cost_suffix', { cost: costText(entry.cost) });
     const parts = Object.entries(entry.parts ?? {});
     if (parts.length) note += ` · ${parts.map(([p, v]) => `${partName(p)} ${v}`).join(', ')}`;
@@ -127,10 +130,11 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
     }
     rankShown = true;
     try {
-      const answer = await store.rank(list, inputs(), Number(dial.value ?? 0));
+      const dialValue = Number(dial.value ?? 0);
+      const answer = await store.rank(list, inputs(), dialValue);
       const nodes = [];
       if (answer.choices === 0) nodes.push(element('p', { class: 'ca-note', text: translate('taste.no_choices_dial') }));
-      nodes.push(element('ol', { class: 'ca-taste-list', id: 'ca-taste-list' }, (answer.ranked ?? []).map(rankItem)));
+      nodes.push(element('ol', { class: 'ca-taste-list', id: 'ca-taste-list' }, (answer.ranked ?? []).map((entry) => rankItem(entry, dialValue !== 0))));
       const disagree = disagreeLine(answer.disagree);
       if (disagree) nodes.push(element('p', { class: 'ca-note', id: 'ca-taste-disagree', text: disagree }));
       const narrow = narrowLine(answer.narrowing);
