@@ -334,6 +334,27 @@ function modal(root, dialog, focus, settle) {
   return answer;
 }
 
+// A device's basis as the gates it names: a provider may write it as one id ("rzsxxcz"), read
+// by the longest gate name at each place, or as a list; an id that does not read stays as sent.
+const BASIS_GATES = ['measure', 'iswap', 'gpi2', 'sxdg', 'swap', 'ecr', 'rzz', 'rxx', 'ryy', 'ccx', 'gpi', 'cx', 'cy', 'cz', 'sx', 'rz', 'rx', 'ry',
+  'u1', 'u2', 'u3', 'ms', 'id', 'x', 'y', 'z', 'h', 's', 't', 'p', 'u'];
+export function basisGates(basis) {
+  const text = String(basis ?? '').trim();
+  if (!text) return [];
+  if (/[\s,;+/|]/.test(text)) return text.split(/[\s,;+/|]+/).filter(Boolean);
+  const gates = [];
+  for (let at = 0; at < text.length;) {
+    const gate = BASIS_GATES.find((g) => text.startsWith(g, at));
+    if (!gate) return [text];
+    gates.push(gate);
+    at += gate.length;
+  }
+  return gates;
+}
+export function basisWords(basis, locale = currentLocale) {
+  return basisGates(basis).join(String(locale).startsWith('zh') ? '、' : ', ');
+}
+
 export function confirmRun(estimate, root) {
   return new Promise((resolve) => {
     const provider = estimate?.provider ?? {};
@@ -344,7 +365,7 @@ export function confirmRun(estimate, root) {
       translate('hardware.confirm_run', { name: String(provider.name ?? ''), ...deviceWords(provider) }),
       sentence('hardware.confirm_cost', {}, 'cost', costSaid(estimate?.estimate)),
       translate('hardware.confirm_compiled', {
-        gates: compile.native_gates ?? '', basis: String(compile.basis ?? ''), swaps: compile.swaps ?? '', shots: estimate?.plan?.shots ?? '',
+        gates: compile.native_gates ?? '', basis: basisWords(compile.basis), swaps: compile.swaps ?? '', shots: estimate?.plan?.shots ?? '',
       }),
       translate('hardware.confirm_spend'),
     ];

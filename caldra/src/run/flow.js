@@ -105,16 +105,19 @@ export function runFlow({
 
   // "Wait in the background" is offered only once a job is under way at a provider: while the
   // price is asked there is nothing to leave waiting.
-  // While it shows, "Predict first" (read only when a run starts) stands aside for it.
+  // While it shows, "Predict first" (read only when a run starts) and the examples (no program is
+  // loaded while a job is out) stand aside for it, so the top bar keeps to one row.
   const showRunning = (engine) => {
     controls.run.disabled = Boolean(engine);
     controls.cancel.hidden = !engine;
     controls.later.hidden = true;
     controls.predictLabel.hidden = false;
+    controls.examples.hidden = false;
   };
   const offerLater = () => {
     controls.later.hidden = false;
     controls.predictLabel.hidden = true;
+    controls.examples.hidden = true;
   };
 
   const engineFor = () => {

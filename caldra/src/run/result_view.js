@@ -17,7 +17,7 @@
 import { saidNodes, sentence } from '../views/engine_words.js';
 import { element } from '../element.js';
 import { deviceResult } from '../device/result.js';
-import { translate } from '../translate.js';
+import { translate, currentLocale } from '../translate.js';
 import { nameText, modelShortName } from '../versions/words.js';
 import { verdictView } from '../views/verdict.js';
 import {
@@ -134,6 +134,10 @@ export function ownTime(job) {
   return null;
 }
 
+// The engine's English (a plan's reason, the energy text) in the page's sentence: as it is in
+// English, set apart as the engine's words in another language.
+const englishApart = (text) => (currentLocale === 'en' ? [` ${text}`] : saidNodes({ text: '', engine: String(text) }));
+
 const keyed = (key, ...children) => element('div', { class: 'ca-block' }, element('div', { class: 'ca-k', text: key }), ...children);
 const row = (key, cell) => element('tr', {}, element('th', { scope: 'row', text: translate(key) }), cell);
 
@@ -157,7 +161,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     const why = typeof job?.why === 'string' && job.why ? job.why : '';
     blocks.push(keyed(translate('frame.method'),
       element('b', { class: 'ca-method', text: method ? methodName(method) : '' }),
-      why ? element('span', { class: 'ca-why', lang: 'en', text: ` ${why}` }) : null,
+      why ? element('span', { class: 'ca-why', lang: currentLocale === 'en' ? 'en' : null }, ...englishApart(why)) : null,
       why ? element('span', { class: 'ca-note ca-unsigned', text: ` ${translate('frame.outside_receipt')}` }) : null));
     const cls = result.accuracy?.class;
     const notes = accuracyNotes(result);
@@ -195,7 +199,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
       row('frame.signed_by', signedBy),
       row('frame.check', element('td', {}, check, vouches)),
       ranIn === null ? null : row('frame.ran_in', element('td', { text: ranIn })),
-      row('frame.energy', element('td', { lang: 'en', text: energyText(result.energy) })),
+      row('frame.energy', element('td', { lang: currentLocale === 'en' ? 'en' : null }, ...englishApart(energyText(result.energy)).map((n, i) => (i === 0 ? String(n).trimStart() : n)))),
     ].filter(Boolean);
     let account = null;
     if (request.history) {

@@ -334,7 +334,7 @@ test('the confirmation: heading, four lines, focus on Cancel; Run it, Cancel and
     assert.deepEqual(dialog.querySelectorAll('p').map((p) => p.textContent), [
       'Run on lab: the device qpu-7, a quantum processor?',
       'It is not free: at least 1.2 USD (billed by the shot), about 30 s.',
-      'The program is compiled to 12 native gates in rz,sx,cx, 2 swaps, and was checked against your circuit here; 10 shots.',
+      'The program is compiled to 12 native gates in rz, sx, cx, 2 swaps, and was checked against your circuit here; 10 shots.',
       "Running it spends your account's money or quota.",
     ]);
     assert.deepEqual(dialog.querySelector('.ca-row').children.map((b) => b.id), ['ca-hw-no', 'ca-hw-yes']);
@@ -502,4 +502,15 @@ test('endedSaid: why a job ended in the page\'s words where its shape is known, 
     if (en) assert.deepEqual(endedSaid({ error }, { english: true }), en, error);
     assert.deepEqual(endedSaid({ error }, zh), zhSaid, error);
   }
+});
+
+// The price dialog names the basis by its gates, however the provider wrote it.
+test('a basis id reads as the gates it names; one that does not read stays as sent', async () => {
+  const { basisGates, basisWords } = await import('../../src/engines/hardware.js');
+  for (const [basis, gates] of [
+    ['rzsxxcz', ['rz', 'sx', 'x', 'cz']], ['rz,sx,cx', ['rz', 'sx', 'cx']], ['ecr rz sx x', ['ecr', 'rz', 'sx', 'x']],
+    ['gpi2gpims', ['gpi2', 'gpi', 'ms']], ['qqq', ['qqq']], ['', []],
+  ]) assert.deepEqual(basisGates(basis), gates, basis);
+  assert.equal(basisWords('rzsxxcz', 'en'), 'rz, sx, x, cz');
+  assert.equal(basisWords('rzsxxcz', 'zh-CN'), 'rz、sx、x、cz');
 });
