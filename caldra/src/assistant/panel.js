@@ -297,6 +297,8 @@ export function assistantPanel(options) {
   }
 
   async function connect() {
+    // Connecting again gives up an ask still waiting on the old connection: Ask is free again.
+    if (send.disabled) stop.onclick?.();
     badge.textContent = translate('ai.connecting');
     badge.className = 'ca-badge run';
     try {

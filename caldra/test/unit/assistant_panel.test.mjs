@@ -77,6 +77,16 @@ test('Stop and the deadline free Ask; an answer too long says so and keeps the c
   assert.match(log.textContent, /The model gave no answer within 0 s, so this ask was ended/);
   assert.equal(send.disabled, false);
 
+  // Connect again while an ask waits: the ask is given up and Ask is free.
+  const waiting = assistantPanel({ engine, desktop: true, storage: memory(), askDeadlineMs: 60_000 });
+  const pending = waiting.ask('q');
+  await tick();
+  assert.equal(byId(waiting.node, 'ca-ai-send').disabled, true);
+  await waiting.connect();
+  await pending;
+  assert.equal(byId(waiting.node, 'ca-ai-send').disabled, false);
+  assert.match(byId(waiting.node, 'ca-ai-log').textContent, /Stopped: this answer was not waited for/);
+
   chat = async () => { throw new Error('the response body is larger than request limit: 10485760'); };
   await panel.ask('q');
   assert.match(log.textContent, /longer than the 10 MiB the page reads/);
