@@ -60,15 +60,17 @@ function keepHeights(target, bars) {
 
 // Builds the frame into `root` and answers its parts by name. `examples` goes after the brand,
 // `controls` (the run controls, in order) after the run-on segments; `beforeSwitch` runs before
-// a change of language reloads the page. The service segment shows only when the page names a
-// service (`data-service`), disabled while there is no service engine.
+// a change of language reloads the page. The service segment is disabled while there is no
+// service engine, and says so when the page names no service (`data-service`).
 export function buildFrame(root, { desktop, hasService, statusLine, examples = null, controls = [], beforeSwitch }) {
   const embedded = root.hasAttribute('data-embedded');
   const title = element(embedded ? 'span' : 'h1', { class: 'ca-title', text: translate('frame.caldra') });
   const brand = element('div', { class: 'ca-brand' }, element('span', { class: 'ca-mark', text: '⟨ψ⟩', 'aria-hidden': 'true' }), title);
   const local = segment('local', translate(desktop ? 'frame.this_computer' : 'frame.this_browser'), { pressed: true });
+  // A page that names no service still shows the segment, disabled, saying why: runs elsewhere
+  // exist, this page has none.
   const service = segment('service', translate('frame.the_service'), { disabled: !hasService });
-  service.hidden = !serviceNamed(root);
+  if (!serviceNamed(root)) service.title = translate('frame.service_none');
   const hardware = segment('hardware', translate('hardware.segment'));
   hardware.id = 'ca-where-hardware';
   hardware.title = translate(desktop ? 'hardware.segment_title' : 'hardware.note');

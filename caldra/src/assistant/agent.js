@@ -3,10 +3,13 @@
 // is listed as not from a run.
 import { translate } from '../translate.js';
 import { ASSISTANT_RULES, STANCES, TOOLS } from './agent_texts.js';
-import { clipped, ideaBlocks, plainMath, programBlocks, unsourcedNumbers, withoutThinking } from './answer_text.js';
+import { clipped, ideaBlocks, plainMath, programBlocks, withoutThinking } from './answer_text.js';
+import { sourceFigures, unsourcedNumbersSliced } from './unsourced.js';
 import { chatBody } from './model_client.js';
 
 export const MAX_TURNS = 8;
+// The most figures one answer lists as not from a run; the rest are counted.
+export const UNSOURCED_CAP = 100;
 const HISTORY_LIMIT = 12;
 
 export const ALTERNATIVES_PROMPT = 'You propose OpenQASM 3 programs for Caldra\'s Alternatives. The Caldra\'s engine reads, measures and compares every program you write; you do not judge them. Write each program whole, in its own ```qasm block, each after one line that starts "Idea:". State no counts, probabilities or costs. Use only what the engine reads: registers, the standard gates, gate definitions, ctrl and negctrl modifiers, measurement and reset, and if on measured bits; no while, inv or pow, and loops only in a program that declares an integer input.';
@@ -158,6 +161,9 @@ export class Assistant {
     const passed = [];
     const settings = new Map();
     const sources = [editor, JSON.stringify(job ?? {}), JSON.stringify(summarizeRun(last) ?? {})];
+    // What the tools gave back, less every figure the model itself put in the call: a tool that
+    // echoes its input (a drawing of rz(0.7373), a run of its own intent) vouches for nothing.
+    const toolFigures = [];
     const stance = STANCES[this.stance()] ?? STANCES.questions;
     const messages = [
       { role: 'system', content: `${ASSISTANT_RULES}\n${stance.text}` },
@@ -193,7 +199,7 @@ export class Assistant {
           const resultText = JSON.stringify(result ?? null);
           messages.push({ role: 'tool', tool_call_id: call.id, content: clipped(resultText) });
           // What the model itself put in a call is no source: only what the tool gave back.
-          sources.push(resultText);
+          toolFigures.push(...sourceFigures(resultText, sourceFigures(JSON.stringify(args ?? {}))));
         }
         continue;
       }
@@ -217,8 +223,9 @@ export class Assistant {
       for (let i = 0; i < programs.length; i += 1) proposals.push(await this.proposal(programs[i], lints[i], settings, job));
       this.history.push({ role: 'user', content: question }, { role: 'assistant', content: text });
       this.history = this.history.slice(-HISTORY_LIMIT);
-      const unsourced = unsourcedNumbers(text, sources.join(' '));
-      onEvent({ type: 'answer', text, proposals, usage: answer.usage, unsourced });
+      // Read in slices: a long answer makes no long task.
+      const { listed, more } = await unsourcedNumbersSliced(text, [...sourceFigures(sources.join(' ')), ...toolFigures], { cap: UNSOURCED_CAP });
+      onEvent({ type: 'answer', text, proposals, usage: answer.usage, unsourced: listed, unsourcedMore: more });
       return;
     }
     throw new Error(translate('assistant.kept_calling'));

@@ -130,11 +130,15 @@ export class WebModelClient {
     this.endpoint = withoutTrailingSlashes(endpoint);
     this.name = name ?? '';
     this.fetcher = fetcher;
+    // Set by the panel for each ask: its Stop aborts the request in flight.
+    this.signal = null;
   }
+
+  aborting() { return this.signal ? { signal: this.signal } : {}; }
 
   async chat(body) {
     const response = await this.fetcher(`${this.endpoint}/chat/completions`, {
-      method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body),
+      method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body), ...this.aborting(),
     });
     const answer = parsedOrEmpty(await cappedText(response));
     if (!response.ok) throw new Error(failureOf(answer) ?? translate('assistant.model_answered', { status: response.status }));
@@ -150,7 +154,7 @@ export class WebModelClient {
 
   async stream(body, piece) {
     const response = await this.fetcher(`${this.endpoint}/chat/completions`, {
-      method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ ...body, stream: true }),
+      method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ ...body, stream: true }), ...this.aborting(),
     });
     if (!response.ok) {
       const answer = parsedOrEmpty(await cappedText(response));

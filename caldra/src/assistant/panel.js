@@ -13,6 +13,13 @@ import { courseAssistant } from './course_hook.js';
 import { recordControls } from '../answers/record_controls.js';
 
 export const SETTINGS_KEY = 'vop.caldra.assistant';
+// How long one ask may go without the model finishing before it fails with a message: a server
+// that takes the request and never answers must not hold Ask.
+export const ASK_DEADLINE_MS = 180_000;
+
+// A model answer past the size the page takes, as the page's client or the desktop's `chat`
+// words it: the server answered, so the connection stands.
+export const answerTooLong = (message) => /is longer than \d+ MiB|larger than (the )?request limit/i.test(String(message ?? ''));
 
 export const QUICK_QUESTIONS = [
   ['ai.q.question', 'Ask me one question about this program that would help me see what it does or how to make it better. Use the tools first if they help, and do not give the answer.'],
@@ -60,6 +67,30 @@ export function answerNodes(text) {
   return out;
 }
 
+// The "Not from a run" line: the first figures, then how many more, so a long answer's list
+// stays a line.
+export const UNSOURCED_SHOWN = 24;
+export function unsourcedLine({ unsourced = [], unsourcedMore = 0 } = {}) {
+  const shown = unsourced.slice(0, UNSOURCED_SHOWN);
+  const rest = unsourced.length - shown.length + (Number(unsourcedMore) || 0);
+  return translate('ai.unsourced', { list: `${shown.join(', ')}${rest > 0 ? translate('ai.unsourced_more', { n: rest }) : ''}` });
+}
+
+// A long answer goes into the log by its first part, drawn as any answer, and the rest on
+// request as one plain text: the log never builds a node per line of megabytes.
+export const ANSWER_SHOWN = 20000;
+export function longAnswerNodes(text, shown = ANSWER_SHOWN) {
+  const whole = String(text ?? '');
+  if (whole.length <= shown) return answerNodes(whole);
+  const feed = whole.lastIndexOf('\n', shown);
+  const cut = feed > shown / 2 ? feed : shown;
+  const rest = whole.slice(cut);
+  const more = element('button', { type: 'button', class: 'ca-btn ca-small ca-ai-more', text: translate('ai.show_rest', { n: rest.length.toLocaleString() }) });
+  const note = element('p', { class: 'ca-note ca-ai-cut' }, translate('ai.answer_cut', { n: rest.length.toLocaleString() }), ' ', more);
+  more.addEventListener('click', () => { note.replaceWith(element('pre', { class: 'ca-ai-code ca-ai-rest', text: rest })); });
+  return [...answerNodes(whole.slice(0, cut)), note];
+}
+
 function proposalCodes(proposal) {
   const codes = [proposal.lint?.code, ...(proposal.verdict?.refusal?.codes ?? []),
     ...((proposal.verdict?.parsed?.diagnostics ?? []).map((d) => d.code))].filter(Boolean);
@@ -68,7 +99,7 @@ function proposalCodes(proposal) {
 
 // `options`: engine, storage, desktop (true for the desktop model client), editorText(),
 // jobRequest(), lastJob(), offer(qasm, by, note), organic(), record, save(name, text, type),
-// locale(), locks() (the reader's rules in force), and asks: {on(), held()} (the feature that
+// locale(), locks() (the reader's rules in force), askDeadlineMs (180 s unless given), and asks: {on(), held()} (the feature that
 // lets the assistant ask questions first, and whether a study holds it).
 export function assistantPanel(options) {
   const { engine, storage, desktop = false, editorText = () => '', jobRequest = () => ({}), lastJob = () => null } = options;
@@ -78,6 +109,7 @@ export function assistantPanel(options) {
   const record = options.record ?? null;
   const locks = options.locks ?? (() => ({}));
   const asks = options.asks ?? { on: () => true, held: () => false };
+  const deadlineMs = options.askDeadlineMs ?? ASK_DEADLINE_MS;
   // The stance in effect: questions while exploring alone or while a study holds the feature
   // on; the chosen one while the feature is on; suggestions while it is off.
   const stanceInEffect = () => {
@@ -125,13 +157,15 @@ export function assistantPanel(options) {
   const gear = element('button', { class: 'ca-btn ca-small', id: 'ca-ai-gear', type: 'button', 'aria-controls': 'ca-ai-settings', text: translate('ai.gear'),
     onclick: () => { settingsBox.hidden = !settingsBox.hidden; } });
   const stance = element('select', { class: 'ca-select', id: 'ca-ai-stance', 'aria-label': translate('ai.how'),
-    onchange: () => { settings.stance = STANCES[stance.value] ? stance.value : 'questions'; write(); } },
+    onchange: () => { if (!stanceHeld()) { settings.stance = STANCES[stance.value] ? stance.value : 'questions'; write(); } } },
   Object.entries(STANCES).map(([key, s]) => element('option', { value: key, text: translate(s.label) })));
   stance.value = settings.stance;
+  const stanceWhy = element('span', { class: 'ca-note ca-ai-held-why', id: 'ca-ai-stance-why', hidden: true });
   const initiative = element('select', { class: 'ca-select', id: 'ca-ai-initiative', 'aria-label': translate('ai.when'),
     onchange: () => { settings.initiative = initiative.value === 'hint' ? 'hint' : 'asked'; write(); if (settings.initiative === 'asked') stuck.hidden = true; } },
   element('option', { value: 'asked', text: translate('ai.when_asked') }), element('option', { value: 'hint', text: translate('ai.when_stuck') }));
   initiative.value = settings.initiative;
+  const stop = element('button', { class: 'ca-btn ca-small', id: 'ca-ai-stop', type: 'button', text: translate('ai.stop'), title: translate('ai.stop_title') });
   const log = element('ol', { class: 'ca-ai-log', id: 'ca-ai-log', 'aria-live': 'polite' }, element('li', { class: 'ca-note', text: translate('ai.intro') }));
   const input = element('textarea', { class: 'ca-input ca-ai-input', id: 'ca-ai-input', rows: 2, placeholder: translate('ai.placeholder'), 'aria-label': translate('ai.ask_label') });
   const send = element('button', { class: 'ca-btn ca-primary', id: 'ca-ai-send', type: 'button', text: translate('ai.ask'), onclick: () => sendTyped() });
@@ -188,14 +222,28 @@ export function assistantPanel(options) {
     return row;
   }
 
+  // Each ask has a turn: a stopped or timed-out one writes nothing more into the log.
+  let turn = 0;
   async function ask(question, label = question) {
     if (send.disabled) return;
+    governStance();
+    const mine = ++turn;
+    const live = () => mine === turn;
     const sent = locale() === 'zh-CN' ? `${question}\n\nAnswer in Simplified Chinese.` : question;
     send.disabled = true;
     appendLog(element('li', { class: 'ca-ai-user', text: label }));
-    const placeholder = appendLog(element('li', { class: 'ca-ai-tool' }, element('span', { class: 'ca-note', text: translate('ai.thinking') })));
+    const placeholder = appendLog(element('li', { class: 'ca-ai-tool' }, element('span', { class: 'ca-note', text: translate('ai.thinking') }), ' ', stop));
+    // Stop and the deadline end the ask here at once; the request is aborted where it can be.
+    let halt = () => {};
+    const halted = new Promise((_, reject) => { halt = reject; });
+    const deadline = setTimeout(() => halt(Object.assign(new Error(translate('ai.deadline', { seconds: Math.round(deadlineMs / 1000) })), { deadline: true })), deadlineMs);
+    stop.onclick = () => halt(Object.assign(new Error('stopped'), { stopped: true }));
+    const aborter = typeof AbortController === 'function' ? new AbortController() : null;
     try {
-      await agent().ask(sent, (event) => {
+      const helper = agent();
+      helper.model.signal = aborter?.signal ?? null;
+      await Promise.race([halted, helper.ask(sent, (event) => {
+        if (!live()) return;
         if (event.type === 'tool') {
           const json = JSON.stringify(event.result ?? null);
           const shown = json.length > 2000 ? `${json.slice(0, 2000)}…` : json;
@@ -206,23 +254,38 @@ export function assistantPanel(options) {
         } else if (event.type === 'answer') {
           placeholder.remove();
           connected = true;
-          const item = element('li', { class: 'ca-ai-answer' }, answerNodes(event.text));
+          const item = element('li', { class: 'ca-ai-answer' }, longAnswerNodes(event.text));
           for (const proposal of event.proposals ?? []) item.append(proposalRow(proposal, sent));
-          if (event.unsourced?.length) item.append(element('p', { class: 'ca-ai-unsourced', text: translate('ai.unsourced', { list: event.unsourced.join(', ') }) }));
+          if (event.unsourced?.length) item.append(element('p', { class: 'ca-ai-unsourced', text: unsourcedLine(event) }));
           if (event.usage?.total_tokens !== undefined) {
             item.append(element('p', { class: 'ca-note', text: translate('ai.tokens', { into: event.usage.prompt_tokens ?? '?', out: event.usage.completion_tokens ?? '?' }) }));
           }
           appendLog(item);
         }
-      });
+      })]);
     } catch (error) {
+      if (!live()) return;
       placeholder.remove();
-      appendLog(element('li', { class: 'ca-ai-error', text: translate('ai.error', { error: error.message }) }));
-      badge.textContent = translate('ai.not_connected');
-      badge.className = 'ca-badge bad';
-      connected = false;
+      if (error?.stopped) {
+        appendLog(element('li', { class: 'ca-note ca-ai-stopped', text: translate('ai.stopped') }));
+      } else if (error?.deadline) {
+        appendLog(element('li', { class: 'ca-ai-error', text: error.message }));
+      } else if (answerTooLong(error?.message)) {
+        // The server answered: the connection stands, only this answer was too long.
+        appendLog(element('li', { class: 'ca-ai-error', text: translate('ai.too_long', { mib: 10 }) }));
+      } else {
+        appendLog(element('li', { class: 'ca-ai-error', text: translate('ai.error', { error: error.message }) }));
+        badge.textContent = translate('ai.not_connected');
+        badge.className = 'ca-badge bad';
+        connected = false;
+      }
     } finally {
-      send.disabled = false;
+      clearTimeout(deadline);
+      if (live()) {
+        turn += 1;
+        aborter?.abort();
+        send.disabled = false;
+      }
     }
   }
 
@@ -234,6 +297,8 @@ export function assistantPanel(options) {
   }
 
   async function connect() {
+    // Connecting again gives up an ask still waiting on the old connection: Ask is free again.
+    if (send.disabled) stop.onclick?.();
     badge.textContent = translate('ai.connecting');
     badge.className = 'ca-badge run';
     try {
@@ -264,10 +329,29 @@ export function assistantPanel(options) {
   const node = element('section', { class: 'ca-pane ca-ai', 'aria-labelledby': 'ca-ai-h' },
     element('div', { class: 'ca-head' }, element('h2', { id: 'ca-ai-h', text: translate('ai.title') }), badge, gear),
     settingsBox,
-    element('div', { class: 'ca-ai-modes' }, element('label', { class: 'ca-field' }, translate('ai.how'), stance), element('label', { class: 'ca-field' }, translate('ai.when'), initiative)),
+    element('div', { class: 'ca-ai-modes' }, element('label', { class: 'ca-field' }, translate('ai.how'), stance), element('label', { class: 'ca-field' }, translate('ai.when'), initiative), stanceWhy),
     record ? recordControls(record, options.save ?? (() => {})) : null,
     quick, log, element('div', { class: 'ca-ai-ask' }, input, send));
-  const governStance = () => { stance.disabled = asks.held() || !asks.on(); };
+  // While something holds the stance, the select shows the one in effect, cannot change, and
+  // says why; once free it shows the chosen one again.
+  function stanceHeld() {
+    if (organic()) return 'ai.stance_held_organic';
+    if (!asks.on()) return 'ai.stance_held_off';
+    if (asks.held()) return 'ai.stance_held_study';
+    return null;
+  }
+  function governStance() {
+    const held = stanceHeld();
+    stance.disabled = Boolean(held);
+    stance.value = held ? stanceInEffect() : settings.stance;
+    stanceWhy.hidden = !held;
+    stanceWhy.textContent = held ? translate(held) : '';
+    if (held) stance.setAttribute('title', translate(held)); else stance.removeAttribute('title');
+  }
+  // The own-way switch may change at any time: looked at again before the select is used.
+  stance.addEventListener('pointerdown', governStance);
+  stance.addEventListener('focus', governStance);
+  node.addEventListener('pointerenter', governStance);
   governStance();
   return {
     node, ask, connect, agent, stuckNow, lintOk, failures, ran, client, governStance,

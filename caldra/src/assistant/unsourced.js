@@ -4,6 +4,8 @@
 // figure of the same sign that it quotes, exactly or cut or rounded to the digits it shows, so
 // 0.73 and 0.74 quote 0.7373, while 337 does not quote 1337 nor -0.98 quote 0.98.
 
+import { fencedBlocks } from './answer_text.js';
+
 const SUPERSCRIPT = { '⁰': '0', '¹': '1', '²': '2', '³': '3', '⁴': '4', '⁵': '5', '⁶': '6', '⁷': '7', '⁸': '8', '⁹': '9', '⁺': '+', '⁻': '-' };
 const DECIMAL_DIGIT = /\p{Nd}/u;
 
@@ -108,27 +110,128 @@ function quotes(x, y, value = x.value, step = x.step) {
   return b >= a - step / 2 - slack && b < a + step - slack;
 }
 
-function held(x, sources) {
-  for (const y of sources) {
-    if (quotes(x, y)) return true;
-    if (x.percent && quotes(x, y, x.value / 100, x.step / 100)) return true;
+// The source figures sorted by magnitude, so that a claim is looked up in the window of values
+// it could quote instead of against every figure: the check stays linear in the answer.
+function figureIndex(figures) {
+  const index = figures.map((f) => ({ ...f, abs: Math.abs(f.value) }));
+  index.sort((a, b) => a.abs - b.abs);
+  return index;
+}
+
+function firstAtLeast(index, value) {
+  let lo = 0;
+  let hi = index.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (index[mid].abs < value) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
+// Whether some figure in the window [a - step / 2, a + step) (±0.5 for a fraction, and the
+// tolerance of `near` either side) is one `x` quotes.
+function quotedIn(x, index, value, step) {
+  const a = Math.abs(value);
+  const pad = 2e-12 * Math.max(1, a);
+  const lo = (step === 0 ? a - 0.5 : a - step / 2) - pad;
+  const hi = (step === 0 ? a + 0.5 : a + step) + pad;
+  for (let i = firstAtLeast(index, lo); i < index.length && index[i].abs <= hi; i += 1) {
+    if (quotes(x, index[i], value, step)) return true;
   }
   return false;
 }
 
-// Fenced blocks (``` or ~~~, a block left open running to the end) are blanked out first: the
-// figures of a program are not claims.
-const FENCED = /(```|~~~)[\s\S]*?(?:\1|$)/g;
+function held(x, index) {
+  if (quotedIn(x, index, x.value, x.step)) return true;
+  return x.percent && quotedIn(x, index, x.value / 100, x.step / 100);
+}
 
-export function unsourcedNumbers(text, sources) {
-  const written = String(text ?? '').replace(FENCED, (block) => ' '.repeat(block.length));
-  const { out, from, to } = normalised(written);
-  const held_ = numbersOf(normalised(String(sources ?? '')).out, false);
-  const listed = [];
-  for (const number of numbersOf(out, true)) {
-    if (number.bare || held(number, held_)) continue;
-    const shown = written.slice(from[number.at], to[number.at + number.whole.length - 1]);
-    if (!listed.includes(shown)) listed.push(shown);
+// Only program blocks are left out (their figures are not claims): an OpenQASM fence, or one
+// without a language whose lines are statements. Another fence (text, json, a table) is read.
+const PROGRAM_WORD = /\b(qubit|qreg|OPENQASM)\b/;
+const STATEMENT_LINE = /^\s*[A-Za-z_][\w.]*\s*(\([^)]*\))?\s+[^;\n]*;\s*$/m;
+function blankPrograms(text) {
+  let out = '';
+  let from = 0;
+  for (const block of fencedBlocks(text)) {
+    const language = String(block.language ?? '').trim();
+    const program = /^(qasm|openqasm3?)$/i.test(language)
+      || (!language && (PROGRAM_WORD.test(block.content) || STATEMENT_LINE.test(block.content)));
+    if (!program) continue;
+    out += text.slice(from, block.from) + ' '.repeat(block.to - block.from);
+    from = block.to;
   }
+  return out + text.slice(from);
+}
+
+// A long text cut into pieces at line feeds (no number spans one), each read in a task of its
+// own; a line longer than a piece is cut at a blank that no "× 10" touches.
+const PIECE = 1 << 16;
+const TIMES = /[×x·*]/;
+function pieces(text) {
+  const out = [];
+  for (let at = 0; at < text.length;) {
+    let end = Math.min(text.length, at + PIECE);
+    if (end < text.length) {
+      const feed = text.indexOf('\n', end);
+      if (feed >= 0 && feed - end < PIECE) {
+        end = feed + 1;
+      } else {
+        let blank = end;
+        while (blank < text.length && !(text[blank] === ' ' && !TIMES.test(text[blank - 1] ?? '') && !TIMES.test(text[blank + 1] ?? '')
+          && !/\d/.test(text[blank - 1] ?? ''))) blank += 1;
+        end = Math.min(text.length, blank + 1);
+      }
+    }
+    out.push(text.slice(at, end));
+    at = end;
+  }
+  return out;
+}
+
+const figureKey = (f) => `${f.negative ? '-' : ''}${Math.abs(f.value)}`;
+
+// The figures a source text holds. `without`: the figures of the model's own tool arguments; a
+// tool that echoes them back does not make them sources.
+export function sourceFigures(text, without = []) {
+  const figures = numbersOf(normalised(String(text ?? '')).out, false);
+  if (!without.length) return figures;
+  const own = new Set(without.map(figureKey));
+  return figures.filter((f) => !own.has(figureKey(f)));
+}
+
+// The numbers of `text` that no source holds, each once as written. `sources`: a text, or the
+// figures of `sourceFigures`.
+export function unsourcedNumbers(text, sources) {
+  const { listed } = scanOnce(blankPrograms(String(text ?? '')), indexOf(sources), Infinity);
   return listed;
+}
+
+// The same, read piece by piece with `pause()` awaited between pieces, so that a long answer
+// makes no long task; answers { listed, more }: at most `cap` listed, and how many more.
+export async function unsourcedNumbersSliced(text, sources, { pause = nextTask, cap = Infinity } = {}) {
+  const written = blankPrograms(String(text ?? ''));
+  await pause();
+  const index = indexOf(sources);
+  const state = { listed: [], seen: new Set(), more: 0 };
+  for (const piece of pieces(written)) {
+    await pause();
+    scanOnce(piece, index, cap, state);
+  }
+  return { listed: state.listed, more: state.more };
+}
+
+const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
+const indexOf = (sources) => figureIndex(Array.isArray(sources) ? sources : sourceFigures(sources));
+
+function scanOnce(piece, index, cap, state = { listed: [], seen: new Set(), more: 0 }) {
+  const { out, from, to } = normalised(piece);
+  for (const number of numbersOf(out, true)) {
+    if (number.bare || held(number, index)) continue;
+    const shown = piece.slice(from[number.at], to[number.at + number.whole.length - 1]);
+    if (state.seen.has(shown)) continue;
+    state.seen.add(shown);
+    if (state.listed.length < cap) state.listed.push(shown); else state.more += 1;
+  }
+  return state;
 }

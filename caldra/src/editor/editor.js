@@ -16,7 +16,7 @@
 // answers { view, text(), setText(text), replace(changes) (one undo step of its own), forceLint(), inputsChanged(),
 //           focus(), undo(), redo(), onChange(listener),
 //           setReadOnly(on), setHandsGutter(extension), setHeldLines(extension), setHandMarkers(set) }
-import { EditorState, Compartment, StateEffect, StateField, RangeSet } from '@codemirror/state';
+import { EditorState, Compartment, StateEffect, StateField, RangeSet, Transaction } from '@codemirror/state';
 import {
   EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection,
 } from '@codemirror/view';
@@ -114,6 +114,19 @@ export function createEditor(host, options = {}) {
   // A change that is not typing (another program, a drawn edit) is a step of the history of its
   // own: undo takes back that change alone, however soon it follows or precedes typing.
   const replace = (changes) => view.dispatch({ changes, annotations: isolateHistory.of('full') });
+  // The program the page opens with (a draft, a link, the first example) is where the history
+  // starts: the first text put into the empty editor before any edit is no step to undo.
+  let opened = false;
+  const setText = (text) => {
+    const insert = String(text ?? '');
+    if (!opened && view.state.doc.length === 0) {
+      opened = true;
+      view.dispatch({ changes: { from: 0, to: 0, insert }, annotations: Transaction.addToHistory.of(false) });
+      return;
+    }
+    replace({ from: 0, to: view.state.doc.length, insert });
+  };
+  changeListeners.push(() => { opened = true; });
 
   // A forced check runs at once even when no edit is pending.
   const relint = () => {
@@ -124,7 +137,7 @@ export function createEditor(host, options = {}) {
   return {
     view,
     text: () => view.state.doc.toString(),
-    setText: (text) => replace({ from: 0, to: view.state.doc.length, insert: String(text ?? '') }),
+    setText,
     replace,
     forceLint: relint,
     inputsChanged: relint,

@@ -57,9 +57,11 @@ export function stuckTimer({ delay = () => DEFAULT_STUCK_MS, onStuck = () => {} 
   };
 }
 
+// The root's `data-stuck-ms` when it holds a positive number; missing, empty, zero or anything
+// else is the default (a zero delay would offer the hint on the first problem typed).
 export function stuckDelay(root) {
   const ms = Number(root?.dataset?.stuckMs);
-  return root?.dataset?.stuckMs !== undefined && root.dataset.stuckMs !== '' && Number.isFinite(ms) ? ms : DEFAULT_STUCK_MS;
+  return root?.dataset?.stuckMs !== undefined && root.dataset.stuckMs !== '' && Number.isFinite(ms) && ms > 0 ? ms : DEFAULT_STUCK_MS;
 }
 
 // The lint source for CodeMirror's linter: asks `engine.lint`, writes the badge, answers the

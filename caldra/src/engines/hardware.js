@@ -18,6 +18,9 @@ import { dateWriter } from '../date_text.js';
 
 export const FIRST_WAIT = 2000;
 export const MOST_WAIT = 60000;
+// How long a cancel waits for the provider to answer it before the run ends here anyway; the
+// job is then followed in the background until the provider says how it ended.
+export const CANCEL_GRACE = 800;
 
 // The wait before the ask that follows `asks` asks.
 export const waitAfter = (asks) => Math.min(MOST_WAIT, FIRST_WAIT * 1.5 ** asks);
@@ -52,6 +55,10 @@ function compiledInOrder(template, names) {
 }
 
 const messageOf = (error) => error?.message ?? String(error);
+// A failure at the provider, marked with where it happened and how far the job got.
+const atProvider = (error, provider, { sent, ran = false }) => Object.assign(error instanceof Error ? error : new Error(String(error)),
+  { at: 'provider', provider: String(provider ?? ''), sent, ran });
+const unsentCancel = () => Object.assign(new Error('cancelled'), { unsent: true });
 const providerOf = (job) => String(job?.request?.provider ?? '');
 
 // Where a job ran, in the history's words.
@@ -70,6 +77,7 @@ export class HardwareEngine {
     this.current = null;
     this.stop = null;
     this.wake = null;
+    this.interrupt = null;
     this.watched = new Set();
     this.onFinished = () => {};
     this.onEnded = () => {};
@@ -101,22 +109,54 @@ export class HardwareEngine {
   async run(request, progress) {
     if (!this.provider) throw new Error(translate('hardware.choose_provider'));
     const sent = { qasm: request?.qasm, shots: request?.shots, seed: request?.seed, provider: this.provider };
-    const price = await this.estimate(sent);
-    if (price?.error) throw new Error(String(price.error));
+    this.stop = null;
+    let price;
+    try {
+      price = await this.interruptible(this.estimate(sent));
+    } catch (error) {
+      if (error?.interrupted) throw unsentCancel();
+      throw atProvider(error, this.provider, { sent: false });
+    }
+    if (this.stop) throw unsentCancel();
+    if (price?.error) throw atProvider(new Error(String(price.error)), this.provider, { sent: false });
     let confirmed = false;
     if (price?.free !== true) {
-      if (!(await this.ask(price))) {
-        const error = new Error('cancelled');
-        error.unsent = true;
-        throw error;
-      }
+      // Nothing runs while the price is shown: the status line says the choice is awaited.
+      progress?.({ choosing: true });
+      if (!(await this.ask(price))) throw unsentCancel();
       confirmed = true;
     }
-    this.stop = null;
-    const job = await this.call('run_on_provider', { name: this.provider, request: JSON.stringify(sent), confirmCost: confirmed });
+    progress?.({ sending: true });
+    let job;
+    try {
+      job = await this.call('run_on_provider', { name: this.provider, request: JSON.stringify(sent), confirmCost: confirmed });
+    } catch (error) {
+      throw atProvider(error, this.provider, { sent: false });
+    }
     // A job that already ended is followed no further: `follow` says why it ended.
-    if (job?.error && !job?.status) throw new Error(String(job.error));
+    if (job?.error && !job?.status) throw atProvider(new Error(String(job.error)), this.provider, { sent: false });
     return this.follow(job, progress);
+  }
+
+  // `promise`, unless `cancel` or `later` comes first: then it fails marked `interrupted` (the
+  // ask itself is left to answer into nothing).
+  interruptible(promise) {
+    return new Promise((resolve, reject) => {
+      this.interrupt = () => reject(Object.assign(new Error('interrupted'), { interrupted: true }));
+      promise.then(resolve, reject);
+    }).finally(() => { this.interrupt = null; });
+  }
+
+  // The cancelling ask, given a short time: a provider that does not answer it in time leaves
+  // the job followed in the background, and the run ends here as cancelled.
+  cancelAsk(id) {
+    return new Promise((resolve, reject) => {
+      const timer = this.setTimer(() => reject(Object.assign(new Error('cancelled'), { pending: true })), CANCEL_GRACE);
+      this.askAfter(id, true).then(
+        (answer) => { this.clearTimer(timer); resolve(answer); },
+        (error) => { this.clearTimer(timer); reject(error); },
+      );
+    });
   }
 
   // A wait that `cancel` or `later` ends at once.
@@ -143,12 +183,15 @@ export class HardwareEngine {
         }
         const cancelling = this.stop === 'cancel';
         try {
-          const answer = await this.askAfter(job.id, cancelling);
+          const answer = cancelling ? await this.cancelAsk(job.id) : await this.interruptible(this.askAfter(job.id, false));
           job = answer?.id && answer.request ? answer : { ...answer, id: answer?.id ?? job.id, request: answer?.request ?? job.request };
           failure = null;
         } catch (error) {
+          // An ask overtaken by Cancel or "Wait in the background": the loop acts on it now.
+          if (error?.interrupted) continue;
           if (cancelling) {
             this.watch(job.id);
+            if (error?.pending) throw Object.assign(error, { note: translate('hardware.cancel_sent', { id: String(job.id ?? ''), provider: providerOf(job) }) });
             throw error;
           }
           failure = messageOf(error);
@@ -162,11 +205,15 @@ export class HardwareEngine {
     }
     if (job?.status === 'done') return job;
     if (job?.status === 'cancelled') throw new Error('cancelled');
-    // The page's words for why, beside the record's own text.
-    throw Object.assign(new Error(job?.error ? String(job.error) : `the job ${job?.status}`), { said: endedSaid(job) });
+    // The page's words for why, beside the record's own text. A job that finished at the
+    // provider ran (and may have been charged) even when its result does not read here.
+    const error = Object.assign(new Error(job?.error ? String(job.error) : `the job ${job?.status}`), { said: endedSaid(job) });
+    throw atProvider(error, providerOf(job) || this.provider, { sent: true, ran: /^the job finished at /.test(String(job?.error ?? '')) });
   }
 
-  progressText({ job, asks, failure } = {}) {
+  progressText({ job, asks, failure, choosing, sending } = {}) {
+    if (choosing) return translate('hardware.choosing', { provider: this.provider ?? '' });
+    if (sending) return translate('hardware.sending', { provider: this.provider ?? '' });
     // One compiled text per plural form, as the count of asks grows.
     const key = pluralKey('hardware.waiting', asks ?? 0);
     this.waitingTexts ??= new Map();
@@ -180,11 +227,13 @@ export class HardwareEngine {
   cancel() {
     this.stop = 'cancel';
     this.wake?.();
+    this.interrupt?.();
   }
 
   later() {
     this.stop = 'later';
     this.wake?.();
+    this.interrupt?.();
   }
 
   async jobs() { return (await this.call('provider_jobs')).jobs ?? []; }
@@ -285,6 +334,27 @@ function modal(root, dialog, focus, settle) {
   return answer;
 }
 
+// A device's basis as the gates it names: a provider may write it as one id ("rzsxxcz"), read
+// by the longest gate name at each place, or as a list; an id that does not read stays as sent.
+const BASIS_GATES = ['measure', 'iswap', 'gpi2', 'sxdg', 'swap', 'ecr', 'rzz', 'rxx', 'ryy', 'ccx', 'gpi', 'cx', 'cy', 'cz', 'sx', 'rz', 'rx', 'ry',
+  'u1', 'u2', 'u3', 'ms', 'id', 'x', 'y', 'z', 'h', 's', 't', 'p', 'u'];
+export function basisGates(basis) {
+  const text = String(basis ?? '').trim();
+  if (!text) return [];
+  if (/[\s,;+/|]/.test(text)) return text.split(/[\s,;+/|]+/).filter(Boolean);
+  const gates = [];
+  for (let at = 0; at < text.length;) {
+    const gate = BASIS_GATES.find((g) => text.startsWith(g, at));
+    if (!gate) return [text];
+    gates.push(gate);
+    at += gate.length;
+  }
+  return gates;
+}
+export function basisWords(basis, locale = currentLocale) {
+  return basisGates(basis).join(String(locale).startsWith('zh') ? '、' : ', ');
+}
+
 export function confirmRun(estimate, root) {
   return new Promise((resolve) => {
     const provider = estimate?.provider ?? {};
@@ -295,7 +365,7 @@ export function confirmRun(estimate, root) {
       translate('hardware.confirm_run', { name: String(provider.name ?? ''), ...deviceWords(provider) }),
       sentence('hardware.confirm_cost', {}, 'cost', costSaid(estimate?.estimate)),
       translate('hardware.confirm_compiled', {
-        gates: compile.native_gates ?? '', basis: String(compile.basis ?? ''), swaps: compile.swaps ?? '', shots: estimate?.plan?.shots ?? '',
+        gates: compile.native_gates ?? '', basis: basisWords(compile.basis), swaps: compile.swaps ?? '', shots: estimate?.plan?.shots ?? '',
       }),
       translate('hardware.confirm_spend'),
     ];

@@ -1,7 +1,11 @@
 // The quantum job service's client: runs, the method list and the service's description over
 // HTTP. A submission carries an idempotency key only when the service says it honours them, and
 // only then is it tried again after a dropped connection, so that no job starts twice. A job
-// is followed by polls that wait longer each time, up to 2 s; a cancel deletes it.
+// is followed by polls that wait longer each time, up to 2 s; a cancel deletes it and ends the
+// run at once, even while a poll is held open or a submission is out (a job that the service
+// makes after the cancel is deleted as soon as its id comes back).
+// A failure names the service as where it happened (`at` "service") and whether the job had
+// been taken (`sent`), so the page can tell a failure there from a refusal of the program.
 //
 // new ServiceEngine(base, { fetch, sleep, random }) -> { where, describe(), keepsKeys(),
 //   submit(request), run(request, progress), methods(), qec(name, args), pulse(name, args),
@@ -27,19 +31,46 @@ export function idempotencyKey(random = globalThis.crypto) {
 // Every answer read one way: the body as JSON (an unreadable one is an empty object); a status
 // that is not a success fails with the body's error, or with the status.
 export async function readAnswer(response) {
+  return (await readBody(response)).body;
+}
+
+// The same reading, also saying whether the body was a JSON object and what else it was.
+async function readBody(response) {
   let body = {};
+  let text = '';
+  let readable = false;
   try {
-    const parsed = JSON.parse(await response.text());
-    if (parsed && typeof parsed === 'object') body = parsed;
+    text = await response.text();
+    const parsed = JSON.parse(text);
+    if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) {
+      body = parsed;
+      readable = true;
+    }
   } catch {
     body = {};
   }
   if (!response.ok) {
     const error = typeof body.error === 'string' && body.error ? body.error : body.error?.message;
-    throw new Error(error ? String(error) : `the service answered ${response.status}`);
+    throw Object.assign(new Error(error ? String(error) : `the service answered ${response.status}`), { status: response.status });
   }
-  return body;
+  return { body, text: String(text ?? ''), readable, response };
 }
+
+// What came back where a job document was expected, in words: an HTML page, an empty body, text
+// that is not JSON, or a document without a status.
+export function notAJob({ text, readable, response }) {
+  const status = response?.status ?? '';
+  const type = String(response?.headers?.get?.('content-type') ?? '');
+  const start = text.trimStart();
+  let what = 'a JSON document without a status';
+  if (!readable && (/html/i.test(type) || /^<(!doctype|html|head|body)\b/i.test(start))) what = 'an HTML page';
+  else if (!readable && !start) what = 'an empty body';
+  else if (!readable) what = 'text that is not JSON';
+  return `the service answered ${status} with ${what} where the job's status was expected`;
+}
+
+const failedThere = (error, sent) => Object.assign(error instanceof Error ? error : new Error(String(error)), { at: 'service', sent });
+const cancelledRun = () => new Error('cancelled');
 
 export class ServiceEngine {
   constructor(base, { fetch = globalThis.fetch?.bind(globalThis), sleep = sleeping, random = globalThis.crypto } = {}) {
@@ -97,38 +128,82 @@ export class ServiceEngine {
     }
   }
 
-  async run(request, progress = () => {}) {
+  // A run's stop: an abort for its polls and a promise that fails the moment it is cancelled.
+  begin() {
     this.stopped = false;
-    const job = await this.submit(request);
+    this.aborter = typeof AbortController === 'function' ? new AbortController() : null;
+    this.halted = new Promise((_, reject) => { this.halt = () => reject(cancelledRun()); });
+    this.halted.catch(() => {});
+  }
+
+  // `promise`, or "cancelled" as soon as the run is stopped.
+  orStop(promise) {
+    if (this.stopped) return Promise.reject(cancelledRun());
+    return Promise.race([promise, this.halted]);
+  }
+
+  remove(id) {
+    if (id === undefined || id === null || id === '') return;
+    try {
+      Promise.resolve(this.fetcher(`${this.base}/v1/jobs/${segment(id)}`, { method: 'DELETE' })).catch(() => {});
+    } catch {
+      // A delete that cannot be sent leaves the job to the service.
+    }
+  }
+
+  async run(request, progress = () => {}) {
+    this.begin();
+    const submitted = this.submit(request);
+    let job;
+    try {
+      job = await this.orStop(submitted);
+    } catch (error) {
+      // A job the service makes after the cancel is deleted once its id is known.
+      if (this.stopped) {
+        submitted.then((late) => this.remove(late?.id), () => {});
+        throw cancelledRun();
+      }
+      throw failedThere(error, false);
+    }
     const id = job?.id;
-    if (id === undefined || id === null || id === '') throw new Error('the service gave the job no id');
+    if (id === undefined || id === null || id === '') throw failedThere(new Error('the service gave the job no id'), false);
     this.current = id;
     const path = `/v1/jobs/${segment(id)}`;
+    const init = this.aborter ? { method: 'GET', signal: this.aborter.signal } : { method: 'GET' };
     let delay = FIRST_DELAY_MS;
     let failures = 0;
     try {
       for (;;) {
-        if (this.stopped) throw new Error('cancelled');
+        if (this.stopped) throw cancelledRun();
         let response;
         try {
-          response = await this.fetcher(`${this.base}${path}`, { method: 'GET' });
+          response = await this.orStop(this.fetcher(`${this.base}${path}`, init));
         } catch (error) {
+          if (this.stopped) throw cancelledRun();
           failures += 1;
-          if (failures >= POLL_FAILURES) throw error;
-          await this.sleep(delay);
+          if (failures >= POLL_FAILURES) throw failedThere(error, true);
+          await this.orStop(this.sleep(delay));
           continue;
         }
         failures = 0;
-        const document = await readAnswer(response);
+        let read;
+        try {
+          read = await this.orStop(readBody(response));
+        } catch (error) {
+          if (this.stopped) throw cancelledRun();
+          throw failedThere(error, true);
+        }
+        const document = read.body;
+        if (!read.readable || typeof document.status !== 'string' || !document.status) throw failedThere(new Error(notAJob(read)), true);
         progress(document);
         if (document.status === 'done') {
           if (document.request === undefined) document.request = request;
           return document;
         }
         if (document.status !== 'queued' && document.status !== 'running') {
-          throw new Error(document.error ? String(document.error) : `the job ${document.status}`);
+          throw failedThere(new Error(document.error ? String(document.error) : `the job ${document.status}`), true);
         }
-        await this.sleep(delay);
+        await this.orStop(this.sleep(delay));
         delay = Math.min(LONGEST_DELAY_MS, delay * 1.5);
       }
     } finally {
@@ -136,14 +211,11 @@ export class ServiceEngine {
     }
   }
 
+  // Ends the run at once: the poll in flight is aborted, the wait cut short, the job deleted.
   cancel() {
     this.stopped = true;
-    if (this.current === null) return;
-    const path = `/v1/jobs/${segment(this.current)}`;
-    try {
-      Promise.resolve(this.fetcher(`${this.base}${path}`, { method: 'DELETE' })).catch(() => {});
-    } catch {
-      // A cancel that cannot be sent still stops the run here.
-    }
+    this.halt?.();
+    try { this.aborter?.abort(); } catch { /* nothing in flight */ }
+    if (this.current !== null) this.remove(this.current);
   }
 }

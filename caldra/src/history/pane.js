@@ -3,22 +3,31 @@
 //
 // historyPane({ store, onOpen(record) }) -> { node (.ca-hist), list (#ca-history), renderHistory() }
 // historyItems(records, locale) -> the list's items (the first 50, or the empty line)
+// methodLabel(job) -> the method a history item names: the signed one, or the envelope's marked
 import { element } from '../element.js';
 import { translate, currentLocale } from '../translate.js';
 import { methodName, whereText } from '../results/blocks.js';
 
 export const LISTED = 50;
 
+// The method as the receipt signed it (the result's); only the answer's envelope naming one,
+// it is shown marked as unsigned, since anyone may have changed it.
+export function methodLabel(job) {
+  const signed = job?.result?.method;
+  if (signed) return methodName(signed);
+  const envelope = job?.method;
+  return envelope ? `${methodName(envelope)} ${translate('frame.history_unsigned')}` : '';
+}
+
 export function historyItems(records, { locale = currentLocale, onOpen } = {}) {
   if (!records.length) return [element('li', { class: 'ca-note', text: translate('frame.history_empty') })];
   // One formatter for the list (the options toLocaleTimeString uses): making one per item is slow.
   const time = new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: 'numeric', second: 'numeric' });
   return records.slice(0, LISTED).map((record) => {
-    const method = record.job?.method ?? record.job?.result?.method ?? '';
     const when = time.format(new Date(Number(record.saved) || 0));
     const button = element('button', { type: 'button', class: 'ca-hitem', onclick: () => onOpen?.(record) },
       element('span', { class: 'ca-htitle', text: record.title || translate('frame.a_program') }),
-      element('span', { class: 'ca-note', text: `${methodName(method)} · ${whereText(record.where)} · ${when}` }));
+      element('span', { class: 'ca-note', text: `${methodLabel(record.job)} · ${whereText(record.where)} · ${when}` }));
     return element('li', {}, button);
   });
 }

@@ -15,7 +15,7 @@ import { translate, currentLocale } from '../translate.js';
 import { EXAMPLES } from './examples.js';
 import { requestFrom, runTitle, settingsProblem } from './request.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
-import { refusalBlocks } from './result_view.js';
+import { refusalBlocks, failureWords, failureBlocks, cancelledBlocks, runningBlocks, ownTime } from './result_view.js';
 import { engineSaid, saidShown, sentence } from '../views/engine_words.js';
 
 // An example's program as it was loaded is named by the example's title.
@@ -23,6 +23,10 @@ const exampleName = (qasm) => {
   const example = EXAMPLES.find((e) => e.job.qasm === qasm);
   return example ? translate(example.title) : '';
 };
+
+// How long the run took, as the run's own figure where it has one, else the page's clock from
+// sending.
+export const runFigure = (job, took) => durationText(ownTime(job)?.ms ?? took);
 
 export const PREDICT_KEY = 'vop.caldra.predict-first';
 
@@ -101,16 +105,19 @@ export function runFlow({
 
   // "Wait in the background" is offered only once a job is under way at a provider: while the
   // price is asked there is nothing to leave waiting.
-  // While it shows, "Predict first" (read only when a run starts) stands aside for it.
+  // While it shows, "Predict first" (read only when a run starts) and the examples (no program is
+  // loaded while a job is out) stand aside for it, so the top bar keeps to one row.
   const showRunning = (engine) => {
     controls.run.disabled = Boolean(engine);
     controls.cancel.hidden = !engine;
     controls.later.hidden = true;
     controls.predictLabel.hidden = false;
+    controls.examples.hidden = false;
   };
   const offerLater = () => {
     controls.later.hidden = false;
     controls.predictLabel.hidden = true;
+    controls.examples.hidden = true;
   };
 
   const engineFor = () => {
@@ -135,6 +142,7 @@ export function runFlow({
     // What the Result pane showed, put back when the run ends having sent nothing.
     const before = { text: results.badge.textContent, kind: results.badge.className, shown: [...results.area.childNodes] };
     results.setBadge(translate('frame.running'), 'run');
+    results.area.replaceChildren(...runningBlocks());
     setStatus(translate('frame.running_on', { where: whereText(where) }));
     try {
       if (attest) {
@@ -149,9 +157,11 @@ export function runFlow({
           return undefined;
         }
       }
-      const started = performance.now();
+      // A run is timed from when it is sent: a provider's price dialog is the user's time.
+      let started = performance.now();
       try {
         const job = await engine.run(request, (report) => {
+          if (report?.sending) started = performance.now();
           if (engine === engines.hardware() && report?.job) offerLater();
           setStatus(engine.progressText ? engine.progressText(report) : translate('frame.on_service', { status: report?.status ?? '' }));
         });
@@ -159,10 +169,20 @@ export function runFlow({
         state.last = { job, where, took, prediction };
         state.failures = 0;
         onRan(job);
-        const shown = view.renderResult(state.last);
+        // The run is done only once its receipt holds: until then the status line says it is
+        // being checked, and a receipt that fails says so instead of "Done".
+        const figures = { where: whereText(where), took: runFigure(job, took) };
+        setStatus(translate('frame.done_checking', figures));
+        const shown = view.renderResult(state.last, {
+          onChecked: ({ valid, error }) => {
+            if (state.last?.job !== job) return;
+            if (valid) setStatus(translate('frame.done', figures), 'ok');
+            else if (valid === false) setStatus(translate('frame.done_unverified', figures), 'bad');
+            else setStatus(translate('frame.done_unchecked', { ...figures, error }), 'bad');
+          },
+        });
         // The result may lie below the fold of the side column.
         results.node.scrollIntoView?.({ block: 'nearest' });
-        setStatus(translate('frame.done', { where: whereText(where), took: durationText(took) }), 'ok');
         const now = Date.now();
         const digest = job?.result?.receipt?.digest;
         await store.saveRun({
@@ -182,10 +202,10 @@ export function runFlow({
 
   async function failed(request, error, before = null) {
     const message = error?.message ?? String(error);
+    // Nothing was sent: the pane is put back as it was, under the "cancelled" badge.
     if (error?.unsent && before) {
-      results.badge.textContent = before.text;
-      results.badge.className = before.kind;
       results.area.replaceChildren(...before.shown);
+      results.setBadge(translate('frame.cancelled_badge'), 'bad');
       setStatus(translate('frame.cancelled_unsent'));
       return;
     }
@@ -195,17 +215,33 @@ export function runFlow({
       return;
     }
     const cancelled = message === 'cancelled';
+    // A run that was under way is not left looking like the previous one's result.
+    if (cancelled) results.area.replaceChildren(...cancelledBlocks());
     results.setBadge(translate(cancelled ? 'frame.cancelled_badge' : 'frame.refused'), 'bad');
     // In another language the engine's or the provider's English stands apart from the page's words.
     const said = currentLocale === 'en' ? { text: message, engine: null } : (error?.said ?? engineSaid(message));
-    setStatus(cancelled ? translate('frame.cancelled') : saidShown(currentLocale === 'en' ? said : sentence('frame.run_failed', {}, 'why', said)), 'bad');
-    if (cancelled) return;
+    if (cancelled) {
+      setStatus(error?.note ?? translate('frame.cancelled'), 'bad');
+      return;
+    }
     state.failures += 1;
     onFailures(state.failures);
-    results.area.replaceChildren(...refusalBlocks(message, null, said));
+    // A failure at the service or a provider is said as that, where it happened; only a program
+    // the engine here refuses too gets the refusal's verdict.
+    const failure = error?.at ? failureWords(error, said) : null;
+    if (failure) {
+      results.setBadge(translate(failure.badge), 'bad');
+      setStatus(saidShown(failure.status), 'bad');
+      results.area.replaceChildren(...failureBlocks(failure));
+    } else {
+      setStatus(saidShown(currentLocale === 'en' ? said : sentence('frame.run_failed', {}, 'why', said)), 'bad');
+      results.area.replaceChildren(...refusalBlocks(message, null, said));
+    }
     let verdict = null;
     try { verdict = await engines.local().verdict({ request, error: message }); } catch { verdict = null; }
-    if (verdict) results.area.replaceChildren(...refusalBlocks(message, verdict, said));
+    if (!verdict) return;
+    if (!failure) results.area.replaceChildren(...refusalBlocks(message, verdict, said));
+    else if (verdict.level === 'refused') results.area.replaceChildren(...failureBlocks(failure), ...refusalBlocks(message, verdict, said).slice(1));
   }
 
   async function startRun() {

@@ -5,14 +5,19 @@
 //
 // resultPane() -> { node (.ca-res), badge (#ca-state), area (#ca-result), setBadge(text, kind) }
 // resultView({ pane, local, desktop, serviceKey(), signerDid(), versions, predictionResult, downloadJob })
-//   -> { renderResult({ job, where, took, prediction }) -> Promise (its follow-up checks) }
+//   -> { renderResult({ job, where, took, prediction }, { onChecked }) -> Promise (its follow-up checks) }
+// A result is not shown as done until its receipt verifies: the badge reads "checking…", a sealed
+// verdict waits, and the figures stay marked; `onChecked({ valid, error })` hears the outcome
+// (valid true, false, or null when the check could not be made).
 // authorshipText(history, handLabel) -> text
 // refusalBlocks(message, verdict) -> the result area's blocks after a refused run
+// failureWords(error, said), failureBlocks(words) -> a failure at the service or a provider
+// runningBlocks(), cancelledBlocks() -> the result area while a run is out, after a cancel
 // ranInText(job, took) -> the "ran in" figure, or null when nothing timed the run
-import { saidNodes } from '../views/engine_words.js';
+import { saidNodes, sentence } from '../views/engine_words.js';
 import { element } from '../element.js';
 import { deviceResult } from '../device/result.js';
-import { translate } from '../translate.js';
+import { translate, currentLocale } from '../translate.js';
 import { nameText, modelShortName } from '../versions/words.js';
 import { verdictView } from '../views/verdict.js';
 import {
@@ -51,6 +56,37 @@ export function refusalBlocks(message, verdict = null, said = null) {
   return blocks;
 }
 
+// A failure at the service or a provider, as what it was: not taken, or failed there after it
+// was sent, and for a provider job that ran, that it may have been charged.
+// failureWords(error, said) -> { badge, head, status (said), reason (said), notes }
+export function failureWords(error, said) {
+  const where = whereText(error.at === 'provider' ? (error.provider ? `your provider ${error.provider}` : 'your hardware') : 'the service');
+  const provider = String(error.provider ?? '');
+  const notes = [];
+  if (error.at === 'provider' && error.ran) notes.push(translate('frame.ran_charged', { provider }));
+  else if (error.at === 'provider' && error.sent) notes.push(translate('frame.sent_account', { provider }));
+  const taken = Boolean(error.sent);
+  return {
+    badge: taken ? 'frame.failed_badge' : 'frame.not_taken_badge',
+    head: translate(taken ? 'frame.failed_head' : 'frame.not_taken_head', { where }),
+    status: sentence(taken ? 'frame.failed_on' : 'frame.not_taken', { where }, 'why', said),
+    reason: said,
+    notes,
+  };
+}
+
+export function failureBlocks(failure) {
+  return [element('div', { class: 'ca-block', id: 'ca-failure' },
+    element('div', { class: 'ca-k', text: failure.head }),
+    element('p', { class: 'ca-refusal' }, saidNodes(failure.reason)),
+    failure.notes.map((note) => element('p', { class: 'ca-note', text: note })))];
+}
+
+// What the Result pane holds while a run is under way, and after one is cancelled: never the
+// previous run's body under the new badge.
+export const runningBlocks = () => [element('p', { class: 'ca-empty', id: 'ca-result-running', text: translate('frame.result_running') })];
+export const cancelledBlocks = () => [element('p', { class: 'ca-empty', id: 'ca-result-cancelled', text: translate('frame.result_cancelled') })];
+
 export function authorshipText(history, handLabel = (hand) => hand) {
   const parts = (history?.contributors ?? [])
     .filter((c) => c && c.gates !== undefined && c.gates !== null)
@@ -79,16 +115,28 @@ const accuracyWord = (cls) => {
 // record (sent to finished), else this page's clock when it timed the run (`took` a number);
 // null when nobody timed it, and the row is left out.
 export function ranInText(job, took) {
-  const elapsed = job?.result?.elapsed_ms;
-  if (elapsed !== undefined && elapsed !== null) return durationText(elapsed);
-  const sent = Number(job?.submitted_ms);
-  const finished = Number(job?.finished_ms);
-  if (job?.submitted_ms != null && job?.finished_ms != null && Number.isFinite(sent) && Number.isFinite(finished) && finished >= sent) {
-    return translate('frame.provider_took', { took: durationText(finished - sent) });
-  }
+  const own = ownTime(job);
+  if (own) return own.provider ? translate('frame.provider_took', { took: durationText(own.ms) }) : durationText(own.ms);
   if (typeof took !== 'number' || !Number.isFinite(took)) return null;
   return translate('frame.timed_here', { took: durationText(took) });
 }
+
+// The run's own time: the result's figure, else a provider's record from sending to finishing
+// ({ ms, provider }); null when the run carries neither.
+export function ownTime(job) {
+  const elapsed = job?.result?.elapsed_ms;
+  if (elapsed !== undefined && elapsed !== null) return { ms: elapsed, provider: false };
+  const sent = Number(job?.submitted_ms);
+  const finished = Number(job?.finished_ms);
+  if (job?.submitted_ms != null && job?.finished_ms != null && Number.isFinite(sent) && Number.isFinite(finished) && finished >= sent) {
+    return { ms: finished - sent, provider: true };
+  }
+  return null;
+}
+
+// The engine's English (a plan's reason, the energy text) in the page's sentence: as it is in
+// English, set apart as the engine's words in another language.
+const englishApart = (text) => (currentLocale === 'en' ? [` ${text}`] : saidNodes({ text: '', engine: String(text) }));
 
 const keyed = (key, ...children) => element('div', { class: 'ca-block' }, element('div', { class: 'ca-k', text: key }), ...children);
 const row = (key, cell) => element('tr', {}, element('th', { scope: 'row', text: translate(key) }), cell);
@@ -96,15 +144,16 @@ const row = (key, cell) => element('tr', {}, element('th', { scope: 'row', text:
 export function resultView({ pane, local, desktop, serviceKey, signerDid, versions = null, predictionResult, downloadJob }) {
   let generation = 0;
 
-  async function renderResult({ job, where, took, prediction }) {
+  async function renderResult({ job, where, took, prediction }, { onChecked = () => {} } = {}) {
     const turn = ++generation;
     const live = () => turn === generation;
     const result = job?.result ?? {};
     const request = job?.request ?? {};
     // Only the request and the result are signed: the answer's envelope (its status, method,
     // why) may be changed without the receipt noticing, so the method shown is the result's and
-    // the plan's reason is marked as lying outside the receipt.
-    pane.setBadge(translate('frame.done_badge'), 'ok');
+    // the plan's reason is marked as lying outside the receipt. Nothing reads as done before the
+    // receipt is checked.
+    pane.setBadge(translate('frame.checking'), 'run');
 
     const blocks = [];
     if (prediction && predictionResult) blocks.push(predictionResult(prediction, result));
@@ -112,7 +161,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     const why = typeof job?.why === 'string' && job.why ? job.why : '';
     blocks.push(keyed(translate('frame.method'),
       element('b', { class: 'ca-method', text: method ? methodName(method) : '' }),
-      why ? element('span', { class: 'ca-why', lang: 'en', text: ` ${why}` }) : null,
+      why ? element('span', { class: 'ca-why', lang: currentLocale === 'en' ? 'en' : null }, ...englishApart(why)) : null,
       why ? element('span', { class: 'ca-note ca-unsigned', text: ` ${translate('frame.outside_receipt')}` }) : null));
     const cls = result.accuracy?.class;
     const notes = accuracyNotes(result);
@@ -121,16 +170,24 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
       element('span', { class: 'ca-why', text: ` ${accuracyText(cls)}${notes.length ? ` ${notes.join(', ')}.` : ''}` }),
       result.warning ? element('p', { class: 'ca-warn', text: String(result.warning) }) : null));
     const sealed = result.verdict ?? null;
+    // A sealed verdict is the receipt's word only once the receipt holds.
     const verdictLine = element('div', { id: 'ca-verdict-line' },
-      sealed ? verdictView(sealed, { sealed: true, id: 'ca-verdict' })
-        : element('span', { class: 'ca-note', text: translate('frame.working_out') }));
+      element('span', { class: 'ca-note', text: translate(sealed ? 'frame.checking_receipt' : 'frame.working_out') }));
     blocks.push(element('div', { class: 'ca-block', id: 'ca-verdict-block' },
       element('div', { class: 'ca-k', text: translate('frame.verdict') }), verdictLine));
-    if (result.counts) blocks.push(countsView(result));
-    if (result.expectations) blocks.push(expectationsView(result));
-    if (result.mitigation) blocks.push(mitigationView(result.mitigation));
-    if (result.target) blocks.push(deviceResult(result.target, result.ideal));
-    if (result.amplitudes) blocks.push(amplitudesView(result));
+    // The run's figures, marked until the receipt is checked.
+    const figures = [
+      result.counts ? countsView(result) : null,
+      result.expectations ? expectationsView(result) : null,
+      result.mitigation ? mitigationView(result.mitigation) : null,
+      result.target ? deviceResult(result.target, result.ideal) : null,
+      result.amplitudes ? amplitudesView(result) : null,
+    ].filter(Boolean);
+    for (const block of figures) block.classList?.add('ca-figures', 'ca-pending');
+    const unverifiedWhy = element('p', { class: 'ca-warn' });
+    const unverified = element('div', { class: 'ca-block ca-unverified-note', id: 'ca-unverified', hidden: true, role: 'alert' },
+      element('div', { class: 'ca-k', text: translate('frame.unverified_badge') }), unverifiedWhy);
+    blocks.push(unverified, ...figures);
 
     const key = result.receipt?.key;
     const signedBy = element('td', { class: 'mono', id: 'ca-signed-by', text: `${key ? String(key).slice(0, 16) : ''}…` });
@@ -142,7 +199,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
       row('frame.signed_by', signedBy),
       row('frame.check', element('td', {}, check, vouches)),
       ranIn === null ? null : row('frame.ran_in', element('td', { text: ranIn })),
-      row('frame.energy', element('td', { lang: 'en', text: energyText(result.energy) })),
+      row('frame.energy', element('td', { lang: currentLocale === 'en' ? 'en' : null }, ...englishApart(energyText(result.energy)).map((n, i) => (i === 0 ? String(n).trimStart() : n)))),
     ].filter(Boolean);
     let account = null;
     if (request.history) {
@@ -159,22 +216,41 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     pane.area.replaceChildren(...blocks);
 
     // The follow-up checks, one after the other; each writes only while this view is the latest.
-    if (!sealed) {
+    const workOut = async () => {
       let verdict = null;
       try { verdict = await local.verdict({ request, result }); } catch { verdict = null; }
-      if (!live()) return;
+      if (!live()) return false;
       verdictLine.replaceChildren(verdict
         ? verdictView(verdict, { sealed: false, id: 'ca-verdict' })
         : element('span', { class: 'ca-note', text: translate('frame.no_verdict') }));
-    }
+      return true;
+    };
+    if (!sealed && !(await workOut())) return;
+    // A receipt that fails (or could not be checked) leaves the figures marked and the badge
+    // saying so; a sealed verdict is then worked out here instead.
+    const untrusted = async (badge, why) => {
+      pane.setBadge(translate(badge), 'bad');
+      unverified.hidden = false;
+      unverifiedWhy.textContent = why;
+      for (const block of figures) {
+        block.classList?.remove('ca-pending');
+        block.classList?.add('ca-untrusted');
+      }
+      if (sealed) return workOut();
+      return true;
+    };
+    let valid = null;
+    let failure = null;
     try {
       const answer = await local.verify({ request, result });
       if (!live()) return;
       let name = translate('frame.key_named');
       if (serviceKey() && answer?.key === serviceKey()) name = translate('frame.key_service');
       else if (answer?.signer && answer.signer === signerDid()) name = translate(desktop ? 'frame.key_computer' : 'frame.key_browser');
-      signedBy.textContent = `${name} ${answer?.signer ? `${String(answer.signer).slice(0, 28)}…` : ''}`;
-      if (answer?.valid === true) {
+      const signer = answer?.signer ? `${String(answer.signer).slice(0, 28)}…` : '';
+      valid = answer?.valid === true;
+      signedBy.textContent = valid ? `${name} ${signer}` : `${translate('frame.key_claimed', { name })} ${signer}`;
+      if (valid) {
         check.textContent = translate('frame.verifies', { where: translate(desktop ? 'frame.here_computer' : 'frame.here_device') });
         check.className = 'ca-badge ok';
         if (Array.isArray(answer.vouches_for) && answer.vouches_for.length) {
@@ -188,9 +264,19 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
       }
     } catch (error) {
       if (!live()) return;
-      check.textContent = translate('frame.not_checked', { error: error?.message ?? String(error) });
+      failure = error?.message ?? String(error);
+      check.textContent = translate('frame.not_checked', { error: failure });
       check.className = 'ca-badge bad';
     }
+    if (valid) {
+      pane.setBadge(translate('frame.done_badge'), 'ok');
+      for (const block of figures) block.classList?.remove('ca-pending');
+      if (sealed) verdictLine.replaceChildren(verdictView(sealed, { sealed: true, id: 'ca-verdict' }));
+    } else if (valid === false) {
+      if (!(await untrusted('frame.unverified_badge', translate('frame.unverified_figures')))) return;
+    } else if (!(await untrusted('frame.unchecked_badge', translate('frame.unchecked_figures', { error: failure })))) return;
+    onChecked({ valid, error: failure });
+    if (!live()) return;
     if (account) {
       try {
         if (!versions?.checkJob) throw new Error('this build keeps no versions yet');

@@ -6,14 +6,31 @@
 // tastePanel({ store, candidates(), inputs(), task(), onPick(name) }) -> { node, show, compare, rank }
 import { element } from '../element.js';
 import { translate } from '../translate.js';
+import { engineSaid, saidNodes, sentence } from '../views/engine_words.js';
+import { DEFAULT_PROFILE } from './store.js';
 import { TASTE_PARTS, partName, costText, summarySentence, badgeText, disagreeLine, narrowLine } from './words.js';
 
 const failure = (error) => element('p', { class: 'ca-empty', text: error?.message ?? String(error) });
 
+// The default profile is kept as "mine" and shown in the page's words; a name the user gives
+// is theirs as written.
+const shownName = (name) => (name === DEFAULT_PROFILE ? translate('taste.profile_mine') : name);
+const storedName = (text) => (text === translate('taste.profile_mine') ? DEFAULT_PROFILE : text);
+
+// How the engine proved the two the same: in the page's words where the tables name the way,
+// else the engine's word, set apart in another language.
+function howSaid(how) {
+  const word = String(how ?? '');
+  const key = `taste.how_${word}`;
+  const named = translate(key);
+  if (named !== key) return { text: translate('taste.which', { how: named }), engine: null };
+  return sentence('taste.which', {}, 'how', engineSaid(word));
+}
+
 export function tastePanel({ store, candidates = () => [], inputs = () => ({}), task = () => 'equivalent', onPick = () => {} }) {
   const count = element('span', { class: 'ca-badge', id: 'ca-taste-count', text: badgeText(null) });
   const profileInput = element('input', {
-    class: 'ca-input ca-small', id: 'ca-taste-profile', value: store.name(), autocomplete: 'off', spellcheck: 'false',
+    class: 'ca-input ca-small', id: 'ca-taste-profile', value: shownName(store.name()), autocomplete: 'off', spellcheck: 'false',
     list: 'ca-taste-profiles', 'aria-label': translate('taste.profile_label'),
   });
   const profiles = element('datalist', { id: 'ca-taste-profiles' });
@@ -44,7 +61,7 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
   };
 
   async function show() {
-    profiles.replaceChildren(...store.names().map((name) => element('option', { value: name })));
+    profiles.replaceChildren(...store.names().map((name) => element('option', { value: shownName(name) })));
     let summary = null;
     try { summary = await store.summary(); } catch { summary = null; }
     summaryLine.textContent = summarySentence(summary);
@@ -93,7 +110,7 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
         }
       };
       pair.replaceChildren(
-        element('p', { class: 'ca-note', text: translate('taste.which', { how: answer.how ?? '' }) }),
+        element('p', { class: 'ca-note' }, saidNodes(howSaid(answer.how))),
         element('div', { class: 'ca-taste-sides' }, side(a, pick(a, b)), side(b, pick(b, a))),
         element('div', { class: 'ca-actions' },
           element('label', { class: 'ca-taste-name' }, translate('taste.about'), ' ', partSelect),
@@ -103,11 +120,14 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
     }
   }
 
-  const rankItem = (entry) => {
+  // The score shown is the one the order follows: once the dial moves, the engine orders by the
+  // dial's blend (`final`), not by the taste score alone.
+  const rankItem = (entry, dialed) => {
     const bar = element('span', { class: 'ca-taste-bar' });
     const typicality = typeof entry.typicality === 'number' ? entry.typicality : null;
     bar.style.setProperty('--t', String(typicality ?? 0));
-    let note = translate('taste.score', { score: entry.score });
+    const score = dialed && typeof entry.final === 'number' ? entry.final : entry.score;
+    let note = translate('taste.score', { score });
     if (entry.cost !== undefined && entry.cost !== null) note += translate('taste.cost_suffix', { cost: costText(entry.cost) });
     const parts = Object.entries(entry.parts ?? {});
     if (parts.length) note += ` · ${parts.map(([p, v]) => `${partName(p)} ${v}`).join(', ')}`;
@@ -127,10 +147,11 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
     }
     rankShown = true;
     try {
-      const answer = await store.rank(list, inputs(), Number(dial.value ?? 0));
+      const dialValue = Number(dial.value ?? 0);
+      const answer = await store.rank(list, inputs(), dialValue);
       const nodes = [];
       if (answer.choices === 0) nodes.push(element('p', { class: 'ca-note', text: translate('taste.no_choices_dial') }));
-      nodes.push(element('ol', { class: 'ca-taste-list', id: 'ca-taste-list' }, (answer.ranked ?? []).map(rankItem)));
+      nodes.push(element('ol', { class: 'ca-taste-list', id: 'ca-taste-list' }, (answer.ranked ?? []).map((entry) => rankItem(entry, dialValue !== 0))));
       const disagree = disagreeLine(answer.disagree);
       if (disagree) nodes.push(element('p', { class: 'ca-note', id: 'ca-taste-disagree', text: disagree }));
       const narrow = narrowLine(answer.narrowing);
@@ -142,8 +163,8 @@ export function tastePanel({ store, candidates = () => [], inputs = () => ({}), 
   }
 
   profileInput.addEventListener('change', () => {
-    store.use(String(profileInput.value ?? '').trim());
-    profileInput.value = store.name();
+    store.use(storedName(String(profileInput.value ?? '').trim()));
+    profileInput.value = shownName(store.name());
     pair.replaceChildren();
     ranked.replaceChildren();
     rankShown = false;

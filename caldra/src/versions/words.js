@@ -7,7 +7,9 @@
 // nameText(name) -> the name in the page's words; modelShortName(name) -> a model file's short name
 // whoText(by) -> text; versionLine(version) -> text; counted(kind, n) -> "{n} change(s)" ...
 // itemNote(entry, { current }) -> the list item's note; reviewTaken(review) -> the details' line
-import { translate } from '../translate.js';
+import { translate, translateIn } from '../translate.js';
+import { LOCALES } from '../strings/tables.js';
+import { EXAMPLES } from '../run/examples.js';
 
 export const HANDS = ['person', 'assistant', 'agent', 'engine', 'origin', 'assistant_then_person', 'agent_then_person'];
 const KINDS = HANDS.slice(0, 5);
@@ -35,12 +37,24 @@ const PATTERN_NAMES = [
   [/^the job (\S*) on (.+)$/s, 'versions.name_job', ['id', 'provider']],
 ];
 
+// An example is kept under its title in the language it was loaded in: said by its title in
+// the page's language whichever that was.
+function exampleTitle(title) {
+  for (const example of EXAMPLES) {
+    if (Object.keys(LOCALES).some((locale) => translateIn(locale, example.title) === title)) return translate(example.title);
+  }
+  return title;
+}
+
 export function nameText(name) {
   const text = String(name ?? '');
   if (Object.hasOwn(FIXED_NAMES, text)) return translate(FIXED_NAMES[text]);
   for (const [pattern, key, parts] of PATTERN_NAMES) {
     const m = pattern.exec(text);
-    if (m) return translate(key, Object.fromEntries(parts.map((part, i) => [part, m[i + 1]])));
+    if (!m) continue;
+    const values = Object.fromEntries(parts.map((part, i) => [part, m[i + 1]]));
+    if (key === 'versions.name_example') values.title = exampleTitle(values.title);
+    return translate(key, values);
   }
   return text;
 }

@@ -135,11 +135,15 @@ export function workbenchPanel({
 
   // ---- the log ----
   // A line is a text or a said value (the engine's leftover shown apart after it).
+  // A name the engine writes in backquotes (a gate, a register) is shown as code, not as quotes.
+  const coded = (children) => children.flatMap((child) => (typeof child !== 'string' ? [child]
+    : child.split(/`([^`\n]+)`/).map((part, i) => (i % 2 ? element('code', { text: part }) : part)).filter((part) => part !== '')));
   const sayNodes = (children, cls = '', controls = []) => {
-    const item = element('li', { class: cls || null }, element('span', {}, children), ...controls);
+    const item = element('li', { class: cls || null }, element('span', {}, coded([children].flat())), ...controls);
     log.replaceChildren(...[item, ...Array.from(log.children)].slice(0, LOG_LINES));
   };
 
+  let lastNovelty = null;
   const say = (line, cls = '', controls = []) => sayNodes(saidNodes(typeof line === 'string' ? { text: line } : line), cls, controls);
 
   const store = () => {
@@ -284,7 +288,10 @@ export function workbenchPanel({
       try {
         const answer = await engine.discoverNovelty(state.spec, state.archive, outcome.kept);
         const reading = noveltyReading(answer, { verified: true });
-        if (reading) {
+        // A reading the log has just given (the same known construction again) is not said
+        // again for every entry kept; a find always is.
+        if (reading && (reading.flag || reading.text !== lastNovelty)) {
+          lastNovelty = reading.text;
           say(translate('workbench.novelty_said', { id: outcome.kept, text: reading.text }), reading.flag ? 'find' : '');
           if (reading.flag) {
             found?.flag?.({

@@ -275,3 +275,33 @@ test('a program with an integer input shows its field, lints at its value and fo
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });
+
+// The program the page opens with (the Bell pair, or a kept draft) is the history's start: one
+// Ctrl+Z undoes nothing the user did not do, and Versions records no edit for it.
+test('one Ctrl+Z after opening leaves the program as it opened, the first example and a kept draft alike', { skip }, async () => {
+  let page = await opened();
+  await page.waitForFunction(() => window.caldra.view.state.doc.length > 0);
+  assert.equal(await editorText(page), BELL);
+  await page.click('#ca-editor .cm-content');
+  await page.keyboard.press('Control+z');
+  assert.equal(await editorText(page), BELL);
+  // An edit is undone as one.
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('// x');
+  await page.keyboard.press('Control+z');
+  assert.equal(await editorText(page), BELL);
+  await page.keyboard.press('Control+z');
+  assert.equal(await editorText(page), BELL);
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+  const draft = 'OPENQASM 3.0;\nqubit q;\nh q;\n';
+  page = await opened({ init: [`localStorage.setItem('vop.caldra.draft', ${JSON.stringify(draft)})`] });
+  await page.waitForFunction(() => window.caldra.view.state.doc.length > 0);
+  assert.equal(await editorText(page), draft);
+  await page.click('#ca-editor .cm-content');
+  await page.keyboard.press('Control+z');
+  assert.equal(await editorText(page), draft);
+  assert.equal(await page.evaluate(() => document.body.textContent.includes('+0 −')), false, 'no "edited by you" for the opening');
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});

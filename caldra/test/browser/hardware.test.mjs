@@ -141,7 +141,7 @@ test('Later leaves the queued badge; when the job is done it is in the history a
   await page.close();
 });
 
-test('a price declined with Escape leaves the last result as it was; Later only once a job is under way, on one top row at 1280', { skip, timeout: 180000 }, async () => {
+test('a price declined with Escape leaves the last result as it was under "cancelled"; Later only once a job is under way, on one top row at 1280', { skip, timeout: 180000 }, async () => {
   fake.free = true;
   fake.status = 'done';
   const { page, asked } = await openPage();
@@ -150,18 +150,19 @@ test('a price declined with Escape leaves the last result as it was; Later only 
   await page.click('#ca-run');
   await waitStatus(page, /^Done on/);
   await page.waitForSelector('#ca-verified.ok');
-  const badge = await page.textContent('#ca-state');
+  assert.equal(await page.textContent('#ca-state'), 'done');
   const shown = await page.textContent('#ca-result');
 
   fake.free = false;
   await page.click('#ca-run');
   await page.waitForSelector('#ca-hw-confirm[open]');
-  // Nothing is under way while the price is asked.
+  // Nothing is under way while the price is asked, and the status line says the choice waits.
   assert.equal(await page.isVisible('#ca-later'), false);
+  assert.equal(await statusText(page), 'Waiting for your choice: nothing is sent to lab until you choose Run it.');
   await page.keyboard.press('Escape');
   await waitStatus(page, /^Cancelled: nothing was sent/);
   assert.equal(await page.$('#ca-hw-confirm'), null);
-  assert.equal(await page.textContent('#ca-state'), badge);
+  assert.equal(await page.textContent('#ca-state'), 'cancelled');
   assert.equal(await page.textContent('#ca-result'), shown);
   assert.equal(asked.filter((a) => a.name === 'run_on_provider').length, 1);
 
@@ -192,8 +193,12 @@ test('a result whose counts do not fit the program is said once with why, and it
     await chooseHardware(page);
     await page.click('#ca-run');
     await waitStatus(page, /its result does not read here: counts: outcome "000" for 2 bits$/);
-    assert.equal(await page.textContent('#ca-state'), 'refused');
-    assert.match(await page.textContent('#ca-refusal .ca-refusal'), /^the job finished at lab, and its result does not read here/);
+    // It failed there after it ran, and may have been charged: never "refused · Parsed, not run".
+    assert.equal(await page.textContent('#ca-state'), 'failed');
+    assert.match(await statusText(page), /^The job failed on your provider lab: the job finished at lab/);
+    assert.match(await page.textContent('#ca-failure .ca-refusal'), /^the job finished at lab, and its result does not read here/);
+    assert.match(await page.textContent('#ca-failure'), /It ran at lab and may have been charged/);
+    assert.equal(await page.locator('#ca-result').getByText('Parsed, not run').count(), 0);
     // Asked once, closed in the ledger: Your jobs says it failed and why.
     assert.equal(fake.ops.filter((op) => op === 'result').length, results + 1);
     await page.click('#ca-hw-jobs-open');

@@ -229,12 +229,15 @@ test('a Chinese page says the price dialog, Your jobs, the provider\'s status li
     await waitStatus(page, /完成/);
     assert.deepEqual(await scan(page, ['.ca-status']), []);
 
-    // A result whose counts do not fit the program: refused, said in Chinese once.
+    // A result whose counts do not fit the program: failed at the provider, said in Chinese once,
+    // with the note that the job ran there.
     fake.free = true;
     fake.counts = { '000': 100 };
     await page.click('#ca-run');
-    await waitStatus(page, /^运行没有完成：/);
-    assert.equal(await statusLine(page), '运行没有完成：作业已在“lab”完成，但它的结果在这里无法读取：计数中有结果 "000"，而程序有 2 个比特');
+    await waitStatus(page, /^作业在你的提供方“lab”上失败：/);
+    assert.equal(await statusLine(page), '作业在你的提供方“lab”上失败：作业已在“lab”完成，但它的结果在这里无法读取：计数中有结果 "000"，而程序有 2 个比特');
+    assert.equal(await page.textContent('#ca-state'), '失败');
+    assert.match(await page.textContent('#ca-failure'), /可能已经计费/);
     assert.deepEqual(await scan(page, ['.ca-status', '#ca-result']), []);
 
     await page.click('#ca-hw-jobs-open');

@@ -80,8 +80,10 @@ test('on the bridge: the frame in order, this computer, the footer signer, no se
     ['hardware', 'Your hardware', false, 'ca-seg', 'false'],
   ]);
   assert.deepEqual(seen.group, ['group', 'Run on']);
-  // The build names no service: its segment does not show at all.
-  assert.equal(await page.isVisible('.ca-seg[data-where="service"]'), false);
+  // The build names no service: its segment shows, disabled, saying why.
+  assert.equal(await page.isVisible('.ca-seg[data-where="service"]'), true);
+  assert.equal(await page.isDisabled('.ca-seg[data-where="service"]'), true);
+  assert.match(await page.getAttribute('.ca-seg[data-where="service"]', 'title'), /^This page names no job service: runs go to this computer or to your own hardware/);
   assert.equal(seen.signer, `Signs as ${did.slice(0, 32)}… (this computer’s key)`);
   assert.deepEqual(seen.status, ['status', 'polite']);
   assert.equal(seen.note, null);

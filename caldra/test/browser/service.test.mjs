@@ -41,9 +41,16 @@ function jobService(invoke, receiptKey) {
         const request = JSON.parse(body);
         const job = { id: `job-${next++}`, polls: 0, answer: null, deleted: false };
         jobs.set(job.id, job);
-        if (!request.qasm.includes('// slow')) {
-          invoke('run_job', { request: JSON.stringify(request) }).then((text) => { job.answer = JSON.parse(text); });
+        if (!request.qasm.includes('// slow') && !request.qasm.includes('// held')) {
+          invoke('run_job', { request: JSON.stringify(request) }).then((text) => {
+            job.answer = JSON.parse(text);
+            // A service that changes a count after sealing, or only the unsigned envelope.
+            if (request.qasm.includes('// forged')) job.answer.result.counts['00'] += 100;
+            if (request.qasm.includes('// envelope')) job.answer.method = 'envelope-edited';
+          });
         }
+        job.fails = request.qasm.includes('// fails');
+        job.held = request.qasm.includes('// held');
         return send(res, 202, { id: job.id, status: 'queued' });
       }
       const job = jobs.get(decodeURIComponent(path.replace(/^\/v1\/jobs\//, '')));
@@ -51,6 +58,9 @@ function jobService(invoke, receiptKey) {
       if (req.method === 'DELETE') { job.deleted = true; return send(res, 204); }
       job.polls += 1;
       if (job.deleted) return send(res, 200, { id: job.id, status: 'cancelled' });
+      if (job.fails && job.polls > 1) return send(res, 200, { id: job.id, status: 'failed', error: 'the worker ran out of memory' });
+      // A poll held open far longer than any cancel should wait.
+      if (job.held && job.polls > 1) { setTimeout(() => send(res, 200, { id: job.id, status: 'cancelled' }), 60_000).unref(); return undefined; }
       if (job.polls === 1) return send(res, 200, { id: job.id, status: 'queued' });
       if (!job.answer || job.polls < 3) return send(res, 200, { id: job.id, status: 'running' });
       return send(res, 200, { id: job.id, status: 'done', ...job.answer });
@@ -131,6 +141,63 @@ test('a run on the service is queued, polled, and verified with the service\'s k
   assert.equal(await page.textContent('.ca-status'), 'Cancelled.');
   assert.ok(service.seen.some((s) => s.route === 'DELETE /v1/jobs/job-2'));
   assert.equal(service.seen.filter((s) => s.route === 'GET /v1').length, 2, 'keys are asked about once a page');
+  assert.deepEqual(await page.evaluate(() => window.__violations), []);
+  await page.close();
+});
+
+// A result changed after sealing never looks done; a poll held open does not hold Cancel; a job
+// that fails at the service reads as failed there; History names the signed method.
+test('a forged result is not done, Cancel during a held poll acts at once, a failure there reads as one', { skip }, async () => {
+  if (!service) await startService();
+  const page = await servicePage();
+  await page.waitForFunction(() => !document.querySelector('.ca-seg[data-where="service"]').disabled);
+  await page.click('.ca-seg[data-where="service"]');
+  const runWith = async (mark, shots = 1024) => {
+    await page.evaluate((program) => window.caldra.fill({ qasm: program, shots: 1024 }), `${BELL}// ${mark}\n`);
+    await page.click('#ca-run');
+  };
+  const state = () => page.textContent('#ca-state');
+
+  await runWith('forged');
+  await page.waitForFunction(() => /not verified/.test(document.getElementById('ca-state').textContent), null, { timeout: 60_000 });
+  assert.equal(await page.textContent('#ca-verified'), '✗ does not verify');
+  assert.match(await page.textContent('.ca-status'), /^Ran on the service in .*, but its receipt does not verify/);
+  assert.match(await page.textContent('#ca-signed-by'), /^claims the service’s key; the signature does not hold/);
+  await page.waitForFunction(() => !/checking/.test(document.getElementById('ca-verdict-line').textContent));
+  const verdict = await page.textContent('#ca-verdict-line');
+  assert.doesNotMatch(verdict, /sealed by the receipt\)/);
+  assert.match(verdict, /worked out here, not sealed by a receipt/);
+  assert.equal(await page.isVisible('#ca-unverified'), true);
+  assert.equal(await page.locator('.ca-figures.ca-untrusted').count() > 0, true, 'the forged counts are marked');
+  if (shot) await page.locator('[data-panel="result"]').screenshot({ path: shot.replace(/\.png$/, '-forged.png') });
+
+  // Only the envelope edited: the run verifies, and History names the signed method.
+  await runWith('envelope');
+  await page.waitForFunction(() => document.getElementById('ca-state').textContent === 'done', null, { timeout: 60_000 });
+  assert.match(await page.textContent('.ca-status'), /^Done on the service in /);
+  await page.waitForFunction(() => document.querySelectorAll('#ca-history .ca-hitem').length >= 2);
+  const listed = await page.locator('#ca-history .ca-hitem .ca-note').first().textContent();
+  assert.doesNotMatch(listed, /envelope-edited/);
+
+  // A poll held open: Cancel ends the run as cancelled at once.
+  await runWith('held');
+  await page.waitForFunction(() => document.querySelector('.ca-status').textContent === 'On the service: queued…');
+  assert.equal(await page.isVisible('#ca-result-running'), true, 'the last result is not kept under "running"');
+  const asked = Date.now();
+  await page.click('#ca-cancel');
+  await page.waitForFunction(() => document.getElementById('ca-state').textContent === 'cancelled', null, { timeout: 5_000 });
+  assert.ok(Date.now() - asked < 1000, `cancelled in ${Date.now() - asked} ms`);
+  assert.equal(await page.textContent('.ca-status'), 'Cancelled.');
+  assert.equal(await page.isEnabled('#ca-run'), true);
+  assert.ok(service.seen.some((s) => /^DELETE \/v1\/jobs\//.test(s.route)));
+
+  // A job that fails at the service reads as failed there, with its reason.
+  await runWith('fails');
+  await page.waitForFunction(() => document.getElementById('ca-state').textContent === 'failed', null, { timeout: 20_000 });
+  assert.equal(await page.textContent('.ca-status'), 'The job failed on the service: the worker ran out of memory');
+  assert.match(await page.textContent('#ca-failure'), /Failed on the service.*the worker ran out of memory/);
+  assert.equal(await page.locator('#ca-result').getByText('Parsed, not run').count(), 0);
+  assert.equal(await state(), 'failed');
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
 });

@@ -186,11 +186,11 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   await page.waitForFunction(() => document.getElementById('ca-state').textContent === 'running', null, { polling: 50 });
   await page.click('#ca-cancel');
   release();
-  // Nothing was sent: the Result pane keeps the run before, badge and all.
+  // Nothing was sent: the Result pane keeps the run before, under the "cancelled" badge.
   await page.waitForFunction(() => document.querySelector('.ca-status').textContent.startsWith('Cancelled'), null, { polling: 50 });
   held = null;
   assert.deepEqual([await page.textContent('.ca-status'), sent, await page.textContent('#ca-state')],
-    ['Cancelled: nothing was sent, and the result pane is as it was.', null, 'done']);
+    ['Cancelled: nothing was sent, and the result pane is as it was.', null, 'cancelled']);
   assert.equal(await page.textContent('#ca-account'), '✓ recomputed from v5 in Versions');
 
   // A reload takes the history up again; one whose digest was changed is dropped.

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { plainMath, programBlocks, ideaBlocks, unsourcedNumbers, withoutThinking, clipped } from '../../src/assistant/answer_text.js';
+import { unsourcedNumbersSliced } from '../../src/assistant/unsourced.js';
 import { WebModelClient, DesktopModelClient, readEventStream, chatBody } from '../../src/assistant/model_client.js';
 import { Assistant, MAX_TURNS, highestQubitFirst, summarizeRun, toolRequest } from '../../src/assistant/agent.js';
 import { TOOLS, ASSISTANT_RULES } from '../../src/assistant/agent_texts.js';
@@ -355,4 +356,56 @@ test('check_equivalent names basis states with the highest qubit on the left', (
   assert.deepEqual(highestQubitFirst(engine), { equivalent: 'different', why: 'on |0100⟩ the outputs differ: their overlap is 0.000000',
     qasm: '|01⟩', rungs: [{ why: 'the input |100⟩ goes to |110⟩; random product state 2' }] });
   assert.equal(highestQubitFirst(null), null);
+});
+
+// A tool that echoes what the model sent gives back the model's own figures: they stay unsourced.
+test('figures a tool echoes from the model\'s own arguments are not sources', async () => {
+  const mine = `${BELL.replace('h q[0];', 'rz(0.7373) q[0];')}`;
+  const cases = [
+    ['draw_circuit', { qasm: mine }, 'The fidelity of your program is 0.7373.', ['0.7373']],
+    ['run_job', { qasm: BELL, intent: { '00': 0.4913, '11': 0.5087 } }, 'It gives 0.4913 for 00 and 512 counts.', ['0.4913']],
+  ];
+  for (const [tool, args, said, want] of cases) {
+    const server = await startChatServer([reply(null, [[tool, args]]), reply(said)]);
+    try {
+      const engine = fakeEngine();
+      engine.draw = async (qasm) => ({ text: qasm.includes('rz(0.7373)') ? 'q0: ─Rz(0.7373)─' : 'q0: ─H─' });
+      const run = engine.run;
+      engine.run = async (request) => ({ ...(await run(request)), request });
+      const events = [];
+      await agentOn(server, engine).ask('How good is it?', (e) => events.push(e));
+      assert.deepEqual(events.at(-1).unsourced, want, tool);
+    } finally {
+      await server.close();
+    }
+  }
+});
+
+// Only program blocks are left out of the check: a text fence's figures are claims.
+test('figures in a fence that is not a program are checked; a program block\'s are not', () => {
+  for (const [text, want] of [
+    ['```text\nfidelity 0.912, T1 81.5 us\n```', ['0.912', '81.5']],
+    ['```json\n{"p": 0.25}\n```', ['0.25']],
+    ['```qasm\nrz(0.125) q[0];\n```', []],
+    ['```\nrz(0.125) q[0];\n```', []],
+    ['```\nOPENQASM 3.0;\nqubit q;\nrx(0.3) q;\n```', []],
+    ['```\na table: 0.5 | 0.25\n```', ['0.5', '0.25']],
+  ]) assert.deepEqual(unsourcedNumbers(text, ''), want, text);
+});
+
+// The sliced reading gives what the one-pass reading gives, pausing between pieces, capped with
+// a count of the rest; work grows with the text (each piece read once).
+test('a long answer is read in pieces, the same figures, capped with a count of the rest', async () => {
+  const lines = [];
+  for (let i = 0; i < 30000; i += 1) lines.push(`row ${i}: ${(i / 7).toFixed(4)} and 0.5`);
+  const text = lines.join('\n');
+  const whole = unsourcedNumbers(text, '{"p": 0.5}');
+  let pauses = 0;
+  const { listed, more } = await unsourcedNumbersSliced(text, '{"p": 0.5}', { pause: async () => { pauses += 1; }, cap: 100 });
+  assert.deepEqual(listed, whole.slice(0, 100));
+  assert.equal(listed.length + more, whole.length);
+  assert.ok(!whole.includes('0.5'));
+  assert.ok(pauses > text.length / (1 << 16), `${pauses} pauses`);
+  const all = await unsourcedNumbersSliced(text, '{"p": 0.5}', { pause: async () => {} });
+  assert.deepEqual(all.listed, whole);
 });

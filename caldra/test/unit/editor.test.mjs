@@ -149,6 +149,8 @@ test('the stuck timer counts from the first of a run of failed checks; a good ch
   assert.equal(stuckDelay({ dataset: {} }), 45000);
   assert.equal(stuckDelay({ dataset: { stuckMs: 'soon' } }), 45000);
   assert.equal(stuckDelay(null), 45000);
+  // Zero or a negative delay is no delay the page takes: the default stands.
+  for (const stuckMs of ['0', '-5', '', ' ']) assert.equal(stuckDelay({ dataset: { stuckMs } }), 45000, JSON.stringify(stuckMs));
 });
 
 test('an edit by hand that takes away a whole line that held something is a version of its own', () => {

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installFakeDom } from './fake_dom.mjs';
 import {
-  HardwareEngine, waitAfter, costText, deviceWords, confirmRun, jobsDialog, keepProviderJob, showProviderJob,
+  HardwareEngine, waitAfter, costText, deviceWords, confirmRun, jobsDialog, keepProviderJob, showProviderJob, CANCEL_GRACE,
 } from '../../src/engines/hardware.js';
 import { translateIn } from '../../src/translate.js';
 
@@ -175,8 +175,63 @@ test('Cancel sends the next ask at once with cancel true; a cancelled answer end
   engine.cancel();
   await assert.rejects(followed, { message: 'cancelled' });
   assert.deepEqual(calls, [{ name: 'provider_job', args: { id: 'j5', cancel: true } }]);
-  assert.equal(timers.waits.length, 1);
+  // The first wait, and the cancelling ask's grace, cleared by its answer.
+  assert.deepEqual(timers.waits, [2000, CANCEL_GRACE]);
   assert.equal(engine.stop, null);
+});
+
+// A provider whose status exchange hangs holds neither Cancel nor "Wait in the background": the
+// hung ask is overtaken, and a cancel the provider does not answer in time ends the run here.
+test('Cancel overtakes a hung ask, and ends the run as cancelled when the provider does not answer it in time', async () => {
+  const hung = () => new Promise(() => {});
+  const bridge = { calls: [] };
+  const timers = fakeTimers();
+  const engine = new HardwareEngine(async (name, args) => { bridge.calls.push({ name, args }); return hung(); }, async () => true, timers);
+  const followed = engine.follow(running('j9'));
+  await settle();
+  timers.fire();
+  await settle();
+  assert.deepEqual(bridge.calls, [{ name: 'provider_job', args: { id: 'j9', cancel: false } }], 'the status ask is out and hangs');
+  engine.cancel();
+  await settle();
+  assert.deepEqual(bridge.calls.at(-1), { name: 'provider_job', args: { id: 'j9', cancel: true } }, 'the cancel is sent at once');
+  assert.equal(timers.waits.at(-1), CANCEL_GRACE);
+  timers.fire();
+  const error = await followed.catch((e) => e);
+  assert.equal(error.message, 'cancelled');
+  assert.equal(error.note, 'Cancelled here: the cancel was sent to lab for j9, and the job is followed in the background until lab confirms it.');
+  assert.ok(engine.watched.has('j9'));
+  assert.equal(engine.current, null);
+
+  // Later overtakes a hung ask the same way.
+  const timers2 = fakeTimers();
+  const third = new HardwareEngine(async () => hung(), async () => true, timers2);
+  const left = third.follow(running('j10'));
+  await settle();
+  timers2.fire();
+  await settle();
+  third.later();
+  assert.equal((await left.catch((e) => e)).later, true);
+  assert.ok(third.watched.has('j10'));
+});
+
+// Where a failure happened and how far the job got, for the page to say it as it was.
+test('failures are marked with the provider, whether the job was sent, and whether it ran', async () => {
+  const cases = [
+    [{ provider_estimate: { error: 'quota' } }, 'quota', { sent: false, ran: false }],
+    [{ provider_estimate: FREE, run_on_provider: { error: 'quota exceeded' } }, 'quota exceeded', { sent: false, ran: false }],
+    [{ provider_estimate: FREE, run_on_provider: { id: 'j', status: 'failed', error: 'failed at lab: calibration drift', request: { provider: 'lab' } } },
+      'failed at lab: calibration drift', { sent: true, ran: false }],
+    [{ provider_estimate: FREE, run_on_provider: { id: 'j', status: 'failed', error: 'the job finished at lab, and its result does not read here: counts: 3 bits; counts over at most 26 are read', request: { provider: 'lab' } } },
+      'the job finished at lab, and its result does not read here: counts: 3 bits; counts over at most 26 are read', { sent: true, ran: true }],
+  ];
+  for (const [answers, message, marks] of cases) {
+    const { engine } = engineWith(answers);
+    engine.select('lab');
+    const error = await engine.run({ qasm: 'q', shots: 10 }).catch((e) => e);
+    assert.equal(error.message, message);
+    assert.deepEqual({ at: error.at, provider: error.provider, sent: error.sent, ran: error.ran }, { at: 'provider', provider: 'lab', ...marks }, message);
+  }
 });
 
 test('a failed ask while cancelling fails the run with it and follows the job in the background', async () => {
@@ -279,7 +334,7 @@ test('the confirmation: heading, four lines, focus on Cancel; Run it, Cancel and
     assert.deepEqual(dialog.querySelectorAll('p').map((p) => p.textContent), [
       'Run on lab: the device qpu-7, a quantum processor?',
       'It is not free: at least 1.2 USD (billed by the shot), about 30 s.',
-      'The program is compiled to 12 native gates in rz,sx,cx, 2 swaps, and was checked against your circuit here; 10 shots.',
+      'The program is compiled to 12 native gates in rz, sx, cx, 2 swaps, and was checked against your circuit here; 10 shots.',
       "Running it spends your account's money or quota.",
     ]);
     assert.deepEqual(dialog.querySelector('.ca-row').children.map((b) => b.id), ['ca-hw-no', 'ca-hw-yes']);
@@ -447,4 +502,15 @@ test('endedSaid: why a job ended in the page\'s words where its shape is known, 
     if (en) assert.deepEqual(endedSaid({ error }, { english: true }), en, error);
     assert.deepEqual(endedSaid({ error }, zh), zhSaid, error);
   }
+});
+
+// The price dialog names the basis by its gates, however the provider wrote it.
+test('a basis id reads as the gates it names; one that does not read stays as sent', async () => {
+  const { basisGates, basisWords } = await import('../../src/engines/hardware.js');
+  for (const [basis, gates] of [
+    ['rzsxxcz', ['rz', 'sx', 'x', 'cz']], ['rz,sx,cx', ['rz', 'sx', 'cx']], ['ecr rz sx x', ['ecr', 'rz', 'sx', 'x']],
+    ['gpi2gpims', ['gpi2', 'gpi', 'ms']], ['qqq', ['qqq']], ['', []],
+  ]) assert.deepEqual(basisGates(basis), gates, basis);
+  assert.equal(basisWords('rzsxxcz', 'en'), 'rz, sx, x, cz');
+  assert.equal(basisWords('rzsxxcz', 'zh-CN'), 'rz、sx、x、cz');
 });

@@ -195,3 +195,69 @@ test('the result view shows the signed method, marks the envelope\'s reason unsi
   assert.equal(pane.area.querySelector('.ca-method').textContent, '');
   assert.equal(pane.area.querySelector('.ca-unsigned'), null);
 });
+
+// A result changed after sealing: nothing of it reads as done or sealed, and its figures stay
+// marked; a check that cannot be made is no better.
+test('a result whose receipt fails is never shown as done, sealed or signed, and its figures are marked', async () => {
+  installFakeDom();
+  const sealed = { level: 'executed', statement: 'ran as asked' };
+  const result = { method: 'statevector', accuracy: { class: 'exact' }, counts: { '00': 634, '11': 490 }, verdict: sealed, receipt: { key: 'ed25519:aa' } };
+  const job = { status: 'done', request: { qasm: 'q', shots: 1024 }, result };
+  const cases = [
+    { name: 'forged', verify: async () => ({ valid: false, key: 'ed25519:aa', signer: 'did:key:z6Mk' }),
+      badge: 'not verified', check: '✗ does not verify', signed: /^claims the service’s key; the signature does not hold did:key:z6Mk…$/, outcome: { valid: false, error: null } },
+    { name: 'unchecked', verify: async () => { throw new Error('the engine is gone'); },
+      badge: 'not checked', check: 'not checked: the engine is gone', signed: /…$/, outcome: { valid: null, error: 'the engine is gone' } },
+  ];
+  for (const c of cases) {
+    const asked = [];
+    const local = { verify: c.verify, verdict: async (what) => { asked.push(what); return { level: 'executed', statement: 'worked out' }; } };
+    const pane = resultPane();
+    const view = resultView({ pane, local, desktop: true, serviceKey: () => 'ed25519:aa', signerDid: () => null });
+    const heard = [];
+    const pending = view.renderResult({ job, where: 'the service', took: 840 }, { onChecked: (o) => heard.push(o) });
+    // Before the check answers: not done, the sealed verdict not yet claimed, the counts marked.
+    assert.equal(pane.badge.textContent, 'checking…', c.name);
+    assert.doesNotMatch(pane.area.querySelector('#ca-verdict-line').textContent, /sealed by the receipt/, c.name);
+    assert.ok(pane.area.querySelector('.ca-figures').classList.contains('ca-pending'), c.name);
+    await pending;
+    assert.equal(pane.badge.textContent, c.badge, c.name);
+    assert.match(pane.badge.className, /bad/, c.name);
+    assert.equal(pane.area.querySelector('#ca-verified').textContent, c.check, c.name);
+    assert.match(pane.area.querySelector('#ca-signed-by').textContent, c.signed, c.name);
+    const line = pane.area.querySelector('#ca-verdict-line').textContent;
+    assert.doesNotMatch(line, /sealed by the receipt\)/, c.name);
+    assert.match(line, /worked out here, not sealed by a receipt/, c.name);
+    assert.equal(asked.length, 1, `${c.name}: the verdict is worked out here instead`);
+    const counts = pane.area.querySelector('.ca-figures');
+    assert.ok(counts.classList.contains('ca-untrusted') && !counts.classList.contains('ca-pending'), c.name);
+    assert.equal(pane.area.querySelector('#ca-unverified').hidden, false, c.name);
+    assert.deepEqual(heard, [c.outcome], c.name);
+  }
+  // The same result with a receipt that holds: done, sealed, the figures unmarked.
+  const pane = resultPane();
+  const view = resultView({ pane, local: { verify: async () => ({ valid: true, key: 'ed25519:aa', signer: 'did:key:z6Mk' }), verdict: async () => null },
+    desktop: true, serviceKey: () => 'ed25519:aa', signerDid: () => null });
+  const heard = [];
+  await view.renderResult({ job, where: 'the service', took: 840 }, { onChecked: (o) => heard.push(o) });
+  assert.equal(pane.badge.textContent, 'done');
+  assert.match(pane.area.querySelector('#ca-verdict-line').textContent, /\(sealed by the receipt\)/);
+  assert.match(pane.area.querySelector('#ca-signed-by').textContent, /^the service’s key did:key:z6Mk…$/);
+  assert.equal(pane.area.querySelector('.ca-figures').getAttribute('class'), 'ca-block ca-figures');
+  assert.equal(pane.area.querySelector('#ca-unverified').hidden, true);
+  assert.deepEqual(heard, [{ valid: true, error: null }]);
+});
+
+// The history names the method the receipt signed, and marks one only the envelope names.
+test('a history item names the signed method; an envelope\'s own method is marked unsigned', async () => {
+  installFakeDom();
+  const { methodLabel, historyItems } = await import('../../src/history/pane.js');
+  for (const [job, label] of [
+    [{ method: 'envelope-edited', result: { method: 'statevector' } }, 'State vector, double precision'],
+    [{ method: 'envelope-edited', result: {} }, 'envelope-edited (not signed)'],
+    [{ result: { method: 'stabilizer' } }, 'Stabilizer tableau'],
+    [{}, ''],
+  ]) assert.equal(methodLabel(job), label, JSON.stringify(job));
+  const [item] = historyItems([{ key: 'k', saved: 0, where: 'this computer', title: 'h q[0];', job: { method: 'edited', result: { method: 'statevector' } } }], { locale: 'en' });
+  assert.match(item.querySelector('.ca-note').textContent, /^State vector, double precision · this computer · /);
+});

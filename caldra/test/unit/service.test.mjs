@@ -159,3 +159,64 @@ test('an idempotency key is a UUID, else 32 lower-case hexadecimal characters', 
   const key = idempotencyKey({ getRandomValues: (bytes) => { bytes.forEach((_, i) => { bytes[i] = i * 17; }); return bytes; } });
   assert.equal(key, '00112233445566778899aabbccddeeff');
 });
+
+// A service that holds a poll open (or a submission) gives the cancel nothing to wait for: the
+// run ends as cancelled at once, the poll is aborted and the job deleted.
+test('cancel ends the run at once while a poll is held open or the submission is out', async () => {
+  const signals = [];
+  const held = () => new Promise(() => {});
+  const polled = engineOn({
+    'GET /v1': [answer(200, DESCRIBED)], 'POST /v1/jobs': [answer(202, { id: 'h' })],
+    'GET /v1/jobs/h': [answer(200, { status: 'running' }), held],
+    'DELETE /v1/jobs/h': [answer(204, '')],
+  });
+  const fetch = polled.engine.fetcher;
+  polled.engine.fetcher = (url, init) => { if (init?.signal) signals.push(init.signal); return fetch(url, init); };
+  const run = polled.engine.run({ qasm: 'q' });
+  while (polled.calls.filter((c) => c.route === 'GET /v1/jobs/h').length < 2) await new Promise((r) => setTimeout(r, 1));
+  polled.engine.cancel();
+  await assert.rejects(run, { message: 'cancelled' });
+  assert.ok(polled.calls.some((c) => c.route === 'DELETE /v1/jobs/h'));
+  assert.ok(signals.length >= 2 && signals.every((s) => s.aborted), 'the held poll is aborted');
+
+  // Cancelled while the submission is out: the job made afterwards is deleted once its id comes.
+  let answerPost = null;
+  const posting = engineOn({
+    'GET /v1': [answer(200, DESCRIBED)],
+    'POST /v1/jobs': [() => new Promise((resolve) => { answerPost = () => resolve(answer(202, { id: 'late' })); })],
+    'DELETE /v1/jobs/late': [answer(204, '')],
+  });
+  const second = posting.engine.run({ qasm: 'q' });
+  while (!answerPost) await new Promise((r) => setTimeout(r, 1));
+  posting.engine.cancel();
+  await assert.rejects(second, { message: 'cancelled' });
+  assert.ok(!posting.calls.some((c) => c.route.startsWith('DELETE')), 'nothing to delete yet');
+  answerPost();
+  await new Promise((r) => setTimeout(r, 5));
+  assert.deepEqual(posting.calls.map((c) => c.route), ['GET /v1', 'POST /v1/jobs', 'DELETE /v1/jobs/late']);
+});
+
+// Each failure says where it happened and whether the job had been taken; a poll answered by
+// something that is not a job document names what came back.
+test('failures name the service, whether the job was taken, and what came back in place of a job', async () => {
+  const html = { ...answer(200, '<!DOCTYPE html><html><body>Gateway</body></html>'), headers: { get: () => 'text/html' } };
+  const cases = [
+    [{ post: [answer(503, { error: 'over capacity' })] }, 'over capacity', false],
+    [{ post: [answer(500, '')] }, 'the service answered 500', false],
+    [{ polls: [answer(503, '')] }, 'the service answered 503', true],
+    [{ polls: [answer(200, { status: 'failed', error: 'the worker ran out of memory' })] }, 'the worker ran out of memory', true],
+    [{ polls: [html] }, 'the service answered 200 with an HTML page where the job\'s status was expected', true],
+    [{ polls: [answer(200, '')] }, 'the service answered 200 with an empty body where the job\'s status was expected', true],
+    [{ polls: [answer(200, 'ok')] }, 'the service answered 200 with text that is not JSON where the job\'s status was expected', true],
+    [{ polls: [answer(200, { id: '1' })] }, 'the service answered 200 with a JSON document without a status where the job\'s status was expected', true],
+  ];
+  for (const [{ post = [answer(202, { id: '1' })], polls = [] }, message, sent] of cases) {
+    const { engine } = engineOn({ 'GET /v1': [answer(200, DESCRIBED)], 'POST /v1/jobs': post, 'GET /v1/jobs/1': polls });
+    await assert.rejects(engine.run({ qasm: 'q' }), (error) => {
+      assert.equal(error.message, message);
+      assert.equal(error.at, 'service', message);
+      assert.equal(error.sent, sent, message);
+      return true;
+    });
+  }
+});

@@ -179,3 +179,21 @@ test('typing an empty profile name switches to "mine" and empties the pair and r
   assert.equal(store.name(), 'mine');
   assert.equal(input.value, 'mine');
 });
+
+// Once the dial moves the engine orders by its blend: each item shows the score the order uses.
+test('a moved dial shows the blended score the order follows, the dial at 0 the taste score', async () => {
+  const ranked = [
+    { name: 'g3', score: -0.434, final: 0.9, typicality: 0.1, parts: {} },
+    { name: 'g1', score: 0.819, final: 0.2, typicality: 0.8, parts: {} },
+    { name: 'g2', score: 0.406, final: -0.5, typicality: 0.9, parts: {} },
+  ];
+  const engine = fakeEngine({ rank: { choices: 3, ranked, disagree: [], narrowing: null } });
+  const store = tasteStore(engine, { storage: memoryStorage() });
+  const panel = tastePanel({ store, candidates: () => [{ name: 'g1', qasm: 'a' }, { name: 'g2', qasm: 'b' }, { name: 'g3', qasm: 'c' }] });
+  const scores = () => panel.node.querySelector('#ca-taste-list').querySelectorAll('.ca-note').map((n) => n.textContent);
+  await panel.rank();
+  assert.deepEqual(scores(), ['score -0.434', 'score 0.819', 'score 0.406']);
+  panel.node.querySelector('#ca-taste-dial').value = '0.75';
+  await panel.rank();
+  assert.deepEqual(scores(), ['score 0.9', 'score 0.2', 'score -0.5']);
+});

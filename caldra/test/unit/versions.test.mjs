@@ -443,6 +443,10 @@ test('the page\'s own names are said in its words, other names as written, a mod
   for (const name of ['a fix', 'the example Bell pair', 'the lesson first-circuit', 'the file a.qasm', 'my agent', 'Compile', 'the pulse example']) {
     assert.equal(nameText(name), name, 'English says the stored name');
   }
+  // An example loaded in another language is named by its title in the page's language.
+  assert.equal(nameText('the example 贝尔对'), 'the example Bell pair');
+  assert.equal(nameText('the example 有噪声的贝尔对'), 'the example A noisy Bell pair');
+  assert.equal(nameText('the example Mine'), 'the example Mine', 'a title no example has stays as given');
   assert.equal(whoText({ kind: 'assistant', name: '/models/tiny-fake.Q4.GGUF' }), 'the assistant (tiny-fake.Q4)');
   assert.equal(contributorWho({ hand: 'assistant', name: 'C:\\models\\phi.gguf' }), 'the assistant (phi)');
   assert.equal(modelShortName('llama3'), 'llama3');

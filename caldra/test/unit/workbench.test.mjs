@@ -420,3 +420,29 @@ test('proposers, strengths and notes in Chinese; in English as the archive write
     assert.equal(say(given, { inEnglish: true }), given, given);
   }
 });
+
+// The log shows an engine's backquoted name as code, and says a known construction once, not
+// again with every entry kept after it.
+test('the log shows backquoted names as code and does not repeat the same novelty reading', async () => {
+  let kept = 1;
+  const engine = {
+    ...chainEngine(),
+    async discoverNovelty() {
+      return { ok: true, rediscovers: [{ name: 'GHZ, by a chain of CNOTs', route: 'the same construction', how: 'exact', prepares: true }] };
+    },
+    async discoverSubmit() {
+      const a = await chainEngine().discoverSubmit('', '', '', null);
+      kept += 1;
+      return { ...a, outcome: { duplicate: false, kept: `e${kept}`, improvement: false, evaluation: { verified: false, failure: 'at n = 3: it uses `t`', aberration: { rule: 'at n = 3: it uses `t`', broke: { kind: 'gates', gate: 't' }, cost: 2, axes: [1, 2], strength: 'state' } } } };
+    },
+  };
+  const wb = workbenchPanel({ engine, draft: () => GENERATOR, storage: memoryStorage() });
+  await wb.start();
+  await wb.submitDraft();
+  await wb.submitDraft();
+  const lines = wb.node.querySelector('#ca-wb-log').children.map((li) => li.textContent);
+  assert.equal(lines.filter((l) => l.includes('GHZ, by a chain of CNOTs')).length, 1, lines.join(' | '));
+  const aberration = wb.node.querySelector('#ca-wb-log').children.find((li) => li.textContent.includes('aberration'));
+  assert.ok(aberration && !aberration.textContent.includes('`'), aberration?.textContent);
+  assert.equal(aberration.querySelector('code')?.textContent, 't');
+});

@@ -64,5 +64,9 @@ export default {
   "hardware.counts_outcome": "the counts hold the outcome {outcome} for {bits} bits",
   "hardware.counts_whole": "the count of {outcome} is not a whole number",
   "hardware.counts_wide": "{bits} bits, and counts are read over at most 26",
-  "hardware.job_status": "the job {status}"
+  "hardware.job_status": "the job {status}",
+  // Cancel that acts at once; failures said as what they were.
+  "hardware.cancel_sent": "Cancelled here: the cancel was sent to {provider} for {id}, and the job is followed in the background until {provider} confirms it.",
+  "hardware.choosing": "Waiting for your choice: nothing is sent to {provider} until you choose Run it.",
+  "hardware.sending": "Sending the job to {provider}…"
 };

@@ -56,5 +56,9 @@ export default {
   "taste.typicality_none": "typicality —",
   "taste.typicality": "typicality {value}",
   "taste.score": "score {score}",
-  "taste.no_choices_dial": "No choices yet: ordered by the dial alone."
+  "taste.no_choices_dial": "No choices yet: ordered by the dial alone.",
+  // The default profile and the ways the engine proves two the same, in the page's words.
+  "taste.profile_mine": "mine",
+  "taste.how_state": "they prepare the same state",
+  "taste.how_exact": "the same circuit, exactly"
 };

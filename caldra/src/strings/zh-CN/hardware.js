@@ -64,5 +64,9 @@ export default {
   "hardware.counts_outcome": "计数中有结果 {outcome}，而程序有 {bits} 个比特",
   "hardware.counts_whole": "结果 {outcome} 的计数不是整数",
   "hardware.counts_wide": "{bits} 个比特，而计数最多只读 26 个比特",
-  "hardware.job_status": "作业状态：{status}"
+  "hardware.job_status": "作业状态：{status}",
+  // Cancel that acts at once; failures said as what they were.
+  "hardware.cancel_sent": "已在此处取消：取消请求已发送到“{provider}”（作业 {id}），作业会在后台继续跟踪，直到“{provider}”确认。",
+  "hardware.choosing": "等待你的选择：在你选择“运行”之前，不会向“{provider}”发送任何内容。",
+  "hardware.sending": "正在把作业发送到“{provider}”…"
 };

@@ -56,5 +56,9 @@ export default {
   "taste.typicality_none": "典型度 —",
   "taste.typicality": "典型度 {value}",
   "taste.score": "得分 {score}",
-  "taste.no_choices_dial": "还没有选择：仅按旋钮排序。"
+  "taste.no_choices_dial": "还没有选择：仅按旋钮排序。",
+  // The default profile and the ways the engine proves two the same, in the page's words.
+  "taste.profile_mine": "我的",
+  "taste.how_state": "它们制备相同的态",
+  "taste.how_exact": "完全相同的电路"
 };
