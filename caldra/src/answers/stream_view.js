@@ -218,7 +218,7 @@ export class AnswerStreamView {
     try {
       const layout = await this.engine.layout(`${open.lines.join('\n')}\n`);
       this.live.replaceChildren(element('p', { class: 'ca-k', text: `${open.name}, arriving` }),
-        layout?.error ? element('p', { class: 'ca-note', text: String(layout.error) }) : drawCircuit(layout));
+        layout?.error ? element('p', { class: 'ca-note', text: String(layout.error) }) : drawCircuit(layout).svg);
     } catch {
       this.live.replaceChildren();
     }

@@ -183,3 +183,15 @@ test('a Text that shows a list or an object shows its words, not [object Object]
   assert.equal(shownText({ claim: 'both agree', n: 3 }), 'claim: both agree n: 3');
   assert.equal(shownText(null), '');
 });
+
+test('a program card and a Circuit view draw the circuit itself, never "[object Object]"', async () => {
+  const { valueView } = await import('../../src/answers/value_view.js');
+  const layout = { qubits: 2, columns: [[{ op: 0, cells: [[0, 'H']], joined: false }], [{ op: 1, cells: [[0, '●'], [1, '⊕']], joined: true }]], legend: [] };
+  for (const view of ['program', 'Circuit']) {
+    const [box] = valueView(view, { ok: true, value: { layout } }, () => null);
+    assert.equal(box.getAttribute('class'), 'ca-av-circuit');
+    assert.equal(box.children.length, 1);
+    assert.equal(box.children[0].namespaceURI, 'http://www.w3.org/2000/svg');
+    assert.ok(!box.textContent.includes('[object Object]'), box.textContent);
+  }
+});

@@ -186,6 +186,8 @@ test('opening loads the course, shows the first lesson, and the companion is no 
   assert.equal(panel.node.querySelector('#ca-course-text').textContent, 'Hello <img src=x onerror=alert(1)>');
   assert.equal(panel.node.querySelectorAll('img').length, 0);
   assert.equal(panel.node.querySelectorAll('a').length, 0);
+  // The companion is named by its summary, not by the engine's own word for it.
+  assert.equal(panel.node.querySelector('#ca-course-companion').textContent, 'Beside it: s');
   assert.equal(panel.node.querySelector('#ca-course-prev').disabled, true);
   await panel.open(false);
   await panel.open(true);
@@ -310,9 +312,57 @@ test('a failed case is said as the lesson would, from the verdict\'s own figures
   assert.equal(distributionWords([['0', 0.7], ['1', 0.3]], en), '0 with probability 0.7 and 1 with probability 0.3');
   assert.equal(distributionWords([['0', 0]], en), null);
   const plural = (locale) => (base, n) => pluralKeyIn(locale, base, n);
-  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}] }, en, plural('en')), 'Not yet: one thing to look at under “What went wrong?”.');
-  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}, {}, {}] }, en, plural('en')), 'Not yet: 3 things to look at under “What went wrong?”.');
-  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}] }, (k, v) => translateIn('zh-CN', k, v), plural('zh-CN')), '还没有：“哪里出错了？”下有 1 项需要查看。');
-  assert.equal(notYetSentence({ passed: false, what_went_wrong: [] }, en, plural('en')), null);
-  assert.equal(notYetSentence({ passed: true, what_went_wrong: [{}] }, en, plural('en')), null);
+  const zh = (k, v) => translateIn('zh-CN', k, v);
+  const wrong = (...kinds) => kinds.map((kind) => ({ kind }));
+  // The badge says "not yet"; the sentence beside it only counts what is against the program.
+  const sentences = [
+    [{ passed: false, what_went_wrong: wrong('distribution') }, en, 'en', 'One thing to look at under “What went wrong?”.'],
+    [{ passed: false, what_went_wrong: wrong('distribution', 'constraint', 'constraint', 'note') }, en, 'en', '3 things to look at under “What went wrong?”.'],
+    [{ passed: false, what_went_wrong: wrong('refused') }, zh, 'zh-CN', '“哪里出错了？”下有 1 项需要查看。'],
+    [{ passed: false, what_went_wrong: [] }, en, 'en', null],
+    [{ passed: false, what_went_wrong: wrong('undecided') }, en, 'en', null],
+    [{ passed: true, what_went_wrong: wrong('note') }, en, 'en', null],
+  ];
+  for (const [check, tr, locale, expected] of sentences) {
+    const said = notYetSentence(check, tr, plural(locale));
+    assert.equal(said, expected, JSON.stringify(check));
+    assert.ok(!/^(Not yet|还没有)/.test(said ?? ''), 'the sentence does not repeat the badge');
+  }
+});
+
+test('a check the engine could not decide stands as undecided, never as the learner\'s failure', async () => {
+  const { checkStanding } = await import('../../src/course/case_words.js');
+  const kinds = (...k) => k.map((kind) => ({ kind }));
+  const standings = [
+    [{ passed: true, what_went_wrong: [] }, 'passed'],
+    // Cancelled, a worker out of memory, wider than the check computes, a dynamic program
+    // that branches too far: nothing found against the program.
+    [{ passed: false, cases: [{ holds: null }], what_went_wrong: kinds('undecided') }, 'undecided'],
+    [{ passed: false, cases: [{ holds: null }], what_went_wrong: kinds('unchecked', 'note') }, 'undecided'],
+    [{ passed: false, cases: [{ holds: null }], what_went_wrong: [] }, 'undecided'],
+    // Something against the program outweighs an undecided case.
+    [{ passed: false, cases: [{ holds: null }, { holds: false }], what_went_wrong: kinds('undecided', 'distribution') }, 'not_yet'],
+    [{ passed: false, cases: [{ holds: true }], what_went_wrong: kinds('constraint') }, 'not_yet'],
+    [{ passed: false, cases: [{ holds: true }], what_went_wrong: kinds('note') }, 'not_yet'],
+  ];
+  for (const [check, expected] of standings) assert.equal(checkStanding(check), expected, JSON.stringify(check));
+});
+
+test('an undecided check reads "not decided" in the badge, the engine\'s statement and the status', async () => {
+  const engine = fakeEngine();
+  engine.courseCheck = mock.fn(async () => ({
+    passed: false, statement: 'Not decided: the engine could not check every case, so the exercise is not passed.',
+    cases: [{ name: null, passed: false, holds: null, verdict: { level: 'executed', holds: null }, statement: 's' }],
+    constraints: [], pointer: 'Make the program smaller.',
+    what_went_wrong: [{ kind: 'undecided', text: 'The engine did not finish this check (cancelled), so it decides nothing about your program.' }],
+  }));
+  const { panel, statuses } = makePanel({ engine });
+  await panel.open();
+  await panel.check();
+  const badge = panel.node.querySelector('#ca-course-passed');
+  assert.equal(badge.textContent, 'not decided');
+  assert.equal(badge.className, 'ca-badge');
+  assert.equal(panel.node.querySelector('#ca-course-statement').textContent,
+    'Not decided: the engine could not check every case, so the exercise is not passed.');
+  assert.deepEqual(statuses.at(-1), ['Not decided: What went wrong? says why the engine could not decide.', '']);
 });
