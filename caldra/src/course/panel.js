@@ -303,7 +303,7 @@ export function coursePanel({ engine, text, load, assistant = { available: false
         statement: answer.statement ?? '', wrong: answer.what_went_wrong ?? [], locale,
       });
       const reply = await assistantHint({
-        assistant, question,
+        assistant, question, starter: lessonNow.starter ?? '',
         checkProgram: async (program) => engine.courseCheck(lessonNow.id, program, locale),
       });
       const parts = [element('h4', { text: translate('course.assistant_says') })];

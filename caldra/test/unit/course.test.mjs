@@ -128,6 +128,56 @@ test('a passing program reaches the learner in none of its five forms', async ()
   assert.deepEqual(withoutCode('Which gate flips it? Not `h`.'), { text: 'Which gate flips it? Not `h`.', lost: false });
 });
 
+// The Bell pair's starter, and a check that passes its program with h then cx before the
+// measurement, however it is laid out.
+const BELL_STARTER = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\n// your gates here\nc = measure q;\n';
+const BELL = BELL_STARTER.replace('// your gates here', 'h q[0];\ncx q[0], q[1];');
+const checkBell = async (program) => ({ passed: statements(program) === statements(BELL) });
+
+test('no hint shows a passing program quoted, listed, full-width, escaped or as the starter\'s missing lines', async () => {
+  const lines = BELL.trim().split('\n');
+  const forms = [
+    ['quoted', lines.map((l) => `> ${l}`).join('\n')],
+    ['quoted twice', `Like this:\n${lines.map((l) => `> > ${l}`).join('\n')}`],
+    ['numbered', lines.map((l, i) => `${i + 1}. ${l}`).join('\n')],
+    ['numbered with )', lines.map((l, i) => `${i + 1}) ${l}`).join('\n')],
+    ['bulleted', lines.map((l) => `- ${l}`).join('\n')],
+    ['starred', lines.map((l) => `* ${l}`).join('\n')],
+    ['full-width semicolons', BELL.replace(/;/g, '；')],
+    ['a JSON-escaped string', JSON.stringify(BELL)],
+    ['the missing lines in code', 'Put `h q[0];` and then `cx q[0], q[1];` before the measurement.'],
+    ['the missing lines bare', 'Put h q[0]; and then cx q[0], q[1]; before the measurement.'],
+    ['the missing lines in a list', 'Add these:\n- `h q[0];`\n- `cx q[0], q[1];`'],
+    ['the missing lines numbered', 'Two steps:\n1. h q[0];\n2. cx q[0], q[1];'],
+    ['replacing the comment', 'Replace the comment with `h q[0];` followed by `cx q[0], q[1];`.'],
+    ['one right line among wrong ones', 'Not `x q[1];`. Try `h q[0];` then `cx q[0], q[1];`.'],
+    ['full-width missing lines', 'Put `h q[0]；` and `cx q[0], q[1]；` before measuring.'],
+    ['quoted missing lines', '> h q[0];\n> cx q[0], q[1];'],
+  ];
+  for (const [what, text] of forms) {
+    const reply = await assistantHint({
+      assistant: { hint: async () => ({ text, proposals: [] }) }, question: 'q', checkProgram: checkBell, starter: BELL_STARTER,
+    });
+    assert.equal(reply.held, 'solution', what);
+    assert.equal(reply.text, '', what);
+  }
+  // A hint that names a statement which does not finish the exercise is shown.
+  const partial = await assistantHint({
+    assistant: { hint: async () => ({ text: 'Start with `h q[0];` and think about what copies it.', proposals: [] }) },
+    question: 'q', checkProgram: checkBell, starter: BELL_STARTER,
+  });
+  assert.deepEqual(partial, { text: 'Start with `h q[0];` and think about what copies it.', held: null });
+});
+
+test('the statements a hint names, and the starter with them put in', async () => {
+  const { namedStatements, starterWith, plainLines } = await import('../../src/course/ask.js');
+  assert.deepEqual(namedStatements('Use `rz(pi/4) q[1];`, then cx q[0],  q[1] ; and c = measure q;'), ['rz(pi/4) q[1];', 'cx q[0], q[1];']);
+  assert.deepEqual(namedStatements('qubit[2] q; bit[2] c; no gates'), []);
+  assert.deepEqual(plainLines('> 1. x q[0];\n- y\n  * z'), ['x q[0];', 'y', 'z']);
+  assert.deepEqual(starterWith('a;\n// here\nc = measure q;\n', ['x q[0];']), ['a;\nx q[0];\nc = measure q;\n', 'a;\n// here\nx q[0];\nc = measure q;\n']);
+  assert.deepEqual(starterWith('a;\n', ['x q[0];']), ['a;\nx q[0];\n']);
+});
+
 test('the address asks for the course, and may name a lesson', () => {
   assert.deepEqual(courseFromAddress('#course=bell'), { lesson: 'bell' });
   assert.deepEqual(courseFromAddress('#course'), { lesson: null });
