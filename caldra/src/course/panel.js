@@ -193,7 +193,8 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     badge.dataset.standing = standing;
     badge.textContent = translate(BADGE_WORD[standing]);
     statement.textContent = notYetSentence(answer, translate, pluralKey) ?? answer.statement ?? '';
-    cases.replaceChildren(...(answer.cases ?? []).map((c) => element('li', { class: c.passed ? 'ok' : 'bad' },
+    // In a check the engine could not decide, a case is no failure: drawn neither green nor red.
+    cases.replaceChildren(...(answer.cases ?? []).map((c) => element('li', { class: c.passed ? 'ok' : standing === 'undecided' ? 'undecided' : 'bad' },
       c.name ? `${c.name}: ` : null, caseSentence(c, translate),
       element('details', { class: 'ca-course-tech' },
         element('summary', { text: translate('course.engine_detail') }),
