@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "answer/basis_labels.hpp"
 #include "course/texts.hpp"
 
 namespace vop::course {
@@ -19,22 +20,6 @@ double number_or_zero(const Json& value) { return value.is_number() ? value.get<
 std::optional<std::string> nonempty_text(const Json& value) {
     if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
     return value.get<std::string>();
-}
-
-// The equivalence engine writes a basis state qubit 0 first; the course writes every bit string
-// with the highest qubit on the left, as its distributions are. Every ket of 0s and 1s in the
-// text is turned around.
-std::string in_course_bit_order(std::string text) {
-    const std::string_view ket = "⟩";
-    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 1)) {
-        const std::size_t end = text.find(ket, bar);
-        if (end == std::string::npos) break;
-        const auto first = text.begin() + static_cast<std::ptrdiff_t>(bar + 1);
-        const auto last = text.begin() + static_cast<std::ptrdiff_t>(end);
-        if (first == last || !std::all_of(first, last, [](char c) { return c == '0' || c == '1'; })) continue;
-        std::reverse(first, last);
-    }
-    return text;
 }
 
 // The basis state a `why` names: from its first "|" through the first "⟩" after it.
@@ -71,7 +56,7 @@ Finding intent_finding(const Json& result, std::string_view locale) {
     } else if (kind == "equivalent") {
         item.kind = kind;
         item.text = course_text(locale, "wrong.equivalent");
-        if (item.engine) item.engine = in_course_bit_order(std::move(*item.engine));
+        if (item.engine) item.engine = answer::kets_highest_qubit_first(std::move(*item.engine));
         if (auto state = named_state(item.engine)) {
             item.pointer = course_text(locale, "pointer.equivalent_on", {{"state", *state}});
         } else {
@@ -115,12 +100,12 @@ Json in_course_order(Json verdict) {
     bool turned = false;
     for (Json& result : *intents) {
         if (json_member(result, "kind") != "equivalent" || !result.contains("why") || !result["why"].is_string()) continue;
-        result["why"] = in_course_bit_order(result["why"].get<std::string>());
+        result["why"] = answer::kets_highest_qubit_first(result["why"].get<std::string>());
         turned = true;
     }
     // The statement quotes the failing intent's `why`.
     if (turned && verdict.contains("statement") && verdict["statement"].is_string()) {
-        verdict["statement"] = in_course_bit_order(verdict["statement"].get<std::string>());
+        verdict["statement"] = answer::kets_highest_qubit_first(verdict["statement"].get<std::string>());
     }
     return verdict;
 }
