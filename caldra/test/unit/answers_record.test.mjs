@@ -195,3 +195,27 @@ test('a program card and a Circuit view draw the circuit itself, never "[object 
     assert.ok(!box.textContent.includes('[object Object]'), box.textContent);
   }
 });
+
+test('a Text is refused by the flag on its statement or its value, whatever the list of problems holds', async () => {
+  const flag = { code: 'J111', statement: 't', message: 'the text states 0.73, which no engine call gave: let a view show it' };
+  for (const where of ['statement', 'value']) {
+    const engine = {
+      async answer(op) {
+        const t = { name: 't', kind: 'view', view: 'Text', status: 'ready', deps: [], ...(where === 'statement' ? { claim: flag } : {}) };
+        const value = { ok: true, value: { text: 'about 0.73 of the shots' }, ...(where === 'value' ? { claim: flag } : {}) };
+        if (op === 'values') return { results: { t: value } };
+        if (op === 'value') return value;
+        // The list of problems is capped and holds no J111.
+        return { format: 'vop.rodavar.answer/1', root: 'root', order: ['t'], statements: [t], diagnostics: [] };
+      },
+      async layout() { return { qubits: 0, columns: [], legend: [] }; },
+    };
+    const view = new AnswerStreamView(engine);
+    await view.feed('t = Text("about 0.73 of the shots")\n');
+    await view.end();
+    const card = view.cards.get('t');
+    assert.equal(card.getAttribute('data-state'), 'refused', where);
+    assert.ok(!card.textContent.includes('about 0.73'), `${where}: ${card.textContent}`);
+    assert.ok(card.textContent.includes('J111'), where);
+  }
+});
