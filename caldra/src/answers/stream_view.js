@@ -131,8 +131,10 @@ export class AnswerStreamView {
     }
     const result = values?.[statement.name]
       ?? await this.engine.answer('value', { text: this.fed, name: statement.name, complete });
-    // A number the model wrote in a Text is refused with its code, not drawn.
-    const stated = (answer.diagnostics ?? []).find((d) => d.code === 'J111' && d.statement === statement.name);
+    // A number the model wrote in a Text is refused with its code, not drawn. The flag rides on
+    // the statement and on its value, so a long list of diagnostics never hides it.
+    const stated = statement.claim ?? result?.claim
+      ?? (answer.diagnostics ?? []).find((d) => d.code === 'J111' && d.statement === statement.name);
     if (stated && result?.ok) {
       return { ok: false, error: stated.message, code: 'J111', outcome: 'warned', meaning: 'A number written in a view\'s text, which no engine call gave: let a view show it.' };
     }
@@ -218,7 +220,7 @@ export class AnswerStreamView {
     try {
       const layout = await this.engine.layout(`${open.lines.join('\n')}\n`);
       this.live.replaceChildren(element('p', { class: 'ca-k', text: `${open.name}, arriving` }),
-        layout?.error ? element('p', { class: 'ca-note', text: String(layout.error) }) : drawCircuit(layout));
+        layout?.error ? element('p', { class: 'ca-note', text: String(layout.error) }) : drawCircuit(layout).svg);
     } catch {
       this.live.replaceChildren();
     }

@@ -30,7 +30,8 @@ export function refusalView(result) {
 
 function circuitView(value) {
   if (!value?.layout) return [note(value?.why ?? 'not drawn')];
-  const out = [element('div', { class: 'ca-av-circuit' }, drawCircuit(value.layout))];
+  // The drawing answers its svg beside its geometry: only the svg goes in the card.
+  const out = [element('div', { class: 'ca-av-circuit' }, drawCircuit(value.layout).svg)];
   if (value.description) {
     out.push(element('details', {}, element('summary', { text: 'The circuit in words' }), element('p', { text: String(value.description) })));
   }

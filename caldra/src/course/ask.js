@@ -74,11 +74,48 @@ export function withoutCode(text) {
   return { text: kept.trim(), lost: spans.length > 0 };
 }
 
+// A text as a program reader would see it: full-width forms folded (；→;), a program written as
+// a JSON string unescaped, and each line's quote and list markers ("> ", "- ", "1. ") taken off.
+export function plainLines(text) {
+  let source = String(text ?? '').normalize('NFKC');
+  if (/\\n/.test(source) && PROGRAM_WORD.test(source)) {
+    source = source.replace(/\\(["\\/nrt])/g, (_, c) => ({ n: '\n', r: '', t: '\t' }[c] ?? c));
+  }
+  return source.split('\n').map((line) => line.replace(/^\s*(?:>\s?)+/, '').replace(/^\s*(?:[-*+•]|\d{1,3}[.)])\s+/, ''));
+}
+
+// Statements a text names, in order, bare or quoted as code: "x q[0];", "cx q[0], q[1];",
+// "rz(pi/4) q[1];". Declarations and measurements are the starter's own.
+const STATEMENT = /\b([a-z][a-z0-9_]*(?:\([^()\n]*\))?\s+[a-z_][a-z0-9_]*\[\d+\](?:\s*,\s*[a-z_][a-z0-9_]*\[\d+\])*\s*;)/gi;
+const NOT_A_GATE = /^(qubit|qreg|bit|creg|include|OPENQASM|measure|let|const|input|output)\b/i;
+export function namedStatements(text) {
+  const found = [];
+  for (const line of plainLines(text)) {
+    for (const m of line.matchAll(STATEMENT)) {
+      const statement = m[1].replace(/\s+/g, ' ').replace(/ ;$/, ';');
+      if (!NOT_A_GATE.test(statement) && !found.includes(statement)) found.push(statement);
+    }
+  }
+  return found;
+}
+
+// The starter with statements put where a learner would put them: in place of its first
+// comment line, and before its first measurement.
+export function starterWith(starter, statements) {
+  const lines = String(starter ?? '').replace(/\n$/, '').split('\n');
+  const out = [];
+  const comment = lines.findIndex((l) => l.trim().startsWith('//'));
+  if (comment >= 0) out.push([...lines.slice(0, comment), ...statements, ...lines.slice(comment + 1)]);
+  const measure = lines.findIndex((l) => /\bmeasure\b/.test(l));
+  out.push(measure >= 0 ? [...lines.slice(0, measure), ...statements, ...lines.slice(measure)] : [...lines, ...statements]);
+  return out.map((l) => `${l.join('\n')}\n`);
+}
+
 // What is left of a text that could still be a program: from each line that holds a statement's
 // end, the part from its first program word (or the line's start) to its last ";" or "}".
 function bareProgram(text) {
   const parts = [];
-  for (const line of String(text ?? '').split('\n')) {
+  for (const line of plainLines(text)) {
     const last = Math.max(line.lastIndexOf(';'), line.lastIndexOf('}'));
     if (last < 0) continue;
     const first = line.search(/\b(OPENQASM|include|qubit|qreg|bit|creg)\b/);
@@ -88,11 +125,16 @@ function bareProgram(text) {
   return PROGRAM_WORD.test(program) ? `${program}\n` : null;
 }
 
+// At most this many named statements are tried in runs in the starter (21 runs of 6).
+const MOST_STATEMENTS_TRIED = 6;
+
 // Asks `assistant.hint(question)`. Every program in the answer, proposed or written in any code
-// form, is checked against the exercise; the code is taken out of the text, and when what is
-// left still holds a program that passes, nothing of the answer is shown.
+// form (quoted, in a list, full-width, as a JSON string), is checked against the exercise, and
+// so is the starter with the statements the answer names put in it (all, and each run of them);
+// the code is taken out of the text, and when what is left still holds a program, or names
+// statements, that pass, nothing of the answer is shown.
 // Resolves { text, held: 'solution' | 'code' | null }.
-export async function assistantHint({ assistant, question, checkProgram }) {
+export async function assistantHint({ assistant, question, checkProgram, starter = '' }) {
   const answer = await assistant.hint(question);
   const passes = async (program) => {
     try {
@@ -113,5 +155,22 @@ export async function assistantHint({ assistant, question, checkProgram }) {
   const { text, lost } = withoutCode(answer?.text ?? '');
   const left = bareProgram(text);
   if (left && await passes(left)) return { text: '', held: 'solution' };
+  const named = namedStatements(answer?.text ?? '');
+  if (named.length && String(starter).trim()) {
+    // All of them, then every run of them in their order ("not this, but these two").
+    const first = named.slice(0, MOST_STATEMENTS_TRIED);
+    const sets = [named];
+    for (let from = 0; from < first.length; from += 1) {
+      for (let to = from + 1; to <= first.length; to += 1) if (to - from < named.length) sets.push(first.slice(from, to));
+    }
+    const tried = new Set();
+    for (const set of sets) {
+      for (const program of starterWith(starter, set)) {
+        if (tried.has(program)) continue;
+        tried.add(program);
+        if (await passes(program)) return { text: '', held: 'solution' };
+      }
+    }
+  }
   return { text, held: solution ? 'solution' : lost ? 'code' : null };
 }

@@ -1,10 +1,11 @@
 // A check's case said as a lesson would say it ("your program gives 0 every time; the exercise
 // asks for 1 every time"), built from the verdict's own figures and the page's translated
-// pieces; the engine's technical sentence stays for the folded detail. Also the check's
-// "not yet" sentence counted in words.
+// pieces; the engine's technical sentence stays for the folded detail. Also where the check
+// leaves the exercise, and the count of what to look at, in words.
 //
 // caseSentence(checkCase, tr) -> text; distributionWords(pairs, tr) -> text or null;
-// notYetSentence(check, tr) -> text or null (null: keep the engine's statement).
+// checkStanding(check) -> 'passed' | 'undecided' | 'not_yet';
+// notYetSentence(check, tr, pluralKey) -> text or null (null: keep the engine's statement).
 import { shortNumber } from '../pulse/short_number.js';
 
 const NEAR = 1e-9;
@@ -63,9 +64,29 @@ export function caseSentence(checkCase, tr) {
   return tr(FAILS[failing.kind] ?? 'course.case_fails');
 }
 
-// "Not yet: one thing to look at …" from the findings the check lists.
+// Findings that say only that the engine could not decide, and the critique's notes, are
+// nothing the learner did wrong.
+const NOT_AGAINST = new Set(['note', 'undecided', 'unchecked']);
+const againstProgram = (check) => (Array.isArray(check?.what_went_wrong) ? check.what_went_wrong : [])
+  .filter((w) => !NOT_AGAINST.has(w?.kind));
+
+// Where a check leaves the exercise: 'passed', 'undecided' (the engine could not decide, and
+// nothing found is against the program) or 'not_yet'.
+export function checkStanding(check) {
+  if (check?.passed === true) return 'passed';
+  if (againstProgram(check).length === 0) {
+    const found = Array.isArray(check?.what_went_wrong) ? check.what_went_wrong : [];
+    const undecidedCase = (check?.cases ?? []).some((c) => c?.holds == null);
+    if (undecidedCase || found.some((w) => w?.kind === 'undecided' || w?.kind === 'unchecked')) return 'undecided';
+  }
+  return 'not_yet';
+}
+
+// "One thing to look at …" beside the "not yet" badge, counting what is against the program;
+// null (keep the engine's statement) when the check passed or could not decide.
 export function notYetSentence(check, tr, pluralKey) {
-  const found = Array.isArray(check?.what_went_wrong) ? check.what_went_wrong.length : 0;
-  if (check?.passed === true || found === 0) return null;
+  if (checkStanding(check) !== 'not_yet') return null;
+  const found = againstProgram(check).length;
+  if (found === 0) return null;
   return tr(pluralKey('course.not_yet_count', found), { n: found });
 }

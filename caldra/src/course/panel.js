@@ -13,9 +13,12 @@ import { verdictBadge } from '../views/verdict.js';
 import { renderBlocks, renderInline } from './markdown.js';
 import { progressStore, OPEN_KEY } from './progress.js';
 import { hintQuestion, assistantHint } from './ask.js';
-import { caseSentence, notYetSentence } from './case_words.js';
+import { caseSentence, checkStanding, notYetSentence } from './case_words.js';
 
 const RESET_LAPSE_MS = 5000;
+const BADGE_WORD = { passed: 'course.passed', undecided: 'course.not_decided', not_yet: 'course.not_yet' };
+const BADGE_CLASS = { passed: 'ok', undecided: '', not_yet: 'bad' };
+const STATUS = { undecided: ['course.not_decided_status', ''], not_yet: ['course.not_yet_status', 'bad'] };
 
 const button = (id, key, title, onclick) =>
   element('button', { type: 'button', class: 'ca-btn', id, text: translate(key), title: title ? translate(title) : null, onclick });
@@ -56,7 +59,8 @@ export function coursePanel({ engine, text, load, assistant = { available: false
   const rules = element('ul', { class: 'ca-course-rules', id: 'ca-course-rules' });
   const figures = element('p', { id: 'ca-course-estimate', class: 'ca-note', hidden: true });
   const result = element('div', { id: 'ca-course-result', 'aria-live': 'polite' }, badge, ' ', statement, cases, rules, figures);
-  const hints = element('ol', { class: 'ca-course-hints', id: 'ca-course-hints' });
+  // Each hint's label numbers it ("Hint 1 of 2"), so the list itself draws no numbers.
+  const hints = element('ul', { class: 'ca-course-hints', id: 'ca-course-hints' });
   const pointer = element('p', { id: 'ca-course-pointer', class: 'ca-note', hidden: true });
   const wrong = element('div', { class: 'ca-course-wrong', id: 'ca-course-wrong', role: 'region', 'aria-label': translate('course.why'), hidden: true });
   const asked = element('div', { class: 'ca-course-asked', id: 'ca-course-asked', hidden: true });
@@ -97,11 +101,13 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     companion.replaceChildren();
     if (first) {
       const url = String(first.url ?? '');
-      // Only a web address on https becomes a link; anything else stays text.
+      // The companion is named by what it is, its summary: its title is a word of the
+      // engine's own. Only a web address on https becomes a link; anything else stays text.
+      const words = first.summary || first.title || '';
       const name = url.startsWith('https://')
-        ? element('a', { href: url, target: '_blank', rel: 'noopener noreferrer', text: first.title ?? '' })
-        : element('span', { text: first.title ?? '' });
-      companion.append(translate('course.companion'), ' ', name, ' · ', first.summary ?? '');
+        ? element('a', { href: url, target: '_blank', rel: 'noopener noreferrer', text: words })
+        : element('span', { text: words });
+      companion.append(translate('course.companion'), ' ', name);
     }
   };
 
@@ -122,7 +128,7 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     asked.replaceChildren();
   };
 
-  const hintItem = (label, hintText) => element('li', {}, label, ' ', renderInline(hintText));
+  const hintItem = (label, hintText) => element('li', {}, element('strong', { text: label }), ' ', renderInline(hintText));
 
   const fillHints = () => {
     const all = state.lesson?.hints ?? [];
@@ -182,11 +188,13 @@ export function coursePanel({ engine, text, load, assistant = { available: false
   }
 
   const drawCheck = (answer) => {
-    const passed = answer.passed === true;
-    badge.className = `ca-badge ${passed ? 'ok' : 'bad'}`;
-    badge.textContent = translate(passed ? 'course.passed' : 'course.not_yet');
+    const standing = checkStanding(answer);
+    badge.className = `ca-badge ${BADGE_CLASS[standing]}`.trim();
+    badge.dataset.standing = standing;
+    badge.textContent = translate(BADGE_WORD[standing]);
     statement.textContent = notYetSentence(answer, translate, pluralKey) ?? answer.statement ?? '';
-    cases.replaceChildren(...(answer.cases ?? []).map((c) => element('li', { class: c.passed ? 'ok' : 'bad' },
+    // In a check the engine could not decide, a case is no failure: drawn neither green nor red.
+    cases.replaceChildren(...(answer.cases ?? []).map((c) => element('li', { class: c.passed ? 'ok' : standing === 'undecided' ? 'undecided' : 'bad' },
       c.name ? `${c.name}: ` : null, caseSentence(c, translate),
       element('details', { class: 'ca-course-tech' },
         element('summary', { text: translate('course.engine_detail') }),
@@ -214,7 +222,10 @@ export function coursePanel({ engine, text, load, assistant = { available: false
       state.lastText = program;
       drawCheck(answer);
       if (answer.passed === true) setStatus(translate('course.passed_status', { title: lessonNow.title ?? '' }), 'ok');
-      else setStatus(translate('course.not_yet_status'), 'bad');
+      else {
+        const [key, tone] = STATUS[checkStanding(answer)];
+        setStatus(translate(key), tone);
+      }
       return answer;
     } catch (error) {
       setStatus(messageOf(error), 'bad');
@@ -293,7 +304,7 @@ export function coursePanel({ engine, text, load, assistant = { available: false
         statement: answer.statement ?? '', wrong: answer.what_went_wrong ?? [], locale,
       });
       const reply = await assistantHint({
-        assistant, question,
+        assistant, question, starter: lessonNow.starter ?? '',
         checkProgram: async (program) => engine.courseCheck(lessonNow.id, program, locale),
       });
       const parts = [element('h4', { text: translate('course.assistant_says') })];

@@ -115,3 +115,21 @@ test('the correctness record keeps an answer and its decision, with canned telem
   assert.equal(stored.records[0].program, BELL);
   await page.close();
 });
+
+test('a program card draws its circuit, never "[object Object]"', { skip, timeout: 120000 }, async () => {
+  const page = await freshPage(session);
+  await page.goto(session.desktop.url);
+  await page.waitForFunction(() => window.caldra !== undefined);
+  await openAnswers(page);
+  await page.fill('#ca-av-input', `root = Answer([bell, counts])\n\`\`\`qasm bell\n${BELL}\`\`\`\ncounts = Histogram(@Sample(bell, 100))`);
+  await page.click('#ca-av-draw');
+  await page.waitForSelector('#ca-av[data-done="true"]');
+  const card = await page.evaluate(() => {
+    const node = document.querySelector('.ca-av-card[data-name="bell"]');
+    return { state: node?.dataset.state, svg: node?.querySelectorAll('div.ca-av-circuit > svg.qc').length, text: node?.textContent ?? '' };
+  });
+  assert.equal(card.state, 'drawn');
+  assert.equal(card.svg, 1);
+  assert.ok(!card.text.includes('[object Object]'), card.text);
+  await page.close();
+});

@@ -32,7 +32,8 @@ test('the first lesson: starter, not yet, the gate, passed, hints and reset', { 
   await page.click('#ca-course-check');
   await waitText(page, '#ca-course-passed', 'not yet');
   // Said as the lesson would; the engine's technical sentence folded below it.
-  assert.equal(await text(page, '#ca-course-statement'), 'Not yet: one thing to look at under “What went wrong?”.');
+  // The badge says "not yet"; the sentence beside it does not say it again.
+  assert.equal(await text(page, '#ca-course-statement'), 'One thing to look at under “What went wrong?”.');
   assert.equal(await page.evaluate(() => document.querySelector('#ca-course-cases li').firstChild.textContent),
     'Your program gives 0 every time; the exercise asks for 1 every time.');
   assert.equal(await page.isVisible('#ca-course-cases .ca-course-tech .ca-engine-words'), false);
@@ -98,4 +99,38 @@ test('at 1280 the lesson list keeps each number beside its title and scrolls vis
   await page.locator('.ca-course-item[data-lesson]').last().scrollIntoViewIfNeeded();
   assert.equal(await page.locator('.ca-course-item').last().isVisible(), true);
   await page.close();
+});
+
+// Where screenshots of the panel go, when asked for: beside the page's own shot, or a folder.
+const shotDir = process.env.VOP_COURSE_SHOTS ?? null;
+
+test('a check the engine cannot decide reads "not decided", never "not yet", in both languages', { skip }, async () => {
+  for (const locale of ['en', 'zh-CN']) {
+    const page = await freshPage(session);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.addInitScript(`localStorage.setItem('vop.caldra.locale', '${locale}');`);
+    await page.goto(`${session.desktop.url}/#course=first-circuit`);
+    await page.waitForFunction(() => window.caldra !== undefined);
+    await page.waitForSelector('#ca-course-title:not(:empty)');
+    // Right, but wider than the check computes a distribution.
+    await setProgram(page, 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[27] q;\nbit[1] c;\nx q[0];\nc[0] = measure q[0];\n');
+    await page.click('#ca-course-check');
+    const undecided = locale === 'en' ? 'not decided' : '未判定';
+    await waitText(page, '#ca-course-passed', undecided);
+    const statement = await text(page, '#ca-course-statement');
+    assert.match(statement, locale === 'en' ? /^Not decided: / : /^未判定：/);
+    assert.doesNotMatch(statement, /Not yet|还没有/);
+    // The companion is named by what it is, with no word of the engine's own.
+    assert.doesNotMatch(await text(page, '#ca-course-companion'), /Rodavar/);
+    if (shotDir) await page.screenshot({ path: `${shotDir}/course-undecided-${locale}.png` });
+    await page.click('#ca-course-hint');
+    await page.waitForFunction(() => document.querySelectorAll('#ca-course-hints li').length === 1);
+    // One number per hint: its label.
+    assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('#ca-course-hints li')).listStyleType), 'none');
+    if (shotDir) {
+      await page.locator('.ca-course-item[data-lesson]').nth(17).scrollIntoViewIfNeeded();
+      await page.locator('#ca-course').screenshot({ path: `${shotDir}/course-list-${locale}.png` });
+    }
+    await page.close();
+  }
 });

@@ -183,3 +183,39 @@ test('a Text that shows a list or an object shows its words, not [object Object]
   assert.equal(shownText({ claim: 'both agree', n: 3 }), 'claim: both agree n: 3');
   assert.equal(shownText(null), '');
 });
+
+test('a program card and a Circuit view draw the circuit itself, never "[object Object]"', async () => {
+  const { valueView } = await import('../../src/answers/value_view.js');
+  const layout = { qubits: 2, columns: [[{ op: 0, cells: [[0, 'H']], joined: false }], [{ op: 1, cells: [[0, '●'], [1, '⊕']], joined: true }]], legend: [] };
+  for (const view of ['program', 'Circuit']) {
+    const [box] = valueView(view, { ok: true, value: { layout } }, () => null);
+    assert.equal(box.getAttribute('class'), 'ca-av-circuit');
+    assert.equal(box.children.length, 1);
+    assert.equal(box.children[0].namespaceURI, 'http://www.w3.org/2000/svg');
+    assert.ok(!box.textContent.includes('[object Object]'), box.textContent);
+  }
+});
+
+test('a Text is refused by the flag on its statement or its value, whatever the list of problems holds', async () => {
+  const flag = { code: 'J111', statement: 't', message: 'the text states 0.73, which no engine call gave: let a view show it' };
+  for (const where of ['statement', 'value']) {
+    const engine = {
+      async answer(op) {
+        const t = { name: 't', kind: 'view', view: 'Text', status: 'ready', deps: [], ...(where === 'statement' ? { claim: flag } : {}) };
+        const value = { ok: true, value: { text: 'about 0.73 of the shots' }, ...(where === 'value' ? { claim: flag } : {}) };
+        if (op === 'values') return { results: { t: value } };
+        if (op === 'value') return value;
+        // The list of problems is capped and holds no J111.
+        return { format: 'vop.rodavar.answer/1', root: 'root', order: ['t'], statements: [t], diagnostics: [] };
+      },
+      async layout() { return { qubits: 0, columns: [], legend: [] }; },
+    };
+    const view = new AnswerStreamView(engine);
+    await view.feed('t = Text("about 0.73 of the shots")\n');
+    await view.end();
+    const card = view.cards.get('t');
+    assert.equal(card.getAttribute('data-state'), 'refused', where);
+    assert.ok(!card.textContent.includes('about 0.73'), `${where}: ${card.textContent}`);
+    assert.ok(card.textContent.includes('J111'), where);
+  }
+});

@@ -128,6 +128,56 @@ test('a passing program reaches the learner in none of its five forms', async ()
   assert.deepEqual(withoutCode('Which gate flips it? Not `h`.'), { text: 'Which gate flips it? Not `h`.', lost: false });
 });
 
+// The Bell pair's starter, and a check that passes its program with h then cx before the
+// measurement, however it is laid out.
+const BELL_STARTER = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\n// your gates here\nc = measure q;\n';
+const BELL = BELL_STARTER.replace('// your gates here', 'h q[0];\ncx q[0], q[1];');
+const checkBell = async (program) => ({ passed: statements(program) === statements(BELL) });
+
+test('no hint shows a passing program quoted, listed, full-width, escaped or as the starter\'s missing lines', async () => {
+  const lines = BELL.trim().split('\n');
+  const forms = [
+    ['quoted', lines.map((l) => `> ${l}`).join('\n')],
+    ['quoted twice', `Like this:\n${lines.map((l) => `> > ${l}`).join('\n')}`],
+    ['numbered', lines.map((l, i) => `${i + 1}. ${l}`).join('\n')],
+    ['numbered with )', lines.map((l, i) => `${i + 1}) ${l}`).join('\n')],
+    ['bulleted', lines.map((l) => `- ${l}`).join('\n')],
+    ['starred', lines.map((l) => `* ${l}`).join('\n')],
+    ['full-width semicolons', BELL.replace(/;/g, '；')],
+    ['a JSON-escaped string', JSON.stringify(BELL)],
+    ['the missing lines in code', 'Put `h q[0];` and then `cx q[0], q[1];` before the measurement.'],
+    ['the missing lines bare', 'Put h q[0]; and then cx q[0], q[1]; before the measurement.'],
+    ['the missing lines in a list', 'Add these:\n- `h q[0];`\n- `cx q[0], q[1];`'],
+    ['the missing lines numbered', 'Two steps:\n1. h q[0];\n2. cx q[0], q[1];'],
+    ['replacing the comment', 'Replace the comment with `h q[0];` followed by `cx q[0], q[1];`.'],
+    ['one right line among wrong ones', 'Not `x q[1];`. Try `h q[0];` then `cx q[0], q[1];`.'],
+    ['full-width missing lines', 'Put `h q[0]；` and `cx q[0], q[1]；` before measuring.'],
+    ['quoted missing lines', '> h q[0];\n> cx q[0], q[1];'],
+  ];
+  for (const [what, text] of forms) {
+    const reply = await assistantHint({
+      assistant: { hint: async () => ({ text, proposals: [] }) }, question: 'q', checkProgram: checkBell, starter: BELL_STARTER,
+    });
+    assert.equal(reply.held, 'solution', what);
+    assert.equal(reply.text, '', what);
+  }
+  // A hint that names a statement which does not finish the exercise is shown.
+  const partial = await assistantHint({
+    assistant: { hint: async () => ({ text: 'Start with `h q[0];` and think about what copies it.', proposals: [] }) },
+    question: 'q', checkProgram: checkBell, starter: BELL_STARTER,
+  });
+  assert.deepEqual(partial, { text: 'Start with `h q[0];` and think about what copies it.', held: null });
+});
+
+test('the statements a hint names, and the starter with them put in', async () => {
+  const { namedStatements, starterWith, plainLines } = await import('../../src/course/ask.js');
+  assert.deepEqual(namedStatements('Use `rz(pi/4) q[1];`, then cx q[0],  q[1] ; and c = measure q;'), ['rz(pi/4) q[1];', 'cx q[0], q[1];']);
+  assert.deepEqual(namedStatements('qubit[2] q; bit[2] c; no gates'), []);
+  assert.deepEqual(plainLines('> 1. x q[0];\n- y\n  * z'), ['x q[0];', 'y', 'z']);
+  assert.deepEqual(starterWith('a;\n// here\nc = measure q;\n', ['x q[0];']), ['a;\nx q[0];\nc = measure q;\n', 'a;\n// here\nx q[0];\nc = measure q;\n']);
+  assert.deepEqual(starterWith('a;\n', ['x q[0];']), ['a;\nx q[0];\n']);
+});
+
 test('the address asks for the course, and may name a lesson', () => {
   assert.deepEqual(courseFromAddress('#course=bell'), { lesson: 'bell' });
   assert.deepEqual(courseFromAddress('#course'), { lesson: null });
@@ -186,6 +236,8 @@ test('opening loads the course, shows the first lesson, and the companion is no 
   assert.equal(panel.node.querySelector('#ca-course-text').textContent, 'Hello <img src=x onerror=alert(1)>');
   assert.equal(panel.node.querySelectorAll('img').length, 0);
   assert.equal(panel.node.querySelectorAll('a').length, 0);
+  // The companion is named by its summary, not by the engine's own word for it.
+  assert.equal(panel.node.querySelector('#ca-course-companion').textContent, 'Beside it: s');
   assert.equal(panel.node.querySelector('#ca-course-prev').disabled, true);
   await panel.open(false);
   await panel.open(true);
@@ -310,9 +362,57 @@ test('a failed case is said as the lesson would, from the verdict\'s own figures
   assert.equal(distributionWords([['0', 0.7], ['1', 0.3]], en), '0 with probability 0.7 and 1 with probability 0.3');
   assert.equal(distributionWords([['0', 0]], en), null);
   const plural = (locale) => (base, n) => pluralKeyIn(locale, base, n);
-  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}] }, en, plural('en')), 'Not yet: one thing to look at under “What went wrong?”.');
-  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}, {}, {}] }, en, plural('en')), 'Not yet: 3 things to look at under “What went wrong?”.');
-  assert.equal(notYetSentence({ passed: false, what_went_wrong: [{}] }, (k, v) => translateIn('zh-CN', k, v), plural('zh-CN')), '还没有：“哪里出错了？”下有 1 项需要查看。');
-  assert.equal(notYetSentence({ passed: false, what_went_wrong: [] }, en, plural('en')), null);
-  assert.equal(notYetSentence({ passed: true, what_went_wrong: [{}] }, en, plural('en')), null);
+  const zh = (k, v) => translateIn('zh-CN', k, v);
+  const wrong = (...kinds) => kinds.map((kind) => ({ kind }));
+  // The badge says "not yet"; the sentence beside it only counts what is against the program.
+  const sentences = [
+    [{ passed: false, what_went_wrong: wrong('distribution') }, en, 'en', 'One thing to look at under “What went wrong?”.'],
+    [{ passed: false, what_went_wrong: wrong('distribution', 'constraint', 'constraint', 'note') }, en, 'en', '3 things to look at under “What went wrong?”.'],
+    [{ passed: false, what_went_wrong: wrong('refused') }, zh, 'zh-CN', '“哪里出错了？”下有 1 项需要查看。'],
+    [{ passed: false, what_went_wrong: [] }, en, 'en', null],
+    [{ passed: false, what_went_wrong: wrong('undecided') }, en, 'en', null],
+    [{ passed: true, what_went_wrong: wrong('note') }, en, 'en', null],
+  ];
+  for (const [check, tr, locale, expected] of sentences) {
+    const said = notYetSentence(check, tr, plural(locale));
+    assert.equal(said, expected, JSON.stringify(check));
+    assert.ok(!/^(Not yet|还没有)/.test(said ?? ''), 'the sentence does not repeat the badge');
+  }
+});
+
+test('a check the engine could not decide stands as undecided, never as the learner\'s failure', async () => {
+  const { checkStanding } = await import('../../src/course/case_words.js');
+  const kinds = (...k) => k.map((kind) => ({ kind }));
+  const standings = [
+    [{ passed: true, what_went_wrong: [] }, 'passed'],
+    // Cancelled, a worker out of memory, wider than the check computes, a dynamic program
+    // that branches too far: nothing found against the program.
+    [{ passed: false, cases: [{ holds: null }], what_went_wrong: kinds('undecided') }, 'undecided'],
+    [{ passed: false, cases: [{ holds: null }], what_went_wrong: kinds('unchecked', 'note') }, 'undecided'],
+    [{ passed: false, cases: [{ holds: null }], what_went_wrong: [] }, 'undecided'],
+    // Something against the program outweighs an undecided case.
+    [{ passed: false, cases: [{ holds: null }, { holds: false }], what_went_wrong: kinds('undecided', 'distribution') }, 'not_yet'],
+    [{ passed: false, cases: [{ holds: true }], what_went_wrong: kinds('constraint') }, 'not_yet'],
+    [{ passed: false, cases: [{ holds: true }], what_went_wrong: kinds('note') }, 'not_yet'],
+  ];
+  for (const [check, expected] of standings) assert.equal(checkStanding(check), expected, JSON.stringify(check));
+});
+
+test('an undecided check reads "not decided" in the badge, the engine\'s statement and the status', async () => {
+  const engine = fakeEngine();
+  engine.courseCheck = mock.fn(async () => ({
+    passed: false, statement: 'Not decided: the engine could not check every case, so the exercise is not passed.',
+    cases: [{ name: null, passed: false, holds: null, verdict: { level: 'executed', holds: null }, statement: 's' }],
+    constraints: [], pointer: 'Make the program smaller.',
+    what_went_wrong: [{ kind: 'undecided', text: 'The engine did not finish this check (cancelled), so it decides nothing about your program.' }],
+  }));
+  const { panel, statuses } = makePanel({ engine });
+  await panel.open();
+  await panel.check();
+  const badge = panel.node.querySelector('#ca-course-passed');
+  assert.equal(badge.textContent, 'not decided');
+  assert.equal(badge.className, 'ca-badge');
+  assert.equal(panel.node.querySelector('#ca-course-statement').textContent,
+    'Not decided: the engine could not check every case, so the exercise is not passed.');
+  assert.deepEqual(statuses.at(-1), ['Not decided: What went wrong? says why the engine could not decide.', '']);
 });

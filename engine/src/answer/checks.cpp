@@ -7,6 +7,7 @@
 #include <queue>
 #include <set>
 
+#include "answer/number_forms.hpp"
 #include "json/json_write.hpp"
 
 namespace vop::answer {
@@ -57,74 +58,143 @@ StatementInfo info_of(const Declaration& declaration) {
     return info;
 }
 
-bool is_digit32(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool is_letter32(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-
-// A run of digits and inner points, starting where a number may start.
-struct DigitRun {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    bool point = false;
+// What tells an outcome's name from a figure beyond the number itself: siblings that are all
+// bit strings of one length (`["00", "11"]`, the keys of `{"00": …, "11": …}`), and the bit
+// widths of the answer's programs.
+struct ClaimContext {
+    bool outcome_siblings = false;
+    const std::set<std::size_t>* bit_widths = nullptr;
 };
 
-std::optional<DigitRun> next_digit_run(std::u32string_view text, std::size_t& i) {
-    while (i < text.size()) {
-        const bool starts = is_digit32(text[i]) &&
-                            (i == 0 || !(is_letter32(text[i - 1]) || is_digit32(text[i - 1]) || text[i - 1] == U'_' ||
-                                         text[i - 1] == U'['));
-        if (!starts) {
-            ++i;
+bool claims_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
+std::u32string claims_lower_word(std::u32string_view text, std::size_t at, std::size_t end) {
+    std::u32string word(text.substr(at, end - at));
+    for (char32_t& c : word) c = c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+    return word;
+}
+
+// The ASCII word that ends right before `at`, skipping spaces and a joining "is", "was", "=",
+// ":" or "of" ("the string is 101", "read: 1000").
+std::u32string claims_word_before(std::u32string_view text, std::size_t at) {
+    for (int joins = 0; joins < 2; ++joins) {
+        std::size_t end = at;
+        while (end > 0 && (text[end - 1] == U' ' || text[end - 1] == U':' || text[end - 1] == U'=')) --end;
+        std::size_t begin = end;
+        while (begin > 0 && claims_ascii_letter(text[begin - 1])) --begin;
+        std::u32string word = claims_lower_word(text, begin, end);
+        if (joins == 0 && (word == U"is" || word == U"was" || word == U"of")) {
+            at = begin;
             continue;
         }
-        DigitRun run{i, i, false};
-        while (i < text.size()) {
-            if (is_digit32(text[i])) {
-                ++i;
-            } else if (text[i] == U'.' && i + 1 < text.size() && is_digit32(text[i + 1])) {
-                run.point = true;
-                ++i;
-            } else {
-                break;
+        return word;
+    }
+    return {};
+}
+
+// The ASCII word that starts right after `at`, past spaces.
+std::u32string claims_word_after(std::u32string_view text, std::size_t at) {
+    while (at < text.size() && text[at] == U' ') ++at;
+    std::size_t end = at;
+    while (end < text.size() && claims_ascii_letter(text[end])) ++end;
+    return claims_lower_word(text, at, end);
+}
+
+bool claims_names_outcome(const std::u32string& word) {
+    for (std::u32string_view w : {U"outcome", U"outcomes", U"read", U"reads", U"string", U"strings", U"bitstring",
+                                  U"bitstrings", U"register", U"state", U"states", U"result", U"results"}) {
+        if (word == w) return true;
+    }
+    return false;
+}
+
+bool claims_counts(const std::u32string& word) {
+    for (std::u32string_view w : {U"times", U"time", U"shots", U"shot", U"counts", U"samples", U"runs", U"of", U"out",
+                                  U"percent"}) {
+        if (word == w) return true;
+    }
+    return false;
+}
+
+// Only joining words and marks between two bit strings: "00 and 11", "01, 10 or 11", "00/11".
+bool claims_joined(std::u32string_view between) {
+    std::u32string plain;
+    for (char32_t c : between) {
+        if (c != U' ' && c != U',' && c != U'/') plain.push_back(c);
+    }
+    return plain.empty() || plain == U"and" || plain == U"or" || plain == U"vs" || plain == U"versus";
+}
+
+// The first number a text claims as a figure, as the text writes it ("0.48", "50%", "1000",
+// "−0.98", "1,337", "½", "half"), or nothing. A single digit written alone, a number run into a
+// word ("3rd", "2x") or inside a name ("H2", "q[0]") is no figure. A bit string is an outcome's
+// name when a ket holds it, it starts with 0, a word names it ("the outcome 11", "the register
+// read 1000", "the string is 101"), its siblings are all bit strings of its length, it is as
+// long as a program's bits, or "and"/"or" joins it to another such name; never when a count
+// follows it ("10 times", "1000 of the shots"), and never only because some other outcome has
+// its length.
+std::optional<std::string> first_claimed_number(std::u32string_view text, const ClaimContext& context) {
+    std::vector<WrittenNumber> numbers;
+    for (std::size_t i = 0; auto n = next_written_number(text, i);) numbers.push_back(*n);
+    enum class Reading : std::uint8_t { figure, outcome, count, no_claim };
+    std::vector<Reading> readings(numbers.size(), Reading::figure);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const WrittenNumber& n = numbers[k];
+        const char32_t after = n.end < text.size() ? text[n.end] : U' ';
+        if (!n.word && !n.percent && (claims_ascii_letter(after) || after == U']')) {
+            readings[k] = Reading::no_claim;
+            continue;
+        }
+        const bool claim = n.fraction || n.percent || n.integer_digits >= 2 || n.word_ten_or_more;
+        if (!claim) {
+            readings[k] = Reading::no_claim;
+            continue;
+        }
+        if (!n.ascii_binary) continue;
+        const char32_t before = n.start == 0 ? U' ' : text[n.start - 1];
+        const bool ket = before == U'|' || before == U'\u27e8' || after == U'\u27e9' || after == U'|';
+        if (ket) {
+            readings[k] = Reading::outcome;
+        } else if (claims_counts(claims_word_after(text, n.end))) {
+            readings[k] = Reading::count;
+        } else if (n.leading_zero || context.outcome_siblings || claims_names_outcome(claims_word_before(text, n.start)) ||
+                   (context.bit_widths != nullptr && context.bit_widths->contains(n.end - n.start))) {
+            readings[k] = Reading::outcome;
+        }
+    }
+    // Names joined to an outcome's name of the same length are outcomes too, both ways.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t k = 0; k + 1 < numbers.size(); ++k) {
+            const WrittenNumber& a = numbers[k];
+            const WrittenNumber& b = numbers[k + 1];
+            if (!a.ascii_binary || !b.ascii_binary || a.end - a.start != b.end - b.start) continue;
+            if (!claims_joined(text.substr(a.end, b.start - a.end))) continue;
+            for (auto [from, to] : {std::pair{k, k + 1}, std::pair{k + 1, k}}) {
+                if (readings[from] == Reading::outcome && readings[to] == Reading::figure) {
+                    readings[to] = Reading::outcome;
+                    changed = true;
+                }
             }
         }
-        run.end = i;
-        return run;
+    }
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        if (readings[k] == Reading::figure || readings[k] == Reading::count) {
+            return chars_to_string(text.substr(numbers[k].start, numbers[k].end - numbers[k].start));
+        }
     }
     return std::nullopt;
 }
 
-bool binary_digits(std::u32string_view digits) {
-    return digits.size() >= 2 && std::all_of(digits.begin(), digits.end(), [](char32_t c) { return c == U'0' || c == U'1'; });
-}
-
-// The first number a text claims as a figure ("0.48", "50%", "1000"), or nothing. A bit string
-// is an outcome's name, no figure: one that starts with 0, is written in a ket or bra, or has
-// the length of such a one in the same text ("00 and 11").
-std::optional<std::string> first_claimed_number(std::u32string_view text) {
-    std::set<std::size_t> outcome_lengths;
-    auto outcome_like = [&](const DigitRun& run) {
-        const std::u32string_view digits = text.substr(run.start, run.end - run.start);
-        if (run.point || !binary_digits(digits)) return false;
-        const char32_t before = run.start == 0 ? U' ' : text[run.start - 1];
-        return digits.front() == U'0' || before == U'|' || before == U'\u27e8';
-    };
-    for (std::size_t i = 0; auto run = next_digit_run(text, i);) {
-        if (outcome_like(*run)) outcome_lengths.insert(run->end - run->start);
+// Whether every item is a whole bit string, all of one length of two or more.
+bool claims_all_bit_strings(const std::vector<std::string_view>& texts) {
+    if (texts.size() < 2) return false;
+    const std::size_t length = texts.front().size();
+    if (length < 2) return false;
+    for (std::string_view t : texts) {
+        if (t.size() != length || t.find_first_not_of("01") != std::string_view::npos) return false;
     }
-    for (std::size_t i = 0; auto run = next_digit_run(text, i);) {
-        bool percent = false;
-        if (run->end < text.size()) {
-            if (is_letter32(text[run->end]) || text[run->end] == U']') continue;
-            percent = text[run->end] == U'%';
-        }
-        const std::u32string_view digits = text.substr(run->start, run->end - run->start);
-        if (!percent && !run->point && binary_digits(digits) &&
-            (outcome_like(*run) || outcome_lengths.contains(digits.size()))) {
-            continue;
-        }
-        if (run->point || percent || digits.size() >= 2) return chars_to_string(digits) + (percent ? "%" : "");
-    }
-    return std::nullopt;
+    return true;
 }
 
 struct StatedClaim {
@@ -141,30 +211,44 @@ struct ClaimScan {
     const NamePlaces& index;
     std::set<std::string, std::less<>> visited;
 
-    std::optional<StatedClaim> in_text(const std::string& text, std::uint32_t column) const {
+    const std::set<std::size_t>* bit_widths = nullptr;
+
+    std::optional<StatedClaim> in_text(const std::string& text, std::uint32_t column, bool siblings = false) const {
         const LineCursor chars = line_cursor(text);
-        if (auto number = first_claimed_number(chars.chars)) return StatedClaim{*number, column};
+        if (auto number = first_claimed_number(chars.chars, ClaimContext{siblings, bit_widths})) {
+            return StatedClaim{*number, column};
+        }
         return std::nullopt;
     }
 
-    std::optional<StatedClaim> in(const AnswerExpr& expr, std::optional<std::uint32_t> through) {
+    std::optional<StatedClaim> in(const AnswerExpr& expr, std::optional<std::uint32_t> through, bool siblings = false) {
         const std::uint32_t column = through ? *through : expr.column;
         switch (expr.form) {
         case ExprForm::value:
-            if (expr.value.is_string()) return in_text(expr.value.get_ref<const std::string&>(), column);
+            if (expr.value.is_string()) return in_text(expr.value.get_ref<const std::string&>(), column, siblings);
             if (expr.value.is_number()) return in_text(compact_json_text(expr.value), column);
             return std::nullopt;
-        case ExprForm::list:
+        case ExprForm::list: {
+            std::vector<std::string_view> texts;
             for (const AnswerExpr& item : expr.args) {
-                if (auto claim = in(item, through)) return claim;
+                if (item.form == ExprForm::value && item.value.is_string()) texts.push_back(item.value.get_ref<const std::string&>());
+            }
+            const bool outcomes = texts.size() == expr.args.size() && claims_all_bit_strings(texts);
+            for (const AnswerExpr& item : expr.args) {
+                if (auto claim = in(item, through, outcomes)) return claim;
             }
             return std::nullopt;
-        case ExprForm::object:
+        }
+        case ExprForm::object: {
+            std::vector<std::string_view> keys;
+            for (const ExprMember& member : expr.members) keys.push_back(member.key);
+            const bool outcomes = claims_all_bit_strings(keys);
             for (const ExprMember& member : expr.members) {
-                if (auto claim = in_text(member.key, column)) return claim;
+                if (auto claim = in_text(member.key, column, outcomes)) return claim;
                 if (auto claim = in(member.value, through)) return claim;
             }
             return std::nullopt;
+        }
         case ExprForm::ref: {
             if (!visited.insert(expr.name).second) return std::nullopt;
             auto at = index.find(expr.name);
@@ -617,19 +701,27 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
                 out.order.push_back(s.name);
             }
         }
-        if (complete && root == nullptr) {
+        if (complete && root == nullptr && !parsed.bytes_capped) {
             run.diagnostics.push_back(AnswerDiagnostic{
                 "no root = Answer([...]): the views are drawn in the order they are written", std::nullopt, "J107", 1, 1});
         }
     }
 
+    std::set<std::size_t> bit_widths;
     for (const AnswerStatement& s : out.statements) {
+        if (const ProgramBlock* program = s.program(); program != nullptr && program->reads && program->bits >= 2) {
+            bit_widths.insert(program->bits);
+        }
+    }
+    for (AnswerStatement& s : out.statements) {
         if (s.view.value_or("") != "Text" || s.expr()->args.empty()) continue;
-        ClaimScan scan{out.statements, out.index, {s.name}};
+        ClaimScan scan{out.statements, out.index, {s.name}, &bit_widths};
         if (auto claim = scan.in(s.expr()->args.front(), std::nullopt)) {
-            run.diagnostics.push_back(AnswerDiagnostic{
-                "the text states " + claim->number + ", which no engine call gave: let a view show it", s.name, "J111",
-                s.line, claim->column});
+            AnswerDiagnostic flag{"the text states " + claim->number + ", which no engine call gave: let a view show it",
+                                  s.name, "J111", s.line, claim->column};
+            // The statement keeps its own flag, which no cap on the list can put out of reach.
+            s.claim = flag;
+            run.diagnostics.push_back(std::move(flag));
         }
     }
 

@@ -1,5 +1,6 @@
 // The eleven engine calls: each call's arguments become a request for one of the engine's
 // services, run on this thread, whose answer (or a part of it) is the call's value.
+#include "answer/basis_labels.hpp"
 #include "answer/eval.hpp"
 
 #include "compile/program_text.hpp"
@@ -154,7 +155,12 @@ EvalResult run_engine_call(Evaluation& e, std::string_view name, const std::vect
         if (!program) return fail(program.error());
         auto reference = program_text_of(e.answer, args.size() >= 2 ? &args[1] : nullptr);
         if (!reference) return fail(reference.error());
-        return equiv::check_equivalent_texts(*program, *reference);
+        Json checked = equiv::check_equivalent_texts(*program, *reference);
+        // Its basis states in the order @Amplitudes writes them: the highest qubit first.
+        if (checked.is_object() && checked.contains("why") && checked["why"].is_string()) {
+            checked["why"] = kets_highest_qubit_first(checked["why"].get<std::string>());
+        }
+        return checked;
     }
     if (name == "Seal") return run_seal_call(e, args);
     auto program = program_of(e.answer, first);

@@ -246,6 +246,12 @@ ValueOr<std::string, SyntaxError> read_string_literal(LineCursor& cursor) {
 
 ExprResult read_expr(LineCursor& cursor, std::uint32_t depth) {
     if (depth > max_expr_depth) return expr_fault("nested too deep", cursor);
+    if (++cursor.items > max_statement_items) {
+        return SyntaxError{"a statement holds at most " + std::to_string(max_statement_items) +
+                               " items (values, list items, members and arguments): show fewer, or give them to an "
+                               "engine call",
+                           cursor.column(), false};
+    }
     if (cursor.at_end()) return expr_fault("the statement ends before its expression", cursor);
     const char32_t c = cursor.peek();
     if (c == U'"') {

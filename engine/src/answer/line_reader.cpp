@@ -121,7 +121,15 @@ void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
     }
     auto declaration = statement_of(cursor, parsed.lines_read);
     if (declaration) {
-        define_declaration(parsed, std::move(*declaration));
+        if (parsed.items + cursor.items > max_answer_items) {
+            line_fault(parsed, "J100",
+                       declaration->name + " is left out: an answer holds at most " + std::to_string(max_answer_items) +
+                           " items (values, list items, members and arguments) in all its statements",
+                       1);
+            return;
+        }
+        const std::size_t items = cursor.items;
+        if (define_declaration(parsed, std::move(*declaration))) parsed.items += items;
         return;
     }
     const SyntaxError& error = declaration.error();

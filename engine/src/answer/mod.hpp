@@ -106,6 +106,9 @@ struct AnswerStatement {
     std::optional<std::string> call;
     StatementState status = StatementState::ready;
     StatementKind kind = StatementKind::value;
+    // A Text's J111: the number the model wrote in it, kept on the statement whatever the
+    // diagnostics list holds.
+    std::optional<AnswerDiagnostic> claim;
 
     const AnswerExpr* expr() const { return std::get_if<AnswerExpr>(&body); }
     const ProgramBlock* program() const { return std::get_if<ProgramBlock>(&body); }
@@ -157,6 +160,8 @@ void feed_answer_text(ParsedAnswer& parsed, std::string_view text);
 CheckedAnswer parse_answer(std::string_view text);
 CheckedAnswer snapshot_answer(std::string_view text);
 Json write_answer_record(const CheckedAnswer& answer);
+// One diagnostic as the record lists it: code, outcome, severity, line, column, message, statement.
+Json diagnostic_json(const AnswerDiagnostic& diagnostic);
 std::string answer_digest(std::string_view text);
 void referenced_names(const AnswerExpr& expr, std::vector<std::string>& names);
 // "refused", "dropped", ...: the outcome of a diagnostic's code.

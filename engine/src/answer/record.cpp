@@ -18,6 +18,8 @@ std::string_view without_carriage_return(std::string_view line) {
     return line;
 }
 
+Json statement_fields_json(const AnswerStatement& s);
+
 Json names_json(const std::vector<std::string>& names) {
     Json out = Json::array();
     for (const std::string& name : names) out.push_back(name);
@@ -25,6 +27,30 @@ Json names_json(const std::vector<std::string>& names) {
 }
 
 Json statement_json(const AnswerStatement& s) {
+    Json out = statement_fields_json(s);
+    if (s.claim) out["claim"] = diagnostic_json(*s.claim);
+    return out;
+}
+
+}  // namespace
+
+Json diagnostic_json(const AnswerDiagnostic& d) {
+    const std::string outcome = diagnostic_outcome(d.code);
+    const bool error = outcome == "refused" || outcome == "dropped";
+    Json item = Json::object();
+    item["code"] = d.code;
+    item["outcome"] = outcome;
+    item["severity"] = error ? "error" : "warning";
+    item["line"] = d.line;
+    item["column"] = d.column;
+    item["message"] = d.message;
+    item["statement"] = d.subject ? Json(*d.subject) : Json(nullptr);
+    return item;
+}
+
+namespace {
+
+Json statement_fields_json(const AnswerStatement& s) {
     Json out = Json::object();
     out["name"] = s.name;
     out["line"] = s.line;
@@ -66,7 +92,7 @@ std::size_t read_whole_answer_lines(ParsedAnswer& parsed, std::string_view text)
 // Room for as many statements as a long text has lines, up to the cap; a short one grows as
 // it goes, which costs less than a room mostly left empty.
 void reserve_answer_room(ParsedAnswer& parsed, std::string_view text) {
-    if (text.size() < 4096) return;
+    if (text.size() < 4096 || text.size() > max_answer_bytes) return;
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     const std::size_t room = std::min(lines, max_answer_statements + 1);
     parsed.declarations.reserve(room);
@@ -75,7 +101,38 @@ void reserve_answer_room(ParsedAnswer& parsed, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// An answer past its most bytes is refused whole with one diagnostic that names the bound:
+// reading part of it would draw an answer the model did not write.
+bool answer_bytes_refused(ParsedAnswer& parsed, std::size_t more) {
+    if (parsed.bytes_capped) return true;
+    parsed.bytes_fed += more;
+    if (parsed.bytes_fed <= max_answer_bytes) return false;
+    parsed.bytes_capped = true;
+    parsed.declarations.clear();
+    parsed.declared.clear();
+    parsed.stale = 0;
+    parsed.diagnostics.clear();
+    parsed.diagnostics_left_out = 0;
+    parsed.pending.clear();
+    parsed.pending.shrink_to_fit();
+    parsed.body.clear();
+    parsed.body.shrink_to_fit();
+    parsed.open_program.reset();
+    parsed.receipt.reset();
+    parsed.diagnostics.push_back(AnswerDiagnostic{
+        "the answer is more than " + std::to_string(max_answer_bytes) + " bytes (" +
+            std::to_string(max_answer_bytes / (1024 * 1024)) +
+            " MiB), the most an answer may hold: nothing of it is read; ask for a shorter answer",
+        std::nullopt, "J100", 1, 1});
+    return true;
+}
+
+}  // namespace
+
 void feed_answer_text(ParsedAnswer& parsed, std::string_view text) {
+    if (answer_bytes_refused(parsed, text.size())) return;
     if (parsed.pending.empty()) {
         // Whole lines are read from the text itself; only an unfinished last line is kept.
         const std::size_t read = read_whole_answer_lines(parsed, text);
@@ -92,6 +149,7 @@ CheckedAnswer parse_answer(std::string_view text) {
     ParsedAnswer parsed;
     reserve_answer_room(parsed, text);
     feed_answer_text(parsed, text);
+    if (parsed.bytes_capped) return check_answer(std::move(parsed), true);
     if (!parsed.pending.empty()) {
         const std::string last = std::move(parsed.pending);
         parsed.pending.clear();
@@ -159,17 +217,8 @@ Json write_answer_record(const CheckedAnswer& answer) {
     Json diagnostics = Json::array();
     std::uint64_t errors = 0;
     for (const AnswerDiagnostic& d : answer.diagnostics) {
-        const std::string outcome = diagnostic_outcome(d.code);
-        const bool error = outcome == "refused" || outcome == "dropped";
-        errors += error ? 1 : 0;
-        Json item = Json::object();
-        item["code"] = d.code;
-        item["outcome"] = outcome;
-        item["severity"] = error ? "error" : "warning";
-        item["line"] = d.line;
-        item["column"] = d.column;
-        item["message"] = d.message;
-        item["statement"] = d.subject ? Json(*d.subject) : Json(nullptr);
+        Json item = diagnostic_json(d);
+        errors += item["severity"] == "error" ? 1 : 0;
         diagnostics.push_back(std::move(item));
     }
     record["diagnostics"] = std::move(diagnostics);

@@ -28,10 +28,21 @@ const std::string* text_member(const Json& args, const char* key) {
 
 // The replies of taken values by name, in order. An ordered object copies its members whole when
 // it grows (its keys are constant), so its room is made first.
-Json results_object(std::vector<std::pair<std::string, EvalResult>> taken) {
+// A Text's reply carries its J111, so the card that draws it never depends on the capped list.
+Json flagged_reply(const CheckedAnswer& answer, std::string_view name, EvalResult value) {
+    Json reply = value_reply(std::move(value));
+    const AnswerStatement* s = answer.find(name);
+    if (s != nullptr && s->claim) reply["claim"] = diagnostic_json(*s->claim);
+    return reply;
+}
+
+Json results_object(const CheckedAnswer& answer, std::vector<std::pair<std::string, EvalResult>> taken) {
     Json results = Json::object();
     results.get_ref<Json::object_t&>().reserve(taken.size());
-    for (auto& [name, value] : taken) results.emplace(std::move(name), value_reply(std::move(value)));
+    for (auto& [name, value] : taken) {
+        Json reply = flagged_reply(answer, name, std::move(value));
+        results.emplace(std::move(name), std::move(reply));
+    }
     return results;
 }
 
@@ -42,7 +53,7 @@ Json evaluate_reply(const std::string& text, const AnswerHost& host) {
     for (const AnswerStatement& s : answer.statements) {
         if (s.status == StatementState::ready && s.expr() != nullptr) names.push_back(s.name);
     }
-    Json results = results_object(take_statements(evaluation, names));
+    Json results = results_object(answer, take_statements(evaluation, names));
     Json out = Json::object();
     out["format"] = "vop.rodavar.answer/1";
     out["digest"] = body_digest_of(evaluation);
@@ -58,7 +69,7 @@ Json values_reply(const CheckedAnswer& answer, const Json& args, const AnswerHos
     for (const Json& name : args["names"]) {
         if (name.is_string()) names.push_back(name.get<std::string>());
     }
-    Json results = results_object(take_statements(evaluation, names));
+    Json results = results_object(answer, take_statements(evaluation, names));
     Json out = Json::object();
     out["format"] = "vop.rodavar.answer/1";
     out["digest"] = body_digest_of(evaluation);
@@ -93,7 +104,7 @@ Json record_reply(const CheckedAnswer& answer, const Json& args, const AnswerHos
         }
     }
     Evaluation evaluation(answer, host);
-    record["results"] = results_object(take_statements(evaluation, names));
+    record["results"] = results_object(answer, take_statements(evaluation, names));
     record["layouts"] = std::move(layouts);
     return record;
 }
@@ -208,7 +219,7 @@ Result<Json> answer_request(std::string_view op, const Json& args, const AnswerH
     if (op == "values") return values_reply(answer, args, host);
     const std::string* name = text_member(args, "name");
     if (name == nullptr) return fail("give \"name\": the statement's");
-    return value_reply(evaluate_named(answer, *name, host));
+    return flagged_reply(answer, *name, evaluate_named(answer, *name, host));
 }
 
 std::optional<std::pair<std::string, std::string>> NamedProgramReader::read_named_program() {

@@ -91,6 +91,7 @@ struct ExprMember {
 struct LineCursor {
     std::u32string chars;
     std::size_t pos = 0;
+    std::size_t items = 0;  // the expressions read from this line so far
 
     bool at_end() const { return pos >= chars.size(); }
     char32_t peek() const { return at_end() ? U'\0' : chars[pos]; }
@@ -166,6 +167,12 @@ struct OpenProgram {
 // either cap one diagnostic names the cap, so an answer of any size costs bounded work to show.
 inline constexpr std::size_t max_answer_statements = 20000;
 inline constexpr std::size_t max_answer_diagnostics = 1000;
+// What an answer may hold at most: its bytes, the items (values, list items, members,
+// arguments) of one statement, and the items of all its statements. Each item costs about a
+// hundred bytes once read, so past these an answer is refused, not read into gigabytes.
+inline constexpr std::size_t max_answer_bytes = 8u * 1024u * 1024u;
+inline constexpr std::size_t max_statement_items = 10000;
+inline constexpr std::size_t max_answer_items = 200000;
 
 struct ParsedAnswer {
     std::string pending;
@@ -184,6 +191,9 @@ struct ParsedAnswer {
     std::optional<Json> receipt;
     std::uint64_t lines_read = 0;
     bool markers_begun = false;
+    std::size_t items = 0;         // the items of the statements kept so far
+    std::size_t bytes_fed = 0;
+    bool bytes_capped = false;     // past `max_answer_bytes`: nothing more is read
 };
 
 // One line without its line feed (and carriage return). `final` only for the last line of a

@@ -165,7 +165,7 @@ TEST(AnswerChecks, StatementMessagesAndStates) {
          {"J111 the text states 40%, which no engine call gave: let a view show it"}},
         {"p = [\"q[0]\", 3, true, null]\nv = Text(p)\n", {}},
         // Bit strings name outcomes: no figures.
-        {"a = Text(\"about half the shots read 00 and half 11\")\n", {}},
+        {"a = Text(\"the shots read 00 and 11 about equally\")\n", {}},
         {"a = Text(\"the state |11\u27e9 and 0110\")\n", {}},
         {"a = Text(\"11 shots read 11\")\n",
          {"J111 the text states 11, which no engine call gave: let a view show it"}},
@@ -324,6 +324,147 @@ TEST(AnswerChecks, DiagnosticsSortByLine) {
     std::vector<std::string> codes;
     for (const AnswerDiagnostic& d : answer.diagnostics) codes.push_back(d.code);
     EXPECT_EQ(codes, (std::vector<std::string>{"J107", "J109", "J111"}));
+}
+
+// What a Text states, as the text writes it: every form of a number is read whole, and a bit
+// string is an outcome's name only where its context says so, never by its length alone.
+TEST(AnswerChecks, TheNumbersATextStates) {
+    struct Stated {
+        std::string statement;  // after the bell program, whose register has 2 bits
+        const char* number;     // what J111 quotes, or nullptr for none
+    };
+    const Stated cases[] = {
+        // Forms of a number, quoted as written.
+        {"t = Text(\"about 5e-4 of the shots\")", "5e-4"},
+        {"t = Text(\"an error of 2.5E-3\")", "2.5E-3"},
+        {"t = Text(\"3/4 of the shots\")", "3/4"},
+        {"t = Text(\"\u00bd of the shots\")", "\u00bd"},
+        {"t = Text(\"1\u00bd times as often\")", "1\u00bd"},
+        {"t = Text(\"\uff19\uff19\uff05 of the shots\")", "\uff19\uff19\uff05"},
+        {"t = Text(\"0,5 of the shots\")", "0,5"},
+        {"t = Text(\"fifteen of the shots\")", "fifteen"},
+        {"t = Text(\"five percent of the shots\")", "five percent"},
+        {"t = Text(\"half of the shots\")", "half"},
+        {"t = Text(\"about .25\")", ".25"},
+        {"t = Text(\"1,337 shots\")", "1,337"},
+        {"t = Text(\"\u22120.98 on Z\")", "\u22120.98"},
+        {"t = Text(\"5 \u00d7 10^-4\")", "5 \u00d7 10^-4"},
+        {"t = Text(\"about 0.73 of the shots\")", "0.73"},
+        // Not figures: single digits, numbers inside names or run into words.
+        {"t = Text(\"five qubits and 2 gates\")", nullptr},
+        {"t = Text(\"q[0], H2, x_12, the 3rd gate, 2x faster\")", nullptr},
+        {"t = Text(\"qubits 1,2,3\")", nullptr},
+        // Counts beside bit strings are counts.
+        {"t = Text(\"00 came up 10 times\")", "10"},
+        {"t = Text(\"0000 read in 1000 of the shots\")", "1000"},
+        {"t = Text(\"|01\u27e9 appeared 11 times\")", "11"},
+        {"t = Text(\"1000 shots\")", "1000"},
+        {"t = Text(\"110\")", "110"},
+        // Outcome names in their context.
+        {"t = Text(\"the hidden string is 101\")", nullptr},
+        {"t = Text(\"the outcome 11 came up most\")", nullptr},
+        {"t = Text(\"the register read 1000\")", nullptr},
+        {"t = Text([\"00\", \"11\"])", nullptr},
+        {"t = Text({\"00\": \"often\", \"11\": \"often\"})", nullptr},
+        {"t = Text(\"110 and 001 come up\")", nullptr},
+        {"t = Text(\"the three give 100 or 011\")", nullptr},
+        // As wide as the program's bits: an outcome, unless a count follows.
+        {"t = Text(\"it gives 11 most\")", nullptr},
+        {"t = Text(\"it gives 11 times more\")", "11"},
+        {"t = Text(\"it gives 101 most\")", "101"},
+        {"t = Text([\"00\", \"1\"])", nullptr},
+        {"t = Text([\"00\", \"10 times\"])", "10"},
+    };
+    for (const Stated& c : cases) {
+        const CheckedAnswer answer = parse_answer(bell_program() + c.statement + "\n");
+        const AnswerStatement* t = answer.find("t");
+        ASSERT_NE(t, nullptr) << c.statement;
+        if (c.number == nullptr) {
+            EXPECT_FALSE(t->claim.has_value()) << c.statement << ": " << (t->claim ? t->claim->message : "");
+            continue;
+        }
+        if (!t->claim) {
+            ADD_FAILURE() << c.statement << ": no J111";
+            continue;
+        }
+        EXPECT_EQ(t->claim->message,
+                  std::string("the text states ") + c.number + ", which no engine call gave: let a view show it")
+            << c.statement;
+    }
+}
+
+// The flag rides on the statement, its record and its value, past any cap on the list.
+TEST(AnswerChecks, ATextsFlagOutlivesTheDiagnosticsCap) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "Here is line " + std::to_string(i) + " of prose.\n";
+    text += "root = Answer([t])\nt = Text(\"about 0.73 of the shots\")\n";
+    const CheckedAnswer answer = parse_answer(text);
+    const AnswerStatement* t = answer.find("t");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->claim.has_value());
+    EXPECT_EQ(t->claim->code, "J111");
+    const Json record = write_answer_record(answer);
+    const Json& listed = record["statements"][1];
+    ASSERT_EQ(listed["name"], "t");
+    EXPECT_EQ(listed["claim"]["code"], "J111");
+    EXPECT_EQ(listed["claim"]["message"], "the text states 0.73, which no engine call gave: let a view show it");
+    EXPECT_EQ(listed["claim"]["severity"], "warning");
+    const AnswerHost host = answer_test::keyed_host();
+    for (const char* op : {"value", "values"}) {
+        Json args = {{"text", text}, {"complete", true}, {"name", "t"}, {"names", {"t"}}};
+        auto reply = answer_request(op, args, host);
+        ASSERT_TRUE(reply) << reply.error();
+        const Json& value = std::string(op) == "value" ? *reply : (*reply)["results"]["t"];
+        EXPECT_EQ(value["claim"]["code"], "J111") << op << value.dump();
+    }
+}
+
+// An answer holds at most so many bytes and items: past them a J100 names the bound, and
+// nothing is read into memory beyond it.
+TEST(AnswerChecks, AnAnswerPastItsSizeIsRefusedNamingTheBound) {
+    const std::string big(max_answer_bytes + 1, '\n');
+    for (const CheckedAnswer& answer : {parse_answer(big), snapshot_answer(big)}) {
+        EXPECT_TRUE(answer.statements.empty());
+        EXPECT_EQ(diagnostic_lines(answer.diagnostics),
+                  std::vector<std::string>{"J100 1:1 the answer is more than 8388608 bytes (8 MiB), the most an answer "
+                                           "may hold: nothing of it is read; ask for a shorter answer"});
+    }
+    // Fed a piece at a time, the answer is refused once the pieces pass the bound.
+    ParsedAnswer fed;
+    feed_answer_text(fed, "a = 1\n");
+    feed_answer_text(fed, std::string(max_answer_bytes, ' '));
+    EXPECT_TRUE(fed.bytes_capped);
+    EXPECT_TRUE(fed.declarations.empty());
+
+    auto numbers = [](std::size_t n) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < n; ++i) list += (i ? ",1" : "1");
+        return list + "]";
+    };
+    // One statement's items: a list of n numbers is n + 1 items.
+    const CheckedAnswer at_most = parse_answer("p = " + numbers(max_statement_items - 1) + "\n");
+    ASSERT_NE(at_most.find("p"), nullptr);
+    const CheckedAnswer past = parse_answer("p = " + numbers(max_statement_items) + "\n");
+    EXPECT_EQ(past.find("p"), nullptr);
+    ASSERT_FALSE(past.diagnostics.empty());
+    EXPECT_EQ(past.diagnostics[0].code, "J100");
+    EXPECT_NE(past.diagnostics[0].message.find("a statement holds at most 10000 items"), std::string::npos)
+        << past.diagnostics[0].message;
+    // All statements' items together.
+    std::string many;
+    const std::size_t per = max_statement_items - 1;  // items of one statement below
+    const std::size_t fit = max_answer_items / per;
+    for (std::size_t i = 0; i <= fit; ++i) many += "p" + std::to_string(i) + " = " + numbers(per - 1) + "\n";
+    const CheckedAnswer whole = parse_answer(many);
+    EXPECT_EQ(whole.statements.size(), fit);
+    EXPECT_EQ(whole.find("p" + std::to_string(fit)), nullptr);
+    bool named = false;
+    for (const AnswerDiagnostic& d : whole.diagnostics) {
+        named = named || d.message == "p" + std::to_string(fit) +
+                                          " is left out: an answer holds at most 200000 items (values, list items, "
+                                          "members and arguments) in all its statements";
+    }
+    EXPECT_TRUE(named) << diagnostic_lines(whole.diagnostics).back();
 }
 
 }  // namespace

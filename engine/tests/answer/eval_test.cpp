@@ -320,4 +320,26 @@ TEST(AnswerSeals, NamesMessagesAndKeys) {
     EXPECT_EQ(documents->result, sealed_result);
 }
 
+// @Equivalent names its basis states as @Amplitudes writes bit strings: the highest qubit first,
+// so the input where a cx from q[0] parts from doing nothing has q[0], the rightmost bit, 1 (a t
+// gate on both keeps the check off the Clifford tableaus, which name no basis state).
+TEST(AnswerEvaluation, EquivalentNamesBasisStatesHighestQubitFirst) {
+    const AnswerHost host = keyed_host();
+    const std::string text =
+        "```qasm flip\nOPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nt q[1];\ncx q[0], q[2];\n```\n"
+        "```qasm none\nOPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[3] q;\nt q[1];\n```\n"
+        "e = @Equivalent(flip, none)\n";
+    const CheckedAnswer answer = parse_answer(text);
+    const EvalResult e = evaluate_named(answer, "e", host);
+    ASSERT_TRUE(e.ok()) << e.error();
+    const std::string why = (*e)["why"].is_string() ? (*e)["why"].get<std::string>() : "";
+    const std::size_t bar = why.find('|');
+    ASSERT_NE(bar, std::string::npos) << why;
+    const std::string label = why.substr(bar + 1, 3);
+    ASSERT_EQ(label.find_first_not_of("01"), std::string::npos) << why;
+    // cx q[0], q[2] changes exactly the inputs with q[0] set: the rightmost character.
+    EXPECT_EQ(label.back(), '1') << why;
+    EXPECT_NE(label, "111") << "a symmetric label shows no order: " << why;
+}
+
 }  // namespace

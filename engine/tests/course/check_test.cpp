@@ -122,7 +122,7 @@ TEST_F(CourseCheck, AProgramThatDoesNotReadIsRefusedInEveryCase) {
     EXPECT_EQ(first["case"], 0);
     EXPECT_EQ(first["lines"], Json::array({4}));
     EXPECT_EQ(first["text"].get<std::string>().rfind("With one: The engine did not read your program: line 4, code Q", 0), 0u);
-    EXPECT_EQ(doc["pointer"], "Start at line 4: that is where the reader stops.");
+    EXPECT_EQ(doc["pointer"], "Try the case one first. Start at line 4: that is where the reader stops.");
 }
 
 TEST_F(CourseCheck, TheDecisionAndItsStatement) {
@@ -194,15 +194,17 @@ TEST_F(CourseCheck, ACancelledOrFailedRunLeavesTheExerciseUndecided) {
         {"cancelled", "en", "Not decided: the engine could not check every case, so the exercise is not passed.",
          "undecided", "The engine did not finish this check (cancelled), so it decides nothing about your program.",
          "The check was cancelled before it ended: check again to have it decided."},
-        {"cancelled", "zh-CN", nullptr, "undecided", "引擎没有完成这项检查（cancelled），因此它对你的程序没有作出判定。",
+        {"cancelled", "zh-CN", "未判定：引擎无法检查每一种情况，所以练习没有通过。", "undecided",
+         "引擎没有完成这项检查（已取消），因此它对你的程序没有作出判定。",
          "这项检查在完成之前被取消了：再检查一次即可得到判定。"},
         {"the job's process ended without an answer (exit code: 9)", "en",
          "Not decided: the engine could not check every case, so the exercise is not passed.", "undecided",
          "The engine did not finish this check (the job's process ended without an answer (exit code: 9)), so it "
          "decides nothing about your program.",
          "Make the program smaller, or remove measurements in the middle, so that the engine can decide."},
+        // No method here takes a job this size: nothing against the program either.
         {"the program needs more memory than this computer has [J011]", "en",
-         "Not yet: 1 thing(s) to look at under What went wrong?.", "not_run",
+         "Not decided: the engine could not check every case, so the exercise is not passed.", "undecided",
          "The engine read your program but did not run it: code J011.",
          "Make the program smaller, or remove measurements in the middle, so that the engine can decide."},
     };
@@ -233,9 +235,9 @@ TEST(CourseFeedback, WhatAVerdictSays) {
 
     for (const char* line : {"2.5", "-1"}) {
         auto no_line = verdict_feedback(Json::parse(std::string(R"({"parsed": {"ok": false, "code": "Q100", "line": )") + line + "}}"),
-                                        1, "en", R"({"err":2})");
+                                        1, "en", "err = 2");
         ASSERT_EQ(no_line.size(), 1u);
-        EXPECT_EQ(no_line[0].text, R"(The engine did not read your program at {"err":2}: code Q100.)");
+        EXPECT_EQ(no_line[0].text, "The engine did not read your program at err = 2: code Q100.");
         EXPECT_EQ(no_line[0].pointer, "Start with the reader's message: the program does not read yet.");
         EXPECT_TRUE(no_line[0].lines.empty());
         EXPECT_EQ(no_line[0].case_index, 1u);
@@ -283,7 +285,14 @@ TEST(CourseFeedback, WhatAVerdictSays) {
         {"outcome": "0", "program": 0.25, "intent": 0.5}]}]})");
     EXPECT_EQ(verdict_feedback(close, {}, "en")[0].text,
               "The distribution of your measured bits is 2.50e-5 from the one asked for, past the tolerance 1.00e-9. "
-              "1: your program gives 0.99997, the exercise asks for 1; 0: your program gives 0.25, the exercise asks for 0.5");
+              "1: your program gives 0.999975, the exercise asks for 1; 0: your program gives 0.25, the exercise asks for 0.5");
+    // Rounding noise is no gap, and the figures show the digits the tolerance needs.
+    const Json noise = Json::parse(R"({"parsed": {"ok": true}, "intent": [{"kind": "distribution", "outcome": "fails",
+        "distance": 0.25, "tolerance": 0.0001, "largest_gaps": [{"outcome": "11", "program": 0.25, "intent": 0.5},
+        {"outcome": "00", "program": 0.5000000000000001, "intent": 0.5}, {"outcome": "01", "program": 1.33e-32, "intent": 0}]}]})");
+    EXPECT_EQ(verdict_feedback(noise, {}, "en")[0].text,
+              "The distribution of your measured bits is 0.25 from the one asked for, past the tolerance 1.00e-4. "
+              "11: your program gives 0.25, the exercise asks for 0.5");
     const std::string zh = verdict_feedback(gaps, {}, "zh-CN")[0].text;
     EXPECT_NE(zh.find("练习要求 0；1："), std::string::npos) << zh;
 }
@@ -300,7 +309,7 @@ TEST_F(CourseCheck, FirstCircuitAnswersThatBranch) {
     const Json near = test::check_lesson("first-circuit", head + "qubit[1] q;\nbit[1] c;\nrx(pi - 0.01) q[0];\nc = measure q;\n");
     EXPECT_EQ(near["passed"], false);
     const std::string text = near["what_went_wrong"][0]["text"];
-    EXPECT_NE(text.find("1: your program gives 0.99998, the exercise asks for 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("1: your program gives 0.9999750002, the exercise asks for 1"), std::string::npos) << text;
     const Json empty = test::check_lesson("first-circuit", "");
     EXPECT_EQ(empty["what_went_wrong"][0]["text"], "The engine did not read your program: code Q100.");
 }
@@ -411,7 +420,80 @@ TEST_F(CourseCheck, PointersNameAnInputWhereTheProgramsPart) {
         const bool outputs_differ = std::abs(on_input) < 1 - 1e-9;
         const bool phases_differ = std::abs(on_input - on_zero) > 1e-9;
         EXPECT_TRUE(outputs_differ || phases_differ) << c.lesson << ": " << pointer << " names " << input;
+        // The case line beside the pointer names the same basis state, in the same order.
+        const std::string ket = pointer.substr(bar, 1 + c.qubits + 3);
+        bool said = false;
+        for (const Json& record : doc["cases"]) {
+            const std::string statement = record["statement"].is_string() ? record["statement"].get<std::string>() : "";
+            if (statement.find('|') == std::string::npos) continue;
+            said = true;
+            EXPECT_NE(statement.find(ket), std::string::npos) << c.lesson << ": " << statement << " against " << pointer;
+            for (const Json& intent : record["verdict"]["intent"]) {
+                if (intent["kind"] == "equivalent" && intent["why"].is_string()) {
+                    EXPECT_NE(intent["why"].get<std::string>().find(ket), std::string::npos) << intent["why"];
+                }
+            }
+        }
+        EXPECT_TRUE(said) << c.lesson;
     }
+}
+
+// A check the engine could not decide, with nothing found against the program, reads as not
+// decided; the pointer of a named case names the case; a byte-order mark is read past.
+TEST_F(CourseCheck, UndecidedChecksNamedCasesAndAByteOrderMark) {
+    const char* undecided = "Not decided: the engine could not check every case, so the exercise is not passed.";
+    struct Case {
+        Json verdict;
+        const char* statement;
+    };
+    const Case cases[] = {
+        // Wider than the check computes: the intent is unchecked and holds is null.
+        {Json::parse(R"x({"level": "executed", "holds": null, "statement": "s", "parsed": {"ok": true}, "refusal": null,
+            "intent": [{"kind": "distribution", "outcome": "unchecked",
+                        "why": "27 qubits: wider than this check computes a distribution (26 qubits)"}]})x"), undecided},
+        // No method here takes the job (the worker's memory).
+        {Json::parse(R"x({"level": "parsed", "holds": null, "statement": "s", "parsed": {"ok": true},
+            "refusal": {"code": "J011", "message": "more memory than the job may take"}, "intent": []})x"), undecided},
+        {Json::parse(R"x({"level": "parsed", "holds": null, "statement": "s", "parsed": {"ok": true},
+            "refusal": {"code": "J012", "message": "no method takes this job"}, "intent": []})x"), undecided},
+        // A method that does not exist is the program's request, not the machine's limit.
+        {Json::parse(R"x({"level": "parsed", "holds": null, "statement": "s", "parsed": {"ok": true},
+            "refusal": {"code": "J010", "message": "no method"}, "intent": []})x"),
+         "Not yet: 1 thing(s) to look at under What went wrong?."},
+    };
+    for (const Case& c : cases) {
+        StubRunner stub{{c.verdict}};
+        const Json doc = check(one_bit, x_program, stub.runner());
+        EXPECT_EQ(doc["passed"], false);
+        EXPECT_EQ(doc["statement"], c.statement) << c.verdict.dump();
+    }
+    // Something found against the program outweighs an undecided case.
+    const Json two_cases = Json::parse(R"x({"intent": {"distribution": {"1": 1.0}},
+        "cases": [{"inputs": {}, "name": {"en": "a", "zh-CN": "甲"}}, {"inputs": {}, "name": {"en": "b"}}]})x");
+    {
+        StubRunner stub{{cases[0].verdict, stub_verdict("proof", false)}};
+        stub.verdicts[1]["intent"] = Json::parse(R"x([{"kind": "distribution", "outcome": "fails", "distance": 1,
+            "tolerance": 0, "largest_gaps": [{"outcome": "0", "program": 1, "intent": 0}]}])x");
+        const Json doc = check(two_cases, x_program, stub.runner());
+        EXPECT_EQ(doc["statement"], "Not yet: 1 thing(s) to look at under What went wrong?.");
+        // The pointer leads to what is against the program, past what could not be decided.
+        EXPECT_EQ(doc["pointer"], "Try the case b first. Look first at the outcome 0: that is where your program is furthest "
+                                  "from what is asked.");
+        EXPECT_EQ(doc["what_went_wrong"][1]["text"],
+                  "With b: The distribution of your measured bits is 1 from the one asked for, past the tolerance 0. "
+                  "0: your program gives 1, the exercise asks for 0");
+    }
+    for (const auto& [locale, pointer] : {std::pair{"en", "Try the case a first. Look first at the outcome 0: that is where "
+                                                          "your program is furthest from what is asked."},
+                                          std::pair{"zh-CN", "先试试“甲”这种情况。先看结果 0：你的程序在那里离要求最远。"}}) {
+        StubRunner stub{{stub_verdict("proof", false)}};
+        stub.verdicts[0]["intent"] = Json::parse(R"x([{"kind": "distribution", "outcome": "fails", "distance": 1,
+            "tolerance": 0, "largest_gaps": [{"outcome": "0", "program": 1, "intent": 0}]}])x");
+        const Json doc = check(two_cases, x_program, stub.runner(), locale);
+        EXPECT_EQ(doc["pointer"], pointer) << locale;
+    }
+    const Json with_mark = check(one_bit, "\xEF\xBB\xBF" + x_program, engine_case_runner());
+    EXPECT_EQ(with_mark["passed"], true) << with_mark["what_went_wrong"].dump();
 }
 
 // ---- constraints measured on case programs ----

@@ -80,8 +80,8 @@ TEST_F(CourseContent, BothFeedbackTablesHoldTheSameKeysInOrderWithTheSamePlaceho
     ASSERT_TRUE(course) << course.error();
     const Json& en = course->locale_texts[0];
     const Json& zh = course->locale_texts[1];
-    ASSERT_EQ(en.size(), 94u);
-    ASSERT_EQ(zh.size(), 94u);
+    ASSERT_EQ(en.size(), 95u);
+    ASSERT_EQ(zh.size(), 95u);
     EXPECT_EQ(en["_meta"], (Json{{"locale", "en"}, {"translation", "source"}}));
     EXPECT_EQ(zh["_meta"]["translation"], "machine-assisted: to be reviewed by a fluent reader before it is advertised");
     auto e = en.items().begin();
@@ -110,6 +110,49 @@ TEST_F(CourseContent, ChineseLessonTextsOpenWithTheTranslationNote) {
             EXPECT_NE(block.find("--lang zh-CN"), std::string::npos) << lesson.id;
         }
     }
+}
+
+// No lesson text and no hint is its exercise's answer: neither a program block it shows nor the
+// statements it names, put into the starter where its comment stands, pass the check. The
+// statements are found here by their own pattern, apart from the page's reader.
+TEST_F(CourseContent, NoLessonTextOrHintIsItsExercisesAnswer) {
+    const auto& course = built_in_course();
+    ASSERT_TRUE(course) << course.error();
+    const std::regex statement(R"x(\b[a-z][a-z0-9_]*(\([^()\n]*\))?\s+[a-z_][a-z0-9_]*\[\d+\](\s*,\s*[a-z_][a-z0-9_]*\[\d+\])*\s*;)x");
+    const std::regex declaration(R"x(^(qubit|qreg|bit|creg|include|OPENQASM|measure|input)\b)x");
+    std::size_t checked = 0;
+    for (const CourseLesson& lesson : course->lessons) {
+        const Json& exercise = lesson.exercise;
+        const std::string starter = exercise["starter"].is_string() ? exercise["starter"].get<std::string>() : "";
+        std::vector<std::pair<std::string, std::string>> texts{{"lesson en", lesson.lesson_en}, {"lesson zh", lesson.lesson_zh}};
+        for (const char* locale : {"en", "zh-CN"}) {
+            for (const Json& hint : exercise["hints"][locale]) texts.emplace_back(std::string("hint ") + locale, hint.get<std::string>());
+        }
+        for (const auto& [what, text] : texts) {
+            std::vector<std::string> programs;
+            for (std::size_t at = text.find("```qasm"); at != std::string::npos; at = text.find("```qasm", at + 1)) {
+                const std::size_t from = text.find('\n', at) + 1;
+                const std::size_t to = text.find("```", from);
+                programs.push_back(text.substr(from, to - from));
+            }
+            std::string named;
+            for (auto m = std::sregex_iterator(text.begin(), text.end(), statement); m != std::sregex_iterator(); ++m) {
+                const std::string one = m->str();
+                if (!std::regex_search(one, declaration)) named += one + "\n";
+            }
+            const std::size_t comment = starter.find("//");
+            if (!named.empty() && comment != std::string::npos) {
+                const std::size_t line_end = starter.find('\n', comment);
+                programs.push_back(starter.substr(0, comment) + named + starter.substr(line_end + 1));
+            }
+            for (const std::string& program : programs) {
+                ++checked;
+                const Json check = test::check_lesson(lesson.id, program);
+                EXPECT_NE(check["passed"], Json(true)) << lesson.id << " " << what << " passes as:\n" << program;
+            }
+        }
+    }
+    EXPECT_GT(checked, 4u);
 }
 
 }  // namespace

@@ -205,8 +205,8 @@ TEST(CourseDocuments, TheBuiltInCourseReadsWhole) {
     }
     EXPECT_EQ(i, 21u);
     ASSERT_EQ(course->locale_texts.size(), 2u);
-    EXPECT_EQ(course->locale_texts[0].size(), 94u);
-    EXPECT_EQ(course->locale_texts[1].size(), 94u);
+    EXPECT_EQ(course->locale_texts[0].size(), 95u);
+    EXPECT_EQ(course->locale_texts[1].size(), 95u);
     // Programs are held as one text each.
     for (const CourseLesson& lesson : course->lessons) {
         EXPECT_TRUE(lesson.exercise["starter"].is_string()) << lesson.id;

@@ -45,8 +45,8 @@ export default {
   "course.reset_done": "Your progress in this browser is cleared.",
   "course.companion": "Beside it:",
   "course.machine_assisted": "This lesson is a machine-assisted translation, to be reviewed by a fluent reader.",
-  "course.not_yet_count_one": "Not yet: one thing to look at under “What went wrong?”.",
-  "course.not_yet_count": "Not yet: {n} things to look at under “What went wrong?”.",
+  "course.not_yet_count_one": "One thing to look at under “What went wrong?”.",
+  "course.not_yet_count": "{n} things to look at under “What went wrong?”.",
   "course.case_holds": "Your program does what the exercise asks.",
   "course.case_refused": "The engine did not read your program, so nothing ran.",
   "course.case_gives": "Your program gives {program}; the exercise asks for {intent}.",
@@ -62,5 +62,7 @@ export default {
   "course.d_outcome": "{outcome} with probability {p}",
   "course.list_sep": ", ",
   "course.list_last": "{rest} and {last}",
-  "course.engine_detail": "How the engine checked it"
+  "course.engine_detail": "How the engine checked it",
+  "course.not_decided": "not decided",
+  "course.not_decided_status": "Not decided: What went wrong? says why the engine could not decide."
 };

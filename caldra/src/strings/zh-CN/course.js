@@ -45,8 +45,8 @@ export default {
   "course.reset_done": "你在这个浏览器中的进度已清除。",
   "course.companion": "相关课程：",
   "course.machine_assisted": "本课是机器辅助翻译，有待熟练的读者审阅。",
-  "course.not_yet_count_one": "还没有：“哪里出错了？”下有 1 项需要查看。",
-  "course.not_yet_count": "还没有：“哪里出错了？”下有 {n} 项需要查看。",
+  "course.not_yet_count_one": "“哪里出错了？”下有 1 项需要查看。",
+  "course.not_yet_count": "“哪里出错了？”下有 {n} 项需要查看。",
   "course.case_holds": "你的程序完成了练习的要求。",
   "course.case_refused": "引擎没有读懂你的程序，所以什么也没有运行。",
   "course.case_gives": "你的程序{program}；练习要求{intent}。",
@@ -62,5 +62,7 @@ export default {
   "course.d_outcome": "以概率 {p} 得到 {outcome}",
   "course.list_sep": "、",
   "course.list_last": "{rest} 和 {last}",
-  "course.engine_detail": "引擎是如何检查的"
+  "course.engine_detail": "引擎是如何检查的",
+  "course.not_decided": "未判定",
+  "course.not_decided_status": "未判定：“哪里出错了？”会说明引擎为什么无法判定。"
 };

@@ -81,6 +81,16 @@ Json inputs_json(const qasm::ProgramInputs& inputs) {
     return out;
 }
 
+// "a = 0, b = 1", as a lesson names its inputs.
+std::string inputs_words(const qasm::ProgramInputs& inputs) {
+    std::string out;
+    for (const auto& [name, value] : inputs) {
+        if (!out.empty()) out += ", ";
+        out += name + " = " + std::to_string(value);
+    }
+    return out;
+}
+
 Json refusal_of_reader(const qasm::Diagnostic& diagnostic) {
     Json parsed = qasm::write_diagnostics(diagnostic);
     parsed["ok"] = false;
@@ -101,7 +111,8 @@ Json case_request(const Json& exercise, const std::string& text, const Json& int
 }
 
 Json case_record(const std::optional<std::string>& name, const qasm::ProgramInputs& inputs, bool passed,
-                 const Json& verdict) {
+                 const Json& engine_verdict) {
+    const Json verdict = in_course_order(engine_verdict);
     Json record = Json::object();
     record["name"] = name ? Json(*name) : Json(nullptr);
     record["inputs"] = inputs_json(inputs);
@@ -134,6 +145,9 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
     bool all_checked = true;
     std::vector<CaseProgram> programs;
     std::vector<Finding> findings;
+    // A file saved by some editors starts with a byte-order mark: it is no part of the program.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (program_text.starts_with(byte_order_mark)) program_text.remove_prefix(byte_order_mark.size());
     const std::string submitted(program_text);
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -141,7 +155,7 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
         std::optional<std::string> name;
         if (one.name) name = check_case_name(*one.name, locale);
         const std::optional<std::uint64_t> index = defines_cases ? std::optional<std::uint64_t>(i) : std::nullopt;
-        const std::string inputs_text = compact_json_text(inputs_json(one.inputs));
+        const std::string inputs_text = inputs_words(one.inputs);
 
         Json verdict;
         std::optional<std::string> undecided;  // why the case's run ended undecided
@@ -191,7 +205,13 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
         std::vector<Finding> found = undecided ? std::vector<Finding>{undecided_finding(*undecided, index, locale)}
                                                : verdict_feedback(verdict, index, locale, inputs_text);
         for (Finding& finding : found) {
-            if (name) add_case_prefix(finding, *name, locale);
+            if (name) {
+                add_case_prefix(finding, *name, locale);
+                // The pointer names the case too: an outcome or an input is that case's.
+                if (!name->empty() && against_program(finding)) {
+                    finding.pointer = course_text(locale, "pointer.case", {{"name", *name}}) + (locale == "zh-CN" ? "" : " ") + finding.pointer;
+                }
+            }
             findings.push_back(std::move(finding));
         }
         records.push_back(case_record(name, one.inputs, passed, verdict));
@@ -225,22 +245,26 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
     }
     const std::uint8_t level = levels.empty() ? 0 : *std::min_element(levels.begin(), levels.end());
     const std::string level_word(check_level_words[level]);
-    // Notes and runs that ended undecided are nothing the learner did wrong.
-    const auto count = static_cast<std::uint64_t>(std::count_if(findings.begin(), findings.end(), [](const Finding& f) {
-        return f.kind != "note" && f.kind != "undecided";
-    }));
+    // Notes, and checks the engine could not decide, are nothing the learner did wrong.
+    const auto count = static_cast<std::uint64_t>(std::count_if(findings.begin(), findings.end(), against_program));
+    const bool undecided_any = std::any_of(findings.begin(), findings.end(),
+                                           [](const Finding& f) { return f.kind == "undecided" || f.kind == "unchecked"; });
     std::string statement;
     std::string pointer;
     if (passed) {
         statement = course_text(locale, "statement.passed", {{"level", course_text(locale, "level." + level_word)}});
         pointer = course_text(locale, "pointer.passed");
     } else {
-        if (count == 0 && !all_checked) {
+        if (count == 0 && (!all_checked || undecided_any)) {
             statement = course_text(locale, "statement.unchecked");
         } else {
             statement = course_text(locale, "statement.failed", {{"count", std::to_string(count == 0 ? 1 : count)}});
         }
-        pointer = findings.empty() ? course_text(locale, "pointer.unchecked") : findings.front().pointer;
+        // The first thing against the program is where to look, before what could not be decided.
+        const auto first_against = std::find_if(findings.begin(), findings.end(), against_program);
+        pointer = findings.empty()                 ? course_text(locale, "pointer.unchecked")
+                  : first_against != findings.end() ? first_against->pointer
+                                                    : findings.front().pointer;
     }
 
     Json document = Json::object();

@@ -1,8 +1,10 @@
 #include "course/check/feedback.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "answer/basis_labels.hpp"
 #include "course/texts.hpp"
 
 namespace vop::course {
@@ -18,22 +20,6 @@ double number_or_zero(const Json& value) { return value.is_number() ? value.get<
 std::optional<std::string> nonempty_text(const Json& value) {
     if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
     return value.get<std::string>();
-}
-
-// The equivalence engine writes a basis state qubit 0 first; the course writes every bit string
-// with the highest qubit on the left, as its distributions are. Every ket of 0s and 1s in the
-// text is turned around.
-std::string in_course_bit_order(std::string text) {
-    const std::string_view ket = "⟩";
-    for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', bar + 1)) {
-        const std::size_t end = text.find(ket, bar);
-        if (end == std::string::npos) break;
-        const auto first = text.begin() + static_cast<std::ptrdiff_t>(bar + 1);
-        const auto last = text.begin() + static_cast<std::ptrdiff_t>(end);
-        if (first == last || !std::all_of(first, last, [](char c) { return c == '0' || c == '1'; })) continue;
-        std::reverse(first, last);
-    }
-    return text;
 }
 
 // The basis state a `why` names: from its first "|" through the first "⟩" after it.
@@ -70,7 +56,7 @@ Finding intent_finding(const Json& result, std::string_view locale) {
     } else if (kind == "equivalent") {
         item.kind = kind;
         item.text = course_text(locale, "wrong.equivalent");
-        if (item.engine) item.engine = in_course_bit_order(std::move(*item.engine));
+        if (item.engine) item.engine = answer::kets_highest_qubit_first(std::move(*item.engine));
         if (auto state = named_state(item.engine)) {
             item.pointer = course_text(locale, "pointer.equivalent_on", {{"state", *state}});
         } else {
@@ -82,11 +68,19 @@ Finding intent_finding(const Json& result, std::string_view locale) {
                                 {{"distance", course_number_text(number_or_zero(json_member(result, "distance")))},
                                  {"tolerance", course_number_text(number_or_zero(json_member(result, "tolerance")))}});
         const Json& gaps = json_member(result, "largest_gaps");
+        const double tolerance = number_or_zero(json_member(result, "tolerance"));
         std::string gap_texts;
         if (gaps.is_array()) {
+            // Rounding noise is no gap: only the outcomes past the tolerance are named, and the
+            // largest always is.
+            bool first_gap = true;
             for (const Json& gap : gaps) {
+                const double size = std::fabs(number_or_zero(json_member(gap, "program")) -
+                                              number_or_zero(json_member(gap, "intent")));
+                if (!first_gap && !(size > tolerance)) continue;
+                first_gap = false;
                 if (!gap_texts.empty()) gap_texts += locale == "zh-CN" ? "；" : "; ";
-                gap_texts += gap_wording(gap, locale);
+                gap_texts += gap_wording(gap, tolerance, locale);
             }
         }
         if (!gap_texts.empty()) item.text += " " + gap_texts;
@@ -100,32 +94,66 @@ Finding intent_finding(const Json& result, std::string_view locale) {
 
 }  // namespace
 
+Json in_course_order(Json verdict) {
+    Json* intents = verdict.is_object() && verdict.contains("intent") ? &verdict["intent"] : nullptr;
+    if (intents == nullptr || !intents->is_array()) return verdict;
+    bool turned = false;
+    for (Json& result : *intents) {
+        if (json_member(result, "kind") != "equivalent" || !result.contains("why") || !result["why"].is_string()) continue;
+        result["why"] = answer::kets_highest_qubit_first(result["why"].get<std::string>());
+        turned = true;
+    }
+    // The statement quotes the failing intent's `why`.
+    if (turned && verdict.contains("statement") && verdict["statement"].is_string()) {
+        verdict["statement"] = answer::kets_highest_qubit_first(verdict["statement"].get<std::string>());
+    }
+    return verdict;
+}
+
 Finding undecided_finding(const std::string& reason, std::optional<std::uint64_t> case_index, std::string_view locale) {
     Finding item;
     item.case_index = case_index;
     item.kind = "undecided";
-    item.text = course_text(locale, "wrong.undecided", {{"reason", reason}});
+    // The engine's own reason is quoted as written; the one word the check itself gives is
+    // said in the learner's language.
+    const std::string said = reason == "cancelled" ? course_text(locale, "reason.cancelled") : reason;
+    item.text = course_text(locale, "wrong.undecided", {{"reason", said}});
     item.pointer = course_text(locale, reason == "cancelled" ? "pointer.cancelled" : "pointer.unchecked");
     item.engine = reason;
     return item;
 }
 
-std::string gap_wording(const Json& gap, std::string_view locale) {
-    const double program = number_or_zero(json_member(gap, "program"));
-    const double intent = number_or_zero(json_member(gap, "intent"));
-    std::string program_text = course_number_text(program);
-    std::string intent_text = course_number_text(intent);
-    // A gap the usual rounding hides is written with the digits that tell the two apart.
-    for (int digits = 5; program_text == intent_text && program != intent && digits <= 17; ++digits) {
-        char a[64];
-        char b[64];
-        std::snprintf(a, sizeof a, "%.*g", digits, program);
-        std::snprintf(b, sizeof b, "%.*g", digits, intent);
-        program_text = a;
-        intent_text = b;
+namespace {
+
+// Decimals enough to tell apart two figures that differ by more than the tolerance: one past
+// the tolerance's own first digit, at least four and at most seventeen.
+int feedback_gap_decimals(double tolerance) {
+    if (!(tolerance > 0) || !std::isfinite(tolerance)) return 17;
+    const int needed = static_cast<int>(std::ceil(-std::log10(tolerance))) + 1;
+    return std::clamp(needed, 4, 17);
+}
+
+std::string feedback_fixed_text(double x, int decimals) {
+    if (!std::isfinite(x)) return course_number_text(x);
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, x);
+    std::string text(buffer);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
     }
+    if (text == "-0") text = "0";
+    return text;
+}
+
+}  // namespace
+
+std::string gap_wording(const Json& gap, double tolerance, std::string_view locale) {
+    const int decimals = feedback_gap_decimals(tolerance);
     return course_text(locale, "wrong.gap",
-                       {{"outcome", text_or(json_member(gap, "outcome"), "")}, {"program", program_text}, {"intent", intent_text}});
+                       {{"outcome", text_or(json_member(gap, "outcome"), "")},
+                        {"program", feedback_fixed_text(number_or_zero(json_member(gap, "program")), decimals)},
+                        {"intent", feedback_fixed_text(number_or_zero(json_member(gap, "intent")), decimals)}});
 }
 
 std::vector<Finding> verdict_feedback(const Json& verdict, std::optional<std::uint64_t> case_index,
@@ -143,7 +171,7 @@ std::vector<Finding> verdict_feedback(const Json& verdict, std::optional<std::ui
             item.lines.push_back(*line);
         } else {
             // A case without inputs has none to name.
-            item.text = inputs == "{}" ? course_text(locale, "wrong.refused_plain", {{"code", code}})
+            item.text = inputs.empty() ? course_text(locale, "wrong.refused_plain", {{"code", code}})
                                        : course_text(locale, "wrong.refused_case", {{"inputs", std::string(inputs)}, {"code", code}});
             item.pointer = course_text(locale, "pointer.refused_any");
         }
@@ -158,8 +186,10 @@ std::vector<Finding> verdict_feedback(const Json& verdict, std::optional<std::ui
     if (const Json& refusal = json_member(verdict, "refusal"); !refusal.is_null()) {
         Finding item;
         item.case_index = case_index;
-        item.kind = "not_run";
-        item.text = course_text(locale, "wrong.not_run", {{"code", text_or(json_member(refusal, "code"), "?")}});
+        const std::string code = text_or(json_member(refusal, "code"), "?");
+        // No method here takes a job this size: that decides nothing about the program.
+        item.kind = code == "J011" || code == "J012" ? "undecided" : "not_run";
+        item.text = course_text(locale, "wrong.not_run", {{"code", code}});
         item.pointer = course_text(locale, "pointer.unchecked");
         if (const Json& message = json_member(refusal, "message"); message.is_string()) item.engine = message.get<std::string>();
         items.push_back(std::move(item));

@@ -8,6 +8,10 @@
 
 namespace vop::course {
 
+bool against_program(const Finding& finding) {
+    return finding.kind != "note" && finding.kind != "undecided" && finding.kind != "unchecked";
+}
+
 void add_case_prefix(Finding& finding, std::string_view case_name, std::string_view locale) {
     finding.text = course_text(locale, "wrong.case", {{"name", std::string(case_name)}, {"text", finding.text}});
 }

@@ -24,6 +24,10 @@ struct Finding {
     std::string kind;  // constraint, note, or the kind of a verdict's finding
 };
 
+// Whether a finding counts against the program: notes are advice, and "undecided" and
+// "unchecked" say only that the engine could not decide.
+bool against_program(const Finding& finding);
+
 // The text becomes "With {name}: {text}".
 void add_case_prefix(Finding& finding, std::string_view case_name, std::string_view locale);
 
