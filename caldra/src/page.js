@@ -16,7 +16,7 @@ import { createEditor, replacesWholeText } from './editor/editor.js';
 import { removesLinesByHand } from './editor/typed_away.js';
 import { inputsView, withInputs, inputNames } from './generators/inputs.js';
 import { versionsPanel } from './versions/panel.js';
-import { handLabel } from './versions/words.js';
+import { handLabel, knowLessonTitles } from './versions/words.js';
 import { programPane } from './program/pane.js';
 import { circuitPane } from './circuit/pane.js';
 import { visualEditor } from './circuit/visual_edit.js';
@@ -410,6 +410,7 @@ export async function mountPage(root) {
     locks: () => rulesInForce(flags, rules), asks: { on: () => flags.on('assistant_asks'), held: () => flags.held('assistant_asks') },
   }));
   flags.onChange(assistant.governStance);
+  organic.onChange(() => assistant.governStance());
   show('assistant', assistant.node);
   show('answers', answersPanel(local, {
     editorText: editor.text, modelClient: assistant.client, modelName: assistant.modelName, save: pane.saveFile, record,
@@ -499,6 +500,7 @@ export async function mountPage(root) {
       return took;
     },
   }));
+  knowLessonTitles(course.title);
   frame.header.insertBefore(course.button, frame.header.querySelector('#ca-lang'));
   show('course', course.node);
   const courseAsked = courseFromAddress(globalThis.location?.hash);

@@ -4,7 +4,7 @@
 // with any program in it held back. Progress stays in this browser's local storage.
 //
 // coursePanel({ engine, text, load, assistant, setStatus, storage, locale }) ->
-//   { node, button, open(flag), show(lessonId), check(), store, current(), has(lessonId) }
+//   { node, button, open(flag), show(lessonId), check(), store, current(), has(lessonId), title(lessonId) }
 // `load(text, lesson)` puts a program in the editor and answers whether it was taken;
 // `assistant` is { available, hint(question) -> { text, proposals } }.
 import { element } from '../element.js';
@@ -343,7 +343,8 @@ export function coursePanel({ engine, text, load, assistant = { available: false
   }
 
   refreshProgress();
-  return { node, button: openButton, open, show, check, store, current: () => state.lesson, has: (id) => lessonIds().includes(id) };
+  return { node, button: openButton, open, show, check, store, current: () => state.lesson, has: (id) => lessonIds().includes(id),
+    title: (id) => (state.course?.units ?? []).flatMap((u) => u.lessons ?? []).find((l) => l.id === id)?.title ?? null };
 }
 
 // Whether the page address asks for the course, and the lesson it names: #course=bell.

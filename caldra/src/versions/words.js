@@ -46,6 +46,11 @@ function exampleTitle(title) {
   return title;
 }
 
+// A lesson is kept under its id; it is said by its title in the page's language once the
+// course is read (until then, and for a lesson this course does not have, by its id).
+let lessonTitleOf = () => null;
+export function knowLessonTitles(titleOf) { lessonTitleOf = titleOf; }
+
 export function nameText(name) {
   const text = String(name ?? '');
   if (Object.hasOwn(FIXED_NAMES, text)) return translate(FIXED_NAMES[text]);
@@ -54,6 +59,7 @@ export function nameText(name) {
     if (!m) continue;
     const values = Object.fromEntries(parts.map((part, i) => [part, m[i + 1]]));
     if (key === 'versions.name_example') values.title = exampleTitle(values.title);
+    if (key === 'versions.name_lesson') values.id = lessonTitleOf(values.id) ?? values.id;
     return translate(key, values);
   }
   return text;

@@ -102,7 +102,9 @@ test('a Chinese page mixes no English into the sentences of the assistant, criti
       converge: document.querySelector('#ca-converge')?.textContent ?? '',
     }));
     assert.equal(texts.course, '你的程序每次都得到 0；练习要求每次都得到 1。');
-    assert.match(texts.versions, /打开了课程 first-circuit/);
+    // The lesson by its title in the page's language, never its id.
+    assert.match(texts.versions, /打开了课程 \S/);
+    assert.doesNotMatch(texts.versions, /first-circuit/);
     assert.match(texts.converge, /[\u4e00-\u9fff]/);
     assert.equal(await page.textContent('.ca-ai-reject'), '不要这个');
 

@@ -447,6 +447,12 @@ test('the page\'s own names are said in its words, other names as written, a mod
   assert.equal(nameText('the example 贝尔对'), 'the example Bell pair');
   assert.equal(nameText('the example 有噪声的贝尔对'), 'the example A noisy Bell pair');
   assert.equal(nameText('the example Mine'), 'the example Mine', 'a title no example has stays as given');
+  // A lesson is kept by its id and said by its title once the course is read.
+  const { knowLessonTitles } = await import('../../src/versions/words.js');
+  knowLessonTitles((id) => (id === 'first-circuit' ? 'Your first circuit' : null));
+  assert.equal(nameText('the lesson first-circuit'), 'the lesson Your first circuit');
+  assert.equal(nameText('the lesson gone'), 'the lesson gone', 'a lesson this course does not have stays by its id');
+  knowLessonTitles(() => null);
   assert.equal(whoText({ kind: 'assistant', name: '/models/tiny-fake.Q4.GGUF' }), 'the assistant (tiny-fake.Q4)');
   assert.equal(contributorWho({ hand: 'assistant', name: 'C:\\models\\phi.gguf' }), 'the assistant (phi)');
   assert.equal(modelShortName('llama3'), 'llama3');
