@@ -1,5 +1,7 @@
 #include "transport/child_process.hpp"
 
+#include "lib/answer_json.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -67,7 +69,14 @@ ProviderError answers_at_once_too_large(std::size_t bound) {
 
 }  // namespace
 
-void set_answers_read_at_once(std::size_t bytes) { answers_bound().store(bytes); }
+static_assert(kAnswerTreeFactor * kMostAnswerBytes == std::size_t{1} << 30, "the trees' default bound is four largest answers");
+
+void set_answers_read_at_once(std::size_t bytes) {
+    answers_bound().store(bytes);
+    // Their values, read, hold no more than four times as much: the texts and trees together,
+    // five times the answers' bound.
+    set_answer_trees_bound(kAnswerTreeFactor * bytes);
+}
 std::size_t answers_read_at_once() { return answers_bound().load(); }
 std::size_t answer_bytes_being_read() { return answers_in_use().load(); }
 
