@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lib/answer_json.hpp"
+#include "transport/child_process.hpp"
 
 namespace {
 
@@ -156,6 +157,16 @@ TEST_F(AnswerTrees, ShapesThatCostMoreAreReadUnderAWiderBound) {
         EXPECT_EQ(r.value.value(), Json::parse(text));
         EXPECT_LE(r.heap, static_cast<long long>(r.counted + kSize / 64));
     }
+}
+
+// The bound follows the answers' own, which the desktop sets from its memory budget.
+TEST_F(AnswerTrees, TheBoundIsFourTimesTheAnswersBound) {
+    const std::size_t before = answers_read_at_once();
+    EXPECT_EQ(answer_trees_bound(), kAnswerTreeFactor * before);
+    set_answers_read_at_once(answer_bytes_within(std::uint64_t{2} << 30));
+    EXPECT_EQ(answer_trees_bound(), std::size_t{512} << 20);
+    set_answers_read_at_once(before);
+    EXPECT_EQ(answer_trees_bound(), std::size_t{1} << 30);
 }
 
 // The bound is for all the trees being read at once: it is given back when a reading ends.

@@ -83,6 +83,8 @@ public:
     bool start_object(std::size_t) override { return open(Json::object()); }
     bool key(string_t& k) override {
         stack_.back().key = std::move(k);
+        // The lexer's buffer grows by doubling: a key of 64 characters would keep room for 120.
+        if (stack_.back().key.capacity() > 15) stack_.back().key.shrink_to_fit();
         return true;
     }
     bool end_object() override {
