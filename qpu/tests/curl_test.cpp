@@ -216,8 +216,8 @@ TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
     transport.max_answer_bytes = std::size_t{1} << 20;
     HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
     EXPECT_EQ(curl_request(transport, get).error().display(),
-              "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 16 times its "
-              "size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
+              "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 5 times that, "
+              "and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
 }
 
 // Answers read at once share one bound: an answer still held counts against it, so a second
@@ -233,8 +233,8 @@ TEST_F(FakeCurl, AnswersReadAtOnceShareOneBound) {
     auto second = curl_request(transport, get);
     ASSERT_FALSE(second);
     EXPECT_EQ(second.error().display(),
-              "transport: the provider answers being read at once passed 1 MiB, and this one was not read: a read answer "
-              "takes up to 16 times its size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more at "
+              "transport: the provider answers being read at once passed 1 MiB, and this one was not read: answers read at "
+              "once take up to 5 times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more at "
               "once; ask again when the others are read");
     first = ProviderError::transport("let go");
     EXPECT_EQ(answer_bytes_being_read(), 0u);

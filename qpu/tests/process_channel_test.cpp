@@ -125,11 +125,11 @@ TEST_F(FakeProvider, FailuresAndRestarts) {
 TEST_F(FakeProvider, EndlessLineStopsAtTheLimitAndRestarts) {
     auto c = channel("endless", std::nullopt, std::chrono::seconds(120), std::size_t{1} << 20);
     EXPECT_EQ(c.exchange(describe()).error().display(),
-              "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 16 times its "
-              "size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
+              "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 5 times that, "
+              "and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
     EXPECT_EQ(c.exchange(describe()).error().display(),
-              "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 16 times its "
-              "size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
+              "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 5 times that, "
+              "and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
 }
 
 // The program writes more than a pipe holds before it reads, while the message is more than a

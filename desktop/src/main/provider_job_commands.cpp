@@ -127,8 +127,8 @@ Result<qpu::OpenedProvider> open_named_provider(const std::string& name, const E
     if (entry == list->entries.end()) return Error{"no provider " + name + "; `vop-quantum providers list` lists yours"};
     qpu::FileCredentialStore files(credentials);
     auto opened = qpu::open_provider_client(*entry, files, nullptr);
-    // A read answer holds up to about sixteen times its text: no answer larger than this
-    // desktop's memory budget admits is read.
+    // A sixteenth of this desktop's memory budget is the largest answer it reads: reading takes
+    // up to five times that, sealing what was read the rest.
     const std::size_t answer_bytes = qpu::answer_bytes_within(read_memory_budget(env));
     if (opened) opened->client->limit_requests(qpu::RequestLimits{std::nullopt, answer_bytes});
     // And no more than that for all the answers this desktop reads at once.

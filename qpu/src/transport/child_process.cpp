@@ -1,5 +1,7 @@
 #include "transport/child_process.hpp"
 
+#include "lib/answer_json.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -59,23 +61,30 @@ struct AnswerShare {
 
 ProviderError answers_at_once_too_large(std::size_t bound) {
     return ProviderError::transport("the provider answers being read at once passed " + std::to_string(bound >> 20) +
-                                    " MiB, and this one was not read: a read answer takes up to " +
-                                    std::to_string(kAnswerHeldFactor) +
-                                    " times its size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no "
+                                    " MiB, and this one was not read: answers read at once take up to " +
+                                    std::to_string(kAnswerTreeFactor + 1) +
+                                    " times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no "
                                     "more at once; ask again when the others are read");
 }
 
 }  // namespace
 
-void set_answers_read_at_once(std::size_t bytes) { answers_bound().store(bytes); }
+static_assert(kAnswerTreeFactor * kMostAnswerBytes == std::size_t{1} << 30, "the trees' default bound is four largest answers");
+
+void set_answers_read_at_once(std::size_t bytes) {
+    answers_bound().store(bytes);
+    // Their values, read, hold no more than four times as much: the texts and trees together,
+    // five times the answers' bound.
+    set_answer_trees_bound(kAnswerTreeFactor * bytes);
+}
 std::size_t answers_read_at_once() { return answers_bound().load(); }
 std::size_t answer_bytes_being_read() { return answers_in_use().load(); }
 
 ProviderError answer_too_long(std::size_t limit) {
     std::string text = "the provider's answer passed " + std::to_string(limit >> 20) + " MiB, and was not read";
     if (limit < kMostAnswerBytes)
-        text += ": a read answer takes up to " + std::to_string(kAnswerHeldFactor) +
-                " times its size, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more";
+        text += ": a read answer takes up to " + std::to_string(kAnswerTreeFactor + 1) +
+                " times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more";
     return ProviderError::transport(text);
 }
 

@@ -19,7 +19,8 @@ inline constexpr std::size_t kMostAnswerBytes = std::size_t{256} << 20;
 // memory budget's, and the message says so.
 ProviderError answer_too_long(std::size_t limit);
 
-// A read answer holds up to about this many times its text.
+// The largest answer is this share of the memory budget: reading it takes up to five times its
+// size (its text, and its values bounded to four times it), sealing what it read the rest.
 inline constexpr std::size_t kAnswerHeldFactor = 16;
 // The largest answer a memory budget admits: a sixteenth of it, at most 256 MiB, at least 1 MiB.
 std::size_t answer_bytes_within(std::uint64_t memory_budget);
