@@ -285,8 +285,8 @@ BranchOps<Tableau> tableau_ops(std::span<const qasm::CliffordGateOps> gates) {
 }  // namespace
 
 std::string states_at_once_message(std::uint64_t limit) {
-    return "this program's measurements branch into more states at once than the job's memory holds (" +
-           std::to_string(limit) + "); measure fewer qubits in the middle of the circuit, or use fewer qubits";
+    return "this program's measurements branch into more states at once than the job's memory holds (it holds " +
+           std::to_string(limit) + " at once); measure fewer qubits in the middle of the circuit, or use fewer qubits";
 }
 
 std::vector<bool> later_use_flags(std::span<const qasm::Step> steps, std::span<const qasm::Op> ops) {

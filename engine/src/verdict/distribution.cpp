@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -195,6 +196,18 @@ Json unchecked_distribution(double tolerance, const std::string& why) {
 
 namespace {
 
+// As few decimals as show `value` apart from `from` (four at least): a gap just past a small
+// tolerance never prints as no gap ("0.0000 from the intent's"). `past` asks for a text above
+// `from`, else only one that differs from it.
+std::string distribution_apart_text(double value, double from, bool past) {
+    for (int decimals = 4; decimals <= 17; ++decimals) {
+        const std::string text = equiv::fixed_text(value, decimals);
+        const double shown = std::strtod(text.c_str(), nullptr);
+        if (past ? shown > from : shown != from) return text;
+    }
+    return double_exponent_text(value, 3);
+}
+
 // The intent's record from the gaps walked over every outcome.
 Json distribution_record(GapWalk& walk, std::uint64_t measured_outcomes, double tolerance, const std::string& how,
                          const std::string& how_words) {
@@ -207,12 +220,12 @@ Json distribution_record(GapWalk& walk, std::uint64_t measured_outcomes, double 
               " of the intent's (total variation distance " + double_exponent_text(distance, 3) + "), computed by " +
               how_words;
     } else {
-        why = "the exact distribution of the measured bits is " + equiv::fixed_text(distance, 4) +
+        why = "the exact distribution of the measured bits is " + distribution_apart_text(distance, tolerance, true) +
               " from the intent's in total variation distance, past the tolerance " + double_plain_text(tolerance) +
               ", computed by " + how_words + "; the largest gaps: ";
         for (std::size_t g = 0; g < walk.largest.size(); ++g) {
             const Gap& gap = walk.largest[g];
-            why += (g == 0 ? "" : ", ") + gap.outcome + " " + equiv::fixed_text(gap.program, 4) + " against " +
+            why += (g == 0 ? "" : ", ") + gap.outcome + " " + distribution_apart_text(gap.program, gap.intent, false) + " against " +
                    double_plain_text(gap.intent);
         }
     }

@@ -78,8 +78,8 @@ TEST(DynamicWalk, BranchLimitOfOneFailsAtTheFirstSplit) {
     auto counts = dynamic_walk_counts(feed_forward(), 100, 1, 1);
     ASSERT_FALSE(counts);
     EXPECT_EQ(counts.error(),
-              "this program's measurements branch into more states at once than the job's memory holds (1); measure "
-              "fewer qubits in the middle of the circuit, or use fewer qubits");
+              "this program's measurements branch into more states at once than the job's memory holds (it holds 1 at "
+              "once); measure fewer qubits in the middle of the circuit, or use fewer qubits");
 }
 
 TEST(DynamicWalk, ResetOfACertainOneFlipsWithoutSplitting) {

@@ -53,6 +53,17 @@ TEST(CheckDistribution, HoldsAndFails) {
     EXPECT_EQ(pair["outcome"], "holds");
     EXPECT_LT(pair["distance"].get<double>(), 1e-15);
 
+    // A gap just past a small tolerance is printed in as many decimals as show it.
+    const double flip = std::pow(std::sin(1e-4), 2);
+    const Json near = check("OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit q;\nbit c;\nry(2e-4) q;\nc = measure q;\n",
+                            R"({"distribution": {"0": 1}})");
+    EXPECT_EQ(near["outcome"], "fails");
+    EXPECT_NEAR(near["distance"].get<double>(), flip, 1e-15);
+    const std::string near_why = near["why"].get<std::string>();
+    EXPECT_NE(near_why.find("bits is 0.00000001 from the intent's"), std::string::npos) << near_why;
+    EXPECT_NE(near_why.find("0 0.99999999 against 1"), std::string::npos) << near_why;
+    EXPECT_NE(near_why.find("1 0.00000001 against 0"), std::string::npos) << near_why;
+
     // A tolerance equal to the distance holds.
     const Json edge = check(zero, R"({"distribution": {"0": 0.75, "1": 0.25}, "tolerance": 0.25})");
     EXPECT_EQ(edge["outcome"], "holds");
