@@ -27,6 +27,7 @@
 #include "baselines/unroll_before.hpp"
 #include "json/json_write.hpp"
 #include "process_support.hpp"
+#include "timing.hpp"
 #include "baselines/sampler_before.hpp"
 #include "sim/detector/error_model.hpp"
 #include "sim/detector/error_model_json.hpp"
@@ -356,19 +357,21 @@ int speed_mode() {
 
 int blocks_speed() {
     // Zero-count blocks after a large circuit: each is read on a throwaway pass that must not
-    // cost a copy of what came before.
+    // cost a copy of what came before. The two texts are built in turns, five rounds.
     std::string big = "REPEAT 10000000 {\nH 0\n}\n";
     std::string with_blocks = big;
     for (int i = 0; i < 10000; ++i) with_blocks += "REPEAT 0 {\nH 0\n}\n";
-    auto start = std::chrono::steady_clock::now();
-    auto plain = circuit_of(big);
-    const double plain_s = seconds_since(start);
-    start = std::chrono::steady_clock::now();
-    auto blocked = circuit_of(with_blocks);
-    const double blocked_s = seconds_since(start);
-    std::printf("10^7 ops: %.1f ms; with 10,000 REPEAT 0 blocks after them: %.1f ms (%.3fx, limit 1.1x)%s\n",
-                plain_s * 1e3, blocked_s * 1e3, blocked_s / plain_s, plain && blocked ? "" : " (a build failed)");
-    return 0;
+    bool built = true;
+    const auto build = [&](const std::string& text) { built = circuit_of(text).ok() && built; };
+    const vop_bench::InTurns turns =
+        vop_bench::in_turns([&] { build(with_blocks); }, [&] { build(big); }, 5);
+    std::printf("10^7 ops: %.1f ms; with 10,000 REPEAT 0 blocks after them: %.1f ms (medians of 5 rounds in turns, "
+                "load %.1f)\nratio, median of the rounds': %.3fx (limit 1.1x): %s; rounds:",
+                turns.floor_median * 1e3, turns.work_median * 1e3, vop_test::one_minute_load(), turns.ratio_median,
+                turns.ratio_median <= 1.1 ? "met" : "NOT met");
+    for (double r : turns.ratios) std::printf(" %.3f", r);
+    std::printf("%s\n", built ? "" : " (a build failed)");
+    return built ? 0 : 1;
 }
 
 int usage() {

@@ -6,7 +6,8 @@
 // the caches; under it, the share of the fused entries that are zero or real) and the same operations through `sv_run` at every fusion width (the figures behind
 // the default width); and the stabilizer method on a
 // 1,000-qubit random Clifford circuit of 10,000 gates, 100,000 shots, noisy and noiseless. Best of
-// three each, the load average of the machine beside every figure. The state-vector rows run in
+// three each (the random circuit's run and its pass: medians of --rounds taken in turns), the load
+// average of the machine beside every figure. The state-vector rows run in
 // this process. The stabilizer rows run twice: in this process (no start-up, no job read), and as
 // the whole worker process, the built desktop program in `worker` mode reading the job from a
 // file and writing its answer to another; the limits are for the whole process. Beside them, the
@@ -17,7 +18,7 @@
 //
 //   worker_road_bench [--qubits=24,26] [--threads=1,8] [--floor-qubits=24,26] [--circuit-qubits=26,28]
 //                     [--circuit-threads=4] [--widths=1,2,3,4,5] [--shots=100000] [--start-runs=200]
-//                     [--lines=1000000] [--worker=PATH] [--keep]
+//                     [--lines=1000000] [--rounds=5] [--worker=PATH] [--keep]
 //
 // Then the big-program rows: the million-line Clifford program of one shot through the worker
 // process, its time and peak resident memory (the limit: 16 MB; the job is read from its file a
@@ -58,6 +59,7 @@
 #include "forms/gate_matrices.hpp"
 #include "golden_support.hpp"
 #include "in_place_pass.hpp"
+#include "timing.hpp"
 #include "catalog/run_method.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/lane_table.hpp"
@@ -420,12 +422,14 @@ std::string rotation_program(std::uint32_t n, std::uint32_t layers, std::uint64_
     return text + "c = measure q;\n";
 }
 
-// The in-place pass of an n-qubit state made as the runs make theirs, on the given threads.
+// The in-place pass of an n-qubit state made as the runs make theirs, on the given threads: the
+// median of three passes of a state made for them and freed after (a run at 28 qubits needs the
+// memory), in seconds; 0 when the state cannot be made.
 double pass_seconds(std::uint32_t n, std::uint64_t threads) {
     auto made = vop::state_vector_new(n);
     if (!made) return 0.0;
     vop::StateVector s = std::move(made).value();
-    return best_of_three([&] { negate_pass(s, threads); });
+    return vop_bench::median_seconds([&] { negate_pass(s, threads); }, 3);
 }
 
 // The seconds the dense kernels of the fused operations (width 3) take over 2^n amplitudes shared
@@ -479,9 +483,12 @@ void print_fused_entry_mix(std::span<const vop::SvOp> ops) {
 }
 
 void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::uint64_t>& threads,
-                  const std::vector<std::uint64_t>& widths) {
+                  const std::vector<std::uint64_t>& widths, int rounds) {
     std::printf("\n%-34s %10s %10s %10s %6s %6s\n", "random circuit, statevector", "seconds", "pass_ms",
                 "pass/gate", "limit", "load");
+    std::printf("(the run and the in-place pass in turns, %d rounds: median run, median pass, median of the rounds' "
+                "ratios per gate)\n",
+                rounds);
     const vop::run::CircuitMethod* method = vop::run::find_circuit_method("statevector");
     for (std::uint64_t n64 : qubits) {
         const auto n = static_cast<std::uint32_t>(n64);
@@ -499,22 +506,36 @@ void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<st
         }
         for (std::uint64_t t : threads) {
             vop::SvProcessorOverride cpus(t);
-            const double pass = pass_seconds(n, t);
             vop::run::CircuitJob job;
             job.program = *program;
             job.shots = 1000;
             job.seed = 5;
-            const double seconds = best_of_three([&] {
-                vop::Json result = vop::Json::object();
-                vop::run::RunInput input;
-                input.job = &job;
-                (void)method->run(input, vop::run::Plan{}, result);
-            });
+            // The run and the pass in turns, `rounds` of each: the pass moves with the machine's
+            // load far more than the run, so each run is divided by the pass just before it.
+            const vop_bench::InTurns turns = vop_bench::in_turns_timed(
+                [&] {
+                    return vop_bench::run_times(
+                               [&] {
+                                   vop::Json result = vop::Json::object();
+                                   vop::run::RunInput input;
+                                   input.job = &job;
+                                   (void)method->run(input, vop::run::Plan{}, result);
+                               },
+                               1)
+                        .front();
+                },
+                [&] { return pass_seconds(n, t); }, rounds);
+            const double pass = turns.floor_median, seconds = turns.work_median;
+            const double per_gate = turns.ratio_median / static_cast<double>(gates);
             char label[80];
             std::snprintf(label, sizeof label, "%u qubits, %llu gates, %llu thr", n, static_cast<unsigned long long>(gates),
                           static_cast<unsigned long long>(t));
-            std::printf("%-34s %10.3f %10.2f %10.3f %6.2f %6.2f\n", label, seconds, pass * 1e3,
-                        seconds / pass / static_cast<double>(gates), 0.20, load_average());
+            std::printf("%-34s %10.3f %10.2f %10.3f %6.2f %6.2f %s\n", label, seconds, pass * 1e3, per_gate, 0.20,
+                        load_average(), per_gate <= 0.20 ? "met" : "NOT met");
+            std::printf("  passes per gate in each of %d rounds (the run over the pass just before it):", rounds);
+            for (double r : turns.ratios) std::printf(" %.3f", r / static_cast<double>(gates));
+            std::printf("; the median run over the median pass: %.3f\n",
+                        pass > 0.0 ? seconds / pass / static_cast<double>(gates) : 0.0);
             // The floor of the arithmetic: the fused operations of the default width on a
             // scratch the size of a chunk, held in the caches, on bits above the vector width,
             // as if the threads shared the state's amplitudes with no cost at all.
@@ -882,6 +903,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint64_t> widths = {1, 2, 3, 4, 5};
     std::vector<std::uint64_t> start_runs = {200};
     std::vector<std::uint64_t> lines = {1000000};
+    std::vector<std::uint64_t> rounds = {5};
     std::string worker = default_worker();
     bool keep = false;
     bool floor_given = false;
@@ -901,10 +923,11 @@ int main(int argc, char** argv) {
         widths = read_list(argv[i], "--widths", widths);
         start_runs = read_list(argv[i], "--start-runs", start_runs);
         lines = read_list(argv[i], "--lines", lines);
+        rounds = read_list(argv[i], "--rounds", rounds);
     }
     if (!floor_given) floor_qubits = qubits;
     cx_rows(qubits, threads, floor_qubits);
-    circuit_rows(circuit_qubits, circuit_threads, widths);
+    circuit_rows(circuit_qubits, circuit_threads, widths, static_cast<int>(std::max<std::uint64_t>(rounds.front(), 1)));
     if (!shots.empty()) stabilizer_rows(shots.front(), worker, keep);
     if (!lines.empty() && lines.front() > 0) big_program_rows(worker, lines.front(), keep);
     if (!start_runs.empty() && start_runs.front() > 0) start_rows(worker, start_runs.front());

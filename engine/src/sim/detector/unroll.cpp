@@ -162,8 +162,11 @@ UnrolledSize lines_unrolled_size(const std::vector<CircuitLine>& lines) {
 
 // The lists sized once before the unroll, up to a cap beyond which they grow as usual: grown by
 // doubling, each copy left pages behind that the kernel had cleared for nothing. The cap keeps
-// small what a text reserves that its limits will refuse.
-void reserve_unrolled(const UnrolledSize& size, std::uint64_t job_bytes, DetectorCircuit& circuit) {
+// small what a text reserves that its limits will refuse. The whole size, within the job's limits,
+// is kept for the blocks' later passes.
+void reserve_unrolled(const UnrolledSize& size, UnrollState& state, DetectorCircuit& circuit) {
+    const std::uint64_t job_bytes = state.job_bytes;
+    state.ops_reserve = std::min({size.ops, max_unrolled_work, job_bytes / op_bytes + 1});
     constexpr std::uint64_t ops_cap = std::uint64_t{1} << 20;        // 28 MB with the tags
     // Sized here once and for all when it fits the cap: then a list of a megabyte or more is on
     // huge pages of its own. A longer one stays on the heap: grown by doubling, each copy would
@@ -235,7 +238,7 @@ struct PassStart {
 // measurement's own) moved on by the measurements of the passes before; each detector's
 // coordinates and the shift worked out again line by line with the same additions.
 void repeat_first_pass(DetectorCircuit& c, const PassStart& from, std::uint64_t passes,
-                       std::span<const CircuitInstruction> body, std::vector<double>& shift) {
+                       std::span<const CircuitInstruction> body, std::vector<double>& shift, std::uint64_t ops_reserve) {
     // The lines that shift the coordinates (true) or add a detector (false), in order.
     std::vector<std::pair<const CircuitInstruction*, bool>> coordinate_lines;
     for (const CircuitInstruction& line : body) {
@@ -248,8 +251,10 @@ void repeat_first_pass(DetectorCircuit& c, const PassStart& from, std::uint64_t 
     const std::size_t detectors = c.detectors.size() - from.detectors;
     const std::uint32_t m = c.measurements - from.measurements;
     const std::size_t more = static_cast<std::size_t>(passes - 1);
-    c.ops.reserve(c.ops.size() + more * ops);
-    c.op_tags.reserve(c.op_tags.size() + more * ops);
+    const std::size_t ops_wanted =
+        std::max(c.ops.size() + more * ops, static_cast<std::size_t>(std::min<std::uint64_t>(ops_reserve, SIZE_MAX)));
+    c.ops.reserve(ops_wanted);
+    c.op_tags.reserve(ops_wanted);
     c.detectors.reserve(c.detectors.size() + more * detectors);
     c.detector_coords.reserve(c.detector_coords.size() + more * detectors);
     std::vector<std::size_t> observable_ends;
@@ -378,7 +383,7 @@ std::optional<CircuitError> frame_unroll(std::span<const CircuitInstruction> lin
                 // Every later pass fits both limits and would parse as the first did (an error it
                 // could meet, the first met), naming the same qubits: made from it, counted alike.
                 if (first_pass.taken) {
-                    repeat_first_pass(circuit, first_pass, n, line.body, shift);
+                    repeat_first_pass(circuit, first_pass, n, line.body, shift, state.ops_reserve);
                     state.passes += n - 1;
                     state.bytes += (n - 1) * pass_bytes;
                     break;
@@ -452,7 +457,7 @@ CircuitResult<DetectorCircuit> build_detector_circuit(std::span<const CircuitIns
     state.job_bytes = job_bytes;
     UnrolledSize size;
     add_unrolled_size(instructions, 1, 0, size);
-    reserve_unrolled(size, job_bytes, circuit);
+    reserve_unrolled(size, state, circuit);
     if (auto error = frame_unroll(instructions, circuit, shift, state)) return std::move(*error);
     switch (place_carrier(circuit, size.correlated)) {
     case CarrierPlaced::yes: return circuit;
@@ -476,7 +481,7 @@ CircuitResult<DetectorCircuit> read_and_build_detector_circuit(std::string_view 
     std::vector<double> shift;
     UnrollState state;
     state.job_bytes = job_bytes;
-    reserve_unrolled(lines_unrolled_size(lines), job_bytes, circuit);
+    reserve_unrolled(lines_unrolled_size(lines), state, circuit);
     static constexpr std::string_view correlated_names[] = {"E", "CORRELATED_ERROR"};
     bool correlated = false;
     CircuitInstruction entry;

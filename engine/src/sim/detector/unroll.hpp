@@ -21,7 +21,9 @@ inline constexpr std::uint32_t max_block_depth = 32;
 // a block adds what its first did, so a block that would cross the limit is refused without
 // building the passes before the one that crosses. `bytes` is what the circuit built so far
 // holds, held to `job_bytes` the same way: a block whose passes would pass it is refused after
-// its first.
+// its first. `ops_reserve` is at most what the whole text unrolls to (within the job's bytes and
+// the work limit): a block's later passes grow the list to it at once, so a line after them (the
+// throwaway pass of an empty block, say) does not copy them all to grow it again.
 struct UnrollState {
     std::uint64_t depth = 0;
     std::uint64_t passes = 0;
@@ -29,6 +31,7 @@ struct UnrollState {
     bool in_skip = false;
     std::uint64_t bytes = 0;
     std::uint64_t job_bytes = ~std::uint64_t{0};
+    std::uint64_t ops_reserve = 0;
 };
 
 // The instructions the builder knows, by name (several names to one where they build alike);

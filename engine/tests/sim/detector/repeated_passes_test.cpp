@@ -12,6 +12,7 @@
 #include "baselines/unroll_before.hpp"
 #include "sim/detector/detector_test_support.hpp"
 #include "sim/detector/memory_circuit.hpp"
+#include "sim/detector/text_circuit.hpp"
 #include "sim/detector/unroll.hpp"
 
 namespace vop::detector {
@@ -76,6 +77,25 @@ TEST(DetectorRepeatedPasses, MeetTheWorkAndByteLimitsWhereEveryPassParsedDid) {
     ASSERT_TRUE(whole);
     const std::uint64_t bytes = circuit_bytes(*whole);
     for (std::uint64_t limit : {bytes - 1, bytes, bytes + 1, bytes / 2}) expect_built_alike(text, limit);
+}
+
+TEST(DetectorRepeatedPasses, GrowTheListsOnceWhenEmptyBlocksFollow) {
+    // Past the size reserved up front, a block's passes took exactly the room they filled, so the
+    // throwaway pass of an empty block after them copied the whole list to grow it. The circuit
+    // is the one before; the lists hold no more than the text's ops and the throwaway passes'.
+    std::string text = "REPEAT 1100000 {\n  H 0\n}\n";
+    for (int i = 0; i < 3; ++i) text += "REPEAT 0 {\n  H 0\n  M 0\n}\n";
+    text += "M 1\nDETECTOR rec[-1]\n";
+    expect_built_alike(text);
+    const std::size_t bound = 1100000 + 3 * 2 + 1;
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "read and built at once" : "read, then built");
+        const auto built = streamed ? read_and_build_detector_circuit(text) : testing::read_then_build(text);
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->ops.size(), 1100001u);
+        EXPECT_LE(built->ops.capacity(), bound);
+        EXPECT_LE(built->op_tags.capacity(), bound);
+    }
 }
 
 }  // namespace
