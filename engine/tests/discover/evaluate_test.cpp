@@ -70,7 +70,7 @@ TEST(DiscoverEvaluate, GateAndLineRules) {
     EXPECT_EQ(*any.failure, "at n = 3: it uses `h`, which the specification does not allow (allowed: )");
 
     // A gate is allowed by any name that writes it: a source of `u3` and `cnot` only passes
-    // under a specification that allows `u3` and `cnot`, and `p` passes where `u1` is allowed.
+    // where the allowed gates name `u3` and `cnot`, and `p` passes where `u1` is allowed.
     const char* const written_as_aliases =
         "input uint n;\nqubit[n] q;\nu3(pi / 2, 0, pi) q[0];\nfor uint i in [0:n - 2] {\n  cnot q[i], q[i + 1];\n}\n";
     const struct {
