@@ -141,10 +141,14 @@ export class HardwareEngine {
   // `promise`, unless `cancel` or `later` comes first: then it fails marked `interrupted` (the
   // ask itself is left to answer into nothing).
   interruptible(promise) {
+    // Cleared where it settles (a `finally` costs two more promises a step), and only while it is
+    // still this ask's: an ask interrupted earlier may settle after the next one began.
     return new Promise((resolve, reject) => {
-      this.interrupt = () => reject(Object.assign(new Error('interrupted'), { interrupted: true }));
-      promise.then(resolve, reject);
-    }).finally(() => { this.interrupt = null; });
+      const interrupt = () => { settled(); reject(Object.assign(new Error('interrupted'), { interrupted: true })); };
+      const settled = () => { if (this.interrupt === interrupt) this.interrupt = null; };
+      this.interrupt = interrupt;
+      promise.then((value) => { settled(); resolve(value); }, (error) => { settled(); reject(error); });
+    });
   }
 
   // The cancelling ask, given a short time: a provider that does not answer it in time leaves

@@ -514,3 +514,18 @@ test('a basis id reads as the gates it names; one that does not read stays as se
   assert.equal(basisWords('rzsxxcz', 'en'), 'rz, sx, x, cz');
   assert.equal(basisWords('rzsxxcz', 'zh-CN'), 'rz、sx、x、cz');
 });
+
+test('an interrupted ask that settles late leaves the next ask interruptible', async () => {
+  const engine = new HardwareEngine(async () => '{}', async () => true);
+  let settleFirst;
+  const first = engine.interruptible(new Promise((resolve) => { settleFirst = resolve; }));
+  engine.cancel();
+  await assert.rejects(first, (error) => error.interrupted === true);
+  const second = engine.interruptible(new Promise(() => {}));
+  settleFirst('late');
+  await Promise.resolve();
+  assert.equal(typeof engine.interrupt, 'function');
+  engine.later();
+  await assert.rejects(second, (error) => error.interrupted === true);
+  assert.equal(engine.interrupt, null);
+});
