@@ -537,7 +537,7 @@ inline void exchange_lane(double* lo, double* hi, u64 p, typename Masked<N>::S s
 }
 
 // exchange_far on vectors that start on a cache line: the arrays start 16 bytes past one, so
-// most vectors of the walk spanned two lines and each line was reached by three of them (with
+// most vectors of the walk spanned two lines and each line was reached by two or three (with
 // loads and stores split in two). The amplitudes before the first line and after the last whole
 // vector are exchanged one by one, and the lanes of sel turned to the shifted start. lo and hi
 // lie a multiple of a line apart.
