@@ -372,17 +372,29 @@ void cx_rows(const std::vector<std::uint64_t>& qubits, const std::vector<std::ui
             s.im[i] = -s.re[i];
         }
         // Control on bit 1, target on bit n-2: every cache line of the state changes, the worst
-        // case; then the other way round, which changes half of them.
-        const vop::SvOp worst = vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {n - 2, 1}, {}}).value();
-        const vop::SvOp half = vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {1, n - 2}, {}}).value();
+        // case; then the other way round, which changes half of them. Then the other top
+        // targets (bits n-1 and n-3, members 2^(n-1) and 2^(n-3) apart), each with its control
+        // low (bit 1) and high (the top bit left), and bit n-2's with its control high.
+        struct Cx {
+            std::uint32_t control, target;  // bits
+        };
+        std::vector<Cx> gates = {{1, n - 2}, {n - 2, 1}};
+        if (n >= 4) {
+            for (const Cx cx : {Cx{1, n - 1}, Cx{n - 2, n - 1}, Cx{n - 1, n - 2}, Cx{1, n - 3}, Cx{n - 1, n - 3}}) {
+                gates.push_back(cx);
+            }
+        }
         for (std::uint64_t t : threads) {
             vop::SvProcessorOverride cpus(t);
-            for (const vop::SvOp* gate : {&worst, &half}) {
-                const auto [g, pass] = best_in_turn(s, *gate, t);
+            for (const Cx& cx : gates) {
+                const vop::SvOp gate =
+                    vop::qasm::gate_dense_matrix(vop::qasm::Op{vop::qasm::GateKind::Cx, {n - 1 - cx.control, n - 1 - cx.target}, {}})
+                        .value();
+                const auto [g, pass] = best_in_turn(s, gate, t);
                 char label[64];
-                std::snprintf(label, sizeof label, "%u qubits, %llu threads%s", n, static_cast<unsigned long long>(t),
-                              gate == &worst ? "" : ", control high");
-                std::printf("%-34s %10.2f %10.2f %8.3f %6.2f %6.2f\n", label, g * 1e3, pass * 1e3, g / pass, 1.0,
+                std::snprintf(label, sizeof label, "%u qubits, %llu threads, c%u t%u", n, static_cast<unsigned long long>(t),
+                              cx.control, cx.target);
+                std::printf("%-34s %10.2f %10.2f %8.3f %6.2f %6.2f\n", label, g * 1e3, pass * 1e3, g / pass, 0.9,
                             load_average());
             }
         }

@@ -438,12 +438,14 @@ struct Masked {
 // loop: lines that far apart differ only in address bits above those the first-level cache hashes
 // to pick a way, so they evict each other, and a walk in lockstep ran at a fifth of the speed of
 // memory where measured (even with one stream already in the caches). For those, the first
-// stream goes through copies of its blocks of 16 KiB, a block of the second stream exchanged
-// with a copy while the first stream's next block is copied out and its last one written back
-// (blocks of 8 KiB and 32 KiB measured no faster, 64 KiB slower).
+// stream goes through copies of its blocks, a block of the second stream exchanged with a copy
+// while the first stream's next block is copied out and its last one written back. Blocks of
+// 4 KiB keep the three copies in the first-level cache beside the streams' lines (2 KiB measured
+// as fast, 1 KiB and 16 KiB slower), and lines asked for 1 KiB ahead (768 bytes and 2 KiB slower).
 inline constexpr u64 exchange_block = 512;                            // vectors
 inline constexpr std::ptrdiff_t far_apart = std::ptrdiff_t{1} << 25;  // amplitudes apart
-inline constexpr u64 far_exchange_doubles = 2048;                     // a block of the far walk
+inline constexpr u64 far_exchange_doubles = 512;                      // a block of the far walk
+inline constexpr u64 far_ahead_bytes = 1024;
 
 template <int N>
 inline void exchange_block_of(double* lo, double* hi, u64 c, typename Masked<N>::S sel) {
@@ -465,17 +467,16 @@ inline void copy_vectors(double* to, const double* from, u64 c) {
 // block k of hi exchanged with the copy of lo's block k, lo's block k + 1 copied out, and lo's
 // block k - 1 written back from its copy (which its exchange left holding hi's old values). Each
 // amplitude is read and written once in memory; memory reads two streams all along (hi's block
-// and lo's next), and no line of lo meets its partner in hi in the same loop. The lines of both
-// are asked for 512 bytes ahead. The copies sit different parts of a page off the streams.
-template <int N>
+// and lo's next), and no line of lo meets its partner in hi in the same loop. The copies sit
+// different parts of a page off the streams.
+template <int N, u64 BlockDoubles = far_exchange_doubles, u64 AheadBytes = far_ahead_bytes>
 inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>::S sel) {
     using L = Lanes<N>;
     using V = typename L::V;
     if (vectors == 0) return;
-    constexpr u64 block = far_exchange_doubles / N;  // vectors
+    constexpr u64 block = BlockDoubles / N;          // vectors
     constexpr u64 every = N >= 8 ? 1 : 8 / N;        // vectors a line
-    constexpr u64 ahead = 64 / N;                    // vectors in 512 bytes
-    constexpr u64 room = far_exchange_doubles + 512;
+    constexpr u64 room = BlockDoubles + 512;
     alignas(64) double space[3 * room];
     const auto phase = [](const double* p) { return (reinterpret_cast<std::uintptr_t>(p) / 8) & 511; };
     double* copies[3];
@@ -496,11 +497,18 @@ inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>
         const double* l_next = lo + (cn == 0 ? 0 : (k + 1) * block * N);
         u64 common = c < cn ? c : cn;
         if (cl < common) common = cl;
-        const u64 asked = common > ahead ? common - ahead : 0;
+        // The lines of all three are asked for, lo's last block's too: its lines left the
+        // first-level cache when their partners in hi came in, and its stores would wait for
+        // them. They are asked for past the block's end as well, where the next loop reads on
+        // (hi's next block, lo's blocks after); an address past the arrays is only a hint.
+        const std::uintptr_t h_ahead = reinterpret_cast<std::uintptr_t>(h) + AheadBytes;
+        const std::uintptr_t l_ahead = reinterpret_cast<std::uintptr_t>(l_next) + AheadBytes;
+        const std::uintptr_t w_ahead = reinterpret_cast<std::uintptr_t>(l_last) + AheadBytes;
         for (u64 j = 0; j < common; ++j) {
-            if (j % every == 0 && j < asked) {
-                __builtin_prefetch(h + (j + ahead) * N, 1, 3);
-                __builtin_prefetch(l_next + (j + ahead) * N, 0, 3);
+            if (j % every == 0) {
+                __builtin_prefetch(reinterpret_cast<const void*>(h_ahead + j * N * 8), 1, 3);
+                __builtin_prefetch(reinterpret_cast<const void*>(l_ahead + j * N * 8), 0, 3);
+                __builtin_prefetch(reinterpret_cast<const void*>(w_ahead + j * N * 8), 1, 3);
             }
             const V x = L::load(now + j * N), y = L::load(h + j * N);
             L::store(h + j * N, sel ? x : y);
@@ -519,14 +527,44 @@ inline void exchange_far(double* lo, double* hi, u64 vectors, typename Masked<N>
     copy_vectors<N>(lo + (blocks - 1) * block * N, last, size(blocks - 1));
 }
 
+// Amplitude p of lo and of hi exchanged where lane p % N of sel is set.
+template <int N>
+inline void exchange_lane(double* lo, double* hi, u64 p, typename Masked<N>::S sel) {
+    if (sel[p % N] == 0) return;
+    const double x = lo[p];
+    lo[p] = hi[p];
+    hi[p] = x;
+}
+
+// exchange_far on vectors that start on a cache line: the arrays start 16 bytes past one, so
+// most vectors of the walk spanned two lines and each line was reached by two or three (with
+// loads and stores split in two). The amplitudes before the first line and after the last whole
+// vector are exchanged one by one, and the lanes of sel turned to the shifted start. lo and hi
+// lie a multiple of a line apart.
+template <int N, u64 BlockDoubles = far_exchange_doubles, u64 AheadBytes = far_ahead_bytes>
+inline void exchange_far_aligned(double* lo, double* hi, u64 vectors, typename Masked<N>::S sel) {
+    const u64 len = vectors * N;
+    const u64 shift = ((64 - reinterpret_cast<std::uintptr_t>(lo) % 64) % 64) / 8;
+    if (len <= shift + N) {
+        for (u64 p = 0; p < len; ++p) exchange_lane<N>(lo, hi, p, sel);
+        return;
+    }
+    const u64 whole = (len - shift) / N;
+    typename Masked<N>::S turned = sel;
+    for (u64 l = 0; l < static_cast<u64>(N); ++l) turned[l] = sel[(l + shift) % N];
+    for (u64 p = 0; p < shift; ++p) exchange_lane<N>(lo, hi, p, sel);
+    exchange_far<N, BlockDoubles, AheadBytes>(lo + shift, hi + shift, whole, turned);
+    for (u64 p = shift + whole * N; p < len; ++p) exchange_lane<N>(lo, hi, p, sel);
+}
+
 // `vectors` consecutive vectors from b, both parts.
 template <int N>
 inline void exchange_run(double* r0, double* i0, double* r1, double* i1, u64 b, u64 vectors,
                          typename Masked<N>::S sel) {
     const std::ptrdiff_t apart = r1 - r0;
     if (apart >= far_apart || -apart >= far_apart) {
-        exchange_far<N>(r0 + b, r1 + b, vectors, sel);
-        exchange_far<N>(i0 + b, i1 + b, vectors, sel);
+        exchange_far_aligned<N>(r0 + b, r1 + b, vectors, sel);
+        exchange_far_aligned<N>(i0 + b, i1 + b, vectors, sel);
         return;
     }
     for (u64 v = 0; v < vectors; v += exchange_block) {

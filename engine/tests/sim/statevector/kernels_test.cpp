@@ -325,6 +325,36 @@ TEST(SvApplyOp, ControlledStandardGatesTakeTheControlledPassWithTheDenseBits) {
     }
 }
 
+// CX and SWAP only move amplitudes: on every ordered pair of 12 qubits each amplitude lands,
+// bit for bit, where the permutation of its index written out here puts it.
+TEST(SvApplyOp, CxAndSwapOnEveryPairAreTheirPermutations) {
+    constexpr std::uint32_t n = 12;
+    const auto start = random_state(n, 91);
+    for (std::uint32_t a = 0; a < n; ++a) {
+        for (std::uint32_t b = 0; b < n; ++b) {
+            if (a == b) continue;
+            const std::uint64_t abit = std::uint64_t{1} << (n - 1 - a), bbit = std::uint64_t{1} << (n - 1 - b);
+            for (const qasm::GateKind kind : {qasm::GateKind::Cx, qasm::GateKind::Swap}) {
+                SCOPED_TRACE(std::string(kind == qasm::GateKind::Cx ? "cx" : "swap") + " q[" + std::to_string(a) +
+                             "], q[" + std::to_string(b) + "]");
+                auto op = qasm::gate_dense_matrix(qasm::Op{kind, {a, b}, {}});
+                ASSERT_TRUE(op);
+                auto state = start;
+                ASSERT_TRUE(sv_apply_op(state, *op));
+                auto expected = start;
+                for (std::uint64_t i = 0; i < start.re.size(); ++i) {
+                    std::uint64_t from = i;
+                    if (kind == qasm::GateKind::Cx && (i & abit) != 0) from = i ^ bbit;
+                    if (kind == qasm::GateKind::Swap && ((i & abit) != 0) != ((i & bbit) != 0)) from = i ^ abit ^ bbit;
+                    expected.re[i] = start.re[from];
+                    expected.im[i] = start.im[from];
+                }
+                expect_same_bits(state, expected);
+            }
+        }
+    }
+}
+
 TEST(SvApplyControlled, ModesAndMatchWithTheDenseGate) {
     Lcg g(5);
     const SvComplex zero{0, 0}, one{1, 0};

@@ -224,16 +224,18 @@ TEST_P(SvLanes, ExchangesKeepNaNPayloadsAndUntouchedAmplitudes) {
 
 // Two streams a quarter of a gibibyte and a bit apart in one reserved mapping, only their first
 // `len` amplitudes touched: the far exchange without a state of 27 qubits.
+// `offset` amplitudes past a page, as a state's arrays start 16 bytes past one.
 struct FarStreams {
     static constexpr std::uint64_t apart = (std::uint64_t{1} << 25) + 64;  // amplitudes
     static constexpr std::uint64_t len = std::uint64_t{1} << 15;
     void* mapping = MAP_FAILED;
-    std::uint64_t bytes = (apart + len) * sizeof(double);
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = (apart + len + 8) * sizeof(double);
     FarStreams() { mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0); }
     ~FarStreams() {
         if (mapping != MAP_FAILED) munmap(mapping, bytes);
     }
-    double* lo() const { return static_cast<double*>(mapping); }
+    double* lo() const { return static_cast<double*>(mapping) + offset; }
     double* hi() const { return lo() + apart; }
 };
 
@@ -256,26 +258,42 @@ TEST_P(SvLanes, FarApartExchangesMatchAPlainSwap) {
     const std::uint64_t len = FarStreams::len;
     // Whole vectors (the lanes holding all bits of `on`; 3 means the last lane alone) or single
     // groups; one run with a ragged last block, or runs of 2^12 amplitudes (a few blocks each, the
-    // last cut short) starting part way in; runs of one block of the far walk (2^11 amplitudes)
-    // or of four; three blocks and one vector; a run shorter than a block.
+    // last cut short) starting part way in; runs of 2^11 amplitudes or of four; three blocks of
+    // the far walk (512 amplitudes a block) and one vector; a run shorter than a block. The
+    // streams start on a line or 1, 2 (a state's arrays), 6 or 7 amplitudes past one, so the
+    // walk's whole vectors start part way into the run and its lanes are turned.
     struct Case {
         bool masked;
-        std::uint64_t on, mask, first, count;
+        std::uint64_t on, mask, first, count, offset;
     };
-    const Case cases[] = {
-        {true, 1, 0, 0, len / n - 3},
-        {true, 0, 0, 1, len / n - 1},
-        {true, 3, std::uint64_t{1} << 12, 3, len / n / 2 - 40},
-        {false, 0, 0, 5, len - 5},
-        {false, 0, std::uint64_t{1} << 12, 700, len / 2 - 900},
-        {false, 0, std::uint64_t{1} << 11, 0, len / 2},
-        {true, 2, std::uint64_t{1} << 13, 2, len / n / 2 - 7},
-        {true, 0, 0, 0, 3 * 2048 / n + 1},
-        {false, 0, 0, 9, 1500},
+    std::vector<Case> cases = {
+        {true, 1, 0, 0, len / n - 3, 0},
+        {true, 0, 0, 1, len / n - 1, 2},
+        {true, 3, std::uint64_t{1} << 12, 3, len / n / 2 - 40, 2},
+        {false, 0, 0, 5, len - 5, 0},
+        {false, 0, std::uint64_t{1} << 12, 700, len / 2 - 900, 2},
+        {false, 0, std::uint64_t{1} << 11, 0, len / 2, 7},
+        {true, 2, std::uint64_t{1} << 13, 2, len / n / 2 - 7, 1},
+        {true, 0, 0, 0, 3 * 512 / n + 1, 2},
+        {false, 0, 0, 9, 1500, 6},
     };
+    // Around the block's edges once the whole vectors start on a line: runs one or two vectors
+    // short of a block or past one, one or two blocks, and runs of one to three vectors (the
+    // shortest taken an amplitude at a time).
+    for (const std::uint64_t offset : {0u, 1u, 2u, 6u, 7u}) {
+        const std::uint64_t shift = (8 - offset) % 8;
+        for (const std::uint64_t vectors : {512 / n - 1, 512 / n, 512 / n + 1, 1024 / n, 1024 / n + 2, std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3}}) {
+            const std::uint64_t count = vectors + (shift + n - 1) / n;
+            cases.push_back({true, 2 % n, 0, 0, count, offset});
+            cases.push_back({false, 0, 0, 0, count * n, offset});
+        }
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.masked ? "whole vectors" : "groups") + ", mask " + std::to_string(c.mask) +
-                     ", first " + std::to_string(c.first));
+                     ", first " + std::to_string(c.first) + ", count " + std::to_string(c.count) + ", offset " +
+                     std::to_string(c.offset));
+        re.offset = c.offset;
+        im.offset = (c.offset + 3) % 8;
         Lcg g(c.first + c.mask);
         for (double* p : {re.lo(), re.hi(), im.lo(), im.hi()}) {
             for (std::uint64_t i = 0; i < len; ++i) p[i] = g.uniform();
