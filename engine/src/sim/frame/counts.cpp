@@ -1,6 +1,7 @@
 // Counts of a noisy Clifford program: one noiseless reference outcome from the tableau, then every
 // shot's outcome as the reference with the X part of its frame and its readout flips applied.
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -76,7 +77,7 @@ std::vector<Word> batch_outcomes(const CountsRun& run, std::uint64_t batch, std:
 namespace {
 
 // One swap stage of the transpose: the J-bit blocks off the diagonal of each 2J square trade
-// places. The words of a run lie side by side, so the inner loop is word-parallel.
+// places. Stages on different bits of the index commute.
 template <unsigned J, Word M>
 void transpose_stage(Word* a) {
     for (unsigned base = 0; base < 64; base += 2 * J) {
@@ -88,16 +89,73 @@ void transpose_stage(Word* a) {
     }
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#define TRANSPOSE_IN_PAIRS 1
+// Two words a register (the base instruction set has them everywhere): the stages of 2 words
+// and more take two word pairs an instruction; the last, whose pairs are neighbours, regroups
+// two registers into even and odd words first. About half the time of one word at a time.
+using WordPair = Word __attribute__((vector_size(16)));
+
+inline WordPair transpose_load(const Word* p) {
+    WordPair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void transpose_store(Word* p, WordPair v) { std::memcpy(p, &v, sizeof v); }
+
+template <unsigned J, Word M>
+void transpose_stage_pairs(Word* a) {
+    const WordPair m = {M, M};
+    for (unsigned base = 0; base < 64; base += 2 * J) {
+        for (unsigned k = base; k < base + J; k += 2) {
+            const WordPair x = transpose_load(a + k);
+            const WordPair y = transpose_load(a + k + J);
+            const WordPair t = ((x >> J) ^ y) & m;
+            transpose_store(a + k, x ^ (t << J));
+            transpose_store(a + k + J, y ^ t);
+        }
+    }
+}
+
+void transpose_stage_neighbours(Word* a) {
+    const WordPair m = {0x5555555555555555ull, 0x5555555555555555ull};
+    constexpr WordPair firsts = {0, 2};
+    constexpr WordPair seconds = {1, 3};
+    for (unsigned k = 0; k < 64; k += 4) {
+        const WordPair v = transpose_load(a + k);
+        const WordPair w = transpose_load(a + k + 2);
+        WordPair x = __builtin_shuffle(v, w, firsts);
+        WordPair y = __builtin_shuffle(v, w, seconds);
+        const WordPair t = ((x >> 1) ^ y) & m;
+        x ^= t << 1;
+        y ^= t;
+        transpose_store(a + k, __builtin_shuffle(x, y, firsts));
+        transpose_store(a + k + 2, __builtin_shuffle(x, y, seconds));
+    }
+}
+#endif
+
 }  // namespace
 
 void transpose_64_words(Word* a) {
+#if defined(TRANSPOSE_IN_PAIRS)
+    transpose_stage_pairs<32, 0x00000000FFFFFFFFull>(a);
+    transpose_stage_pairs<16, 0x0000FFFF0000FFFFull>(a);
+    transpose_stage_pairs<8, 0x00FF00FF00FF00FFull>(a);
+    transpose_stage_pairs<4, 0x0F0F0F0F0F0F0F0Full>(a);
+    transpose_stage_pairs<2, 0x3333333333333333ull>(a);
+    transpose_stage_neighbours(a);
+#else
     transpose_stage<32, 0x00000000FFFFFFFFull>(a);
     transpose_stage<16, 0x0000FFFF0000FFFFull>(a);
     transpose_stage<8, 0x00FF00FF00FF00FFull>(a);
     transpose_stage<4, 0x0F0F0F0F0F0F0F0Full>(a);
     transpose_stage<2, 0x3333333333333333ull>(a);
     transpose_stage<1, 0x5555555555555555ull>(a);
+#endif
 }
+#undef TRANSPOSE_IN_PAIRS
 
 TableauResult<PackedCounts> stabilizer_sample_packed(std::uint32_t n, std::span<const NoisyStep> steps,
                                                      std::span<const std::uint32_t> measured, double readout_p,
