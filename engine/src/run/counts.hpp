@@ -32,8 +32,9 @@ Json counts_json(CountsMap counts);
 
 // The same document from tallies of packed words of one width, with `text_of` called only for the rows it
 // lists; the rows (PackedCounts, of sim/frame) may repeat. Words must order as their texts do (compared from the last word down, as unsigned
-// numbers) and be equal exactly when their texts are; every text is `length` characters.
-Json counts_json_of_packed(const PackedCounts& rows, std::uint64_t length,
+// numbers) and be equal exactly when their texts are; every text is `length` characters. The
+// rows are taken: all but the listed ones are released before the first text is made.
+Json counts_json_of_packed(PackedCounts rows, std::uint64_t length,
                            const std::function<std::string(std::span<const std::uint64_t>)>& text_of);
 Json counts_json_of_words(std::vector<OutcomeCount> rows, std::uint64_t length,
                           const std::function<std::string(std::span<const std::uint64_t>)>& text_of);

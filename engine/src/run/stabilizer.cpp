@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -45,6 +46,21 @@ constexpr std::array<std::array<char, 8>, 256> byte_texts = [] {
     return out;
 }();
 
+// The sixteen characters of `piece` (bit 15 first) at `to`: each byte's bit tested in a lane of
+// its own, so a text is made sixteen characters an instruction or two rather than a table
+// entry a byte.
+inline void stabilizer_sixteen_texts(std::uint32_t piece, char* to) {
+    using Lanes = unsigned char __attribute__((vector_size(16)));
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    // Built in registers: through memory, two 8-byte stores read back as one 16-byte load stall.
+    const Halves halves = {((piece >> 8) & 0xFF) * 0x0101010101010101ull, (piece & 0xFF) * 0x0101010101010101ull};
+    const Lanes v = std::bit_cast<Lanes>(halves);
+    const Lanes bit = {0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, 0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1};
+    // A set bit compares to all ones, which taken from '0' leaves '1'.
+    const Lanes chars = static_cast<Lanes>('0' - static_cast<Lanes>((v & bit) == bit));
+    std::memcpy(to, &chars, sizeof chars);
+}
+
 // The shot's classical register packed: bit b holds the outcome of the last measurement j into
 // it. Its words compare as the outcome texts do, so counts merge and order without the texts.
 class RegisterWords {
@@ -85,11 +101,15 @@ public:
         return out;
     }
 
-    // Bit b at position bits - 1 - b, a byte at a time.
+    // Bit b at position bits - 1 - b, sixteen bits at a time, then a byte at a time.
     std::string text(std::span<const std::uint64_t> words) const {
         const std::uint32_t bits = program_.num_bits;
         std::string out(bits, '0');
         std::uint32_t b = 0;
+        for (; b + 16 <= bits; b += 16) {
+            const auto piece = static_cast<std::uint32_t>((words[b / 64] >> (b % 64)) & 0xFFFF);
+            stabilizer_sixteen_texts(piece, out.data() + (bits - 16 - b));
+        }
         for (; b + 8 <= bits; b += 8) {
             const auto byte = static_cast<std::size_t>((words[b / 64] >> (b % 64)) & 0xFF);
             std::memcpy(out.data() + (bits - 8 - b), byte_texts[byte].data(), 8);

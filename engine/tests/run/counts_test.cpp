@@ -73,8 +73,10 @@ TEST(CountsJson, PackedWordsGiveTheDocumentOfTheirTexts) {
         std::uint64_t length;  // text length, at least `bits`
         std::uint64_t counts;  // counts drawn from [1, counts]
     };
-    // Ties, duplicate rows, two words, a document cut at 16 rows of 2^20 characters, none.
-    const Case cases[] = {{300, 6, 6, 3}, {500, 70, 70, 2}, {40, 12, 1u << 20, 2}, {0, 4, 4, 1}, {5, 0, 0, 4}};
+    // Ties, duplicate rows, two words, last words differing in every byte, three words read
+    // past their zero padding, a document cut at 16 rows of 2^20 characters, a few rows, none.
+    const Case cases[] = {{300, 6, 6, 3},   {500, 70, 70, 2},      {1000, 64, 64, 2}, {800, 150, 160, 1},
+                          {40, 12, 1u << 20, 2}, {20, 3, 3, 5}, {0, 4, 4, 1},      {5, 0, 0, 4}};
     for (const Case& c : cases) {
         std::uint64_t stream = c.rows * 31 + c.bits;
         std::vector<vop::OutcomeCount> rows;

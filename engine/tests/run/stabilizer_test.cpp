@@ -225,6 +225,27 @@ TEST(StabilizerRun, CountsOfPermutedBitsAreTheReversedTexts) {
     }
 }
 
+TEST(StabilizerRun, OutcomeTextsOfWideRegistersHoldEachBitInItsPlace) {
+    // X on a pseudo-random set of qubits, every qubit measured: one outcome, c[i] at text
+    // position n - 1 - i, written out here bit by bit. Widths on and off the 16- and 8-bit steps.
+    std::uint64_t stream = 3;
+    for (int n : {7, 8, 15, 16, 17, 24, 31, 40, 63, 64, 65, 100, 130}) {
+        std::string program = "OPENQASM 3.0; qubit[" + std::to_string(n) + "] q; bit[" + std::to_string(n) + "] c;";
+        std::string expected(static_cast<std::size_t>(n), '0');
+        for (int i = 0; i < n; ++i) {
+            if (vop::splitmix64_next(stream) & 1) {
+                program += " x q[" + std::to_string(i) + "];";
+                expected[static_cast<std::size_t>(n - 1 - i)] = '1';
+            }
+        }
+        program += " c = measure q;";
+        auto job = run_test::job_of(program.c_str(), 5);
+        vop::Json result = vop::Json::object();
+        ASSERT_TRUE(run_stab(job, result).ok()) << n;
+        EXPECT_EQ(result["counts"].dump(), "{\"" + expected + "\":5}") << n << " bits";
+    }
+}
+
 TEST(StabilizerRun, RefusalsAreTheirTexts) {
     auto t_gate = run_test::job_of("OPENQASM 3.0; qubit[1] q; t q[0];", 1);
     vop::Json result = vop::Json::object();

@@ -90,8 +90,15 @@ void frames_run_steps(PauliFrames& frames, std::span<const NoisyStep> steps, std
 
 // ---- counts ----
 
-// Turns a 64 x 64 bit square over: bit j of a[i] becomes bit i of a[j].
+// Turns a 64 x 64 bit square over: bit j of a[i] becomes bit i of a[j], in the processor's
+// widest registers the build has a version for.
 void transpose_64_words(std::uint64_t* a);
+// The same one word at a time.
+void transpose_64_words_plain(std::uint64_t* a);
+// Every version this build has that this processor runs, the one `transpose_64_words` takes
+// first, the plain one last: all give the same bits.
+using TransposeRoutine = void (*)(std::uint64_t*);
+std::span<const TransposeRoutine> transpose_64_words_versions();
 
 // One outcome of the measured qubits (position t at bit t mod 64 of word t / 64) and its shots.
 struct OutcomeCount {

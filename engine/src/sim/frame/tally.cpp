@@ -1,5 +1,6 @@
 // Distinct packed outcome rows with their shots: open addressing on a hash of the whole row.
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "sim/frame/frame.hpp"
@@ -73,12 +74,27 @@ void PackedTally::add_one(const Word* row, Word h, std::uint64_t shots) {
 }
 
 Word PackedTally::hash(const Word* row) const {
-    Word h = 0x243F6A8885A308D3ull;
-    for (std::size_t k = 0; k < counts_.width; ++k) {
-        h = (h ^ row[k]) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
+    // Four words at a time in four lanes, so that a wide row is four short chains of multiplies
+    // instead of one long one; the lanes are mixed into one at the end. Nothing but the slots
+    // depends on it: rows keep the order they first came in.
+    constexpr Word odd = 0x9E3779B97F4A7C15ull;
+    Word lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
+    const std::size_t width = counts_.width;
+    std::size_t k = 0;
+    for (; k + 4 <= width; k += 4) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            lane[j] = (lane[j] ^ row[k + j]) * odd;
+            lane[j] ^= lane[j] >> 29;
+        }
     }
-    return h;
+    for (std::size_t j = 0; k < width; ++k, ++j) {
+        lane[j] = (lane[j] ^ row[k]) * odd;
+        lane[j] ^= lane[j] >> 29;
+    }
+    Word h = lane[0] ^ std::rotl(lane[1], 16) ^ std::rotl(lane[2], 32) ^ std::rotl(lane[3], 48);
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
 }
 
 void PackedTally::grow() {

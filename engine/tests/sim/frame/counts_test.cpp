@@ -30,6 +30,37 @@ std::uint64_t total(const std::vector<OutcomeCount>& rows) {
     return sum;
 }
 
+TEST(TransposeWords, EveryVersionTurnsSquaresAsBitByBit) {
+    // Bit j of word i goes to bit i of word j; one set bit a square, then dense squares.
+    const auto versions = transpose_64_words_versions();
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(versions.back(), &transpose_64_words_plain);
+    for (std::size_t v = 0; v <= versions.size(); ++v) {
+        // The last round is the routine the samplers call.
+        const TransposeRoutine turn = v < versions.size() ? versions[v] : &transpose_64_words;
+        std::uint64_t stream = 5;
+        for (int square = 0; square < 64 + 40; ++square) {
+            std::uint64_t a[64] = {};
+            if (square < 64) {
+                a[square] = std::uint64_t{1} << (63 - square);
+            } else {
+                for (std::uint64_t& w : a) {
+                    stream = stream * 6364136223846793005ull + 1442695040888963407ull;
+                    w = stream ^ (stream >> 31);
+                }
+            }
+            std::uint64_t expected[64] = {};
+            for (unsigned i = 0; i < 64; ++i) {
+                for (unsigned j = 0; j < 64; ++j) expected[j] |= ((a[i] >> j) & 1) << i;
+            }
+            turn(a);
+            for (unsigned j = 0; j < 64; ++j) {
+                ASSERT_EQ(a[j], expected[j]) << "version " << v << ", square " << square << ", word " << j;
+            }
+        }
+    }
+}
+
 // A program of depolarizing noise between random Clifford gates on 12 qubits.
 std::vector<NoisyStep> noisy_program() {
     std::vector<NoisyStep> steps;
