@@ -8,7 +8,7 @@
 // checking stays linear. A text the reader refused or read in part gives no figure.
 // Each pair is warmed alike and then taken in alternating rounds; the medians and the rounds'
 // spread are printed first, measured in this run, and the Google Benchmark figures follow.
-// `--profile=chain|prose|evaluate` runs one of them alone for about ten seconds, for a profiler.
+// `--profile=chain|prose|evaluate|direct` runs one of them alone for about ten seconds, for a profiler.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -183,7 +183,7 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// `--profile=chain|prose|evaluate`: that work alone, again and again for about ten seconds, for a
+// `--profile=chain|prose|evaluate|direct`: that work alone, again and again for about ten seconds, for a
 // profiler to watch.
 bool profile_only(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -196,6 +196,7 @@ bool profile_only(int argc, char** argv) {
         if (what == "chain") work = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(chain)); };
         if (what == "prose") work = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(text)); };
         if (what == "evaluate") work = evaluate_once;
+        if (what == "direct") work = direct_once;
         if (!work) return false;
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) work();
