@@ -91,11 +91,14 @@ void direct_once() {
     benchmark::DoNotOptimize(vop::sign_receipt(bench_key(), seal.request, seal.result));
 }
 
-// Both sides warmed alike, then `rounds` rounds in turn, each timing `batch` calls of one side
-// (so the clock's own cost and one stray pause weigh little); the medians and the rounds' ratios.
+// Both sides warmed alike, in turn for at least a fifth of a second (an idle core's clock and the
+// caches settle: a figure taken from a cold start is no steady one), then `rounds` rounds in turn,
+// each timing `batch` calls of one side (so the clock's own cost and one stray pause weigh
+// little); the medians and the rounds' ratios.
 vop_bench::InTurns alternating_rounds(const std::function<void()>& work, const std::function<void()>& floor,
                                       int rounds, int batch) {
-    for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200); ++i) {
         work();
         floor();
     }

@@ -446,6 +446,8 @@ struct CheckRun {
     // settled smallest first, so every statement is settled once.
     void carry_drops() {
         const std::size_t n = states.size();
+        // Nothing dropped and nothing waiting: nothing to carry, as in most answers.
+        if (std::all_of(states.begin(), states.end(), [](StatementState s) { return s == StatementState::ready; })) return;
         // The users of each statement, by place, in the same flat form.
         std::vector<std::size_t> user_first(n + 1, 0);
         for (std::size_t i = 0; i < n; ++i) {
