@@ -1,13 +1,14 @@
 // The example answer of the rules text evaluated whole (reading, checks, the circuit's drawing,
 // the sample of 1000 shots, the intent's check and the seal) beside the same engine calls made
-// directly: the drawing, two planned runs and one signature of the same sealed documents. Goal: at most 1.2 times the direct
-// calls, so the answer layer costs little beyond the work it cites. The comparison is printed
-// first, measured in this run; the Google Benchmark figures follow.
-// Second: a forward chain of 16,000 seals (`s0 = @Seal([s1])`, ...) and 10 MB of prose parsed and
-// checked whole, beside a plain read of the same text (each line split off and its expression
-// read, nothing checked). Goal: at most 3 times the plain read, so checking stays linear.
-// Each pair is taken in turn and the best of each kept. `--profile=chain|prose|evaluate` runs
-// one of them alone for about ten seconds, for a profiler.
+// directly: the drawing, two planned runs and one signature of the same sealed documents. Goal:
+// at most 1.2 times the direct calls, so the answer layer costs little beyond the work it cites.
+// Second: a forward chain of 16,000 seals (`s0 = @Seal([s1])`, ...) and 8 MiB of prose (the most
+// an answer may hold) parsed and checked whole, beside a plain read of the same text (each line
+// split off and its expression read, nothing checked). Goal: at most 3 times the plain read, so
+// checking stays linear. A text the reader refused or read in part gives no figure.
+// Each pair is warmed alike and then taken in alternating rounds; the medians and the rounds'
+// spread are printed first, measured in this run, and the Google Benchmark figures follow.
+// `--profile=chain|prose|evaluate|direct` runs one of them alone for about ten seconds, for a profiler.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,19 +91,34 @@ void direct_once() {
     benchmark::DoNotOptimize(vop::sign_receipt(bench_key(), seal.request, seal.result));
 }
 
-void compare() {
-    evaluate_once();
-    direct_once();
-    // Taken in turn, the best of each, as below.
-    double answer = 1e9;
-    double direct = 1e9;
-    for (int round = 0; round < 41; ++round) {
-        answer = std::min(answer, vop_bench::best_seconds(evaluate_once, 1));
-        direct = std::min(direct, vop_bench::best_seconds(direct_once, 1));
+// Both sides warmed alike, in turn for at least a fifth of a second (an idle core's clock and the
+// caches settle: a figure taken from a cold start is no steady one), then `rounds` rounds in turn,
+// each timing `batch` calls of one side (so the clock's own cost and one stray pause weigh
+// little); the medians and the rounds' ratios.
+vop_bench::InTurns alternating_rounds(const std::function<void()>& work, const std::function<void()>& floor,
+                                      int rounds, int batch) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200); ++i) {
+        work();
+        floor();
     }
-    const double ratio = answer / direct;
-    std::printf("example answer: evaluate %.3f ms, its calls made directly %.3f ms: %.2fx (limit 1.2x: %s)\n",
-                answer * 1e3, direct * 1e3, ratio, ratio <= 1.2 ? "within" : "OVER");
+    auto batched = [batch](const std::function<void()>& one) {
+        return [&one, batch] { return vop_bench::run_times([&] { for (int i = 0; i < batch; ++i) one(); }, 1).front() / batch; };
+    };
+    return vop_bench::in_turns_timed(batched(work), batched(floor), rounds);
+}
+
+void print_turns(const char* what, const char* work, const char* floor, const vop_bench::InTurns& turns,
+                 double limit) {
+    const auto [low, high] = std::minmax_element(turns.ratios.begin(), turns.ratios.end());
+    std::printf("%s: %s %.3f ms, %s %.3f ms: %.2fx, rounds %.2f-%.2fx (limit %.1fx: %s)\n", what, work,
+                turns.work_median * 1e3, floor, turns.floor_median * 1e3, turns.ratio_median, *low, *high, limit,
+                turns.ratio_median <= limit ? "within" : "OVER");
+}
+
+void compare() {
+    print_turns("example answer", "evaluate", "its calls made directly",
+                alternating_rounds(evaluate_once, direct_once, 41, 8), 1.2);
 }
 
 std::string seal_chain(int n) {
@@ -111,10 +127,14 @@ std::string seal_chain(int n) {
     return text + "s" + std::to_string(n) + " = @Seal([])\n";
 }
 
+// Lines of prose up to `bytes` and no further.
 std::string prose(std::size_t bytes) {
     std::string text;
-    for (int i = 0; text.size() < bytes; ++i) text += "Here the model explains line " + std::to_string(i) + ".\n";
-    return text;
+    for (int i = 0;; ++i) {
+        const std::string line = "Here the model explains line " + std::to_string(i) + ".\n";
+        if (text.size() + line.size() > bytes) return text;
+        text += line;
+    }
 }
 
 // Each line split off and, where it has an `=`, the expression after it read.
@@ -136,19 +156,23 @@ void plain_read(const std::string& text) {
     benchmark::DoNotOptimize(read);
 }
 
-void compare_reading(const char* what, const std::string& text) {
+// A figure only for a text read whole: the reader keeps an answer's body (every byte of a text
+// without markers) and its statements; a text past the most an answer may hold is refused with
+// one diagnostic and nothing read, which would time nothing.
+bool read_whole(const char* what, const std::string& text, std::size_t statements) {
+    const vop::answer::CheckedAnswer answer = vop::answer::parse_answer(text);
+    if (answer.body.size() == text.size() && answer.statements.size() == statements) return true;
+    std::printf("%s: NOT MEASURED: the reader kept %zu of %zu bytes and %zu of %zu statements (%s)\n", what,
+                answer.body.size(), text.size(), answer.statements.size(), statements,
+                answer.diagnostics.empty() ? "no diagnostic" : answer.diagnostics.front().message.c_str());
+    return false;
+}
+
+void compare_reading(const char* what, const std::string& text, std::size_t statements) {
+    if (!read_whole(what, text, statements)) return;
     auto whole = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(text)); };
     auto plain = [&] { plain_read(text); };
-    // Taken in turn, the best of each: the runs least disturbed by the rest of the machine.
-    double parsed = 1e9;
-    double read = 1e9;
-    for (int round = 0; round < 7; ++round) {
-        parsed = std::min(parsed, vop_bench::best_seconds(whole, 1));
-        read = std::min(read, vop_bench::best_seconds(plain, 1));
-    }
-    const double ratio = parsed / read;
-    std::printf("%s: parsed and checked %.1f ms, plain read %.1f ms: %.2fx (limit 3x: %s)\n", what, parsed * 1e3,
-                read * 1e3, ratio, ratio <= 3.0 ? "within" : "OVER");
+    print_turns(what, "parsed and checked", "plain read", alternating_rounds(whole, plain, 9, 1), 3.0);
 }
 
 void BM_Evaluate(benchmark::State& state) {
@@ -162,7 +186,7 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// `--profile=chain|prose|evaluate`: that work alone, again and again for about ten seconds, for a
+// `--profile=chain|prose|evaluate|direct`: that work alone, again and again for about ten seconds, for a
 // profiler to watch.
 bool profile_only(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -171,10 +195,11 @@ bool profile_only(int argc, char** argv) {
         const std::string_view what = arg.substr(10);
         std::function<void()> work;
         const std::string chain = seal_chain(16000);
-        const std::string text = prose(std::size_t{10} << 20);
+        const std::string text = prose(vop::answer::max_answer_bytes);
         if (what == "chain") work = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(chain)); };
         if (what == "prose") work = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(text)); };
         if (what == "evaluate") work = evaluate_once;
+        if (what == "direct") work = direct_once;
         if (!work) return false;
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) work();
@@ -187,8 +212,8 @@ int main(int argc, char** argv) {
     vop::verdict::install_job_services();
     if (profile_only(argc, argv)) return 0;
     compare();
-    compare_reading("chain of 16,000 seals", seal_chain(16000));
-    compare_reading("10 MB of prose", prose(std::size_t{10} << 20));
+    compare_reading("chain of 16,000 seals", seal_chain(16000), 16003);
+    compare_reading("8 MiB of prose", prose(vop::answer::max_answer_bytes), 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -58,7 +58,7 @@ struct ArgWalk {
             }
             if (arg.name != param.call) return mismatch(param, arg, "@" + arg.name);
             ArgumentCheck fresh;
-            check_arguments(*called, "@" + arg.name, arg.args, statement, arg.column, table, fresh);
+            check_arguments(*called, shown_name(*called), arg.args, statement, arg.column, table, fresh);
             for (const std::string& name : fresh.names) add_once(check.names, check.held_names, name);
             for (const std::string& name : fresh.unknown) add_once(check.unknown, check.held_unknown, name);
             for (std::string& name : fresh.listed) {

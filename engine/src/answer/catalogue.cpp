@@ -75,6 +75,19 @@ std::span<const CatalogueEntry> answer_calls() { return calls_table(); }
 const CatalogueEntry* find_view(std::string_view name) { return find_entry_in(views_table(), name); }
 const CatalogueEntry* find_call(std::string_view name) { return find_entry_in(calls_table(), name); }
 
+std::string_view shown_name(const CatalogueEntry& entry) {
+    static const std::vector<std::string> calls = [] {
+        std::vector<std::string> out;
+        for (const CatalogueEntry& call : calls_table()) out.push_back("@" + std::string(call.name));
+        return out;
+    }();
+    const std::vector<CatalogueEntry>& table = calls_table();
+    if (&entry >= table.data() && &entry < table.data() + table.size()) {
+        return calls[static_cast<std::size_t>(&entry - table.data())];
+    }
+    return entry.name;
+}
+
 std::string kind_text(const Param& param) {
     switch (param.kind) {
     case K::program: return "a program's name";

@@ -48,12 +48,16 @@ StatementInfo info_of(const Declaration& declaration) {
     if (expr.form == ExprForm::view) {
         info.kind = StatementKind::view;
         if (const CatalogueEntry* entry = find_view(expr.name)) {
+            info.entry = entry;
             info.view = std::string(entry->name);
             if (entry->params.front().kind == ArgKind::call) info.call = std::string(entry->params.front().call);
         }
     } else if (expr.form == ExprForm::call) {
         info.kind = StatementKind::call;
-        if (const CatalogueEntry* entry = find_call(expr.name)) info.call = std::string(entry->name);
+        if (const CatalogueEntry* entry = find_call(expr.name)) {
+            info.entry = entry;
+            info.call = std::string(entry->name);
+        }
     }
     return info;
 }
@@ -316,17 +320,19 @@ struct CheckRun {
             return;
         }
         const AnswerExpr& expr = *d.expr();
+        // The entry `info_of` found for it.
+        const CatalogueEntry* entry = table.infos[i].entry;
         if (expr.form == ExprForm::view) {
-            if (const CatalogueEntry* entry = find_view(expr.name)) {
-                check_arguments(*entry, expr.name, expr.args, ref, expr.column, table, check);
+            if (entry != nullptr) {
+                check_arguments(*entry, shown_name(*entry), expr.args, ref, expr.column, table, check);
             } else {
                 check.problem = note(i, "J101",
                                      "no view " + expr.name + ": the views are " + catalogue_names(answer_views(), ""),
                                      expr.column);
             }
         } else if (expr.form == ExprForm::call) {
-            if (const CatalogueEntry* entry = find_call(expr.name)) {
-                check_arguments(*entry, "@" + expr.name, expr.args, ref, expr.column, table, check);
+            if (entry != nullptr) {
+                check_arguments(*entry, shown_name(*entry), expr.args, ref, expr.column, table, check);
             } else {
                 check.problem = note(
                     i, "J102", "no engine call @" + expr.name + ": the calls are " + catalogue_names(answer_calls(), "@"),
@@ -440,6 +446,8 @@ struct CheckRun {
     // settled smallest first, so every statement is settled once.
     void carry_drops() {
         const std::size_t n = states.size();
+        // Nothing dropped and nothing waiting: nothing to carry, as in most answers.
+        if (std::all_of(states.begin(), states.end(), [](StatementState s) { return s == StatementState::ready; })) return;
         // The users of each statement, by place, in the same flat form.
         std::vector<std::size_t> user_first(n + 1, 0);
         for (std::size_t i = 0; i < n; ++i) {
@@ -542,7 +550,7 @@ struct CheckRun {
 struct OrderWalk {
     const CheckRun& run;
     const NamePlaces& places;
-    const std::vector<AnswerStatement>& statements;
+    const std::vector<StatementInfo>& infos;
     std::vector<std::string>& order;
     std::set<std::string, std::less<>> drawn;
     std::map<std::string, std::uint32_t, std::less<>> unfolded;  // an Answer's shallowest depth so far
@@ -556,7 +564,7 @@ struct OrderWalk {
         if (index == places.end()) return;
         for (const std::string& n : run.checks[index->second].listed) {
             auto child = places.find(n);
-            const bool nested = child != places.end() && statements[child->second].view.value_or("") == "Answer";
+            const bool nested = child != places.end() && infos[child->second].view == std::string_view("Answer");
             if (nested) {
                 at(n, depth + 1);
             } else if (drawn.insert(n).second) {
@@ -631,6 +639,12 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     for (std::size_t i = 0; i < n; ++i) run.prune_list(i);
 
     CheckedAnswer out;
+    // The drawing order is walked before the statements take their lists as their deps.
+    const auto root_place = run.index.find("root");
+    const bool live_root = root_place != run.index.end() &&
+                           run.table.infos[root_place->second].view == std::string_view("Answer") &&
+                           run.states[root_place->second] != StatementState::dropped;
+    if (live_root) OrderWalk{run, run.index, run.table.infos, out.order, {}, {}}.at("root", 0);
     out.statements.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         Declaration& d = parsed.declarations[i];
@@ -641,16 +655,20 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
         s.body = std::move(d.body);
         s.line = d.line;
         // Its names, then the listed ones it does not name.
-        s.deps = std::move(used.names);
-        const auto named = static_cast<std::ptrdiff_t>(s.deps.size());
-        s.deps.reserve(s.deps.size() + used.listed.size());  // `held` views the names in place
-        std::set<std::string_view> held;
-        if (named >= 8) held.insert(s.deps.begin(), s.deps.end());
-        for (const std::string& name : used.listed) {
-            const bool named_too = named >= 8 ? held.contains(name)
-                                              : std::find(s.deps.begin(), s.deps.begin() + named, name) !=
-                                                    s.deps.begin() + named;
-            if (!named_too) s.deps.push_back(name);
+        if (used.names.empty()) {
+            s.deps = std::move(used.listed);
+        } else {
+            s.deps = std::move(used.names);
+            const auto named = static_cast<std::ptrdiff_t>(s.deps.size());
+            s.deps.reserve(s.deps.size() + used.listed.size());  // `held` views the names in place
+            std::set<std::string_view> held;
+            if (named >= 8) held.insert(s.deps.begin(), s.deps.end());
+            for (const std::string& name : used.listed) {
+                const bool named_too = named >= 8 ? held.contains(name)
+                                                  : std::find(s.deps.begin(), s.deps.begin() + named, name) !=
+                                                        s.deps.begin() + named;
+                if (!named_too) s.deps.push_back(name);
+            }
         }
         s.view = std::move(info.view);
         s.call = std::move(info.call);
@@ -661,8 +679,6 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     out.index = std::move(run.index);
 
     const AnswerStatement* root = out.find("root");
-    const bool live_root = root != nullptr && root->view == std::optional<std::string>("Answer") &&
-                           root->status != StatementState::dropped;
     if (live_root) {
         out.root = "root";
     } else if (root != nullptr && root->status != StatementState::dropped) {
@@ -670,7 +686,6 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
                                                    root->line, 1});
     }
     if (live_root) {
-        OrderWalk{run, out.index, out.statements, out.order, {}, {}}.at("root", 0);
         if (complete) {
             std::vector<bool> reached(n, false);
             std::vector<std::size_t> stack{static_cast<std::size_t>(root - out.statements.data())};

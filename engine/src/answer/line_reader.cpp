@@ -16,6 +16,17 @@ void line_fault(ParsedAnswer& parsed, std::string code, std::string message, std
                                                     parsed.lines_read, column});
 }
 
+// Past the most diagnostics a line's fault is only counted, so its message is never written:
+// a long answer of prose costs its reading, not a sentence a line.
+bool line_faults_counted_only(const ParsedAnswer& parsed) {
+    return parsed.diagnostics.size() >= max_answer_diagnostics;
+}
+
+void count_line_fault(ParsedAnswer& parsed) {
+    if (parsed.diagnostics_left_out == 0) parsed.first_left_out_line = parsed.lines_read;
+    parsed.diagnostics_left_out += 1;
+}
+
 // The words of a fence line after its backticks, split at white space.
 std::vector<std::string> fence_words(std::string_view rest) {
     LineCursor cursor = line_cursor(rest);
@@ -87,14 +98,17 @@ void close_program(ParsedAnswer& parsed) {
         add(read.error());
     }
     block.text = std::move(open.text);
-    define_declaration(parsed, Declaration{open.name, open.fence_line, std::move(block)});
+    Declaration declaration{open.name, open.fence_line, std::move(block)};
+    define_declaration(parsed, std::move(declaration));
 }
 
-// Steps 4 to 6 of a statement; a failure is the statement's one diagnostic.
-ValueOr<Declaration, SyntaxError> statement_of(LineCursor& cursor, std::uint64_t line) {
+// Steps 4 to 6 of a statement; a failure is the statement's one diagnostic (without its
+// message when `counted_only`).
+ValueOr<Declaration, SyntaxError> statement_of(LineCursor& cursor, std::uint64_t line, bool counted_only) {
     std::string name = read_name(cursor);
     skip_whitespace(cursor);
     if (cursor.at_end() || cursor.peek() != U'=') {
+        if (counted_only) return SyntaxError{{}, cursor.column(), cursor.at_end()};
         return SyntaxError{"expected `=` after `" + name + "`: a statement is `" + name + " = View(...)`",
                            cursor.column(), cursor.at_end()};
     }
@@ -115,11 +129,16 @@ ValueOr<Declaration, SyntaxError> statement_of(LineCursor& cursor, std::uint64_t
 void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
     LineCursor cursor = line_cursor(line);
     skip_whitespace(cursor);
+    const bool counted_only = line_faults_counted_only(parsed);
     if (!is_name_start(cursor.peek())) {
+        if (counted_only) {
+            count_line_fault(parsed);
+            return;
+        }
         line_fault(parsed, "J100", "a statement starts with its name: `name = View(...)`", cursor.column());
         return;
     }
-    auto declaration = statement_of(cursor, parsed.lines_read);
+    auto declaration = statement_of(cursor, parsed.lines_read, counted_only);
     if (declaration) {
         if (parsed.items + cursor.items > max_answer_items) {
             line_fault(parsed, "J100",
@@ -133,6 +152,10 @@ void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
         return;
     }
     const SyntaxError& error = declaration.error();
+    if (counted_only) {
+        count_line_fault(parsed);
+        return;
+    }
     if (final && error.at_end) {
         line_fault(parsed, "J108", "the answer ends inside a statement: " + error.message, error.column);
     } else {
@@ -158,7 +181,7 @@ void settle_declarations(ParsedAnswer& parsed) {
     for (std::size_t i = 0; i < parsed.declarations.size(); ++i) parsed.declared[parsed.declarations[i].name] = i;
 }
 
-bool define_declaration(ParsedAnswer& parsed, Declaration declaration) {
+bool define_declaration(ParsedAnswer& parsed, Declaration&& declaration) {
     if (parsed.statements_capped) return false;
     const std::size_t place = parsed.declarations.size();
     auto [slot, fresh] = parsed.declared.try_emplace(declaration.name, place);

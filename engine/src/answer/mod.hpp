@@ -45,6 +45,8 @@ std::span<const CatalogueEntry> answer_views();
 std::span<const CatalogueEntry> answer_calls();
 const CatalogueEntry* find_view(std::string_view name);
 const CatalogueEntry* find_call(std::string_view name);
+// An entry as messages name it: `Histogram`, `@Sample`.
+std::string_view shown_name(const CatalogueEntry& entry);
 std::string kind_text(const Param& param);
 
 enum class StatementKind : std::uint8_t { program = 0, view = 1, call = 2, value = 3 };
@@ -58,6 +60,7 @@ struct StatementInfo {
     std::optional<std::string> call;
     StatementKind kind = StatementKind::value;
     bool reads = true;
+    const CatalogueEntry* entry = nullptr;  // the view's or call's, when the catalogue has it
 };
 
 // What the checks know of each statement, by its place in the answer, found by name through

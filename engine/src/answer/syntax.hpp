@@ -200,7 +200,7 @@ struct ParsedAnswer {
 // finished text that has no line feed after it.
 void read_answer_line(ParsedAnswer& parsed, std::string_view line, bool final);
 // False when the answer already holds its most statements: the declaration is left out.
-bool define_declaration(ParsedAnswer& parsed, Declaration declaration);
+bool define_declaration(ParsedAnswer& parsed, Declaration&& declaration);
 // Drops the entries that later declarations emptied; the readers of whole texts call it.
 void settle_declarations(ParsedAnswer& parsed);
 void push_answer_diagnostic(ParsedAnswer& parsed, AnswerDiagnostic diagnostic);

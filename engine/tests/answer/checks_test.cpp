@@ -297,6 +297,17 @@ TEST(AnswerChecks, CapsOnDiagnosticsAndStatements) {
     EXPECT_EQ(last.message, "1501 more diagnostics are not listed: an answer lists at most 1000; mend these and check again");
     EXPECT_EQ(last.line, 1000u);
     EXPECT_EQ(write_answer_record(chatty)["errors"], 1000);
+    // Past the cap every kind of line fault is still counted, a last unfinished line too.
+    std::string mixed;
+    for (int i = 0; i < 1200; ++i) {
+        const char* kinds[] = {"Prose with words.\n", "- a bullet\n", "x = [1,\n", "y = Text(\"a\") more\n"};
+        mixed += kinds[i % 4];
+    }
+    mixed += "z = [1,";  // ends inside a statement: J108
+    const CheckedAnswer counted = parse_answer(mixed);
+    ASSERT_EQ(counted.diagnostics.size(), max_answer_diagnostics + 1);
+    EXPECT_EQ(counted.diagnostics.back().message,
+              "202 more diagnostics are not listed: an answer lists at most 1000; mend these and check again");
 
     std::string many;
     for (std::size_t i = 0; i <= max_answer_statements + 2; ++i) many += "x" + std::to_string(i) + " = 1\n";
