@@ -43,6 +43,14 @@ int job_file_hex_value(unsigned char c) {
     return -1;
 }
 
+// The set bits of a block's mask of `\n` escapes: rarely more than one, and this baseline has
+// no popcount instruction.
+std::size_t job_file_bits_set(unsigned mask) {
+    std::size_t count = 0;
+    for (; mask != 0; mask &= mask - 1) ++count;
+    return count;
+}
+
 // The length of the run at `p`, up to `end`, of bytes a JSON string holds as they are
 // (printable ASCII but the quote and the backslash) and of whole `\n` escapes (a program's
 // line ends, one a line), with the count of those escapes in `newlines`.
@@ -69,10 +77,10 @@ std::size_t job_file_plain_run(const unsigned char* p, const unsigned char* end,
         const unsigned others = stops & ~pairs;
         if (others != 0) {
             const unsigned before = static_cast<unsigned>(__builtin_ctz(others));
-            newlines += static_cast<std::size_t>(__builtin_popcount(pairs & ((1u << before) - 1)));
+            newlines += job_file_bits_set(pairs & ((1u << before) - 1));
             return static_cast<std::size_t>(at - p) + before;
         }
-        newlines += static_cast<std::size_t>(__builtin_popcount(pairs));
+        newlines += job_file_bits_set(pairs);
         at += 16 + ((pairs >> 15) & 1);
     }
 #endif

@@ -3,6 +3,7 @@
 // them (a fed text filled on a third), so the reading and what the taker does with each stretch
 // overlap; the stretches, their order and the first diagnostic are those of the read in one
 // thread.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,6 +12,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/processors.hpp"
 #include "qasm/fed_text.hpp"
@@ -205,10 +210,22 @@ QasmResult<bool> read_in_one_thread(StretchReader& reader, bool plain, FedText* 
     }
 }
 
+// Polls of a queue's count made before a taker sleeps: about 50 microseconds, more than a
+// stretch's reading usually leaves the taker waiting. A taker put to sleep at every stretch
+// pays the wake-up each time, more than the wait.
+constexpr int kStretchQueuePolls = 2000;
+
+void stretch_queue_pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
 // What the reading thread hands over: stretches in order, then the end or a diagnostic.
 class StretchQueue {
 public:
-    explicit StretchQueue(std::size_t ahead) : ahead_(ahead) {}
+    // `poll`: the taker polls a while before it sleeps, for a core of its own is free.
+    StretchQueue(std::size_t ahead, bool poll) : ahead_(ahead), poll_(poll) {}
 
     // Waits for room; false once the taker has stopped the read.
     bool push(Stretch stretch, std::size_t end) {
@@ -217,6 +234,7 @@ public:
         if (stopped_) return false;
         stretches_.push_back(std::move(stretch));
         ends_.push_back(end);
+        waiting_.fetch_add(1, std::memory_order_release);
         ready_.notify_one();
         return true;
     }
@@ -225,12 +243,16 @@ public:
         std::lock_guard lock(mutex_);
         failure_ = std::move(failure);
         finished_ = true;
+        waiting_.fetch_add(1, std::memory_order_release);
         ready_.notify_one();
     }
 
     // The next stretch and the byte past it, or nothing once the reading has ended and every
     // stretch is taken.
     std::optional<Stretch> pop(std::size_t& end) {
+        for (int i = 0; poll_ && i < kStretchQueuePolls && waiting_.load(std::memory_order_acquire) == 0; ++i) {
+            stretch_queue_pause();
+        }
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return finished_ || !stretches_.empty(); });
         if (stretches_.empty()) return std::nullopt;
@@ -238,6 +260,7 @@ public:
         stretches_.pop_front();
         end = ends_.front();
         ends_.pop_front();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
         room_.notify_one();
         return stretch;
     }
@@ -275,6 +298,10 @@ public:
 
 private:
     std::size_t ahead_;
+    bool poll_;
+    // Stretches pushed and not yet popped, and 1 once the reading has finished: read without
+    // the lock while polling.
+    std::atomic<std::size_t> waiting_{0};
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
@@ -302,7 +329,9 @@ namespace {
 QasmResult<bool> read_stretches_with(StretchReader& reader, bool plain, std::size_t bytes, FedText* fed,
                                      const PlainStretchTake& take) {
     if (bytes < kReadAheadBytes || logical_processor_count() < 2) return read_in_one_thread(reader, plain, fed, take);
-    StretchQueue queue(plain ? kPlainStretchesAhead : kStretchesAhead);
+    // Three threads (a fed text's filling, the reading, the taker): the taker polls only when
+    // each has a processor.
+    StretchQueue queue(plain ? kPlainStretchesAhead : kStretchesAhead, logical_processor_count() >= 3);
     // A fed text fills on a third thread, a piece ahead of the lexer, which then only lexes
     // and parses; it is back to filling on its reader once the reading thread has ended.
     const bool filling = fed != nullptr && fed->start_filling_thread();
