@@ -48,25 +48,17 @@ void zz_core(Ops& out, std::uint32_t k, std::uint32_t q0, std::uint32_t q1) {
 bool convert_standard(const Op& op, Ops& out) {
     const auto& q = op.qubits;
     const auto& p = op.params;
+    // The gates of one operation each: x, h, cx, …
+    if (CliffordGate gate; clifford_op_of_plain_gate(op, gate)) {
+        out.push_back(gate);
+        return true;
+    }
     switch (op.kind) {
         case GateKind::Id: return true;
-        case GateKind::X:
-        case GateKind::Y:
-        case GateKind::Z:
-        case GateKind::H:
-        case GateKind::S:
-        case GateKind::Sdg:
-        case GateKind::Sx:
-        case GateKind::Sxdg:
-        case GateKind::Cx:
-        case GateKind::Cy:
-        case GateKind::Cz:
-        case GateKind::Swap: {
-            CliffordGate gate;
-            if (!clifford_op_of_plain_gate(op, gate)) return false;
-            out.push_back(gate);
-            return true;
-        }
+        // On another count of qubits.
+        case GateKind::X: case GateKind::Y: case GateKind::Z: case GateKind::H: case GateKind::S: case GateKind::Sdg:
+        case GateKind::Sx: case GateKind::Sxdg: case GateKind::Cx: case GateKind::Cy: case GateKind::Cz: case GateKind::Swap:
+            return false;
         case GateKind::Rz:
         case GateKind::P: {
             const AngleCount k = angle_count(p.at(0), half_pi);

@@ -98,14 +98,19 @@ private:
         return true;
     }
 
-    // The library's row of `name`, remembered for the few names a program calls.
-    std::optional<GateName> standard_gate_of(std::string_view name) {
+    // The library's row of `name`, remembered for the few names a program calls, or null for
+    // a name that is no standard gate's. A pointer, not a copy: a row copied out at every call
+    // is read back before its bytes have settled.
+    const GateName* standard_gate_of(std::string_view name) {
         for (const auto& [known, gate] : gate_names_) {
-            if (same_name(known, name)) return gate;
+            if (same_name(known, name)) return gate ? &*gate : nullptr;
         }
-        const std::optional<GateName> gate = gate_kind_from_name(name);
-        if (gate_names_.size() < kNamesKept) gate_names_.emplace_back(std::string(name), gate);
-        return gate;
+        if (gate_names_.size() >= kNamesKept) {
+            unkept_gate_ = gate_kind_from_name(name);
+            return unkept_gate_ ? &*unkept_gate_ : nullptr;
+        }
+        const auto& [known, gate] = gate_names_.emplace_back(std::string(name), gate_kind_from_name(name));
+        return gate ? &*gate : nullptr;
     }
 
     // The number of a register's name, or nothing past the names kept; a name numbered anew
@@ -152,8 +157,8 @@ private:
             plain.operands.push_back(PlainCallOperand{static_cast<std::uint32_t>(t[next + 2].integer()), *number});
             next += 4;
             if (statement_detail::is_symbol_char(t[next], ';')) {
-                const std::optional<GateName> gate = standard_gate_of(t[at].text.view());
-                if (!gate || gate->params != 0) break;
+                const GateName* gate = standard_gate_of(t[at].text.view());
+                if (gate == nullptr || gate->params != 0) break;
                 PlainCall call;
                 call.line = t[at].line;
                 call.statements_before = statements_before;
@@ -173,11 +178,19 @@ private:
 
     static constexpr std::size_t kNamesKept = 64;
 
+    static std::vector<std::pair<std::string, std::optional<GateName>>> kept_names_room() {
+        std::vector<std::pair<std::string, std::optional<GateName>>> rows;
+        rows.reserve(kNamesKept);
+        return rows;
+    }
+
     std::string_view text_;
     parse_detail::TokenWindows windows_;
     QasmVersion version_ = QasmVersion::Unstated;
     bool first_ = true;
-    std::vector<std::pair<std::string, std::optional<GateName>>> gate_names_;
+    // Room for every name kept from the start: standard_gate_of hands out pointers to rows.
+    std::vector<std::pair<std::string, std::optional<GateName>>> gate_names_ = kept_names_room();
+    std::optional<GateName> unkept_gate_;  // the last row of a name past those kept
     std::vector<std::string> register_names_;
     std::size_t last_register_ = 0;
 };
