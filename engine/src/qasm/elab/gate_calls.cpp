@@ -164,8 +164,8 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
     return steps;
 }
 
-QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<double> params,
-                          std::vector<std::uint32_t> qubits, const Span& span) {
+QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<double>&& params,
+                          std::vector<std::uint32_t>&& qubits, const Span& span) {
     for (std::size_t i = 0; i < qubits.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (qubits[j] == qubits[i]) {
