@@ -113,9 +113,13 @@ private:
     // read which ends early has touched little memory past its tokens.
     static constexpr std::size_t kSlotRun = 1024;
 
-    // More slots past used_, up to kSlotRun, not past the count asked for but at least one.
+    // More slots past used_, up to kSlotRun, not past the count asked for but at least one,
+    // and not past the room the list holds while it has any: a list reserved for every token
+    // is never moved for slots its last tokens do not fill.
     [[gnu::noinline]] void make_slots() {
-        const std::size_t more = wanted_ > used_ ? std::min(wanted_ - used_, kSlotRun) : 1;
+        std::size_t more = wanted_ > used_ ? std::min(wanted_ - used_, kSlotRun) : 1;
+        const std::size_t room = tokens_->capacity() - used_;
+        if (room != 0) more = std::min(more, room);
         tokens_->resize(used_ + more);
     }
 
