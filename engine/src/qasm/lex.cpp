@@ -40,14 +40,16 @@ public:
         // Room never touched costs no memory but is still held; a regrowth copies every token.
         tokens.reserve(token_estimate(t_));
         advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(Token));
-        lex(tokens, std::numeric_limits<std::size_t>::max());
+        // Appended one by one: every token lands on a fresh page, which slots made ahead would
+        // write twice.
+        lex<false>(tokens, std::numeric_limits<std::size_t>::max());
         if (error_) return std::move(*error_);
         return tokens;
     }
 
     // Appends to `out` until it holds at least `count` tokens or the text ends.
     QasmStatus fill(std::vector<Token>& out, std::size_t count) {
-        lex(out, count);
+        lex<true>(out, count);
         if (error_) return *error_;
         return {};
     }
@@ -102,10 +104,11 @@ private:
     std::size_t column_offset_ = 0;
     std::uint64_t column_ = 1;
     bool statement_start_ = true;
-    // Where tokens go while a read runs: written into slots made ahead at its end (default
-    // tokens, a run at a time), not appended one by one; the first used_ are tokens, and the
-    // read cuts the rest off before it returns.
+    // Where tokens go while a read runs. A fill writes them into slots made ahead at its end
+    // (default tokens, a run at a time), not appended one by one: the first used_ are tokens,
+    // and the fill cuts the rest off before it returns. A whole read appends.
     std::vector<Token>* tokens_ = nullptr;
+    bool slotted_ = false;
     std::size_t used_ = 0;
     std::size_t wanted_ = 0;  // the count the read was asked to reach
 
@@ -124,6 +127,7 @@ private:
     }
 
     Token& slot() {
+        if (!slotted_) return tokens_->emplace_back();
         if (used_ == tokens_->size()) make_slots();
         return (*tokens_)[used_++];
     }
@@ -337,12 +341,19 @@ private:
         return slots_after_used();
     }
 
-    // A token of the fast path in the next slot: a default token with these fields. Inlined by
-    // force: called, it would leave the cursor in memory.
-    [[gnu::always_inline]] Token& emit(Slots& slots, TokenKind kind, std::uint64_t line, std::uint64_t column,
-                                       std::size_t from, std::size_t to) {
-        if (slots.next == slots.limit) [[unlikely]] slots = more_slots(slots);
-        Token& token = *slots.next++;
+    // A token of the fast path in the next slot (or at the end of `out`): a default token with
+    // these fields. Inlined by force: called, it would leave the cursor in memory.
+    template <bool kSlotted>
+    [[gnu::always_inline]] Token& emit(std::vector<Token>& out, Slots& slots, TokenKind kind, std::uint64_t line,
+                                       std::uint64_t column, std::size_t from, std::size_t to) {
+        Token* at = nullptr;
+        if constexpr (kSlotted) {
+            if (slots.next == slots.limit) [[unlikely]] slots = more_slots(slots);
+            at = slots.next++;
+        } else {
+            at = &out.emplace_back();
+        }
+        Token& token = *at;
         token.line = static_cast<std::uint32_t>(line);
         token.column = static_cast<std::uint32_t>(column);
         token.start = static_cast<std::uint32_t>(from);
@@ -353,10 +364,13 @@ private:
 
     // Lexes into `out` until it holds `count` tokens, the text ends or a diagnostic stops it.
     // The usual tokens (ASCII words, short decimals, operators) are read here with the cursor
-    // in locals; everything else goes through step(), with the cursor handed over.
+    // in locals; everything else goes through step(), with the cursor handed over. `kSlotted`:
+    // tokens go into slots (a fill), else are appended (a whole read).
+    template <bool kSlotted>
     void lex(std::vector<Token>& out, std::size_t count) {
         if (error_ || out.size() >= count) return;
         tokens_ = &out;
+        slotted_ = kSlotted;
         used_ = out.size();
         wanted_ = count;
         Slots slots = slots_after_used();
@@ -370,7 +384,8 @@ private:
         bool start = statement_start_;
         std::size_t room = count - out.size();  // tokens still wanted
         const auto at = [s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-#define VOP_TOKEN(kind, from, to) (--room, emit(slots, TokenKind::kind, line, column(from, line_start, high), from, to))
+#define VOP_TOKEN(kind, from, to) \
+    (--room, emit<kSlotted>(out, slots, TokenKind::kind, line, column(from, line_start, high), from, to))
         while (i < stop && room != 0) {
             // One space after a token is the commonest gap: skipped without a branch.
             i += at(i) == ' ';
@@ -489,9 +504,13 @@ private:
             line_ = line;
             line_start_ = line_start;
             statement_start_ = start;
-            used_ = static_cast<std::size_t>(slots.next - out.data());
+            if constexpr (kSlotted) used_ = static_cast<std::size_t>(slots.next - out.data());
             step();
-            slots = slots_after_used();
+            if constexpr (kSlotted) {
+                slots = slots_after_used();
+            } else {
+                used_ = out.size();
+            }
             i = pos_;
             line = line_;
             line_start = line_start_;
@@ -505,7 +524,7 @@ private:
         line_ = line;
         line_start_ = line_start;
         statement_start_ = start;
-        out.resize(static_cast<std::size_t>(slots.next - out.data()));
+        if constexpr (kSlotted) out.resize(static_cast<std::size_t>(slots.next - out.data()));
         tokens_ = nullptr;
     }
 
