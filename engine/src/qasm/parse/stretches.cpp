@@ -137,7 +137,8 @@ private:
     // nothing read, when the tokens there are not one. The parser would read these tokens as a
     // gate call statement of the same name, operands and line: a standard name is never one
     // of the words that open other statements.
-    bool plain_call_into(Parser& parser, std::uint32_t statements_before, PlainCallStretch& plain) {
+    // Flattened: its records' pushes are then inline, where they were calls at every record.
+    [[gnu::flatten]] bool plain_call_into(Parser& parser, std::uint32_t statements_before, PlainCallStretch& plain) {
         const std::span<const Token> t = parser.tokens;
         const std::size_t at = parser.cursor;
         if (at + 5 >= t.size() || t[at].kind != TokenKind::Identifier || t[at + 1].kind != TokenKind::Identifier) {
