@@ -89,6 +89,44 @@ TEST(JobFile, TheStringsEscapesAreUndoneAcrossEveryBlockBoundary) {
     close(fd);
 }
 
+// Lines of every length up to past two blocks of 16, each ending in `\n`, some with a `\\`
+// before an `n` or another escape at each place a block of 16 can cut it.
+std::string job_file_many_lines_text() {
+    std::string text;
+    for (std::size_t length = 0; length < 40; ++length) {
+        for (std::size_t kind = 0; kind < 4; ++kind) {
+            std::string line(length, static_cast<char>('a' + length % 26));
+            if (kind == 1 && length >= 2) line.replace(length / 2, 2, "\\\\n");   // `\\` then an `n`
+            if (kind == 2 && length >= 2) line.replace(length / 3, 2, "\\\"");     // `\"`
+            if (kind == 3 && length >= 6) line.replace(length - 6, 6, "\\u00e9");  // `\u00e9`
+            text += line + "\\n";
+        }
+        text += "\\n\\n";
+    }
+    return text;
+}
+
+TEST(JobFile, RunsOfLineEndsAreUndoneAsJsonReadsThem) {
+    const std::string job = "{\"request\": {\"qasm\": \"" + job_file_many_lines_text() + "\"}}";
+    const std::string expected = job_file_decoded_with_json(job);
+    JobFileOnDisk file(job);
+    const int fd = file.open_read();
+    ASSERT_GE(fd, 0);
+    for (const std::size_t block : {std::size_t{16}, std::size_t{17}, std::size_t{31}, std::size_t{64}, std::size_t{4096}}) {
+        JobFileReading reading;
+        reading.block = block;
+        reading.least_string = 16;
+        auto scanned = scan_job_file(fd, 0, job.size(), reading);
+        ASSERT_TRUE(scanned) << block;
+        EXPECT_EQ(scanned->text_bytes, expected.size()) << block;
+        for (const std::size_t room : {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{33},
+                                       std::size_t{4096}}) {
+            EXPECT_EQ(job_file_fed_string(fd, *scanned, block, room), expected) << "block " << block << ", room " << room;
+        }
+    }
+    close(fd);
+}
+
 TEST(JobFile, OnlyASoundStringOfTheRequestsProgramIsLeftOut) {
     const std::string body = std::string(20, 'x');
     struct Case {

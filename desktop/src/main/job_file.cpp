@@ -43,22 +43,45 @@ int job_file_hex_value(unsigned char c) {
     return -1;
 }
 
-// The length of the plain run at `p`: bytes a JSON string holds as they are (printable ASCII
-// but the quote and the backslash), up to `end`.
-std::size_t job_file_plain_run(const unsigned char* p, const unsigned char* end) {
+// The set bits of a block's mask of `\n` escapes: rarely more than one, and this baseline has
+// no popcount instruction.
+std::size_t job_file_bits_set(unsigned mask) {
+    std::size_t count = 0;
+    for (; mask != 0; mask &= mask - 1) ++count;
+    return count;
+}
+
+// The length of the run at `p`, up to `end`, of bytes a JSON string holds as they are
+// (printable ASCII but the quote and the backslash) and of whole `\n` escapes (a program's
+// line ends, one a line), with the count of those escapes in `newlines`.
+std::size_t job_file_plain_run(const unsigned char* p, const unsigned char* end, std::size_t& newlines) {
     const unsigned char* at = p;
+    newlines = 0;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i slash = _mm_set1_epi8('\\');
-    const __m128i below = _mm_set1_epi8(0x1F);
-    while (end - at >= 16) {
+    const __m128i letter_n = _mm_set1_epi8('n');
+    const __m128i below = _mm_set1_epi8(0x20);
+    // 17 bytes: a backslash at a block's last byte is read with the byte after it.
+    while (end - at >= 17) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        const __m128i slashes = _mm_cmpeq_epi8(v, slash);
         // Bytes of 0x80 or more are negative, as are those below 0x20 once compared signed.
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
-                                           _mm_cmpgt_epi8(_mm_add_epi8(below, _mm_set1_epi8(1)), v));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-        if (mask != 0) return static_cast<std::size_t>(at - p) + static_cast<std::size_t>(__builtin_ctz(mask));
-        at += 16;
+        const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), slashes), _mm_cmpgt_epi8(below, v))));
+        // A backslash before an `n` opens a whole `\n`, unless it closes a `\\`: then the
+        // backslash before it is a stop, met first.
+        const unsigned pairs =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(slashes, _mm_cmpeq_epi8(after, letter_n))));
+        const unsigned others = stops & ~pairs;
+        if (others != 0) {
+            const unsigned before = static_cast<unsigned>(__builtin_ctz(others));
+            newlines += job_file_bits_set(pairs & ((1u << before) - 1));
+            return static_cast<std::size_t>(at - p) + before;
+        }
+        newlines += job_file_bits_set(pairs);
+        at += 16 + ((pairs >> 15) & 1);
     }
 #endif
     while (at < end && *at >= 0x20 && *at < 0x80 && *at != '"' && *at != '\\') ++at;
@@ -104,9 +127,10 @@ public:
                     break;
                 }
                 case State::Plain: {
-                    const std::size_t run = job_file_plain_run(p, end);
+                    std::size_t newlines = 0;
+                    const std::size_t run = job_file_plain_run(p, end, newlines);
                     keep(p, run);
-                    decoded_ += run;
+                    decoded_ += run - newlines;
                     p += run;
                     if (p == end) break;
                     const unsigned char c = *p;
@@ -355,6 +379,30 @@ std::optional<std::size_t> JobStringFeed::read(char* to, std::size_t room) {
             if (begin_ == end_) break;
         }
         const char* const raw = raw_.data();
+#if defined(__SSE2__)
+        // Plain bytes and `\n` escapes a block of 16 at a time, while both sides have room for
+        // one: the block is stored whole and the next escape's byte written over it.
+        if (room - out >= 16 && end_ - begin_ >= 17) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + begin_));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + out), v);
+            const unsigned slashes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+            if (slashes == 0) {
+                out += 16;
+                begin_ += 16;
+                continue;
+            }
+            const unsigned run = static_cast<unsigned>(__builtin_ctz(slashes));
+            out += run;
+            begin_ += run;
+            if (raw[begin_ + 1] == 'n') {
+                to[out++] = '\n';
+                begin_ += 2;
+                continue;
+            }
+            // Another escape: decoded below once the loop's head has seen it whole.
+            if (run != 0) continue;
+        }
+#endif
         if (raw[begin_] != '\\') {
             const std::size_t most = std::min(end_ - begin_, room - out);
             const void* slash = std::memchr(raw + begin_, '\\', most);

@@ -1,6 +1,7 @@
 // The streamed road of a Clifford job: its program read a stretch at a time straight into the
 // stabilizer tableau, so a program of millions of lines never stands whole as a tree or a
 // gate list. Anything this road does not take, or that does not read, goes the usual way.
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -53,6 +54,19 @@ std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t 
             qubits = declared;
         } else if (declared != qubits) {
             return false;
+        }
+        // A stretch of plain gates only (nearly every one of a long program) goes to the
+        // tableau as it stands, with no list between.
+        CliffordGate gate;
+        const bool plain = std::all_of(ops.begin(), ops.end(), [&](const qasm::Op& op) {
+            return qasm::clifford_op_of_plain_gate(op, gate);
+        });
+        if (plain) {
+            for (const qasm::Op& op : ops) {
+                qasm::clifford_op_of_plain_gate(op, gate);
+                if (tableau_apply(*tableau, gate)) return false;
+            }
+            return true;
         }
         auto gates = qasm::clifford_ops(ops);
         if (!gates) return false;

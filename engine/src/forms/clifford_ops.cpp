@@ -48,16 +48,17 @@ void zz_core(Ops& out, std::uint32_t k, std::uint32_t q0, std::uint32_t q1) {
 bool convert_standard(const Op& op, Ops& out) {
     const auto& q = op.qubits;
     const auto& p = op.params;
+    // The gates of one operation each: x, h, cx, …
+    if (CliffordGate gate; clifford_op_of_plain_gate(op, gate)) {
+        out.push_back(gate);
+        return true;
+    }
     switch (op.kind) {
         case GateKind::Id: return true;
-        case GateKind::X: one(out, CliffordOp::X, q[0]); return true;
-        case GateKind::Y: one(out, CliffordOp::Y, q[0]); return true;
-        case GateKind::Z: one(out, CliffordOp::Z, q[0]); return true;
-        case GateKind::H: one(out, CliffordOp::H, q[0]); return true;
-        case GateKind::S: one(out, CliffordOp::S, q[0]); return true;
-        case GateKind::Sdg: one(out, CliffordOp::Sdg, q[0]); return true;
-        case GateKind::Sx: one(out, CliffordOp::Sx, q[0]); return true;
-        case GateKind::Sxdg: one(out, CliffordOp::Sxdg, q[0]); return true;
+        // On another count of qubits.
+        case GateKind::X: case GateKind::Y: case GateKind::Z: case GateKind::H: case GateKind::S: case GateKind::Sdg:
+        case GateKind::Sx: case GateKind::Sxdg: case GateKind::Cx: case GateKind::Cy: case GateKind::Cz: case GateKind::Swap:
+            return false;
         case GateKind::Rz:
         case GateKind::P: {
             const AngleCount k = angle_count(p.at(0), half_pi);
@@ -97,10 +98,6 @@ bool convert_standard(const Op& op, Ops& out) {
             phase_step(out, kp.low_bits(2), q[0]);
             return true;
         }
-        case GateKind::Cx: two(out, CliffordOp::Cx, q[0], q[1]); return true;
-        case GateKind::Cy: two(out, CliffordOp::Cy, q[0], q[1]); return true;
-        case GateKind::Cz: two(out, CliffordOp::Cz, q[0], q[1]); return true;
-        case GateKind::Swap: two(out, CliffordOp::Swap, q[0], q[1]); return true;
         case GateKind::Iswap:
             one(out, CliffordOp::S, q[0]);
             one(out, CliffordOp::S, q[1]);

@@ -18,6 +18,32 @@ namespace vop::qasm {
 // The standard gate an operation stands for (h is H, cx is Cx, t is T), on its qubits.
 Op clifford_gate_op(const CliffordGate& gate);
 
+// The one operation clifford_ops writes for x, y, z, h, s, sdg, sx, sxdg, cx, cy, cz or swap
+// on exactly its qubits, into `gate`; false, `gate` unset, for any other op. Inline and
+// answered in a flag: a streamed road asks it of every op.
+inline bool clifford_op_of_plain_gate(const Op& op, CliffordGate& gate) {
+    CliffordOp code = CliffordOp::H;
+    switch (op.kind) {
+        case GateKind::X: code = CliffordOp::X; break;
+        case GateKind::Y: code = CliffordOp::Y; break;
+        case GateKind::Z: code = CliffordOp::Z; break;
+        case GateKind::H: code = CliffordOp::H; break;
+        case GateKind::S: code = CliffordOp::S; break;
+        case GateKind::Sdg: code = CliffordOp::Sdg; break;
+        case GateKind::Sx: code = CliffordOp::Sx; break;
+        case GateKind::Sxdg: code = CliffordOp::Sxdg; break;
+        case GateKind::Cx: code = CliffordOp::Cx; break;
+        case GateKind::Cy: code = CliffordOp::Cy; break;
+        case GateKind::Cz: code = CliffordOp::Cz; break;
+        case GateKind::Swap: code = CliffordOp::Swap; break;
+        default: return false;
+    }
+    const bool two = code >= CliffordOp::Cx;
+    if (op.qubits.size() != (two ? 2u : 1u)) return false;
+    gate = CliffordGate{code, op.qubits[0], two ? op.qubits[1] : 0};
+    return true;
+}
+
 // The Clifford list, and for each input gate the list's length once its operations were
 // appended (gate i owns entries ends[i-1] up to ends[i]).
 struct CliffordList {

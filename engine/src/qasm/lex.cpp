@@ -40,14 +40,16 @@ public:
         // Room never touched costs no memory but is still held; a regrowth copies every token.
         tokens.reserve(token_estimate(t_));
         advise_huge_pages(tokens.data(), tokens.capacity() * sizeof(Token));
-        lex(tokens, std::numeric_limits<std::size_t>::max());
+        // Appended one by one: every token lands on a fresh page, which slots made ahead would
+        // write twice.
+        lex<false>(tokens, std::numeric_limits<std::size_t>::max());
         if (error_) return std::move(*error_);
         return tokens;
     }
 
     // Appends to `out` until it holds at least `count` tokens or the text ends.
     QasmStatus fill(std::vector<Token>& out, std::size_t count) {
-        lex(out, count);
+        lex<true>(out, count);
         if (error_) return *error_;
         return {};
     }
@@ -102,7 +104,33 @@ private:
     std::size_t column_offset_ = 0;
     std::uint64_t column_ = 1;
     bool statement_start_ = true;
-    std::vector<Token>* tokens_ = nullptr;  // where tokens go while a read runs
+    // Where tokens go while a read runs. A fill writes them into slots made ahead at its end
+    // (default tokens, a run at a time), not appended one by one: the first used_ are tokens,
+    // and the fill cuts the rest off before it returns. A whole read appends.
+    std::vector<Token>* tokens_ = nullptr;
+    bool slotted_ = false;
+    std::size_t used_ = 0;
+    std::size_t wanted_ = 0;  // the count the read was asked to reach
+
+    // Slots made at a time: enough that making them is a loop of stores, few enough that a
+    // read which ends early has touched little memory past its tokens.
+    static constexpr std::size_t kSlotRun = 1024;
+
+    // More slots past used_, up to kSlotRun, not past the count asked for but at least one,
+    // and not past the room the list holds while it has any: a list reserved for every token
+    // is never moved for slots its last tokens do not fill.
+    [[gnu::noinline]] void make_slots() {
+        std::size_t more = wanted_ > used_ ? std::min(wanted_ - used_, kSlotRun) : 1;
+        const std::size_t room = tokens_->capacity() - used_;
+        if (room != 0) more = std::min(more, room);
+        tokens_->resize(used_ + more);
+    }
+
+    Token& slot() {
+        if (!slotted_) return tokens_->emplace_back();
+        if (used_ == tokens_->size()) make_slots();
+        return (*tokens_)[used_++];
+    }
     std::optional<Diagnostic> error_;
 
     unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(t_[i]); }
@@ -156,8 +184,7 @@ private:
     }
 
     Token& push(TokenKind kind, const Place& at, std::size_t end, std::string_view text = {}) {
-        // Built in place: the commonest step.
-        Token& token = tokens_->emplace_back();
+        Token& token = slot();
         token.text = text;
         token.line = static_cast<std::uint32_t>(at.line);
         token.column = static_cast<std::uint32_t>(at.column);
@@ -299,11 +326,34 @@ private:
         lex_symbol();
     }
 
-    // A token of the fast path at the end of `out`: a default token with these fields.
-    // Inlined by force: called, it would leave the cursor in memory.
-    [[gnu::always_inline]] static Token& emit(std::vector<Token>& out, TokenKind kind, std::uint64_t line,
-                                              std::uint64_t column, std::size_t from, std::size_t to) {
-        Token& token = out.emplace_back();
+    // The fast path's slots: [next, limit) made and not yet written.
+    struct Slots {
+        Token* next;
+        Token* limit;
+    };
+    Slots slots_after_used() {
+        Token* const base = tokens_->data();
+        return Slots{base + used_, base + tokens_->size()};
+    }
+    [[gnu::noinline]] Slots more_slots(const Slots& spent) {
+        used_ = static_cast<std::size_t>(spent.next - tokens_->data());
+        make_slots();
+        return slots_after_used();
+    }
+
+    // A token of the fast path in the next slot (or at the end of `out`): a default token with
+    // these fields. Inlined by force: called, it would leave the cursor in memory.
+    template <bool kSlotted>
+    [[gnu::always_inline]] Token& emit(std::vector<Token>& out, Slots& slots, TokenKind kind, std::uint64_t line,
+                                       std::uint64_t column, std::size_t from, std::size_t to) {
+        Token* at = nullptr;
+        if constexpr (kSlotted) {
+            if (slots.next == slots.limit) [[unlikely]] slots = more_slots(slots);
+            at = slots.next++;
+        } else {
+            at = &out.emplace_back();
+        }
+        Token& token = *at;
         token.line = static_cast<std::uint32_t>(line);
         token.column = static_cast<std::uint32_t>(column);
         token.start = static_cast<std::uint32_t>(from);
@@ -314,10 +364,16 @@ private:
 
     // Lexes into `out` until it holds `count` tokens, the text ends or a diagnostic stops it.
     // The usual tokens (ASCII words, short decimals, operators) are read here with the cursor
-    // in locals; everything else goes through step(), with the cursor handed over.
+    // in locals; everything else goes through step(), with the cursor handed over. `kSlotted`:
+    // tokens go into slots (a fill), else are appended (a whole read).
+    template <bool kSlotted>
     void lex(std::vector<Token>& out, std::size_t count) {
         if (error_ || out.size() >= count) return;
         tokens_ = &out;
+        slotted_ = kSlotted;
+        used_ = out.size();
+        wanted_ = count;
+        Slots slots = slots_after_used();
         const char* const s = t_.data();
         const std::size_t n = n_;
         const std::size_t stop = stop_;
@@ -328,7 +384,8 @@ private:
         bool start = statement_start_;
         std::size_t room = count - out.size();  // tokens still wanted
         const auto at = [s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-#define VOP_TOKEN(kind, from, to) (--room, emit(out, TokenKind::kind, line, column(from, line_start, high), from, to))
+#define VOP_TOKEN(kind, from, to) \
+    (--room, emit<kSlotted>(out, slots, TokenKind::kind, line, column(from, line_start, high), from, to))
         while (i < stop && room != 0) {
             // One space after a token is the commonest gap: skipped without a branch.
             i += at(i) == ' ';
@@ -447,13 +504,19 @@ private:
             line_ = line;
             line_start_ = line_start;
             statement_start_ = start;
+            if constexpr (kSlotted) used_ = static_cast<std::size_t>(slots.next - out.data());
             step();
+            if constexpr (kSlotted) {
+                slots = slots_after_used();
+            } else {
+                used_ = out.size();
+            }
             i = pos_;
             line = line_;
             line_start = line_start_;
             high = high_from(line_start);
             start = statement_start_;
-            room = count > out.size() ? count - out.size() : 0;
+            room = count > used_ ? count - used_ : 0;
             if (error_) break;
         }
 #undef VOP_TOKEN
@@ -461,6 +524,7 @@ private:
         line_ = line;
         line_start_ = line_start;
         statement_start_ = start;
+        if constexpr (kSlotted) out.resize(static_cast<std::size_t>(slots.next - out.data()));
         tokens_ = nullptr;
     }
 

@@ -1,4 +1,5 @@
 #include "qasm/lex.hpp"
+#include "qasm/lex_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -522,6 +523,20 @@ TEST(QasmLex, StreamFillsSplitAnywhere) {
             }
         }
     }
+}
+
+// A whole text's lex reserves room for the tokens it estimates; where the estimate holds them
+// all (no tokens touching, as in a long list of gate calls) the list is never moved nor grown
+// for slots past its last token.
+TEST(QasmLex, AWholeLexKeepsToTheRoomItReserved) {
+    std::string text;
+    for (int k = 0; k < 3000; ++k) text += "cx q[" + std::to_string(k % 97) + "], q[" + std::to_string(k % 89) + "];\n";
+    const std::size_t estimate = vop::qasm::lex_detail::token_estimate(text);
+    const auto tokens = qasm_lex(text);
+    ASSERT_TRUE(tokens.ok());
+    EXPECT_EQ(tokens->size(), 3000u * 11);
+    EXPECT_LE(tokens->size(), estimate);
+    EXPECT_EQ(tokens->capacity(), estimate);
 }
 
 TEST(QasmLex, IntegerInputs) {

@@ -10,6 +10,9 @@ namespace vop::qasm {
 
 namespace {
 
+// Bytes of values made or copied that count as one statement.
+constexpr std::uint64_t budget_bytes_a_step = 128;
+
 std::uint64_t op_bytes(const Op& op) { return 48 + 4 * op.qubits.size() + 8 * op.params.size(); }
 
 std::uint64_t timing_bytes(const TimingEntry& entry) { return 48 + 4 * entry.qubits.size(); }
@@ -51,6 +54,8 @@ QasmStatus qasm_charge_statement(ElabContext& context, const Span& span) {
     if (context.held_bytes > qasm_held_byte_limit) {
         return qasm_held_too_much(context, span);
     }
+    // Most statements add less than one step's worth: no call for them.
+    if (added < budget_bytes_a_step) return {};
     return qasm_charge_value_steps(context, added, span);
 }
 
@@ -61,8 +66,8 @@ Diagnostic qasm_held_too_much(const ElabContext& context, const Span& span) {
 }
 
 QasmStatus qasm_charge_value_steps(ElabContext& context, std::uint64_t bytes, const Span& span) {
-    if (bytes < 128) return {};
-    context.statement_count = sat_add(context.statement_count, bytes / 128);
+    if (bytes < budget_bytes_a_step) return {};
+    context.statement_count = sat_add(context.statement_count, bytes / budget_bytes_a_step);
     if (context.statement_count > qasm_statement_limit) {
         return qasm_error(context, "Q312", span,
                           "the program unrolls past " + std::to_string(qasm_statement_limit) +

@@ -262,12 +262,10 @@ std::optional<StreamedProgram> stream_program_with(std::string_view text, const 
         cache.add_names(plain);
         std::size_t call = 0;
         for (std::size_t i = 0;; ++i) {
-            for (; call < plain.calls.size() && plain.calls[call].statements_before == i; ++call) {
-                const PlainCall& written = plain.calls[call];
-                if (!qasm_streamed_plain_call(context, cache, written, plain.operands_of(written)) || context.dynamic) {
-                    return !(declined = true);
-                }
-            }
+            std::size_t run_end = call;
+            while (run_end < plain.calls.size() && plain.calls[run_end].statements_before == i) ++run_end;
+            if (!qasm_streamed_plain_calls(context, cache, plain, call, run_end)) return !(declined = true);
+            call = run_end;
             if (i == statements.size()) break;
             const Statement& statement = statements[i];
             if (!streams(statement) || !statement.annotations.empty()) return !(declined = true);

@@ -164,8 +164,8 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
     return steps;
 }
 
-QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<double> params,
-                          std::vector<std::uint32_t> qubits, const Span& span) {
+QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<double>&& params,
+                          std::vector<std::uint32_t>&& qubits, const Span& span) {
     for (std::size_t i = 0; i < qubits.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (qubits[j] == qubits[i]) {
@@ -191,7 +191,11 @@ QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<doubl
         if (q < context.qubits_in_gates.size()) context.qubits_in_gates[q] = 1;
     }
     const std::uint64_t index = qasm_op_count(context);
-    context.ops.push_back(Op{kind, std::move(qubits), std::move(params)});
+    // Made in place: no op built apart, moved in and destroyed, for every gate.
+    Op& op = context.ops.emplace_back();
+    op.kind = kind;
+    op.qubits = std::move(qubits);
+    op.params = std::move(params);
     context.op_lines.push_back(context.current_line);
     context.steps.push_back(Step{Step::Gate{index}});
     return {};

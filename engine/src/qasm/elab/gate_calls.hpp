@@ -48,8 +48,9 @@ QasmStatus qasm_write_gate_steps(ElabContext& context, std::vector<BodyStep> ste
 
 // Appends one op with its line and its step (Q109 for a repeated qubit, Q210 past 2,000,000
 // gates or past 2,000,000 qubits of gates held whole).
-QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<double> params,
-                          std::vector<std::uint32_t> qubits, const Span& span);
+// The lists are taken (moved from) only when the op is written.
+QasmStatus qasm_emit_gate(ElabContext& context, GateKind kind, std::vector<double>&& params,
+                          std::vector<std::uint32_t>&& qubits, const Span& span);
 
 // Q109 "qubit {n} named twice in one gate": the later of the first repeated pair.
 std::optional<std::uint32_t> repeated_gate_qubit(std::span<const std::uint32_t> qubits);

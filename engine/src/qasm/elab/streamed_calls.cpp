@@ -36,14 +36,12 @@ std::vector<std::uint32_t> PlainCallCache::empty_qubit_list() {
     return list;
 }
 
-bool qasm_streamed_plain_call(ElabContext& context, PlainCallCache& cache, const PlainCall& call,
-                              std::span<const PlainCallOperand> operands) {
-    // The walker's direct road: outside every body, far from every depth bound, with nothing
-    // the program defines or follows that the name could mean.
-    if (operands.empty() || !context.call_frames.empty() || context.nesting_depth + 8 >= qasm_depth_limit ||
-        !context.subroutines.empty() || !context.gate_definitions.empty() || context.followed_inputs) {
-        return false;
-    }
+namespace {
+
+// One plain call, past the checks that hold for its whole run.
+bool streamed_calls_one(ElabContext& context, PlainCallCache& cache, const PlainCall& call,
+                        std::span<const PlainCallOperand> operands) {
+    if (operands.empty()) return false;
     std::vector<std::uint32_t> qubits = cache.empty_qubit_list();
     qubits.reserve(operands.size());
     for (const PlainCallOperand& operand : operands) {
@@ -59,7 +57,26 @@ bool qasm_streamed_plain_call(ElabContext& context, PlainCallCache& cache, const
     if (!qasm_charge_statement(context, span)) return false;
     context.current_line = call.line;
     if (qubits.size() != gate_arity(call.gate)) return false;
-    return static_cast<bool>(qasm_emit_gate(context, call.gate, {}, std::move(qubits), span));
+    return static_cast<bool>(qasm_emit_gate(context, call.gate, {}, std::move(qubits), span)) && !context.dynamic;
+}
+
+}  // namespace
+
+bool qasm_streamed_plain_calls(ElabContext& context, PlainCallCache& cache, const PlainCallStretch& plain,
+                               std::size_t from, std::size_t to) {
+    if (from == to) return true;
+    // The walker's direct road: outside every body, far from every depth bound, with nothing
+    // the program defines or follows that the name could mean. No call changes any of these,
+    // so they are asked once for the run.
+    if (!context.call_frames.empty() || context.nesting_depth + 8 >= qasm_depth_limit || !context.subroutines.empty() ||
+        !context.gate_definitions.empty() || context.followed_inputs) {
+        return false;
+    }
+    for (std::size_t i = from; i < to; ++i) {
+        const PlainCall& call = plain.calls[i];
+        if (!streamed_calls_one(context, cache, call, plain.operands_of(call))) return false;
+    }
+    return true;
 }
 
 }  // namespace vop::qasm

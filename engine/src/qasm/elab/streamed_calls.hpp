@@ -53,11 +53,12 @@ private:
     std::vector<std::vector<std::uint32_t>> lists_;
 };
 
-// One top-level plain call, elaborated as the walker elaborates its statement. False where the
-// walker would give a diagnostic, or would take a road other than its direct one (a register
-// that is not one of qubits, a position out of range): there it gives a diagnostic too, so a
-// streamed reading that meets a false declines, as it does at any diagnostic.
-bool qasm_streamed_plain_call(ElabContext& context, PlainCallCache& cache, const PlainCall& call,
-                              std::span<const PlainCallOperand> operands);
+// The top-level plain calls [from, to) of a stretch, one after another, each elaborated as the
+// walker elaborates its statement. False at the first where the walker would give a diagnostic,
+// or would take a road other than its direct one (a register that is not one of qubits, a
+// position out of range: there it gives a diagnostic too), or that makes the program dynamic:
+// a streamed reading that meets a false declines, as it does at any diagnostic.
+bool qasm_streamed_plain_calls(ElabContext& context, PlainCallCache& cache, const PlainCallStretch& plain,
+                               std::size_t from, std::size_t to);
 
 }  // namespace vop::qasm

@@ -3,6 +3,7 @@
 // them (a fed text filled on a third), so the reading and what the taker does with each stretch
 // overlap; the stretches, their order and the first diagnostic are those of the read in one
 // thread.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,6 +12,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/processors.hpp"
 #include "qasm/fed_text.hpp"
@@ -93,14 +98,19 @@ private:
         return true;
     }
 
-    // The library's row of `name`, remembered for the few names a program calls.
-    std::optional<GateName> standard_gate_of(std::string_view name) {
+    // The library's row of `name`, remembered for the few names a program calls, or null for
+    // a name that is no standard gate's. A pointer, not a copy: a row copied out at every call
+    // is read back before its bytes have settled.
+    const GateName* standard_gate_of(std::string_view name) {
         for (const auto& [known, gate] : gate_names_) {
-            if (same_name(known, name)) return gate;
+            if (same_name(known, name)) return gate ? &*gate : nullptr;
         }
-        const std::optional<GateName> gate = gate_kind_from_name(name);
-        if (gate_names_.size() < kNamesKept) gate_names_.emplace_back(std::string(name), gate);
-        return gate;
+        if (gate_names_.size() >= kNamesKept) {
+            unkept_gate_ = gate_kind_from_name(name);
+            return unkept_gate_ ? &*unkept_gate_ : nullptr;
+        }
+        const auto& [known, gate] = gate_names_.emplace_back(std::string(name), gate_kind_from_name(name));
+        return gate ? &*gate : nullptr;
     }
 
     // The number of a register's name, or nothing past the names kept; a name numbered anew
@@ -127,7 +137,8 @@ private:
     // nothing read, when the tokens there are not one. The parser would read these tokens as a
     // gate call statement of the same name, operands and line: a standard name is never one
     // of the words that open other statements.
-    bool plain_call_into(Parser& parser, std::uint32_t statements_before, PlainCallStretch& plain) {
+    // Flattened: its records' pushes are then inline, where they were calls at every record.
+    [[gnu::flatten]] bool plain_call_into(Parser& parser, std::uint32_t statements_before, PlainCallStretch& plain) {
         const std::span<const Token> t = parser.tokens;
         const std::size_t at = parser.cursor;
         if (at + 5 >= t.size() || t[at].kind != TokenKind::Identifier || t[at + 1].kind != TokenKind::Identifier) {
@@ -147,8 +158,8 @@ private:
             plain.operands.push_back(PlainCallOperand{static_cast<std::uint32_t>(t[next + 2].integer()), *number});
             next += 4;
             if (statement_detail::is_symbol_char(t[next], ';')) {
-                const std::optional<GateName> gate = standard_gate_of(t[at].text.view());
-                if (!gate || gate->params != 0) break;
+                const GateName* gate = standard_gate_of(t[at].text.view());
+                if (gate == nullptr || gate->params != 0) break;
                 PlainCall call;
                 call.line = t[at].line;
                 call.statements_before = statements_before;
@@ -168,11 +179,19 @@ private:
 
     static constexpr std::size_t kNamesKept = 64;
 
+    static std::vector<std::pair<std::string, std::optional<GateName>>> kept_names_room() {
+        std::vector<std::pair<std::string, std::optional<GateName>>> rows;
+        rows.reserve(kNamesKept);
+        return rows;
+    }
+
     std::string_view text_;
     parse_detail::TokenWindows windows_;
     QasmVersion version_ = QasmVersion::Unstated;
     bool first_ = true;
-    std::vector<std::pair<std::string, std::optional<GateName>>> gate_names_;
+    // Room for every name kept from the start: standard_gate_of hands out pointers to rows.
+    std::vector<std::pair<std::string, std::optional<GateName>>> gate_names_ = kept_names_room();
+    std::optional<GateName> unkept_gate_;  // the last row of a name past those kept
     std::vector<std::string> register_names_;
     std::size_t last_register_ = 0;
 };
@@ -205,10 +224,22 @@ QasmResult<bool> read_in_one_thread(StretchReader& reader, bool plain, FedText* 
     }
 }
 
+// Polls of a queue's count made before a taker sleeps: about 50 microseconds, more than a
+// stretch's reading usually leaves the taker waiting. A taker put to sleep at every stretch
+// pays the wake-up each time, more than the wait.
+constexpr int kStretchQueuePolls = 2000;
+
+void stretch_queue_pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
 // What the reading thread hands over: stretches in order, then the end or a diagnostic.
 class StretchQueue {
 public:
-    explicit StretchQueue(std::size_t ahead) : ahead_(ahead) {}
+    // `poll`: the taker polls a while before it sleeps, for a core of its own is free.
+    StretchQueue(std::size_t ahead, bool poll) : ahead_(ahead), poll_(poll) {}
 
     // Waits for room; false once the taker has stopped the read.
     bool push(Stretch stretch, std::size_t end) {
@@ -217,6 +248,7 @@ public:
         if (stopped_) return false;
         stretches_.push_back(std::move(stretch));
         ends_.push_back(end);
+        waiting_.fetch_add(1, std::memory_order_release);
         ready_.notify_one();
         return true;
     }
@@ -225,12 +257,16 @@ public:
         std::lock_guard lock(mutex_);
         failure_ = std::move(failure);
         finished_ = true;
+        waiting_.fetch_add(1, std::memory_order_release);
         ready_.notify_one();
     }
 
     // The next stretch and the byte past it, or nothing once the reading has ended and every
     // stretch is taken.
     std::optional<Stretch> pop(std::size_t& end) {
+        for (int i = 0; poll_ && i < kStretchQueuePolls && waiting_.load(std::memory_order_acquire) == 0; ++i) {
+            stretch_queue_pause();
+        }
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return finished_ || !stretches_.empty(); });
         if (stretches_.empty()) return std::nullopt;
@@ -238,6 +274,7 @@ public:
         stretches_.pop_front();
         end = ends_.front();
         ends_.pop_front();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
         room_.notify_one();
         return stretch;
     }
@@ -275,6 +312,10 @@ public:
 
 private:
     std::size_t ahead_;
+    bool poll_;
+    // Stretches pushed and not yet popped, and 1 once the reading has finished: read without
+    // the lock while polling.
+    std::atomic<std::size_t> waiting_{0};
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
@@ -302,7 +343,9 @@ namespace {
 QasmResult<bool> read_stretches_with(StretchReader& reader, bool plain, std::size_t bytes, FedText* fed,
                                      const PlainStretchTake& take) {
     if (bytes < kReadAheadBytes || logical_processor_count() < 2) return read_in_one_thread(reader, plain, fed, take);
-    StretchQueue queue(plain ? kPlainStretchesAhead : kStretchesAhead);
+    // Three threads (a fed text's filling, the reading, the taker): the taker polls only when
+    // each has a processor.
+    StretchQueue queue(plain ? kPlainStretchesAhead : kStretchesAhead, logical_processor_count() >= 3);
     // A fed text fills on a third thread, a piece ahead of the lexer, which then only lexes
     // and parses; it is back to filling on its reader once the reading thread has ended.
     const bool filling = fed != nullptr && fed->start_filling_thread();
