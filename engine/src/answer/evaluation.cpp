@@ -124,6 +124,8 @@ std::vector<std::pair<std::string, EvalResult>> take_statements(Evaluation& e, c
     // is taken at the end, while any other is copied at once.
     std::vector<std::pair<std::string, EvalResult>> out;
     std::vector<EvalResult*> lasting;
+    out.reserve(names.size());
+    lasting.reserve(names.size());
     std::set<std::string_view> seen;
     for (const std::string& name : names) {
         if (!seen.insert(name).second) continue;

@@ -178,6 +178,12 @@ LineCursor line_cursor(std::string_view line) {
     cursor.chars.reserve(line.size());
     std::size_t pos = 0;
     while (pos < line.size()) {
+        // Most of an answer is ASCII: such a byte is its own code point.
+        if (const auto byte = static_cast<unsigned char>(line[pos]); byte < 0x80) {
+            cursor.chars.push_back(byte);
+            ++pos;
+            continue;
+        }
         char32_t code = 0;
         const std::size_t length = utf8_decode(line, pos, code);
         if (length == 0) {

@@ -50,6 +50,7 @@ Json evaluate_reply(const std::string& text, const AnswerHost& host) {
     const CheckedAnswer answer = parse_answer(text);
     Evaluation evaluation(answer, host);
     std::vector<std::string> names;
+    names.reserve(answer.statements.size());
     for (const AnswerStatement& s : answer.statements) {
         if (s.status == StatementState::ready && s.expr() != nullptr) names.push_back(s.name);
     }
