@@ -63,6 +63,14 @@ std::string job_file_fed_string(int fd, const ScannedJobFile& scanned, std::size
     }
 }
 
+// The job file scanned in blocks of `block` bytes, leaving out strings of `least` bytes or more.
+auto job_file_scanned_in_blocks(int fd, std::size_t size, std::size_t block, std::size_t least) {
+    JobFileReading reading;
+    reading.block = block;
+    reading.least_string = least;
+    return scan_job_file(fd, 0, size, reading);
+}
+
 TEST(JobFile, TheStringsEscapesAreUndoneAcrossEveryBlockBoundary) {
     const std::string job = "{\"request\": {\"shots\": 1, \"qasm\": \"" + job_file_escaped_text() + "\", \"seed\": 2}, \"job_bytes\": 5}";
     const std::string expected = job_file_decoded_with_json(job);
@@ -70,10 +78,7 @@ TEST(JobFile, TheStringsEscapesAreUndoneAcrossEveryBlockBoundary) {
     const int fd = file.open_read();
     ASSERT_GE(fd, 0);
     for (std::size_t block = 1; block <= 40; ++block) {
-        JobFileReading reading;
-        reading.block = block;
-        reading.least_string = 8;
-        auto scanned = scan_job_file(fd, 0, job.size(), reading);
+        auto scanned = job_file_scanned_in_blocks(fd, job.size(), block, 8);
         ASSERT_TRUE(scanned) << block;
         EXPECT_EQ(scanned->text_bytes, expected.size()) << block;
         EXPECT_EQ(job.substr(scanned->string_from, scanned->string_to - scanned->string_from), job_file_escaped_text());
@@ -113,10 +118,7 @@ TEST(JobFile, RunsOfLineEndsAreUndoneAsJsonReadsThem) {
     const int fd = file.open_read();
     ASSERT_GE(fd, 0);
     for (const std::size_t block : {std::size_t{16}, std::size_t{17}, std::size_t{31}, std::size_t{64}, std::size_t{4096}}) {
-        JobFileReading reading;
-        reading.block = block;
-        reading.least_string = 16;
-        auto scanned = scan_job_file(fd, 0, job.size(), reading);
+        auto scanned = job_file_scanned_in_blocks(fd, job.size(), block, 16);
         ASSERT_TRUE(scanned) << block;
         EXPECT_EQ(scanned->text_bytes, expected.size()) << block;
         for (const std::size_t room : {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{33},
