@@ -8,12 +8,14 @@
 // checking stays linear. A text the reader refused or read in part gives no figure.
 // Each pair is warmed alike and then taken in alternating rounds; the medians and the rounds'
 // spread are printed first, measured in this run, and the Google Benchmark figures follow.
-// `--profile=chain|prose|evaluate|direct` runs one of them alone for about ten seconds, for a profiler.
+// `--profile=chain|prose|evaluate|direct` runs one of them alone for about ten seconds, for a profiler;
+// with `--calls=N`, exactly N calls (a heap profiler's totals, less those of `--calls=0`, over N).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 
@@ -187,8 +189,13 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // `--profile=chain|prose|evaluate|direct`: that work alone, again and again for about ten seconds, for a
-// profiler to watch.
+// profiler to watch, or `--calls=N` times.
 bool profile_only(int argc, char** argv) {
+    long calls = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--calls=")) calls = std::strtol(argv[i] + 8, nullptr, 10);
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!arg.starts_with("--profile=")) continue;
@@ -201,6 +208,10 @@ bool profile_only(int argc, char** argv) {
         if (what == "evaluate") work = evaluate_once;
         if (what == "direct") work = direct_once;
         if (!work) return false;
+        if (calls >= 0) {
+            for (long n = 0; n < calls; ++n) work();
+            return true;
+        }
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) work();
         return true;

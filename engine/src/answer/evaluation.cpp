@@ -15,6 +15,12 @@ std::string chain_message(std::string_view name) {
     return std::string(name) + " is reached through more than 32 statements, each naming the next: name fewer in a chain";
 }
 
+// Why a statement gives no value: it is missing, pending or dropped. Written only when refused.
+std::string unrunnable_message(std::string_view name, const AnswerStatement* s) {
+    if (s == nullptr) return "no statement " + std::string(name);
+    return std::string(name) + (s->status == StatementState::pending ? " is pending" : " is dropped") + ": nothing to run";
+}
+
 EvalResult evaluate_body(Evaluation& e, const AnswerStatement& s) {
     if (const ProgramBlock* program = s.program()) {
         Json out = Json::object();
@@ -93,16 +99,10 @@ const EvalResult& settle_statement(Evaluation& e, std::string_view name) {
     e.deepest = d0 + 1;
     e.limited_below = false;
 
-    EvalResult result = fail("no statement " + std::string(name));
-    if (const AnswerStatement* s = e.answer.find(name)) {
-        if (s->status == StatementState::pending) {
-            result = fail(std::string(name) + " is pending: nothing to run");
-        } else if (s->status == StatementState::dropped) {
-            result = fail(std::string(name) + " is dropped: nothing to run");
-        } else {
-            result = evaluate_body(e, *s);
-        }
-    }
+    const AnswerStatement* s = e.answer.find(name);
+    EvalResult result = s != nullptr && s->status != StatementState::pending && s->status != StatementState::dropped
+                            ? evaluate_body(e, *s)
+                            : fail(unrunnable_message(name, s));
 
     e.depth = d0;
     const EvalResult* stored = nullptr;
@@ -126,9 +126,13 @@ std::vector<std::pair<std::string, EvalResult>> take_statements(Evaluation& e, c
     std::vector<EvalResult*> lasting;
     out.reserve(names.size());
     lasting.reserve(names.size());
+    // A few names are checked against those taken so far; many, through a set.
+    const bool few = names.size() <= 16;
     std::set<std::string_view> seen;
     for (const std::string& name : names) {
-        if (!seen.insert(name).second) continue;
+        const bool repeated = few ? std::any_of(out.begin(), out.end(), [&](const auto& taken) { return taken.first == name; })
+                                  : !seen.insert(name).second;
+        if (repeated) continue;
         const EvalResult& value = settle_statement(e, name);
         auto found = e.settled.find(name);
         EvalResult* kept = found != e.settled.end() && &found->second.first == &value ? &found->second.first : nullptr;

@@ -6,7 +6,9 @@
 
 namespace vop {
 
-std::uint64_t logical_processor_count() {
+namespace {
+
+std::uint64_t processors_read_count() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) {
@@ -15,6 +17,13 @@ std::uint64_t logical_processor_count() {
     }
     const unsigned hardware = std::thread::hardware_concurrency();
     return hardware == 0 ? 1 : hardware;
+}
+
+}  // namespace
+
+std::uint64_t logical_processor_count() {
+    static const std::uint64_t count = processors_read_count();
+    return count;
 }
 
 }  // namespace vop

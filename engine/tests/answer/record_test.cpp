@@ -2,6 +2,7 @@
 // expression refers to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,27 @@ TEST(AnswerRecord, ReferencedNames) {
     names.clear();
     referenced_names(*expr_of("[a, [a, b], {\"k\": c}]"), names);
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Lists short and long, repeats on either side of a few dozen names and names already held:
+// each name once, at its first place, as a plain search of everything before it gives.
+TEST(AnswerRecord, ReferencedNamesOnceAtFirstPlace) {
+    for (const int count : {3, 15, 16, 17, 40}) {
+        for (const std::size_t held : {0, 2, 20}) {
+            std::vector<std::string> written;
+            for (int i = 0; i < count; ++i) written.push_back("n" + std::to_string((i * 7) % (count / 2 + 1)));
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < held; ++i) names.push_back("n" + std::to_string(i));
+            std::vector<std::string> expected = names;
+            for (const std::string& name : written) {
+                if (std::find(expected.begin(), expected.end(), name) == expected.end()) expected.push_back(name);
+            }
+            std::string list = "[";
+            for (const std::string& name : written) list += (list.size() > 1 ? ", " : "") + name;
+            referenced_names(*expr_of(list + "]"), names);
+            EXPECT_EQ(names, expected) << count << " names, " << held << " held";
+        }
+    }
 }
 
 }  // namespace
