@@ -11,6 +11,7 @@
 #include "estimate/document.hpp"
 #include "estimate/run.hpp"
 #include "pipeline/request.hpp"
+#include "planner/new_member.hpp"
 #include "planner/planner.hpp"
 #include "planner/read_job.hpp"
 #include "qasm/elab/program.hpp"
@@ -29,9 +30,10 @@ EvalResult estimate_document(const Json& request) {
     return document;
 }
 
+// Room for the members a call adds (a check's are the most: shots, seed, verdict, intent, noise).
 Json qasm_request(const std::string& text) {
-    Json request = Json::object();
-    request["qasm"] = text;
+    Json request = planner::object_with_room(6);
+    planner::append_new_member(request, "qasm", text);
     return request;
 }
 
@@ -111,12 +113,11 @@ EvalResult run_answer_job(const AnswerHost& host, Json request, const ProgramBlo
                             : run_job_here(request, host.memory_budget, program);
     if (!run) return fail(run.error());
     if (run->result.is_object()) run->result.erase("elapsed_ms");
-    Json record = Json::object();
-    record.get_ref<Json::object_t&>().reserve(4);
-    record["method"] = std::move(run->method);
-    record["why"] = std::move(run->why);
-    record["request"] = std::move(request);
-    record["result"] = std::move(run->result);
+    Json record = planner::object_with_room(4);
+    planner::append_new_member(record, "method", std::move(run->method));
+    planner::append_new_member(record, "why", std::move(run->why));
+    planner::append_new_member(record, "request", std::move(request));
+    planner::append_new_member(record, "result", std::move(run->result));
     return record;
 }
 

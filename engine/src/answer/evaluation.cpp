@@ -6,6 +6,7 @@
 #include <set>
 
 #include "draw/views.hpp"
+#include "planner/new_member.hpp"
 
 namespace vop::answer {
 
@@ -23,9 +24,9 @@ std::string unrunnable_message(std::string_view name, const AnswerStatement* s) 
 
 EvalResult evaluate_body(Evaluation& e, const AnswerStatement& s) {
     if (const ProgramBlock* program = s.program()) {
-        Json out = Json::object();
-        out["qasm"] = program->text;
-        out["digest"] = answer_digest(program->text);
+        Json out = planner::object_with_room(2);
+        planner::append_new_member(out, "qasm", program->text);
+        planner::append_new_member(out, "digest", answer_digest(program->text));
         return out;
     }
     const AnswerExpr& expr = *s.expr();
@@ -36,7 +37,8 @@ EvalResult evaluate_body(Evaluation& e, const AnswerStatement& s) {
                 referenced_names(expr.args.front(), names);
             }
             Json children = Json::array();
-            for (const std::string& name : names) children.push_back(name);
+            children.get_ref<Json::array_t&>().reserve(names.size());
+            for (std::string& name : names) children.push_back(std::move(name));
             Json out = Json::object();
             out["children"] = std::move(children);
             return out;

@@ -7,6 +7,7 @@
 #include "draw/views.hpp"
 #include "job/refusal.hpp"
 #include "json/json_write.hpp"
+#include "planner/new_member.hpp"
 #include "receipt/did_key.hpp"
 #include "receipt/receipt_verifies.hpp"
 
@@ -173,9 +174,9 @@ Json marker_reply(const std::string& statement, const Json& args) {
 
 Json value_reply(EvalResult result) {
     if (result) {
-        Json out = Json::object();
-        out["ok"] = true;
-        out["value"] = std::move(*result);
+        Json out = planner::object_with_room(3);  // and a Text's claim
+        planner::append_new_member(out, "ok", true);
+        planner::append_new_member(out, "value", std::move(*result));
         return out;
     }
     Json out = refusal_json(result.error());

@@ -3,6 +3,7 @@
 #include "answer/eval.hpp"
 
 #include "job/seal.hpp"
+#include "planner/new_member.hpp"
 #include "registry/stamp.hpp"
 
 namespace vop::answer {
@@ -16,24 +17,24 @@ Result<SealDocuments> seal_statements(Evaluation& e, const std::vector<AnswerExp
         if (s != nullptr && s->status == StatementState::ready) kept.push_back(name);
     }
     if (kept.empty()) return fail("the seal names no statement that is ready");
-    Json statements = Json::object();
-    // Room made first: a growing ordered object copies its members whole.
-    statements.get_ref<Json::object_t&>().reserve(kept.size());
+    // Room made first: a growing ordered object copies its members' names. The names are
+    // distinct, so each is appended without a search.
+    Json statements = planner::object_with_room(kept.size());
     for (const std::string& name : kept) {
         const EvalResult& value = settle_statement(e, name);
         if (!value) return fail(name + " cannot be sealed: " + value.error());
-        statements[name] = *value;
+        planner::append_new_member(statements, name.c_str(), *value);
     }
     Json sealed = Json::array();
-    for (const std::string& name : kept) sealed.push_back(name);
+    sealed.get_ref<Json::array_t&>().reserve(kept.size());
+    for (std::string& name : kept) sealed.push_back(std::move(name));
     SealDocuments out;
-    out.request = Json::object();
-    out.request["format"] = "vop.rodavar.answer/1";
-    out.request["answer"] = body_digest_of(e);
-    out.request["sealed"] = std::move(sealed);
-    out.result = Json::object();
-    out.result.get_ref<Json::object_t&>().reserve(2);  // the receipt comes after the statements
-    out.result["statements"] = std::move(statements);
+    out.request = planner::object_with_room(3);
+    planner::append_new_member(out.request, "format", "vop.rodavar.answer/1");
+    planner::append_new_member(out.request, "answer", body_digest_of(e));
+    planner::append_new_member(out.request, "sealed", std::move(sealed));
+    out.result = planner::object_with_room(2);  // the receipt comes after the statements
+    planner::append_new_member(out.result, "statements", std::move(statements));
     return out;
 }
 
@@ -50,9 +51,9 @@ EvalResult run_seal_call(Evaluation& e, const std::vector<AnswerExpr>& args) {
     if (!documents) return fail(documents.error());
     if (auto numbers = check_receipt_numbers(documents->request); !numbers) return fail(numbers.error());
     seal_into(*e.host.signing_key, documents->request, documents->result);
-    Json out = Json::object();
-    out["request"] = std::move(documents->request);
-    out["result"] = std::move(documents->result);
+    Json out = planner::object_with_room(2);
+    planner::append_new_member(out, "request", std::move(documents->request));
+    planner::append_new_member(out, "result", std::move(documents->result));
     return out;
 }
 
