@@ -9,9 +9,6 @@
 
 namespace vop::answer {
 
-namespace {
-
-// A short list is searched in place; from eight names on, the set holds them all.
 void add_once(std::vector<std::string>& names, std::set<std::string, std::less<>>& held, std::string_view name) {
     constexpr std::size_t searched = 8;
     if (held.empty() && names.size() < searched) {
@@ -21,6 +18,8 @@ void add_once(std::vector<std::string>& names, std::set<std::string, std::less<>
     }
     if (held.emplace(name).second) names.emplace_back(name);
 }
+
+namespace {
 
 struct ArgWalk {
     const CatalogueEntry& entry;

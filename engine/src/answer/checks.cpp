@@ -567,8 +567,8 @@ struct OrderWalk {
             const bool nested = child != places.end() && infos[child->second].view == std::string_view("Answer");
             if (nested) {
                 at(n, depth + 1);
-            } else if (drawn.insert(n).second) {
-                order.push_back(n);
+            } else {
+                add_once(order, drawn, n);
             }
         }
     }

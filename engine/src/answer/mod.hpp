@@ -167,6 +167,10 @@ Json write_answer_record(const CheckedAnswer& answer);
 Json diagnostic_json(const AnswerDiagnostic& diagnostic);
 std::string answer_digest(std::string_view text);
 void referenced_names(const AnswerExpr& expr, std::vector<std::string>& names);
+// `name` appended to `names` unless there already. A short list is searched in place (a set
+// would cost an allocation a name); from eight names on, `held` holds them all, so a long list
+// costs n log n. `held` is empty or holds every name of `names` at each call.
+void add_once(std::vector<std::string>& names, std::set<std::string, std::less<>>& held, std::string_view name);
 // "refused", "dropped", ...: the outcome of a diagnostic's code.
 std::string diagnostic_outcome(std::string_view code);
 

@@ -175,37 +175,16 @@ std::string answer_digest(std::string_view text) { return hex_digest(blake3(text
 
 namespace {
 
-// The names already gathered, searched in place while they are few (a seal or a root lists a
-// handful, and a set would cost an allocation a name) and through a set past that.
-class GatheredNames {
-public:
-    explicit GatheredNames(std::vector<std::string>& names) : names_(names) {}
-
-    void add(const std::string& name) {
-        if (names_.size() < few) {
-            if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
-            return;
-        }
-        if (held_.empty()) held_.insert(names_.begin(), names_.end());
-        if (held_.insert(name).second) names_.push_back(name);
-    }
-
-private:
-    static constexpr std::size_t few = 16;
-    std::vector<std::string>& names_;
-    std::set<std::string, std::less<>> held_;
-};
-
-void gather_names(const AnswerExpr& expr, GatheredNames& names) {
+void gather_names(const AnswerExpr& expr, std::vector<std::string>& names, std::set<std::string, std::less<>>& held) {
     switch (expr.form) {
-    case ExprForm::ref: names.add(expr.name); return;
+    case ExprForm::ref: add_once(names, held, expr.name); return;
     case ExprForm::view:
     case ExprForm::call:
     case ExprForm::list:
-        for (const AnswerExpr& child : expr.args) gather_names(child, names);
+        for (const AnswerExpr& child : expr.args) gather_names(child, names, held);
         return;
     case ExprForm::object:
-        for (const ExprMember& member : expr.members) gather_names(member.value, names);
+        for (const ExprMember& member : expr.members) gather_names(member.value, names, held);
         return;
     case ExprForm::value: return;
     }
@@ -214,8 +193,9 @@ void gather_names(const AnswerExpr& expr, GatheredNames& names) {
 }  // namespace
 
 void referenced_names(const AnswerExpr& expr, std::vector<std::string>& names) {
-    GatheredNames gathered(names);
-    gather_names(expr, gathered);
+    std::set<std::string, std::less<>> held;
+    if (names.size() >= 8) held.insert(names.begin(), names.end());
+    gather_names(expr, names, held);
 }
 
 std::string diagnostic_outcome(std::string_view code) {

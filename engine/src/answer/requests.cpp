@@ -47,6 +47,15 @@ Json results_object(const CheckedAnswer& answer, std::vector<std::pair<std::stri
     return results;
 }
 
+// The reply of an evaluation's values: its format, the body's digest and the results.
+Json results_reply(Evaluation& evaluation, Json results) {
+    Json out = planner::object_with_room(3);
+    planner::append_new_member(out, "format", "vop.rodavar.answer/1");
+    planner::append_new_member(out, "digest", body_digest_of(evaluation));
+    planner::append_new_member(out, "results", std::move(results));
+    return out;
+}
+
 Json evaluate_reply(const std::string& text, const AnswerHost& host) {
     const CheckedAnswer answer = parse_answer(text);
     Evaluation evaluation(answer, host);
@@ -55,12 +64,7 @@ Json evaluate_reply(const std::string& text, const AnswerHost& host) {
     for (const AnswerStatement& s : answer.statements) {
         if (s.status == StatementState::ready && s.expr() != nullptr) names.push_back(s.name);
     }
-    Json results = results_object(answer, take_statements(evaluation, names));
-    Json out = Json::object();
-    out["format"] = "vop.rodavar.answer/1";
-    out["digest"] = body_digest_of(evaluation);
-    out["results"] = std::move(results);
-    return out;
+    return results_reply(evaluation, results_object(answer, take_statements(evaluation, names)));
 }
 
 // Several statements' values from one reading of the text and one evaluation, so the page
@@ -71,12 +75,7 @@ Json values_reply(const CheckedAnswer& answer, const Json& args, const AnswerHos
     for (const Json& name : args["names"]) {
         if (name.is_string()) names.push_back(name.get<std::string>());
     }
-    Json results = results_object(answer, take_statements(evaluation, names));
-    Json out = Json::object();
-    out["format"] = "vop.rodavar.answer/1";
-    out["digest"] = body_digest_of(evaluation);
-    out["results"] = std::move(results);
-    return out;
+    return results_reply(evaluation, results_object(answer, take_statements(evaluation, names)));
 }
 
 // The record, and with "values": true what the page draws next from the same reading: under
