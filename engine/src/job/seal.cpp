@@ -23,7 +23,10 @@ std::optional<std::string> changed_number_path(const Json& value) {
 
 void round_inexact_numbers(Json& root) {
     // Every value is visited once from a stack of our own, so no nesting exhausts the call stack.
-    std::vector<Json*> pending{&root};
+    // Room for a document a few levels deep, so a small one is walked without the stack growing.
+    std::vector<Json*> pending;
+    pending.reserve(64);
+    pending.push_back(&root);
     while (!pending.empty()) {
         Json& value = *pending.back();
         pending.pop_back();
