@@ -496,7 +496,10 @@ TEST(QasmLex, StreamFillsSplitAnywhere) {
         if (mixed[i] == '\n' && (i == 0 || mixed[i - 1] != '\r')) returns += '\r';
         else if (mixed[i] != '\n') returns += mixed[i];
     }
-    const std::vector<std::string> texts = {mixed, mixed + "y = 1.2.3;", mixed + "z ?", "", returns, returns + "z ?"};
+    // And a token at every byte, as many as the text can hold.
+    const std::vector<std::string> texts = {mixed,   mixed + "y = 1.2.3;", mixed + "z ?",
+                                            "",      returns,              returns + "z ?",
+                                            std::string(1500, ';') + "[]()"};
     for (const auto& text : texts) {
         const auto whole = qasm_lex(text);
         for (std::size_t step : {1u, 2u, 3u, 5u, 64u, 129u, 4096u}) {
@@ -522,6 +525,21 @@ TEST(QasmLex, StreamFillsSplitAnywhere) {
                 EXPECT_TRUE(same_token(tokens[i], (*whole)[i])) << "step " << step << ", token " << i;
             }
         }
+    }
+}
+
+// A fill makes its slots a run at a time, never more than the text left could give tokens: a
+// small text's fill touches little past its tokens, however many it asks for.
+TEST(QasmLex, AFillOfASmallTextMakesFewSlots) {
+    const std::string bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\n"
+                             "cx q[0], q[1];\nc = measure q;\n";
+    for (const std::string& text : {bell, std::string("x"), std::string(300, ';')}) {
+        QasmTokenStream stream(text);
+        std::vector<Token> tokens;
+        ASSERT_TRUE(stream.fill(tokens, 4096).ok());
+        EXPECT_TRUE(stream.finished());
+        EXPECT_EQ(tokens.size(), qasm_lex(text)->size());
+        EXPECT_LE(tokens.capacity(), text.size()) << text;
     }
 }
 
