@@ -427,6 +427,19 @@ private:
                 VOP_TOKEN(Identifier, i, j).text = std::string_view(s + i, j - i);
                 start = false;
                 i = j;
+                // `q[12]`, the commonest operand: its bracket, position and close read here, not
+                // each by a round of the switch, whose jump is the loop's costliest guess.
+                if (room >= 3 && i + 12 < n && at(i) == '[') {
+                    std::size_t k = i + 1;
+                    std::uint64_t value = 0;
+                    while (k < i + 10 && ascii_digit(at(k))) value = value * 10 + (at(k++) - '0');
+                    if (k > i + 1 && at(k) == ']' && k < stop) {
+                        VOP_TOKEN(Symbol, i, i + 1).text = std::string_view(s + i, 1);
+                        VOP_TOKEN(Integer, i + 1, k).set_integer(value);
+                        VOP_TOKEN(Symbol, k, k + 1).text = std::string_view(s + k, 1);
+                        i = k + 1;
+                    }
+                }
                 continue;
             }
             case kDigit: {

@@ -141,6 +141,47 @@ TEST(QasmLex, TokenSequences) {
 
 // A wide integer's high half shares its token's room with the text: the text stays empty, and
 // a copied token keeps the whole value.
+// An operand `r[i]` written in one piece reads as with spaces between its tokens, whatever
+// its position is written as, at every place, and as far as the text goes.
+TEST(QasmLex, IndexedOperandsReadAsTheirTokensApart) {
+    const std::vector<LexCase> cases = {
+        {"q[12]", {"id:q", "sym:[", "int:12", "sym:]"}},
+        {"q[0]", {"id:q", "sym:[", "int:0", "sym:]"}},
+        {"q[007]", {"id:q", "sym:[", "int:7", "sym:]"}},
+        {"q[123456789]", {"id:q", "sym:[", "int:123456789", "sym:]"}},
+        {"q[12345678901234]", {"id:q", "sym:[", "int:12345678901234", "sym:]"}},
+        {"q[1_0]", {"id:q", "sym:[", "int:10", "sym:]"}},
+        {"q[0x1f]", {"id:q", "sym:[", "int:31", "sym:]"}},
+        {"q[1.5]", {"id:q", "sym:[", "float:1.500000", "sym:]"}},
+        {"q[2ns]", {"id:q", "sym:[", "dur:2.000000ns", "sym:]"}},
+        {"q[3im]", {"id:q", "sym:[", "im:3.000000", "sym:]"}},
+        {"q[]", {"id:q", "sym:[", "sym:]"}},
+        {"q[i]", {"id:q", "sym:[", "id:i", "sym:]"}},
+        {"q[4:5]", {"id:q", "sym:[", "int:4", "sym::", "int:5", "sym:]"}},
+        {"q[4]]", {"id:q", "sym:[", "int:4", "sym:]", "sym:]"}},
+    };
+    for (const LexCase& c : cases) {
+        for (const std::string& after : {std::string(";\n"), std::string(""), std::string(", r[3]; // and more\n")}) {
+            const std::string text = "h " + c.text + after;
+            std::vector<std::string> expected = {"id:h"};
+            expected.insert(expected.end(), c.tokens.begin(), c.tokens.end());
+            if (after.starts_with(";")) expected.push_back("sym:;");
+            if (after.starts_with(",")) {
+                for (const char* t : {"sym:,", "id:r", "sym:[", "int:3", "sym:]", "sym:;"}) expected.push_back(t);
+            }
+            EXPECT_EQ(sketches(text), expected) << text;
+            // Each token's place is where its text stands.
+            const auto tokens = qasm_lex(text);
+            ASSERT_TRUE(tokens.ok());
+            for (const Token& t : *tokens) {
+                EXPECT_EQ(t.line, 1u);
+                EXPECT_EQ(t.column, t.start + 1);
+                if (t.kind == TokenKind::Symbol) EXPECT_EQ(text.substr(t.start, t.end - t.start), t.text.view());
+            }
+        }
+    }
+}
+
 TEST(QasmLex, WideIntegersKeepAnEmptyText) {
     auto lexed = qasm_lex("x = 340282366920938463463374607431768211455 + 18446744073709551616 + 7;");
     ASSERT_TRUE(lexed.ok());
