@@ -438,6 +438,19 @@ private:
                         VOP_TOKEN(Integer, i + 1, k).set_integer(value);
                         VOP_TOKEN(Symbol, k, k + 1).text = std::string_view(s + k, 1);
                         i = k + 1;
+                        // Then the operand's `,`, or the statement's `;` and its line feed: the
+                        // two bytes after it are in the text (k is at most i + 10).
+                        const unsigned char after = at(i);
+                        if ((after == ',' || after == ';') && room != 0 && i < stop) {
+                            VOP_TOKEN(Symbol, i, i + 1).text = std::string_view(s + i, 1);
+                            start = after == ';';
+                            ++i;
+                            if (start && at(i) == '\n') {
+                                ++line;
+                                line_start = ++i;
+                                if (high < line_start) [[unlikely]] high = high_from(line_start);
+                            }
+                        }
                     }
                 }
                 continue;

@@ -161,7 +161,8 @@ TEST(QasmLex, IndexedOperandsReadAsTheirTokensApart) {
         {"q[4]]", {"id:q", "sym:[", "int:4", "sym:]", "sym:]"}},
     };
     for (const LexCase& c : cases) {
-        for (const std::string& after : {std::string(";\n"), std::string(""), std::string(", r[3]; // and more\n")}) {
+        for (const std::string& after : {std::string(";\n"), std::string(""), std::string(", r[3]; // and more\n"),
+                                         std::string(";\nx r[3];\n// and more\n")}) {
             const std::string text = "h " + c.text + after;
             std::vector<std::string> expected = {"id:h"};
             expected.insert(expected.end(), c.tokens.begin(), c.tokens.end());
@@ -169,13 +170,18 @@ TEST(QasmLex, IndexedOperandsReadAsTheirTokensApart) {
             if (after.starts_with(",")) {
                 for (const char* t : {"sym:,", "id:r", "sym:[", "int:3", "sym:]", "sym:;"}) expected.push_back(t);
             }
+            if (after.starts_with(";\nx")) {
+                for (const char* t : {"id:x", "id:r", "sym:[", "int:3", "sym:]", "sym:;"}) expected.push_back(t);
+            }
             EXPECT_EQ(sketches(text), expected) << text;
             // Each token's place is where its text stands.
             const auto tokens = qasm_lex(text);
             ASSERT_TRUE(tokens.ok());
+            const std::size_t second_line = text.find('\n') + 1;
             for (const Token& t : *tokens) {
-                EXPECT_EQ(t.line, 1u);
-                EXPECT_EQ(t.column, t.start + 1);
+                const bool later = second_line != 0 && t.start >= second_line;
+                EXPECT_EQ(t.line, later ? 2u : 1u);
+                EXPECT_EQ(t.column, t.start + 1 - (later ? second_line : 0));
                 if (t.kind == TokenKind::Symbol) EXPECT_EQ(text.substr(t.start, t.end - t.start), t.text.view());
             }
         }
