@@ -1,6 +1,7 @@
 // The streamed road of a Clifford job: its program read a stretch at a time straight into the
 // stabilizer tableau, so a program of millions of lines never stands whole as a tree or a
 // gate list. Anything this road does not take, or that does not read, goes the usual way.
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -57,6 +58,18 @@ std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t 
         return declared == qubits;
     };
     const auto apply_ops = [&](std::span<const qasm::Op> ops) {
+        // Ops of plain gates only (`x q;` writes one a qubit) go as they stand, with no list.
+        CliffordGate gate;
+        const bool plain = std::all_of(ops.begin(), ops.end(), [&](const qasm::Op& op) {
+            return qasm::clifford_op_of_plain_gate(op, gate);
+        });
+        if (plain) {
+            for (const qasm::Op& op : ops) {
+                qasm::clifford_op_of_plain_gate(op, gate);
+                if (tableau_apply(*tableau, gate)) return false;
+            }
+            return true;
+        }
         auto gates = qasm::clifford_ops(ops);
         if (!gates) return false;
         for (const CliffordGate& g : gates->gates) {
