@@ -33,7 +33,9 @@ bool road_takes(const Json& request) {
 }
 
 using StreamedGateTake = std::function<bool(std::span<const qasm::Op>, std::uint32_t)>;
-using StreamedProgramRead = std::function<std::optional<qasm::StreamedProgram>(const std::string& text, const StreamedGateTake& take)>;
+using StreamedPlainTake = std::function<bool(std::span<const qasm::PlainGate>, std::uint32_t)>;
+using StreamedProgramRead = std::function<std::optional<qasm::StreamedProgram>(
+    const std::string& text, const StreamedGateTake& take, const StreamedPlainTake& take_plain)>;
 
 std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t job_bytes, const StreamedProgramRead& stream) {
     if (!road_takes(request)) return std::nullopt;
@@ -45,18 +47,18 @@ std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t 
     // declares more after its first gate goes the usual way.
     std::optional<Tableau> tableau;
     std::uint32_t qubits = 0;
-    const auto take = [&](std::span<const qasm::Op> ops, std::uint32_t declared) {
-        if (ops.empty()) return true;
+    const auto ready = [&](std::uint32_t declared) {
         if (!tableau) {
             auto made = new_tableau(declared);
             if (!made) return false;
             tableau.emplace(std::move(made).value());
             qubits = declared;
-        } else if (declared != qubits) {
-            return false;
+            return true;
         }
-        // A stretch of plain gates only (nearly every one of a long program) goes to the
-        // tableau as it stands, with no list between.
+        return declared == qubits;
+    };
+    const auto apply_ops = [&](std::span<const qasm::Op> ops) {
+        // Ops of plain gates only (`x q;` writes one a qubit) go as they stand, with no list.
         CliffordGate gate;
         const bool plain = std::all_of(ops.begin(), ops.end(), [&](const qasm::Op& op) {
             return qasm::clifford_op_of_plain_gate(op, gate);
@@ -75,9 +77,31 @@ std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t 
         }
         return true;
     };
+    const auto take = [&](std::span<const qasm::Op> ops, std::uint32_t declared) {
+        if (ops.empty()) return true;
+        return ready(declared) && apply_ops(ops);
+    };
+    // Nearly every gate of a long program: straight to the tableau, with no list between.
+    const auto take_plain = [&](std::span<const qasm::PlainGate> plain, std::uint32_t declared) {
+        if (plain.empty()) return true;
+        if (!ready(declared)) return false;
+        CliffordGate gate;
+        for (const qasm::PlainGate& one : plain) {
+            if (qasm::clifford_op_of_plain_gate(one, gate)) {
+                if (tableau_apply(*tableau, gate)) return false;
+                continue;
+            }
+            // id, t, iswap, ccx, …: as an op of its own.
+            qasm::Op op;
+            op.kind = one.kind;
+            op.qubits.assign(one.qubits.begin(), one.qubits.begin() + qasm::gate_arity(one.kind));
+            if (!apply_ops(std::span<const qasm::Op>(&op, 1))) return false;
+        }
+        return true;
+    };
     std::uint64_t gates = 0;
     const run::ProgramReader read = [&](const std::string& text) -> Result<qasm::Program> {
-        auto streamed = stream(text, take);
+        auto streamed = stream(text, take, take_plain);
         if (!streamed) return fail("the program does not stream");
         gates = streamed->gates;
         return std::move(streamed->program);
@@ -112,9 +136,10 @@ std::optional<StreamedRun> run_streamed_with(const Json& request, std::uint64_t 
 }  // namespace
 
 std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes) {
-    return run_streamed_with(request, job_bytes, [](const std::string& text, const StreamedGateTake& take) {
-        return qasm::qasm_stream_program(text, {}, take);
-    });
+    return run_streamed_with(request, job_bytes,
+                             [](const std::string& text, const StreamedGateTake& take, const StreamedPlainTake& plain) {
+                                 return qasm::qasm_stream_program(text, {}, take, plain);
+                             });
 }
 
 std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::uint64_t job_bytes, qasm::FedText& fed) {
@@ -123,9 +148,10 @@ std::optional<StreamedRun> run_streamed_clifford_job(const Json& request, std::u
     // The job's check takes a text naming "input" for one that binds parameters, which it reads
     // whole: such a text is not streamed.
     fed.fail_on("input");
-    return run_streamed_with(request, job_bytes, [&](const std::string&, const StreamedGateTake& take) {
-        return qasm::qasm_stream_program(fed, {}, take);
-    });
+    return run_streamed_with(request, job_bytes,
+                             [&](const std::string&, const StreamedGateTake& take, const StreamedPlainTake& plain) {
+                                 return qasm::qasm_stream_program(fed, {}, take, plain);
+                             });
 }
 
 }  // namespace vop::registry

@@ -20,27 +20,40 @@ Op clifford_gate_op(const CliffordGate& gate);
 
 // The one operation clifford_ops writes for x, y, z, h, s, sdg, sx, sxdg, cx, cy, cz or swap
 // on exactly its qubits, into `gate`; false, `gate` unset, for any other op. Inline and
-// answered in a flag: a streamed road asks it of every op.
-inline bool clifford_op_of_plain_gate(const Op& op, CliffordGate& gate) {
-    CliffordOp code = CliffordOp::H;
-    switch (op.kind) {
-        case GateKind::X: code = CliffordOp::X; break;
-        case GateKind::Y: code = CliffordOp::Y; break;
-        case GateKind::Z: code = CliffordOp::Z; break;
-        case GateKind::H: code = CliffordOp::H; break;
-        case GateKind::S: code = CliffordOp::S; break;
-        case GateKind::Sdg: code = CliffordOp::Sdg; break;
-        case GateKind::Sx: code = CliffordOp::Sx; break;
-        case GateKind::Sxdg: code = CliffordOp::Sxdg; break;
-        case GateKind::Cx: code = CliffordOp::Cx; break;
-        case GateKind::Cy: code = CliffordOp::Cy; break;
-        case GateKind::Cz: code = CliffordOp::Cz; break;
-        case GateKind::Swap: code = CliffordOp::Swap; break;
+// answered in a flag: a streamed road asks it of every op. `clifford_op_of_kind` is its
+// operation by the kind alone.
+inline bool clifford_op_of_kind(GateKind kind, CliffordOp& code) {
+    switch (kind) {
+        case GateKind::X: code = CliffordOp::X; return true;
+        case GateKind::Y: code = CliffordOp::Y; return true;
+        case GateKind::Z: code = CliffordOp::Z; return true;
+        case GateKind::H: code = CliffordOp::H; return true;
+        case GateKind::S: code = CliffordOp::S; return true;
+        case GateKind::Sdg: code = CliffordOp::Sdg; return true;
+        case GateKind::Sx: code = CliffordOp::Sx; return true;
+        case GateKind::Sxdg: code = CliffordOp::Sxdg; return true;
+        case GateKind::Cx: code = CliffordOp::Cx; return true;
+        case GateKind::Cy: code = CliffordOp::Cy; return true;
+        case GateKind::Cz: code = CliffordOp::Cz; return true;
+        case GateKind::Swap: code = CliffordOp::Swap; return true;
         default: return false;
     }
+}
+
+inline bool clifford_op_of_plain_gate(const Op& op, CliffordGate& gate) {
+    CliffordOp code = CliffordOp::H;
+    if (!clifford_op_of_kind(op.kind, code)) return false;
     const bool two = code >= CliffordOp::Cx;
     if (op.qubits.size() != (two ? 2u : 1u)) return false;
     gate = CliffordGate{code, op.qubits[0], two ? op.qubits[1] : 0};
+    return true;
+}
+
+// The same of a plain gate: its one operation, or false for a gate of another kind.
+inline bool clifford_op_of_plain_gate(const PlainGate& plain, CliffordGate& gate) {
+    CliffordOp code = CliffordOp::H;
+    if (!clifford_op_of_kind(plain.kind, code)) return false;
+    gate = CliffordGate{code, plain.qubits[0], code >= CliffordOp::Cx ? plain.qubits[1] : 0};
     return true;
 }
 

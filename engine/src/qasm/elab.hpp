@@ -57,6 +57,15 @@ std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const 
 // its stretches are taken; nothing also when the filling fails.
 std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs,
                                                    const std::function<bool(std::span<const Op>, std::uint32_t)>& take);
+// The same, the plain calls' gates (`cx q[3], q[7];`, nearly every line of a long program)
+// handed to `take_plain` as they are, with no op each; the two takers are called in the
+// program's order of its gates, each with the qubits declared by the end of the stretch.
+std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
+                                                   const std::function<bool(std::span<const Op>, std::uint32_t)>& take,
+                                                   const std::function<bool(std::span<const PlainGate>, std::uint32_t)>& take_plain);
+std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs,
+                                                   const std::function<bool(std::span<const Op>, std::uint32_t)>& take,
+                                                   const std::function<bool(std::span<const PlainGate>, std::uint32_t)>& take_plain);
 // As `qasm_front_end`, the warnings dropped and a failure given as the diagnostic's text
 // ("line 2: expected `;` [Q004]").
 Result<Program> qasm_read_with_inputs(std::string_view text, const ProgramInputs& inputs);

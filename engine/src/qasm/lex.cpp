@@ -117,10 +117,12 @@ private:
     static constexpr std::size_t kSlotRun = 1024;
 
     // More slots past used_, up to kSlotRun, not past the count asked for but at least one,
-    // and not past the room the list holds while it has any: a list reserved for every token
-    // is never moved for slots its last tokens do not fill.
-    [[gnu::noinline]] void make_slots() {
+    // not past the tokens the text left from `at` can hold (one a byte at most: a small text
+    // makes few), and not past the room the list holds while it has any: a list reserved for
+    // every token is never moved for slots its last tokens do not fill.
+    [[gnu::noinline]] void make_slots(std::size_t at) {
         std::size_t more = wanted_ > used_ ? std::min(wanted_ - used_, kSlotRun) : 1;
+        more = std::min(more, std::max<std::size_t>(n_ - std::min(at, n_), 1));
         const std::size_t room = tokens_->capacity() - used_;
         if (room != 0) more = std::min(more, room);
         tokens_->resize(used_ + more);
@@ -128,7 +130,7 @@ private:
 
     Token& slot() {
         if (!slotted_) return tokens_->emplace_back();
-        if (used_ == tokens_->size()) make_slots();
+        if (used_ == tokens_->size()) make_slots(pos_);
         return (*tokens_)[used_++];
     }
     std::optional<Diagnostic> error_;
@@ -335,9 +337,9 @@ private:
         Token* const base = tokens_->data();
         return Slots{base + used_, base + tokens_->size()};
     }
-    [[gnu::noinline]] Slots more_slots(const Slots& spent) {
+    [[gnu::noinline]] Slots more_slots(const Slots& spent, std::size_t at) {
         used_ = static_cast<std::size_t>(spent.next - tokens_->data());
-        make_slots();
+        make_slots(at);
         return slots_after_used();
     }
 
@@ -348,7 +350,7 @@ private:
                                        std::uint64_t column, std::size_t from, std::size_t to) {
         Token* at = nullptr;
         if constexpr (kSlotted) {
-            if (slots.next == slots.limit) [[unlikely]] slots = more_slots(slots);
+            if (slots.next == slots.limit) [[unlikely]] slots = more_slots(slots, from);
             at = slots.next++;
         } else {
             at = &out.emplace_back();
@@ -425,6 +427,32 @@ private:
                 VOP_TOKEN(Identifier, i, j).text = std::string_view(s + i, j - i);
                 start = false;
                 i = j;
+                // `q[12]`, the commonest operand: its bracket, position and close read here, not
+                // each by a round of the switch, whose jump is the loop's costliest guess.
+                if (room >= 3 && i + 12 < n && at(i) == '[') {
+                    std::size_t k = i + 1;
+                    std::uint64_t value = 0;
+                    while (k < i + 10 && ascii_digit(at(k))) value = value * 10 + (at(k++) - '0');
+                    if (k > i + 1 && at(k) == ']' && k < stop) {
+                        VOP_TOKEN(Symbol, i, i + 1).text = std::string_view(s + i, 1);
+                        VOP_TOKEN(Integer, i + 1, k).set_integer(value);
+                        VOP_TOKEN(Symbol, k, k + 1).text = std::string_view(s + k, 1);
+                        i = k + 1;
+                        // Then the operand's `,`, or the statement's `;` and its line feed: the
+                        // two bytes after it are in the text (k is at most i + 10).
+                        const unsigned char after = at(i);
+                        if ((after == ',' || after == ';') && room != 0 && i < stop) {
+                            VOP_TOKEN(Symbol, i, i + 1).text = std::string_view(s + i, 1);
+                            start = after == ';';
+                            ++i;
+                            if (start && at(i) == '\n') {
+                                ++line;
+                                line_start = ++i;
+                                if (high < line_start) [[unlikely]] high = high_from(line_start);
+                            }
+                        }
+                    }
+                }
                 continue;
             }
             case kDigit: {

@@ -104,6 +104,13 @@ struct Op {
     friend bool operator==(const Op&, const Op&) = default;
 };
 
+// A standard gate that takes no parameters, on its first gate_arity(kind) qubits: what a
+// streamed reading hands on for a plain call, without an op and its list.
+struct PlainGate {
+    GateKind kind = GateKind::Id;
+    std::array<std::uint32_t, 3> qubits{};
+};
+
 // A complex number as two doubles; products are always (ac - bd) + (ad + bc)i, written out.
 using Complex = vop::Complex;
 

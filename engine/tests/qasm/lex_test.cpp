@@ -141,6 +141,53 @@ TEST(QasmLex, TokenSequences) {
 
 // A wide integer's high half shares its token's room with the text: the text stays empty, and
 // a copied token keeps the whole value.
+// An operand `r[i]` written in one piece reads as with spaces between its tokens, whatever
+// its position is written as, at every place, and as far as the text goes.
+TEST(QasmLex, IndexedOperandsReadAsTheirTokensApart) {
+    const std::vector<LexCase> cases = {
+        {"q[12]", {"id:q", "sym:[", "int:12", "sym:]"}},
+        {"q[0]", {"id:q", "sym:[", "int:0", "sym:]"}},
+        {"q[007]", {"id:q", "sym:[", "int:7", "sym:]"}},
+        {"q[123456789]", {"id:q", "sym:[", "int:123456789", "sym:]"}},
+        {"q[12345678901234]", {"id:q", "sym:[", "int:12345678901234", "sym:]"}},
+        {"q[1_0]", {"id:q", "sym:[", "int:10", "sym:]"}},
+        {"q[0x1f]", {"id:q", "sym:[", "int:31", "sym:]"}},
+        {"q[1.5]", {"id:q", "sym:[", "float:1.500000", "sym:]"}},
+        {"q[2ns]", {"id:q", "sym:[", "dur:2.000000ns", "sym:]"}},
+        {"q[3im]", {"id:q", "sym:[", "im:3.000000", "sym:]"}},
+        {"q[]", {"id:q", "sym:[", "sym:]"}},
+        {"q[i]", {"id:q", "sym:[", "id:i", "sym:]"}},
+        {"q[4:5]", {"id:q", "sym:[", "int:4", "sym::", "int:5", "sym:]"}},
+        {"q[4]]", {"id:q", "sym:[", "int:4", "sym:]", "sym:]"}},
+    };
+    for (const LexCase& c : cases) {
+        for (const std::string& after : {std::string(";\n"), std::string(""), std::string(", r[3]; // and more\n"),
+                                         std::string(";\nx r[3];\n// and more\n")}) {
+            const std::string text = "h " + c.text + after;
+            std::vector<std::string> expected = {"id:h"};
+            expected.insert(expected.end(), c.tokens.begin(), c.tokens.end());
+            if (after.starts_with(";")) expected.push_back("sym:;");
+            if (after.starts_with(",")) {
+                for (const char* t : {"sym:,", "id:r", "sym:[", "int:3", "sym:]", "sym:;"}) expected.push_back(t);
+            }
+            if (after.starts_with(";\nx")) {
+                for (const char* t : {"id:x", "id:r", "sym:[", "int:3", "sym:]", "sym:;"}) expected.push_back(t);
+            }
+            EXPECT_EQ(sketches(text), expected) << text;
+            // Each token's place is where its text stands.
+            const auto tokens = qasm_lex(text);
+            ASSERT_TRUE(tokens.ok());
+            const std::size_t second_line = text.find('\n') + 1;
+            for (const Token& t : *tokens) {
+                const bool later = second_line != 0 && t.start >= second_line;
+                EXPECT_EQ(t.line, later ? 2u : 1u);
+                EXPECT_EQ(t.column, t.start + 1 - (later ? second_line : 0));
+                if (t.kind == TokenKind::Symbol) EXPECT_EQ(text.substr(t.start, t.end - t.start), t.text.view());
+            }
+        }
+    }
+}
+
 TEST(QasmLex, WideIntegersKeepAnEmptyText) {
     auto lexed = qasm_lex("x = 340282366920938463463374607431768211455 + 18446744073709551616 + 7;");
     ASSERT_TRUE(lexed.ok());
@@ -496,7 +543,10 @@ TEST(QasmLex, StreamFillsSplitAnywhere) {
         if (mixed[i] == '\n' && (i == 0 || mixed[i - 1] != '\r')) returns += '\r';
         else if (mixed[i] != '\n') returns += mixed[i];
     }
-    const std::vector<std::string> texts = {mixed, mixed + "y = 1.2.3;", mixed + "z ?", "", returns, returns + "z ?"};
+    // And a token at every byte, as many as the text can hold.
+    const std::vector<std::string> texts = {mixed,   mixed + "y = 1.2.3;", mixed + "z ?",
+                                            "",      returns,              returns + "z ?",
+                                            std::string(1500, ';') + "[]()"};
     for (const auto& text : texts) {
         const auto whole = qasm_lex(text);
         for (std::size_t step : {1u, 2u, 3u, 5u, 64u, 129u, 4096u}) {
@@ -522,6 +572,21 @@ TEST(QasmLex, StreamFillsSplitAnywhere) {
                 EXPECT_TRUE(same_token(tokens[i], (*whole)[i])) << "step " << step << ", token " << i;
             }
         }
+    }
+}
+
+// A fill makes its slots a run at a time, never more than the text left could give tokens: a
+// small text's fill touches little past its tokens, however many it asks for.
+TEST(QasmLex, AFillOfASmallTextMakesFewSlots) {
+    const std::string bell = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nh q[0];\n"
+                             "cx q[0], q[1];\nc = measure q;\n";
+    for (const std::string& text : {bell, std::string("x"), std::string(300, ';')}) {
+        QasmTokenStream stream(text);
+        std::vector<Token> tokens;
+        ASSERT_TRUE(stream.fill(tokens, 4096).ok());
+        EXPECT_TRUE(stream.finished());
+        EXPECT_EQ(tokens.size(), qasm_lex(text)->size());
+        EXPECT_LE(tokens.capacity(), text.size()) << text;
     }
 }
 

@@ -307,12 +307,22 @@ Diagnostic qasm_too_deep_here(const ElabContext& context, const Span& span);
 // ---------------------------------------------------------------------------------------
 // Budgets.
 
+// What the estimate counts for a gate on `qubits` with `params`, and for a step.
+constexpr std::uint64_t qasm_gate_bytes(std::size_t qubits, std::size_t params) { return 48 + 4 * qubits + 8 * params; }
+inline constexpr std::uint64_t qasm_step_bytes = 48;
+
 // One statement charged, and what was appended since the last charge added to the estimate
 // (Q312 past 20,000,000 statements, Q130 past 512 MiB).
 QasmStatus qasm_charge_statement(ElabContext& context, const Span& span);
 // A streamed reading's hand-over: the gates and steps made so far dropped, their bytes kept
 // for the next charge, so the estimate and every refusal stay those of a whole reading.
 void qasm_hand_on_gates(ElabContext& context);
+// The charges of `count` statements in a row that each make one gate and its step and nothing
+// else, as qasm_charge_statement charges each before its gate is made. The gates are not
+// listed: `bytes` is what they and their steps hold together, `last_bytes` the last one's,
+// left for the next charge as a gate handed on is. Each holds less than a step's worth.
+QasmStatus qasm_charge_gate_run(ElabContext& context, const Span& span, std::uint64_t count, std::uint64_t bytes,
+                                std::uint64_t last_bytes);
 // Q130 "reading the program would hold more than 512 MiB (…)" at `span`.
 Diagnostic qasm_held_too_much(const ElabContext& context, const Span& span);
 // One statement per 128 bytes of a value made or copied (Q312).

@@ -244,13 +244,52 @@ namespace vop::qasm {
 namespace {
 
 using ElabStreamTake = std::function<bool(std::span<const Op>, std::uint32_t)>;
+using ElabPlainTake = std::function<bool(std::span<const PlainGate>, std::uint32_t)>;
+
+// A stretch's gates in the order they were made, ops and plain gates in runs of one kind: where
+// each run ends in its own list.
+struct StreamRun {
+    bool plain;
+    std::size_t end;
+};
 
 // The streamed walk over the stretches `read` gives, the text's bytes at `text`.
 std::optional<StreamedProgram> stream_program_with(std::string_view text, const ProgramInputs& inputs,
-                                                   const ElabStreamTake& take,
+                                                   const ElabStreamTake& take, const ElabPlainTake& take_plain,
                                                    const std::function<QasmResult<bool>(const PlainStretchTake&)>& read) {
     ElabContext context;
     PlainCallCache cache;
+    std::vector<PlainGate> plain_gates;
+    std::vector<StreamRun> runs;
+    // How far each list's runs are closed; one run is open at a time, the last one's kind.
+    std::size_t ops_closed = 0;
+    std::size_t plain_closed = 0;
+    const auto close_run = [&](bool plain) {
+        std::size_t& closed = plain ? plain_closed : ops_closed;
+        const std::size_t size = plain ? plain_gates.size() : context.ops.size();
+        if (size > closed) runs.push_back(StreamRun{plain, size});
+        closed = size;
+    };
+    // The stretch's gates to the takers in order, with the qubits declared by its end.
+    const auto hand_on = [&] {
+        close_run(true);
+        close_run(false);
+        std::size_t op = 0, gate = 0;
+        for (const StreamRun& run : runs) {
+            std::size_t& from = run.plain ? gate : op;
+            const bool taken = run.plain ? take_plain(std::span<const PlainGate>(plain_gates).subspan(from, run.end - from),
+                                                      context.qubit_count)
+                                         : take(std::span<const Op>(context.ops).subspan(from, run.end - from),
+                                                context.qubit_count);
+            if (!taken) return false;
+            from = run.end;
+        }
+        runs.clear();
+        plain_gates.clear();
+        qasm_hand_on_gates(context);
+        ops_closed = plain_closed = 0;
+        return true;
+    };
     bool set = false;
     bool declined = false;
     auto done = read([&](QasmVersion version, std::span<const Statement> statements, const PlainCallStretch& plain) {
@@ -264,20 +303,24 @@ std::optional<StreamedProgram> stream_program_with(std::string_view text, const 
         for (std::size_t i = 0;; ++i) {
             std::size_t run_end = call;
             while (run_end < plain.calls.size() && plain.calls[run_end].statements_before == i) ++run_end;
-            if (!qasm_streamed_plain_calls(context, cache, plain, call, run_end)) return !(declined = true);
+            if (run_end != call) {
+                close_run(false);
+                if (!qasm_streamed_plain_calls(context, cache, plain, call, run_end, plain_gates)) {
+                    return !(declined = true);
+                }
+            }
             call = run_end;
             if (i == statements.size()) break;
             const Statement& statement = statements[i];
             if (!streams(statement) || !statement.annotations.empty()) return !(declined = true);
+            close_run(true);
             // A statement walked the general way may bind a name the plain calls looked up.
             cache.forget_registers();
             QasmResult<FlowSignal> outcome = qasm_elab_guarded(context, statement);
             // A refusal is the whole reading's to give, with everything it reads before it.
             if (!outcome || *outcome != FlowSignal::Normal || context.dynamic) return !(declined = true);
         }
-        if (!take(context.ops, context.qubit_count)) return !(declined = true);
-        cache.keep_qubit_lists(context.ops, context.ops_mark);
-        qasm_hand_on_gates(context);
+        if (!hand_on()) return !(declined = true);
         return true;
     });
     if (!done || !*done || declined || !set) return std::nullopt;
@@ -290,23 +333,47 @@ std::optional<StreamedProgram> stream_program_with(std::string_view text, const 
     return streamed;
 }
 
+// The plain gates as ops, for a taker of ops alone.
+ElabPlainTake plain_gates_as_ops(const ElabStreamTake& take) {
+    return [&take](std::span<const PlainGate> gates, std::uint32_t declared) {
+        std::vector<Op> ops;
+        ops.reserve(gates.size());
+        for (const PlainGate& gate : gates) {
+            Op& op = ops.emplace_back();
+            op.kind = gate.kind;
+            op.qubits.assign(gate.qubits.begin(), gate.qubits.begin() + gate_arity(gate.kind));
+        }
+        return take(ops, declared);
+    };
+}
+
 }  // namespace
 
 std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
-                                                   const ElabStreamTake& take) {
+                                                   const ElabStreamTake& take, const ElabPlainTake& take_plain) {
     // `$n` names a physical qubit, which only a scan of every token before the walk finds.
     if (text.find('$') != std::string_view::npos) return std::nullopt;
-    return stream_program_with(text, inputs, take, [&](const PlainStretchTake& each) {
+    return stream_program_with(text, inputs, take, take_plain, [&](const PlainStretchTake& each) {
         return qasm_read_plain_stretches(text, each);
     });
 }
 
-std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs, const ElabStreamTake& take) {
+std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs, const ElabStreamTake& take,
+                                                   const ElabPlainTake& take_plain) {
     // As above, without the scan first: a `$` anywhere fails the filling, and so the read.
     fed.fail_on("$");
-    return stream_program_with(fed.whole(), inputs, take, [&](const PlainStretchTake& each) {
+    return stream_program_with(fed.whole(), inputs, take, take_plain, [&](const PlainStretchTake& each) {
         return qasm_read_plain_stretches(fed, each);
     });
+}
+
+std::optional<StreamedProgram> qasm_stream_program(std::string_view text, const ProgramInputs& inputs,
+                                                   const ElabStreamTake& take) {
+    return qasm_stream_program(text, inputs, take, plain_gates_as_ops(take));
+}
+
+std::optional<StreamedProgram> qasm_stream_program(FedText& fed, const ProgramInputs& inputs, const ElabStreamTake& take) {
+    return qasm_stream_program(fed, inputs, take, plain_gates_as_ops(take));
 }
 
 }  // namespace vop::qasm

@@ -37,4 +37,14 @@ bool charge_request_step() {
     return true;
 }
 
+bool charge_request_steps(std::uint64_t count) {
+    if (!t_steps_left) return true;
+    if (*t_steps_left < count) {
+        *t_steps_left = 0;
+        return false;
+    }
+    *t_steps_left -= count;
+    return true;
+}
+
 }  // namespace vop::qasm

@@ -37,5 +37,8 @@ inline constexpr const char* request_budget_message =
 // Charges one step: true when there is no scope or a step was left (and is now taken),
 // false when the scope's budget is used up.
 bool charge_request_step();
+// Charges `count` steps at once, as that many calls of charge_request_step would: false, the
+// budget then used up, when fewer were left.
+bool charge_request_steps(std::uint64_t count);
 
 }  // namespace vop::qasm

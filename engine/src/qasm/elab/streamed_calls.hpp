@@ -1,8 +1,8 @@
 // The streamed reading's plain calls (qasm/parse/plain_calls.hpp), `cx q[1], q[2];`,
 // elaborated as the statement walker elaborates the gate call statement each stands for: the
-// same charge, line, checks and gate, but the gate's row of the library and each register's
-// binding looked up once per name (the gate's by the reader), not once per call, and no
-// qubit list allocated afresh.
+// same charges, checks and count of gates, but the gate's row of the library and each
+// register's binding looked up once per name (the gate's by the reader), not once per call, and
+// each gate written as a `PlainGate`, with no op, qubit list or step.
 #pragma once
 
 #include <span>
@@ -14,10 +14,9 @@
 
 namespace vop::qasm {
 
-// What the plain calls keep from one to the next: the register names they number, the
-// registers looked up so far by those numbers, and the qubit lists of gates already handed on,
-// for the next gates' lists. The registers hold bindings of the context's scopes: forget them
-// before any statement that is walked the general way, which may bind.
+// What the plain calls keep from one to the next: the register names they number and the
+// registers looked up so far by those numbers. The registers hold bindings of the context's
+// scopes: forget them before any statement that is walked the general way, which may bind.
 class PlainCallCache {
 public:
     void forget_registers() { registers_.clear(); }
@@ -33,12 +32,6 @@ public:
         return look_up(context, operand);
     }
 
-    // Takes the qubit lists of the first `counted` gates, once they are handed on (the budget
-    // has counted them; what it counts later starts after them), up to a bound.
-    void keep_qubit_lists(std::vector<Op>& ops, std::size_t counted);
-    // An empty list, on memory of one kept if there is one.
-    std::vector<std::uint32_t> empty_qubit_list();
-
 private:
     struct Row {
         const std::vector<std::uint32_t>* qubits = nullptr;
@@ -46,19 +39,17 @@ private:
     };
     const std::vector<std::uint32_t>* look_up(const ElabContext& context, const PlainCallOperand& operand);
 
-    static constexpr std::size_t kListsKept = 1 << 12;
-
     std::vector<std::string> names_;
     std::vector<Row> registers_;
-    std::vector<std::vector<std::uint32_t>> lists_;
 };
 
 // The top-level plain calls [from, to) of a stretch, one after another, each elaborated as the
-// walker elaborates its statement. False at the first where the walker would give a diagnostic,
+// walker elaborates its statement, their gates appended to `gates` (counted among the
+// context's gates as handed on). False at the first where the walker would give a diagnostic,
 // or would take a road other than its direct one (a register that is not one of qubits, a
 // position out of range: there it gives a diagnostic too), or that makes the program dynamic:
 // a streamed reading that meets a false declines, as it does at any diagnostic.
 bool qasm_streamed_plain_calls(ElabContext& context, PlainCallCache& cache, const PlainCallStretch& plain,
-                               std::size_t from, std::size_t to);
+                               std::size_t from, std::size_t to, std::vector<PlainGate>& gates);
 
 }  // namespace vop::qasm
