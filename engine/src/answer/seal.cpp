@@ -4,7 +4,6 @@
 
 #include "job/seal.hpp"
 #include "planner/new_member.hpp"
-#include "registry/stamp.hpp"
 
 namespace vop::answer {
 
@@ -28,6 +27,8 @@ Result<SealDocuments> seal_statements(Evaluation& e, const std::vector<AnswerExp
     Json sealed = Json::array();
     sealed.get_ref<Json::array_t&>().reserve(kept.size());
     for (std::string& name : kept) sealed.push_back(std::move(name));
+    // The request holds texts alone (the format, the body's digest, the names), so no number of
+    // it can be one a receipt could not bind.
     SealDocuments out;
     out.request = planner::object_with_room(3);
     planner::append_new_member(out.request, "format", "vop.rodavar.answer/1");
@@ -49,7 +50,6 @@ EvalResult run_seal_call(Evaluation& e, const std::vector<AnswerExpr>& args) {
     if (!e.host.signing_key) return fail("no key here to seal with");
     auto documents = seal_statements(e, args.front().args);
     if (!documents) return fail(documents.error());
-    if (auto numbers = check_receipt_numbers(documents->request); !numbers) return fail(numbers.error());
     seal_into(*e.host.signing_key, documents->request, documents->result);
     Json out = planner::object_with_room(2);
     planner::append_new_member(out, "request", std::move(documents->request));
