@@ -86,19 +86,31 @@ inline void rows_math(const M* mr, const M* mi, const T* ar, const T* ai, T* out
 // What an entry of a matrix costs a row: nothing (exactly zero), two products (a real entry) or four.
 enum EntryKind : unsigned char { entry_zero, entry_real, entry_complex };
 
+// How a row of four columns is summed, chosen once per matrix. A test per entry costs about what
+// a real entry's two left-out products save (a three-way test more than a two-way one), so a
+// matrix with no zero entry is summed with no test, and one with zeros and at least as many
+// complex entries as real ones tests for zeros only. Measured on AVX2 over the random circuit's
+// fused matrices (ns per four groups, all three kinds told apart, then the form chosen): half
+// zero, half complex 13.6 and 11.0; no zero, half real 15.5 and 13.8; all real 13.0 and 8.7; a
+// quarter complex, the rest zero 11.4 and 10.1.
+enum RowForm : unsigned char {
+    form_full,          // every entry complex, no test (rows_math)
+    form_three,         // zero, real and complex entries told apart
+    form_nonzero,       // zero entries left out, real ones taken as complex
+    form_nonzero_real,  // zero entries left out, no complex entry
+    form_real,          // no zero and no complex entry: the real products only, no test
+};
+// The form read per group from the kinds (structured or full): wider matrices.
+inline constexpr int form_dynamic = -1;
+
 // The kinds of a D x D matrix's entries, and whether any is cheaper than a complex one. Wider
-// matrices than 8 columns are never taken as structured (their rows would unroll too far).
-//
-// A row's test per entry costs about what a real entry's two left-out products save, and a
-// three-way test more than a two-way one. With four columns, a matrix of at least three zero
-// entries and no more real entries than complex ones has its real entries taken as complex, so
-// only zero entries are tested (`nonzero_only`): measured on AVX2 over 200 random matrices of a
-// quarter zero, a third real entries, 5 % faster; with a half zero and no real entries, 25 %.
+// matrices than 8 columns are never taken as structured (their rows would unroll too far). The
+// forms other than full and three are taken with four columns only (where they were measured).
 template <int D>
 struct EntryKinds {
     unsigned char kind[D * D] = {};
     bool structured = false;
-    bool nonzero_only = false;
+    RowForm form = form_full;
     EntryKinds(const double* mr, const double* mi) {
         if constexpr (D > 8) return;
         int zero = 0, real = 0, complex = 0;
@@ -107,18 +119,24 @@ struct EntryKinds {
             structured = structured || kind[e] != entry_complex;
             ++(kind[e] == entry_zero ? zero : kind[e] == entry_real ? real : complex);
         }
+        form = structured ? form_three : form_full;
         if constexpr (D == 4) {
-            nonzero_only = zero >= 3 && complex > 0 && complex >= real;
+            if (zero == 0) {
+                form = complex == 0 ? form_real : form_full;
+            } else if (complex == 0) {
+                form = form_nonzero_real;
+            } else if (zero >= 3 && complex >= real) {
+                form = form_nonzero;
+            }
         }
     }
 };
 
 // rows_math with the work of zero and real entries left out, the same bits for finite amplitudes:
 // an accumulator that starts at +0.0 is never -0.0, so adding a term that is a zero of either sign
-// leaves it as it was (+0.0 stays +0.0), and a real entry's dropped products are such zeros. With
-// `NonzeroOnly` only zero entries are left out, a real entry taken as complex: its products with
-// its zero imaginary part are such zeros too.
-template <bool NonzeroOnly, int D, class T, class M>
+// leaves it as it was (+0.0 stays +0.0), and a real entry's dropped products are such zeros (so
+// are those of a real entry taken as complex).
+template <int Form, int D, class T, class M>
 inline void rows_math_structured(const M* mr, const M* mi, const unsigned char* kind, const T* ar, const T* ai,
                                  T* out_r, T* out_i) {
 #pragma GCC unroll 32
@@ -130,10 +148,14 @@ inline void rows_math_structured(const M* mr, const M* mi, const unsigned char* 
         const unsigned char* k = kind + row * D;
 #pragma GCC unroll 32
         for (int c = 0; c < D; ++c) {
-            if (NonzeroOnly ? k[c] != entry_zero : k[c] == entry_complex) {
+            const bool complex = Form == form_three ? k[c] == entry_complex : Form == form_nonzero && k[c] != entry_zero;
+            const bool real = Form == form_three          ? k[c] == entry_real
+                              : Form == form_nonzero_real ? k[c] != entry_zero
+                                                          : Form == form_real;
+            if (complex) {
                 acc_re = acc_re + (rr[c] * ar[c] - ri[c] * ai[c]);
                 acc_im = acc_im + (ri[c] * ar[c] + rr[c] * ai[c]);
-            } else if (!NonzeroOnly && k[c] == entry_real) {
+            } else if (real) {
                 acc_re = acc_re + rr[c] * ar[c];
                 acc_im = acc_im + rr[c] * ai[c];
             }
@@ -149,7 +171,7 @@ inline void rows_math_of(const EntryKinds<D>& kinds, const M* mr, const M* mi, c
                          T* out_i) {
     if constexpr (D <= 8) {
         if (kinds.structured) {
-            rows_math_structured<false, D>(mr, mi, kinds.kind, ar, ai, out_r, out_i);
+            rows_math_structured<form_three, D>(mr, mi, kinds.kind, ar, ai, out_r, out_i);
             return;
         }
     }
@@ -382,7 +404,7 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
     const SpreadMatrix<N, D> spread(mr, mi);
     const EntryKinds<D> kinds(mr, mi);
     // The form of the rows is chosen once per call, outside the walk: each form its own loop.
-    const auto walk_rows = [&](auto nonzero_only) {
+    const auto walk_rows = [&](auto form) {
         walk<N>(
             first, count, mask,
             [&](u64 b) {
@@ -405,8 +427,10 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
                 }
                 if constexpr (SpreadMatrix<N, D>::wide || N == 1) {
                     rows_math<D>(mr, mi, ar, ai, out_r, out_i);
-                } else if constexpr (decltype(nonzero_only)::value) {
-                    rows_math_structured<true, D>(spread.r, spread.i, kinds.kind, ar, ai, out_r, out_i);
+                } else if constexpr (decltype(form)::value == form_full) {
+                    rows_math<D>(spread.r, spread.i, ar, ai, out_r, out_i);
+                } else if constexpr (decltype(form)::value != form_dynamic) {
+                    rows_math_structured<decltype(form)::value, D>(spread.r, spread.i, kinds.kind, ar, ai, out_r, out_i);
                 } else {
                     rows_math_of<D>(kinds, spread.r, spread.i, ar, ai, out_r, out_i);
                 }
@@ -440,12 +464,15 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
             });
     };
     if constexpr (D == 4 && N > 1 && !SpreadMatrix<N, D>::wide) {
-        if (kinds.nonzero_only) {
-            walk_rows(std::true_type{});
-            return;
+        switch (kinds.form) {
+            case form_full: return walk_rows(std::integral_constant<int, form_full>{});
+            case form_three: return walk_rows(std::integral_constant<int, form_three>{});
+            case form_nonzero: return walk_rows(std::integral_constant<int, form_nonzero>{});
+            case form_nonzero_real: return walk_rows(std::integral_constant<int, form_nonzero_real>{});
+            case form_real: return walk_rows(std::integral_constant<int, form_real>{});
         }
     }
-    walk_rows(std::false_type{});
+    walk_rows(std::integral_constant<int, form_dynamic>{});
 }
 
 template <int N>

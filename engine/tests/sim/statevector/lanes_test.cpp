@@ -151,18 +151,24 @@ TEST_P(SvLanes, StructuredMatricesGiveTheBitsOfTheFullSums) {
                 if ((x >> (k - 1 - j)) & 1) offsets[x] |= std::uint64_t{1} << bits[j];
             }
         }
-        // A block-diagonal matrix, a real one, one of every kind mixed, and one of a quarter zeros,
-        // a quarter real entries (some with -0.0 imaginary parts, some whose products underflow)
-        // and a half complex ones: its real entries are taken as complex.
+        // A block-diagonal matrix, a real one, one of every kind mixed; one of a quarter zeros, a
+        // quarter real entries (some with -0.0 imaginary parts, some whose products underflow) and
+        // a half complex ones (its real entries taken as complex); one of real and complex entries
+        // and no zero (summed with no test); one of zeros and real entries only.
         constexpr std::uint64_t quarters[8] = {0, 7, 6, 5, 2, 7, 4, 7};
-        for (int shape = 0; shape < 4; ++shape) {
+        constexpr std::uint64_t no_zero[5] = {3, 7, 4, 5, 6};
+        constexpr std::uint64_t zero_or_real[6] = {0, 3, 1, 4, 2, 6};
+        for (int shape = 0; shape < 6; ++shape) {
             std::vector<SvComplex> matrix(d * d);
             for (std::uint64_t e = 0; e < d * d; ++e) {
                 const bool off_block = (e / d) / 2 != (e % d) / 2;
+                const std::uint64_t at = e + e / d;
                 matrix[e] = shape == 0   ? (off_block ? SvComplex{0.0, 0.0} : entry(7))
                             : shape == 1 ? entry(3 + g.below(2))
                             : shape == 2 ? entry(g.below(8))
-                                         : entry(quarters[(e + e / d) % 8]);
+                            : shape == 3 ? entry(quarters[at % 8])
+                            : shape == 4 ? entry(no_zero[at % 5])
+                                         : entry(zero_or_real[at % 6]);
             }
             StateVector s = random_state(n, 90 + k);
             for (std::uint64_t i = 0; i < s.re.size(); i += 7) s.re[i] = (i & 8) != 0 ? -0.0 : 0.0;
