@@ -154,11 +154,13 @@ TEST_P(SvLanes, StructuredMatricesGiveTheBitsOfTheFullSums) {
         // A block-diagonal matrix, a real one, one of every kind mixed; one of a quarter zeros, a
         // quarter real entries (some with -0.0 imaginary parts, some whose products underflow) and
         // a half complex ones (its real entries taken as complex); one of real and complex entries
-        // and no zero (summed with no test); one of zeros and real entries only.
+        // and no zero (summed with no test); one of zeros and real entries only; one of real and
+        // imaginary entries, the imaginary ones where a row's mark and a column's differ (real
+        // parts of both signs, products that underflow).
         constexpr std::uint64_t quarters[8] = {0, 7, 6, 5, 2, 7, 4, 7};
         constexpr std::uint64_t no_zero[5] = {3, 7, 4, 5, 6};
         constexpr std::uint64_t zero_or_real[6] = {0, 3, 1, 4, 2, 6};
-        for (int shape = 0; shape < 6; ++shape) {
+        for (int shape = 0; shape < 7; ++shape) {
             std::vector<SvComplex> matrix(d * d);
             for (std::uint64_t e = 0; e < d * d; ++e) {
                 const bool off_block = (e / d) / 2 != (e % d) / 2;
@@ -169,6 +171,13 @@ TEST_P(SvLanes, StructuredMatricesGiveTheBitsOfTheFullSums) {
                             : shape == 3 ? entry(quarters[at % 8])
                             : shape == 4 ? entry(no_zero[at % 5])
                                          : entry(zero_or_real[at % 6]);
+                if (shape == 6) {
+                    const bool marked = (((0b0110u >> (e / d % 4)) ^ (0b1010u >> (e % d % 4))) & 1u) != 0;
+                    const SvComplex imaginary = entry(5);
+                    matrix[e] = !marked ? entry(e % 2 == 0 ? 4 : 6)
+                                : e % 3 == 0 ? SvComplex{-0.0, imaginary.im}
+                                             : imaginary;
+                }
             }
             StateVector s = random_state(n, 90 + k);
             for (std::uint64_t i = 0; i < s.re.size(); i += 7) s.re[i] = (i & 8) != 0 ? -0.0 : 0.0;
