@@ -20,6 +20,8 @@
 //                     [--circuit-threads=4] [--widths=1,2,3,4,5] [--shots=100000] [--start-runs=200]
 //                     [--lines=1000000] [--rounds=5] [--worker=PATH] [--keep]
 //
+// --rounds=0 gives of the random circuit its fused arithmetic alone (a kernel's quick check).
+//
 // Then the big-program rows: the million-line Clifford program of one shot through the worker
 // process, its time and peak resident memory (the limit: 16 MB; the job is read from its file a
 // block at a time and its program streamed into the stabilizer run, neither held whole); then
@@ -518,6 +520,12 @@ void circuit_rows(const std::vector<std::uint64_t>& qubits, const std::vector<st
         }
         for (std::uint64_t t : threads) {
             vop::SvProcessorOverride cpus(t);
+            if (rounds <= 0) {
+                // --rounds=0: the arithmetic alone, for a kernel's quick comparison.
+                std::printf("%-34s %10.3f\n", "  its fused arithmetic alone", arithmetic_seconds(*ops, n, t));
+                print_fused_entry_mix(*ops);
+                continue;
+            }
             vop::run::CircuitJob job;
             job.program = *program;
             job.shots = 1000;
@@ -939,7 +947,7 @@ int main(int argc, char** argv) {
     }
     if (!floor_given) floor_qubits = qubits;
     cx_rows(qubits, threads, floor_qubits);
-    circuit_rows(circuit_qubits, circuit_threads, widths, static_cast<int>(std::max<std::uint64_t>(rounds.front(), 1)));
+    circuit_rows(circuit_qubits, circuit_threads, widths, static_cast<int>(rounds.empty() ? 5 : rounds.front()));
     if (!shots.empty()) stabilizer_rows(shots.front(), worker, keep);
     if (!lines.empty() && lines.front() > 0) big_program_rows(worker, lines.front(), keep);
     if (!start_runs.empty() && start_runs.front() > 0) start_rows(worker, start_runs.front());

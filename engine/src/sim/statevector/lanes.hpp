@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "sim/statevector/lane_table.hpp"
 
@@ -85,25 +86,73 @@ inline void rows_math(const M* mr, const M* mi, const T* ar, const T* ai, T* out
 // What an entry of a matrix costs a row: nothing (exactly zero), two products (a real entry) or four.
 enum EntryKind : unsigned char { entry_zero, entry_real, entry_complex };
 
+// How a row of four columns is summed, chosen once per matrix. A test per entry costs about what
+// a real entry's two left-out products save (a three-way test more than a two-way one), so a
+// matrix with no zero entry is summed with no test, and one with zeros and at least as many
+// complex entries as real ones tests for zeros only. Measured on AVX2 over the random circuit's
+// fused matrices (ns per four groups, all three kinds told apart, then the form chosen): half
+// zero, half complex 13.6 and 11.0; no zero, half real 15.5 and 13.8; all real 13.0 and 8.7; a
+// quarter complex, the rest zero 11.4 and 10.1.
+enum RowForm : unsigned char {
+    form_full,          // every entry complex, no test (rows_math)
+    form_three,         // zero, real and complex entries told apart
+    form_nonzero,       // zero entries left out, real ones taken as complex
+    form_nonzero_real,  // zero entries left out, no complex entry
+    form_real,          // no zero and no complex entry: the real products only, no test
+    form_split,         // every entry real or imaginary, the imaginary ones where row and column
+                        // marks differ (SplitRows): two products an entry, no test
+};
+// The form read per group from the kinds (structured or full): wider matrices.
+inline constexpr int form_dynamic = -1;
+
 // The kinds of a D x D matrix's entries, and whether any is cheaper than a complex one. Wider
-// matrices than 8 columns are never taken as structured (their rows would unroll too far).
+// matrices than 8 columns are never taken as structured (their rows would unroll too far). The
+// forms other than full and three are taken with four columns only (where they were measured).
 template <int D>
 struct EntryKinds {
     unsigned char kind[D * D] = {};
     bool structured = false;
+    RowForm form = form_full;
+    // For form_split: bit i set where row i's marks are imaginary, bit j where column j's are.
+    unsigned split_rows = 0, split_columns = 0;
     EntryKinds(const double* mr, const double* mi) {
         if constexpr (D > 8) return;
+        int zero = 0, real = 0, complex = 0;
         for (int e = 0; e < D * D; ++e) {
             kind[e] = mi[e] != 0.0 ? entry_complex : mr[e] != 0.0 ? entry_real : entry_zero;
             structured = structured || kind[e] != entry_complex;
+            ++(kind[e] == entry_zero ? zero : kind[e] == entry_real ? real : complex);
         }
+        form = structured ? form_three : form_full;
+        if constexpr (D == 4) {
+            if (zero == 0) {
+                form = complex == 0 ? form_real : split(mr) ? form_split : form_full;
+            } else if (complex == 0) {
+                form = form_nonzero_real;
+            } else if (zero >= 3 && complex >= real) {
+                form = form_nonzero;
+            }
+        }
+    }
+    // No zero entry: whether entry (i, j) is imaginary (real part zero) exactly where bit i of the
+    // row marks and bit j of the column marks differ, every other entry real.
+    bool split(const double* mr) {
+        const auto imaginary = [&](int e) { return kind[e] == entry_complex && mr[e] == 0.0; };
+        for (int j = 0; j < D; ++j) split_columns |= (imaginary(j) ? 1u : 0u) << j;
+        for (int i = 0; i < D; ++i) split_rows |= ((imaginary(i * D) ? 1u : 0u) ^ (split_columns & 1u)) << i;
+        for (int e = 0; e < D * D; ++e) {
+            const bool marked = (((split_rows >> (e / D)) ^ (split_columns >> (e % D))) & 1u) != 0;
+            if (marked ? !imaginary(e) : kind[e] != entry_real) return false;
+        }
+        return true;
     }
 };
 
 // rows_math with the work of zero and real entries left out, the same bits for finite amplitudes:
 // an accumulator that starts at +0.0 is never -0.0, so adding a term that is a zero of either sign
-// leaves it as it was (+0.0 stays +0.0), and a real entry's dropped products are such zeros.
-template <int D, class T, class M>
+// leaves it as it was (+0.0 stays +0.0), and a real entry's dropped products are such zeros (so
+// are those of a real entry taken as complex).
+template <int Form, int D, class T, class M>
 inline void rows_math_structured(const M* mr, const M* mi, const unsigned char* kind, const T* ar, const T* ai,
                                  T* out_r, T* out_i) {
 #pragma GCC unroll 32
@@ -115,10 +164,14 @@ inline void rows_math_structured(const M* mr, const M* mi, const unsigned char* 
         const unsigned char* k = kind + row * D;
 #pragma GCC unroll 32
         for (int c = 0; c < D; ++c) {
-            if (k[c] == entry_complex) {
+            const bool complex = Form == form_three ? k[c] == entry_complex : Form == form_nonzero && k[c] != entry_zero;
+            const bool real = Form == form_three          ? k[c] == entry_real
+                              : Form == form_nonzero_real ? k[c] != entry_zero
+                                                          : Form == form_real;
+            if (complex) {
                 acc_re = acc_re + (rr[c] * ar[c] - ri[c] * ai[c]);
                 acc_im = acc_im + (ri[c] * ar[c] + rr[c] * ai[c]);
-            } else if (k[c] == entry_real) {
+            } else if (real) {
                 acc_re = acc_re + rr[c] * ar[c];
                 acc_im = acc_im + rr[c] * ai[c];
             }
@@ -134,7 +187,7 @@ inline void rows_math_of(const EntryKinds<D>& kinds, const M* mr, const M* mi, c
                          T* out_i) {
     if constexpr (D <= 8) {
         if (kinds.structured) {
-            rows_math_structured<D>(mr, mi, kinds.kind, ar, ai, out_r, out_i);
+            rows_math_structured<form_three, D>(mr, mi, kinds.kind, ar, ai, out_r, out_i);
             return;
         }
     }
@@ -353,19 +406,86 @@ struct SpreadMatrix {
     }
 };
 
-template <int N, int D>
-void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, u64 count, u64 mask,
-               const double* mr, const double* mi) {
+// A four-column matrix of form_split on whole vectors. With X_j the real part of column j, or
+// its imaginary part where column j is marked, and Y_j the other, a row's real and imaginary
+// sums are each a sum of two-product terms over one of X and Y: a real entry m gives m x, an
+// imaginary one i t gives -t x to the real sum and t y to the imaginary one. The sum over X goes
+// to the row's real part, or to its imaginary part where the row is marked. Each term is the
+// complex term's value (the products with the zero part are zeros) and the sums run from +0.0
+// over the columns in order, so the bits are the full sums'.
+template <int N>
+struct SplitRows {
     using L = Lanes<N>;
     using V = typename L::V;
-    double* pr[D];
-    double* pi[D];
-    for (int c = 0; c < D; ++c) {
-        pr[c] = pointers_r[c];
-        pi[c] = pointers_i[c];
+    const double* in_x[4];
+    const double* in_y[4];
+    double* out_x[4];
+    double* out_y[4];
+    V coef_x[16], coef_y[16];
+
+    SplitRows() = default;
+    SplitRows(double* const* pr, double* const* pi, const double* mr, const double* mi, unsigned rows,
+              unsigned columns) {
+        for (int j = 0; j < 4; ++j) {
+            const bool column = ((columns >> j) & 1u) != 0;
+            in_x[j] = column ? pi[j] : pr[j];
+            in_y[j] = column ? pr[j] : pi[j];
+            const bool row = ((rows >> j) & 1u) != 0;
+            out_x[j] = row ? pi[j] : pr[j];
+            out_y[j] = row ? pr[j] : pi[j];
+        }
+        for (int e = 0; e < 16; ++e) {
+            const bool row = ((rows >> (e / 4)) & 1u) != 0;
+            const bool imaginary = row != (((columns >> (e % 4)) & 1u) != 0);
+            // The coefficients of the real sum and of the imaginary one; a marked row swaps them.
+            const double to_re = imaginary ? -mi[e] : mr[e];
+            const double to_im = imaginary ? mi[e] : mr[e];
+            double tx[N], ty[N];
+            for (int l = 0; l < N; ++l) {
+                tx[l] = row ? to_im : to_re;
+                ty[l] = row ? to_re : to_im;
+            }
+            coef_x[e] = L::load(tx);
+            coef_y[e] = L::load(ty);
+        }
     }
-    const SpreadMatrix<N, D> spread(mr, mi);
-    const EntryKinds<D> kinds(mr, mi);
+
+    void apply(u64 b) const {
+        V x[4], y[4];
+        for (int j = 0; j < 4; ++j) {
+            x[j] = L::load(in_x[j] + b);
+            y[j] = L::load(in_y[j] + b);
+        }
+        V sum_x[4], sum_y[4];
+        for (int i = 0; i < 4; ++i) {
+            V acc_x = V{}, acc_y = V{};
+            for (int j = 0; j < 4; ++j) {
+                acc_x = acc_x + coef_x[4 * i + j] * x[j];
+                acc_y = acc_y + coef_y[4 * i + j] * y[j];
+            }
+            sum_x[i] = acc_x;
+            sum_y[i] = acc_y;
+        }
+        for (int i = 0; i < 4; ++i) {
+            L::store(out_x[i] + b, sum_x[i]);
+            L::store(out_y[i] + b, sum_y[i]);
+        }
+    }
+};
+
+// The rows of one form over the walk: a function of its own for each form, everything it calls
+// inlined into it (with six forms the compiler's own limits left some bodies called per group).
+template <int N, int D, int Form>
+__attribute__((flatten)) void lane_rows_walk(double* const* pr, double* const* pi, u64 first, u64 count, u64 mask, const double* mr,
+                    const double* mi, const SpreadMatrix<N, D>& spread_in, const EntryKinds<D>& kinds_in,
+                    const SplitRows<N>* split_in) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    // Copies of the tables in the walk's own frame: read through a reference, every store to the
+    // amplitudes (which may alias them as far as the compiler knows) would read them again.
+    const SpreadMatrix<N, D> spread = spread_in;
+    const EntryKinds<D> kinds = kinds_in;
+    const SplitRows<N> split = Form == form_split && split_in != nullptr ? *split_in : SplitRows<N>{};
     walk<N>(
         first, count, mask,
         [&](u64 b) {
@@ -388,6 +508,13 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
             }
             if constexpr (SpreadMatrix<N, D>::wide || N == 1) {
                 rows_math<D>(mr, mi, ar, ai, out_r, out_i);
+            } else if constexpr (Form == form_split) {
+                split.apply(b);
+                return;
+            } else if constexpr (Form == form_full) {
+                rows_math<D>(spread.r, spread.i, ar, ai, out_r, out_i);
+            } else if constexpr (Form != form_dynamic) {
+                rows_math_structured<Form, D>(spread.r, spread.i, kinds.kind, ar, ai, out_r, out_i);
             } else {
                 rows_math_of<D>(kinds, spread.r, spread.i, ar, ai, out_r, out_i);
             }
@@ -419,6 +546,37 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
                 }
             }
         });
+}
+
+template <int N, int D>
+void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, u64 count, u64 mask,
+               const double* mr, const double* mi) {
+    double* pr[D];
+    double* pi[D];
+    for (int c = 0; c < D; ++c) {
+        pr[c] = pointers_r[c];
+        pi[c] = pointers_i[c];
+    }
+    const SpreadMatrix<N, D> spread(mr, mi);
+    const EntryKinds<D> kinds(mr, mi);
+    // The form of the rows is chosen once per call, outside the walk: each form its own loop.
+    if constexpr (D == 4 && N > 1 && !SpreadMatrix<N, D>::wide) {
+        const auto walk = [&](auto form, const SplitRows<N>* split) {
+            lane_rows_walk<N, D, decltype(form)::value>(pr, pi, first, count, mask, mr, mi, spread, kinds, split);
+        };
+        switch (kinds.form) {
+            case form_full: return walk(std::integral_constant<int, form_full>{}, nullptr);
+            case form_three: return walk(std::integral_constant<int, form_three>{}, nullptr);
+            case form_nonzero: return walk(std::integral_constant<int, form_nonzero>{}, nullptr);
+            case form_nonzero_real: return walk(std::integral_constant<int, form_nonzero_real>{}, nullptr);
+            case form_real: return walk(std::integral_constant<int, form_real>{}, nullptr);
+            case form_split: {
+                const SplitRows<N> split(pr, pi, mr, mi, kinds.split_rows, kinds.split_columns);
+                return walk(std::integral_constant<int, form_split>{}, &split);
+            }
+        }
+    }
+    lane_rows_walk<N, D, form_dynamic>(pr, pi, first, count, mask, mr, mi, spread, kinds, nullptr);
 }
 
 template <int N>

@@ -124,7 +124,7 @@ TEST_P(SvLanes, StructuredMatricesGiveTheBitsOfTheFullSums) {
     if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
     ASSERT_TRUE(sv_force_isa(isa));
     constexpr std::uint32_t n = 10;
-    const std::vector<std::vector<std::uint32_t>> bit_sets = {{0, 4}, {1, 5, 7}, {2, 3}, {3, 4, 5}, {4, 6, 9}, {0, 1}};
+    const std::vector<std::vector<std::uint32_t>> bit_sets = {{0, 4}, {1, 5, 7}, {2, 3}, {3, 4, 5}, {4, 6, 9}, {0, 1}, {4, 6}};
     Lcg g(77);
     const auto entry = [&](std::uint64_t pattern) -> SvComplex {
         const double x = (static_cast<double>(g.below(2001)) - 1000.0) / 1000.0;
@@ -151,14 +151,33 @@ TEST_P(SvLanes, StructuredMatricesGiveTheBitsOfTheFullSums) {
                 if ((x >> (k - 1 - j)) & 1) offsets[x] |= std::uint64_t{1} << bits[j];
             }
         }
-        // A block-diagonal matrix, a real one and one of every kind mixed.
-        for (int shape = 0; shape < 3; ++shape) {
+        // A block-diagonal matrix, a real one, one of every kind mixed; one of a quarter zeros, a
+        // quarter real entries (some with -0.0 imaginary parts, some whose products underflow) and
+        // a half complex ones (its real entries taken as complex); one of real and complex entries
+        // and no zero (summed with no test); one of zeros and real entries only; one of real and
+        // imaginary entries, the imaginary ones where a row's mark and a column's differ (real
+        // parts of both signs, products that underflow).
+        constexpr std::uint64_t quarters[8] = {0, 7, 6, 5, 2, 7, 4, 7};
+        constexpr std::uint64_t no_zero[5] = {3, 7, 4, 5, 6};
+        constexpr std::uint64_t zero_or_real[6] = {0, 3, 1, 4, 2, 6};
+        for (int shape = 0; shape < 7; ++shape) {
             std::vector<SvComplex> matrix(d * d);
             for (std::uint64_t e = 0; e < d * d; ++e) {
                 const bool off_block = (e / d) / 2 != (e % d) / 2;
-                matrix[e] = shape == 0 ? (off_block ? SvComplex{0.0, 0.0} : entry(7))
+                const std::uint64_t at = e + e / d;
+                matrix[e] = shape == 0   ? (off_block ? SvComplex{0.0, 0.0} : entry(7))
                             : shape == 1 ? entry(3 + g.below(2))
-                                         : entry(g.below(8));
+                            : shape == 2 ? entry(g.below(8))
+                            : shape == 3 ? entry(quarters[at % 8])
+                            : shape == 4 ? entry(no_zero[at % 5])
+                                         : entry(zero_or_real[at % 6]);
+                if (shape == 6) {
+                    const bool marked = (((0b0110u >> (e / d % 4)) ^ (0b1010u >> (e % d % 4))) & 1u) != 0;
+                    const SvComplex imaginary = entry(5);
+                    matrix[e] = !marked ? entry(e % 2 == 0 ? 4 : 6)
+                                : e % 3 == 0 ? SvComplex{-0.0, imaginary.im}
+                                             : imaginary;
+                }
             }
             StateVector s = random_state(n, 90 + k);
             for (std::uint64_t i = 0; i < s.re.size(); i += 7) s.re[i] = (i & 8) != 0 ? -0.0 : 0.0;
