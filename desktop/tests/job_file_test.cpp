@@ -303,6 +303,9 @@ TEST(JobFile, TheWorkerProcessAnswersFromItsFileAsFromThePipe) {
         "{\"request\": {\"qasm\": " + escaped.substr(0, escaped.size() - 1) + "\\q\"}}",
         "{\"request\": {\"qasm\": " + escaped.substr(0, escaped.size() - 1) + "\xff\"}}",
         job_file_job_text({{"qasm", program + "h q[0]\n"}, {"shots", 2}, {"method", "stabilizer"}}),
+        // Declined late, in text filled ahead of the lexer: the usual road's answers.
+        job_file_job_text({{"qasm", program + "// input\n"}, {"shots", 2}, {"seed", 3}, {"method", "stabilizer"}}),
+        job_file_job_text({{"qasm", program + "x $1;\n"}, {"shots", 2}, {"seed", 3}, {"method", "stabilizer"}}),
     };
     // The words each refusal begins and ends with.
     const std::string at_column = "the job did not arrive: parse error at line 1, column ";
@@ -313,6 +316,8 @@ TEST(JobFile, TheWorkerProcessAnswersFromItsFileAsFromThePipe) {
         {"the job did not arrive: stream did not contain valid UTF-8 (byte " + std::to_string(jobs[3].find('\xff')) + ")",
          ""},
         {"line 100006: expected `;` [Q004]", ""},
+        {"", ""},
+        {"", ""},
     };
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         JobFileOnDisk file(jobs[i]);

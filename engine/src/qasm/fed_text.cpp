@@ -80,6 +80,7 @@ bool FedText::fill_to(std::size_t offset) {
         std::unique_lock lock(filling_lock_);
         if (offset + piece_ > asked_to_) {
             asked_to_ = offset + piece_;
+            asked_seen_ = asked_to_;
             asked_.notify_one();
         }
         arrived_.wait(lock, [&] { return failed() || filled() >= offset; });
@@ -87,6 +88,18 @@ bool FedText::fill_to(std::size_t offset) {
     }
     while (!failed() && filled() < offset) fill_piece();
     return !failed();
+}
+
+void FedText::ask_ahead(std::size_t offset) {
+    offset = std::min(offset, size_);
+    // A piece past it, as fill_to asks, so the lock is taken about once a piece read.
+    if (!filling_.joinable() || offset <= asked_seen_) return;
+    std::lock_guard lock(filling_lock_);
+    if (offset + piece_ > asked_to_) {
+        asked_to_ = offset + piece_;
+        asked_.notify_one();
+    }
+    asked_seen_ = asked_to_;
 }
 
 void FedText::filling_thread_loop() {
@@ -126,6 +139,7 @@ void FedText::stop_filling_thread() {
     filling_.join();
     stop_filling_ = false;
     asked_to_ = 0;
+    asked_seen_ = 0;
 }
 
 void FedText::release_before(std::size_t offset) {

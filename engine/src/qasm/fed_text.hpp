@@ -60,6 +60,10 @@ public:
     // Fills until at least `offset` bytes are there or the text is complete; false once failed.
     // While the text fills on its own thread, waits for them.
     bool fill_to(std::size_t offset);
+    // While the text fills on its own thread, asks it to fill on to `offset` (and a piece past
+    // it) without waiting, so that it is there before the lexer needs it; nothing otherwise.
+    // Only the thread that calls fill_to calls this.
+    void ask_ahead(std::size_t offset);
     // From now on the text fills on a thread of its own, a piece ahead of what fill_to asks, so
     // that the lexer's thread does not undo escapes or fault pages in; false, and nothing
     // changed, when the thread cannot start (or the text has failed or is complete). Not while
@@ -97,6 +101,8 @@ private:
     std::condition_variable arrived_;
     std::size_t asked_to_ = 0;
     bool stop_filling_ = false;
+    // asked_to_ as the asking thread last set it, read without the lock.
+    std::size_t asked_seen_ = 0;
 };
 
 }  // namespace vop::qasm

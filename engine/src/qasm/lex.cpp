@@ -948,6 +948,9 @@ QasmStatus QasmTokenStream::fill_fed(std::vector<Token>& out, std::size_t count)
     std::size_t wanted = 0;  // bytes that must have arrived before the next try
     for (;;) {
         const std::size_t at = lexer_->position();
+        // The filling thread asked for the next bytes half a piece before the lexer needs them,
+        // not as it needs them: else the lexer waits for its wake-up and fill at most pieces.
+        if (!fed.complete() && fed.filled() < at + ahead + fed.piece() / 2) fed.ask_ahead(at + ahead);
         if (!fed.complete() && fed.filled() < std::max(wanted, at + ahead)) {
             if (!fed.fill_to(std::max(wanted, at + ahead))) {
                 fault_ = fed_text_failed();

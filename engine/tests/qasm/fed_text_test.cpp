@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -332,3 +335,89 @@ TEST(FedText, AFillingOnItsOwnThreadReadsAndFailsAsOnTheLexersThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A feed of the test's text that tells each read to a waiting test.
+class FedWatchedFeed : public QasmTextFeed {
+public:
+    explicit FedWatchedFeed(std::string text) : text_(std::move(text)) {}
+    std::optional<std::size_t> read(char* to, std::size_t room) override {
+        std::lock_guard lock(lock_);
+        ++reads_;
+        if (at_ >= fail_at_) {
+            failed_ = true;
+            read_.notify_all();
+            return std::nullopt;
+        }
+        const std::size_t n = std::min(room, text_.size() - at_);
+        std::memcpy(to, text_.data() + at_, n);
+        at_ += n;
+        read_.notify_all();
+        return n;
+    }
+    // Waits until `bytes` are read or the feed failed (a stuck filling fails the test, not hangs it).
+    bool wait_for(std::size_t bytes) {
+        std::unique_lock lock(lock_);
+        return read_.wait_for(lock, std::chrono::seconds(60), [&] { return failed_ || at_ >= bytes; });
+    }
+    std::size_t reads() {
+        std::lock_guard lock(lock_);
+        return reads_;
+    }
+    std::size_t fail_at_ = std::string::npos;
+
+private:
+    std::string text_;
+    std::size_t at_ = 0;
+    std::size_t reads_ = 0;
+    bool failed_ = false;
+    std::mutex lock_;
+    std::condition_variable read_;
+};
+
+}  // namespace
+
+// Asking ahead fills on the text's own thread with nobody waiting, a piece past what is asked,
+// and fails there as a fill_to would; with no such thread it reads nothing.
+TEST(FedText, AskingAheadFillsOnItsOwnThreadWithoutWaiting) {
+    const std::string text = fed_clifford_lines(2000);
+    const std::size_t piece = 1024;
+    ASSERT_GT(text.size(), 8 * piece);
+    {
+        FedWatchedFeed feed(text);
+        auto fed = FedText::reserve(text.size(), feed, piece);
+        fed->ask_ahead(4 * piece);
+        EXPECT_EQ(feed.reads(), 0u);
+        EXPECT_EQ(fed->filled(), 0u);
+    }
+    {
+        FedWatchedFeed feed(text);
+        auto fed = FedText::reserve(text.size(), feed, piece);
+        ASSERT_TRUE(fed->start_filling_thread());
+        fed->ask_ahead(2 * piece);
+        ASSERT_TRUE(feed.wait_for(3 * piece));
+        // Asked below what was asked, then past the end: the whole text, and no more.
+        fed->ask_ahead(piece);
+        fed->ask_ahead(text.size() * 2);
+        ASSERT_TRUE(feed.wait_for(text.size()));
+        EXPECT_TRUE(fed->fill_to(text.size()));
+        EXPECT_TRUE(fed->complete());
+        EXPECT_EQ(fed->whole(), text);
+        fed->stop_filling_thread();
+    }
+    // The feed failing, or a word to fail on, in the stretch asked ahead.
+    for (const bool word : {false, true}) {
+        std::string named = text;
+        if (word) named.replace(5 * piece / 2, 6, "input ");
+        FedWatchedFeed feed(named);
+        if (!word) feed.fail_at_ = 2 * piece;
+        auto fed = FedText::reserve(named.size(), feed, piece);
+        fed->fail_on("input");
+        ASSERT_TRUE(fed->start_filling_thread());
+        fed->ask_ahead(3 * piece);
+        EXPECT_FALSE(fed->fill_to(4 * piece)) << word;
+        EXPECT_TRUE(fed->failed()) << word;
+        fed->stop_filling_thread();
+    }
+}
