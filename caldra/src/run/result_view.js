@@ -228,6 +228,10 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     if (!sealed && !(await workOut())) return;
     // A receipt that fails (or could not be checked) leaves the figures marked and the badge
     // saying so; a sealed verdict is then worked out here instead.
+    let valid = null;
+    let failure = null;
+    // The status line hears the outcome with the badge, in the same turn: working out a sealed
+    // verdict here takes an engine call, and until then it would still say "checking".
     const untrusted = async (badge, why) => {
       pane.setBadge(translate(badge), 'bad');
       unverified.hidden = false;
@@ -236,11 +240,10 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
         block.classList?.remove('ca-pending');
         block.classList?.add('ca-untrusted');
       }
+      onChecked({ valid, error: failure });
       if (sealed) return workOut();
       return true;
     };
-    let valid = null;
-    let failure = null;
     try {
       const answer = await local.verify({ request, result });
       if (!live()) return;
@@ -272,10 +275,10 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
       pane.setBadge(translate('frame.done_badge'), 'ok');
       for (const block of figures) block.classList?.remove('ca-pending');
       if (sealed) verdictLine.replaceChildren(verdictView(sealed, { sealed: true, id: 'ca-verdict' }));
+      onChecked({ valid, error: failure });
     } else if (valid === false) {
       if (!(await untrusted('frame.unverified_badge', translate('frame.unverified_figures')))) return;
     } else if (!(await untrusted('frame.unchecked_badge', translate('frame.unchecked_figures', { error: failure })))) return;
-    onChecked({ valid, error: failure });
     if (!live()) return;
     if (account) {
       try {
