@@ -129,6 +129,40 @@ TEST(JobFile, RunsOfLineEndsAreUndoneAsJsonReadsThem) {
     close(fd);
 }
 
+// Each byte that ends a plain run, at every place of two blocks of 32 (and of 16), after a run
+// of plain bytes and `\n` escapes: the count of decoded bytes as JSON's own reading gives it, and
+// what JSON refuses refused.
+TEST(JobFile, EveryStopIsMetAtEveryPlaceOfAWideBlock) {
+    struct Stop {
+        std::string bytes;
+        bool sound;
+    };
+    const std::vector<Stop> stops = {
+        {"\\\"", true}, {"\\\\n", true}, {"\\t", true}, {"\xc3\xa9", true}, {"\x01", false}, {"\x1f", false},
+        {"\\q", false}, {"\xff", false}, {"\x7f", true},
+    };
+    for (const Stop& stop : stops) {
+        for (std::size_t place = 0; place < 72; ++place) {
+            std::string text;
+            for (std::size_t i = 0; i < place; ++i) text += i % 7 == 6 ? "\\n" : std::string(1, static_cast<char>('a' + i % 26));
+            text += stop.bytes + std::string(70, 'z') + "\\n";
+            const std::string job = "{\"request\": {\"qasm\": \"" + text + "\"}}";
+            JobFileOnDisk file(job);
+            const int fd = file.open_read();
+            ASSERT_GE(fd, 0);
+            auto scanned = job_file_scanned_in_blocks(fd, job.size(), 4096, 16);
+            close(fd);
+            const Json oracle = Json::parse(job, nullptr, false);
+            ASSERT_EQ(scanned.has_value(), stop.sound) << "place " << place << ", stop " << stop.bytes;
+            ASSERT_EQ(!oracle.is_discarded(), stop.sound) << "place " << place << ", stop " << stop.bytes;
+            if (stop.sound) {
+                EXPECT_EQ(scanned->text_bytes, oracle["request"]["qasm"].get<std::string>().size())
+                    << "place " << place << ", stop " << stop.bytes;
+            }
+        }
+    }
+}
+
 TEST(JobFile, OnlyASoundStringOfTheRequestsProgramIsLeftOut) {
     const std::string body = std::string(20, 'x');
     struct Case {

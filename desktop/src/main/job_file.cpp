@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VOP_JOB_FILE_WIDE 1
+#endif
 
 namespace vop::desktop {
 
@@ -51,12 +55,58 @@ std::size_t job_file_bits_set(unsigned mask) {
     return count;
 }
 
+#if defined(VOP_JOB_FILE_WIDE)
+// The plain run's blocks of 32 bytes, where the processor has them (the baseline is 16): from
+// `at` while 33 bytes are left, `newlines` counted on; where the first stop is, or the end of
+// the last whole block with `stopped` false.
+__attribute__((target("avx2,popcnt"))) const unsigned char* job_file_plain_run_wide(
+    const unsigned char* at, const unsigned char* end, std::size_t& newlines, bool& stopped) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i slash = _mm256_set1_epi8('\\');
+    const __m256i letter_n = _mm256_set1_epi8('n');
+    const __m256i below = _mm256_set1_epi8(0x20);
+    stopped = false;
+    while (end - at >= 33) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+        const __m256i slashes = _mm256_cmpeq_epi8(v, slash);
+        const auto stops = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, quote), slashes), _mm256_cmpgt_epi8(below, v))));
+        const auto pairs = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_and_si256(slashes, _mm256_cmpeq_epi8(after, letter_n))));
+        const std::uint32_t others = stops & ~pairs;
+        if (others != 0) {
+            const unsigned before = static_cast<unsigned>(__builtin_ctz(others));
+            newlines += static_cast<std::size_t>(__builtin_popcount(pairs & ((1u << before) - 1)));
+            stopped = true;
+            return at + before;
+        }
+        newlines += static_cast<std::size_t>(__builtin_popcount(pairs));
+        at += 32 + ((pairs >> 31) & 1);
+    }
+    return at;
+}
+
+// Asked at start-up, before any constructor that could read a job runs.
+const bool job_file_has_wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}();
+#endif
+
 // The length of the run at `p`, up to `end`, of bytes a JSON string holds as they are
 // (printable ASCII but the quote and the backslash) and of whole `\n` escapes (a program's
 // line ends, one a line), with the count of those escapes in `newlines`.
 std::size_t job_file_plain_run(const unsigned char* p, const unsigned char* end, std::size_t& newlines) {
     const unsigned char* at = p;
     newlines = 0;
+#if defined(VOP_JOB_FILE_WIDE)
+    if (job_file_has_wide) {
+        bool stopped = false;
+        at = job_file_plain_run_wide(at, end, newlines, stopped);
+        if (stopped) return static_cast<std::size_t>(at - p);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i slash = _mm_set1_epi8('\\');
