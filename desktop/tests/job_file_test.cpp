@@ -94,6 +94,28 @@ TEST(JobFile, TheStringsEscapesAreUndoneAcrossEveryBlockBoundary) {
     close(fd);
 }
 
+
+// The document keeps every other string byte for byte, escapes and all, wherever the blocks cut
+// it (a short one cut by a block is read again from the file), and a second long string whole.
+TEST(JobFile, TheDocumentKeepsEveryOtherStringAsWritten) {
+    const std::string program = job_file_escaped_text();
+    const std::string second = "\\\"second\\\" " + std::string(30, 'z') + " \\u00e9";
+    const std::string before = "{\"request\": {\"name\": \"a \\\"short\\\" one \\u20ac\", \"qasm\": \"";
+    const std::string after = "\", \"method\": \"stabilizer\", \"note\": \"" + second +
+                              "\", \"\": \"\", \"shots\": 1}, \"job_bytes\": 5}";
+    const std::string job = before + program + after;
+    const std::string expected = before + std::string(kLeftOutWritten) + after;
+    JobFileOnDisk file(job);
+    const int fd = file.open_read();
+    ASSERT_GE(fd, 0);
+    for (std::size_t block = 1; block <= job.size() + 1; ++block) {
+        auto scanned = job_file_scanned_in_blocks(fd, job.size(), block, 40);
+        ASSERT_TRUE(scanned) << block;
+        EXPECT_EQ(scanned->document, expected) << block;
+        EXPECT_EQ(scanned->text_bytes, job_file_decoded_with_json(job).size()) << block;
+    }
+    close(fd);
+}
 // Lines of every length up to past two blocks of 16, each ending in `\n`, some with a `\\`
 // before an `n` or another escape at each place a block of 16 can cut it.
 std::string job_file_many_lines_text() {

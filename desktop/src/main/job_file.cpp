@@ -150,10 +150,13 @@ bool job_file_simple_escape(unsigned char c) {
 std::size_t job_file_utf8_bytes(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
 
 // The scan of one pass over the file: strings followed escape by escape and byte by byte, as
-// the strict reader reads them (allowing noncharacters, as the worker's reader does).
+// the strict reader reads them (allowing noncharacters, as the worker's reader does). A string's
+// bytes go to the document once it has closed short of being left out (from the block, or read
+// again from the file `fd`), never as they come: a copy grown toward `least_string` held up to
+// three times that, in pages the allocator then kept for the whole job.
 class JobFileScan {
 public:
-    JobFileScan(const JobFileReading& reading) : reading_(reading) {}
+    JobFileScan(int fd, const JobFileReading& reading) : fd_(fd), reading_(reading) {}
 
     // Takes the next bytes; false once the file is not as a sound job's is.
     bool take(const unsigned char* p, std::size_t n, std::uint64_t offset) {
@@ -169,7 +172,6 @@ public:
                     document_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
                     if (quote != nullptr) {
                         state_ = State::Plain;
-                        string_at_ = document_.size();
                         string_from_ = at(stop);
                         decoded_ = 0;
                     }
@@ -179,13 +181,12 @@ public:
                 case State::Plain: {
                     std::size_t newlines = 0;
                     const std::size_t run = job_file_plain_run(p, end, newlines);
-                    keep(p, run);
                     decoded_ += run - newlines;
                     p += run;
                     if (p == end) break;
                     const unsigned char c = *p;
                     if (c == '"') {
-                        close_string(at(p));
+                        if (!close_string(at(p), start, offset)) return false;
                         state_ = State::Outside;
                         ++p;
                         break;
@@ -193,12 +194,10 @@ public:
                     if (c < 0x20) return false;
                     // The common escape (a program's `\n`) read here whole, when both its bytes are.
                     if (c == '\\' && end - p >= 2 && job_file_simple_escape(p[1])) {
-                        keep(p, 2);
                         ++decoded_;
                         p += 2;
                         break;
                     }
-                    keep(p, 1);
                     ++p;
                     if (c == '\\') {
                         state_ = State::Escape;
@@ -209,7 +208,6 @@ public:
                 }
                 case State::Escape: {
                     const unsigned char c = *p;
-                    keep(p, 1);
                     ++p;
                     if (c == 'u') {
                         state_ = State::Hex;
@@ -225,7 +223,6 @@ public:
                 case State::Hex: {
                     const int h = job_file_hex_value(*p);
                     if (h < 0) return false;
-                    keep(p, 1);
                     ++p;
                     code_ = code_ * 16 + static_cast<char32_t>(h);
                     if (--hex_left_ != 0) break;
@@ -236,7 +233,6 @@ public:
                 case State::LowU: {
                     const unsigned char want = state_ == State::LowSlash ? '\\' : 'u';
                     if (*p != want) return false;
-                    keep(p, 1);
                     ++p;
                     if (state_ == State::LowSlash) {
                         state_ = State::LowU;
@@ -250,7 +246,6 @@ public:
                 case State::Continuation: {
                     const unsigned char c = *p;
                     if (c < low_ || c > high_) return false;
-                    keep(p, 1);
                     ++p;
                     ++decoded_;
                     low_ = 0x80;
@@ -277,26 +272,27 @@ public:
 private:
     enum class State { Outside, Plain, Escape, Hex, LowSlash, LowU, Continuation };
 
-    // The string's bytes go to the document until it is long enough to be left out.
-    void keep(const unsigned char* p, std::size_t n) {
-        if (eliding_) return;
-        document_.append(reinterpret_cast<const char*>(p), n);
-        if (!left_out_ && document_.size() - string_at_ >= reading_.least_string) {
-            document_.resize(string_at_);
-            eliding_ = true;
-        }
-    }
-
-    void close_string(std::uint64_t quote_offset) {
-        if (eliding_) {
-            eliding_ = false;
+    // The string that closes at `quote_offset`, into the document: left out when it is the first
+    // long enough, else its bytes as written, from the block that began at `block_offset` when
+    // they are all in it. False when the file no longer gives them.
+    bool close_string(std::uint64_t quote_offset, const unsigned char* block, std::uint64_t block_offset) {
+        const std::uint64_t length = quote_offset - string_from_;
+        if (!left_out_ && length >= reading_.least_string) {
             left_out_ = true;
             left_from_ = string_from_;
             left_to_ = quote_offset;
             left_bytes_ = decoded_;
             document_ += kLeftOutWritten;
+        } else if (string_from_ >= block_offset) {
+            document_.append(reinterpret_cast<const char*>(block) + (string_from_ - block_offset), length);
+        } else {
+            const std::size_t kept = document_.size();
+            document_.resize(kept + static_cast<std::size_t>(length));
+            const auto got = job_file_read_at(fd_, document_.data() + kept, static_cast<std::size_t>(length), string_from_);
+            if (!got || *got != length) return false;
         }
         document_ += '"';
+        return true;
     }
 
     // A lead byte of 0x80 or more: the continuations it needs and the range of the first.
@@ -341,13 +337,12 @@ private:
         return true;
     }
 
+    int fd_;
     const JobFileReading& reading_;
     State state_ = State::Outside;
     std::string document_;
-    std::size_t string_at_ = 0;  // where the open string's text starts in document_
-    std::uint64_t string_from_ = 0;
+    std::uint64_t string_from_ = 0;  // the file offset of the open string's first byte
     std::uint64_t decoded_ = 0;
-    bool eliding_ = false;
     bool left_out_ = false;
     std::uint64_t left_from_ = 0;
     std::uint64_t left_to_ = 0;
@@ -375,7 +370,7 @@ std::size_t job_file_left_out_count(const Json& value) {
 }  // namespace
 
 std::optional<ScannedJobFile> scan_job_file(int fd, std::uint64_t from, std::uint64_t to, const JobFileReading& reading) {
-    JobFileScan scan(reading);
+    JobFileScan scan(fd, reading);
     std::vector<char> block(std::max<std::size_t>(reading.block, 1));
     for (std::uint64_t at = from; at < to;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), to - at));

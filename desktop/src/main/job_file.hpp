@@ -29,10 +29,11 @@ struct JobFileReading {
 inline constexpr std::string_view kLeftOutString = "\x01vop: the program read from the job file\x01";
 inline constexpr std::string_view kLeftOutWritten = "\\u0001vop: the program read from the job file\\u0001";
 
-// The file's bytes [from, to) scanned once: the document with its first string of at least
-// `least_string` bytes given as kLeftOutString, the file offsets of that string's bytes
-// (between its quotes) and their length with escapes undone. Nothing when no string is left
-// out or anything in the file is not as a sound job's is.
+// The file's bytes [from, to) scanned once (a short string that a block cuts is read again):
+// the document with its first string of at least `least_string` bytes given as
+// kLeftOutString, the file offsets of that string's bytes (between its quotes) and their
+// length with escapes undone. Nothing when no string is left out or anything in the file is
+// not as a sound job's is.
 struct ScannedJobFile {
     std::string document;
     std::uint64_t string_from = 0;
