@@ -116,6 +116,29 @@ TEST(JobFile, TheDocumentKeepsEveryOtherStringAsWritten) {
     }
     close(fd);
 }
+
+// A string is left out from `least_string` bytes as written (escapes counted as written), one
+// byte short of it kept, whatever block it ends in.
+TEST(JobFile, AStringIsLeftOutFromItsLeastLengthOn) {
+    const std::size_t least = 24;
+    for (const std::size_t length : {least - 1, least, least + 1}) {
+        const std::string text = "h\\n" + std::string(length - 3, 'x');
+        const std::string before = "{\"request\": {\"qasm\": \"";
+        const std::string after = "\"}}";
+        const std::string job = before + text + after;
+        JobFileOnDisk file(job);
+        const int fd = file.open_read();
+        ASSERT_GE(fd, 0);
+        for (std::size_t block = 1; block <= job.size() + 1; ++block) {
+            auto scanned = job_file_scanned_in_blocks(fd, job.size(), block, least);
+            ASSERT_EQ(scanned.has_value(), length >= least) << length << ", block " << block;
+            if (!scanned) continue;
+            EXPECT_EQ(scanned->document, before + std::string(kLeftOutWritten) + after) << block;
+            EXPECT_EQ(scanned->text_bytes, length - 1) << block;
+        }
+        close(fd);
+    }
+}
 // Lines of every length up to past two blocks of 16, each ending in `\n`, some with a `\\`
 // before an `n` or another escape at each place a block of 16 can cut it.
 std::string job_file_many_lines_text() {
