@@ -3,6 +3,9 @@
 // with every piece size down to one byte, so that every token and line meets a piece's end.
 #include "qasm/fed_text.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,6 +248,42 @@ TEST(FedText, StreamsAsTheWholeTextStreams) {
     const std::string big = fed_clifford_lines(80000);
     ASSERT_GT(big.size(), std::size_t{1} << 20);
     EXPECT_EQ(fed_streamed_fed(big, FedText::kPiece), fed_streamed_whole(big));
+}
+
+// The fed text's resident bytes, counted by the kernel, at their most while `text` streams
+// through the worker's road (the plain calls' gates apart).
+std::size_t fed_most_resident_bytes(const std::string& text) {
+    FedTestFeed feed(text, FedText::kPiece);
+    auto fed = FedText::reserve(text.size(), feed);
+    if (!fed) return 0;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((text.size() + page - 1) / page);
+    std::size_t most = 0;
+    const auto count = [&] {
+        if (mincore(const_cast<char*>(fed->whole().data()), text.size(), pages.data()) != 0) return false;
+        std::size_t resident = 0;
+        for (const unsigned char p : pages) resident += p & 1;
+        most = std::max(most, resident * page);
+        return true;
+    };
+    auto streamed = qasm_stream_program(
+        *fed, {}, [&](std::span<const Op>, std::uint32_t) { return count(); },
+        [&](std::span<const PlainGate>, std::uint32_t) { return count(); });
+    return streamed ? most : 0;
+}
+
+// The bytes held behind and ahead of the stretch taken are bounded (those let go together,
+// about two pieces filled ahead, the stretches read ahead), not a share of the text: a text
+// twice as long holds no more.
+TEST(FedText, ItsResidentBytesDoNotGrowWithTheText) {
+    const std::size_t bound = std::size_t{768} << 10;
+    for (const std::size_t lines : {std::size_t{200000}, std::size_t{400000}}) {
+        const std::string text = fed_clifford_lines(lines);
+        ASSERT_GT(text.size(), 3 * bound) << lines;
+        const std::size_t most = fed_most_resident_bytes(text);
+        EXPECT_GT(most, 0u) << lines;
+        EXPECT_LE(most, bound) << lines << " lines, " << text.size() << " bytes";
+    }
 }
 
 TEST(FedText, AFillingThatFailsEndsTheStreamWithItsDiagnostic) {
