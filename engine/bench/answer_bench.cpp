@@ -8,7 +8,8 @@
 // checking stays linear. A text the reader refused or read in part gives no figure.
 // Each pair is warmed alike and then taken in alternating rounds; the medians and the rounds'
 // spread are printed first, measured in this run, and the Google Benchmark figures follow.
-// `--profile=chain|prose|evaluate|direct` runs one of them alone for about ten seconds, for a profiler;
+// `--profile=chain|prose|evaluate|direct|parse` runs one of them (or the example answer's reading
+// and checks alone) for about ten seconds, for a profiler;
 // with `--calls=N`, exactly N calls (a heap profiler's totals, less those of `--calls=0`, over N).
 #include <benchmark/benchmark.h>
 
@@ -188,7 +189,7 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// `--profile=chain|prose|evaluate|direct`: that work alone, again and again for about ten seconds, for a
+// `--profile=chain|prose|evaluate|direct|parse`: that work alone, again and again for about ten seconds, for a
 // profiler to watch, or `--calls=N` times.
 bool profile_only(int argc, char** argv) {
     long calls = -1;
@@ -207,6 +208,7 @@ bool profile_only(int argc, char** argv) {
         if (what == "prose") work = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(text)); };
         if (what == "evaluate") work = evaluate_once;
         if (what == "direct") work = direct_once;
+        if (what == "parse") work = [] { benchmark::DoNotOptimize(vop::answer::parse_answer(vop::answer::example_answer())); };
         if (!work) return false;
         if (calls >= 0) {
             for (long n = 0; n < calls; ++n) work();

@@ -175,7 +175,7 @@ std::optional<Json> argument_value(Evaluation& e, const AnswerExpr& expr) {
     return std::nullopt;
 }
 
-std::optional<Json> optional_argument(Evaluation& e, const std::vector<AnswerExpr>& args, std::size_t position) {
+std::optional<Json> optional_argument(Evaluation& e, ExprList args, std::size_t position) {
     if (args.size() <= position) return std::nullopt;
     auto value = argument_value(e, args[position]);
     if (!value || value->is_null()) return std::nullopt;

@@ -138,6 +138,17 @@ void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
         line_fault(parsed, "J100", "a statement starts with its name: `name = View(...)`", cursor.column());
         return;
     }
+    if (counted_only) {
+        // A line of prose past the cap is counted without its name being copied out.
+        std::size_t at = cursor.pos;
+        const auto name_char = [](char32_t c) { return is_name_start(c) || (c >= U'0' && c <= U'9'); };
+        while (at < cursor.chars.size() && name_char(cursor.chars[at])) ++at;
+        while (at < cursor.chars.size() && unicode_white_space(cursor.chars[at])) ++at;
+        if (at >= cursor.chars.size() || cursor.chars[at] != U'=') {
+            count_line_fault(parsed);
+            return;
+        }
+    }
     auto declaration = statement_of(cursor, parsed.lines_read, counted_only);
     if (declaration) {
         if (parsed.items + cursor.items > max_answer_items) {

@@ -1,6 +1,8 @@
 // Reading answer expressions and answer texts line by line.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "answer/syntax.hpp"
 #include "answer_support.hpp"
 #include "json/json_write.hpp"
@@ -120,6 +122,35 @@ TEST(AnswerExpr, ColumnsCountCodePoints) {
     EXPECT_FALSE(is_answer_name("caf\u00e9"));
 }
 
+// A copy lays its children out in its own list: it reads the same once the original is gone,
+// and the original once moved from reads as null.
+TEST(AnswerExpr, CopiesOwnTheirNodes) {
+    const char* text = R"(V(@C(a, [1, {"k": [b, "s"], "n": null}], {}), [], {"x": {"y": [true]}}))";
+    auto read = expr_of(text);
+    ASSERT_TRUE(read.ok());
+    const std::string json = vop::compact_json_text(expr_to_json(*read));
+    auto original = std::make_unique<ExprTree>(std::move(*read));
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(*read)), R"({"value":null})");
+    ExprTree copy(*original);
+    ExprTree assigned;
+    assigned = *original;
+    original.reset();
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(copy)), json);
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(assigned)), json);
+    const AnswerExpr& members = copy->args[2].members[0].value;
+    EXPECT_EQ(copy->args[2].members[0].key, "x");
+    EXPECT_EQ(members.members[0].key, "y");
+    EXPECT_EQ(members.members[0].value.args[0].value, Json(true));
+}
+
+// Each expression is read afresh: a fault part-way leaves nothing behind for the next.
+TEST(AnswerExpr, AFaultLeavesNothingForTheNext) {
+    ASSERT_FALSE(expr_of("V([a, b, {\"k\": [c,").ok());
+    auto next = expr_of("W(d)");
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(*next)), R"({"view":"W","args":[{"ref":"d"}]})");
+}
+
 // ---- the line reader ----
 
 ParsedAnswer read_text(const std::string& text, bool finish = true) {
@@ -190,6 +221,22 @@ TEST(AnswerLines, EachFaultGivesOneDiagnostic) {
         const ParsedAnswer parsed = read_text(c.text);
         EXPECT_EQ(answer_test::diagnostic_lines(parsed.diagnostics), c.diagnostics) << c.text;
     }
+}
+
+// Past the most diagnostics a line of prose or a faulty statement is only counted, and a
+// statement still reads, whatever white space stands before its `=`.
+TEST(AnswerLines, PastTheCapFaultsAreCountedAndStatementsRead) {
+    std::string text;
+    for (std::size_t i = 0; i < max_answer_diagnostics; ++i) text += "Here is line " + std::to_string(i) + "\n";
+    text += "More prose\nx \t= 1\ny=[x]\nz = Histogram(\nw 2\n";
+    const ParsedAnswer parsed = read_text(text);
+    EXPECT_EQ(parsed.diagnostics.size(), max_answer_diagnostics);
+    EXPECT_EQ(parsed.diagnostics_left_out, 3u);
+    EXPECT_EQ(parsed.first_left_out_line, max_answer_diagnostics + 1);
+    ASSERT_EQ(parsed.declarations.size(), 2u);
+    EXPECT_EQ(parsed.declarations[0].name, "x");
+    EXPECT_EQ(parsed.declarations[1].name, "y");
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(*parsed.declarations[1].expr())), R"({"list":[{"ref":"x"}]})");
 }
 
 TEST(AnswerLines, ProgramThatDoesNotReadIsDeclaredWithItsFault) {
