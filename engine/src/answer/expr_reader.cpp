@@ -401,6 +401,11 @@ ValueOr<std::string, SyntaxError> read_string_literal(LineCursor& cursor) {
         return SyntaxError{"a string that does not end", static_cast<std::uint32_t>(cursor.chars.size() + 1), true};
     }
     cursor.pos = at + 1;
+    // Printable ASCII without an escape is its own value, as the JSON reader would read it.
+    const auto inside = std::u32string_view(cursor.chars).substr(open + 1, at - open - 1);
+    if (std::all_of(inside.begin(), inside.end(), [](char32_t c) { return c >= 0x20 && c < 0x7F && c != U'\\'; })) {
+        return std::string(inside.begin(), inside.end());
+    }
     const std::string literal = chars_to_string(std::u32string_view(cursor.chars).substr(open, at + 1 - open));
     IjsonReader reader{literal, 0, true};
     std::string out;

@@ -104,6 +104,17 @@ TEST(AnswerExpr, RawTabInAStringIsNotJson) {
     EXPECT_FALSE(string.error().at_end);
 }
 
+// A string reads as JSON reads it, with escapes or without.
+TEST(AnswerExpr, StringsReadAsJsonReadsThem) {
+    const char* literals[] = {R"("")", R"("A Bell pair: q0, q1 ~ {}[]")", R"("a\"b\\c\/d")", R"("line\nnext\t")",
+                              R"("\u00e9\ud83d\ude00")", "\"caf\u00e9 \u4e2d\"", "\"del\x7f\""};
+    for (const char* literal : literals) {
+        auto expr = expr_of(literal);
+        ASSERT_TRUE(expr.ok()) << literal << ": " << expr.error().message;
+        EXPECT_EQ(expr->root().value, Json::parse(literal)) << literal;
+    }
+}
+
 TEST(AnswerExpr, NestingStopsPastThirtyTwo) {
     const auto nested = [](int n) { return std::string(n, '[') + "1" + std::string(n, ']'); };
     EXPECT_TRUE(expr_of(nested(32)).ok());
