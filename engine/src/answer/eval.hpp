@@ -21,11 +21,20 @@ using EvalResult = Result<Json>;
 
 inline constexpr std::uint64_t chain_limit = 32;
 
+// What an evaluation holds of one name: its value once settled, with the height of the chain
+// below it; or the value it gave when a chain past the limit cut it short, with its depth then.
+struct EvalSlot {
+    std::optional<std::pair<EvalResult, std::uint64_t>> settled;
+    std::optional<std::pair<EvalResult, std::uint64_t>> limited;
+};
+
 struct Evaluation {
     const CheckedAnswer& answer;
     const AnswerHost& host;
-    std::map<std::string, std::pair<EvalResult, std::uint64_t>, std::less<>> settled;
-    std::map<std::string, std::pair<EvalResult, std::uint64_t>, std::less<>> limited;
+    // By the statement's place in the answer, made at the first value stored; a name the answer
+    // does not declare has its slot in `undeclared`. Neither moves a slot once made.
+    std::vector<EvalSlot> slots;
+    std::map<std::string, EvalSlot, std::less<>> undeclared;
     // Failures given without being stored (a cancel, a chain too long), kept while the
     // evaluation lives so that `settle_statement` can hand every answer out by reference (a
     // list: it allocates nothing until one is kept, and its items never move).
@@ -37,6 +46,11 @@ struct Evaluation {
     std::optional<std::string> body_digest;
 
     Evaluation(const CheckedAnswer& a, const AnswerHost& h) : answer(a), host(h) {}
+
+    // The slot of `name`, which is `s` (its statement, or null when the answer has none).
+    EvalSlot& slot_of(std::string_view name, const AnswerStatement* s);
+    // The same, or null when nothing is held of the name.
+    EvalSlot* held_slot(std::string_view name);
 };
 
 // A statement's value, held by the evaluation: computed once, handed out without a copy.
