@@ -338,6 +338,14 @@ ExprDraft& expr_thread_draft() {
 
 LineCursor line_cursor(std::string_view line) {
     LineCursor cursor;
+    fill_line_cursor(cursor, line);
+    return cursor;
+}
+
+void fill_line_cursor(LineCursor& cursor, std::string_view line) {
+    cursor.chars.clear();
+    cursor.pos = 0;
+    cursor.items = 0;
     cursor.chars.reserve(line.size());
     std::size_t pos = 0;
     while (pos < line.size()) {
@@ -357,7 +365,6 @@ LineCursor line_cursor(std::string_view line) {
             pos += length;
         }
     }
-    return cursor;
 }
 
 bool is_name_start(char32_t c) { return is_ascii_letter(c) || c == U'_'; }

@@ -127,7 +127,8 @@ ValueOr<Declaration, SyntaxError> statement_of(LineCursor& cursor, std::uint64_t
 }
 
 void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
-    LineCursor cursor = line_cursor(line);
+    LineCursor& cursor = parsed.line;
+    fill_line_cursor(cursor, line);
     skip_whitespace(cursor);
     const bool counted_only = line_faults_counted_only(parsed);
     if (!is_name_start(cursor.peek())) {
@@ -254,6 +255,9 @@ void read_answer_line(ParsedAnswer& parsed, std::string_view line, bool final) {
         return;
     }
     read_statement(parsed, line, final);
+    // A long line's room is let go, so a held answer does not keep it.
+    // (A string's move from an empty one would keep the room: the swap hands it to a temporary.)
+    if (parsed.line.chars.capacity() > 4096) std::u32string().swap(parsed.line.chars);
 }
 
 }  // namespace vop::answer

@@ -208,6 +208,8 @@ inline constexpr std::uint32_t max_expr_depth = 32;
 
 // The code points of a UTF-8 line; a byte that is not UTF-8 counts as U+FFFD.
 LineCursor line_cursor(std::string_view line);
+// The same into `cursor`, whose room is reused, from the line's start.
+void fill_line_cursor(LineCursor& cursor, std::string_view line);
 
 ExprResult read_expr(LineCursor& cursor, std::uint32_t depth);
 ValueOr<std::string, SyntaxError> read_string_literal(LineCursor& cursor);
@@ -294,6 +296,8 @@ struct ParsedAnswer {
     std::size_t items = 0;         // the items of the statements kept so far
     std::size_t bytes_fed = 0;
     bool bytes_capped = false;     // past `max_answer_bytes`: nothing more is read
+    // The statement line being read; its room is kept for the next line unless the line was long.
+    LineCursor line;
 };
 
 // One line without its line feed (and carriage return). `final` only for the last line of a

@@ -250,6 +250,19 @@ TEST(AnswerLines, PastTheCapFaultsAreCountedAndStatementsRead) {
     EXPECT_EQ(vop::compact_json_text(expr_to_json(*parsed.declarations[1].expr())), R"({"list":[{"ref":"x"}]})");
 }
 
+// The line's room is reused from line to line, and a long line's let go once read.
+TEST(AnswerLines, ALongLineLeavesNoRoomHeld) {
+    const std::string long_text(6000, 'a');
+    const ParsedAnswer parsed = read_text("x = \"" + long_text + "\"\ny = \"\u00e9\"\nz = [x, y]\n");
+    ASSERT_EQ(parsed.declarations.size(), 3u);
+    EXPECT_EQ(parsed.declarations[0].expr()->value, Json(long_text));
+    EXPECT_EQ(parsed.declarations[1].expr()->value, Json("\u00e9"));
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(*parsed.declarations[2].expr())),
+              R"({"list":[{"ref":"x"},{"ref":"y"}]})");
+    const ParsedAnswer held = read_text("x = \"" + long_text + "\"\n");
+    EXPECT_LE(held.line.chars.capacity(), 4096u);
+}
+
 TEST(AnswerLines, ProgramThatDoesNotReadIsDeclaredWithItsFault) {
     const ParsedAnswer parsed = read_text("x = 1\n```qasm bad\nOPENQASM 3.0;\nqubit q\n```\n");
     ASSERT_EQ(parsed.declarations.size(), 2u);
