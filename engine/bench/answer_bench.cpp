@@ -7,16 +7,20 @@
 // split off and its expression read, nothing checked). Goal: at most 3 times the plain read, so
 // checking stays linear. A text the reader refused or read in part gives no figure.
 // Each pair is warmed alike and then taken in alternating rounds; the medians and the rounds'
-// spread are printed first, measured in this run, and the Google Benchmark figures follow.
-// `--profile=chain|prose|evaluate|direct` runs one of them alone for about ten seconds, for a profiler;
+// spread are printed first, measured in this run (with the allocations of one call of each side,
+// counted by this program's operator new), and the Google Benchmark figures follow.
+// `--profile=chain|prose|evaluate|direct|parse` runs one of them (or the example answer's reading
+// and checks alone) for about ten seconds, for a profiler;
 // with `--calls=N`, exactly N calls (a heap profiler's totals, less those of `--calls=0`, over N).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <string_view>
 
 #include "answer/eval.hpp"
@@ -24,6 +28,36 @@
 #include "planner/planner.hpp"
 #include "timing.hpp"
 #include "verdict/job_services.hpp"
+
+namespace {
+
+// Allocations through operator new while `g_counting` is set, on any thread; outside a count the
+// only cost is a relaxed load.
+std::atomic<bool> g_counting{false};
+std::atomic<std::uint64_t> g_allocations{0};
+
+void* answer_bench_new(std::size_t bytes, std::size_t align) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = align == 0 ? std::malloc(bytes == 0 ? 1 : bytes)
+                         : std::aligned_alloc(align, (bytes + align - 1) & ~(align - 1));
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t bytes) { return answer_bench_new(bytes, 0); }
+void* operator new[](std::size_t bytes) { return answer_bench_new(bytes, 0); }
+void* operator new(std::size_t bytes, std::align_val_t align) { return answer_bench_new(bytes, static_cast<std::size_t>(align)); }
+void* operator new[](std::size_t bytes, std::align_val_t align) { return answer_bench_new(bytes, static_cast<std::size_t>(align)); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -118,9 +152,21 @@ void print_turns(const char* what, const char* work, const char* floor, const vo
                 turns.ratio_median <= limit ? "within" : "OVER");
 }
 
+// The allocations of one call, made after the timed rounds so that counting costs them nothing.
+std::uint64_t allocations_of(const std::function<void()>& work) {
+    g_allocations.store(0);
+    g_counting.store(true);
+    work();
+    g_counting.store(false);
+    return g_allocations.load();
+}
+
 void compare() {
     print_turns("example answer", "evaluate", "its calls made directly",
                 alternating_rounds(evaluate_once, direct_once, 41, 8), 1.2);
+    std::printf("example answer: allocations a call: evaluate %llu, its calls made directly %llu\n",
+                static_cast<unsigned long long>(allocations_of(evaluate_once)),
+                static_cast<unsigned long long>(allocations_of(direct_once)));
 }
 
 std::string seal_chain(int n) {
@@ -188,7 +234,7 @@ BENCHMARK(BM_Direct)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// `--profile=chain|prose|evaluate|direct`: that work alone, again and again for about ten seconds, for a
+// `--profile=chain|prose|evaluate|direct|parse`: that work alone, again and again for about ten seconds, for a
 // profiler to watch, or `--calls=N` times.
 bool profile_only(int argc, char** argv) {
     long calls = -1;
@@ -207,6 +253,7 @@ bool profile_only(int argc, char** argv) {
         if (what == "prose") work = [&] { benchmark::DoNotOptimize(vop::answer::parse_answer(text)); };
         if (what == "evaluate") work = evaluate_once;
         if (what == "direct") work = direct_once;
+        if (what == "parse") work = [] { benchmark::DoNotOptimize(vop::answer::parse_answer(vop::answer::example_answer())); };
         if (!work) return false;
         if (calls >= 0) {
             for (long n = 0; n < calls; ++n) work();

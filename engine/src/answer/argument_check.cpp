@@ -212,7 +212,7 @@ std::string describe_argument(const AnswerExpr& arg) {
 
 namespace {
 
-void check_argument_list(const CatalogueEntry& entry, std::string_view shown, const std::vector<AnswerExpr>& args,
+void check_argument_list(const CatalogueEntry& entry, std::string_view shown, ExprList args,
                          StatementRef statement, std::uint32_t column, const StatementTable& table,
                          ArgumentCheck& check) {
     const ArgWalk walk{entry, shown, statement, table, check};
@@ -241,7 +241,7 @@ void check_argument_list(const CatalogueEntry& entry, std::string_view shown, co
 
 }  // namespace
 
-void check_arguments(const CatalogueEntry& entry, std::string_view shown, const std::vector<AnswerExpr>& args,
+void check_arguments(const CatalogueEntry& entry, std::string_view shown, ExprList args,
                      StatementRef statement, std::uint32_t column, const StatementTable& table, ArgumentCheck& check) {
     check_argument_list(entry, shown, args, statement, column, table, check);
     if (check.refused_listed.empty()) return;

@@ -37,7 +37,7 @@ Json qasm_request(const std::string& text) {
     return request;
 }
 
-EvalResult state_call(Evaluation& e, const ProgramBlock& block, const std::vector<AnswerExpr>& args) {
+EvalResult state_call(Evaluation& e, const ProgramBlock& block, ExprList args) {
     const std::string& text = block.text;
     std::optional<std::uint64_t> qubit;
     if (args.size() >= 2) {
@@ -77,7 +77,7 @@ EvalResult state_call(Evaluation& e, const ProgramBlock& block, const std::vecto
     return out;
 }
 
-EvalResult check_call(Evaluation& e, const ProgramBlock& block, const std::vector<AnswerExpr>& args) {
+EvalResult check_call(Evaluation& e, const ProgramBlock& block, ExprList args) {
     auto intent = intent_of(e, args.size() >= 2 ? &args[1] : nullptr);
     if (!intent) return intent;
     if (auto tolerance = optional_argument(e, args, 2)) (*intent)["tolerance"] = std::move(*tolerance);
@@ -149,7 +149,7 @@ EvalResult intent_of(Evaluation& e, const AnswerExpr* expr) {
     return intent;
 }
 
-EvalResult run_engine_call(Evaluation& e, std::string_view name, const std::vector<AnswerExpr>& args) {
+EvalResult run_engine_call(Evaluation& e, std::string_view name, ExprList args) {
     const AnswerExpr* first = args.empty() ? nullptr : &args[0];
     if (name == "Equivalent") {
         auto program = program_text_of(e.answer, first);

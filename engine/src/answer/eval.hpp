@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,14 +21,24 @@ using EvalResult = Result<Json>;
 
 inline constexpr std::uint64_t chain_limit = 32;
 
+// What an evaluation holds of one name: its value once settled, with the height of the chain
+// below it; or the value it gave when a chain past the limit cut it short, with its depth then.
+struct EvalSlot {
+    std::optional<std::pair<EvalResult, std::uint64_t>> settled;
+    std::optional<std::pair<EvalResult, std::uint64_t>> limited;
+};
+
 struct Evaluation {
     const CheckedAnswer& answer;
     const AnswerHost& host;
-    std::map<std::string, std::pair<EvalResult, std::uint64_t>, std::less<>> settled;
-    std::map<std::string, std::pair<EvalResult, std::uint64_t>, std::less<>> limited;
+    // By the statement's place in the answer, made at the first value stored; a name the answer
+    // does not declare has its slot in `undeclared`. Neither moves a slot once made.
+    std::vector<EvalSlot> slots;
+    std::map<std::string, EvalSlot, std::less<>> undeclared;
     // Failures given without being stored (a cancel, a chain too long), kept while the
-    // evaluation lives so that `settle_statement` can hand every answer out by reference.
-    std::deque<EvalResult> unstored;
+    // evaluation lives so that `settle_statement` can hand every answer out by reference (a
+    // list: it allocates nothing until one is kept, and its items never move).
+    std::list<EvalResult> unstored;
     std::uint64_t depth = 0;
     std::uint64_t deepest = 0;
     bool limited_below = false;
@@ -36,6 +46,11 @@ struct Evaluation {
     std::optional<std::string> body_digest;
 
     Evaluation(const CheckedAnswer& a, const AnswerHost& h) : answer(a), host(h) {}
+
+    // The slot of `name`, which is `s` (its statement, or null when the answer has none).
+    EvalSlot& slot_of(std::string_view name, const AnswerStatement* s);
+    // The same, or null when nothing is held of the name.
+    EvalSlot* held_slot(std::string_view name);
 };
 
 // A statement's value, held by the evaluation: computed once, handed out without a copy.
@@ -47,7 +62,7 @@ EvalResult evaluate_statement(Evaluation& evaluation, std::string_view name);
 std::vector<std::pair<std::string, EvalResult>> take_statements(Evaluation& evaluation,
                                                                 const std::vector<std::string>& names);
 std::optional<Json> argument_value(Evaluation& evaluation, const AnswerExpr& expr);
-std::optional<Json> optional_argument(Evaluation& evaluation, const std::vector<AnswerExpr>& args, std::size_t position);
+std::optional<Json> optional_argument(Evaluation& evaluation, ExprList args, std::size_t position);
 Result<std::string> program_text_of(const CheckedAnswer& answer, const AnswerExpr* expr);
 // The program an argument names, as program_text_of finds it, without copying its text.
 Result<const ProgramBlock*> program_of(const CheckedAnswer& answer, const AnswerExpr* expr);
@@ -58,7 +73,7 @@ Json list_argument(const std::optional<Json>& value);
 
 // ---- engine calls ----
 
-EvalResult run_engine_call(Evaluation& evaluation, std::string_view name, const std::vector<AnswerExpr>& args);
+EvalResult run_engine_call(Evaluation& evaluation, std::string_view name, ExprList args);
 // The run record {"method", "why", "request", "result"} of one job; `program`, when given, is
 // the answer's program whose text the request runs, its reading handed to the run.
 EvalResult run_answer_job(const AnswerHost& host, Json request, const ProgramBlock* program = nullptr);
@@ -73,9 +88,9 @@ struct SealDocuments {
     Json result;
 };
 
-Result<SealDocuments> seal_statements(Evaluation& evaluation, const std::vector<AnswerExpr>& items);
+Result<SealDocuments> seal_statements(Evaluation& evaluation, ExprList items);
 void seal_into(const SigningKey& key, const Json& request, Json& result);
-EvalResult run_seal_call(Evaluation& evaluation, const std::vector<AnswerExpr>& args);
+EvalResult run_seal_call(Evaluation& evaluation, ExprList args);
 
 // ---- prompt ----
 

@@ -73,20 +73,37 @@ EvalResult evaluate_body(Evaluation& e, const AnswerStatement& s) {
 
 }  // namespace
 
+EvalSlot& Evaluation::slot_of(std::string_view name, const AnswerStatement* s) {
+    if (s == nullptr) return undeclared.try_emplace(std::string(name)).first->second;
+    if (slots.empty()) slots.resize(answer.statements.size());
+    return slots[static_cast<std::size_t>(s - answer.statements.data())];
+}
+
+EvalSlot* Evaluation::held_slot(std::string_view name) {
+    if (const AnswerStatement* s = answer.find(name)) {
+        return slots.empty() ? nullptr : &slots[static_cast<std::size_t>(s - answer.statements.data())];
+    }
+    auto found = undeclared.find(name);
+    return found == undeclared.end() ? nullptr : &found->second;
+}
+
 const EvalResult& settle_statement(Evaluation& e, std::string_view name) {
     auto unstored = [&](EvalResult result) -> const EvalResult& { return e.unstored.emplace_back(std::move(result)); };
-    if (auto found = e.settled.find(name); found != e.settled.end()) {
-        const std::uint64_t h = found->second.second + e.depth;
+    const AnswerStatement* s = e.answer.find(name);
+    // The slot stays where it is while the statements this one uses are settled.
+    EvalSlot& slot = e.slot_of(name, s);
+    if (slot.settled) {
+        const std::uint64_t h = slot.settled->second + e.depth;
         if (h > chain_limit) {
             e.limited_below = true;
             return unstored(fail(chain_message(name)));
         }
         e.deepest = std::max(e.deepest, h);
-        return found->second.first;
+        return slot.settled->first;
     }
-    if (auto found = e.limited.find(name); found != e.limited.end() && e.depth >= found->second.second) {
+    if (slot.limited && e.depth >= slot.limited->second) {
         e.limited_below = true;
-        return found->second.first;
+        return slot.limited->first;
     }
     if (e.depth >= chain_limit) {
         e.limited_below = true;
@@ -101,7 +118,6 @@ const EvalResult& settle_statement(Evaluation& e, std::string_view name) {
     e.deepest = d0 + 1;
     e.limited_below = false;
 
-    const AnswerStatement* s = e.answer.find(name);
     EvalResult result = s != nullptr && s->status != StatementState::pending && s->status != StatementState::dropped
                             ? evaluate_body(e, *s)
                             : fail(unrunnable_message(name, s));
@@ -109,10 +125,9 @@ const EvalResult& settle_statement(Evaluation& e, std::string_view name) {
     e.depth = d0;
     const EvalResult* stored = nullptr;
     if (e.limited_below) {
-        stored = &e.limited.insert_or_assign(std::string(name), std::pair{std::move(result), d0}).first->second.first;
+        stored = &slot.limited.emplace(std::move(result), d0).first;
     } else {
-        stored = &e.settled.insert_or_assign(std::string(name), std::pair{std::move(result), e.deepest - d0})
-                      .first->second.first;
+        stored = &slot.settled.emplace(std::move(result), e.deepest - d0).first;
     }
     e.deepest = std::max(e.deepest, remembered_deepest);
     if (remembered_limited) e.limited_below = true;
@@ -136,8 +151,8 @@ std::vector<std::pair<std::string, EvalResult>> take_statements(Evaluation& e, c
                                   : !seen.insert(name).second;
         if (repeated) continue;
         const EvalResult& value = settle_statement(e, name);
-        auto found = e.settled.find(name);
-        EvalResult* kept = found != e.settled.end() && &found->second.first == &value ? &found->second.first : nullptr;
+        EvalSlot* slot = e.held_slot(name);
+        EvalResult* kept = slot != nullptr && slot->settled && &slot->settled->first == &value ? &slot->settled->first : nullptr;
         out.emplace_back(name, kept != nullptr ? EvalResult(Json(nullptr)) : value);
         lasting.push_back(kept);
     }
@@ -175,7 +190,7 @@ std::optional<Json> argument_value(Evaluation& e, const AnswerExpr& expr) {
     return std::nullopt;
 }
 
-std::optional<Json> optional_argument(Evaluation& e, const std::vector<AnswerExpr>& args, std::size_t position) {
+std::optional<Json> optional_argument(Evaluation& e, ExprList args, std::size_t position) {
     if (args.size() <= position) return std::nullopt;
     auto value = argument_value(e, args[position]);
     if (!value || value->is_null()) return std::nullopt;

@@ -11,9 +11,87 @@
 
 namespace vop::answer {
 
+// The nodes of one expression as it is read (each node's children as a run of `kids`), and the
+// room its lay-out works in.
+struct ExprDraft {
+    std::vector<AnswerExpr> nodes;      // in the order read, the root first
+    std::vector<std::uint32_t> first;   // a node's first child's place in `kids`
+    std::vector<std::uint32_t> count;   // a node's children
+    std::vector<std::uint32_t> kids;    // each node's children side by side
+    std::vector<std::uint32_t> open;    // the children of the lists not yet closed
+    std::vector<std::uint32_t> order;   // the nodes breadth first: the tree's order
+    std::vector<std::uint32_t> placed;  // a node's first child's place in `order`
+
+    void clear() {
+        nodes.clear();
+        first.clear();
+        count.clear();
+        kids.clear();
+        open.clear();
+    }
+    void release_if_large() {
+        if (nodes.capacity() > 4096) *this = ExprDraft{};
+    }
+};
+
+void ExprTree::set_children(AnswerExpr& node, const AnswerExpr* data, std::uint32_t size) {
+    if (node.form == ExprForm::object) {
+        node.members.nodes_ = ExprList(data, size);
+    } else {
+        node.args = ExprList(data, size);
+    }
+}
+
+const AnswerExpr& ExprTree::root() const {
+    static const AnswerExpr none;
+    return nodes_.empty() ? none : nodes_.front();
+}
+
+ExprTree::ExprTree(const ExprTree& other) {
+    nodes_.reserve(other.nodes_.size());
+    for (const AnswerExpr& node : other.nodes_) nodes_.push_back(AnswerExpr(node));
+    // The copies' children runs point at the same places in this list.
+    for (AnswerExpr& node : nodes_) {
+        const ExprList& run = node.form == ExprForm::object ? node.members.nodes_ : node.args;
+        if (!run.empty()) {
+            set_children(node, nodes_.data() + (run.begin() - other.nodes_.data()), static_cast<std::uint32_t>(run.size()));
+        }
+    }
+}
+
+ExprTree& ExprTree::operator=(const ExprTree& other) {
+    if (this != &other) *this = ExprTree(other);
+    return *this;
+}
+
+// The draft's nodes breadth first, so each node's children are side by side, moved into one
+// list of exactly their number.
+ExprTree lay_out_expr(ExprDraft& draft) {
+    const std::size_t n = draft.nodes.size();
+    draft.order.clear();
+    draft.placed.resize(n);
+    draft.order.push_back(0);
+    for (std::size_t i = 0; i < draft.order.size(); ++i) {
+        const std::uint32_t at = draft.order[i];
+        draft.placed[at] = static_cast<std::uint32_t>(draft.order.size());
+        const auto begin = draft.kids.begin() + draft.first[at];
+        draft.order.insert(draft.order.end(), begin, begin + draft.count[at]);
+    }
+    ExprTree tree;
+    tree.nodes_.reserve(n);
+    for (const std::uint32_t at : draft.order) tree.nodes_.push_back(std::move(draft.nodes[at]));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t at = draft.order[i];
+        if (draft.count[at] != 0) {
+            ExprTree::set_children(tree.nodes_[i], tree.nodes_.data() + draft.placed[at], draft.count[at]);
+        }
+    }
+    return tree;
+}
+
 namespace {
 
-using SeqResult = ValueOr<std::vector<AnswerExpr>, SyntaxError>;
+using NodeRead = ValueOr<void, SyntaxError>;
 
 SyntaxError expr_fault(std::string message, const LineCursor& cursor) {
     return SyntaxError{std::move(message), cursor.column(), cursor.at_end()};
@@ -55,7 +133,28 @@ std::optional<Json> plain_number_value(std::string_view text) {
     return Json(value);
 }
 
-ExprResult read_number_at(LineCursor& cursor) {
+// A node appended to the draft; its children are added after it.
+std::uint32_t expr_new_node(ExprDraft& draft, ExprForm form, std::uint32_t column) {
+    const auto at = static_cast<std::uint32_t>(draft.nodes.size());
+    AnswerExpr& node = draft.nodes.emplace_back();
+    node.form = form;
+    node.column = column;
+    draft.first.push_back(0);
+    draft.count.push_back(0);
+    return at;
+}
+
+// The children read since `mark` become the node's run.
+void expr_close_children(ExprDraft& draft, std::uint32_t node, std::size_t mark) {
+    draft.first[node] = static_cast<std::uint32_t>(draft.kids.size());
+    draft.count[node] = static_cast<std::uint32_t>(draft.open.size() - mark);
+    draft.kids.insert(draft.kids.end(), draft.open.begin() + static_cast<std::ptrdiff_t>(mark), draft.open.end());
+    draft.open.resize(mark);
+}
+
+NodeRead expr_read_node(LineCursor& cursor, std::uint32_t depth, ExprDraft& draft);
+
+NodeRead read_number_at(LineCursor& cursor, ExprDraft& draft) {
     const std::size_t start = cursor.pos;
     std::size_t end = start;
     while (end < cursor.chars.size() && is_number_char(cursor.chars[end])) ++end;
@@ -65,11 +164,8 @@ ExprResult read_number_at(LineCursor& cursor) {
     const auto column = static_cast<std::uint32_t>(start + 1);
     if (auto plain = plain_number_value(text)) {
         cursor.pos = end;
-        AnswerExpr expr;
-        expr.form = ExprForm::value;
-        expr.value = *plain;
-        expr.column = column;
-        return expr;
+        draft.nodes[expr_new_node(draft, ExprForm::value, column)].value = std::move(*plain);
+        return {};
     }
     auto strict = ijson_read_document(text, true);
     if (!strict || strict->kind != IjsonKind::number) {
@@ -78,23 +174,57 @@ ExprResult read_number_at(LineCursor& cursor) {
     auto general = read_json_text(text);
     if (!general || !general->is_number()) return SyntaxError{"`" + text + "` is not a number", column, false};
     cursor.pos = end;
-    AnswerExpr expr;
-    expr.form = ExprForm::value;
-    expr.value = std::move(*general);
-    expr.column = column;
-    return expr;
+    draft.nodes[expr_new_node(draft, ExprForm::value, column)].value = std::move(*general);
+    return {};
 }
 
-ExprResult read_object_at(LineCursor& cursor, std::uint32_t depth) {
-    AnswerExpr expr;
-    expr.form = ExprForm::object;
-    expr.column = cursor.column();
+// The items up to `closer`, as the children of `node`.
+NodeRead expr_read_items(LineCursor& cursor, char32_t closer, std::uint32_t depth, ExprDraft& draft, std::uint32_t node) {
+    const std::size_t mark = draft.open.size();
+    const char* closer_text = closer == U']' ? "]" : ")";
+    skip_whitespace(cursor);
+    if (!cursor.at_end() && cursor.peek() == closer) {
+        ++cursor.pos;
+        expr_close_children(draft, node, mark);
+        return {};
+    }
+    for (;;) {
+        skip_whitespace(cursor);
+        const auto item = static_cast<std::uint32_t>(draft.nodes.size());
+        auto read = expr_read_node(cursor, depth + 1, draft);
+        if (!read) return read;
+        draft.open.push_back(item);
+        skip_whitespace(cursor);
+        if (cursor.at_end()) return expr_fault(std::string("expected `,` or `") + closer_text + "`", cursor);
+        const char32_t next = cursor.peek();
+        if (next == closer) {
+            ++cursor.pos;
+            expr_close_children(draft, node, mark);
+            return {};
+        }
+        if (next == U',') {
+            ++cursor.pos;
+            continue;
+        }
+        if (next == U'=') {
+            return expr_fault("arguments go by position, never as `name=value`: write the value alone, in its place "
+                              "(null leaves out an optional one)",
+                              cursor);
+        }
+        return expr_fault(std::string("expected `,` or `") + closer_text + "`", cursor);
+    }
+}
+
+NodeRead read_object_at(LineCursor& cursor, std::uint32_t depth, ExprDraft& draft) {
+    const std::uint32_t node = expr_new_node(draft, ExprForm::object, cursor.column());
+    const std::size_t mark = draft.open.size();
     ++cursor.pos;
     skip_whitespace(cursor);
     if (cursor.at_end()) return expr_fault("an object's key is a string or a name", cursor);
     if (cursor.peek() == U'}') {
         ++cursor.pos;
-        return expr;
+        expr_close_children(draft, node, mark);
+        return {};
     }
     for (;;) {
         skip_whitespace(cursor);
@@ -112,9 +242,11 @@ ExprResult read_object_at(LineCursor& cursor, std::uint32_t depth) {
         if (cursor.at_end() || cursor.peek() != U':') return expr_fault("expected `:` after an object's key", cursor);
         ++cursor.pos;
         skip_whitespace(cursor);
-        auto value = read_expr(cursor, depth + 1);
-        if (!value) return std::move(value).take_error();
-        expr.members.push_back(ExprMember{std::move(key), std::move(*value)});
+        const auto member = static_cast<std::uint32_t>(draft.nodes.size());
+        auto value = expr_read_node(cursor, depth + 1, draft);
+        if (!value) return value;
+        draft.nodes[member].key = std::move(key);
+        draft.open.push_back(member);
         skip_whitespace(cursor);
         if (!cursor.at_end() && cursor.peek() == U',') {
             ++cursor.pos;
@@ -122,59 +254,98 @@ ExprResult read_object_at(LineCursor& cursor, std::uint32_t depth) {
         }
         if (!cursor.at_end() && cursor.peek() == U'}') {
             ++cursor.pos;
-            return expr;
+            expr_close_children(draft, node, mark);
+            return {};
         }
         return expr_fault("expected `,` or `}` in an object", cursor);
     }
 }
 
-ExprResult read_call_at(LineCursor& cursor, std::uint32_t depth) {
-    AnswerExpr expr;
-    expr.form = ExprForm::call;
-    expr.column = cursor.column();
+NodeRead read_call_at(LineCursor& cursor, std::uint32_t depth, ExprDraft& draft) {
+    const std::uint32_t node = expr_new_node(draft, ExprForm::call, cursor.column());
     ++cursor.pos;
     if (cursor.at_end() || !is_name_start(cursor.peek())) return expr_fault("an engine call is `@Name(...)`", cursor);
-    expr.name = read_name(cursor);
+    draft.nodes[node].name = read_name(cursor);
     skip_whitespace(cursor);
     if (cursor.at_end() || cursor.peek() != U'(') {
-        return expr_fault("`@" + expr.name + "` takes its arguments in parentheses: `@" + expr.name + "(...)`", cursor);
+        const std::string& name = draft.nodes[node].name;
+        return expr_fault("`@" + name + "` takes its arguments in parentheses: `@" + name + "(...)`", cursor);
     }
     ++cursor.pos;
-    auto args = read_sequence(cursor, U')', depth);
-    if (!args) return std::move(args).take_error();
-    expr.args = std::move(*args);
-    return expr;
+    return expr_read_items(cursor, U')', depth, draft, node);
 }
 
-ExprResult read_named_at(LineCursor& cursor, std::uint32_t depth) {
-    AnswerExpr expr;
-    expr.column = cursor.column();
-    expr.name = read_name(cursor);
+NodeRead read_named_at(LineCursor& cursor, std::uint32_t depth, ExprDraft& draft) {
+    const std::uint32_t node = expr_new_node(draft, ExprForm::ref, cursor.column());
+    draft.nodes[node].name = read_name(cursor);
     const std::size_t after_name = cursor.pos;
     skip_whitespace(cursor);
     if (!cursor.at_end() && cursor.peek() == U'(') {
         ++cursor.pos;
-        auto args = read_sequence(cursor, U')', depth);
-        if (!args) return std::move(args).take_error();
-        expr.form = ExprForm::view;
-        expr.args = std::move(*args);
-        return expr;
+        draft.nodes[node].form = ExprForm::view;
+        return expr_read_items(cursor, U')', depth, draft, node);
     }
     cursor.pos = after_name;
-    if (expr.name == "true" || expr.name == "false" || expr.name == "null") {
+    AnswerExpr& expr = draft.nodes[node];
+    // Only a name of four or five letters can be one of the three words.
+    const bool word = (expr.name.size() == 4 || expr.name.size() == 5) &&
+                      (expr.name == "true" || expr.name == "false" || expr.name == "null");
+    if (word) {
         expr.form = ExprForm::value;
         expr.value = expr.name == "null" ? Json(nullptr) : Json(expr.name == "true");
         expr.name.clear();
-        return expr;
     }
-    expr.form = ExprForm::ref;
-    return expr;
+    return {};
+}
+
+NodeRead expr_read_node(LineCursor& cursor, std::uint32_t depth, ExprDraft& draft) {
+    if (depth > max_expr_depth) return expr_fault("nested too deep", cursor);
+    if (++cursor.items > max_statement_items) {
+        return SyntaxError{"a statement holds at most " + std::to_string(max_statement_items) +
+                               " items (values, list items, members and arguments): show fewer, or give them to an "
+                               "engine call",
+                           cursor.column(), false};
+    }
+    if (cursor.at_end()) return expr_fault("the statement ends before its expression", cursor);
+    const char32_t c = cursor.peek();
+    if (c == U'"') {
+        const std::uint32_t column = cursor.column();
+        auto text = read_string_literal(cursor);
+        if (!text) return std::move(text).take_error();
+        draft.nodes[expr_new_node(draft, ExprForm::value, column)].value = std::move(*text);
+        return {};
+    }
+    if (c == U'-' || is_ascii_digit(c)) return read_number_at(cursor, draft);
+    if (c == U'@') return read_call_at(cursor, depth, draft);
+    if (c == U'[') {
+        const std::uint32_t node = expr_new_node(draft, ExprForm::list, cursor.column());
+        ++cursor.pos;
+        return expr_read_items(cursor, U']', depth, draft, node);
+    }
+    if (c == U'{') return read_object_at(cursor, depth, draft);
+    if (is_name_start(c)) return read_named_at(cursor, depth, draft);
+    return expr_fault("unexpected `" + chars_to_string(std::u32string_view(&c, 1)) + "`", cursor);
+}
+
+// One draft a thread, kept between statements so reading one allocates only its tree; a draft
+// grown past a few thousand nodes is let go, so a long statement does not hold its room.
+ExprDraft& expr_thread_draft() {
+    thread_local ExprDraft draft;
+    return draft;
 }
 
 }  // namespace
 
 LineCursor line_cursor(std::string_view line) {
     LineCursor cursor;
+    fill_line_cursor(cursor, line);
+    return cursor;
+}
+
+void fill_line_cursor(LineCursor& cursor, std::string_view line) {
+    cursor.chars.clear();
+    cursor.pos = 0;
+    cursor.items = 0;
     cursor.chars.reserve(line.size());
     std::size_t pos = 0;
     while (pos < line.size()) {
@@ -194,7 +365,6 @@ LineCursor line_cursor(std::string_view line) {
             pos += length;
         }
     }
-    return cursor;
 }
 
 bool is_name_start(char32_t c) { return is_ascii_letter(c) || c == U'_'; }
@@ -238,6 +408,11 @@ ValueOr<std::string, SyntaxError> read_string_literal(LineCursor& cursor) {
         return SyntaxError{"a string that does not end", static_cast<std::uint32_t>(cursor.chars.size() + 1), true};
     }
     cursor.pos = at + 1;
+    // Printable ASCII without an escape is its own value, as the JSON reader would read it.
+    const auto inside = std::u32string_view(cursor.chars).substr(open + 1, at - open - 1);
+    if (std::all_of(inside.begin(), inside.end(), [](char32_t c) { return c >= 0x20 && c < 0x7F && c != U'\\'; })) {
+        return std::string(inside.begin(), inside.end());
+    }
     const std::string literal = chars_to_string(std::u32string_view(cursor.chars).substr(open, at + 1 - open));
     IjsonReader reader{literal, 0, true};
     std::string out;
@@ -251,75 +426,19 @@ ValueOr<std::string, SyntaxError> read_string_literal(LineCursor& cursor) {
 }
 
 ExprResult read_expr(LineCursor& cursor, std::uint32_t depth) {
-    if (depth > max_expr_depth) return expr_fault("nested too deep", cursor);
-    if (++cursor.items > max_statement_items) {
-        return SyntaxError{"a statement holds at most " + std::to_string(max_statement_items) +
-                               " items (values, list items, members and arguments): show fewer, or give them to an "
-                               "engine call",
-                           cursor.column(), false};
+    ExprDraft& draft = expr_thread_draft();
+    draft.clear();
+    auto read = expr_read_node(cursor, depth, draft);
+    if (!read) {
+        draft.release_if_large();
+        return std::move(read).take_error();
     }
-    if (cursor.at_end()) return expr_fault("the statement ends before its expression", cursor);
-    const char32_t c = cursor.peek();
-    if (c == U'"') {
-        AnswerExpr expr;
-        expr.form = ExprForm::value;
-        expr.column = cursor.column();
-        auto text = read_string_literal(cursor);
-        if (!text) return std::move(text).take_error();
-        expr.value = std::move(*text);
-        return expr;
-    }
-    if (c == U'-' || is_ascii_digit(c)) return read_number_at(cursor);
-    if (c == U'@') return read_call_at(cursor, depth);
-    if (c == U'[') {
-        AnswerExpr expr;
-        expr.form = ExprForm::list;
-        expr.column = cursor.column();
-        ++cursor.pos;
-        auto items = read_sequence(cursor, U']', depth);
-        if (!items) return std::move(items).take_error();
-        expr.args = std::move(*items);
-        return expr;
-    }
-    if (c == U'{') return read_object_at(cursor, depth);
-    if (is_name_start(c)) return read_named_at(cursor, depth);
-    return expr_fault("unexpected `" + chars_to_string(std::u32string_view(&c, 1)) + "`", cursor);
+    ExprTree tree = lay_out_expr(draft);
+    draft.release_if_large();
+    return tree;
 }
 
-SeqResult read_sequence(LineCursor& cursor, char32_t closer, std::uint32_t depth) {
-    std::vector<AnswerExpr> items;
-    const std::string closer_text = closer == U']' ? "]" : ")";
-    skip_whitespace(cursor);
-    if (!cursor.at_end() && cursor.peek() == closer) {
-        ++cursor.pos;
-        return items;
-    }
-    for (;;) {
-        skip_whitespace(cursor);
-        auto item = read_expr(cursor, depth + 1);
-        if (!item) return std::move(item).take_error();
-        items.push_back(std::move(*item));
-        skip_whitespace(cursor);
-        if (cursor.at_end()) return expr_fault("expected `,` or `" + closer_text + "`", cursor);
-        const char32_t next = cursor.peek();
-        if (next == closer) {
-            ++cursor.pos;
-            return items;
-        }
-        if (next == U',') {
-            ++cursor.pos;
-            continue;
-        }
-        if (next == U'=') {
-            return expr_fault("arguments go by position, never as `name=value`: write the value alone, in its place "
-                              "(null leaves out an optional one)",
-                              cursor);
-        }
-        return expr_fault("expected `,` or `" + closer_text + "`", cursor);
-    }
-}
-
-Json exprs_to_json(const std::vector<AnswerExpr>& exprs) {
+Json exprs_to_json(ExprList exprs) {
     Json out = Json::array();
     for (const AnswerExpr& expr : exprs) out.push_back(expr_to_json(expr));
     return out;

@@ -127,7 +127,8 @@ ValueOr<Declaration, SyntaxError> statement_of(LineCursor& cursor, std::uint64_t
 }
 
 void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
-    LineCursor cursor = line_cursor(line);
+    LineCursor& cursor = parsed.line;
+    fill_line_cursor(cursor, line);
     skip_whitespace(cursor);
     const bool counted_only = line_faults_counted_only(parsed);
     if (!is_name_start(cursor.peek())) {
@@ -137,6 +138,17 @@ void read_statement(ParsedAnswer& parsed, std::string_view line, bool final) {
         }
         line_fault(parsed, "J100", "a statement starts with its name: `name = View(...)`", cursor.column());
         return;
+    }
+    if (counted_only) {
+        // A line of prose past the cap is counted without its name being copied out.
+        std::size_t at = cursor.pos;
+        const auto name_char = [](char32_t c) { return is_name_start(c) || (c >= U'0' && c <= U'9'); };
+        while (at < cursor.chars.size() && name_char(cursor.chars[at])) ++at;
+        while (at < cursor.chars.size() && unicode_white_space(cursor.chars[at])) ++at;
+        if (at >= cursor.chars.size() || cursor.chars[at] != U'=') {
+            count_line_fault(parsed);
+            return;
+        }
     }
     auto declaration = statement_of(cursor, parsed.lines_read, counted_only);
     if (declaration) {
@@ -243,6 +255,9 @@ void read_answer_line(ParsedAnswer& parsed, std::string_view line, bool final) {
         return;
     }
     read_statement(parsed, line, final);
+    // A long line's room is let go, so a held answer does not keep it.
+    // (A string's move from an empty one would keep the room: the swap hands it to a temporary.)
+    if (parsed.line.chars.capacity() > 4096) std::u32string().swap(parsed.line.chars);
 }
 
 }  // namespace vop::answer

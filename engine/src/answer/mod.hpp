@@ -92,7 +92,7 @@ struct StatementRef {
     std::uint64_t line = 0;
 };
 
-void check_arguments(const CatalogueEntry& entry, std::string_view shown, const std::vector<AnswerExpr>& args,
+void check_arguments(const CatalogueEntry& entry, std::string_view shown, ExprList args,
                      StatementRef statement, std::uint32_t column, const StatementTable& table, ArgumentCheck& check);
 const StatementInfo* lookup_statement(const StatementTable& table, std::string_view name, ArgumentCheck& check,
                                       bool listed);
@@ -102,7 +102,7 @@ std::string describe_argument(const AnswerExpr& arg);
 
 struct AnswerStatement {
     std::string name;
-    std::variant<AnswerExpr, ProgramBlock> body;
+    std::variant<ExprTree, ProgramBlock> body;
     std::uint64_t line = 0;
     std::vector<std::string> deps;
     std::optional<std::string> view;
@@ -113,7 +113,10 @@ struct AnswerStatement {
     // diagnostics list holds.
     std::optional<AnswerDiagnostic> claim;
 
-    const AnswerExpr* expr() const { return std::get_if<AnswerExpr>(&body); }
+    const AnswerExpr* expr() const {
+        const ExprTree* tree = std::get_if<ExprTree>(&body);
+        return tree == nullptr ? nullptr : &tree->root();
+    }
     const ProgramBlock* program() const { return std::get_if<ProgramBlock>(&body); }
 };
 

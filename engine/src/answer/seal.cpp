@@ -7,7 +7,7 @@
 
 namespace vop::answer {
 
-Result<SealDocuments> seal_statements(Evaluation& e, const std::vector<AnswerExpr>& items) {
+Result<SealDocuments> seal_statements(Evaluation& e, ExprList items) {
     std::vector<std::string> names;
     for (const AnswerExpr& item : items) referenced_names(item, names);
     std::vector<std::string> kept;
@@ -45,7 +45,7 @@ void seal_into(const SigningKey& key, const Json& request, Json& result) {
     result["receipt"] = std::move(receipt);
 }
 
-EvalResult run_seal_call(Evaluation& e, const std::vector<AnswerExpr>& args) {
+EvalResult run_seal_call(Evaluation& e, ExprList args) {
     if (args.empty() || args.front().form != ExprForm::list) return fail("@Seal takes a list of the statements to seal");
     if (!e.host.signing_key) return fail("no key here to seal with");
     auto documents = seal_statements(e, args.front().args);

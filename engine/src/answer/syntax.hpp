@@ -4,7 +4,9 @@
 // never stops at a fault: a line that does not read gives one diagnostic and is left out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,21 +72,117 @@ private:
 
 enum class ExprForm : std::uint8_t { view = 0, call = 1, ref = 2, value = 3, list = 4, object = 5 };
 
-struct ExprMember;
+struct AnswerExpr;
+class ExprTree;
 
-// One answer expression; it owns its children. Columns are 1-based code-point columns.
-struct AnswerExpr {
-    ExprForm form = ExprForm::value;
-    std::string name;               // view, call (without the `@`), ref
-    std::vector<AnswerExpr> args;   // a view's or call's arguments, a list's items
-    std::vector<ExprMember> members;  // an object's members, in order, repeats kept
-    Json value;                     // a value: null, boolean, number or string
-    std::uint32_t column = 1;
+// A node's children: a run of nodes side by side in the tree that holds them.
+class ExprList {
+public:
+    ExprList() = default;
+    const AnswerExpr* begin() const { return data_; }
+    const AnswerExpr* end() const;
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const AnswerExpr& front() const;
+    const AnswerExpr& operator[](std::size_t at) const;
+
+private:
+    friend class ExprTree;
+    ExprList(const AnswerExpr* data, std::uint32_t size) : data_(data), size_(size) {}
+    const AnswerExpr* data_ = nullptr;
+    std::uint32_t size_ = 0;
 };
 
+// One member of an object: its key, which its value node holds, and that value.
 struct ExprMember {
-    std::string key;
-    AnswerExpr value;
+    const std::string& key;
+    const AnswerExpr& value;
+};
+
+// An object's members, in order, repeats kept; each read as an `ExprMember`.
+class ExprMembers {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = ExprMember;
+        using reference = ExprMember;
+        using pointer = void;
+        using difference_type = std::ptrdiff_t;
+        explicit Iterator(const AnswerExpr* at) : at_(at) {}
+        ExprMember operator*() const;
+        Iterator& operator++();
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const AnswerExpr* at_;
+    };
+
+    ExprMembers() = default;
+    Iterator begin() const { return Iterator(nodes_.begin()); }
+    Iterator end() const { return Iterator(nodes_.end()); }
+    std::size_t size() const { return nodes_.size(); }
+    bool empty() const { return nodes_.empty(); }
+    ExprMember operator[](std::size_t at) const;
+
+private:
+    friend class ExprTree;
+    ExprList nodes_;
+};
+
+// One answer expression's node. Columns are 1-based code-point columns. Its children live in
+// the `ExprTree` that holds it, so a node is moved, never copied, outside its tree.
+struct AnswerExpr {
+    ExprForm form = ExprForm::value;
+    std::uint32_t column = 1;
+    std::string name;       // view, call (without the `@`), ref
+    std::string key;        // the key of the member this node is the value of
+    ExprList args;          // a view's or call's arguments, a list's items
+    ExprMembers members;    // an object's members
+    Json value;             // a value: null, boolean, number or string
+
+    AnswerExpr() = default;
+    AnswerExpr(AnswerExpr&&) noexcept = default;
+    AnswerExpr& operator=(AnswerExpr&&) noexcept = default;
+
+private:
+    friend class ExprTree;
+    AnswerExpr(const AnswerExpr&) = default;
+};
+
+inline const AnswerExpr* ExprList::end() const { return data_ + size_; }
+inline const AnswerExpr& ExprList::front() const { return data_[0]; }
+inline const AnswerExpr& ExprList::operator[](std::size_t at) const { return data_[at]; }
+inline ExprMembers::Iterator& ExprMembers::Iterator::operator++() {
+    ++at_;
+    return *this;
+}
+inline ExprMember ExprMembers::Iterator::operator*() const { return ExprMember{at_->key, *at_}; }
+inline ExprMember ExprMembers::operator[](std::size_t at) const { return ExprMember{nodes_[at].key, nodes_[at]}; }
+
+struct ExprDraft;
+
+// A whole expression: its nodes in one list, the root first and each node's children side by
+// side (breadth first), so reading a statement makes one allocation however many nodes it has,
+// moving it moves three pointers, and a node never moves once laid out.
+class ExprTree {
+public:
+    ExprTree() = default;
+    ExprTree(const ExprTree& other);
+    ExprTree(ExprTree&& other) noexcept = default;
+    ExprTree& operator=(const ExprTree& other);
+    ExprTree& operator=(ExprTree&& other) noexcept = default;
+
+    // A tree made empty (by its default or a move) reads as the value null.
+    const AnswerExpr& root() const;
+    operator const AnswerExpr&() const { return root(); }
+    const AnswerExpr* operator->() const { return &root(); }
+
+private:
+    friend ExprTree lay_out_expr(ExprDraft& draft);
+    static void set_children(AnswerExpr& node, const AnswerExpr* data, std::uint32_t size);
+
+    std::vector<AnswerExpr> nodes_;
 };
 
 // The code points of one line and a position (an index from 0) into them.
@@ -104,15 +202,16 @@ struct SyntaxError {
     bool at_end = false;
 };
 
-using ExprResult = ValueOr<AnswerExpr, SyntaxError>;
+using ExprResult = ValueOr<ExprTree, SyntaxError>;
 
 inline constexpr std::uint32_t max_expr_depth = 32;
 
 // The code points of a UTF-8 line; a byte that is not UTF-8 counts as U+FFFD.
 LineCursor line_cursor(std::string_view line);
+// The same into `cursor`, whose room is reused, from the line's start.
+void fill_line_cursor(LineCursor& cursor, std::string_view line);
 
 ExprResult read_expr(LineCursor& cursor, std::uint32_t depth);
-ValueOr<std::vector<AnswerExpr>, SyntaxError> read_sequence(LineCursor& cursor, char32_t closer, std::uint32_t depth);
 ValueOr<std::string, SyntaxError> read_string_literal(LineCursor& cursor);
 std::string read_name(LineCursor& cursor);
 void skip_whitespace(LineCursor& cursor);
@@ -121,7 +220,7 @@ bool is_name_start(char32_t c);
 std::string chars_to_string(std::u32string_view chars);
 
 Json expr_to_json(const AnswerExpr& expr);
-Json exprs_to_json(const std::vector<AnswerExpr>& exprs);
+Json exprs_to_json(ExprList exprs);
 
 // ---- answer texts ----
 
@@ -143,9 +242,12 @@ struct ProgramBlock {
 struct Declaration {
     std::string name;
     std::uint64_t line = 0;
-    std::variant<AnswerExpr, ProgramBlock> body;
+    std::variant<ExprTree, ProgramBlock> body;
 
-    const AnswerExpr* expr() const { return std::get_if<AnswerExpr>(&body); }
+    const AnswerExpr* expr() const {
+        const ExprTree* tree = std::get_if<ExprTree>(&body);
+        return tree == nullptr ? nullptr : &tree->root();
+    }
     const ProgramBlock* program() const { return std::get_if<ProgramBlock>(&body); }
 };
 
@@ -194,6 +296,8 @@ struct ParsedAnswer {
     std::size_t items = 0;         // the items of the statements kept so far
     std::size_t bytes_fed = 0;
     bool bytes_capped = false;     // past `max_answer_bytes`: nothing more is read
+    // The statement line being read; its room is kept for the next line unless the line was long.
+    LineCursor line;
 };
 
 // One line without its line feed (and carriage return). `final` only for the last line of a

@@ -1,6 +1,8 @@
 // Reading answer expressions and answer texts line by line.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "answer/syntax.hpp"
 #include "answer_support.hpp"
 #include "json/json_write.hpp"
@@ -102,6 +104,17 @@ TEST(AnswerExpr, RawTabInAStringIsNotJson) {
     EXPECT_FALSE(string.error().at_end);
 }
 
+// A string reads as JSON reads it, with escapes or without.
+TEST(AnswerExpr, StringsReadAsJsonReadsThem) {
+    const char* literals[] = {R"("")", R"("A Bell pair: q0, q1 ~ {}[]")", R"("a\"b\\c\/d")", R"("line\nnext\t")",
+                              R"("\u00e9\ud83d\ude00")", "\"caf\u00e9 \u4e2d\"", "\"del\x7f\""};
+    for (const char* literal : literals) {
+        auto expr = expr_of(literal);
+        ASSERT_TRUE(expr.ok()) << literal << ": " << expr.error().message;
+        EXPECT_EQ(expr->root().value, Json::parse(literal)) << literal;
+    }
+}
+
 TEST(AnswerExpr, NestingStopsPastThirtyTwo) {
     const auto nested = [](int n) { return std::string(n, '[') + "1" + std::string(n, ']'); };
     EXPECT_TRUE(expr_of(nested(32)).ok());
@@ -118,6 +131,35 @@ TEST(AnswerExpr, ColumnsCountCodePoints) {
     EXPECT_TRUE(is_answer_name("_a1"));
     EXPECT_FALSE(is_answer_name("2q"));
     EXPECT_FALSE(is_answer_name("caf\u00e9"));
+}
+
+// A copy lays its children out in its own list: it reads the same once the original is gone,
+// and the original once moved from reads as null.
+TEST(AnswerExpr, CopiesOwnTheirNodes) {
+    const char* text = R"(V(@C(a, [1, {"k": [b, "s"], "n": null}], {}), [], {"x": {"y": [true]}}))";
+    auto read = expr_of(text);
+    ASSERT_TRUE(read.ok());
+    const std::string json = vop::compact_json_text(expr_to_json(*read));
+    auto original = std::make_unique<ExprTree>(std::move(*read));
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(*read)), R"({"value":null})");
+    ExprTree copy(*original);
+    ExprTree assigned;
+    assigned = *original;
+    original.reset();
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(copy)), json);
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(assigned)), json);
+    const AnswerExpr& members = copy->args[2].members[0].value;
+    EXPECT_EQ(copy->args[2].members[0].key, "x");
+    EXPECT_EQ(members.members[0].key, "y");
+    EXPECT_EQ(members.members[0].value.args[0].value, Json(true));
+}
+
+// Each expression is read afresh: a fault part-way leaves nothing behind for the next.
+TEST(AnswerExpr, AFaultLeavesNothingForTheNext) {
+    ASSERT_FALSE(expr_of("V([a, b, {\"k\": [c,").ok());
+    auto next = expr_of("W(d)");
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(*next)), R"({"view":"W","args":[{"ref":"d"}]})");
 }
 
 // ---- the line reader ----
@@ -190,6 +232,35 @@ TEST(AnswerLines, EachFaultGivesOneDiagnostic) {
         const ParsedAnswer parsed = read_text(c.text);
         EXPECT_EQ(answer_test::diagnostic_lines(parsed.diagnostics), c.diagnostics) << c.text;
     }
+}
+
+// Past the most diagnostics a line of prose or a faulty statement is only counted, and a
+// statement still reads, whatever white space stands before its `=`.
+TEST(AnswerLines, PastTheCapFaultsAreCountedAndStatementsRead) {
+    std::string text;
+    for (std::size_t i = 0; i < max_answer_diagnostics; ++i) text += "Here is line " + std::to_string(i) + "\n";
+    text += "More prose\nx \t= 1\ny=[x]\nz = Histogram(\nw 2\n";
+    const ParsedAnswer parsed = read_text(text);
+    EXPECT_EQ(parsed.diagnostics.size(), max_answer_diagnostics);
+    EXPECT_EQ(parsed.diagnostics_left_out, 3u);
+    EXPECT_EQ(parsed.first_left_out_line, max_answer_diagnostics + 1);
+    ASSERT_EQ(parsed.declarations.size(), 2u);
+    EXPECT_EQ(parsed.declarations[0].name, "x");
+    EXPECT_EQ(parsed.declarations[1].name, "y");
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(*parsed.declarations[1].expr())), R"({"list":[{"ref":"x"}]})");
+}
+
+// The line's room is reused from line to line, and a long line's let go once read.
+TEST(AnswerLines, ALongLineLeavesNoRoomHeld) {
+    const std::string long_text(6000, 'a');
+    const ParsedAnswer parsed = read_text("x = \"" + long_text + "\"\ny = \"\u00e9\"\nz = [x, y]\n");
+    ASSERT_EQ(parsed.declarations.size(), 3u);
+    EXPECT_EQ(parsed.declarations[0].expr()->value, Json(long_text));
+    EXPECT_EQ(parsed.declarations[1].expr()->value, Json("\u00e9"));
+    EXPECT_EQ(vop::compact_json_text(expr_to_json(*parsed.declarations[2].expr())),
+              R"({"list":[{"ref":"x"},{"ref":"y"}]})");
+    const ParsedAnswer held = read_text("x = \"" + long_text + "\"\n");
+    EXPECT_LE(held.line.chars.capacity(), 4096u);
 }
 
 TEST(AnswerLines, ProgramThatDoesNotReadIsDeclaredWithItsFault) {
