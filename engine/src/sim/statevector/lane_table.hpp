@@ -117,11 +117,17 @@ SvIsa sv_best_isa();
 bool sv_force_isa(SvIsa isa);
 
 // Lines this thread asks the caches for while its kernels run, two after each whole vector of
-// work, in pairs: the chunk runner names the next chunk's lines, so they are read from memory
-// while this chunk's arithmetic runs instead of after it. Empty outside the chunk runner.
+// work, a line of each array: the chunk runner names the next chunk's runs (their offsets in
+// order, each run_len amplitudes), so they are read from memory while this chunk's arithmetic
+// runs instead of after it. `line` is how far into the first run the drip has come. Empty
+// outside the chunk runner.
 struct SvDrip {
-    const double* const* next = nullptr;
-    const double* const* end = nullptr;
+    const double* re = nullptr;
+    const double* im = nullptr;
+    const std::uint64_t* run = nullptr;
+    const std::uint64_t* end = nullptr;
+    std::uint64_t run_len = 0;
+    std::uint64_t line = 0;
 };
 extern thread_local SvDrip sv_drip;
 

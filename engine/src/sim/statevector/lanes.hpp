@@ -204,18 +204,26 @@ inline void factor_math(double fr, double fi, T& r, T& i) {
 // The thread's drip held in locals for one walk (the loop then neither reads nor writes the
 // thread's data), given back when the walk ends.
 struct LocalDrip {
-    const double* const* next;
-    const double* const* end;
-    LocalDrip() : next(sv_drip.next), end(sv_drip.end) {}
-    ~LocalDrip() { sv_drip.next = next; }
+    SvDrip d;
+    LocalDrip() : d(sv_drip) {}
+    ~LocalDrip() {
+        sv_drip.run = d.run;
+        sv_drip.line = d.line;
+    }
     LocalDrip(const LocalDrip&) = delete;
     LocalDrip& operator=(const LocalDrip&) = delete;
+    bool empty() const { return d.run == d.end; }
     // Two lines asked for, into the second-level cache.
     void two() {
-        if (next == end) return;
-        __builtin_prefetch(next[0], 0, 2);
-        __builtin_prefetch(next[1], 0, 2);
-        next += 2;
+        if (d.run == d.end) return;
+        const u64 at = *d.run + d.line;
+        __builtin_prefetch(d.re + at, 0, 2);
+        __builtin_prefetch(d.im + at, 0, 2);
+        d.line += 8;
+        if (d.line >= d.run_len) {
+            d.line = 0;
+            ++d.run;
+        }
     }
 };
 
@@ -335,7 +343,7 @@ void lane_one(double* re, double* im, u64 len, u64 s, const double* m) {
     using V = typename L::V;
     const SpreadPair<N> spread(m);
     LocalDrip drip;
-    const bool dripping = drip.next != drip.end;
+    const bool dripping = !drip.empty();
     const auto step = [&](double* r0, double* i0, double* r1, double* i1) {
         V a0r = L::load(r0), a0i = L::load(i0), a1r = L::load(r1), a1i = L::load(i1);
         pair_math(spread.e, a0r, a0i, a1r, a1i);

@@ -151,19 +151,6 @@ std::uint64_t chunk_base(const SvRunGroup& group, std::uint64_t a) {
     return base;
 }
 
-// The lines of a chunk, real and imaginary in turn, for the drip.
-void chunk_lines(const SvRunGroup& group, std::uint64_t base, std::vector<const double*>& lines) {
-    constexpr std::uint64_t line = 8;
-    lines.clear();
-    for (const std::uint64_t offset : group.local_offsets) {
-        const std::uint64_t at = offset | base;
-        for (std::uint64_t l = 0; l < group.run_len; l += line) {
-            lines.push_back(group.re + at + l);
-            lines.push_back(group.im + at + l);
-        }
-    }
-}
-
 // The runs of the chunk at `base` copied into the scratch, the lines of the runs a few ahead asked
 // for while one is copied: a run is often too short for the processor's own prefetch to find.
 void chunk_copy_in(const SvRunGroup& group, std::uint64_t base, std::span<double> sr, std::span<double> si) {
@@ -200,9 +187,9 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
     const SvLaneKernels& lanes = sv_lanes();
     const std::uint64_t run = group.run_len;
     const std::size_t runs = group.local_offsets.size();
-    thread_local std::vector<const double*> next_lines;
-    thread_local std::vector<std::uint64_t> run_at;
+    thread_local std::vector<std::uint64_t> run_at, next_run_at;
     run_at.resize(runs);
+    next_run_at.resize(runs);
     const SvRunMap map{group.re, group.im, run_at.data(), static_cast<std::uint32_t>(__builtin_ctzll(run))};
     const std::uint64_t len = std::min(sr.size(), si.size());
     for (std::uint64_t a = first; a < end; ++a) {
@@ -213,8 +200,9 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
         const DripGuard drip_guard;
         const std::uint64_t next = a + 1 < end ? a + 1 : then;
         if (next != sv_no_chunk) {
-            chunk_lines(group, chunk_base(group, next), next_lines);
-            sv_drip = SvDrip{next_lines.data(), next_lines.data() + next_lines.size()};
+            const std::uint64_t next_base = chunk_base(group, next);
+            for (std::size_t i = 0; i < runs; ++i) next_run_at[i] = group.local_offsets[i] | next_base;
+            sv_drip = SvDrip{group.re, group.im, next_run_at.data(), next_run_at.data() + runs, run, 0};
         }
         bool gather = group.gather_first;  // until the first pass has read the state
         const auto bit_swap = [&](std::uint32_t p, std::uint32_t t, bool scatter) {

@@ -192,7 +192,7 @@ TEST(SvChunkRunner, ResultDoesNotDependOnWorkersOrBatch) {
     std::vector<double> sr(chunk_len), si(chunk_len);
     sv_chunk_apply(group, 0, 16, sr, si);
     // The next chunks' lines were asked for during the run; none is left for later kernels.
-    EXPECT_EQ(sv_drip.next, sv_drip.end);
+    EXPECT_EQ(sv_drip.run, sv_drip.end);
 
     for (std::uint64_t batch : {1, 3, 16}) {
         auto state = start;
