@@ -448,7 +448,8 @@ double pass_seconds(std::uint32_t n, std::uint64_t threads) {
 
 // The seconds the dense kernels of the fused operations (width 3) take over 2^n amplitudes shared
 // evenly by `threads` threads, from one thread's time on a scratch of 2^15 amplitudes laid out as
-// the runs lay out theirs.
+// the runs lay out theirs (large states run in chunks of 2^16; 2^15 stays in the second-level
+// cache, the floor).
 double arithmetic_seconds(std::span<const vop::SvOp> ops, std::uint32_t n, std::uint64_t threads) {
     const std::vector<vop::SvOp> fused = vop::fuse_ops(ops, 3);
     constexpr std::uint64_t len = std::uint64_t{1} << 15;

@@ -89,27 +89,43 @@ void dense_one(std::span<double> re, std::span<double> im, const SvComplex* m, s
     lanes.pairs(re.data(), im.data(), re.data() + s, im.data() + s, done, pairs - done, s, mm);
 }
 
-// Two to five gate bits: the matrix copied once into fixed tables, every row accumulated from
-// +0.0 over the columns in order, neighbouring groups in lanes.
+// The matrix of a gate on K = 2 to 5 bits copied once into fixed tables, and its group count,
+// after the checks that every group's members lie inside the buffer.
+template <unsigned K>
+struct FixedTables {
+    static constexpr unsigned D = 1u << K;
+    double mr[D * D];
+    double mi[D * D];
+    std::uint64_t groups = 0;
+
+    FixedTables(std::span<double> re, std::span<double> im, std::span<const SvComplex> matrix,
+                std::span<const std::uint64_t> offsets, std::span<const std::uint32_t> bits) {
+        const std::uint64_t len = re.size();
+        if (im.size() != len) throw std::logic_error("assertion failed: im.len() == len");
+        if (offsets.size() != D || matrix.size() < std::uint64_t{D} * D) throw std::logic_error("a dense gate's tables");
+        for (unsigned e = 0; e < D * D; ++e) {
+            mr[e] = matrix[e].re;
+            mi[e] = matrix[e].im;
+        }
+        std::uint64_t top = 0;
+        for (unsigned j = 0; j < D; ++j) top = std::max(top, offsets[j]);
+        groups = len >> K;
+        // Bases grow with the group number: the last group reaches furthest.
+        if (groups > 0 && !(insert_zero_bits(groups - 1, bits) + top < len)) {
+            throw std::logic_error("assertion failed: b + top < len");
+        }
+    }
+};
+
+// Two to five gate bits: every row accumulated from +0.0 over the columns in order, neighbouring
+// groups in lanes.
 template <unsigned K>
 void dense_fixed(std::span<double> re, std::span<double> im, std::span<const SvComplex> matrix,
                  std::span<const std::uint64_t> offsets, std::span<const std::uint32_t> bits) {
     constexpr unsigned D = 1u << K;
-    const std::uint64_t len = re.size();
-    if (im.size() != len) throw std::logic_error("assertion failed: im.len() == len");
-    if (offsets.size() != D || matrix.size() < std::uint64_t{D} * D) throw std::logic_error("a dense gate's tables");
-    double mr[D * D];
-    double mi[D * D];
-    for (unsigned e = 0; e < D * D; ++e) {
-        mr[e] = matrix[e].re;
-        mi[e] = matrix[e].im;
-    }
-    std::uint64_t top = 0;
-    for (unsigned j = 0; j < D; ++j) top = std::max(top, offsets[j]);
-    const std::uint64_t groups = len >> K;
+    const FixedTables<K> tables(re, im, matrix, offsets, bits);
+    const std::uint64_t groups = tables.groups;
     if (groups == 0) return;
-    // Bases grow with the group number: the last group reaches furthest.
-    if (!(insert_zero_bits(groups - 1, bits) + top < len)) throw std::logic_error("assertion failed: b + top < len");
     const SvLaneKernels& lanes = sv_lanes();
     const std::uint64_t mask = mask_of(bits);
     std::uint64_t done = 0;
@@ -120,7 +136,7 @@ void dense_fixed(std::span<double> re, std::span<double> im, std::span<const SvC
     if ((std::uint64_t{1} << bits[0]) < n && bits[0] < 3 && bits[1] >= lane_bits + 1) {
         if (const SvLowRowsFn low = lanes.low.rows[bits[0]][K - 2]) {
             done = groups / n * n;
-            if (done > 0) low(re.data(), im.data(), offsets.data(), 0, done, mask, mr, mi);
+            if (done > 0) low(re.data(), im.data(), offsets.data(), 0, done, mask, tables.mr, tables.mi);
         }
     }
     if (done == groups) return;
@@ -130,7 +146,18 @@ void dense_fixed(std::span<double> re, std::span<double> im, std::span<const SvC
         pr[j] = re.data() + offsets[j];
         pi[j] = im.data() + offsets[j];
     }
-    rows_of(D)(pr, pi, done, groups - done, mask, mr, mi);
+    rows_of(D)(pr, pi, done, groups - done, mask, tables.mr, tables.mi);
+}
+
+// dense_fixed between the scratch and the state (sv_dense_kernel_mapped).
+template <unsigned K>
+void dense_fixed_mapped(std::span<double> re, std::span<double> im, std::span<const SvComplex> matrix,
+                        std::span<const std::uint64_t> offsets, std::span<const std::uint32_t> bits,
+                        const SvRunMap& map, bool gather) {
+    const FixedTables<K> tables(re, im, matrix, offsets, bits);
+    if (tables.groups == 0) return;
+    sv_lanes().rows_mapped[K - 2](re.data(), im.data(), offsets.data(), 0, tables.groups, mask_of(bits), tables.mr,
+                                  tables.mi, map, gather);
 }
 
 // Six or more gate bits: one scratch group allocated per call.
@@ -175,6 +202,24 @@ void sv_dense_kernel(std::span<double> re, std::span<double> im, std::span<const
         case 4: dense_fixed<4>(re, im, matrix, offsets, bits); return;
         case 5: dense_fixed<5>(re, im, matrix, offsets, bits); return;
         default: dense_general(re, im, matrix, offsets, bits); return;
+    }
+}
+
+bool sv_dense_maps(std::span<const std::uint32_t> bits) {
+    const SvLaneKernels& lanes = sv_lanes();
+    return bits.size() >= 2 && bits.size() <= 5 && lanes.rows_mapped[bits.size() - 2] != nullptr &&
+           (std::uint64_t{1} << bits[0]) >= static_cast<std::uint64_t>(lanes.lanes);
+}
+
+void sv_dense_kernel_mapped(std::span<double> re, std::span<double> im, std::span<const SvComplex> matrix,
+                            std::span<const std::uint64_t> offsets, std::span<const std::uint32_t> bits,
+                            const SvRunMap& map, bool gather) {
+    if (!sv_dense_maps(bits)) throw std::logic_error("a dense gate with no mapped form");
+    switch (bits.size()) {
+        case 2: dense_fixed_mapped<2>(re, im, matrix, offsets, bits, map, gather); return;
+        case 3: dense_fixed_mapped<3>(re, im, matrix, offsets, bits, map, gather); return;
+        case 4: dense_fixed_mapped<4>(re, im, matrix, offsets, bits, map, gather); return;
+        default: dense_fixed_mapped<5>(re, im, matrix, offsets, bits, map, gather); return;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "sim/statevector/lane_table.hpp"
 #include "sim/statevector/state.hpp"
 
 namespace vop {
@@ -15,6 +16,16 @@ namespace vop {
 // the 2^k member offsets of the matrix's basis states.
 void sv_dense_kernel(std::span<double> re, std::span<double> im, std::span<const SvComplex> matrix,
                      std::span<const std::uint64_t> offsets, std::span<const std::uint32_t> bits);
+
+// Whether sv_dense_kernel_mapped has a form for a gate on these bits (ascending): two to five,
+// the lowest at or above the vector width.
+bool sv_dense_maps(std::span<const std::uint32_t> bits);
+// sv_dense_kernel with the scratch (re, im) on one side and the state through the map on the
+// other: gathered, it reads the state and writes the scratch; otherwise it reads the scratch and
+// writes the state. The same bits as sv_dense_kernel on a copy.
+void sv_dense_kernel_mapped(std::span<double> re, std::span<double> im, std::span<const SvComplex> matrix,
+                            std::span<const std::uint64_t> offsets, std::span<const std::uint32_t> bits,
+                            const SvRunMap& map, bool gather);
 
 // A two-qubit matrix on adjacent bits: quarter q of a block holds the amplitudes whose two gate
 // bits spell q; ids[j] is the quarter of basis state j.

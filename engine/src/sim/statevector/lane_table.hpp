@@ -61,6 +61,24 @@ using SvLaneBitSwapFn = void (*)(double* r, double* i, std::uint64_t len, std::u
 // at least the vector width: every block of 2s amplitudes of (r, i)[0, len), a shorter tail left.
 using SvOneFn = void (*)(double* r, double* i, std::uint64_t len, std::uint64_t s, const double* m);
 
+// Where the amplitudes of a chunk's scratch lie in the state: scratch index x at
+// run_at[x >> shift] + (x mod 2^shift) of (re, im), every run at least a vector long.
+struct SvRunMap {
+    double* re = nullptr;
+    double* im = nullptr;
+    const std::uint64_t* run_at = nullptr;
+    std::uint32_t shift = 0;
+};
+// The rows of a D x D matrix (SvRowsFn) from the state into the scratch (gather) or from the
+// scratch into the state, for groups whose runs of bases are whole vectors: the first or last
+// pass over a chunk, in place of its copy in or out. Scratch members at (sr, si)[off[j] + b].
+using SvRowsMappedFn = void (*)(double* sr, double* si, const std::uint64_t* off, std::uint64_t first,
+                                std::uint64_t count, std::uint64_t mask, const double* mr, const double* mi,
+                                const SvRunMap& map, bool gather);
+// SvLaneBitSwapFn from the state into the scratch (r, i) (gather), or back.
+using SvLaneBitSwapMappedFn = void (*)(double* r, double* i, std::uint64_t len, std::uint32_t t, const SvRunMap& map,
+                                       bool gather);
+
 struct SvLaneKernels {
     SvIsa isa;
     const char* name;
@@ -77,6 +95,8 @@ struct SvLaneKernels {
     SvCopyFn copy;
     SvLaneBitSwapFn lane_bit_swap[3];  // by p, null where 2^p is not below the vector width
     SvOneFn one;                       // null for one lane
+    SvRowsMappedFn rows_mapped[4];     // D = 4, 8, 16, 32
+    SvLaneBitSwapMappedFn lane_bit_swap_mapped[3];  // as lane_bit_swap
 };
 
 // Each set's table, null when this build has none for it.
@@ -97,11 +117,17 @@ SvIsa sv_best_isa();
 bool sv_force_isa(SvIsa isa);
 
 // Lines this thread asks the caches for while its kernels run, two after each whole vector of
-// work, in pairs: the chunk runner names the next chunk's lines, so they are read from memory
-// while this chunk's arithmetic runs instead of after it. Empty outside the chunk runner.
+// work, a line of each array: the chunk runner names the next chunk's runs (their offsets in
+// order, each run_len amplitudes), so they are read from memory while this chunk's arithmetic
+// runs instead of after it. `line` is how far into the first run the drip has come. Empty
+// outside the chunk runner.
 struct SvDrip {
-    const double* const* next = nullptr;
-    const double* const* end = nullptr;
+    const double* re = nullptr;
+    const double* im = nullptr;
+    const std::uint64_t* run = nullptr;
+    const std::uint64_t* end = nullptr;
+    std::uint64_t run_len = 0;
+    std::uint64_t line = 0;
 };
 extern thread_local SvDrip sv_drip;
 

@@ -204,18 +204,26 @@ inline void factor_math(double fr, double fi, T& r, T& i) {
 // The thread's drip held in locals for one walk (the loop then neither reads nor writes the
 // thread's data), given back when the walk ends.
 struct LocalDrip {
-    const double* const* next;
-    const double* const* end;
-    LocalDrip() : next(sv_drip.next), end(sv_drip.end) {}
-    ~LocalDrip() { sv_drip.next = next; }
+    SvDrip d;
+    LocalDrip() : d(sv_drip) {}
+    ~LocalDrip() {
+        sv_drip.run = d.run;
+        sv_drip.line = d.line;
+    }
     LocalDrip(const LocalDrip&) = delete;
     LocalDrip& operator=(const LocalDrip&) = delete;
+    bool empty() const { return d.run == d.end; }
     // Two lines asked for, into the second-level cache.
     void two() {
-        if (next == end) return;
-        __builtin_prefetch(next[0], 0, 2);
-        __builtin_prefetch(next[1], 0, 2);
-        next += 2;
+        if (d.run == d.end) return;
+        const u64 at = *d.run + d.line;
+        __builtin_prefetch(d.re + at, 0, 2);
+        __builtin_prefetch(d.im + at, 0, 2);
+        d.line += 8;
+        if (d.line >= d.run_len) {
+            d.line = 0;
+            ++d.run;
+        }
     }
 };
 
@@ -335,7 +343,7 @@ void lane_one(double* re, double* im, u64 len, u64 s, const double* m) {
     using V = typename L::V;
     const SpreadPair<N> spread(m);
     LocalDrip drip;
-    const bool dripping = drip.next != drip.end;
+    const bool dripping = !drip.empty();
     const auto step = [&](double* r0, double* i0, double* r1, double* i1) {
         V a0r = L::load(r0), a0i = L::load(i0), a1r = L::load(r1), a1i = L::load(i1);
         pair_math(spread.e, a0r, a0i, a1r, a1i);
@@ -406,6 +414,65 @@ struct SpreadMatrix {
     }
 };
 
+// Where a row walk reads and writes member c of the group at base b: in place at
+// (in_r[c], in_i[c])[b]. Gathered, it reads the state through a chunk's runs and writes the
+// scratch member (out_r[c], out_i[c])[b]: the first pass over a chunk, with no copy in before it.
+// Scattered, it reads the scratch member and writes the state: the last pass, with no copy out
+// after it. Which side is mapped changes no arithmetic.
+enum AccessMode { access_in_place, access_gather, access_scatter };
+
+template <int D, int Mode>
+struct RowAccess {
+    double* in_r[D];
+    double* in_i[D];
+    double* out_r[D];
+    double* out_i[D];
+    u64 off[D] = {};  // member c's scratch index at base 0, for the mapped side
+    const u64* run_at = nullptr;
+    u64 shift = 0;
+    u64 low = 0;
+
+    u64 mapped(int c, u64 b) const {
+        const u64 x = off[c] + b;
+        return run_at[x >> shift] + (x & low);
+    }
+    u64 in_at(int c, u64 b) const { return Mode == access_gather ? mapped(c, b) : b; }
+    u64 out_at(int c, u64 b) const { return Mode == access_scatter ? mapped(c, b) : b; }
+    double* out_re(int c) const { return Mode == access_in_place ? in_r[c] : out_r[c]; }
+    double* out_im(int c) const { return Mode == access_in_place ? in_i[c] : out_i[c]; }
+};
+
+// The access of a walk in place on the members (pr[c], pi[c]).
+template <int D>
+RowAccess<D, access_in_place> in_place_access(double* const* pr, double* const* pi) {
+    RowAccess<D, access_in_place> access;
+    for (int c = 0; c < D; ++c) {
+        access.in_r[c] = access.out_r[c] = pr[c];
+        access.in_i[c] = access.out_i[c] = pi[c];
+    }
+    return access;
+}
+
+// The access of a walk between the scratch (sr, si) with members at off[c] and the state through
+// the map, in the direction of Mode.
+template <int D, int Mode>
+RowAccess<D, Mode> mapped_access(double* sr, double* si, const u64* off, const SvRunMap& map) {
+    RowAccess<D, Mode> access;
+    for (int c = 0; c < D; ++c) {
+        double* const scratch_r = sr + off[c];
+        double* const scratch_i = si + off[c];
+        access.in_r[c] = Mode == access_gather ? map.re : scratch_r;
+        access.in_i[c] = Mode == access_gather ? map.im : scratch_i;
+        access.out_r[c] = Mode == access_gather ? scratch_r : map.re;
+        access.out_i[c] = Mode == access_gather ? scratch_i : map.im;
+        access.off[c] = off[c];
+    }
+    access.run_at = map.run_at;
+    access.shift = map.shift;
+    access.low = (u64{1} << map.shift) - 1;
+    return access;
+}
+
 // A four-column matrix of form_split on whole vectors. With X_j the real part of column j, or
 // its imaginary part where column j is marked, and Y_j the other, a row's real and imaginary
 // sums are each a sum of two-product terms over one of X and Y: a real entry m gives m x, an
@@ -424,15 +491,15 @@ struct SplitRows {
     V coef_x[16], coef_y[16];
 
     SplitRows() = default;
-    SplitRows(double* const* pr, double* const* pi, const double* mr, const double* mi, unsigned rows,
-              unsigned columns) {
+    template <class Access>
+    SplitRows(const Access& access, const double* mr, const double* mi, unsigned rows, unsigned columns) {
         for (int j = 0; j < 4; ++j) {
             const bool column = ((columns >> j) & 1u) != 0;
-            in_x[j] = column ? pi[j] : pr[j];
-            in_y[j] = column ? pr[j] : pi[j];
+            in_x[j] = column ? access.in_i[j] : access.in_r[j];
+            in_y[j] = column ? access.in_r[j] : access.in_i[j];
             const bool row = ((rows >> j) & 1u) != 0;
-            out_x[j] = row ? pi[j] : pr[j];
-            out_y[j] = row ? pr[j] : pi[j];
+            out_x[j] = row ? access.out_im(j) : access.out_re(j);
+            out_y[j] = row ? access.out_re(j) : access.out_im(j);
         }
         for (int e = 0; e < 16; ++e) {
             const bool row = ((rows >> (e / 4)) & 1u) != 0;
@@ -450,11 +517,13 @@ struct SplitRows {
         }
     }
 
-    void apply(u64 b) const {
+    template <class Access>
+    void apply(const Access& access, u64 b) const {
         V x[4], y[4];
         for (int j = 0; j < 4; ++j) {
-            x[j] = L::load(in_x[j] + b);
-            y[j] = L::load(in_y[j] + b);
+            const u64 at = access.in_at(j, b);
+            x[j] = L::load(in_x[j] + at);
+            y[j] = L::load(in_y[j] + at);
         }
         V sum_x[4], sum_y[4];
         for (int i = 0; i < 4; ++i) {
@@ -467,22 +536,25 @@ struct SplitRows {
             sum_y[i] = acc_y;
         }
         for (int i = 0; i < 4; ++i) {
-            L::store(out_x[i] + b, sum_x[i]);
-            L::store(out_y[i] + b, sum_y[i]);
+            const u64 at = access.out_at(i, b);
+            L::store(out_x[i] + at, sum_x[i]);
+            L::store(out_y[i] + at, sum_y[i]);
         }
     }
 };
 
 // The rows of one form over the walk: a function of its own for each form, everything it calls
 // inlined into it (with six forms the compiler's own limits left some bodies called per group).
-template <int N, int D, int Form>
-__attribute__((flatten)) void lane_rows_walk(double* const* pr, double* const* pi, u64 first, u64 count, u64 mask, const double* mr,
-                    const double* mi, const SpreadMatrix<N, D>& spread_in, const EntryKinds<D>& kinds_in,
-                    const SplitRows<N>* split_in) {
+template <int N, int D, int Form, int Mode>
+__attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in, u64 first, u64 count, u64 mask,
+                                             const double* mr, const double* mi,
+                                             const SpreadMatrix<N, D>& spread_in, const EntryKinds<D>& kinds_in,
+                                             const SplitRows<N>* split_in) {
     using L = Lanes<N>;
     using V = typename L::V;
     // Copies of the tables in the walk's own frame: read through a reference, every store to the
     // amplitudes (which may alias them as far as the compiler knows) would read them again.
+    const RowAccess<D, Mode> access = access_in;
     const SpreadMatrix<N, D> spread = spread_in;
     const EntryKinds<D> kinds = kinds_in;
     const SplitRows<N> split = Form == form_split && split_in != nullptr ? *split_in : SplitRows<N>{};
@@ -491,25 +563,28 @@ __attribute__((flatten)) void lane_rows_walk(double* const* pr, double* const* p
         [&](u64 b) {
             double ar[D], ai[D], out_r[D], out_i[D];
             for (int c = 0; c < D; ++c) {
-                ar[c] = pr[c][b];
-                ai[c] = pi[c][b];
+                const u64 at = access.in_at(c, b);
+                ar[c] = access.in_r[c][at];
+                ai[c] = access.in_i[c][at];
             }
             rows_math<D>(mr, mi, ar, ai, out_r, out_i);
             for (int c = 0; c < D; ++c) {
-                pr[c][b] = out_r[c];
-                pi[c][b] = out_i[c];
+                const u64 at = access.out_at(c, b);
+                access.out_re(c)[at] = out_r[c];
+                access.out_im(c)[at] = out_i[c];
             }
         },
         [&](u64 b) {
             V ar[D], ai[D], out_r[D], out_i[D];
             for (int c = 0; c < D; ++c) {
-                ar[c] = L::load(pr[c] + b);
-                ai[c] = L::load(pi[c] + b);
+                const u64 at = access.in_at(c, b);
+                ar[c] = L::load(access.in_r[c] + at);
+                ai[c] = L::load(access.in_i[c] + at);
             }
             if constexpr (SpreadMatrix<N, D>::wide || N == 1) {
                 rows_math<D>(mr, mi, ar, ai, out_r, out_i);
             } else if constexpr (Form == form_split) {
-                split.apply(b);
+                split.apply(access, b);
                 return;
             } else if constexpr (Form == form_full) {
                 rows_math<D>(spread.r, spread.i, ar, ai, out_r, out_i);
@@ -519,8 +594,9 @@ __attribute__((flatten)) void lane_rows_walk(double* const* pr, double* const* p
                 rows_math_of<D>(kinds, spread.r, spread.i, ar, ai, out_r, out_i);
             }
             for (int c = 0; c < D; ++c) {
-                L::store(pr[c] + b, out_r[c]);
-                L::store(pi[c] + b, out_i[c]);
+                const u64 at = access.out_at(c, b);
+                L::store(access.out_re(c) + at, out_r[c]);
+                L::store(access.out_im(c) + at, out_i[c]);
             }
         },
         [&](const u64* bases) {
@@ -529,8 +605,9 @@ __attribute__((flatten)) void lane_rows_walk(double* const* pr, double* const* p
                 V ar[D], ai[D], out_r[D], out_i[D];
                 for (int c = 0; c < D; ++c) {
                     for (int l = 0; l < N; ++l) {
-                        tr[c][l] = pr[c][bases[l]];
-                        ti[c][l] = pi[c][bases[l]];
+                        const u64 at = access.in_at(c, bases[l]);
+                        tr[c][l] = access.in_r[c][at];
+                        ti[c][l] = access.in_i[c][at];
                     }
                     ar[c] = L::load(tr[c]);
                     ai[c] = L::load(ti[c]);
@@ -540,29 +617,24 @@ __attribute__((flatten)) void lane_rows_walk(double* const* pr, double* const* p
                     L::store(tr[c], out_r[c]);
                     L::store(ti[c], out_i[c]);
                     for (int l = 0; l < N; ++l) {
-                        pr[c][bases[l]] = tr[c][l];
-                        pi[c][bases[l]] = ti[c][l];
+                        const u64 at = access.out_at(c, bases[l]);
+                        access.out_re(c)[at] = tr[c][l];
+                        access.out_im(c)[at] = ti[c][l];
                     }
                 }
             }
         });
 }
 
-template <int N, int D>
-void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, u64 count, u64 mask,
-               const double* mr, const double* mi) {
-    double* pr[D];
-    double* pi[D];
-    for (int c = 0; c < D; ++c) {
-        pr[c] = pointers_r[c];
-        pi[c] = pointers_i[c];
-    }
+template <int N, int D, int Mode>
+void lane_rows_with(const RowAccess<D, Mode>& access, u64 first, u64 count, u64 mask, const double* mr,
+                    const double* mi) {
     const SpreadMatrix<N, D> spread(mr, mi);
     const EntryKinds<D> kinds(mr, mi);
     // The form of the rows is chosen once per call, outside the walk: each form its own loop.
     if constexpr (D == 4 && N > 1 && !SpreadMatrix<N, D>::wide) {
         const auto walk = [&](auto form, const SplitRows<N>* split) {
-            lane_rows_walk<N, D, decltype(form)::value>(pr, pi, first, count, mask, mr, mi, spread, kinds, split);
+            lane_rows_walk<N, D, decltype(form)::value, Mode>(access, first, count, mask, mr, mi, spread, kinds, split);
         };
         switch (kinds.form) {
             case form_full: return walk(std::integral_constant<int, form_full>{}, nullptr);
@@ -571,12 +643,30 @@ void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, 
             case form_nonzero_real: return walk(std::integral_constant<int, form_nonzero_real>{}, nullptr);
             case form_real: return walk(std::integral_constant<int, form_real>{}, nullptr);
             case form_split: {
-                const SplitRows<N> split(pr, pi, mr, mi, kinds.split_rows, kinds.split_columns);
+                const SplitRows<N> split(access, mr, mi, kinds.split_rows, kinds.split_columns);
                 return walk(std::integral_constant<int, form_split>{}, &split);
             }
         }
     }
-    lane_rows_walk<N, D, form_dynamic>(pr, pi, first, count, mask, mr, mi, spread, kinds, nullptr);
+    lane_rows_walk<N, D, form_dynamic, Mode>(access, first, count, mask, mr, mi, spread, kinds, nullptr);
+}
+
+template <int N, int D>
+void lane_rows(double* const* pointers_r, double* const* pointers_i, u64 first, u64 count, u64 mask,
+               const double* mr, const double* mi) {
+    lane_rows_with<N, D, access_in_place>(in_place_access<D>(pointers_r, pointers_i), first, count, mask, mr, mi);
+}
+
+template <int N, int D>
+void lane_rows_mapped(double* sr, double* si, const u64* off, u64 first, u64 count, u64 mask, const double* mr,
+                      const double* mi, const SvRunMap& map, bool gather) {
+    if (gather) {
+        lane_rows_with<N, D, access_gather>(mapped_access<D, access_gather>(sr, si, off, map), first, count, mask, mr,
+                                            mi);
+    } else {
+        lane_rows_with<N, D, access_scatter>(mapped_access<D, access_scatter>(sr, si, off, map), first, count, mask,
+                                             mr, mi);
+    }
 }
 
 template <int N>
@@ -992,6 +1082,45 @@ void lane_bit_swap(double* r, double* i, u64 len, std::uint32_t t) {
     }
 }
 
+// lane_bit_swap between the scratch (r, i) and the state through a chunk's runs: gathered, it
+// reads the state and writes the scratch; scattered, the other way. The same moves.
+template <int N, int S, int Mode>
+void lane_bit_swap_between(double* r, double* i, u64 len, std::uint32_t t, const SvRunMap& map) {
+    using L = Lanes<N>;
+    using V = typename L::V;
+    using I = Interleave<N, S>;
+    const u64 stride = u64{1} << t;
+    const u64 low = (u64{1} << map.shift) - 1;
+    const auto at = [&](u64 x) { return map.run_at[x >> map.shift] + (x & low); };
+    for (u64 block = 0; block + 2 * stride <= len; block += 2 * stride) {
+        for (u64 x = block; x < block + stride; x += N) {
+            const u64 from0 = Mode == access_gather ? at(x) : x;
+            const u64 from1 = Mode == access_gather ? at(x + stride) : x + stride;
+            const u64 to0 = Mode == access_scatter ? at(x) : x;
+            const u64 to1 = Mode == access_scatter ? at(x + stride) : x + stride;
+            const double* const in_r = Mode == access_gather ? map.re : r;
+            const double* const in_i = Mode == access_gather ? map.im : i;
+            double* const out_r = Mode == access_scatter ? map.re : r;
+            double* const out_i = Mode == access_scatter ? map.im : i;
+            const V r0 = L::load(in_r + from0), r1 = L::load(in_r + from1);
+            const V i0 = L::load(in_i + from0), i1 = L::load(in_i + from1);
+            L::store(out_r + to0, I::lo(r0, r1));
+            L::store(out_r + to1, I::hi(r0, r1));
+            L::store(out_i + to0, I::lo(i0, i1));
+            L::store(out_i + to1, I::hi(i0, i1));
+        }
+    }
+}
+
+template <int N, int S>
+void lane_bit_swap_mapped(double* r, double* i, u64 len, std::uint32_t t, const SvRunMap& map, bool gather) {
+    if (gather) {
+        lane_bit_swap_between<N, S, access_gather>(r, i, len, t, map);
+    } else {
+        lane_bit_swap_between<N, S, access_scatter>(r, i, len, t, map);
+    }
+}
+
 // ---- controlled gates with controls among the lane bits ----
 //
 // Whole aligned vectors of N amplitudes: vector g has its base at deposit(g * N, mask), the mask
@@ -1090,11 +1219,20 @@ constexpr SvLaneKernels lane_table(SvIsa isa, const char* name) {
                     low_table<N>(),
                     &lane_copy<N>,
                     {nullptr, nullptr, nullptr},
-                    nullptr};
+                    nullptr,
+                    {nullptr, nullptr, nullptr, nullptr},
+                    {nullptr, nullptr, nullptr}};
     if constexpr (N > 1) t.one = &lane_one<N>;
     if constexpr (N >= 2) t.lane_bit_swap[0] = &lane_bit_swap<N, 1>;
     if constexpr (N >= 4) t.lane_bit_swap[1] = &lane_bit_swap<N, 2>;
     if constexpr (N >= 8) t.lane_bit_swap[2] = &lane_bit_swap<N, 4>;
+    t.rows_mapped[0] = &lane_rows_mapped<N, 4>;
+    t.rows_mapped[1] = &lane_rows_mapped<N, 8>;
+    t.rows_mapped[2] = &lane_rows_mapped<N, 16>;
+    t.rows_mapped[3] = &lane_rows_mapped<N, 32>;
+    if constexpr (N >= 2) t.lane_bit_swap_mapped[0] = &lane_bit_swap_mapped<N, 1>;
+    if constexpr (N >= 4) t.lane_bit_swap_mapped[1] = &lane_bit_swap_mapped<N, 2>;
+    if constexpr (N >= 8) t.lane_bit_swap_mapped[2] = &lane_bit_swap_mapped<N, 4>;
     if constexpr (N > 1) {
         t.masked_pairs = &masked_pairs<N>;
         t.masked_rows2 = &masked_rows2<N>;

@@ -1,6 +1,6 @@
 // Runs of whole operation lists: check, fuse, then plan steps that are either one operation on
 // the whole state or a group of consecutive operations applied chunk by chunk on scratch copies
-// of at most 2^15 amplitudes, workers claiming batches of chunks from one atomic counter.
+// of at most 2^16 amplitudes, workers claiming batches of chunks from one atomic counter.
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -151,16 +151,27 @@ std::uint64_t chunk_base(const SvRunGroup& group, std::uint64_t a) {
     return base;
 }
 
-// The lines of a chunk, real and imaginary in turn, for the drip.
-void chunk_lines(const SvRunGroup& group, std::uint64_t base, std::vector<const double*>& lines) {
-    constexpr std::uint64_t line = 8;
-    lines.clear();
-    for (const std::uint64_t offset : group.local_offsets) {
-        const std::uint64_t at = offset | base;
-        for (std::uint64_t l = 0; l < group.run_len; l += line) {
-            lines.push_back(group.re + at + l);
-            lines.push_back(group.im + at + l);
+// The runs of the chunk at `base` copied into the scratch, the lines of the runs a few ahead asked
+// for while one is copied: a run is often too short for the processor's own prefetch to find.
+void chunk_copy_in(const SvRunGroup& group, std::uint64_t base, std::span<double> sr, std::span<double> si) {
+    const SvLaneKernels& lanes = sv_lanes();
+    const std::uint64_t run = group.run_len;
+    const std::size_t runs = group.local_offsets.size();
+    const std::size_t ahead = run >= 512 ? 1 : std::min<std::size_t>(16, 512 / run);
+    const std::uint64_t ahead_lines = std::min<std::uint64_t>(16, (run + 7) / 8);
+    const auto prefetch = [&](std::size_t i) {
+        const std::uint64_t at = group.local_offsets[i] | base;
+        for (std::uint64_t l = 0; l < ahead_lines; ++l) {
+            __builtin_prefetch(group.re + at + 8 * l);
+            __builtin_prefetch(group.im + at + 8 * l);
         }
+    };
+    for (std::size_t i = 0; i < runs && i < ahead; ++i) prefetch(i);
+    for (std::size_t i = 0; i < runs; ++i) {
+        if (i + ahead < runs) prefetch(i + ahead);
+        const std::uint64_t from = group.local_offsets[i] | base;
+        lanes.copy(sr.data() + i * run, group.re + from, run);
+        lanes.copy(si.data() + i * run, group.im + from, run);
     }
 }
 
@@ -175,40 +186,44 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
                     std::span<double> si, std::uint64_t then) {
     const SvLaneKernels& lanes = sv_lanes();
     const std::uint64_t run = group.run_len;
-    thread_local std::vector<const double*> next_lines;
+    const std::size_t runs = group.local_offsets.size();
+    thread_local std::vector<std::uint64_t> run_at, next_run_at;
+    run_at.resize(runs);
+    next_run_at.resize(runs);
+    const SvRunMap map{group.re, group.im, run_at.data(), static_cast<std::uint32_t>(__builtin_ctzll(run))};
+    const std::uint64_t len = std::min(sr.size(), si.size());
     for (std::uint64_t a = first; a < end; ++a) {
         const std::uint64_t base = chunk_base(group, a);
-        const std::size_t runs = group.local_offsets.size();
-        // The lines of the runs a few ahead are asked for while this one is copied: a run is
-        // often too short for the processor's own prefetch to find.
-        const std::size_t ahead = run >= 512 ? 1 : std::min<std::size_t>(16, 512 / run);
-        const std::uint64_t ahead_lines = std::min<std::uint64_t>(16, (run + 7) / 8);
-        const auto prefetch = [&](std::size_t i) {
-            const std::uint64_t at = group.local_offsets[i] | base;
-            for (std::uint64_t l = 0; l < ahead_lines; ++l) {
-                __builtin_prefetch(group.re + at + 8 * l);
-                __builtin_prefetch(group.im + at + 8 * l);
-            }
-        };
-        for (std::size_t i = 0; i < runs && i < ahead; ++i) prefetch(i);
-        for (std::size_t i = 0; i < runs; ++i) {
-            if (i + ahead < runs) prefetch(i + ahead);
-            const std::uint64_t from = group.local_offsets[i] | base;
-            lanes.copy(sr.data() + i * run, group.re + from, run);
-            lanes.copy(si.data() + i * run, group.im + from, run);
-        }
-        const std::uint64_t len = std::min(sr.size(), si.size());
+        for (std::size_t i = 0; i < runs; ++i) run_at[i] = group.local_offsets[i] | base;
+        if (!group.gather_first) chunk_copy_in(group, base, sr, si);
         // The next chunk of the batch is read from memory while this one's arithmetic runs.
         const DripGuard drip_guard;
         const std::uint64_t next = a + 1 < end ? a + 1 : then;
         if (next != sv_no_chunk) {
-            chunk_lines(group, chunk_base(group, next), next_lines);
-            sv_drip = SvDrip{next_lines.data(), next_lines.data() + next_lines.size()};
+            const std::uint64_t next_base = chunk_base(group, next);
+            for (std::size_t i = 0; i < runs; ++i) next_run_at[i] = group.local_offsets[i] | next_base;
+            sv_drip = SvDrip{group.re, group.im, next_run_at.data(), next_run_at.data() + runs, run, 0};
         }
-        for (const PreparedOp& op : group.ops) {
-            for (const auto& [p, t] : op.swaps_before) lanes.lane_bit_swap[p](sr.data(), si.data(), len, t);
+        bool gather = group.gather_first;  // until the first pass has read the state
+        const auto bit_swap = [&](std::uint32_t p, std::uint32_t t, bool scatter) {
+            if (gather || scatter) {
+                lanes.lane_bit_swap_mapped[p](sr.data(), si.data(), len, t, map, gather);
+                gather = false;
+            } else {
+                lanes.lane_bit_swap[p](sr.data(), si.data(), len, t);
+            }
+        };
+        for (std::size_t o = 0; o < group.ops.size(); ++o) {
+            const PreparedOp& op = group.ops[o];
+            for (const auto& [p, t] : op.swaps_before) bit_swap(p, t, false);
             if (!op.diagonal) {
-                sv_dense_kernel(sr, si, op.matrix, op.offsets, op.bits);
+                const bool scatter = group.scatter_last && group.lane_swaps.empty() && o + 1 == group.ops.size();
+                if (gather || scatter) {
+                    sv_dense_kernel_mapped(sr, si, op.matrix, op.offsets, op.bits, map, gather);
+                    gather = false;
+                } else {
+                    sv_dense_kernel(sr, si, op.matrix, op.offsets, op.bits);
+                }
                 continue;
             }
             const std::size_t f = op.places.size();
@@ -238,12 +253,13 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
             }
         }
         for (auto swap = group.lane_swaps.rbegin(); swap != group.lane_swaps.rend(); ++swap) {
-            lanes.lane_bit_swap[swap->first](sr.data(), si.data(), len, swap->second);
+            bit_swap(swap->first, swap->second, group.scatter_last && swap + 1 == group.lane_swaps.rend());
         }
-        for (std::size_t i = 0; i < runs; ++i) {
-            const std::uint64_t to = group.local_offsets[i] | base;
-            lanes.copy(group.re + to, sr.data() + i * run, run);
-            lanes.copy(group.im + to, si.data() + i * run, run);
+        if (!group.scatter_last) {
+            for (std::size_t i = 0; i < runs; ++i) {
+                lanes.copy(group.re + run_at[i], sr.data() + i * run, run);
+                lanes.copy(group.im + run_at[i], si.data() + i * run, run);
+            }
         }
     }
 }
@@ -402,6 +418,20 @@ void choose_lane_swaps(SvRunGroup& group, std::uint32_t bits) {
     }
 }
 
+// Whether the first and the last pass over a chunk (an exchange of scratch bits or a dense
+// operation) can read and write the state themselves; never one pass both.
+void choose_mapped_ends(SvRunGroup& group) {
+    const SvLaneKernels& lanes = sv_lanes();
+    const std::size_t passes = group.ops.size() + 2 * group.lane_swaps.size();
+    if (group.ops.empty() || passes < 2 || group.run_len < static_cast<std::uint64_t>(lanes.lanes)) return;
+    const auto maps = [&](const PreparedOp& op) { return !op.diagonal && sv_dense_maps(op.bits); };
+    const PreparedOp& first = group.ops.front();
+    group.gather_first = first.swaps_before.empty() ? maps(first)
+                                                    : lanes.lane_bit_swap_mapped[first.swaps_before.front().first] != nullptr;
+    group.scatter_last = group.lane_swaps.empty() ? maps(group.ops.back())
+                                                  : lanes.lane_bit_swap_mapped[group.lane_swaps.front().first] != nullptr;
+}
+
 Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vector<bool>& diagonal,
                  const RunStep& step, std::uint32_t a, std::uint64_t threads) {
     const std::uint32_t n = state.n;
@@ -470,6 +500,7 @@ Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vecto
     }
 
     choose_lane_swaps(group, static_cast<std::uint32_t>(r + s));
+    choose_mapped_ends(group);
 
     const std::uint64_t workers = std::min(threads, chunks);
     if (workers == 1) {
@@ -508,8 +539,12 @@ SvRunStatus sv_run(StateVector& state, std::span<const SvOp> input, std::uint32_
     const std::uint64_t threads = sv_processor_count();
     const auto c = static_cast<std::uint32_t>(64 - __builtin_clzll(4 * threads - 1));
     const std::uint32_t l = c > n ? 0 : n - c;
-    const std::uint32_t m = std::min<std::uint32_t>(l, 15);
-    const std::uint32_t a = std::min<std::uint32_t>(l, 5);
+    // Chunks of 2^m amplitudes whose lowest 2^a lie together in the state. Where the state is
+    // large enough, runs of at least 128 amplitudes in chunks of 2^16: memory gives a chunk's runs
+    // faster than runs of 32 in chunks of 2^15, which cost the random circuits 7 % more.
+    const bool long_runs = l >= 16;
+    const std::uint32_t m = long_runs ? 16 : std::min<std::uint32_t>(l, 15);
+    const std::uint32_t a = long_runs ? 7 : std::min<std::uint32_t>(l, 5);
     const std::uint32_t budget = m - a;
 
     auto fail_with = [&](Status s) {

@@ -71,6 +71,10 @@ struct SvRunGroup {
     // the vector width, that the operations make before them, in order: so that every dense
     // operation runs on whole vectors. Undone in reverse order before the scatter.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> lane_swaps;
+    // The first pass over a chunk reads the state through the runs, and the last one writes it,
+    // in place of the copies in and out; set where those passes have such forms.
+    bool gather_first = false;
+    bool scatter_last = false;
     double* re = nullptr;
     double* im = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/apply.hpp"
 #include "sim/statevector/runs.hpp"
+#include "sim/statevector/kernels.hpp"
 #include "sim/statevector/lane_table.hpp"
 
 namespace {
@@ -191,7 +192,7 @@ TEST(SvChunkRunner, ResultDoesNotDependOnWorkersOrBatch) {
     std::vector<double> sr(chunk_len), si(chunk_len);
     sv_chunk_apply(group, 0, 16, sr, si);
     // The next chunks' lines were asked for during the run; none is left for later kernels.
-    EXPECT_EQ(sv_drip.next, sv_drip.end);
+    EXPECT_EQ(sv_drip.run, sv_drip.end);
 
     for (std::uint64_t batch : {1, 3, 16}) {
         auto state = start;
@@ -200,6 +201,152 @@ TEST(SvChunkRunner, ResultDoesNotDependOnWorkersOrBatch) {
         std::atomic<std::uint64_t> counter{0};
         ASSERT_TRUE(sv_scoped_threads(3, [&](std::uint64_t) { sv_chunk_worker(counter, batch, 16, group, chunk_len); }));
         expect_same_bits(serial, state);
+    }
+}
+
+// kron(a, b) of two 2x2 matrices, a on the more significant bit.
+std::vector<SvComplex> kron2(const SvComplex (&a)[4], const SvComplex (&b)[4]) {
+    std::vector<SvComplex> out(16);
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const SvComplex x = a[(r >> 1) * 2 + (c >> 1)], y = b[(r & 1) * 2 + (c & 1)];
+            out[r * 4 + c] = {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
+        }
+    }
+    return out;
+}
+
+TEST(SvChunkRunner, FirstAndLastPassesOnTheStateGiveTheBitsOfTheCopies) {
+    // The group of the test above (10 qubits, runs of 16, scratch bits 4 and 5 on state bits 6
+    // and 8): the first pass reads the state through the runs and the last writes it, for dense
+    // operations across runs and inside them, of every row form, and for exchanges of a bit
+    // inside a vector. Each against the same group through copies (bit for bit) and against the
+    // operations applied plainly to the whole state.
+    const std::uint32_t n = 10;
+    const std::uint32_t state_bit[] = {0, 1, 2, 3, 6, 8};
+    const double c = 0.8, s = 0.6;
+    const SvComplex rx[4] = {{c, 0}, {0, -s}, {0, -s}, {c, 0}};
+    const SvComplex ry[4] = {{c, 0}, {-s, 0}, {s, 0}, {c, 0}};
+    const SvComplex rz[4] = {{c, -s}, {0, 0}, {0, 0}, {c, s}};
+    const SvComplex x[4] = {{0, 0}, {1, 0}, {1, 0}, {0, 0}};
+    Lcg g(21);
+    struct Dense {
+        std::vector<std::uint32_t> order;  // scratch bits, the most significant first
+        std::vector<SvComplex> matrix;
+        std::uint32_t swap_from = 0, swap_to = 0;  // a bit inside the vector moved out first
+    };
+    struct Case {
+        const char* name;
+        std::vector<Dense> ops;
+        bool phase_first = false;
+    };
+    const std::vector<Case> cases = {
+        {"across runs, full then split", {{{4, 5}, random_op(n, 2, g).matrix}, {{5, 2}, kron2(rx, ry)}}},
+        {"inside a run, zeros then three kinds", {{{3, 2}, kron2(rz, rx)}, {{2, 3, 5}, random_op(n, 3, g).matrix}}},
+        {"real with zeros, then a diagonal last", {{{4, 3}, kron2(x, ry)}}},
+        {"a diagonal first, four bits last", {{{5, 4, 3, 2}, random_op(n, 4, g).matrix}}, true},
+        {"a lane bit moved out first and back last", {{{4, 0}, kron2(ry, rz), 0, 5}, {{3, 2}, random_op(n, 2, g).matrix}}},
+    };
+    for (const SvIsa isa : {SvIsa::scalar, SvIsa::sse2, SvIsa::avx2, SvIsa::avx512}) {
+        if (!sv_force_isa(isa)) continue;
+        const SvLaneKernels& lanes = sv_lanes();
+        const std::uint32_t lane_bits = static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(lanes.lanes)));
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.name) + " on " + sv_isa_name(isa));
+            SvRunGroup group;
+            group.outer_positions = {4, 5, 7, 9};
+            group.local_offsets = {0, 1 << 6, 1 << 8, (1 << 6) | (1 << 8)};
+            group.run_len = 16;
+            std::vector<SvOp> plain;
+            PreparedOp phase;
+            phase.diagonal = true;
+            phase.entries = {{1.0, -0.0}, {0.0, 1.0}, {0.5, 0.5}, {-1.0, 0.0}};
+            phase.places = {{false, 0, 9}, {true, 5, 8}};
+            const SvOp phase_plain{{n - 1 - 9, n - 1 - 8}, {phase.entries[0], {}, {}, {}, {}, phase.entries[1], {}, {},
+                                                            {}, {}, phase.entries[2], {}, {}, {}, {}, phase.entries[3]}};
+            if (test.phase_first) {
+                group.ops.push_back(phase);
+                plain.push_back(phase_plain);
+            }
+            bool skipped = false;
+            for (const Dense& d : test.ops) {
+                PreparedOp op;
+                op.matrix = d.matrix;
+                std::vector<std::uint32_t> placed = d.order;
+                if (d.swap_to != 0) {
+                    if (d.swap_from >= lane_bits || lanes.lane_bit_swap[d.swap_from] == nullptr) skipped = true;
+                    op.swaps_before = {{d.swap_from, d.swap_to}};
+                    group.lane_swaps.emplace_back(d.swap_from, d.swap_to);
+                    for (std::uint32_t& b : placed) b = b == d.swap_from ? d.swap_to : b;
+                }
+                const std::size_t k = placed.size();
+                op.offsets.assign(std::size_t{1} << k, 0);
+                for (std::size_t j = 0; j < k; ++j) {
+                    for (std::uint64_t m = 0; m < op.offsets.size(); ++m) {
+                        if ((m >> (k - 1 - j)) & 1) op.offsets[m] |= std::uint64_t{1} << placed[j];
+                    }
+                }
+                op.bits = placed;
+                std::sort(op.bits.begin(), op.bits.end());
+                group.ops.push_back(op);
+                SvOp p{{}, d.matrix};
+                for (std::uint32_t b : d.order) p.qubits.push_back(n - 1 - state_bit[b]);
+                plain.push_back(p);
+            }
+            if (!test.phase_first && test.ops.size() == 1) {
+                group.ops.push_back(phase);
+                plain.push_back(phase_plain);
+            }
+            if (skipped) continue;  // no vector wide enough to hold the bit
+            const auto start = random_state(n, 13);
+            const auto run = [&](bool gather, bool scatter) {
+                auto state = start;
+                group.re = state.re.data();
+                group.im = state.im.data();
+                group.gather_first = gather;
+                group.scatter_last = scatter;
+                SvLineScratch scratch(64);
+                sv_chunk_apply(group, 0, 16, scratch.re(), scratch.im(), sv_no_chunk);
+                return state;
+            };
+            const auto copied = run(false, false);
+            auto reference = start;
+            for (const SvOp& op : plain) sv_test::reference_apply(reference, op);
+            expect_near(copied, reference, 1e-13);
+            const PreparedOp& first = group.ops.front();
+            const PreparedOp& last = group.ops.back();
+            const bool gather = !first.swaps_before.empty() || (!first.diagonal && sv_dense_maps(first.bits));
+            const bool scatter = !group.lane_swaps.empty() || (!last.diagonal && sv_dense_maps(last.bits));
+            const std::vector<std::uint32_t>& order = test.ops.front().order;
+            EXPECT_EQ(gather, !test.phase_first && (*std::min_element(order.begin(), order.end()) >= lane_bits ||
+                                                    test.ops.front().swap_to != 0));
+            if (gather) expect_same_bits(run(true, false), copied);
+            if (scatter) expect_same_bits(run(false, true), copied);
+            if (gather && scatter) expect_same_bits(run(true, true), copied);
+        }
+    }
+    sv_force_isa(sv_best_isa());
+}
+
+TEST(SvRun, LongRunsOnLargeStatesGiveTheBitsOfShortOnes) {
+    // On one processor 18 qubits are run in chunks of 2^16 with runs of 128 (the first and last
+    // passes reading and writing the state); on eight, in chunks of 2^13 with runs of 32.
+    const std::uint32_t n = 18;
+    std::vector<SvOp> ops = mixed_ops(n, 40, 5);
+    for (std::uint32_t q = 0; q < n; q += 3) ops.push_back(cx_op(q, (q + 7) % n));
+    std::optional<StateVector> first;
+    for (std::uint64_t p : {1, 8}) {
+        SvProcessorOverride cpus(p);
+        auto state = random_state(n, 4);
+        ASSERT_TRUE(sv_run(state, ops, 3));
+        if (!first) {
+            auto reference = state_vector_copy(random_state(n, 4)).value();
+            for (const SvOp& op : ops) ASSERT_TRUE(sv_apply_op(reference, op));
+            expect_near(state, reference, 1e-12);
+            first = std::move(state);
+        } else {
+            expect_same_bits(*first, state);
+        }
     }
 }
 
