@@ -180,6 +180,37 @@ struct DripGuard {
     ~DripGuard() { sv_drip = SvDrip{}; }
 };
 
+// Amplitudes of a block of the scratch that, with the next chunk's lines asked for beside it,
+// stays in a 512 KiB second-level cache (both parts: 256 KiB).
+constexpr std::uint64_t chunk_block_len = std::uint64_t{1} << 14;
+
+bool chunk_bit_in_block(std::uint64_t bit, std::uint64_t block) { return (std::uint64_t{1} << bit) < block; }
+
+// Which operations may run block by block: every bit they or their exchanges touch inside a
+// block, and neither the pass that reads the state nor the one that writes it.
+void chunk_mark_blocked(const SvRunGroup& group, std::uint64_t block, std::vector<bool>& blocked) {
+    const std::size_t count = group.ops.size();
+    blocked.assign(count, false);
+    for (std::size_t o = 0; o < count; ++o) {
+        const PreparedOp& op = group.ops[o];
+        if (o == 0 && group.gather_first) continue;
+        if (o + 1 == count && group.scatter_last && group.lane_swaps.empty()) continue;
+        bool inside = true;
+        for (const auto& [p, t] : op.swaps_before) {
+            inside = inside && chunk_bit_in_block(p, block) && chunk_bit_in_block(t, block);
+        }
+        if (op.diagonal) {
+            for (const DiagonalPlace& place : op.places) {
+                inside = inside && (!place.is_local || chunk_bit_in_block(place.local_position, block));
+            }
+        } else {
+            for (const std::uint32_t b : op.bits) inside = inside && chunk_bit_in_block(b, block);
+            for (const std::uint64_t offset : op.offsets) inside = inside && offset < block;
+        }
+        blocked[o] = inside;
+    }
+}
+
 }  // namespace
 
 void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t end, std::span<double> sr,
@@ -192,6 +223,9 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
     next_run_at.resize(runs);
     const SvRunMap map{group.re, group.im, run_at.data(), static_cast<std::uint32_t>(__builtin_ctzll(run))};
     const std::uint64_t len = std::min(sr.size(), si.size());
+    const std::uint64_t block = chunk_block_len;
+    thread_local std::vector<bool> blocked;
+    chunk_mark_blocked(group, block, blocked);
     for (std::uint64_t a = first; a < end; ++a) {
         const std::uint64_t base = chunk_base(group, a);
         for (std::size_t i = 0; i < runs; ++i) run_at[i] = group.local_offsets[i] | base;
@@ -205,27 +239,29 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
             sv_drip = SvDrip{group.re, group.im, next_run_at.data(), next_run_at.data() + runs, run, 0};
         }
         bool gather = group.gather_first;  // until the first pass has read the state
-        const auto bit_swap = [&](std::uint32_t p, std::uint32_t t, bool scatter) {
+        const auto bit_swap = [&](std::span<double> r, std::span<double> i, std::uint32_t p, std::uint32_t t,
+                                  bool scatter) {
             if (gather || scatter) {
-                lanes.lane_bit_swap_mapped[p](sr.data(), si.data(), len, t, map, gather);
+                lanes.lane_bit_swap_mapped[p](r.data(), i.data(), len, t, map, gather);
                 gather = false;
             } else {
-                lanes.lane_bit_swap[p](sr.data(), si.data(), len, t);
+                lanes.lane_bit_swap[p](r.data(), i.data(), std::min(r.size(), i.size()), t);
             }
         };
-        for (std::size_t o = 0; o < group.ops.size(); ++o) {
+        const auto apply_op = [&](std::size_t o, std::span<double> r, std::span<double> i) {
             const PreparedOp& op = group.ops[o];
-            for (const auto& [p, t] : op.swaps_before) bit_swap(p, t, false);
+            for (const auto& [p, t] : op.swaps_before) bit_swap(r, i, p, t, false);
             if (!op.diagonal) {
                 const bool scatter = group.scatter_last && group.lane_swaps.empty() && o + 1 == group.ops.size();
                 if (gather || scatter) {
-                    sv_dense_kernel_mapped(sr, si, op.matrix, op.offsets, op.bits, map, gather);
+                    sv_dense_kernel_mapped(r, i, op.matrix, op.offsets, op.bits, map, gather);
                     gather = false;
                 } else {
-                    sv_dense_kernel(sr, si, op.matrix, op.offsets, op.bits);
+                    sv_dense_kernel(r, i, op.matrix, op.offsets, op.bits);
                 }
-                continue;
+                return;
             }
+            const std::uint64_t part = std::min(r.size(), i.size());
             const std::size_t f = op.places.size();
             std::uint64_t fixed = 0;
             std::uint64_t local_mask = 0;
@@ -249,11 +285,29 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
                 }
                 const SvComplex d = op.entries.at(e);
                 if (d.re == 1.0 && d.im == 0.0) continue;
-                lanes.factor(sr.data() + at, si.data() + at, 0, len >> local.size(), local_mask, d.re, d.im);
+                lanes.factor(r.data() + at, i.data() + at, 0, part >> local.size(), local_mask, d.re, d.im);
             }
+        };
+        const std::size_t count = group.ops.size();
+        for (std::size_t o = 0; o < count;) {
+            // Neighbouring operations on bits below a block are run block by block, so that
+            // each block stays in the second-level cache across them.
+            std::size_t stop = o;
+            if (block < len) {
+                while (stop < count && blocked[stop]) ++stop;
+            }
+            if (stop - o < 2) {
+                apply_op(o, sr, si);
+                ++o;
+                continue;
+            }
+            for (std::uint64_t at = 0; at < len; at += block) {
+                for (std::size_t k = o; k < stop; ++k) apply_op(k, sr.subspan(at, block), si.subspan(at, block));
+            }
+            o = stop;
         }
         for (auto swap = group.lane_swaps.rbegin(); swap != group.lane_swaps.rend(); ++swap) {
-            bit_swap(swap->first, swap->second, group.scatter_last && swap + 1 == group.lane_swaps.rend());
+            bit_swap(sr, si, swap->first, swap->second, group.scatter_last && swap + 1 == group.lane_swaps.rend());
         }
         if (!group.scatter_last) {
             for (std::size_t i = 0; i < runs; ++i) {

@@ -350,6 +350,65 @@ TEST(SvRun, LongRunsOnLargeStatesGiveTheBitsOfShortOnes) {
     }
 }
 
+TEST(SvChunkRunner, OperationsRunBlockByBlockGiveTheBitsOfOneAtATime) {
+    // A chunk of 2^16 amplitudes (the whole state): neighbouring operations on low bits, a
+    // diagonal among them, then one on the top bit and more low ones, run as one group against
+    // each operation run as a group of its own (bit for bit) and against the plain state.
+    const std::uint32_t n = 16;
+    Lcg g(31);
+    std::vector<SvOp> plain;
+    plain.reserve(8);  // the prepared operations' matrices point into it
+    std::vector<PreparedOp> ops;
+    const auto dense = [&](std::vector<std::uint32_t> order) {
+        const std::size_t k = order.size();
+        plain.push_back(SvOp{{}, random_op(n, static_cast<std::uint32_t>(k), g).matrix});
+        PreparedOp op;
+        op.matrix = plain.back().matrix;
+        op.offsets.assign(std::size_t{1} << k, 0);
+        for (std::size_t j = 0; j < k; ++j) {
+            plain.back().qubits.push_back(n - 1 - order[j]);
+            for (std::uint64_t m = 0; m < op.offsets.size(); ++m) {
+                if ((m >> (k - 1 - j)) & 1) op.offsets[m] |= std::uint64_t{1} << order[j];
+            }
+        }
+        op.bits = order;
+        std::sort(op.bits.begin(), op.bits.end());
+        ops.push_back(op);
+    };
+    dense({4, 9});
+    dense({13, 3, 7});
+    dense({5, 12});
+    PreparedOp phase;
+    phase.diagonal = true;
+    phase.entries = {{0.6, 0.8}, {0.0, 1.0}, {0.5, 0.5}, {-1.0, 0.0}};
+    phase.places = {{true, 11, 11}, {true, 2, 2}};
+    ops.push_back(phase);
+    plain.push_back(SvOp{{n - 1 - 11, n - 1 - 2}, {phase.entries[0], {}, {}, {}, {}, phase.entries[1], {}, {}, {}, {},
+                                                   phase.entries[2], {}, {}, {}, {}, phase.entries[3]}});
+    dense({15, 6});
+    dense({8, 10, 3});
+    dense({12, 4});
+    const auto start = random_state(n, 17);
+    const auto run = [&](const std::vector<PreparedOp>& group_ops, StateVector& state) {
+        SvRunGroup group;
+        group.local_offsets = {0};
+        group.run_len = std::uint64_t{1} << n;
+        group.ops = group_ops;
+        group.re = state.re.data();
+        group.im = state.im.data();
+        SvLineScratch scratch(group.run_len);
+        sv_chunk_apply(group, 0, 1, scratch.re(), scratch.im(), sv_no_chunk);
+    };
+    auto together = start;
+    run(ops, together);
+    auto apart = start;
+    for (const PreparedOp& op : ops) run({op}, apart);
+    expect_same_bits(together, apart);
+    auto reference = start;
+    for (const SvOp& op : plain) sv_test::reference_apply(reference, op);
+    expect_near(together, reference, 1e-12);
+}
+
 TEST(SvChunkRunner, ScratchStartsOnACacheLine) {
     for (std::uint64_t len : {1, 7, 8, 100, 1 << 15}) {
         SvLineScratch scratch(len);
