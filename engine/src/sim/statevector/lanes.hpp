@@ -312,8 +312,16 @@ struct LocalDrip {
 //
 // `one(b)` handles the group at base b with doubles, `lanes(b)` the N consecutive groups from b,
 // `gathered(bases)` N groups at any bases.
-template <int N, class One, class Contiguous, class Gathered>
-inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gathered gathered) {
+// The walk with no work at the start of a run of consecutive bases.
+struct NoRunStart {
+    void operator()(u64) const {}
+};
+
+// `span`, when not 0 (a power of two), also ends every run of consecutive bases at a multiple of
+// it, and `start(b)` is called with the first base of each such run (not for gathered groups).
+template <int N, class One, class Contiguous, class Gathered, class Start = NoRunStart>
+inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gathered gathered, u64 span = 0,
+                 Start start = {}) {
     if (count == 0) return;
     u64 b = deposit(first, mask);
     const u64 run_len = mask & (~mask + 1);  // 0 when no bit is masked: one run
@@ -325,7 +333,9 @@ inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gath
             u64 left = count;
             for (;;) {
                 u64 run = run_len == 0 ? left : run_len - (b & (run_len - 1));
+                if (span != 0 && run > span - (b & (span - 1))) run = span - (b & (span - 1));
                 if (run > left) run = left;
+                start(b);
                 u64 p = 0;
                 if (N > 1) {
                     for (; p + N <= run; p += N) {
@@ -513,13 +523,27 @@ struct RowAccess {
     const u64* run_at = nullptr;
     u64 shift = 0;
     u64 low = 0;
+    // Member c's place in the state less the base, for the bases of the run started last: a run
+    // of consecutive bases that ends at a multiple of the state's runs lies in one of them.
+    u64 from_run[D] = {};
 
     u64 mapped(int c, u64 b) const {
         const u64 x = off[c] + b;
         return run_at[x >> shift] + (x & low);
     }
-    u64 in_at(int c, u64 b) const { return Mode == access_gather ? mapped(c, b) : b; }
-    u64 out_at(int c, u64 b) const { return Mode == access_scatter ? mapped(c, b) : b; }
+    void start(u64 b) {
+        if constexpr (Mode != access_in_place) {
+            for (int c = 0; c < D; ++c) from_run[c] = mapped(c, b) - b;
+        }
+    }
+    // A span for the walk's runs: the state's runs on the mapped side, none in place.
+    u64 span() const { return Mode == access_in_place ? 0 : low + 1; }
+    // Within the run started last.
+    u64 in_at(int c, u64 b) const { return Mode == access_gather ? from_run[c] + b : b; }
+    u64 out_at(int c, u64 b) const { return Mode == access_scatter ? from_run[c] + b : b; }
+    // Any base.
+    u64 in_at_any(int c, u64 b) const { return Mode == access_gather ? mapped(c, b) : b; }
+    u64 out_at_any(int c, u64 b) const { return Mode == access_scatter ? mapped(c, b) : b; }
     double* out_re(int c) const { return Mode == access_in_place ? in_r[c] : out_r[c]; }
     double* out_im(int c) const { return Mode == access_in_place ? in_i[c] : out_i[c]; }
 };
@@ -646,7 +670,7 @@ __attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in
     using V = typename L::V;
     // Copies of the tables in the walk's own frame: read through a reference, every store to the
     // amplitudes (which may alias them as far as the compiler knows) would read them again.
-    const RowAccess<D, Mode> access = access_in;
+    RowAccess<D, Mode> access = access_in;
     const SpreadMatrix<N, D> spread = spread_in;
     const EntryKinds<D> kinds = kinds_in;
     constexpr bool split_form = Form == form_split || (Form >= form_split_in_place && Form < form_split_in_place + 16);
@@ -704,7 +728,7 @@ __attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in
                 V ar[D], ai[D], out_r[D], out_i[D];
                 for (int c = 0; c < D; ++c) {
                     for (int l = 0; l < N; ++l) {
-                        const u64 at = access.in_at(c, bases[l]);
+                        const u64 at = access.in_at_any(c, bases[l]);
                         tr[c][l] = access.in_r[c][at];
                         ti[c][l] = access.in_i[c][at];
                     }
@@ -716,13 +740,14 @@ __attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in
                     L::store(tr[c], out_r[c]);
                     L::store(ti[c], out_i[c]);
                     for (int l = 0; l < N; ++l) {
-                        const u64 at = access.out_at(c, bases[l]);
+                        const u64 at = access.out_at_any(c, bases[l]);
                         access.out_re(c)[at] = tr[c][l];
                         access.out_im(c)[at] = ti[c][l];
                     }
                 }
             }
-        });
+        },
+        access.span(), [&](u64 b) { access.start(b); });
 }
 
 template <int N, int D, int Mode>
@@ -1220,22 +1245,27 @@ void lane_bit_swap_between(double* r, double* i, u64 len, std::uint32_t t, const
     const u64 stride = u64{1} << t;
     const u64 low = (u64{1} << map.shift) - 1;
     const auto at = [&](u64 x) { return map.run_at[x >> map.shift] + (x & low); };
+    // A span of scratch indices aligned to its length, at most a run's, lies in one run: its
+    // place in the state is worked out once.
+    const u64 span = stride < low + 1 ? stride : low + 1;
+    const double* const in_r = Mode == access_gather ? map.re : r;
+    const double* const in_i = Mode == access_gather ? map.im : i;
+    double* const out_r = Mode == access_scatter ? map.re : r;
+    double* const out_i = Mode == access_scatter ? map.im : i;
     for (u64 block = 0; block + 2 * stride <= len; block += 2 * stride) {
-        for (u64 x = block; x < block + stride; x += N) {
+        for (u64 x = block; x < block + stride; x += span) {
             const u64 from0 = Mode == access_gather ? at(x) : x;
             const u64 from1 = Mode == access_gather ? at(x + stride) : x + stride;
             const u64 to0 = Mode == access_scatter ? at(x) : x;
             const u64 to1 = Mode == access_scatter ? at(x + stride) : x + stride;
-            const double* const in_r = Mode == access_gather ? map.re : r;
-            const double* const in_i = Mode == access_gather ? map.im : i;
-            double* const out_r = Mode == access_scatter ? map.re : r;
-            double* const out_i = Mode == access_scatter ? map.im : i;
-            const V r0 = L::load(in_r + from0), r1 = L::load(in_r + from1);
-            const V i0 = L::load(in_i + from0), i1 = L::load(in_i + from1);
-            L::store(out_r + to0, I::lo(r0, r1));
-            L::store(out_r + to1, I::hi(r0, r1));
-            L::store(out_i + to0, I::lo(i0, i1));
-            L::store(out_i + to1, I::hi(i0, i1));
+            for (u64 j = 0; j < span; j += N) {
+                const V r0 = L::load(in_r + from0 + j), r1 = L::load(in_r + from1 + j);
+                const V i0 = L::load(in_i + from0 + j), i1 = L::load(in_i + from1 + j);
+                L::store(out_r + to0 + j, I::lo(r0, r1));
+                L::store(out_r + to1 + j, I::hi(r0, r1));
+                L::store(out_i + to0 + j, I::lo(i0, i1));
+                L::store(out_i + to1 + j, I::hi(i0, i1));
+            }
         }
     }
 }
