@@ -84,27 +84,38 @@ std::vector<double> sv_block_sums(const SvTermFn& term, std::uint64_t first_bloc
     return sums;
 }
 
-Result<double> sv_par_blocks(std::uint64_t len, const SvTermFn& f) {
+Result<double> sv_par_block_sums(std::uint64_t len, const SvBlockFn& block) {
     const std::uint64_t nb = std::min<std::uint64_t>(len, 64);
     if (nb == 0) return 0.0;
     const std::uint64_t b = len / nb;
+    const auto sums_of = [&](std::uint64_t first, std::uint64_t count) {
+        std::vector<double> sums;
+        for (std::uint64_t k = first; k < std::min(first + count, nb); ++k) sums.push_back(block(k * b, (k + 1) * b));
+        return sums;
+    };
     // Small ranges never divide: the processor count is not even asked for.
     const std::uint64_t workers = len < sv_divide_from ? 1 : std::min(sv_worker_count(len, sv_processor_count()), nb);
     std::vector<double> sums;
     if (len < sv_divide_from || workers < 2) {
-        sums = sv_block_sums(f, 0, nb, nb, b);
+        sums = sums_of(0, nb);
     } else {
         const std::uint64_t step = (nb + workers - 1) / workers;
         const std::uint64_t threads = (nb + step - 1) / step;
         std::vector<std::vector<double>> lists(threads);
-        Status ran = sv_scoped_threads(
-            threads, [&](std::uint64_t t) { lists[t] = sv_block_sums(f, t * step, step, nb, b); }, "a chunk");
+        Status ran = sv_scoped_threads(threads, [&](std::uint64_t t) { lists[t] = sums_of(t * step, step); }, "a chunk");
         if (!ran) return std::move(ran).take_error();
         for (const auto& list : lists) sums.insert(sums.end(), list.begin(), list.end());
     }
     double total = 0.0;
     for (double s : sums) total = total + s;
     return total;
+}
+
+Result<double> sv_par_blocks(std::uint64_t len, const SvTermFn& f) {
+    return sv_par_block_sums(len, [&f](std::uint64_t from, std::uint64_t to) {
+        const std::uint64_t block_len = to - from;
+        return sv_block_sums(f, from / block_len, 1, from / block_len + 1, block_len).front();
+    });
 }
 
 void sv_chunk_call(const SvChunkFn& f, std::span<double> re, std::span<double> im, std::uint64_t chunk,

@@ -59,6 +59,11 @@ using SvChunkFn = std::function<void(std::span<double> re, std::span<double> im,
 // The sum of f over [0, len) in min(len, 64) equal blocks, added in block order from +0.0.
 // `len` is at least 1. A failing thread fails the call with "a chunk".
 Result<double> sv_par_blocks(std::uint64_t len, const SvTermFn& f);
+// sv_par_blocks with each block's sum given whole: `block(from, to)` must add the terms of
+// [from, to) from +0.0 in index order (then the bits are sv_par_blocks' for those terms), with
+// no call per term.
+using SvBlockFn = std::function<double(std::uint64_t from, std::uint64_t to)>;
+Result<double> sv_par_block_sums(std::uint64_t len, const SvBlockFn& block);
 
 // Runs f in place on chunks of both arrays whose lengths are multiples of `unit` (at least 1),
 // one thread per chunk, or once on the whole arrays when the state is small.

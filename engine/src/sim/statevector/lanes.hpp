@@ -12,9 +12,11 @@
 // (the one shared name is the drip's thread-local data).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "sim/statevector/lane_table.hpp"
 
@@ -104,6 +106,11 @@ enum RowForm : unsigned char {
 };
 // The form read per group from the kinds (structured or full): wider matrices.
 inline constexpr int form_dynamic = -1;
+// In place, form_split with the rows whose marks differ from their columns' (bit i for row i) a
+// part of the walk's form, so that every store goes through the pointers the loads use.
+inline constexpr int form_split_in_place = 16;  // .. + 15
+// In place, the rows of zero pattern p (zero_patterns) are form form_zero_pattern + p.
+inline constexpr int form_zero_pattern = 32;    // .. + 41
 
 // The kinds of a D x D matrix's entries, and whether any is cheaper than a complex one. Wider
 // matrices than 8 columns are never taken as structured (their rows would unroll too far). The
@@ -133,6 +140,11 @@ struct EntryKinds {
                 form = form_nonzero;
             }
         }
+    }
+    unsigned zero_mask() const {
+        unsigned z = 0;
+        for (int e = 0; e < D * D && e < 32; ++e) z |= (kind[e] == entry_zero ? 1u : 0u) << e;
+        return z;
     }
     // No zero entry: whether entry (i, j) is imaginary (real part zero) exactly where bit i of the
     // row marks and bit j of the column marks differ, every other entry real.
@@ -194,6 +206,70 @@ inline void rows_math_of(const EntryKinds<D>& kinds, const M* mr, const M* mi, c
     rows_math<D>(mr, mi, ar, ai, out_r, out_i);
 }
 
+// The zero masks (bit 4 * row + column set where the entry is exactly zero) of the four-column
+// matrices whose nonzero entries are one a row, in distinct columns, or two a row, the rows paired
+// on the same two columns: what diagonal and controlled gates fused with one-qubit gates give.
+// Each has a walk of its own with its zeros known when it is compiled, so nothing is tested per
+// group and every product lands in a register the compiler chose.
+struct ZeroPatterns {
+    unsigned mask[64] = {};
+    int count = 0;
+};
+constexpr ZeroPatterns make_zero_patterns() {
+    ZeroPatterns z;
+    // One a row: the 24 permutations.
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            for (int c = 0; c < 4; ++c)
+                for (int d = 0; d < 4; ++d) {
+                    if (a == b || a == c || a == d || b == c || b == d || c == d) continue;
+                    const unsigned nonzero = (1u << a) | (1u << (4 + b)) | (1u << (8 + c)) | (1u << (12 + d));
+                    z.mask[z.count++] = ~nonzero & 0xffffu;
+                }
+    // Two a row: columns {x, x ^ s}, two rows on each of the two such pairs.
+    for (unsigned s = 1; s < 4; ++s) {
+        const unsigned first = (1u << 0) | (1u << s);
+        const unsigned second = 0xfu & ~first;
+        for (unsigned rows = 0; rows < 16; ++rows) {
+            if (__builtin_popcount(rows) != 2) continue;
+            unsigned nonzero = 0;
+            for (unsigned r = 0; r < 4; ++r) nonzero |= (((rows >> r) & 1u) != 0 ? first : second) << (4 * r);
+            z.mask[z.count++] = ~nonzero & 0xffffu;
+        }
+    }
+    return z;
+}
+inline constexpr ZeroPatterns zero_patterns = make_zero_patterns();
+static_assert(zero_patterns.count == 42);
+
+inline int zero_pattern_of(unsigned zero_mask) {
+    for (int p = 0; p < zero_patterns.count; ++p) {
+        if (zero_patterns.mask[p] == zero_mask) return p;
+    }
+    return -1;
+}
+
+// rows_math_structured of form_nonzero with the zeros of mask Z known: the same terms in the same
+// order, so the same bits.
+template <unsigned Z, class T, class M>
+inline void rows_math_zeros(const M* mr, const M* mi, const T* ar, const T* ai, T* out_r, T* out_i) {
+#pragma GCC unroll 4
+    for (int row = 0; row < 4; ++row) {
+        T acc_re = T{};
+        T acc_im = T{};
+        const M* rr = mr + row * 4;
+        const M* ri = mi + row * 4;
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+            if (((Z >> (4 * row + c)) & 1u) != 0) continue;
+            acc_re = acc_re + (rr[c] * ar[c] - ri[c] * ai[c]);
+            acc_im = acc_im + (ri[c] * ar[c] + rr[c] * ai[c]);
+        }
+        out_r[row] = acc_re;
+        out_i[row] = acc_im;
+    }
+}
+
 template <class T>
 inline void factor_math(double fr, double fi, T& r, T& i) {
     const T ar = r, ai = i;
@@ -236,29 +312,45 @@ struct LocalDrip {
 //
 // `one(b)` handles the group at base b with doubles, `lanes(b)` the N consecutive groups from b,
 // `gathered(bases)` N groups at any bases.
-template <int N, class One, class Contiguous, class Gathered>
-inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gathered gathered) {
+// The walk with no work at the start of a run of consecutive bases.
+struct NoRunStart {
+    void operator()(u64) const {}
+};
+
+// `span`, when not 0 (a power of two), also ends every run of consecutive bases at a multiple of
+// it, and `start(b)` is called with the first base of each such run (not for gathered groups).
+template <int N, class One, class Contiguous, class Gathered, class Start = NoRunStart>
+inline void walk(u64 first, u64 count, u64 mask, One one, Contiguous lanes, Gathered gathered, u64 span = 0,
+                 Start start = {}) {
     if (count == 0) return;
     u64 b = deposit(first, mask);
     const u64 run_len = mask & (~mask + 1);  // 0 when no bit is masked: one run
     if (N == 1 || run_len == 0 || run_len >= static_cast<u64>(N)) {
         LocalDrip drip;
-        u64 left = count;
-        for (;;) {
-            u64 run = run_len == 0 ? left : run_len - (b & (run_len - 1));
-            if (run > left) run = left;
-            u64 p = 0;
-            if (N > 1) {
-                for (; p + N <= run; p += N) {
-                    lanes(b + p);
-                    drip.two();
+        // With no lines to ask for (no next chunk, or the walk in place on a block), the loop
+        // does not test for them after every vector.
+        const auto runs = [&](auto dripping) {
+            u64 left = count;
+            for (;;) {
+                u64 run = run_len == 0 ? left : run_len - (b & (run_len - 1));
+                if (span != 0 && run > span - (b & (span - 1))) run = span - (b & (span - 1));
+                if (run > left) run = left;
+                start(b);
+                u64 p = 0;
+                if (N > 1) {
+                    for (; p + N <= run; p += N) {
+                        lanes(b + p);
+                        if constexpr (decltype(dripping)::value) drip.two();
+                    }
                 }
+                for (; p < run; ++p) one(b + p);
+                left -= run;
+                if (left == 0) return;
+                b = next_base(b + run - 1, mask);
             }
-            for (; p < run; ++p) one(b + p);
-            left -= run;
-            if (left == 0) return;
-            b = next_base(b + run - 1, mask);
-        }
+        };
+        if (drip.empty()) return runs(std::false_type{});
+        return runs(std::true_type{});
     }
     u64 left = count;
     for (; left >= static_cast<u64>(N); left -= N) {
@@ -431,13 +523,27 @@ struct RowAccess {
     const u64* run_at = nullptr;
     u64 shift = 0;
     u64 low = 0;
+    // Member c's place in the state less the base, for the bases of the run started last: a run
+    // of consecutive bases that ends at a multiple of the state's runs lies in one of them.
+    u64 from_run[D] = {};
 
     u64 mapped(int c, u64 b) const {
         const u64 x = off[c] + b;
         return run_at[x >> shift] + (x & low);
     }
-    u64 in_at(int c, u64 b) const { return Mode == access_gather ? mapped(c, b) : b; }
-    u64 out_at(int c, u64 b) const { return Mode == access_scatter ? mapped(c, b) : b; }
+    void start(u64 b) {
+        if constexpr (Mode != access_in_place) {
+            for (int c = 0; c < D; ++c) from_run[c] = mapped(c, b) - b;
+        }
+    }
+    // A span for the walk's runs: the state's runs on the mapped side, none in place.
+    u64 span() const { return Mode == access_in_place ? 0 : low + 1; }
+    // Within the run started last.
+    u64 in_at(int c, u64 b) const { return Mode == access_gather ? from_run[c] + b : b; }
+    u64 out_at(int c, u64 b) const { return Mode == access_scatter ? from_run[c] + b : b; }
+    // Any base.
+    u64 in_at_any(int c, u64 b) const { return Mode == access_gather ? mapped(c, b) : b; }
+    u64 out_at_any(int c, u64 b) const { return Mode == access_scatter ? mapped(c, b) : b; }
     double* out_re(int c) const { return Mode == access_in_place ? in_r[c] : out_r[c]; }
     double* out_im(int c) const { return Mode == access_in_place ? in_i[c] : out_i[c]; }
 };
@@ -517,7 +623,9 @@ struct SplitRows {
         }
     }
 
-    template <class Access>
+    // Swaps < 0: the stores through out_x and out_y. Otherwise, in place, bit i of Swaps set
+    // where row i's marks differ from column i's: its real sum goes where column i's Y came from.
+    template <int Swaps = -1, class Access>
     void apply(const Access& access, u64 b) const {
         V x[4], y[4];
         for (int j = 0; j < 4; ++j) {
@@ -525,20 +633,28 @@ struct SplitRows {
             x[j] = L::load(in_x[j] + at);
             y[j] = L::load(in_y[j] + at);
         }
+        // Column by column, every row's sums in the same order as row by row.
         V sum_x[4], sum_y[4];
         for (int i = 0; i < 4; ++i) {
-            V acc_x = V{}, acc_y = V{};
-            for (int j = 0; j < 4; ++j) {
-                acc_x = acc_x + coef_x[4 * i + j] * x[j];
-                acc_y = acc_y + coef_y[4 * i + j] * y[j];
+            sum_x[i] = V{} + coef_x[4 * i] * x[0];
+            sum_y[i] = V{} + coef_y[4 * i] * y[0];
+        }
+        for (int j = 1; j < 4; ++j) {
+            for (int i = 0; i < 4; ++i) {
+                sum_x[i] = sum_x[i] + coef_x[4 * i + j] * x[j];
+                sum_y[i] = sum_y[i] + coef_y[4 * i + j] * y[j];
             }
-            sum_x[i] = acc_x;
-            sum_y[i] = acc_y;
         }
         for (int i = 0; i < 4; ++i) {
             const u64 at = access.out_at(i, b);
-            L::store(out_x[i] + at, sum_x[i]);
-            L::store(out_y[i] + at, sum_y[i]);
+            if constexpr (Swaps < 0) {
+                L::store(out_x[i] + at, sum_x[i]);
+                L::store(out_y[i] + at, sum_y[i]);
+            } else {
+                const bool swap = ((Swaps >> i) & 1) != 0;
+                L::store(const_cast<double*>(swap ? in_y[i] : in_x[i]) + at, sum_x[i]);
+                L::store(const_cast<double*>(swap ? in_x[i] : in_y[i]) + at, sum_y[i]);
+            }
         }
     }
 };
@@ -554,10 +670,11 @@ __attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in
     using V = typename L::V;
     // Copies of the tables in the walk's own frame: read through a reference, every store to the
     // amplitudes (which may alias them as far as the compiler knows) would read them again.
-    const RowAccess<D, Mode> access = access_in;
+    RowAccess<D, Mode> access = access_in;
     const SpreadMatrix<N, D> spread = spread_in;
     const EntryKinds<D> kinds = kinds_in;
-    const SplitRows<N> split = Form == form_split && split_in != nullptr ? *split_in : SplitRows<N>{};
+    constexpr bool split_form = Form == form_split || (Form >= form_split_in_place && Form < form_split_in_place + 16);
+    const SplitRows<N> split = split_form && split_in != nullptr ? *split_in : SplitRows<N>{};
     walk<N>(
         first, count, mask,
         [&](u64 b) {
@@ -586,6 +703,12 @@ __attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in
             } else if constexpr (Form == form_split) {
                 split.apply(access, b);
                 return;
+            } else if constexpr (Form >= form_split_in_place && Form < form_split_in_place + 16) {
+                split.template apply<Form - form_split_in_place>(access, b);
+                return;
+            } else if constexpr (Form >= form_zero_pattern) {
+                rows_math_zeros<zero_patterns.mask[Form - form_zero_pattern]>(spread.r, spread.i, ar, ai, out_r,
+                                                                              out_i);
             } else if constexpr (Form == form_full) {
                 rows_math<D>(spread.r, spread.i, ar, ai, out_r, out_i);
             } else if constexpr (Form != form_dynamic) {
@@ -605,7 +728,7 @@ __attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in
                 V ar[D], ai[D], out_r[D], out_i[D];
                 for (int c = 0; c < D; ++c) {
                     for (int l = 0; l < N; ++l) {
-                        const u64 at = access.in_at(c, bases[l]);
+                        const u64 at = access.in_at_any(c, bases[l]);
                         tr[c][l] = access.in_r[c][at];
                         ti[c][l] = access.in_i[c][at];
                     }
@@ -617,13 +740,27 @@ __attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in
                     L::store(tr[c], out_r[c]);
                     L::store(ti[c], out_i[c]);
                     for (int l = 0; l < N; ++l) {
-                        const u64 at = access.out_at(c, bases[l]);
+                        const u64 at = access.out_at_any(c, bases[l]);
                         access.out_re(c)[at] = tr[c][l];
                         access.out_im(c)[at] = ti[c][l];
                     }
                 }
             }
-        });
+        },
+        access.span(), [&](u64 b) { access.start(b); });
+}
+
+template <int N, int D, int Mode>
+using RowsWalkFn = void (*)(const RowAccess<D, Mode>&, u64, u64, u64, const double*, const double*,
+                            const SpreadMatrix<N, D>&, const EntryKinds<D>&, const SplitRows<N>*);
+
+template <int N, int Mode, int... I>
+constexpr auto split_in_place_walks(std::integer_sequence<int, I...>) {
+    return std::array<RowsWalkFn<N, 4, Mode>, sizeof...(I)>{&lane_rows_walk<N, 4, form_split_in_place + I, Mode>...};
+}
+template <int N, int Mode, int... I>
+constexpr auto zero_pattern_walks(std::integer_sequence<int, I...>) {
+    return std::array<RowsWalkFn<N, 4, Mode>, sizeof...(I)>{&lane_rows_walk<N, 4, form_zero_pattern + I, Mode>...};
 }
 
 template <int N, int D, int Mode>
@@ -636,6 +773,22 @@ void lane_rows_with(const RowAccess<D, Mode>& access, u64 first, u64 count, u64 
         const auto walk = [&](auto form, const SplitRows<N>* split) {
             lane_rows_walk<N, D, decltype(form)::value, Mode>(access, first, count, mask, mr, mi, spread, kinds, split);
         };
+        if (kinds.form == form_nonzero || kinds.form == form_three) {
+            const int p = zero_pattern_of(kinds.zero_mask());
+            if (p >= 0) {
+                static constexpr auto walks =
+                    zero_pattern_walks<N, Mode>(std::make_integer_sequence<int, zero_patterns.count>{});
+                return walks[static_cast<std::size_t>(p)](access, first, count, mask, mr, mi, spread, kinds, nullptr);
+            }
+        }
+        if constexpr (Mode == access_in_place) {
+            if (kinds.form == form_split) {
+                static constexpr auto walks = split_in_place_walks<N, Mode>(std::make_integer_sequence<int, 16>{});
+                const SplitRows<N> split(access, mr, mi, kinds.split_rows, kinds.split_columns);
+                return walks[(kinds.split_rows ^ kinds.split_columns) & 15u](access, first, count, mask, mr, mi,
+                                                                             spread, kinds, &split);
+            }
+        }
         switch (kinds.form) {
             case form_full: return walk(std::integral_constant<int, form_full>{}, nullptr);
             case form_three: return walk(std::integral_constant<int, form_three>{}, nullptr);
@@ -1092,22 +1245,27 @@ void lane_bit_swap_between(double* r, double* i, u64 len, std::uint32_t t, const
     const u64 stride = u64{1} << t;
     const u64 low = (u64{1} << map.shift) - 1;
     const auto at = [&](u64 x) { return map.run_at[x >> map.shift] + (x & low); };
+    // A span of scratch indices aligned to its length, at most a run's, lies in one run: its
+    // place in the state is worked out once.
+    const u64 span = stride < low + 1 ? stride : low + 1;
+    const double* const in_r = Mode == access_gather ? map.re : r;
+    const double* const in_i = Mode == access_gather ? map.im : i;
+    double* const out_r = Mode == access_scatter ? map.re : r;
+    double* const out_i = Mode == access_scatter ? map.im : i;
     for (u64 block = 0; block + 2 * stride <= len; block += 2 * stride) {
-        for (u64 x = block; x < block + stride; x += N) {
+        for (u64 x = block; x < block + stride; x += span) {
             const u64 from0 = Mode == access_gather ? at(x) : x;
             const u64 from1 = Mode == access_gather ? at(x + stride) : x + stride;
             const u64 to0 = Mode == access_scatter ? at(x) : x;
             const u64 to1 = Mode == access_scatter ? at(x + stride) : x + stride;
-            const double* const in_r = Mode == access_gather ? map.re : r;
-            const double* const in_i = Mode == access_gather ? map.im : i;
-            double* const out_r = Mode == access_scatter ? map.re : r;
-            double* const out_i = Mode == access_scatter ? map.im : i;
-            const V r0 = L::load(in_r + from0), r1 = L::load(in_r + from1);
-            const V i0 = L::load(in_i + from0), i1 = L::load(in_i + from1);
-            L::store(out_r + to0, I::lo(r0, r1));
-            L::store(out_r + to1, I::hi(r0, r1));
-            L::store(out_i + to0, I::lo(i0, i1));
-            L::store(out_i + to1, I::hi(i0, i1));
+            for (u64 j = 0; j < span; j += N) {
+                const V r0 = L::load(in_r + from0 + j), r1 = L::load(in_r + from1 + j);
+                const V i0 = L::load(in_i + from0 + j), i1 = L::load(in_i + from1 + j);
+                L::store(out_r + to0 + j, I::lo(r0, r1));
+                L::store(out_r + to1 + j, I::hi(r0, r1));
+                L::store(out_i + to0 + j, I::lo(i0, i1));
+                L::store(out_i + to1 + j, I::hi(i0, i1));
+            }
         }
     }
 }

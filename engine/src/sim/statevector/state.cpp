@@ -206,28 +206,55 @@ Result<std::vector<std::uint64_t>> sv_assign_draws(const StateVector& state, std
     const double* re = state.re.data();
     const double* im = state.im.data();
     const std::uint64_t len = state.re.size();
-    Result<double> total = sv_par_blocks(len, [re, im](std::uint64_t i) { return im[i] * im[i] + re[i] * re[i]; });
+    // Each block summed in a loop of its own, not through a call per amplitude.
+    Result<double> total = sv_par_block_sums(len, [re, im](std::uint64_t from, std::uint64_t to) {
+        double sum = 0.0;
+        for (std::uint64_t i = from; i < to; ++i) sum = sum + (im[i] * im[i] + re[i] * re[i]);
+        return sum;
+    });
     if (!total) return std::move(total).take_error();
     const double t_total = *total;
 
-    std::uint64_t last_weighted = len - 1;
-    bool any_weighted = false;
+    // The running sum stays one chain in index order, testing only the next draw's point; the
+    // probabilities it adds are divided two at a time beside it (one vector division), so the
+    // divisions overlap the chain's additions instead of queueing in front of them.
+    typedef double Pair __attribute__((vector_size(16)));
+    const auto weight = [&](std::uint64_t i) { return (im[i] * im[i] + re[i] * re[i]) / t_total; };
+    const Pair total_pair = {t_total, t_total};
     double sum = 0.0;
     std::size_t next = 0;
-    for (std::uint64_t i = 0; i < len && next < draws.size(); ++i) {
-        const double p = (im[i] * im[i] + re[i] * re[i]) / t_total;
-        if (p > 0.0) {
-            last_weighted = i;
-            any_weighted = true;
-        }
+    double point = draws[0].u;
+    const auto add = [&](std::uint64_t i, double p) {
         sum = sum + p;
+        if (!(sum > point)) return false;
         while (next < draws.size() && sum > draws[next].u) {
             outcomes[draws[next].index] = i;
             ++next;
         }
+        if (next == draws.size()) return true;
+        point = draws[next].u;
+        return false;
+    };
+    std::uint64_t i = 0;
+    for (bool done = false; !done && i + 2 <= len; i += 2) {
+        Pair r, m;
+        __builtin_memcpy(&r, re + i, sizeof r);
+        __builtin_memcpy(&m, im + i, sizeof m);
+        const Pair p = (m * m + r * r) / total_pair;
+        done = add(i, p[0]) || add(i + 1, p[1]);
     }
-    const std::uint64_t rest = any_weighted ? last_weighted : len - 1;
-    for (; next < draws.size(); ++next) outcomes[draws[next].index] = rest;
+    for (; i < len && next < draws.size(); ++i) (void)add(i, weight(i));
+    if (next < draws.size()) {
+        // Draws past the whole sum (by rounding) take the last amplitude of any weight.
+        std::uint64_t rest = len - 1;
+        for (std::uint64_t i = len; i-- > 0;) {
+            if (weight(i) > 0.0) {
+                rest = i;
+                break;
+            }
+        }
+        for (; next < draws.size(); ++next) outcomes[draws[next].index] = rest;
+    }
     return outcomes;
 }
 

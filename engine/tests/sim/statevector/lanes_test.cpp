@@ -116,6 +116,32 @@ TEST_P(SvLanes, GiveTheBitsOfTheScalarKernels) {
     }
 }
 
+// The state after a dense operation, every row summed in full from +0.0, columns ascending.
+StateVector full_sums(const StateVector& s, const std::vector<SvComplex>& matrix,
+                      const std::vector<std::uint64_t>& offsets, std::uint64_t mask) {
+    const std::uint64_t d = offsets.size();
+    StateVector want = s;
+    for (std::uint64_t b = 0; b < s.re.size(); ++b) {
+        if ((b & mask) != 0) continue;
+        std::vector<double> ar(d), ai(d);
+        for (std::uint64_t c = 0; c < d; ++c) {
+            ar[c] = s.re[b | offsets[c]];
+            ai[c] = s.im[b | offsets[c]];
+        }
+        for (std::uint64_t row = 0; row < d; ++row) {
+            double acc_re = 0.0, acc_im = 0.0;
+            for (std::uint64_t c = 0; c < d; ++c) {
+                const SvComplex& m = matrix[row * d + c];
+                acc_re = acc_re + (m.re * ar[c] - m.im * ai[c]);
+                acc_im = acc_im + (m.im * ar[c] + m.re * ai[c]);
+            }
+            want.re[b | offsets[row]] = acc_re;
+            want.im[b | offsets[row]] = acc_im;
+        }
+    }
+    return want;
+}
+
 // Matrices with exactly zero, real and imaginary entries (zeros of both signs among them, products
 // that underflow to zero) on amplitudes with signed zeros: the kernels leave out the work of such
 // entries and must still give the bits of every row summed in full from +0.0, columns ascending.
@@ -187,33 +213,69 @@ TEST_P(SvLanes, StructuredMatricesGiveTheBitsOfTheFullSums) {
                 s.re[i] = (i & 1) != 0 ? -0.0 : 0.0;
                 s.im[i] = (i & 2) != 0 ? -0.0 : 0.0;
             }
-            std::vector<double> want_re = s.re, want_im = s.im;
-            for (std::uint64_t b = 0; b < s.re.size(); ++b) {
-                if ((b & mask) != 0) continue;
-                std::vector<double> ar(d), ai(d);
-                for (std::uint64_t c = 0; c < d; ++c) {
-                    ar[c] = s.re[b | offsets[c]];
-                    ai[c] = s.im[b | offsets[c]];
-                }
-                for (std::uint64_t row = 0; row < d; ++row) {
-                    double acc_re = 0.0, acc_im = 0.0;
-                    for (std::uint64_t c = 0; c < d; ++c) {
-                        const SvComplex& m = matrix[row * d + c];
-                        acc_re = acc_re + (m.re * ar[c] - m.im * ai[c]);
-                        acc_im = acc_im + (m.im * ar[c] + m.re * ai[c]);
-                    }
-                    want_re[b | offsets[row]] = acc_re;
-                    want_im[b | offsets[row]] = acc_im;
-                }
-            }
+            const StateVector want = full_sums(s, matrix, offsets, mask);
             sv_dense_kernel(s.re, s.im, matrix, offsets, bits);
-            StateVector want = s;
-            want.re = want_re;
-            want.im = want_im;
             SCOPED_TRACE("bits from " + std::to_string(bits[0]) + ", " + std::to_string(k) + " of them, shape " +
                          std::to_string(shape));
             expect_same_bits(s, want);
         }
+    }
+}
+
+// Two-qubit matrices of every placement of their zeros with one or two nonzero entries a row, and
+// of every pair of row and column marks of real and imaginary entries: the kernels pick a walk of
+// their own for some of them, which must give the bits of the full sums like any other.
+TEST_P(SvLanes, EveryPlacementOfZerosAndMarksGivesTheBitsOfTheFullSums) {
+    const SvIsa isa = GetParam();
+    if (!sv_isa_available(isa)) GTEST_SKIP() << "this processor or build has no " << sv_isa_name(isa) << " unit";
+    ASSERT_TRUE(sv_force_isa(isa));
+    constexpr std::uint32_t n = 7;
+    const std::vector<std::uint32_t> bits = {2, 5};
+    const std::vector<std::uint64_t> offsets = {0, 1 << 5, 1 << 2, (1 << 2) | (1 << 5)};
+    const std::uint64_t mask = (1 << 2) | (1 << 5);
+    Lcg g(5);
+    const auto value = [&] { return (static_cast<double>(g.below(2001)) - 1000.0) / 997.0; };
+    StateVector start = random_state(n, 12);
+    for (std::uint64_t i = 0; i < start.re.size(); i += 3) start.re[i] = (i & 4) != 0 ? -0.0 : 0.0;
+    for (std::uint64_t i = 0; i < start.im.size(); i += 4) start.im[i] = (i & 8) != 0 ? -0.0 : 0.0;
+    std::vector<std::vector<SvComplex>> matrices;
+    // Every row with the same number of nonzero entries (one or two), placed anywhere.
+    for (int per_row = 1; per_row <= 2; ++per_row) {
+        std::vector<unsigned> row_sets;
+        for (unsigned set = 1; set < 16; ++set) {
+            if (std::popcount(set) == per_row) row_sets.push_back(set);
+        }
+        const std::size_t choices = row_sets.size();
+        for (std::size_t pick = 0; pick < choices * choices * choices * choices; ++pick) {
+            std::vector<SvComplex> m(16, SvComplex{0.0, 0.0});
+            std::size_t left = pick;
+            for (int row = 0; row < 4; ++row, left /= choices) {
+                const unsigned set = row_sets[left % choices];
+                for (int c = 0; c < 4; ++c) {
+                    if (((set >> c) & 1u) != 0) m[4 * row + c] = {value(), value()};
+                }
+            }
+            matrices.push_back(std::move(m));
+        }
+    }
+    // Real entries where a row's mark and a column's agree, imaginary ones where they differ.
+    for (unsigned rows = 0; rows < 16; ++rows) {
+        for (unsigned columns = 0; columns < 16; ++columns) {
+            std::vector<SvComplex> m(16);
+            for (int e = 0; e < 16; ++e) {
+                const bool imaginary = (((rows >> (e / 4)) ^ (columns >> (e % 4))) & 1u) != 0;
+                m[e] = imaginary ? SvComplex{0.0, value()} : SvComplex{value(), 0.0};
+            }
+            matrices.push_back(std::move(m));
+        }
+    }
+    for (std::size_t i = 0; i < matrices.size(); ++i) {
+        StateVector s = start;
+        const StateVector want = full_sums(s, matrices[i], offsets, mask);
+        sv_dense_kernel(s.re, s.im, matrices[i], offsets, bits);
+        SCOPED_TRACE("matrix " + std::to_string(i) + " of " + std::to_string(matrices.size()));
+        expect_same_bits(s, want);
+        if (HasFailure()) return;
     }
 }
 

@@ -244,6 +244,7 @@ TEST(SvChunkRunner, FirstAndLastPassesOnTheStateGiveTheBitsOfTheCopies) {
         {"across runs, full then split", {{{4, 5}, random_op(n, 2, g).matrix}, {{5, 2}, kron2(rx, ry)}}},
         {"inside a run, zeros then three kinds", {{{3, 2}, kron2(rz, rx)}, {{2, 3, 5}, random_op(n, 3, g).matrix}}},
         {"real with zeros, then a diagonal last", {{{4, 3}, kron2(x, ry)}}},
+        {"a permutation first, zeros in pairs last", {{{4, 3}, kron2(x, rz)}, {{5, 2}, kron2(rz, rx)}}},
         {"a diagonal first, four bits last", {{{5, 4, 3, 2}, random_op(n, 4, g).matrix}}, true},
         {"a lane bit moved out first and back last", {{{4, 0}, kron2(ry, rz), 0, 5}, {{3, 2}, random_op(n, 2, g).matrix}}},
     };

@@ -175,6 +175,41 @@ TEST(SvSample, ADrawPastTheLastSumLandsOnTheLastOutcomeThatHasWeight) {
     for (std::uint64_t s : nowhere) EXPECT_EQ(s, 3u);
 }
 
+// Each draw lands where the running sum of the probabilities, taken one by one in index order,
+// first passes it: against that loop written plainly, on states of one and two amplitudes, with
+// zeros of both signs among them, and large enough to be summed by several threads.
+TEST(SvSample, DrawsLandWhereThePlainRunningSumPassesThem) {
+    SvProcessorOverride cpus(4);
+    for (std::uint32_t n : {0u, 1u, 5u, 11u, 17u}) {
+        StateVector state = random_state(n, 300 + n);
+        for (std::uint64_t i = 0; i < state.re.size(); i += 3) {
+            state.re[i] = (i & 2) != 0 ? -0.0 : 0.0;
+            state.im[i] = (i & 4) != 0 ? -0.0 : 0.0;
+        }
+        if (n == 0) state.re[0] = 0.7;
+        const std::uint64_t len = state.re.size();
+        const double total = *sv_par_blocks(len, [&](std::uint64_t i) {
+            return state.im[i] * state.im[i] + state.re[i] * state.re[i];
+        });
+        std::vector<SvDraw> draws = sv_draws(500, 40 + n);
+        draws.push_back({std::nextafter(1.0, 0.0), 500});
+        draws.push_back({1.0, 501});
+        std::vector<std::uint64_t> want(draws.size(), len - 1);
+        std::uint64_t last_weighted = len - 1;
+        double sum = 0.0;
+        std::size_t next = 0;
+        for (std::uint64_t i = 0; i < len && next < draws.size(); ++i) {
+            const double p = (state.im[i] * state.im[i] + state.re[i] * state.re[i]) / total;
+            if (p > 0.0) last_weighted = i;
+            sum = sum + p;
+            for (; next < draws.size() && sum > draws[next].u; ++next) want[draws[next].index] = i;
+        }
+        for (; next < draws.size(); ++next) want[draws[next].index] = last_weighted;
+        SCOPED_TRACE(std::to_string(n) + " qubits");
+        EXPECT_EQ(std::move(sv_assign_draws(state, draws).value()), want);
+    }
+}
+
 TEST(SvPauliExpectation, NormZAndY) {
     const auto state = random_state(4, 21);
     double norm = 0.0;
