@@ -723,7 +723,8 @@ __attribute__((flatten)) void lane_rows_walk(const RowAccess<D, Mode>& access_in
             }
         },
         [&](const u64* bases) {
-            if constexpr (N > 1) {
+            // The walks of their own take whole vectors only (lane_rows_with sends them nothing else).
+            if constexpr (N > 1 && Form < form_split_in_place) {
                 double tr[D][N], ti[D][N];
                 V ar[D], ai[D], out_r[D], out_i[D];
                 for (int c = 0; c < D; ++c) {
@@ -773,16 +774,21 @@ void lane_rows_with(const RowAccess<D, Mode>& access, u64 first, u64 count, u64 
         const auto walk = [&](auto form, const SplitRows<N>* split) {
             lane_rows_walk<N, D, decltype(form)::value, Mode>(access, first, count, mask, mr, mi, spread, kinds, split);
         };
-        if (kinds.form == form_nonzero || kinds.form == form_three) {
-            const int p = zero_pattern_of(kinds.zero_mask());
+        // In place only: on the first and last passes, which meet memory, these walks measured no
+        // faster than the forms below, and each costs its code for every instruction set. Groups
+        // gathered lane by lane (runs shorter than a vector) take the forms below too.
+        if constexpr (Mode == access_in_place) {
+            const u64 run_len = mask & (~mask + 1);
+            const bool whole_vectors = run_len == 0 || run_len >= static_cast<u64>(N);
+            const int p = whole_vectors && (kinds.form == form_nonzero || kinds.form == form_three)
+                              ? zero_pattern_of(kinds.zero_mask())
+                              : -1;
             if (p >= 0) {
                 static constexpr auto walks =
                     zero_pattern_walks<N, Mode>(std::make_integer_sequence<int, zero_patterns.count>{});
                 return walks[static_cast<std::size_t>(p)](access, first, count, mask, mr, mi, spread, kinds, nullptr);
             }
-        }
-        if constexpr (Mode == access_in_place) {
-            if (kinds.form == form_split) {
+            if (whole_vectors && kinds.form == form_split) {
                 static constexpr auto walks = split_in_place_walks<N, Mode>(std::make_integer_sequence<int, 16>{});
                 const SplitRows<N> split(access, mr, mi, kinds.split_rows, kinds.split_columns);
                 return walks[(kinds.split_rows ^ kinds.split_columns) & 15u](access, first, count, mask, mr, mi,
