@@ -72,14 +72,23 @@ Status sv_scoped_threads(std::uint64_t count, const std::function<void(std::uint
     return {};
 }
 
+namespace {
+
+// The terms of [from, to) added from +0.0 in index order.
+double drivers_term_sum(const SvTermFn& term, std::uint64_t from, std::uint64_t to) {
+    double sum = 0.0;
+    for (std::uint64_t k = from; k < to; ++k) sum = sum + term(k);
+    return sum;
+}
+
+}  // namespace
+
 std::vector<double> sv_block_sums(const SvTermFn& term, std::uint64_t first_block, std::uint64_t count,
                                   std::uint64_t block_count, std::uint64_t block_len) {
     std::vector<double> sums;
     const std::uint64_t end = std::min(first_block + count, block_count);
     for (std::uint64_t b = first_block; b < end; ++b) {
-        double sum = 0.0;
-        for (std::uint64_t k = b * block_len; k < (b + 1) * block_len; ++k) sum = sum + term(k);
-        sums.push_back(sum);
+        sums.push_back(drivers_term_sum(term, b * block_len, (b + 1) * block_len));
     }
     return sums;
 }
@@ -112,10 +121,7 @@ Result<double> sv_par_block_sums(std::uint64_t len, const SvBlockFn& block) {
 }
 
 Result<double> sv_par_blocks(std::uint64_t len, const SvTermFn& f) {
-    return sv_par_block_sums(len, [&f](std::uint64_t from, std::uint64_t to) {
-        const std::uint64_t block_len = to - from;
-        return sv_block_sums(f, from / block_len, 1, from / block_len + 1, block_len).front();
-    });
+    return sv_par_block_sums(len, [&f](std::uint64_t from, std::uint64_t to) { return drivers_term_sum(f, from, to); });
 }
 
 void sv_chunk_call(const SvChunkFn& f, std::span<double> re, std::span<double> im, std::uint64_t chunk,

@@ -247,9 +247,9 @@ Result<std::vector<std::uint64_t>> sv_assign_draws(const StateVector& state, std
     if (next < draws.size()) {
         // Draws past the whole sum (by rounding) take the last amplitude of any weight.
         std::uint64_t rest = len - 1;
-        for (std::uint64_t i = len; i-- > 0;) {
-            if (weight(i) > 0.0) {
-                rest = i;
+        for (std::uint64_t k = len; k-- > 0;) {
+            if (weight(k) > 0.0) {
+                rest = k;
                 break;
             }
         }
