@@ -2,6 +2,8 @@
 // the whole state or a group of consecutive operations applied chunk by chunk on scratch copies
 // of at most 2^16 amplitudes, workers claiming batches of chunks from one atomic counter.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -175,6 +177,25 @@ void chunk_copy_in(const SvRunGroup& group, std::uint64_t base, std::span<double
     }
 }
 
+// Whether every amplitude of the chunk's runs is +0.0 (both parts): a dense state answers at
+// its first amplitude.
+bool chunk_is_positive_zero(const SvRunGroup& group, const std::uint64_t* run_at, std::size_t runs) {
+    const std::uint64_t run = group.run_len;
+    for (std::size_t i = 0; i < runs; ++i) {
+        for (const double* part : {group.re + run_at[i], group.im + run_at[i]}) {
+            std::uint64_t bits = 0;
+            for (std::uint64_t k = 0; k < run; ++k) {
+                std::uint64_t word;
+                std::memcpy(&word, part + k, sizeof word);
+                bits |= word;
+                if ((k & 15) == 0 && bits != 0) return false;
+            }
+            if (bits != 0) return false;
+        }
+    }
+    return true;
+}
+
 // The thread's drip emptied when the chunk's operations end, thrown out of or not.
 struct DripGuard {
     ~DripGuard() { sv_drip = SvDrip{}; }
@@ -229,6 +250,7 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
     for (std::uint64_t a = first; a < end; ++a) {
         const std::uint64_t base = chunk_base(group, a);
         for (std::size_t i = 0; i < runs; ++i) run_at[i] = group.local_offsets[i] | base;
+        if (group.zero_chunks_stay && chunk_is_positive_zero(group, run_at.data(), runs)) continue;
         if (!group.gather_first) chunk_copy_in(group, base, sr, si);
         // The next chunk of the batch is read from memory while this one's arithmetic runs.
         const DripGuard drip_guard;
@@ -486,6 +508,21 @@ void choose_mapped_ends(SvRunGroup& group) {
                                                   : lanes.lane_bit_swap_mapped[group.lane_swaps.front().first] != nullptr;
 }
 
+// Zeros of either sign times finite entries are zeros, so a chunk of zeros holds zeros up to the
+// last operation; rows summed from +0.0 (two to five bits) then give +0.0, where a one-qubit
+// pair or a diagonal factor could give -0.0.
+bool zero_chunks_stay(const SvRunGroup& group, std::span<const SvOp> ops, const RunStep& step) {
+    if (group.ops.empty()) return false;
+    const PreparedOp& last = group.ops.back();
+    if (last.diagonal || last.bits.size() < 2 || last.bits.size() > 5) return false;
+    for (std::size_t index : step.ops) {
+        for (const SvComplex& e : ops[index].matrix) {
+            if (!std::isfinite(e.re) || !std::isfinite(e.im)) return false;
+        }
+    }
+    return true;
+}
+
 Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vector<bool>& diagonal,
                  const RunStep& step, std::uint32_t a, std::uint64_t threads) {
     const std::uint32_t n = state.n;
@@ -555,6 +592,7 @@ Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vecto
 
     choose_lane_swaps(group, static_cast<std::uint32_t>(r + s));
     choose_mapped_ends(group);
+    group.zero_chunks_stay = zero_chunks_stay(group, ops, step);
 
     const std::uint64_t workers = std::min(threads, chunks);
     if (workers == 1) {

@@ -75,6 +75,9 @@ struct SvRunGroup {
     // in place of the copies in and out; set where those passes have such forms.
     bool gather_first = false;
     bool scatter_last = false;
+    // A chunk whose amplitudes are all +0.0 is left as it is: every entry is finite and the last
+    // operation sums its rows from +0.0, so the work would give back +0.0 everywhere.
+    bool zero_chunks_stay = false;
     double* re = nullptr;
     double* im = nullptr;
 };

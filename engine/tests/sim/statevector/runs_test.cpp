@@ -422,3 +422,67 @@ TEST(SvChunkRunner, ScratchStartsOnACacheLine) {
 }
 
 }  // namespace
+
+TEST(SvRun, ChunksOfZerosGiveTheBitsOfTheWorkDone) {
+    // A chunk whose amplitudes are all +0.0 is left alone when the work would give +0.0 back.
+    // Against the same state with its zeros -0.0, where every chunk is worked: the same bits when
+    // the last operation sums rows from +0.0, and the -0.0 of a diagonal factor or a one-qubit
+    // pair, or the NaN of an infinite entry, where it is not.
+    const std::uint32_t n = 14;
+    Lcg g(77);
+    // On qubits 0-4 and 10-13 only: one group, whose chunks with any of qubits 5-9 set start as
+    // zeros (the nonzero amplitudes lie on the lowest four bits).
+    std::vector<SvOp> dense;
+    for (int i = 0; i < 8; ++i) {
+        SvOp op = random_op(9, 2 + g.below(2), g);
+        for (std::uint32_t& q : op.qubits) q = q < 5 ? q : q + 5;
+        dense.push_back(std::move(op));
+    }
+    SvOp factor{{3, 12}, std::vector<SvComplex>(16)};
+    for (int d = 0; d < 4; ++d) factor.matrix[d * 5] = {-0.5 - 0.1 * d, 0.25};
+    const SvOp pair = one_qubit_op(1, {-0.6, 0.0}, {-0.8, 0.0}, {-0.8, 0.0}, {0.6, 0.0});
+    SvOp infinite = dense.back();
+    infinite.matrix[5] = {HUGE_VAL, 0.0};
+    struct Case {
+        const char* name;
+        std::vector<SvOp> ops;
+    };
+    std::vector<Case> cases{{"rows last", dense}, {"factor last", dense}, {"pair last", dense}, {"infinite", dense}};
+    cases[1].ops.push_back(factor);
+    cases[2].ops.push_back(pair);
+    cases[3].ops.back() = infinite;
+    const auto start = [&](double zero) {
+        StateVector s = state_vector_new(n).value();
+        Lcg a(5);
+        for (std::size_t i = 0; i < s.re.size(); ++i) {
+            const bool low = i < 16;  // the nonzero amplitudes: a corner of one chunk
+            s.re[i] = low ? a.uniform() : zero;
+            s.im[i] = low ? a.uniform() : zero;
+        }
+        return s;
+    };
+    for (const Case& c : cases) {
+        for (std::uint64_t p : {1, 4}) {
+            SCOPED_TRACE(std::string(c.name) + ", processors " + std::to_string(p));
+            SvProcessorOverride cpus(p);
+            StateVector plus = start(0.0), minus = start(-0.0);
+            ASSERT_TRUE(sv_run(plus, c.ops, 0));
+            ASSERT_TRUE(sv_run(minus, c.ops, 0));
+            if (std::string(c.name) == "infinite") {
+                std::size_t nans = 0;
+                for (std::size_t i = 0; i < plus.re.size(); ++i) {
+                    ASSERT_EQ(std::isnan(plus.re[i]), std::isnan(minus.re[i])) << i;
+                    nans += std::isnan(plus.re[i]) ? 1 : 0;
+                }
+                EXPECT_GT(nans, 0u);
+                continue;
+            }
+            expect_same_bits(plus, minus);
+            if (std::string(c.name) == "rows last") {
+                StateVector reference = start(0.0);
+                for (const SvOp& op : c.ops) sv_test::reference_apply(reference, op);
+                expect_same_bits(plus, reference);
+            }
+        }
+    }
+}
