@@ -153,44 +153,71 @@ std::uint64_t chunk_base(const SvRunGroup& group, std::uint64_t a) {
     return base;
 }
 
-// The runs of the chunk at `base` copied into the scratch, the lines of the runs a few ahead asked
-// for while one is copied: a run is often too short for the processor's own prefetch to find.
-void chunk_copy_in(const SvRunGroup& group, std::uint64_t base, std::span<double> sr, std::span<double> si) {
-    const SvLaneKernels& lanes = sv_lanes();
-    const std::uint64_t run = group.run_len;
-    const std::size_t runs = group.local_offsets.size();
-    const std::size_t ahead = run >= 512 ? 1 : std::min<std::size_t>(16, 512 / run);
-    const std::uint64_t ahead_lines = std::min<std::uint64_t>(16, (run + 7) / 8);
-    const auto prefetch = [&](std::size_t i) {
+// The lines of a chunk's runs asked for a few runs ahead of a walk over them: a run is often too
+// short for the processor's own prefetch to find.
+struct RunsAhead {
+    const SvRunGroup& group;
+    std::uint64_t base;
+    std::size_t runs = group.local_offsets.size();
+    std::size_t ahead = group.run_len >= 512 ? 1 : std::min<std::size_t>(16, 512 / group.run_len);
+    std::uint64_t lines = std::min<std::uint64_t>(16, (group.run_len + 7) / 8);
+
+    void ask(std::size_t i) const {
         const std::uint64_t at = group.local_offsets[i] | base;
-        for (std::uint64_t l = 0; l < ahead_lines; ++l) {
+        for (std::uint64_t l = 0; l < lines; ++l) {
             __builtin_prefetch(group.re + at + 8 * l);
             __builtin_prefetch(group.im + at + 8 * l);
         }
-    };
-    for (std::size_t i = 0; i < runs && i < ahead; ++i) prefetch(i);
-    for (std::size_t i = 0; i < runs; ++i) {
-        if (i + ahead < runs) prefetch(i + ahead);
+    }
+    void start() const {
+        for (std::size_t i = 0; i < runs && i < ahead; ++i) ask(i);
+    }
+    // Before run i is walked.
+    void before(std::size_t i) const {
+        if (i + ahead < runs) ask(i + ahead);
+    }
+};
+
+// The runs of the chunk at `base` copied into the scratch.
+void chunk_copy_in(const SvRunGroup& group, std::uint64_t base, std::span<double> sr, std::span<double> si) {
+    const SvLaneKernels& lanes = sv_lanes();
+    const std::uint64_t run = group.run_len;
+    const RunsAhead ahead{group, base};
+    ahead.start();
+    for (std::size_t i = 0; i < ahead.runs; ++i) {
+        ahead.before(i);
         const std::uint64_t from = group.local_offsets[i] | base;
         lanes.copy(sr.data() + i * run, group.re + from, run);
         lanes.copy(si.data() + i * run, group.im + from, run);
     }
 }
 
-// Whether every amplitude of the chunk's runs is +0.0 (both parts): a dense state answers at
+// Whether every amplitude of the chunk at `base` is +0.0 (both parts): a dense state answers at
 // its first amplitude.
-bool chunk_is_positive_zero(const SvRunGroup& group, const std::uint64_t* run_at, std::size_t runs) {
+bool chunk_is_positive_zero(const SvRunGroup& group, std::uint64_t base) {
     const std::uint64_t run = group.run_len;
-    for (std::size_t i = 0; i < runs; ++i) {
-        for (const double* part : {group.re + run_at[i], group.im + run_at[i]}) {
-            std::uint64_t bits = 0;
-            for (std::uint64_t k = 0; k < run; ++k) {
+    const std::uint64_t first = group.local_offsets.front() | base;
+    if (group.re[first] != 0.0 || group.im[first] != 0.0) return false;
+    const RunsAhead ahead{group, base};
+    ahead.start();
+    constexpr std::uint64_t stretch = 32;  // doubles ored together between tests
+    for (std::size_t i = 0; i < ahead.runs; ++i) {
+        ahead.before(i);
+        const std::uint64_t at = group.local_offsets[i] | base;
+        for (const double* part : {group.re + at, group.im + at}) {
+            std::uint64_t k = 0;
+            for (; k + stretch <= run; k += stretch) {
+                std::uint64_t words[stretch];
+                std::memcpy(words, part + k, sizeof words);
+                std::uint64_t bits = 0;
+                for (const std::uint64_t w : words) bits |= w;
+                if (bits != 0) return false;
+            }
+            for (; k < run; ++k) {
                 std::uint64_t word;
                 std::memcpy(&word, part + k, sizeof word);
-                bits |= word;
-                if ((k & 15) == 0 && bits != 0) return false;
+                if (word != 0) return false;
             }
-            if (bits != 0) return false;
         }
     }
     return true;
@@ -250,7 +277,7 @@ void sv_chunk_apply(const SvRunGroup& group, std::uint64_t first, std::uint64_t 
     for (std::uint64_t a = first; a < end; ++a) {
         const std::uint64_t base = chunk_base(group, a);
         for (std::size_t i = 0; i < runs; ++i) run_at[i] = group.local_offsets[i] | base;
-        if (group.zero_chunks_stay && chunk_is_positive_zero(group, run_at.data(), runs)) continue;
+        if (group.zero_chunks_stay && chunk_is_positive_zero(group, base)) continue;
         if (!group.gather_first) chunk_copy_in(group, base, sr, si);
         // The next chunk of the batch is read from memory while this one's arithmetic runs.
         const DripGuard drip_guard;
