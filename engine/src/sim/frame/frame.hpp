@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/huge_page_allocator.hpp"
 #include "core/pauli_term.hpp"
 #include "core/result.hpp"
 #include "sim/tableau/tableau.hpp"
@@ -135,8 +136,12 @@ private:
     std::uint64_t hash(const std::uint64_t* row) const;
     void grow();
 
+    // The slots are probed at random, each a fresh page at first: mapped on their own from 1 MiB
+    // up, they fault a 2 MiB page at a time.
+    using Slots = std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>>;
+
     PackedCounts counts_;
-    std::vector<std::uint64_t> slots_;  // top half of the hash | row index + 1; 0 for empty
+    Slots slots_;  // top half of the hash | row index + 1; 0 for empty
     std::vector<std::uint64_t> hashes_;
 };
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <stdexcept>
 
+#include "core/huge_pages.hpp"
 #include "sim/frame/frame.hpp"
 
 namespace vop {
@@ -22,6 +23,9 @@ PackedTally::PackedTally(std::size_t width, std::uint64_t expected) {
     const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(expected, std::uint64_t{1} << 20));
     counts_.words.reserve(rows * width);
     counts_.counts.reserve(rows);
+    // The rows are written front to back as they come: most of them then fault in whole 2 MiB
+    // pages (a general heap's block is off the grid, so only its aligned middle can).
+    advise_huge_pages(counts_.words.data(), rows * width * sizeof(Word));
 }
 
 void PackedTally::add_rows(const Word* rows, std::size_t count) {
@@ -99,7 +103,7 @@ Word PackedTally::hash(const Word* row) const {
 
 void PackedTally::grow() {
     if (counts_.counts.size() >= low_half) throw std::logic_error("more distinct outcomes than a tally holds");
-    std::vector<Word> bigger(slots_.size() * 2, 0);
+    Slots bigger(slots_.size() * 2, 0);
     for (std::size_t i = 0; i < counts_.counts.size(); ++i) {
         const Word h = hash(counts_.words.data() + i * counts_.width);
         std::size_t at = h & (bigger.size() - 1);
