@@ -30,9 +30,11 @@ TEST(PackedTally, CountsEqualRowsOnceWhateverItExpected) {
         unsigned bits;           // random bits of each row: few bits, many repeats
     };
     // Repeats, a guess far too small (the slots grow), one word, several, rows differing only
-    // past word 0, rows wider than the hash's four lanes with a tail.
+    // past word 0, rows wider than the hash's four lanes with a tail, and slots large enough to be
+    // mapped on their own that grow into a larger mapping.
     const Case cases[] = {{1, 5000, 10, 9},  {3, 4000, 4000, 140}, {2, 3000, 1, 70},
-                          {1, 100, 100, 0}, {7, 3000, 50, 12},    {16, 2000, 2000, 900}};
+                          {1, 100, 100, 0}, {7, 3000, 50, 12},    {16, 2000, 2000, 900},
+                          {1, 70000, 40000, 40}};
     for (const Case& c : cases) {
         std::uint64_t stream = c.rows + c.bits;
         std::vector<std::uint64_t> rows(c.rows * c.width, 0);
