@@ -56,7 +56,7 @@ std::string cancelled_reply(TestLoop& loop, Caldra& caldra, const std::string& c
     Answered signer;
     EXPECT_TRUE(dispatch_command(caldra, "signer", "{}", signer.slot()));
     EXPECT_TRUE(signer.reply.has_value()) << "signer waited for " << command;
-    if (signer.reply) EXPECT_TRUE(Json::parse(signer.reply->text).contains("did")) << signer.reply->text;
+    if (signer.reply) { EXPECT_TRUE(Json::parse(signer.reply->text).contains("did")) << signer.reply->text; }
     EXPECT_GT(caldra.running->in_flight(), 0u) << command << " ended before the cancel";
     Answered cancel;
     EXPECT_TRUE(dispatch_command(caldra, "cancel", "{}", cancel.slot()));

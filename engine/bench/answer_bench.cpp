@@ -171,8 +171,10 @@ void compare() {
 
 std::string seal_chain(int n) {
     std::string text = "root = Answer([r])\nr = Receipt(s0)\n";
-    for (int i = 0; i < n; ++i) text += "s" + std::to_string(i) + " = @Seal([s" + std::to_string(i + 1) + "])\n";
-    return text + "s" + std::to_string(n) + " = @Seal([])\n";
+    for (int i = 0; i < n; ++i) {
+        text.append(1, 's').append(std::to_string(i)).append(" = @Seal([s").append(std::to_string(i + 1)).append("])\n");
+    }
+    return text.append(1, 's').append(std::to_string(n)).append(" = @Seal([])\n");
 }
 
 // Lines of prose up to `bytes` and no further.

@@ -2,9 +2,9 @@
 // dense row reduction it replaced, on GHZ states and on dense random states; GHZ jobs of 10,000
 // shots planned, each run in a fresh child process, with the growth of each doubling; GHZ-10,000
 // through the desktop program's `worker` mode as a whole process, beside an empty job (the floor)
-// and beside the peer's time implied by the ratio measured before (7.0 whole process). Best of
-// three, the load average beside the figures; every answer is checked against its golden digest
-// or the baseline's answer.
+// and beside the same process with the old reduction's time, measured in this run, in place of
+// today's (no peer is run here). Best of three, the load average beside the figures; every
+// answer is checked against its golden digest or the baseline's answer.
 //
 //   large_stabilizer_bench [--worker=build/desktop/vop-quantum-desktop]
 #include <unistd.h>
@@ -32,9 +32,6 @@ using Clock = std::chrono::steady_clock;
 using Json = nlohmann::ordered_json;
 using vop::CliffordGate;
 using vop::CliffordOp;
-
-// The whole-process ratio of GHZ-10,000 (10,000 shots) before the sparse reduction.
-constexpr double ratio_before = 7.0;
 
 double best_seconds(int runs, const std::function<void()>& body) {
     double best = 1e300;
@@ -193,16 +190,14 @@ void worker_rows(const std::string& worker, double canonical_today, double canon
     }
     // Before: today's whole process with the reduction as it was in place of today's.
     const double before = ghz.wall - canonical_today + canonical_before;
-    const double peer = before / ratio_before;
-    std::printf("\n%-34s %10s %10s %10s %10s %10s %10s %8s\n", "whole process (worker), best of 3", "wall_s", "rss_MB",
-                "/floor", "before_s", "peer_s", "/peer", "goal");
-    std::printf("%-34s %10.3f %10.1f %10s %10s %10s %10s %8s\n", "empty job (1 qubit, 1 shot): floor", empty.wall,
-                empty.rss_mb, "1.00", "-", "-", "-", "");
-    std::printf("%-34s %10.3f %10.1f %10.1f %10.3f %10.3f %10.3f %8.1f\n", "GHZ-10000, 10^4 shots", ghz.wall, ghz.rss_mb,
-                ghz.wall / empty.wall, before, peer, ghz.wall / peer, 1.0);
-    std::printf("(before_s: this run with the old reduction's measured time in place of today's; peer_s: before_s / %.1f, "
-                "the ratio measured against the peer before)\n",
-                ratio_before);
+    std::printf("\n%-34s %10s %10s %10s %10s %10s\n", "whole process (worker), best of 3", "wall_s", "rss_MB", "/floor",
+                "before_s", "/before");
+    std::printf("%-34s %10.3f %10.1f %10s %10s %10s\n", "empty job (1 qubit, 1 shot): floor", empty.wall, empty.rss_mb,
+                "1.00", "-", "-");
+    std::printf("%-34s %10.3f %10.1f %10.1f %10.3f %10.3f\n", "GHZ-10000, 10^4 shots", ghz.wall, ghz.rss_mb,
+                ghz.wall / empty.wall, before, ghz.wall / before);
+    std::printf("(before_s: this run with the old reduction's time, measured in this run, in place of today's; "
+                "not measured beside a peer)\n");
 }
 
 }  // namespace

@@ -42,7 +42,10 @@ std::string header(std::uint32_t n) {
 
 std::string letters(char letter, std::uint32_t n) {
     std::string out;
-    for (std::uint32_t q = 0; q < n; ++q) out += (q ? " " : "") + std::string(1, letter) + std::to_string(q);
+    for (std::uint32_t q = 0; q < n; ++q) {
+        if (q) out.push_back(' ');
+        out.append(1, letter).append(std::to_string(q));
+    }
     return out;
 }
 

@@ -54,7 +54,11 @@ int main() {
     }
     for (int observables : {1, 5}) {
         Json list = Json::array();
-        for (int k = 0; k < observables; ++k) list.push_back("Z" + std::to_string(2 * k + 1) + " X" + std::to_string(2 * k + 2));
+        for (int k = 0; k < observables; ++k) {
+            std::string term(1, 'Z');
+            term.append(std::to_string(2 * k + 1)).append(" X").append(std::to_string(2 * k + 2));
+            list.push_back(term);
+        }
         Json r{{"qasm", circuit(12, 142, 5)}, {"method", "pauli"}, {"observables", list}};
         rows.push_back({"pauli 12 qubits, 142 gates, " + std::to_string(observables) + " observable(s)", r});
     }

@@ -50,9 +50,11 @@ std::pair<Json, Json> large_wasmq_pair() {
     Json result_modules = Json::array();
     for (int m = 0; m < kModules; ++m) {
         Json priors = Json::array();
-        for (int p = 0; p < 2; ++p)
-            priors.push_back({{"name", "p" + std::to_string(p)}, {"blake3", digest_text(100 + m * 2 + p)}, {"bytes", 100}});
-        const std::string name = "module" + std::to_string(m);
+        for (int p = 0; p < 2; ++p) {
+            const std::string prior = std::string(1, 'p').append(std::to_string(p));
+            priors.push_back({{"name", prior}, {"blake3", digest_text(100 + m * 2 + p)}, {"bytes", 100}});
+        }
+        const std::string name = std::string("module").append(std::to_string(m));
         modules.push_back({{"name", name}, {"blake3", digest_text(10 + m)}, {"bytes", 50000}, {"priors", priors}});
         result_modules.push_back({{"name", name}, {"blake3", digest_text(10 + m)}});
     }

@@ -182,7 +182,7 @@ void locks_check() {
         while (start < base.size()) {
             const std::size_t end = base.find('\n', start);
             std::string piece = base.substr(start, end - start);
-            if (line_number % 100 == 50) piece = "x" + piece.substr(1);
+            if (line_number % 100 == 50 && !piece.empty()) piece[0] = 'x';
             proposed += piece + "\n";
             ++line_number;
             start = end + 1;

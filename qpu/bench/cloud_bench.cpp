@@ -16,7 +16,10 @@ using namespace vop::qpu;
 std::string measurement_rows_text(std::size_t rows, std::size_t qubits) {
     std::mt19937_64 rng(30113);
     std::string text = "{\"measuredQubits\":[";
-    for (std::size_t q = 0; q < qubits; ++q) text += (q ? "," : "") + std::to_string(q);
+    for (std::size_t q = 0; q < qubits; ++q) {
+        if (q) text.push_back(',');
+        text.append(std::to_string(q));
+    }
     text += "],\"measurements\":[";
     text.reserve(text.size() + rows * (qubits * 2 + 3));
     for (std::size_t r = 0; r < rows; ++r) {

@@ -170,7 +170,7 @@ double answer_ratio() {
     text += "}}";
     bool read = true;
     const double ours = fastest_seconds(3, [&] { read = read && static_cast<bool>(vop::qpu::read_json_answer({text, 200})); });
-    const double plain = fastest_seconds(3, [&] { (void)nlohmann::json::parse(text); });
+    const double plain = fastest_seconds(3, [&] { read = read && !nlohmann::json::parse(text).is_discarded(); });
     return read ? ours / plain : -1;
 }
 

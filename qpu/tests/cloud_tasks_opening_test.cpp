@@ -69,7 +69,7 @@ TEST_F(CloudTasksOpening, CredentialTexts) {
         store.table["braket"] = c.credential;
         auto opened = open_provider_client(entry(full_settings(), true), store);
         EXPECT_EQ(opened ? "open" : opened.error(), c.want);
-        if (opened) EXPECT_EQ(opened.value().secrets, c.secrets);
+        if (opened) { EXPECT_EQ(opened.value().secrets, c.secrets); }
     }
 }
 

@@ -302,7 +302,7 @@ TEST_F(Polling, AJobTheProviderFinishedNeverStaysRunning) {
             ++polls;
             (void)poll_and_record(provider, job, seal, ledger);
             // Each fault counted on disk, so another desktop's poll goes on from it.
-            if (job["state"] == "submitted") EXPECT_EQ(disk()["result_faults"], polls);
+            if (job["state"] == "submitted") { EXPECT_EQ(disk()["result_faults"], polls); }
         }
         EXPECT_EQ(polls, c.polls_to_close);
         EXPECT_EQ(disk()["state"], "failed");

@@ -232,9 +232,10 @@ TEST(DecideCost, Lines) {
         CostDecision d = decide_cost(c.estimate, c.billing);
         EXPECT_EQ(d.cost_line, c.line);
         EXPECT_EQ(d.free, c.line == "free");
-        if (!d.free)
+        if (!d.free) {
             EXPECT_EQ(d.confirm, c.line + "; it runs only when you confirm it (--yes on the command line, confirm_cost: true for "
                                           "an agent, the dialog in the desktop app)");
+        }
     }
 }
 

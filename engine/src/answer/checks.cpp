@@ -288,7 +288,7 @@ struct CheckRun {
     static constexpr std::size_t absent = static_cast<std::size_t>(-1);
     std::vector<std::size_t> places, first, listed_from;
     // Where statement i's listed places end once the left-out ones are pruned.
-    std::vector<std::size_t> listed_end;
+    std::vector<std::size_t> listed_end{};
 
     const Declaration& decl(std::size_t i) const { return parsed.declarations[i]; }
 

@@ -56,7 +56,7 @@ struct MitigateOptions {
     std::uint64_t training = 16;    // cdr
     std::uint64_t keep = 2;         // cdr
     std::uint32_t learn_shots = 60000;  // pea and pec
-    std::vector<double> factors;    // noise scales, in the request's order
+    std::vector<double> factors{};  // noise scales, in the request's order
     Extrapolation extrapolation = Extrapolation::richardson;
 };
 

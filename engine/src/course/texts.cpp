@@ -27,7 +27,8 @@ std::string_view pick_locale(std::string_view text) {
 
 std::string fill_placeholders(std::string text, const std::vector<TextArg>& args) {
     for (const auto& [name, value] : args) {
-        const std::string placeholder = "{" + std::string(name) + "}";
+        std::string placeholder(1, '{');
+        placeholder.append(name).push_back('}');
         std::string filled;
         std::size_t from = 0;
         for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, from)) {

@@ -21,7 +21,7 @@ struct SearchOptions {
     // When given, every text judging evaluated (duplicates left out), for a caller that times them.
     std::vector<std::string>* evaluated = nullptr;
     // Looked at before each evaluation (and between the sizes of one); true ends the search.
-    StopAsked stop_asked;
+    StopAsked stop_asked{};
 };
 
 // The most evaluations one search may be asked for: each may take long, and the page asks a

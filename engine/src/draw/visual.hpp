@@ -21,7 +21,7 @@ namespace vop::draw {
 // {"ok": true, "qasm", "edit", "gate", "summary"}, or the first refusal.
 Result<nlohmann::ordered_json> apply_visual_edit(std::string_view text, const nlohmann::ordered_json& edit);
 
-// The edit's members as the edit reads them; each gives the Part's message for a bad value.
+// The edit's members as the edit reads them; each names the member and what it takes for a bad value.
 Result<std::uint64_t> edit_gate_index(const nlohmann::ordered_json& edit);
 Result<std::optional<std::vector<std::uint32_t>>> edit_qubits(const nlohmann::ordered_json& edit, std::uint64_t total);
 Result<std::optional<std::vector<std::string>>> edit_params(const nlohmann::ordered_json& edit);

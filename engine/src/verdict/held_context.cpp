@@ -305,7 +305,7 @@ HeldContext::HeldContext(const EditorIndex& base, const EditorIndex& proposal, c
             blame(cover != nullptr ? cmp.adding(cover->start, cover->start) : std::nullopt,
                   std::string(comment ? "it comments out " : "it swallows into other text ") + held_words(line) +
                       region_words(w.region));
-        } else {
+        } else if (proposal_at) {  // always: a watched region has code in one text or the other
             // Held text the base does not run, which the proposal makes code.
             const std::uint64_t line = editor::editor_line_of(proposal, *proposal_at);
             const std::optional<std::uint64_t> there = cmp.to_base(*proposal_at);

@@ -71,23 +71,23 @@ Status read_member(Locks& locks, const std::string& key, const Json& value) {
 std::vector<LockRegion> lock_regions(std::string_view text) {
     std::vector<LockRegion> regions;
     std::uint64_t line = 0;
-    std::optional<std::uint64_t> open;
+    std::uint64_t open = 0;  // the line of the lock being read; 0 outside one
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find('\n', start);
         const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         ++line;
         const std::string_view trimmed = trim_white_space(piece);
-        if (!open) {
+        if (open == 0) {
             if (trimmed.starts_with("// @lock")) open = line;
         } else if (trimmed.starts_with("// @unlock")) {
-            regions.push_back(LockRegion{*open, line});
-            open.reset();
+            regions.push_back(LockRegion{open, line});
+            open = 0;
         }
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    if (open) regions.push_back(LockRegion{*open, line});
+    if (open != 0) regions.push_back(LockRegion{open, line});
     return regions;
 }
 

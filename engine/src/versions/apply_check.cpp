@@ -98,7 +98,7 @@ HistoryCheck check_history(const std::vector<Version>& history, const std::optio
     std::unordered_map<std::string_view, std::size_t> earlier;
     for (std::size_t k = 0; k < history.size(); ++k) {
         const Version& v = history[k];
-        if (v.id != "v" + std::to_string(k)) {
+        if (v.id != version_id(k)) {
             check.problems.push_back("version " + std::to_string(k) + " is named " + v.id + ", not v" + std::to_string(k));
         }
         std::vector<std::size_t> parents;

@@ -7,6 +7,12 @@
 
 namespace vop::versions {
 
+std::string version_id(std::size_t position) {
+    std::string id(1, 'v');
+    id += std::to_string(position);
+    return id;
+}
+
 std::string version_digest(const std::vector<std::string>& parent_digests, std::string_view source, const By& by,
                            How how, const std::optional<std::string>& note, const std::optional<Review>& review,
                            std::uint64_t at) {
@@ -58,7 +64,7 @@ Result<Version> make_version(std::vector<Version>& history, const std::vector<st
     }
     v.digest = version_digest(parent_digests, source, by, how, note, review, at);
     v.seal = sign_receipt(key, seal_request(v.digest), Json::object());
-    v.id = "v" + std::to_string(history.size());
+    v.id = version_id(history.size());
     v.source = std::move(source);
     v.by = std::move(by);
     v.how = how;

@@ -20,6 +20,9 @@ namespace vop::versions {
 inline constexpr std::size_t max_versions = 100000;
 inline constexpr std::uint64_t max_at = 9007199254740991;  // 2^53 - 1
 
+// The id of the version at `position` in its history: "v0", "v1", ...
+std::string version_id(std::size_t position);
+
 std::string version_digest(const std::vector<std::string>& parent_digests, std::string_view source, const By& by,
                            How how, const std::optional<std::string>& note, const std::optional<Review>& review,
                            std::uint64_t at);

@@ -123,8 +123,8 @@ TEST(AnswerRequests, OneCallForAWholeAnswerAnswersAsEachStatementAlone) {
         auto one = answer_request("value", args_of({{"text", text}, {"name", name}, {"complete", true}}), host);
         ASSERT_TRUE(one.ok()) << name;
         EXPECT_EQ((*one)["ok"], true) << name;
-        if (results.contains(name)) EXPECT_EQ(*one, results[name]) << name;
-        if ((*values)["results"].contains(name)) EXPECT_EQ(*one, (*values)["results"][name]) << name;
+        if (results.contains(name)) { EXPECT_EQ(*one, results[name]) << name; }
+        if ((*values)["results"].contains(name)) { EXPECT_EQ(*one, (*values)["results"][name]) << name; }
     }
 }
 

@@ -25,7 +25,7 @@ TEST(RunRequest, RefusalsPassUnchanged) {
         const auto direct = vop::run::check_job_request(request, vop::run::builtin_job_services(), false);
         const auto checked = vop::run_request(request);
         ASSERT_EQ(checked.ok(), direct.ok()) << text;
-        if (!direct) EXPECT_EQ(checked.error(), direct.error());
+        if (!direct) { EXPECT_EQ(checked.error(), direct.error()); }
     }
 }
 

@@ -247,7 +247,7 @@ TEST(PlanWork, PauliCountsWhatItsRunCounts) {
             last = bounded;
         }
         // A sum held at its term limit grows no further, so the bound stays near the count.
-        if (options.contains("max_terms")) EXPECT_LE(last, 3 * counted);
+        if (options.contains("max_terms")) { EXPECT_LE(last, 3 * counted); }
     }
 }
 

@@ -28,7 +28,7 @@ const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
 // A runner that answers one fixed verdict and keeps the requests it was given.
 struct StubRunner {
     std::vector<Json> verdicts;
-    std::vector<Json> requests;
+    std::vector<Json> requests{};
     CaseRunner runner() {
         return [this](const Json& request, std::uint64_t) -> Result<Json> {
             requests.push_back(request);
@@ -212,7 +212,7 @@ TEST_F(CourseCheck, ACancelledOrFailedRunLeavesTheExerciseUndecided) {
         const CaseRunner failing = [&](const Json&, std::uint64_t) -> Result<Json> { return fail(c.message); };
         const Json doc = check(one_bit, x_program, failing, c.locale);
         EXPECT_EQ(doc["passed"], false) << c.message;
-        if (c.statement != nullptr) EXPECT_EQ(doc["statement"], c.statement) << c.message;
+        if (c.statement != nullptr) { EXPECT_EQ(doc["statement"], c.statement) << c.message; }
         ASSERT_EQ(doc["what_went_wrong"].size(), 1u) << doc["what_went_wrong"].dump();
         EXPECT_EQ(doc["what_went_wrong"][0]["kind"], c.kind);
         EXPECT_EQ(doc["what_went_wrong"][0]["text"], c.text);

@@ -334,7 +334,7 @@ TEST(DebugBranches, LeavesHoldEachBitsLastReading) {
             for (const auto& [bits, p] : truth) EXPECT_NEAR(mixed[bits], p, 1e-9) << bits;
         }
     }
-    // The issue's own program: one leaf, c[0] holding its last reading.
+    // A bit measured twice: one leaf, c[0] holding its last reading.
     const Json issue = tree_of("OPENQASM 3.0;\nqubit[2] q;\nbit[2] c;\nx q[1];\nc[0] = measure q[1];\n"
                                "c[0] = measure q[0];\nc[1] = measure q[0];\n");
     ASSERT_EQ(issue["leaves"].size(), 1u);

@@ -290,7 +290,7 @@ TEST(EditorIndex, ExampleProgramsAndTheirPrefixes) {
                 for (const EditorSpan& o : c.operands) EXPECT_LE(o.end, c.statement_end) << entry.path();
             }
             for (const EditorReference& r : index.references)
-                if (r.resolution) EXPECT_EQ(index.declarations[*r.resolution].name, r.name);
+                if (r.resolution) { EXPECT_EQ(index.declarations[*r.resolution].name, r.name); }
         }
     }
     EXPECT_GT(programs, 0u);

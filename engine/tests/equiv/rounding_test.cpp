@@ -156,7 +156,7 @@ TEST(LadderAtRounding, SixtyOneUnequalPairsAreNeverEquivalent) {
             EXPECT_NEAR(out["distance"].get<double>(), truth, 1e-3 * truth) << out.dump();
         }
     }
-    // The first case, word for word.
+    // A small rotation against nothing, its verdict and words in full.
     const Json rx = check_equivalence(read(on_qubits(1, "rx(0.0002) q[0];")), read(on_qubits(1, "")));
     EXPECT_EQ(rx["verdict"], "approximately equivalent");
     EXPECT_EQ(rx["why"],

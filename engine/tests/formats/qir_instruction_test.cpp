@@ -111,7 +111,7 @@ TEST(QirInstructions, CallsAndForms) {
     for (const Case& c : cases) {
         Reader r;
         EXPECT_EQ(r.line(c.line), c.refusal) << c.line;
-        if (c.refusal.empty()) EXPECT_EQ(r.written(), c.steps) << c.line;
+        if (c.refusal.empty()) { EXPECT_EQ(r.written(), c.steps) << c.line; }
     }
 }
 

@@ -238,7 +238,7 @@ TEST(LandscapeSampleRun, ProblemsBuiltDirectly) {
         const std::vector<std::size_t> sizes = n == 0 ? std::vector<std::size_t>{2} : std::vector<std::size_t>{1, 1};
         EXPECT_EQ(rig.member->call_sizes, sizes);
         EXPECT_EQ((*run)[0].state.size(), n);
-        if (n > 0) EXPECT_EQ((*run)[0].energy, -2);  // a quench settles the one field's cell, the rest to 0
+        if (n > 0) { EXPECT_EQ((*run)[0].energy, -2); }  // a quench settles the one field's cell, the rest to 0
     }
 }
 

@@ -21,7 +21,6 @@ Fraction reduced(std::int64_t n, std::int64_t d) {
     return {n / g, d / g};
 }
 Fraction operator*(Fraction a, Fraction b) { return reduced(a.num * b.num, a.den * b.den); }
-Fraction operator-(Fraction a, Fraction b) { return reduced(a.num * b.den - b.num * a.den, a.den * b.den); }
 Fraction operator+(Fraction a, Fraction b) { return reduced(a.num * b.den + b.num * a.den, a.den * b.den); }
 Fraction operator/(Fraction a, Fraction b) { return reduced(a.num * b.den, a.den * b.num); }
 double value(Fraction f) { return static_cast<double>(f.num) / static_cast<double>(f.den); }

@@ -253,7 +253,7 @@ TEST(CompileBoundTruth, NearCancellingPairOnEveryWidth) {
             EXPECT_NEAR(c.truth, 5e-8, 1e-11);
             EXPECT_GE(c.bound + kSlack, c.truth);
             EXPECT_LE(c.bound, 1e-6);
-            if (n <= 8) EXPECT_EQ(c.certificate["whole"]["verdict"], "approximate");
+            if (n <= 8) { EXPECT_EQ(c.certificate["whole"]["verdict"], "approximate"); }
         }
     }
 }
@@ -332,7 +332,7 @@ TEST(CompileBoundTruth, SomeDropsFitAndOthersDoNot) {
         EXPECT_EQ(c.certificate["whole"]["verdict"], "approximate");
         // Each cancel made lets 1e-7 go, and is seen in the truth.
         EXPECT_GE(c.bound, r.fit * 1e-7 * (1 - 1e-6));
-        if (r.basis == CompileBasis::Standard) EXPECT_NEAR(c.truth, r.fit * 1e-7, 1e-9);
+        if (r.basis == CompileBasis::Standard) { EXPECT_NEAR(c.truth, r.fit * 1e-7, 1e-9); }
     }
 }
 

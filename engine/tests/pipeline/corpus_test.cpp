@@ -246,9 +246,9 @@ TEST_P(CertificationCorpus, EveryOutputWithinItsBound) {
             }
             const double d = distance_up_to_phase(columns(*output), columns(*source));
             EXPECT_LE(d, bound + 1e-9) << where;
-            if (whole.contains("distance")) EXPECT_NEAR(whole["distance"].get<double>(), d, 1e-12) << where;
+            if (whole.contains("distance")) { EXPECT_NEAR(whole["distance"].get<double>(), d, 1e-12) << where; }
             // Small programs are always checked densely by the compile itself.
-            if (source->num_qubits <= 4 && output->ops.size() < 3000) EXPECT_TRUE(whole.contains("distance")) << where;
+            if (source->num_qubits <= 4 && output->ops.size() < 3000) { EXPECT_TRUE(whole.contains("distance")) << where; }
         }
     }
 }

@@ -80,7 +80,7 @@ TEST(ContractRead, MoneyCeilings) {
         EXPECT_EQ((*answer)->max_cost->amount, amount);
         EXPECT_EQ((*answer)->max_cost->currency, "EUR");
     }
-    for (const std::string& amount : {".5", "5.", "1.2.3", "-1", "1e3", " 1", "0,50", "", "+1"}) {
+    for (const std::string amount : {".5", "5.", "1.2.3", "-1", "1e3", " 1", "0,50", "", "+1"}) {
         const std::string cost = R"({"amount": ")" + amount + R"(", "currency": "USD"})";
         EXPECT_EQ(refusal_of(R"({"max_cost": )" + cost + "}"),
                   kCostShape + Json::parse(cost).dump() + " [J070]")

@@ -117,7 +117,7 @@ TEST(PulseReaderGolden, SchedulesKeepTheirBits) {
     for (const auto& c : cases) {
         auto s = testing::read(c.program);
         ASSERT_TRUE(s) << c.name << ": " << s.diagnostic().message;
-        if (c.instructions) EXPECT_EQ(s->instructions.size(), c.instructions) << c.name;
+        if (c.instructions) { EXPECT_EQ(s->instructions.size(), c.instructions) << c.name; }
         EXPECT_EQ(schedule_golden_digest(*s), c.digest) << c.name << " (" << s->instructions.size() << " instructions)";
     }
 }

@@ -182,7 +182,7 @@ TEST(QasmLex, IndexedOperandsReadAsTheirTokensApart) {
                 const bool later = second_line != 0 && t.start >= second_line;
                 EXPECT_EQ(t.line, later ? 2u : 1u);
                 EXPECT_EQ(t.column, t.start + 1 - (later ? second_line : 0));
-                if (t.kind == TokenKind::Symbol) EXPECT_EQ(text.substr(t.start, t.end - t.start), t.text.view());
+                if (t.kind == TokenKind::Symbol) { EXPECT_EQ(text.substr(t.start, t.end - t.start), t.text.view()); }
             }
         }
     }

@@ -59,7 +59,7 @@ TEST(LintProgram, EveryKindOfLineEndEndsALine) {
             ASSERT_EQ(answer["ok"], false) << c.text;
             EXPECT_EQ(answer["line"], c.line) << c.text << answer.dump();
             EXPECT_EQ(answer["column"], c.column) << c.text << answer.dump();
-            if (c.code != nullptr) EXPECT_EQ(answer["code"], c.code) << answer.dump();
+            if (c.code != nullptr) { EXPECT_EQ(answer["code"], c.code) << answer.dump(); }
             EXPECT_TRUE(answer["error"].get<std::string>().starts_with("line " + std::to_string(c.line) + ": "));
         }
         const Json read = lint_program(

@@ -58,7 +58,7 @@ TEST(LargeAngles, AmplitudesOfEveryStateMethod) {
             const Json a = run_test::run_planned_ok(request);
             const std::string what = std::string(method) + " rx(" + t.text + ")";
             EXPECT_NEAR(p1_of_amplitudes(a["result"]), t.p1, 1e-13) << what;
-            if (std::string(method) == "auto") EXPECT_EQ(a["plan"]["method"], "statevector") << what;
+            if (std::string(method) == "auto") { EXPECT_EQ(a["plan"]["method"], "statevector") << what; }
         }
     }
 }
@@ -119,7 +119,7 @@ TEST(LargeAngles, CliffordOnlyWhenTheReducedAngleIs) {
         Json request = request_of("6134899525417045", method, true);
         request["shots"] = 100;
         const Json b = run_test::run_planned_ok(request);
-        if (std::string(method) == "auto") EXPECT_EQ(b["plan"]["method"], "stabilizer");
+        if (std::string(method) == "auto") { EXPECT_EQ(b["plan"]["method"], "stabilizer"); }
         EXPECT_EQ(b["result"]["counts"], Json::parse(R"({"1": 100})")) << method;
     }
 }

@@ -77,7 +77,7 @@ std::map<std::string, double> oracle(const Case& c) {
 
 std::vector<Case> cases() {
     return {
-        {"the issue's program", 2, 1, {{'x', 0, 0}}, {{0, 0}, {1, 0}}, ""},
+        {"a bit measured twice, the second reading kept", 2, 1, {{'x', 0, 0}}, {{0, 0}, {1, 0}}, ""},
         {"the same with a gate after, which makes it dynamic", 2, 1, {{'x', 0, 0}}, {{0, 0}, {1, 0}}, "x q[0];\n"},
         {"a Bell pair with a bit written again", 2, 2, {{'h', 0, 0}, {'c', 0, 1}, {'x', 1, 0}}, {{0, 0}, {0, 1}, {1, 0}}, ""},
         {"one qubit into two bits", 1, 2, {{'x', 0, 0}}, {{0, 0}, {0, 1}}, ""},

@@ -108,7 +108,7 @@ TEST(StudyAnswers, UnassistedScoresProbes) {
     EXPECT_EQ(u["by_probe"].dump(), R"({"tidy":0.5})");
 }
 
-// Outcomes read from the trend the Part gives: the later half less the earlier half.
+// The trend of outcomes: the later half less the earlier half.
 TEST(StudyQuality, TrendOfOutcomes) {
     EXPECT_DOUBLE_EQ(outcome_trend({1, 0, 1, 1}), 0.5);
     EXPECT_NEAR(outcome_trend({1, 1, 0, 0, -1}), -4.0 / 3.0, 1e-12);

@@ -94,7 +94,7 @@ TEST(TasteCommand, ChooseRefusals) {
     };
     for (const Case& c : cases) {
         const std::string message = error_of("choose", c.args);
-        if (!c.message.empty()) EXPECT_EQ(message, c.message);
+        if (!c.message.empty()) { EXPECT_EQ(message, c.message); }
     }
     EXPECT_EQ(error_of("choose", args_choose("nope", "also nope")).rfind("the program chosen does not read: ", 0), 0u);
     EXPECT_EQ(error_of("choose", args_choose(draft, "nope")).rfind("the other program does not read: ", 0), 0u);

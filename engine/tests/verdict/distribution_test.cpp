@@ -165,7 +165,7 @@ TEST(CheckDistribution, UnderNoise) {
     EXPECT_EQ(record["outcome"], "holds") << record.dump();
 }
 
-// The Part's own steps with a text per outcome, on the same probabilities.
+// The same steps written plainly, a text per outcome, on the same probabilities.
 std::map<std::string, double> plain_measured(const qasm::Program& program) {
     auto ops = program.sv_ops();
     auto state = state_vector_new(program.num_qubits);

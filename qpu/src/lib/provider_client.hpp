@@ -47,7 +47,7 @@ struct RequestLimits {
     std::optional<std::uint32_t> seconds;
     std::optional<std::size_t> answer_bytes;
     // One deadline for all of a command's requests: each waits no later, none starts after it.
-    std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::optional<std::chrono::steady_clock::time_point> deadline{};
 };
 
 // The wait a request may take: `seconds`, cut to what is left before the deadline (at least

@@ -60,7 +60,7 @@ struct HttpResponse {
     std::string body;
     std::uint16_t status = 0;
     // The share of the answers' memory this answer holds while it is read (see run_program).
-    std::shared_ptr<const void> held;
+    std::shared_ptr<const void> held{};
 };
 
 // The most characters of a provider's text a message keeps.

@@ -89,7 +89,11 @@ std::optional<double> read_temperature_number(std::string_view word) {
     return nearest_double(word);
 }
 
-std::string ticked(std::string_view word) { return "`" + std::string(word) + "`"; }
+std::string ticked(std::string_view word) {
+    std::string out(1, '`');
+    out.append(word).push_back('`');
+    return out;
+}
 
 const char* const kKeywords[] = {"vars", "agree", "oppose", "couple", "weight", "pin",
                                  "lean", "field", "cost", "price", "minimize", "solve"};

@@ -39,7 +39,7 @@ bool kept_as_is(GateKind kind) {
 // (so 0.0 and -0.0 differ).
 std::string gate_key(const qasm::Op& op) {
     std::string key = std::to_string(qasm::gate_kind_code(op.kind)) + "/" + std::to_string(op.qubits.size());
-    for (const double param : op.params) key += "/" + double_debug_text(param);
+    for (const double param : op.params) key.append(1, '/').append(double_debug_text(param));
     return key;
 }
 

@@ -226,9 +226,9 @@ QasmResult<CalValue> apply_cal_binary(PulseReader& reader, std::string_view op, 
                                       const CalValue& right, const Span& span) {
     const std::string_view text = reader.text;
     auto refuse = [&] {
-        return pulse_diagnostic(text, span, "Q110",
-                                "`" + std::string(op) + "` between " + std::string(kind_word(left)) + " and " +
-                                    std::string(kind_word(right)));
+        std::string message(1, '`');
+        message.append(op).append("` between ").append(kind_word(left)).append(" and ").append(kind_word(right));
+        return pulse_diagnostic(text, span, "Q110", message);
     };
     auto zero = [&] { return pulse_diagnostic(text, span, "Q113", "division by zero"); };
     const bool ln = left.kind == K::Number, rn = right.kind == K::Number;

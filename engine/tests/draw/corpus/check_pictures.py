@@ -15,7 +15,7 @@ import xml.etree.ElementTree as ET
 SVG = "{http://www.w3.org/2000/svg}"
 HEAD = 'OPENQASM 3.0;\ninclude "stdgates.inc";\n'
 
-# The Parts' cases and the page's seven examples.
+# The drawing's own cases and the page's seven examples.
 CASES = {
     "bell": HEAD + "qubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n",
     "ghz": HEAD + "qubit[40] q;\nbit[40] c;\nh q[0];\n"

@@ -217,7 +217,7 @@ TEST(EstimatePhysicalModel, TheReactionClock) {
     ASSERT_TRUE(e.factory.has_value());
     EXPECT_GE(e.factories, static_cast<std::uint64_t>(std::ceil(4 * e.factory->duration_ns / (10000.0 * 2))));
     EXPECT_GE(out->clock.tick_ns, 20000.0);
-    if (e.steps == 20) EXPECT_EQ(e.runtime_ns, 20 * e.step_ns + 10 * 20000.0);
+    if (e.steps == 20) { EXPECT_EQ(e.runtime_ns, 20 * e.step_ns + 10 * 20000.0); }
     const auto steps = physical_estimate(layout(20, 40, 40), 10, qubit, surface, settings(1e-3, 2), false, 0);
     EXPECT_FALSE(steps->clock.reaction_limited);
     EXPECT_EQ(steps->clock.tick_ns, 0.0);

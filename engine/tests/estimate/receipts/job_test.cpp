@@ -31,8 +31,6 @@ void put_text(Bytes& b, const std::string& t) {
 }
 void put_raw(Bytes& b, const std::string& t) { b.insert(b.end(), t.begin(), t.end()); }
 
-std::string receipts_job_hex(const Bytes& bytes) { return vop::hex_bytes(bytes); }
-
 ResourceJob sample_job() {
     ResourceJob job;
     job.t_depth = 4;

@@ -31,7 +31,7 @@ TEST(JeffEval, RegionsRunInDependencyOrderAndRefuseCycles) {
 }
 
 // A body that turns qubit value `q` by rz(counter as a float) and hands the qubit on.
-JeffRegion turning_body(std::uint8_t width) {
+JeffRegion turning_body() {
     // values: 0 qubit, 1 counter, 2 angle, 3 qubit out
     return region({1, 0}, {3}, {op(int_op(33), {1}, {2}), op(well_known(8), {0, 2}, {3})});
 }
@@ -42,7 +42,7 @@ JeffModuleRecord loop(std::int64_t start, std::int64_t stop, std::int64_t step, 
     const std::uint16_t kind = width == 8 ? 1 : 3;
     return main_of(region({}, {}, {op(qubit_op(0), {}, {0}), op(int_op(kind, c(start)), {}, {4}),
                                    op(int_op(kind, c(stop)), {}, {5}), op(int_op(kind, c(step)), {}, {6}),
-                                   op(for_op(turning_body(width)), {4, 5, 6, 0}, {7}), op(qubit_op(1), {7}, {})}),
+                                   op(for_op(turning_body()), {4, 5, 6, 0}, {7}), op(qubit_op(1), {7}, {})}),
                    types);
 }
 
@@ -152,10 +152,10 @@ TEST(JeffEval, CallsAreInlinedWithinTheirLimits) {
 TEST(JeffEval, NestedRegionsStopAtDepth33) {
     // A `for` of one iteration nested 33 times.
     JeffRegion inner = region({0, 1}, {1}, {});
-    for (int level = 0; level < 33; ++level) {
+    for (std::uint32_t level = 0; level < 33; ++level) {
         inner = region({0, 1}, {1}, {op(int_op(3, 0), {}, {2 + 3 * level}), op(int_op(3, 1), {}, {3 + 3 * level}),
                                      op(for_op(std::move(inner)), {2 + 3 * level, 3 + 3 * level, 3 + 3 * level, 1}, {4 + 3 * level})});
-        inner.targets = {4u + 3 * static_cast<std::uint32_t>(level)};
+        inner.targets = {4u + 3 * level};
     }
     std::vector<JeffType> types(2 + 3 * 33 + 3, int_t(32));
     types[1] = qubit_t();

@@ -14,11 +14,6 @@ qasm::Program program_of(const std::string& body) {
     return std::move(*program);
 }
 
-std::string read_text(const std::vector<std::uint8_t>& bytes) {
-    auto read = read_jeff(bytes);
-    return read ? read->text : qasm::diagnostic_text(read.diagnostic());
-}
-
 TEST(JeffReader, WrittenProgramsReadBack) {
     auto written = write_jeff(program_of("qubit[1] q;\nbit[1] c;\nh q[0];\nc[0] = measure q[0];\n"));
     ASSERT_TRUE(written);

@@ -161,7 +161,7 @@ TEST(SimplifyPass, WhatTheRewritesLetGoIsSpent) {
         // What the output lost against the input, on their 2×2 or 4×4 matrices.
         const double lost = vop::synth::distance_up_to_phase(*vop::synth::circuit_unitary(2, out->ops),
                                                              *vop::synth::circuit_unitary(2, c.ops));
-        if (c.truth >= 0.0) EXPECT_NEAR(lost, c.truth, 1e-12) << c.name;
+        if (c.truth >= 0.0) { EXPECT_NEAR(lost, c.truth, 1e-12) << c.name; }
         EXPECT_GE(out->distance + 1e-15, lost) << c.name;
         if (c.truth == 0.0) {
             EXPECT_EQ(out->distance, 0.0) << c.name;
@@ -258,7 +258,7 @@ TEST(PassAllowance, ChangesThatDoNotFitAreNotMade) {
         const double lost = vop::synth::distance_up_to_phase(*vop::synth::circuit_unitary(2, out->ops),
                                                              *vop::synth::circuit_unitary(2, c.ops));
         EXPECT_GE(out->distance + 1e-15, lost);
-        if (c.bounded) EXPECT_LE(out->distance, std::max(0.0, vop::pass_allowance(args)));
+        if (c.bounded) { EXPECT_LE(out->distance, std::max(0.0, vop::pass_allowance(args))); }
         EXPECT_NEAR(out->distance, c.made * c.each, 1e-3 * c.each);
         EXPECT_EQ(out->check.at("verdict") == "approximate", c.made > 0) << out->check.dump();
     }

@@ -66,7 +66,7 @@ StreamedCallsGates streamed_calls_read(const std::string& text) {
             return true;
         });
     read.streamed = streamed.has_value();
-    if (streamed) EXPECT_EQ(streamed->gates, read.gates.size());
+    if (streamed) { EXPECT_EQ(streamed->gates, read.gates.size()); }
     return read;
 }
 

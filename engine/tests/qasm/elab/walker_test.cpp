@@ -31,7 +31,7 @@ ParsedProgram parse(std::string_view text, std::vector<Token>& tokens) {
     return std::move(*parsed);
 }
 
-Statement block_of(std::vector<Statement> body, std::uint64_t line) {
+Statement block_of(std::vector<Statement> body, std::uint32_t line) {
     return Statement(Statement::Block{std::move(body)}, Span{line, 1, 0, 0});
 }
 

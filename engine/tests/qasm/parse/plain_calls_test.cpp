@@ -112,7 +112,7 @@ void expect_same_reads(const std::string& text, std::size_t least_calls, bool na
     EXPECT_EQ(plain.end, parsed.end) << text.substr(0, 300);
     EXPECT_EQ(plain.records, parsed.records) << text.substr(0, 300);
     EXPECT_GE(plain.calls, least_calls) << text.substr(0, 300);
-    if (!names_past_kept) EXPECT_EQ(plain.plain_statements, 0u) << text.substr(0, 300);
+    if (!names_past_kept) { EXPECT_EQ(plain.plain_statements, 0u) << text.substr(0, 300); }
 }
 
 TEST(QasmPlainStretches, PlainCallsAreRecordsAndTheRestStatements) {

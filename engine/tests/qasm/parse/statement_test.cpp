@@ -90,7 +90,7 @@ TEST(QasmStatement, AnnotationsAttachToTheNextStatement) {
     EXPECT_EQ(s.annotations[0].column, 1u);
     EXPECT_EQ(s.annotations[0].start, 5u);
     // The statement's span starts after its annotations and ends with its `;`.
-    EXPECT_EQ(s.span, (Span{3, 1, 20, static_cast<std::uint64_t>(text.size())}));
+    EXPECT_EQ(s.span, (Span{3, 1, 20, static_cast<std::uint32_t>(text.size())}));
 }
 
 TEST(QasmStatement, SpansRunFromTheFirstTokenToTheLastOneRead) {

@@ -69,7 +69,7 @@ TEST(RelayBp, DeterministicAndSeedOnlyMovesTheRelayLegs) {
         EXPECT_EQ(a.iterations, b.iterations);
         EXPECT_EQ(a.messages, b.messages);
         EXPECT_EQ(a.converged, b.converged);
-        if (a.converged) EXPECT_EQ(syndrome_of(code.checks, a.correction), syndrome);
+        if (a.converged) { EXPECT_EQ(syndrome_of(code.checks, a.correction), syndrome); }
         const RelayResult other = decode_code_relay_bp(code, syndrome, 987654321);
         if (a.legs == 1) {
             EXPECT_EQ(other.correction, a.correction);
@@ -78,7 +78,7 @@ TEST(RelayBp, DeterministicAndSeedOnlyMovesTheRelayLegs) {
         } else {
             ++relayed;
         }
-        if (other.converged) EXPECT_EQ(syndrome_of(code.checks, other.correction), syndrome);
+        if (other.converged) { EXPECT_EQ(syndrome_of(code.checks, other.correction), syndrome); }
     }
     RecordProperty("relayed", static_cast<int>(relayed));
 }

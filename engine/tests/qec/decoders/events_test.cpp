@@ -78,7 +78,7 @@ TEST(DecodeEvents, SingleMechanismsPredictTheirOwnObservables) {
     const Json whole{{"window", {{"commit", 1}, {"buffer", 3}}}};
     for (std::uint32_t d : {3u, 5u}) {
         const auto model = testing::memory_model(d, d, 0.001);
-        for (const std::string& name : {"matching", "correlated", "window"}) {
+        for (const std::string name : {"matching", "correlated", "window"}) {
             const Decoder decoder = built_decoder(name, model, name == "window" ? whole : Json::object());
             UnionFindWorkspace w;
             std::size_t wrong = 0;
@@ -116,7 +116,7 @@ TEST(DecodeEvents, OneWindowOverEveryRoundIsMatching) {
 
 TEST(DecodeEvents, SameShotSameAnswer) {
     const auto model = testing::memory_model(3, 3, 0.01);
-    for (const std::string& name : {"union_find", "correlated"}) {
+    for (const std::string name : {"union_find", "correlated"}) {
         const Decoder d = built_decoder(name, model);
         UnionFindWorkspace shared;
         const std::vector<std::uint32_t> a{1, 4, 9}, b{0, 2, 3, 7, 11, 15};

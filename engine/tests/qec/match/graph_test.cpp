@@ -135,12 +135,12 @@ TEST(ShortestPaths, AgainstFloydWarshall) {
             for (std::uint32_t v = 0; v <= D; ++v) {
                 const std::int64_t expected = f[s][v];
                 EXPECT_EQ(paths.records[v].reached, expected < inf) << trial << " " << s << "->" << v;
-                if (expected < inf) EXPECT_EQ(paths.records[v].distance, expected);
+                if (expected < inf) { EXPECT_EQ(paths.records[v].distance, expected); }
             }
         }
         for (std::uint32_t v = 0; v < D; ++v) {
             EXPECT_EQ(graph->boundary_distance[v].reached, f[D][v] < inf);
-            if (f[D][v] < inf) EXPECT_EQ(graph->boundary_distance[v].distance, f[D][v]);
+            if (f[D][v] < inf) { EXPECT_EQ(graph->boundary_distance[v].distance, f[D][v]); }
         }
     }
 }

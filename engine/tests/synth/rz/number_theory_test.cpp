@@ -48,7 +48,7 @@ TEST(Factoring, ExamplesAndTheBudget) {
         std::vector<PrimeFactor> expect;
         for (auto [p, e] : c.factors) expect.push_back({u(p), e});
         EXPECT_EQ(*f, expect);
-        if (c.n != std::uint64_t{1000003} * 1000003 * 999983) EXPECT_EQ(100000 - budget, c.charged);
+        if (c.n != std::uint64_t{1000003} * 1000003 * 999983) { EXPECT_EQ(100000 - budget, c.charged); }
     }
     std::uint64_t none = 0;
     EXPECT_FALSE(factor_integer(u(1009 * 1013), none));
@@ -118,7 +118,7 @@ TEST(SqrtModPrime, Examples) {
     for (std::int64_t p : {17, 41, 73, 97, 113, 257, 65537, 998244353}) {
         for (std::int64_t a : {2, 3, 5, 10, 12345}) {
             auto r = sqrt_mod_prime(BigInt::from_i64(a), BigInt::from_i64(p));
-            if (r) EXPECT_EQ(mod_floor(mul(*r, *r), BigInt::from_i64(p)), mod_floor(BigInt::from_i64(a), BigInt::from_i64(p)));
+            if (r) { EXPECT_EQ(mod_floor(mul(*r, *r), BigInt::from_i64(p)), mod_floor(BigInt::from_i64(a), BigInt::from_i64(p))); }
         }
     }
 }

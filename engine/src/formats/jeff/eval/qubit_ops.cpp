@@ -57,10 +57,11 @@ JeffStatus append_steps(JeffReadContext& context, std::vector<Statement> written
 }
 
 std::vector<JeffValue> qubit_values(const std::vector<std::uint32_t>& targets, const std::vector<std::uint32_t>& controls) {
-    std::vector<JeffValue> outputs;
-    outputs.reserve(targets.size() + controls.size());
-    for (const std::uint32_t q : targets) outputs.push_back(JeffValue{JeffValue::Qubit{q}});
-    for (const std::uint32_t q : controls) outputs.push_back(JeffValue{JeffValue::Qubit{q}});
+    // Every value starts as a copy of one qubit: each is given its index in place.
+    std::vector<JeffValue> outputs(targets.size() + controls.size(), JeffValue{JeffValue::Qubit{}});
+    std::size_t k = 0;
+    for (const std::uint32_t q : targets) std::get<JeffValue::Qubit>(outputs[k++].v).index = q;
+    for (const std::uint32_t q : controls) std::get<JeffValue::Qubit>(outputs[k++].v).index = q;
     return outputs;
 }
 
