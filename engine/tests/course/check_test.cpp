@@ -91,6 +91,24 @@ TEST_F(CourseCheck, InputsAreBoundAsWholeNumbersInNameOrder) {
     EXPECT_EQ(doc["passed"], true);
 }
 
+// A case's inputs as the lesson's JSON holds them reach the words that name the case, in
+// name order and bound as the run binds them.
+TEST_F(CourseCheck, ACaseIsNamedByItsInputsAsTheLessonWritesThem) {
+    const Json exercise = Json::parse(R"({"intent": {"distribution": {"0": 1.0}}, "cases": [
+        {"inputs": {"b": 1, "a": 0}}, {"inputs": {"b": 2.5, "a": 7}}]})");
+    const Json unread = Json{{"parsed", {{"ok", false}, {"code", "Q100"}}}, {"refusal", nullptr}};
+    const std::string program = head + "input int a;\ninput int b;\nqubit q;\n";
+    for (const auto& [locale, texts] : std::map<std::string, std::vector<std::string>>{
+             {"en", {"The engine did not read your program at a = 0, b = 1: code Q100.",
+                     "The engine did not read your program at a = 7, b = 0: code Q100."}},
+             {"zh-CN", {"在 a = 0, b = 1 下，引擎没有读取你的程序：代码 Q100。", "在 a = 7, b = 0 下，引擎没有读取你的程序：代码 Q100。"}}}) {
+        StubRunner stub{{unread}};
+        const Json doc = check(exercise, program, stub.runner(), locale.c_str());
+        ASSERT_EQ(doc["what_went_wrong"].size(), 2u) << doc["what_went_wrong"].dump();
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(doc["what_went_wrong"][i]["text"], texts[i]) << locale << i;
+    }
+}
+
 TEST_F(CourseCheck, TheJobKeepsItsShotsAndGetsSeedOne) {
     const Json exercise = Json::parse(R"({"intent": {"distribution": {"1": 1.0}}, "job": {"shots": 1000}})");
     StubRunner stub{{stub_verdict("proof", true)}};
