@@ -1,5 +1,7 @@
 #include "core/line_diff.hpp"
 
+#include "core/line_ends.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
@@ -99,12 +101,18 @@ std::vector<KeptPair> diff_middle(const std::vector<std::uint32_t>& a, const std
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
-    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', start)) {
+    for (std::size_t at = line_end(text, 0); at < text.size(); at = line_end(text, start)) {
         lines.push_back(text.substr(start, at - start));
         start = at + 1;
     }
     lines.push_back(text.substr(start));
     return lines;
+}
+
+std::string_view line_break_after(const std::vector<std::string_view>& lines, std::size_t i) {
+    if (i + 1 >= lines.size()) return {};
+    // The pieces borrow from one text: the break is the byte between this piece and the next.
+    return std::string_view(lines[i].data() + lines[i].size(), 1);
 }
 
 std::vector<KeptPair> diff_lines(const std::vector<std::string_view>& first, const std::vector<std::string_view>& second) {

@@ -1,8 +1,9 @@
 // The one line diff of two program texts. `diff_lines` answers the pairs of lines it keeps
 // (0-based, strictly increasing in both lists): the common head and tail, then Myers' greedy
 // shortest edit script over the middle, with deletions taken on ties; a middle that needs more
-// than 2000 inserted and deleted lines keeps nothing. `diff_texts` cuts both texts at every line
-// feed (only there; k line feeds give k + 1 lines) and answers the changed runs between kept
+// than 2000 inserted and deleted lines keeps nothing. `diff_texts` cuts both texts where the
+// program reader ends its lines (core/line_ends.hpp: k line ends give k + 1 lines; a carriage
+// return before a line feed stays part of its line) and answers the changed runs between kept
 // lines. Callers number changes by their place in the answer, so the choice among equally short
 // answers is part of the contract. Neither operation fails.
 #pragma once
@@ -23,8 +24,12 @@ struct Hunk {
 
 using KeptPair = std::pair<std::size_t, std::size_t>;
 
-// The pieces of a text between line feeds, borrowed from it.
+// The pieces of a text between its line ends, borrowed from it.
 std::vector<std::string_view> split_lines(std::string_view text);
+
+// The line end that follows piece i of `split_lines` in its text ("\n" or a lone "\r"), or
+// nothing after the last piece.
+std::string_view line_break_after(const std::vector<std::string_view>& lines, std::size_t i);
 
 std::vector<KeptPair> diff_lines(const std::vector<std::string_view>& first, const std::vector<std::string_view>& second);
 

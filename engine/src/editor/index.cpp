@@ -6,6 +6,7 @@
 
 #include "editor/walker.hpp"
 #include "core/huge_pages.hpp"
+#include "core/line_ends.hpp"
 
 namespace vop::editor {
 
@@ -83,7 +84,7 @@ EditorIndex editor_index(std::string_view text) {
     // Lines end where the program reader ends them: at a line feed, or a carriage return alone.
     index.line_starts.push_back(0);
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+        if (ends_line_at(text, i))
             index.line_starts.push_back(i + 1);
     return index;
 }

@@ -117,7 +117,7 @@ struct EditorIndex {
     std::vector<EditorReference> references;
     std::vector<EditorScope> scopes;  // scope 0 is the whole program
     std::vector<EditorGateCall> gate_calls;
-    std::vector<std::uint64_t> line_starts;  // 0, then just after every line feed
+    std::vector<std::uint64_t> line_starts;  // 0, then just after every line end (core/line_ends.hpp)
 };
 
 // Cannot fail.

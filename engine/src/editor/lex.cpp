@@ -71,6 +71,8 @@ private:
         return pos < t_.size() ? at(pos, length) : 0;
     }
 
+    // Where the line's text ends, before its line end (core/line_ends.hpp): every carriage
+    // return ends a line's text, alone or before a line feed.
     std::size_t line_end(std::size_t pos) const {
         const std::size_t end = t_.find_first_of("\n\r", pos);
         return end == std::string_view::npos ? t_.size() : end;
@@ -132,12 +134,12 @@ private:
 
     std::size_t quoted(std::size_t pos) {
         const char quote = t_[pos];
-        for (std::size_t i = pos + 1; i < t_.size() && t_[i] != '\n'; ++i)
+        const std::size_t end = line_end(pos + 1);
+        for (std::size_t i = pos + 1; i < end; ++i)
             if (t_[i] == quote) {
                 emit(pos, i + 1, EditorTokenClass::Quoted);
                 return i + 1;
             }
-        const std::size_t end = line_end(pos + 1);
         emit(pos, end, EditorTokenClass::Quoted);
         diagnose(pos, end, "a string is not closed on its line");
         return end;

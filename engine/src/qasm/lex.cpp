@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/huge_pages.hpp"
+#include "core/line_ends.hpp"
 #include "qasm/fed_text.hpp"
 #include "qasm/lex_bytes.hpp"
 #include "core/quoted_character.hpp"
@@ -242,9 +243,7 @@ private:
 
     // Whether the byte at `i` ends a line: a line feed, or a carriage return that no line feed
     // follows (of a pair, the line feed ends the line).
-    bool line_break_at(std::size_t i) const {
-        return t_[i] == '\n' || (t_[i] == '\r' && (i + 1 >= n_ || t_[i + 1] != '\n'));
-    }
+    bool line_break_at(std::size_t i) const { return ends_line_at(t_, i); }
 
     // The text [from, to) without white space at either end.
     std::string_view trimmed(std::size_t from, std::size_t to) const {
@@ -860,7 +859,7 @@ Diagnostic invalid_utf8(std::string_view text, std::size_t offset) {
     std::uint64_t line = 1;
     std::size_t line_start = 0;
     for (std::size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
+        if (ends_line_at(text, i)) {
             ++line;
             line_start = i + 1;
         }
@@ -892,10 +891,7 @@ std::optional<Diagnostic> whole_text_fault(std::string_view text, std::size_t& h
 }  // namespace
 
 std::size_t qasm_line_end(std::string_view text, std::size_t from) {
-    const std::size_t i = lex_detail::first_line_break(text, from);
-    // A carriage return and line feed end one line, at the line feed.
-    if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') return i + 1;
-    return i;
+    return line_end_at_break(text, lex_detail::first_line_break(text, from));
 }
 
 QasmResult<std::vector<Token>> qasm_lex(std::string_view text) {

@@ -182,40 +182,58 @@ std::string_view head_word(const EditorIndex& index, const Opener& o) {
     return text.substr(0, n);
 }
 
-// The `end` statements on the lines a change adds (or removes), with the change of each.
-std::vector<std::pair<std::uint64_t, std::size_t>> held_context_ends(const EditorIndex& index,
-                                                                     const std::vector<std::int64_t>& by) {
+// The statements of one word (`end`, `break`, `continue`) on the lines a change adds (or
+// removes), with the change of each.
+std::vector<std::pair<std::uint64_t, std::size_t>> held_context_words(const EditorIndex& index,
+                                                                      const std::vector<std::int64_t>& by,
+                                                                      std::string_view word) {
     std::vector<std::pair<std::uint64_t, std::size_t>> out;
     const std::string_view text = index.text;
     for (const EditorToken& t : index.lex.tokens) {
-        if (t.cls != EditorTokenClass::Word || text.substr(t.start, t.end - t.start) != "end") continue;
+        if (t.cls != EditorTokenClass::Word || text.substr(t.start, t.end - t.start) != word) continue;
         const std::size_t line = Comparer::line0(index, t.start);
         if (line < by.size() && by[line] >= 0) out.emplace_back(t.start, static_cast<std::size_t>(by[line]));
     }
     return out;
 }
 
+using HeldAt = std::vector<std::pair<std::uint64_t, const Watched*>>;
+using WordsAt = std::vector<std::pair<std::uint64_t, std::size_t>>;
+
+// The openers around each position of some statements' words and of the held code, from one walk.
+class StacksAt {
+public:
+    StacksAt(const EditorIndex& index, const WordsAt& words, const HeldAt& held) {
+        for (const auto& w : words) queries_.push_back(w.first);
+        for (const auto& h : held) queries_.push_back(h.first);
+        std::sort(queries_.begin(), queries_.end());
+        queries_.erase(std::unique(queries_.begin(), queries_.end()), queries_.end());
+        scanned_ = scan(index, queries_);
+    }
+    // The innermost opener around one of the positions, or `empty`.
+    std::int64_t top_at(std::uint64_t at) const {
+        return scanned_.tops[static_cast<std::size_t>(std::lower_bound(queries_.begin(), queries_.end(), at) - queries_.begin())];
+    }
+    const Opener& node(std::int64_t n) const { return scanned_.nodes[static_cast<std::size_t>(n)]; }
+
+private:
+    std::vector<std::uint64_t> queries_;
+    Scanned scanned_;
+};
+
 // Every `end` of `ends` that can run before a region's held code in `index`: one earlier in the
 // text (a subroutine is declared before it is called, so one that ends comes first too), or one
 // in a loop around the held code, which runs it again afterwards. `held` is in text order.
 template <typename Blame>
-void held_context_check_ends(const EditorIndex& index, const std::vector<std::pair<std::uint64_t, std::size_t>>& ends,
-                             const std::vector<std::pair<std::uint64_t, const Watched*>>& held, const Blame& blame) {
+void held_context_check_ends(const EditorIndex& index, const WordsAt& ends, const HeldAt& held, const Blame& blame) {
     if (ends.empty() || held.empty()) return;
-    std::vector<std::uint64_t> queries;
-    for (const auto& e : ends) queries.push_back(e.first);
-    for (const auto& h : held) queries.push_back(h.first);
-    std::sort(queries.begin(), queries.end());
-    queries.erase(std::unique(queries.begin(), queries.end()), queries.end());
-    const Scanned scanned = scan(index, queries);
-    const auto top_at = [&](std::uint64_t at) {
-        return scanned.tops[static_cast<std::size_t>(std::lower_bound(queries.begin(), queries.end(), at) - queries.begin())];
-    };
-    const auto parent_of = [&](std::int64_t n) { return scanned.nodes[static_cast<std::size_t>(n)].parent; };
+    const StacksAt stacks(index, ends, held);
+    const auto top_at = [&](std::uint64_t at) { return stacks.top_at(at); };
+    const auto parent_of = [&](std::int64_t n) { return stacks.node(n).parent; };
     for (const auto& [at, change] : ends) {
         std::set<std::int64_t> loops;
         for (std::int64_t n = top_at(at); n != empty; n = parent_of(n)) {
-            const std::string_view word = head_word(index, scanned.nodes[static_cast<std::size_t>(n)]);
+            const std::string_view word = head_word(index, stacks.node(n));
             if (word == "for" || word == "while") loops.insert(n);
         }
         const auto later = std::upper_bound(held.begin(), held.end(), at,
@@ -226,6 +244,36 @@ void held_context_check_ends(const EditorIndex& index, const std::vector<std::pa
                 if (loops.count(n) != 0) found = h->second;
         if (found == nullptr && later != held.end()) found = later->second;
         if (found != nullptr) blame(change, *found);
+    }
+}
+
+// Every `break` or `continue` of `jumps` (all of one word) whose loop holds a region's held
+// code in `index`: a `break` leaves the loop, so the held code runs fewer times wherever it
+// stands in the body; a `continue` skips what follows it. A jump's loop is the innermost `for`
+// or `while` around it, inside any body that holds it. `held` is in text order.
+template <typename Blame>
+void held_context_check_jumps(const EditorIndex& index, const WordsAt& jumps, bool skips_what_follows, const HeldAt& held,
+                              const Blame& blame) {
+    if (jumps.empty() || held.empty()) return;
+    const StacksAt stacks(index, jumps, held);
+    const auto top_at = [&](std::uint64_t at) { return stacks.top_at(at); };
+    const auto node = [&](std::int64_t n) -> const Opener& { return stacks.node(n); };
+    for (const auto& [at, change] : jumps) {
+        std::int64_t loop = empty;
+        for (std::int64_t n = top_at(at); n != empty && loop == empty; n = node(n).parent) {
+            const std::string_view word = head_word(index, node(n));
+            if (word == "def" || word == "gate" || word == "defcal") break;
+            if (word == "for" || word == "while") loop = n;
+        }
+        if (loop == empty) continue;
+        for (const auto& [held_at, watched] : held) {
+            if (skips_what_follows && held_at < at) continue;
+            bool inside = false;
+            for (std::int64_t n = top_at(held_at); n != empty && !inside; n = node(n).parent) inside = n == loop;
+            if (!inside) continue;
+            blame(change, *watched, node(loop));
+            break;
+        }
     }
 }
 
@@ -272,16 +320,34 @@ HeldContext::HeldContext(const EditorIndex& base, const EditorIndex& proposal, c
         const auto held_line = [&](const Watched& w) {
             return editor::editor_line_of(base, w.base_code ? base.lex.tokens[*w.base_code].start : base.line_starts[w.region.first - 1]);
         };
-        held_context_check_ends(proposal, held_context_ends(proposal, m.added_by), proposal_held,
+        held_context_check_ends(proposal, held_context_words(proposal, m.added_by, "end"), proposal_held,
                                 [&](std::size_t change, const Watched& w) {
                                     blame(change, "it can end the program before " + held_words(held_line(w)) + " runs" +
                                                       region_words(w.region));
                                 });
-        held_context_check_ends(base, held_context_ends(base, m.removed_by), base_held,
+        held_context_check_ends(base, held_context_words(base, m.removed_by, "end"), base_held,
                                 [&](std::size_t change, const Watched& w) {
                                     blame(change, "it takes away an `end` that stops the program before " +
                                                       held_words(held_line(w)) + region_words(w.region));
                                 });
+        // Jumps: a `break` or `continue` added to or taken from a loop around held code
+        // changes how often it runs.
+        for (const char* word : {"break", "continue"}) {
+            const bool skips = std::string_view(word) == "continue";
+            const auto jump_why = [&](bool added, const EditorIndex& index, const Watched& w, const Opener& loop) {
+                return (added ? "it adds a `" + std::string(word) + "` to " : "it takes away a `" + std::string(word) + "` from ") +
+                       quoted_head(index, loop) + ", which decides how often " + held_words(held_line(w)) + " runs" +
+                       region_words(w.region);
+            };
+            held_context_check_jumps(proposal, held_context_words(proposal, m.added_by, word), skips, proposal_held,
+                                     [&](std::size_t change, const Watched& w, const Opener& loop) {
+                                         blame(change, jump_why(true, proposal, w, loop));
+                                     });
+            held_context_check_jumps(base, held_context_words(base, m.removed_by, word), skips, base_held,
+                                     [&](std::size_t change, const Watched& w, const Opener& loop) {
+                                         blame(change, jump_why(false, base, w, loop));
+                                     });
+        }
     }
 
     // Comments: the first code of the held lines must be the same token in both texts.

@@ -1,9 +1,11 @@
 // Whether a change outside the held lines alters whether, how often or on what they run: a
 // comment opened around them, a block (a condition, a loop, a body) put around them or taken
-// away, or an `end` added or taken away where it can run before them (earlier in the text, or
-// in a loop around them). The held lines are compared by their first line that holds code, in
-// the base and where the diff keeps it in the proposal; a region that a change touches
-// directly is left to the held check itself. Nothing fails: any text is read by the editor's lexer.
+// away, an `end` added or taken away where it can run before them (earlier in the text, or in
+// a loop around them), or a `break` or `continue` added or taken away whose loop holds them (a
+// `break` anywhere in that loop, a `continue` before them in it). The held lines are compared
+// by their first line that holds code, in the base and where the diff keeps it in the
+// proposal; a region that a change touches directly is left to the held check itself. Nothing
+// fails: any text is read by the editor's lexer.
 #pragma once
 
 #include <cstdint>

@@ -145,6 +145,22 @@ bool held_uses_by_size(const EditorIndex& index, const editor::EditorReference& 
     return false;
 }
 
+// Where the `=` of a declaration's initializer starts, between its name and its end, outside brackets.
+std::optional<std::uint64_t> held_uses_initializer(const EditorIndex& index, std::uint64_t from, std::uint64_t to) {
+    const auto& tokens = index.lex.tokens;
+    auto it = std::lower_bound(tokens.begin(), tokens.end(), from,
+                               [](const editor::EditorToken& t, std::uint64_t at) { return t.start < at; });
+    std::size_t depth = 0;
+    for (; it != tokens.end() && it->start < to; ++it) {
+        if (it->cls != EditorTokenClass::Punctuation) continue;
+        const std::string_view p = token_text(index, *it);
+        if (p == "[" || p == "(" || p == "{") ++depth;
+        if ((p == "]" || p == ")" || p == "}") && depth > 0) --depth;
+        if (p == "=" && depth == 0) return it->start;
+    }
+    return std::nullopt;
+}
+
 // The text's registers by name, with the names their sizes are written with.
 std::map<std::string, HeldRegister> held_uses_registers(const EditorIndex& index) {
     std::map<std::string, HeldRegister> out;
@@ -155,7 +171,9 @@ std::map<std::string, HeldRegister> held_uses_registers(const EditorIndex& index
         if (d.kind != EditorDeclKind::QubitRegister && d.kind != EditorDeclKind::BitRegister) continue;
         const std::uint64_t end = std::max(d.statement_end, d.name_end);
         HeldRegister reg{{d.name, editor::editor_line_of(index, d.statement_start), last_line_of(index, d.statement_start, end)},
-                               d.size_text ? normalise_white_space(*d.size_text) : std::string(), {}};
+                               d.size_text ? normalise_white_space(*d.size_text) : std::string(), {}, {}};
+        if (const auto equals = held_uses_initializer(index, d.name_end, end))
+            reg.initial = normalise_white_space(std::string_view(index.text).substr(*equals, end - *equals));
         auto it = std::lower_bound(refs.begin(), refs.end(), d.statement_start,
                                    [](const auto* r, std::uint64_t at) { return r->start < at; });
         for (; it != refs.end() && (*it)->start < end; ++it)
@@ -189,7 +207,7 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
 
     std::map<std::uint64_t, HeldLine> held;
     std::set<std::string_view> undefined;
-    std::set<std::string> sized_names;
+    std::set<std::string> sized_names, read_names;
     for (const editor::EditorReference* r : uses) {
         if (!r->resolution && undefined.insert(r->name).second) undefined_.push_back(r->name);
         const std::uint64_t line = editor::editor_line_of(index, r->start);
@@ -201,12 +219,13 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
         entry.region = *region;
         add_once(entry.names, r->name);
         // One use a register is enough: the first names the breach.
+        if (held_uses_is_register(index, *r) && read_names.insert(r->name).second) read_.push_back({line, *region, r->name});
         if (held_uses_is_register(index, *r) && sized_names.count(r->name) == 0 && held_uses_by_size(index, *r)) {
             sized_names.insert(r->name);
             sized_.push_back({line, *region, r->name});
         }
     }
-    if (!sized_.empty()) {
+    if (!read_.empty()) {
         base_registers_ = held_uses_registers(index);
         proposal_registers_ = held_uses_registers(proposed);
     }
@@ -264,7 +283,22 @@ std::optional<std::string> HeldUses::breach_why(const ChangedLines& change) cons
                    "` (" + held_lines(line->region) + ")";
         }
     }
-    return resized_why(change, roots);
+    if (auto resized = resized_why(change, roots)) return resized;
+    return initial_why(change);
+}
+
+std::optional<std::string> HeldUses::initial_why(const ChangedLines& change) const {
+    for (const RegisterUse& use : read_) {
+        const auto before = base_registers_.find(use.name);
+        const auto after = proposal_registers_.find(use.name);
+        if (before == base_registers_.end() || after == proposal_registers_.end()) continue;
+        const bool touched = meets(before->second.lines, change.removed_first, change.removed_last) ||
+                             meets(after->second.lines, change.added_first, change.added_last);
+        if (touched && before->second.initial != after->second.initial)
+            return "it changes the value `" + use.name + "` starts with, which held line " + std::to_string(use.line) +
+                   " reads (" + held_lines(use.region) + ")";
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> HeldUses::resized_why(const ChangedLines& change, const std::vector<std::string>& roots) const {
@@ -282,7 +316,7 @@ std::optional<std::string> HeldUses::resized_why(const ChangedLines& change, con
         return std::any_of(before->second.size_names.begin(), before->second.size_names.end(),
                            [&](const std::string& n) { return rests.count(n) != 0; });
     };
-    for (const SizedUse& use : sized_)
+    for (const RegisterUse& use : sized_)
         if (resized(use.name))
             return "it changes the size of `" + use.name + "`, and what held line " + std::to_string(use.line) +
                    " acts on depends on it (" + held_lines(use.region) + ")";

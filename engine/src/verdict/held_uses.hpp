@@ -5,7 +5,8 @@
 // an include from which a name the base does not define may come, changes what the held line
 // does; so does an alias that takes the name of a register a held line uses, and a change to
 // the size of a register a held line takes by its size (whole, by a slice or counted from its
-// end; a fixed index still means the same qubit when the register grows). Read with the
+// end; a fixed index still means the same qubit when the register grows), and a change to the
+// value a register a held line uses starts with (its initializer). Read with the
 // editor's index, so any text is taken and nothing fails.
 #pragma once
 
@@ -38,11 +39,12 @@ struct DefinedName {
     std::uint64_t last = 0;
 };
 
-// A register's declaration and the names its size is written with.
+// A register's declaration, the names its size is written with and the value it starts with.
 struct HeldRegister {
     DefinedName lines;
     std::string size;  // the bracket's text, white space made one space
     std::vector<std::string> size_names;
+    std::string initial;  // from its `=` to the statement's end, white space made one space; empty without one
 };
 
 class HeldUses {
@@ -60,8 +62,9 @@ private:
         std::vector<std::string> names;  // the names it uses, in order, each once
     };
 
-    // A held line's use of a register that depends on the register's size.
-    struct SizedUse {
+    // A held line's first use of a register: one that depends on the register's size, or any
+    // that reads its value.
+    struct RegisterUse {
         std::uint64_t line = 0;
         LockRegion region;
         std::string name;
@@ -73,13 +76,16 @@ private:
     std::optional<std::pair<const HeldLine*, std::string>> first_resting_on(const std::vector<std::string>& roots) const;
     // The first held line that takes by its size a register the change resizes.
     std::optional<std::string> resized_why(const ChangedLines& change, const std::vector<std::string>& roots) const;
+    // The first held line using a register whose declaration the change gives another value to start with.
+    std::optional<std::string> initial_why(const ChangedLines& change) const;
 
     std::vector<HeldLine> held_;
     std::map<std::string, std::set<std::string>> used_by_;  // name -> the base names whose definitions use it
     std::vector<std::string> undefined_;                     // names the base uses without defining them
     std::vector<DefinedName> base_defined_;
     std::vector<DefinedName> proposal_defined_;
-    std::vector<SizedUse> sized_;
+    std::vector<RegisterUse> sized_;
+    std::vector<RegisterUse> read_;
     std::map<std::string, HeldRegister> base_registers_;
     std::map<std::string, HeldRegister> proposal_registers_;
 };

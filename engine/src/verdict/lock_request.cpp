@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "core/line_diff.hpp"
 #include "core/unicode_props.hpp"
 
 namespace vop::verdict {
@@ -72,10 +73,8 @@ std::vector<LockRegion> lock_regions(std::string_view text) {
     std::vector<LockRegion> regions;
     std::uint64_t line = 0;
     std::uint64_t open = 0;  // the line of the lock being read; 0 outside one
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find('\n', start);
-        const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    // Lines as the program reader ends them, so a held line is the line it reads.
+    for (const std::string_view piece : split_lines(text)) {
         ++line;
         const std::string_view trimmed = trim_white_space(piece);
         if (open == 0) {
@@ -84,8 +83,6 @@ std::vector<LockRegion> lock_regions(std::string_view text) {
             regions.push_back(LockRegion{open, line});
             open = 0;
         }
-        if (end == std::string_view::npos) break;
-        start = end + 1;
     }
     if (open != 0) regions.push_back(LockRegion{open, line});
     return regions;

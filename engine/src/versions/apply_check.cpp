@@ -27,24 +27,28 @@ Result<std::string> apply_runs(const std::vector<std::string_view>& a, const std
     }
     std::string out;
     out.reserve(size);
+    // Each line followed by its own line end, so a text's carriage returns survive; a text's
+    // last line that others now follow gets a line feed.
+    std::string_view pending;
     bool first = true;
-    auto put = [&](std::string_view line) {
-        if (!first) out.push_back('\n');
-        out.append(line);
+    auto put = [&](const std::vector<std::string_view>& lines, std::size_t i) {
+        if (!first) out.append(pending.empty() ? std::string_view("\n") : pending);
+        out.append(lines[i]);
+        pending = line_break_after(lines, i);
         first = false;
     };
     std::size_t next = 0;
     for (std::size_t c = 0; c < runs.size(); ++c) {
         const DiffRun& run = runs[c];
-        for (; next < run.old_begin; ++next) put(a[next]);
+        for (; next < run.old_begin; ++next) put(a, next);
         if (take[c]) {
-            for (std::size_t j = run.new_begin; j < run.new_end; ++j) put(b[j]);
+            for (std::size_t j = run.new_begin; j < run.new_end; ++j) put(b, j);
         } else {
-            for (std::size_t i = run.old_begin; i < run.old_end; ++i) put(a[i]);
+            for (std::size_t i = run.old_begin; i < run.old_end; ++i) put(a, i);
         }
         next = run.old_end;
     }
-    for (; next < a.size(); ++next) put(a[next]);
+    for (; next < a.size(); ++next) put(a, next);
     return out;
 }
 
@@ -69,17 +73,43 @@ bool kind_fits(How how, std::size_t n, std::size_t k, const std::vector<std::siz
     return false;
 }
 
-void check_review(const Version& v, const Version& parent, std::vector<std::string>& problems) {
+// The pieces of a text between line feeds alone: how lines were cut when a carriage return
+// alone did not yet end one, kept only to check reviews recorded then.
+std::vector<std::string_view> apply_check_feed_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', start)) {
+        lines.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+bool lone_carriage_return(std::string_view text) {
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+    return false;
+}
+
+// Whether the review's offered count and accepted changes, cut into lines by `split`, give the source.
+template <typename Split>
+bool review_gives_source(const Version& v, const Version& parent, const Split& split) {
     const Review& r = *v.review;
     // One diff of the pair serves both the count and the applying.
-    const auto a = split_lines(parent.source);
-    const auto b = split_lines(r.proposed);
+    const auto a = split(parent.source);
+    const auto b = split(r.proposed);
     const auto runs = diff_runs(a, b);
-    bool holds = runs.size() == r.offered;
-    if (holds) {
-        auto applied = apply_runs(a, b, runs, r.accepted, std::max(parent.source.size(), r.proposed.size()));
-        holds = applied && *applied == v.source;
-    }
+    if (runs.size() != r.offered) return false;
+    auto applied = apply_runs(a, b, runs, r.accepted, std::max(parent.source.size(), r.proposed.size()));
+    return applied && *applied == v.source;
+}
+
+void check_review(const Version& v, const Version& parent, std::vector<std::string>& problems) {
+    const Review& r = *v.review;
+    bool holds = review_gives_source(v, parent, [](std::string_view t) { return split_lines(t); });
+    if (!holds && (lone_carriage_return(parent.source) || lone_carriage_return(r.proposed)))
+        holds = review_gives_source(v, parent, apply_check_feed_lines);
     if (!holds) problems.push_back(v.id + ": its review does not give its source");
     const bool crossed = std::any_of(r.accepted.begin(), r.accepted.end(), [&](std::uint64_t n) {
         return std::find(r.blocked.begin(), r.blocked.end(), n) != r.blocked.end();

@@ -37,6 +37,10 @@ TEST(DiffTexts, EdgeCases) {
         {"x", "", {{1, {"x"}, {""}}}},
         {"a", "a\n", {{2, {}, {""}}}},
         {"a\r\nb", "a\nb", {{1, {"a\r"}, {"a"}}}},
+        // Lines end where the program reader ends them: a carriage return alone ends one too.
+        {"a\rb\rc", "a\rB\rc", {{2, {"b"}, {"B"}}}},
+        {"a\rb", "a\nb", {}},
+        {"a\r\rb", "a\r\nb", {{1, {"a", ""}, {"a\r"}}}},
         {"x\ny", "y\nx", {{1, {"x"}, {}}, {3, {}, {"x"}}}},
         {"a\nb\na\nb", "b\na\nb\na", {{1, {"a"}, {}}, {5, {}, {"a"}}}},
         {"a\na\na", "a\na", {{3, {"a"}, {}}}},

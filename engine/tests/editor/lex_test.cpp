@@ -63,6 +63,8 @@ TEST(EditorLex, UnfinishedTextIsClosedOffWithADiagnostic) {
     } cases[] = {
         {"/* a", {{"/* a", C::BlockComment}}, "a comment opened with /* is not closed", 0, 4},
         {"x \"ab\r\ny", {{"x", C::Word}, {"\"ab", C::Quoted}, {"y", C::Word}}, "a string is not closed on its line", 2, 5},
+        // A carriage return alone ends the line, and the string with it, as the reader has it.
+        {"x \"ab\ry", {{"x", C::Word}, {"\"ab", C::Quoted}, {"y", C::Word}}, "a string is not closed on its line", 2, 5},
         {"$", {{"$", C::Unexpected}}, "unexpected character $", 0, 1},
         {"\\", {{"\\", C::Unexpected}}, "unexpected character \\", 0, 1},
         {"∑", {{"∑", C::Unexpected}}, "unexpected character ∑", 0, 3},

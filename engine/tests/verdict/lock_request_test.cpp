@@ -16,6 +16,9 @@ TEST(LockRegions, MarkersByPrefixAfterTrimming) {
         {"   // @lock: the oracle\nx\n\t// @unlocked", {{1, 3}}},
         {"//@lock\n// @LOCK\nx", {}},
         {"\xC2\xA0// @lock\r\nx", {{1, 2}}},
+        {"a\r// @lock\rb\r// @unlock\rc", {{2, 4}}},
+        {"a\r\n// @lock\rb\n// @unlock\r\nc", {{2, 4}}},
+        {"// @lock\rx\r", {{1, 3}}},
     };
     for (const auto& [text, regions] : cases) {
         SCOPED_TRACE(text);

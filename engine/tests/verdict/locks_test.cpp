@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json_text.hpp"
+
 namespace vop::verdict {
 namespace {
 
@@ -65,6 +67,64 @@ TEST(LocksCommand, Brief) {
     for (const auto& [args, expected] : cases) {
         SCOPED_TRACE(args);
         EXPECT_EQ(answer("brief", args), expected);
+    }
+}
+
+// The lines joined by the given line ends, taken in turn.
+std::string ended(const std::vector<std::string>& lines, const std::vector<std::string>& ends) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i] + ends[i % ends.size()];
+    return out;
+}
+
+std::string args_of(const Json& members) { return members.dump(); }
+
+// Locks read lines where the program reader ends them: the same program saved with line
+// feeds, carriage return and line feed pairs, carriage returns alone or a mix of the three
+// holds the same lines, briefs the same rule and breaches the same changes.
+TEST(LocksCommand, EveryLineEndingHoldsAsLineFeedsDo) {
+    const std::vector<std::string> lines = {"OPENQASM 3.0;", "include \"stdgates.inc\";", "qubit[2] q;", "bit[2] c;",
+                                            "// @lock", "h q;", "x q[-1];", "// @unlock", "c = measure q;"};
+    const std::string held = " (lines 5 to 8 are held)";
+    const struct {
+        const char* name;
+        std::string from, to;  // the base's first `from` becomes `to`, "{end}" there the text's line end
+        std::string why;
+    } changes[] = {
+        {"a held line edited", "h q;", "x q;", "lines 5 to 8 are held (// @lock \u2026 // @unlock)"},
+        {"an end before the lock", "// @lock", "end;{end}// @lock", "it can end the program before held line 6 runs" + held},
+        {"a held broadcast's register grown", "qubit[2] q;", "qubit[3] q;",
+         "it changes the size of `q`, and what held line 6 acts on depends on it" + held},
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> ends;
+    } endings[] = {
+        {"line feeds", {"\n"}},
+        {"carriage return and line feed pairs", {"\r\n"}},
+        {"carriage returns alone", {"\r"}},
+        {"mixed", {"\n", "\r", "\r\n"}},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        const std::string base = ended(lines, e.ends);
+        EXPECT_EQ(answer("held", args_of({{"source", base}})), R"({"held":[[5,8]],"ops":[0,1,2]})");
+        EXPECT_EQ(answer("brief", args_of({{"base", base}})),
+                  "{\"rules\":[\"Leave the lines between `// @lock` and `// @unlock` exactly as they are, the "
+                  "comments included (lines 5 to 8).\"],\"none\":false}");
+        for (const auto& c : changes) {
+            SCOPED_TRACE(c.name);
+            std::string to = c.to;
+            if (const std::size_t slot = to.find("{end}"); slot != std::string::npos) to.replace(slot, 5, e.ends.back());
+            std::string proposal = base;
+            proposal.replace(proposal.find(c.from), c.from.size(), to);
+            auto checked = read_json_text(answer("check", args_of({{"base", base}, {"proposed", proposal}})));
+            ASSERT_TRUE(checked) << checked.error();
+            EXPECT_FALSE((*checked)["ok"].get<bool>());
+            ASSERT_EQ((*checked)["changes"].size(), 1u);
+            EXPECT_EQ((*checked)["changes"][0]["breaches"], Json::array({Json::object({{"rule", "held"}, {"why", c.why}})}));
+            EXPECT_EQ((*checked)["held"], Json::array({Json::array({5, 8})}));
+        }
     }
 }
 

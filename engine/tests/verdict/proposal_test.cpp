@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dispatch/dispatch.hpp"
+#include "planner/planner.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/library.hpp"
 
@@ -250,6 +252,82 @@ TEST(CheckProposal, EndsAndResizedRegisters) {
     std::size_t hadamards = 0;
     for (const auto& op : grown->ops) hadamards += op.kind == qasm::GateKind::H;
     EXPECT_EQ(hadamards, 3u);
+}
+
+// The counts of 200 shots of a program on the state vector, by the engine's own run.
+Json counts_of(const std::string& program) {
+    const Json request{{"qasm", program}, {"shots", 200}, {"seed", 1}, {"method", "statevector"}};
+    auto plan = planner::plan_job_request(request, std::uint64_t{1} << 30);
+    EXPECT_TRUE(plan) << (plan ? "" : plan.error());
+    if (!plan) return nullptr;
+    auto result = registry::run_job_request(request, *plan);
+    EXPECT_TRUE(result) << (result ? "" : result.error());
+    return result ? (*result)["counts"] : Json(nullptr);
+}
+
+// A `break` or `continue` added to (or taken from) the loop that runs the held lines changes
+// how often they run, and a register's initializer changes what a held condition reads; the
+// same words where they cannot reach the held lines, in a comment, or a new register do not.
+TEST(CheckProposal, JumpsAndInitializers) {
+    // Lines: 1 header, 2 include, 3 qubits, 4 bits, 5 loop, 6 @lock, 7 held, 8 @unlock, 9 x, 10 `}`, 11 measure.
+    const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nfor int i in [0:1] {\n";
+    const std::string fence = "// @lock\nh q[0];\n// @unlock\n";
+    const std::string body = "x q[1];\n";
+    const std::string tail = "}\nc = measure q;\n";
+    const std::string base = head + fence + body + tail;
+    const std::string loop = " `for int i in [0:1] {`, which decides how often held line 7 runs (lines 6 to 8 are held)";
+    const std::string breaks = "held: it adds a `break` to" + loop;
+    const std::string continues = "held: it adds a `continue` to" + loop;
+
+    // Lines: 1 header, 2 include, 3 qubits, 4 bits, 5 @lock, 6 held condition, 7 @unlock, 8 measure.
+    const std::string regs = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\n";
+    const std::string guarded = "// @lock\nif (c[1] == 1) { x q[1]; }\n// @unlock\nc = measure q;\n";
+    const std::string single = "// @lock\nif (c == 1) { x q[1]; }\n// @unlock\nc = measure q[1];\n";
+    const std::string starts = "held: it changes the value `c` starts with, which held line 6 reads (lines 5 to 7 are held)";
+    const struct {
+        const char* name;
+        std::string base, proposal;
+        std::vector<std::string> whys;  // per change; empty: that change breaches nothing
+    } cases[] = {
+        {"break after them", base, head + fence + body + "break;\n" + tail, {breaks}},
+        {"break under a measured condition after them", base, head + fence + body + "if (c[0] == 0) { break; }\n" + tail, {breaks}},
+        {"break under a true condition after them", base, head + fence + body + "if (true) { break; }\n" + tail, {breaks}},
+        {"continue first in the body", base, head + "continue;\n" + fence + body + tail, {continues}},
+        {"break first in the body", base, head + "break;\n" + fence + body + tail, {breaks}},
+        {"continue under a condition first in the body", base, head + "if (c[0] == 0) { continue; }\n" + fence + body + tail,
+         {continues}},
+        {"a break taken away", head + fence + body + "break;\n" + tail, base,
+         {"held: it takes away a `break` from" + loop}},
+        {"continue after them", base, head + fence + body + "continue;\n" + tail, {""}},
+        {"break in a comment", base, head + fence + body + "// break;\n" + tail, {""}},
+        {"break in a loop of its own in the body", base, head + fence + body + "for int j in [0:1] { break; }\n" + tail, {""}},
+        {"break in a loop after theirs", base, base + "for int j in [0:1] { x q[0]; break; }\n", {""}},
+        {"a new register", base, "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\nbit[1] d;\nfor int i in [0:1] {\n" +
+                                     fence + body + tail, {""}},
+        {"bits given a value", regs + "bit[2] c;\n" + guarded, regs + "bit[2] c = \"10\";\n" + guarded, {starts}},
+        {"a bit given a value", regs + "bit c;\n" + single, regs + "bit c = 1;\n" + single, {starts}},
+        {"bits given another value", regs + "bit[2] c = \"00\";\n" + guarded, regs + "bit[2] c = \"10\";\n" + guarded, {starts}},
+        {"bits given a value taken away", regs + "bit[2] c = \"10\";\n" + guarded, regs + "bit[2] c;\n" + guarded, {starts}},
+        {"a comment beside the bits", regs + "bit[2] c;\n" + guarded, regs + "bit[2] c;  // the answers\n" + guarded, {""}},
+        {"the bits spaced otherwise", regs + "bit[2] c = \"10\";\n" + guarded, regs + "bit[2] c  =  \"10\";\n" + guarded, {""}},
+        {"a new register with a value", regs + "bit[2] c;\n" + guarded, regs + "bit[2] c;\nbit[2] d = \"11\";\n" + guarded, {""}},
+        {"more bits, the held one fixed", regs + "bit[2] c;\n" + guarded, regs + "bit[3] c;\n" + guarded, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_change_whys(c.base, c.proposal, c.whys);
+    }
+
+    // No formality: the engine's own run. The held h runs twice in the base, once after the
+    // break; the held x runs only once the bits start at "10".
+    EXPECT_EQ(counts_of(base), Json({{"00", 200}}));
+    const Json broken = counts_of(cases[0].proposal);
+    ASSERT_TRUE(broken.is_object());
+    EXPECT_EQ(broken.size(), 2u);
+    EXPECT_TRUE(broken.contains("10") && broken.contains("11")) << broken.dump();
+    EXPECT_EQ(counts_of(cases[3].proposal), Json({{"00", 200}}));  // neither h nor x: nothing flips
+    EXPECT_EQ(counts_of(cases[12].base), Json({{"00", 200}}));
+    EXPECT_EQ(counts_of(cases[12].proposal), Json({{"10", 200}}));
 }
 
 TEST(CheckProposal, RegionAskedFor) {

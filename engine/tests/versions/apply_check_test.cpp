@@ -35,6 +35,11 @@ TEST(ApplyingChanges, SelectionsAndTheirRefusals) {
         {"x", "y", {1}, "change 1: the proposal makes 1 change", true},
         {"", "x\n", {0}, "x\n"},
         {"a\r\nb", "a\nb", {0}, "a\nb"},
+        // A carriage return alone ends a line, and each line keeps the line end it came with.
+        {"a\rb\rc", "A\rb\rC", {1}, "a\rb\rC"},
+        {"a\rb\rc", "A\rb\rC", {0, 1}, "A\rb\rC"},
+        {"a\rb", "a\rb\nc", {0}, "a\rb\nc"},
+        {"a\r\nb\rc", "a\r\nB\rc", {0}, "a\r\nB\rc"},
     };
     for (const auto& c : cases) {
         auto got = apply_changes(c.base, c.proposed, c.selected);
@@ -100,6 +105,22 @@ std::vector<Version> random_history(Rng& rng, std::size_t steps) {
         }
     }
     return g.versions;
+}
+
+// A review recorded when only line feeds ended lines (one line here, so one change) still
+// gives its source; one made now counts the lines a carriage return alone ends.
+TEST(CheckingHistories, ReviewsOfTextsWithLoneCarriageReturns) {
+    Grown g;
+    g.start("a\rb\rc");
+    const Review earlier{"A\rb\rC", 1, {0}, {}};
+    ASSERT_TRUE(make_version(g.versions, {0}, "A\rb\rC", support::assistant(), How::proposal, std::nullopt, earlier, 8,
+                             test_key()));
+    auto now = accept_proposal(g.versions, "v0", "A\rb\rC", {1}, {0}, support::assistant(), std::nullopt, 9, test_key());
+    ASSERT_TRUE(now) << now.error();
+    EXPECT_EQ(now->source, "a\rb\rC");
+    EXPECT_EQ(now->review->offered, 2u);
+    const HistoryCheck check = check_history(g.versions);
+    EXPECT_TRUE(check.ok()) << (check.problems.empty() ? "" : check.problems[0]);
 }
 
 TEST(CheckingHistories, RandomHistoriesCheckAndEveryChangedByteIsFound) {
