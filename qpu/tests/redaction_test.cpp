@@ -216,7 +216,7 @@ TEST(Redaction, EveryWrittenFormWholeAndCutShort) {
         }
     }
     // The first form's run is the longest there: nothing of a quote-escaped tail stays.
-    const std::string past = "0123456789abcdef\"after-sixteen";
+    const std::string past = "Qz7Wm2Lx9Kc4Vb8N\"after-sixteen";
     const std::string one[] = {past};
     EXPECT_EQ(redact_secrets("[" + json_quoted(past) + "]", one), "[\"" + kMark + "\"]");
     EXPECT_EQ(redact_secrets("q=" + percent_encode(past).substr(0, 20), one), "q=" + kMark);

@@ -14,15 +14,18 @@
 namespace vop::qpu::testing {
 
 inline std::vector<std::string> quoting_secrets() {
-    return {"tok\"bar7-0123456789abcdef0123", "back\\slash-0123456789abcdef", "tab\there-0123456789abcdef",
-            "0123456789abcdef\"after-sixteen"};
+    // No one's first 16 bytes stand inside another, so each is taken out by its own forms alone.
+    return {"tok\"bar7-0123456789abcdef0123", "back\\slash-k9Jq2mXv7Lp4Rw8Z", "tab\there-Hs6Tn1Yc5Gd3Fb0Q",
+            "Qz7Wm2Lx9Kc4Vb8N\"after-sixteen"};
 }
 
 inline void expect_no_secret_form(const std::string& text, const std::vector<std::string>& secrets,
                                   const std::string& where) {
     for (const auto& secret : secrets) {
-        const std::string escaped = Json(secret).dump();
-        const std::string forms[] = {secret, escaped.substr(1, escaped.size() - 2), percent_encode(secret)};
+        // Escaped once in a message, and once more where that message is a string of a JSON text.
+        const std::string once = Json(secret).dump().substr(1), twice = Json(once).dump().substr(1);
+        const std::string forms[] = {secret, once.substr(0, once.size() - 1), twice.substr(0, twice.size() - 3),
+                                     percent_encode(secret)};
         for (const auto& form : forms) {
             EXPECT_EQ(text.find(form), std::string::npos) << where << " shows " << form << " in " << text;
             EXPECT_EQ(text.find(form.substr(0, 16)), std::string::npos)
