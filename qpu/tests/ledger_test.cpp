@@ -158,6 +158,58 @@ TEST_F(Ledger, FilesAreTheUsersAlone) {
     ::umask(old_mask);
 }
 
+// Folders the ledger makes on the way are the user's alone whatever the umask, and a folder
+// another user owns, the ledger's own or one above it, is refused with its owner named.
+TEST_F(Ledger, FoldersOnTheWayAreTheUsersAlone) {
+    const mode_t old_mask = ::umask(0);
+    const fs::path folder = root / "elsewhere" / "deeper" / "jobs";
+    ScopedEnv jobs("VOP_RODAVAR_PROVIDER_JOBS", folder.c_str());
+    ASSERT_EQ(ledger_dir().value(), folder);
+    ASSERT_TRUE(write_job_record(ledger_dir().value(), record("pj-0123456789abcdef")));
+    ::umask(old_mask);
+    for (const fs::path& made : {root / "elsewhere", root / "elsewhere" / "deeper", folder}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
+}
+
+TEST_F(Ledger, AFolderOfAnotherUserIsRefused) {
+    const fs::path folder = root / "theirs" / "jobs";
+    ASSERT_TRUE(write_job_record(folder, record("pj-0123456789abcdef")));
+    const unsigned me = ::geteuid(), other = me + 4242;
+    const std::string fix =
+        "; job records are kept only in folders of the user's own or the system's: set VOP_RODAVAR_PROVIDER_JOBS to such a folder";
+    EXPECT_EQ(ledger_folder_refusal(folder, me), std::nullopt);
+    const fs::path canonical_root = fs::canonical(root);
+    if (me == 0) {
+        // Root's own folders are refused once another user owns them; reading, listing and writing.
+        ASSERT_EQ(::chown((root / "theirs").c_str(), 4242, 4242), 0);
+        const std::string above = (canonical_root / "theirs").string() + ", a folder above the job records' folder " +
+                                  folder.string() + ", is owned by another user (uid 4242), who could replace the records" + fix;
+        EXPECT_EQ(write_job_record(folder, record("pj-0123456789abcdef", 9)).error(), above);
+        EXPECT_EQ(read_job_record(folder, "pj-0123456789abcdef").error(), above);
+        const LedgerListing listed = list_job_records(folder);
+        EXPECT_TRUE(listed.records.empty());
+        EXPECT_EQ(listed.problems, std::vector<std::string>{above});
+        ASSERT_EQ(::chown((root / "theirs").c_str(), 0, 0), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+        EXPECT_EQ(write_job_record(folder, record("pj-0123456789abcdef", 9)).error(),
+                  "the job records' folder " + folder.string() + " is owned by another user (uid 4242)" + fix);
+        ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+        EXPECT_TRUE(write_job_record(folder, record("pj-0123456789abcdef", 9)));
+        return;
+    }
+    // Without root, the check is asked as another user would see these folders: the first
+    // folder on the way that is not theirs, the system's aside.
+    EXPECT_EQ(ledger_folder_refusal(folder, other).value(),
+              "the job records' folder " + folder.string() + " is owned by another user (uid " + std::to_string(me) + ")" + fix);
+    EXPECT_EQ(ledger_folder_refusal(folder / "not-yet", other).value(),
+              (canonical_root / "theirs" / "jobs").string() + ", a folder above the job records' folder " +
+                  (folder / "not-yet").string() + ", is owned by another user (uid " + std::to_string(me) +
+                  "), who could replace the records" + fix);
+}
+
 TEST_F(Ledger, AFailedWriteNamesTheRecordFile) {
     put("blocker", "a file where the folder would be");
     auto written = write_job_record(root / "blocker", record("pj-0123456789abcdef"));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "fake_client.hpp"
+#include "secret_forms.hpp"
 #include "jobs/submit.hpp"
 #include "targets/native/compile.hpp"
 
@@ -270,6 +273,41 @@ TEST_F(Polling, CountsThatDoNotReadCloseTheJobOnceAndOtherFailuresLeaveItWaiting
     EXPECT_EQ(waiting["state"], "submitted");
     EXPECT_EQ(disk()["state"], "submitted");
     EXPECT_EQ(disk()["result_faults"], 1);
+}
+
+// Each message a transport writes from the provider's text, with a credential echoed in it and
+// quoted there: neither the answer nor the job's record shows any written form of it.
+TEST_F(Polling, ACredentialQuotedIntoAMessageIsInNoAnswerAndNoRecord) {
+    const std::vector<std::string> secrets = testing::quoting_secrets();
+    provider.secrets = secrets;
+    for (const auto& secret : secrets) {
+        struct Case {
+            const char* where;
+            ProviderOr<JobStatus> status;
+            ProviderOr<ProviderResult> result;
+        } cases[] = {
+            {"an outcome key", done(), ProviderError::counts("outcome " + Json(secret).dump() + " for 2 bits")},
+            {"a failure object", ended("failed", Json{{"failure", {{"message", "key " + secret}}}}.dump()), ProviderResult{}},
+            {"a failed job's errors", ended("failed", Json::array({"token " + secret + " refused"}).dump()), ProviderResult{}},
+            {"a measurement key", done(),
+             ProviderError::answer("measurement keys [" + json_quoted(secret) + "] for 2 classical bits")},
+        };
+        for (auto& c : cases) {
+            std::filesystem::remove(ledger / "pj-00000000000000aa.json");
+            Json r = record;
+            client->status_answers = {c.status};
+            client->status_asked = 0;
+            client->result_answer = c.result;
+            auto answer = poll_provider_job(provider, r, seal, ledger);
+            ASSERT_TRUE(answer) << c.where;
+            EXPECT_EQ(disk()["state"], "failed") << c.where;
+            std::ifstream file(ledger / "pj-00000000000000aa.json");
+            const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            testing::expect_no_secret_form(written, secrets, std::string(c.where) + " in the record");
+            testing::expect_no_secret_form(answer->reply.dump(), secrets, std::string(c.where) + " in the answer");
+            testing::expect_no_secret_form(r.dump(), secrets, std::string(c.where) + " in the record kept");
+        }
+    }
 }
 
 // Once the provider has said done, every answer ends the job within the stated polls: an answer

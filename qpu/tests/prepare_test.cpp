@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "fake_client.hpp"
+#include "secret_forms.hpp"
 
 namespace vop::qpu {
 namespace {
@@ -158,6 +159,28 @@ TEST(PrepareProviderJob, LayoutRoads) {
             Json want = Json::object();
             want["chosen"] = c.chosen;
             EXPECT_EQ(placement.dump(), want.dump()) << c.name;
+        }
+    }
+}
+
+// The describe reader quotes the provider's place and move into its message; a credential
+// echoed there, in any of its written forms, is out of the dry run.
+TEST(PrepareProviderJob, ACredentialEchoedInTheDescribeIsOutOfTheDryRun) {
+    const std::vector<std::string> secrets = testing::quoting_secrets();
+    for (const auto& secret : secrets) {
+        Json resonator = line_describe(), move = line_describe(), qubit = line_describe();
+        resonator["resonators"] = Json::array({secret});
+        move["moves"] = Json::array({Json::array({0, secret, 1})});
+        qubit["moves"] = Json::array({Json::array({secret, 1})});
+        for (const Json& describe : {resonator, move, qubit}) {
+            auto o = open_lab(describe);
+            o.provider.secrets = secrets;
+            auto job = prepare_provider_job(o.provider, o.member, bell_request());
+            ASSERT_TRUE(job) << job.error();
+            const std::string chosen = job->dry_run["plan"]["placement"]["chosen"].get<std::string>();
+            EXPECT_NE(chosen.find("does not read as a device target (describe: "), std::string::npos) << chosen;
+            testing::expect_no_secret_form(job->dry_run.dump(), secrets, "the dry run");
+            testing::expect_no_secret_form(chosen, secrets, "the placement");
         }
     }
 }

@@ -43,7 +43,7 @@ protected:
     FakePrx() : server([this](const testing::RecordedRequest& r) { return answer(r); }) {}
 
     testing::CannedAnswer answer(const testing::RecordedRequest& r) {
-        if (r.header("Authorization") != "Bearer prx-token-0001" || r.header("Accept") != "application/json") return {401, "{}"};
+        if (r.header("Authorization") != "Bearer " + token || r.header("Accept") != "application/json") return {401, "{}"};
         if (r.target.find("/dynamic-quantum-architecture") != std::string::npos) return {200, architecture};
         if (r.method == "POST") return {200, R"({"id":"p1"})"};
         if (r.target.find("/artifacts/measurement_counts") != std::string::npos) {
@@ -56,7 +56,7 @@ protected:
 
     PrxCircuitsClient client(std::string qc = "demo") {
         PrxSettings s;
-        s.token = "prx-token-0001";
+        s.token = token;
         s.qc = std::move(qc);
         s.base_url = server.url("/api/v1");
         return PrxCircuitsClient(CurlTransport{}, s);
@@ -65,6 +65,7 @@ protected:
     std::string architecture = kThreeQubits;
     std::string status = R"({"status": "completed"})";
     std::string counts = R"([{"measurement_keys": ["c1", "c0"], "counts": {"10": 7, "01": 3}}])";
+    std::string token = "prx-token-0001";
     testing::LoopbackServer server;
 };
 
@@ -159,6 +160,25 @@ TEST_F(FakePrx, CircuitBodyAndSubmission) {
     ASSERT_TRUE(ex);
     EXPECT_EQ((*ex)["sent"]["fields"], Json::parse(R"(["circuits","shots"])"));
     EXPECT_EQ((*ex)["sent"]["settings"], Json::object());
+}
+
+// The token echoed in a failed job's errors, a measurement key or an outcome is out before
+// the provider's text is quoted into the message.
+TEST_F(FakePrx, AnEchoedTokenIsOutBeforeItIsQuoted) {
+    for (const std::string& echoed : {std::string("Qz7Wm2Lx9Kc4Vb8N\"after-sixteen"), std::string("back\\slash-k9Jq2mXv7Lp4Rw8Z")}) {
+        token = echoed;
+        auto c = client();
+        status = Json{{"status", "failed"}, {"errors", {"token " + token + " expired"}}}.dump();
+        auto s = c.status("p1");
+        ASSERT_TRUE(s) << s.error().display();
+        EXPECT_EQ(s.value().reason, R"(["token … expired"])");
+        auto two_bits = prx_program({}, {0, 1});
+        counts = Json::array({{{"measurement_keys", {"c0", token}}, {"counts", Json::object()}}}).dump();
+        EXPECT_EQ(c.parse_result("p1", two_bits, 10, std::nullopt).error().display(),
+                  R"(unexpected answer: measurement keys ["c0", "…"] for 2 classical bits)");
+        counts = Json::array({{{"measurement_keys", {"c1", "c0"}}, {"counts", {{token, 1}}}}}).dump();
+        EXPECT_EQ(c.parse_result("p1", two_bits, 10, std::nullopt).error().display(), "counts: outcome … for 2 bits");
+    }
 }
 
 TEST(PrxAngles, RadiansInTheHalfOpenRange) {

@@ -4,6 +4,9 @@
 
 #include <random>
 
+#include "lib/percent_encode.hpp"
+#include "secret_forms.hpp"
+
 namespace vop::qpu {
 namespace {
 
@@ -184,6 +187,50 @@ TEST(Redaction, EveryStringOfADocument) {
     Json same = Json{{"abc", "abc"}};
     redact_json_strings(same, tiny);
     EXPECT_EQ(same.dump(), R"({"abc":"abc"})");
+}
+
+// A credential that quoting changes is found however the message wrote it: each writer this
+// system quotes with, whole and cut short at every length from 16 bytes of the written form.
+TEST(Redaction, EveryWrittenFormWholeAndCutShort) {
+    const std::vector<std::string> secrets = testing::quoting_secrets();
+    auto lower_percent = [](const std::string& text) {
+        std::string out = percent_encode(text);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (out[i] == '%') {
+                out[i + 1] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i + 1])));
+                out[i + 2] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i + 2])));
+            }
+        return out;
+    };
+    for (const auto& secret : secrets) {
+        const std::string dumped = Json(secret).dump();
+        const std::string forms[] = {secret, dumped, json_quoted(secret), percent_encode(secret), lower_percent(secret),
+                                     Json{{"failure", {{"message", secret}}}}.dump()};
+        for (const auto& form : forms) {
+            for (std::size_t cut = 16; cut <= form.size(); ++cut) {
+                const std::string text = "counts: outcome " + form.substr(0, cut) + " for 2 bits";
+                const std::string clean = redact_secrets(text, secrets);
+                testing::expect_no_secret_form(clean, secrets, "a cut at " + std::to_string(cut));
+                EXPECT_EQ(clean.rfind("counts: outcome ", 0), 0u) << clean;
+            }
+        }
+    }
+    // The first form's run is the longest there: nothing of a quote-escaped tail stays.
+    const std::string past = "Qz7Wm2Lx9Kc4Vb8N\"after-sixteen";
+    const std::string one[] = {past};
+    EXPECT_EQ(redact_secrets("[" + json_quoted(past) + "]", one), "[\"" + kMark + "\"]");
+    EXPECT_EQ(redact_secrets("q=" + percent_encode(past).substr(0, 20), one), "q=" + kMark);
+}
+
+// Two keys that redact to one text stay two members, neither value lost.
+TEST(Redaction, KeysThatRedactAlikeStayApart) {
+    const std::string secrets[] = {"alpha-secret-one", "beta-secret-two"};
+    Json doc = Json::parse(R"({"alpha-secret-one": 1, "beta-secret-two": 2, "kept": 3})");
+    redact_json_strings(doc, secrets);
+    EXPECT_EQ(doc.size(), 3u) << doc.dump();
+    EXPECT_EQ(doc[kMark], 1);
+    EXPECT_EQ(doc[kMark + " (2)"], 2);
+    EXPECT_EQ(doc["kept"], 3);
 }
 
 }  // namespace

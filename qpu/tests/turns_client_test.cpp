@@ -41,7 +41,7 @@ protected:
     FakeTurns() : server([this](const testing::RecordedRequest& r) { return answer(r); }) {}
 
     testing::CannedAnswer answer(const testing::RecordedRequest& r) {
-        if (r.header("Authorization") != "apiKey turns-key-0001" || r.header("Accept") != "application/json")
+        if (r.header("Authorization") != "apiKey " + key || r.header("Accept") != "application/json")
             return {401, "{}"};
         if (r.target.rfind("/v0.4/backends/", 0) == 0) return {200, backend.dump()};
         if (r.method == "POST" && r.target == "/v0.4/jobs") return {200, Json{{"id", given_id}}.dump()};
@@ -52,7 +52,7 @@ protected:
 
     NativeTurnsClient client(std::string backend_name = "simulator", std::optional<std::string> noise = std::nullopt) {
         TurnsSettings s;
-        s.api_key = "turns-key-0001";
+        s.api_key = key;
         s.backend = std::move(backend_name);
         s.noise = std::move(noise);
         s.base_url = server.url("/v0.4");
@@ -63,6 +63,7 @@ protected:
     Json job = Json::parse(R"({"status": "completed", "stats": {"kwh": 0.002}})");
     std::string probabilities = R"({"0": 0.5, "3": 0.5})";
     std::string given_id = "j1";
+    std::string key = "turns-key-0001";
     testing::LoopbackServer server;
 };
 
@@ -151,6 +152,18 @@ TEST_F(FakeTurns, StatusWords) {
     ASSERT_TRUE(c.status("../x"));
     EXPECT_EQ(server.seen().back().target, "/v0.4/jobs/..%2Fx");
     EXPECT_EQ(c.status("..").error().display(), "unexpected answer: the service's job id is not one a url can carry");
+}
+
+// The key echoed in a failure object is out before the object is written as compact JSON.
+TEST_F(FakeTurns, AFailureObjectLosesTheKeyBeforeItIsWritten) {
+    for (const std::string& echoed : {std::string("Qz7Wm2Lx9Kc4Vb8N\"after-sixteen"), std::string("back\\slash-k9Jq2mXv7Lp4Rw8Z")}) {
+        key = echoed;
+        auto c = client();
+        job = Json{{"status", "failed"}, {"failure", {{"message", "key " + key + " refused"}, {key, key.substr(0, 18)}}}};
+        auto s = c.status("j1");
+        ASSERT_TRUE(s) << s.error().display();
+        EXPECT_EQ(s.value().reason, R"({"message":"key … refused","…":"…"})");
+    }
 }
 
 TEST_F(FakeTurns, AnIdNoUrlCarriesIsRefusedWhenGiven) {

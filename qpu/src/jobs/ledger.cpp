@@ -60,7 +60,7 @@ std::string listing_handle(const LedgerJson& record) {
 
 // Job records name the provider's job and what it answered: the folder is the user's alone
 // (0700) and each file too (0600). Folders and files an earlier build left open are closed
-// down when they are next opened; one that is not the user's is left as it is.
+// down when they are next opened; a folder of another user is refused before this.
 void ledger_close_folder(const fs::path& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
@@ -73,11 +73,21 @@ void ledger_close_file(int fd) {
     if ((st.st_mode & 077) != 0) (void)::fchmod(fd, 0600);
 }
 
-void ledger_make_folder(const fs::path& folder) {
+// Every missing folder on the way is made 0700 (the umask can only narrow it), so none is open to
+// others; then the folders are checked to be the user's.
+Status ledger_make_folder(const fs::path& folder) {
     std::error_code ec;
-    if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
-    (void)::mkdir(folder.c_str(), 0700);
+    const fs::path whole = fs::absolute(folder, ec).lexically_normal();
+    if (ec) return Error{folder.string() + ": " + ec.message()};
+    fs::path walked;
+    for (const auto& part : whole) {
+        walked /= part;
+        if (part.empty() || part == walked.root_path()) continue;
+        if (::mkdir(walked.c_str(), 0700) != 0 && errno != EEXIST) break;  // the write names why
+    }
+    if (auto refused = ledger_folder_refusal(folder, ::geteuid())) return Error{*refused};
     ledger_close_folder(folder);
+    return {};
 }
 
 }  // namespace
@@ -87,6 +97,23 @@ Result<fs::path> ledger_dir() {
     auto config = config_dir();
     if (!config) return Error{kNoFolder};
     return *config / "vop" / "provider-jobs";
+}
+
+std::optional<std::string> ledger_folder_refusal(const fs::path& folder, unsigned own_uid) {
+    std::error_code ec;
+    const fs::path whole = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+    for (fs::path at = ec ? folder : whole;; at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0 && st.st_uid != own_uid && st.st_uid != 0) {
+            const std::string whose = "is owned by another user (uid " + std::to_string(st.st_uid) + ")";
+            const std::string fix = "; job records are kept only in folders of the user's own or the system's: set "
+                                    "VOP_RODAVAR_PROVIDER_JOBS to such a folder";
+            if (at == whole) return "the job records' folder " + folder.string() + " " + whose + fix;
+            return at.string() + ", a folder above the job records' folder " + folder.string() + ", " + whose +
+                   ", who could replace the records" + fix;
+        }
+        if (!at.has_relative_path()) return std::nullopt;
+    }
 }
 
 bool is_job_handle(std::string_view text) {
@@ -102,6 +129,7 @@ std::string job_handle_message(std::string_view text) {
 
 Result<LedgerJson> read_job_record(const fs::path& folder, std::string_view handle) {
     if (!is_job_handle(handle)) return Error{job_handle_message(handle)};
+    if (auto refused = ledger_folder_refusal(folder, ::geteuid())) return Error{*refused};
     const fs::path path = folder / (std::string(handle) + ".json");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -155,7 +183,6 @@ namespace {
 class FolderLock {
 public:
     explicit FolderLock(const fs::path& folder) {
-        ledger_make_folder(folder);
         fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) return;
         while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
@@ -177,6 +204,7 @@ Status save_job_record(const fs::path& folder, LedgerJson& record) {
     const std::string handle = listing_handle(record);
     if (!is_job_handle(handle)) return Error{job_handle_message(handle)};
     const fs::path target = folder / (handle + ".json");
+    if (auto made = ledger_make_folder(folder); !made) return made;
     // A folder that cannot be locked cannot be written either: the write below names why.
     FolderLock lock(folder);
     if (auto standing = read_job_record(folder, handle)) {
@@ -203,6 +231,10 @@ Status write_job_record(const fs::path& folder, const LedgerJson& record) {
 
 LedgerListing list_job_records(const fs::path& folder) {
     LedgerListing listing;
+    if (auto refused = ledger_folder_refusal(folder, ::geteuid())) {
+        listing.problems.push_back(*refused);
+        return listing;
+    }
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) return listing;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,12 @@ inline constexpr std::string_view kProviderJobFormat = "vop.rodavar.provider-job
 
 // The folder, or the message naming the variables that give one. The folder is not created.
 Result<std::filesystem::path> ledger_dir();
+
+// None when the folder and every folder above it belong to `own_uid` or to root (or do not
+// exist yet); else the message refusing it: another user could replace the records. Reading,
+// listing and writing the ledger all refuse such a folder; writing makes each missing folder
+// 0700 first.
+std::optional<std::string> ledger_folder_refusal(const std::filesystem::path& folder, unsigned own_uid);
 
 // "pj-" and 16 lower-case hexadecimal digits.
 bool is_job_handle(std::string_view text);
@@ -47,7 +54,7 @@ struct LedgerListing {
     std::vector<std::string> problems;  // job files that did not read, in folder order
 };
 
-// Never fails: a folder that does not open lists nothing.
+// Never fails: a folder that does not open lists nothing; a refused one lists only the refusal.
 LedgerListing list_job_records(const std::filesystem::path& folder);
 
 // The record as its file holds it: two-space indent, one line feed at the end.

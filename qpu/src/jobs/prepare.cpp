@@ -114,7 +114,9 @@ Result<PreparedJob> prepare_provider_job(OpenedProvider& provider, const Provide
     std::optional<std::string> own_reason;
     auto target = targets::import_target(job.described.device, std::string_view("provider-describe"), std::nullopt);
     if (!target) {
-        own_reason = std::string(kOwnLayout) + "the description does not read as a device target (" + target.error() + ")";
+        // The reader quotes the provider's own texts into its message.
+        own_reason = std::string(kOwnLayout) + "the description does not read as a device target (" +
+                     redact_message(secrets, target.error()) + ")";
     } else if (!targets::target_states_errors(*target)) {
         own_reason = std::string(kOwnLayout) + "the description states no errors";
     } else {

@@ -1,5 +1,6 @@
 #include "lib/redaction.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,38 +18,168 @@ struct Piece {
 };
 using Pieces = std::vector<Piece>;
 
-// The two passes written one after the other over a whole text; used for a secret holding
-// a byte of the mark, which could match across the marks already set.
-std::string two_passes(std::string_view text, std::string_view secret) {
-    std::string first;
-    first.reserve(text.size());
-    for (std::size_t at = 0;;) {
-        std::size_t hit = text.find(secret, at);
-        if (hit == std::string_view::npos) {
-            first.append(text.substr(at));
-            break;
+bool cut_short_applies(std::string_view form) {
+    return form.size() == 16 || (form.size() > 16 && !continuation(form[16]));
+}
+
+// The secret as a quoting or escaping writer would show it: JSON (short escapes or \u for
+// control bytes, hexadecimal in either case), the debug quoting of names (\0, \u{..}) and
+// percent-encoding (either case, '+' for a space in a form body).
+std::string json_form(std::string_view secret, bool short_escapes, const char* hex) {
+    std::string out;
+    for (char ch : secret) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            const char* named = nullptr;
+            switch (c) {
+                case '\b': named = "\\b"; break;
+                case '\f': named = "\\f"; break;
+                case '\n': named = "\\n"; break;
+                case '\r': named = "\\r"; break;
+                case '\t': named = "\\t"; break;
+                default: break;
+            }
+            if (short_escapes && named) {
+                out += named;
+            } else {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        } else {
+            out += ch;
         }
-        first.append(text.substr(at, hit - at));
-        first.append(kSecretMark);
-        at = hit + secret.size();
     }
-    if (secret.size() < 16 || (secret.size() > 16 && continuation(secret[16]))) return first;
-    std::string_view head = secret.substr(0, 16);
-    std::string_view s = first;
+    return out;
+}
+
+std::string debug_form(std::string_view secret) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (char ch : secret) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == 0) {
+            out += "\\0";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\u{";
+            if (c >= 16) out += hex[c >> 4];
+            out += hex[c & 15];
+            out += '}';
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string percent_form(std::string_view secret, const char* hex, bool plus_for_space) {
+    std::string out;
+    for (char ch : secret) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += ch;
+        } else if (c == ' ' && plus_for_space) {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The secret itself and each written form that differs from it, longest first so that no
+// form is found inside a longer one's occurrence.
+std::vector<std::string> written_forms(std::string_view secret) {
+    static constexpr char lower[] = "0123456789abcdef";
+    static constexpr char upper[] = "0123456789ABCDEF";
+    std::vector<std::string> forms{std::string(secret),
+                                   json_form(secret, true, lower),
+                                   json_form(secret, true, upper),
+                                   json_form(secret, false, lower),
+                                   json_form(secret, false, upper),
+                                   debug_form(secret),
+                                   percent_form(secret, upper, false),
+                                   percent_form(secret, lower, false),
+                                   percent_form(secret, upper, true)};
+    std::stable_sort(forms.begin(), forms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    std::vector<std::string> distinct;
+    for (auto& f : forms)
+        if (std::find(distinct.begin(), distinct.end(), f) == distinct.end()) distinct.push_back(std::move(f));
+    return distinct;
+}
+
+// The two passes written one after the other over a whole text, for every written form of
+// the secret: each whole occurrence of any form first, then each cut-short run, taken as the
+// longest run of any form starting there (so a form cut short past a quote or an escape is
+// not left with its tail in clear). Used for a secret holding a byte of the mark, which could
+// match across the marks already set, and for a secret with more than one written form.
+std::string two_passes(std::string_view text, const std::vector<std::string>& forms) {
+    std::string first(text);
+    for (const auto& form : forms) {
+        std::string next;
+        next.reserve(first.size());
+        std::string_view s = first;
+        for (std::size_t at = 0;;) {
+            std::size_t hit = s.find(form, at);
+            if (hit == std::string_view::npos) {
+                next.append(s.substr(at));
+                break;
+            }
+            next.append(s.substr(at, hit - at));
+            next.append(kSecretMark);
+            at = hit + form.size();
+        }
+        first.swap(next);
+    }
+    std::vector<const std::string*> cut;
+    for (const auto& form : forms)
+        if (cut_short_applies(form)) cut.push_back(&form);
+    if (cut.empty()) return first;
+    const std::string_view s = first;
+    std::vector<std::size_t> next_hit(cut.size(), 0);
+    std::vector<bool> looked(cut.size(), false);
     std::string out;
     out.reserve(s.size());
     for (std::size_t at = 0;;) {
-        std::size_t hit = s.find(head, at);
+        std::size_t hit = std::string_view::npos;
+        for (std::size_t f = 0; f < cut.size(); ++f) {
+            if (!looked[f] || (next_hit[f] != std::string_view::npos && next_hit[f] < at)) {
+                next_hit[f] = s.find(std::string_view(*cut[f]).substr(0, 16), at);
+                looked[f] = true;
+            }
+            hit = std::min(hit, next_hit[f]);
+        }
         if (hit == std::string_view::npos) {
             out.append(s.substr(at));
             break;
         }
-        std::size_t run = 16;
-        while (run < secret.size() && hit + run < s.size() && s[hit + run] == secret[run]) ++run;
-        while (run < secret.size() && continuation(secret[run])) --run;
+        std::size_t longest = 0;
+        for (std::size_t f = 0; f < cut.size(); ++f) {
+            if (next_hit[f] != hit) continue;
+            const std::string& form = *cut[f];
+            std::size_t run = 16;
+            while (run < form.size() && hit + run < s.size() && s[hit + run] == form[run]) ++run;
+            while (run < form.size() && continuation(form[run])) --run;
+            longest = std::max(longest, run);
+        }
         out.append(s.substr(at, hit - at));
         out.append(kSecretMark);
-        at = hit + run;
+        at = hit + longest;
     }
     return out;
 }
@@ -130,14 +261,15 @@ std::string redact_secrets(std::string_view text, std::span<const std::string> s
     held.reserve(secrets.size());
     for (const auto& secret : secrets) {
         if (secret.size() < 4) continue;
-        if (holds_mark_byte(secret)) {
+        const std::vector<std::string> forms = written_forms(secret);
+        if (forms.size() > 1 || holds_mark_byte(secret)) {
             std::string whole;
             for (const auto& p : pieces) whole.append(p.text);
-            held.push_back(two_passes(whole, secret));
+            held.push_back(two_passes(whole, forms));
             pieces.assign(1, Piece{held.back()});
             continue;
         }
-        const bool cut_short = secret.size() == 16 || (secret.size() > 16 && !continuation(secret[16]));
+        const bool cut_short = cut_short_applies(secret);
         next.clear();
         for (const auto& p : pieces) {
             if (p.mark)
@@ -191,13 +323,28 @@ void redact_json_strings(Json& value, std::span<const std::string> secrets) {
             bool renamed = false;
             for (const auto& [key, item] : members) renamed = renamed || redact_secrets(key, secrets) != key;
             if (renamed) {
+                // Two keys that redact alike stay two members: the later ones are numbered.
                 Json rebuilt = Json::object();
-                for (auto& [key, item] : members) rebuilt[redact_secrets(key, secrets)] = std::move(item);
+                for (auto& [key, item] : members) {
+                    const std::string clean = redact_secrets(key, secrets);
+                    std::string name = clean;
+                    for (int n = 2; rebuilt.contains(name); ++n) name = clean + " (" + std::to_string(n) + ")";
+                    rebuilt[name] = std::move(item);
+                }
                 *v = std::move(rebuilt);
             }
             for (auto& [key, item] : v->get_ref<Json::object_t&>()) pending.push_back(&item);
         }
     }
+}
+
+std::string redacted_quoted(const std::string& text, std::span<const std::string> secrets) {
+    return json_quoted(redact_secrets(text, secrets));
+}
+
+std::string redacted_compact(Json value, std::span<const std::string> secrets) {
+    redact_json_strings(value, secrets);
+    return redact_secrets(value.dump(-1, ' ', false, Json::error_handler_t::replace), secrets);
 }
 
 std::string redact_then_cut(std::string_view text, std::span<const std::string> secrets) {

@@ -1,5 +1,7 @@
 // Taking secrets out of texts before they are shown, returned or stored: each occurrence, and
-// each cut-short occurrence of at least its first 16 bytes, becomes the mark "…".
+// each cut-short occurrence of at least its first 16 bytes, becomes the mark "…". The secret is
+// looked for as written and as JSON escapes, debug quoting and percent-encoding would write it,
+// so a secret holding a quote, a backslash or a control byte is found once quoted too.
 #pragma once
 
 #include <optional>
@@ -22,7 +24,12 @@ ProviderError redact_channel_error(ProviderError error, const std::optional<std:
 ProviderError redact_error(ProviderError error, std::span<const std::string> secrets);
 // Every string of the value, object keys included, with each of the secrets taken out, in
 // place: for a document built from a provider's texts (a device, a calibration, a note).
+// Keys that redact to one text stay apart: the second becomes "… (2)", and so on.
 void redact_json_strings(Json& value, std::span<const std::string> secrets);
+// Provider's texts quoted into a message only once their secrets are out: the text as a JSON
+// string, and a value as compact JSON with each of its strings redacted.
+std::string redacted_quoted(const std::string& text, std::span<const std::string> secrets);
+std::string redacted_compact(Json value, std::span<const std::string> secrets);
 // The whole text redacted first, then cut to 400 characters, so no part of a secret
 // straddling the cut stays in clear.
 std::string redact_then_cut(std::string_view text, std::span<const std::string> secrets);

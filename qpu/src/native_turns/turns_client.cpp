@@ -5,6 +5,7 @@
 #include "lib/execution.hpp"
 #include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
+#include "lib/redaction.hpp"
 #include "service_core/service_core.hpp"
 #include "registry/open_provider.hpp"
 
@@ -108,7 +109,7 @@ ProviderOr<JobStatus> NativeTurnsClient::status(const std::string& job) {
     } else {
         out.kind = JobStatus::Kind::Ended;
         out.state = text;
-        if (auto f = answer.value().find("failure"); f != answer.value().end()) out.reason = f->dump();
+        if (auto f = answer.value().find("failure"); f != answer.value().end()) out.reason = redacted_compact(*f, secrets_);
     }
     return out;
 }

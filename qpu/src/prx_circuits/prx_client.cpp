@@ -7,6 +7,7 @@
 #include "lib/execution.hpp"
 #include "lib/number_text.hpp"
 #include "lib/percent_encode.hpp"
+#include "lib/redaction.hpp"
 #include "registry/open_provider.hpp"
 
 namespace vop::qpu {
@@ -205,7 +206,7 @@ ProviderOr<JobStatus> PrxCircuitsClient::status(const std::string& job) {
     } else if (text == "failed" || text == "cancelled") {
         out.kind = JobStatus::Kind::Ended;
         out.state = text;
-        if (auto e = answer.value().find("errors"); e != answer.value().end()) out.reason = e->dump();
+        if (auto e = answer.value().find("errors"); e != answer.value().end()) out.reason = redacted_compact(*e, secrets_);
     } else {
         out.kind = JobStatus::Kind::Waiting;
     }
@@ -233,7 +234,7 @@ ProviderOr<ProviderResult> PrxCircuitsClient::parse_result(const std::string& jo
     bool complete = keys.size() == bits && std::all_of(position.begin(), position.end(), [](const auto& p) { return p.has_value(); });
     if (!complete) {
         std::string list = "[";
-        for (std::size_t k = 0; k < keys.size(); ++k) list += (k ? ", " : "") + json_quoted(keys[k]);
+        for (std::size_t k = 0; k < keys.size(); ++k) list += (k ? ", " : "") + redacted_quoted(keys[k], secrets_);
         return ProviderError::answer("measurement keys " + list + "] for " + std::to_string(bits) + " classical bits");
     }
     std::vector<std::size_t> positions;
@@ -244,7 +245,7 @@ ProviderOr<ProviderResult> PrxCircuitsClient::parse_result(const std::string& jo
     std::vector<std::uint64_t> table(std::size_t{1} << bits, 0);
     for (const auto& [key, value] : counts.value()->items()) {
         if (key.size() != bits || key.find_first_not_of("01") != std::string::npos)
-            return ProviderError::counts("outcome " + key + " for " + std::to_string(bits) + " bits");
+            return ProviderError::counts("outcome " + redact_secrets(key, secrets_) + " for " + std::to_string(bits) + " bits");
         std::optional<std::uint64_t> n = json_whole_unsigned(value);
         if (!n) return ProviderError::counts("count of " + key);
         auto& slot = table[outcome_from_bits(key, positions)];
