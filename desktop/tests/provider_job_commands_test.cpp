@@ -37,6 +37,8 @@ public:
     std::string state_at_submit;
     std::filesystem::path ledger;
     Json charged;  // what a result says was charged, when not null
+    Json result_job;  // the job a result names, when not null
+    Json result_counts = {{"00", 52}, {"11", 48}};
     std::string echo;  // when set: the device, its calibration and the job's id, as a provider echoing its credential
     std::chrono::milliseconds silent_on_status{0};
     std::chrono::milliseconds late_on_every{0};  // every answer this late
@@ -78,7 +80,8 @@ public:
                 else
                     answer["status"] = word;
             } else if (op == "result") {
-                answer["counts"] = {{"00", 52}, {"11", 48}};
+                answer["counts"] = result_counts;
+                if (!result_job.is_null()) answer["job"] = result_job;
                 answer["counts_source"] = "shots";
                 if (!charged.is_null()) answer["charged"] = charged;
             } else {
@@ -401,6 +404,31 @@ TEST_F(ProviderJobs, ARequestThatNamesNoProviderIsSealedAndVerifies) {
     const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
     EXPECT_EQ(record["request"]["provider"], "lab");
     EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty()) << record["sealed"].dump();
+}
+
+// Job p-1's result answered with another job's counts, naming that job: nothing is sealed, and
+// the job waits until its own result comes.
+TEST_F(ProviderJobs, AnotherJobsResultIsNeverSealedAsThisOnes) {
+    fake.statuses = {"done"};
+    fake.result_job = "p-2";
+    fake.result_counts = {{"01", 100}};
+    const Json refused = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_EQ(refused["status"], "running") << refused.dump();
+    const std::string handle = refused["id"];
+    EXPECT_NE(refused["why"].get<std::string>().find("the answer's `job` is \"p-2\", and the job asked after is \"p-1\""),
+              std::string::npos)
+        << refused.dump();
+    Json record = qpu::read_job_record(fake.ledger, handle).value();
+    EXPECT_EQ(record["state"], "submitted");
+    EXPECT_FALSE(record.contains("sealed"));
+
+    fake.result_job = "p-1";
+    fake.result_counts = {{"00", 52}, {"11", 48}};
+    const Json done = Json::parse(provider_job_work(handle, false, context));
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    record = qpu::read_job_record(fake.ledger, handle).value();
+    EXPECT_EQ(record["sealed"]["result"]["counts"].dump(), R"({"00":52,"11":48})");
+    EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
 }
 
 TEST_F(ProviderJobs, ARecordWithoutTheProvidersIdSaysSoPlainly) {

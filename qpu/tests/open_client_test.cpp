@@ -231,5 +231,36 @@ TEST(OpenClientResult, ReadingTheAnswer) {
     EXPECT_FALSE(described->energy_kwh);
 }
 
+// A provider that answers the result of another job: refused, and held open for the next ask.
+TEST(OpenClientResult, AnAnswerForAnotherJobIsNotReadAsThisOnes) {
+    NativeProgram two;
+    two.final_layout = {0, 1};
+    struct Case {
+        const char* job;
+        const char* error;  // empty: it reads
+    } cases[] = {
+        {R"("j2")", "unexpected answer: the answer's `job` is \"j2\", and the job asked after is \"j1\": another job's "
+                    "result is not read as this one's"},
+        {"5", "unexpected answer: the answer's `job` is 5, and the job asked after is \"j1\": another job's result is not "
+              "read as this one's"},
+        {R"("j1")", ""},
+        {"null", ""},
+    };
+    for (const auto& c : cases) {
+        ClientScript script;
+        auto client = client_over(script);
+        script.answer(std::string(R"({"ok": true, "counts": {"01": 100}, "calibration": "c", "job": )") + c.job + "}");
+        auto read = client->parse_result("j1", two, 100, std::nullopt);
+        if (*c.error == '\0') {
+            ASSERT_TRUE(read) << read.error().display();
+            EXPECT_EQ(read->counts[1], 100u);
+        } else {
+            ASSERT_FALSE(read) << c.job;
+            EXPECT_EQ(read.error().display(), c.error);
+            EXPECT_EQ(read.error().held_open, ProviderError::HeldOpen::OtherJob);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vop::qpu

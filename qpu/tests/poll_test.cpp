@@ -311,6 +311,23 @@ TEST_F(Polling, AJobTheProviderFinishedNeverStaysRunning) {
     }
 }
 
+// A result answer for another job says nothing of this one: not sealed, not closed, not counted.
+TEST_F(Polling, AResultForAnotherJobLeavesTheJobOpen) {
+    client->status_answers = {done()};
+    client->result_answer = answer_for_job(Json{{"job", "job-2"}}, "job", "job-1").error();
+    for (int poll = 0; poll < 7; ++poll) {
+        auto answer = poll_and_record(provider, record, seal, ledger);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), "the job finished at lab, and its result was not read: unexpected answer: the answer's "
+                                  "`job` is \"job-2\", and the job asked after is \"job-1\": another job's result is not "
+                                  "read as this one's; the job stays open and is asked again");
+    }
+    EXPECT_EQ(seals, 0);
+    EXPECT_EQ(record["state"], "submitted");
+    EXPECT_FALSE(record.contains("result_faults"));
+    EXPECT_FALSE(on_disk());
+}
+
 TEST(QubitNames, Reading) {
     EXPECT_FALSE(read_qubit_names(Json::object()).value());
     EXPECT_EQ(read_qubit_names(Json{{"qubit_names", {{"3", "QB4"}, {"1", "QB2"}}}}).value()->begin()->second, "QB2");

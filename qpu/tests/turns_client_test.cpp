@@ -211,6 +211,18 @@ TEST_F(FakeTurns, ProbabilitiesIntoCounts) {
     }
 }
 
+TEST_F(FakeTurns, AnotherJobsAnswerIsNotReadAsThisOnes) {
+    auto c = client();
+    job = Json::parse(R"({"id": "j2", "status": "completed"})");
+    auto r = c.parse_result("j1", turns_program({}, {0, 1}), 100, std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "unexpected answer: the answer's `id` is \"j2\", and the job asked after is \"j1\": "
+                                   "another job's result is not read as this one's");
+    EXPECT_EQ(r.error().held_open, ProviderError::HeldOpen::OtherJob);
+    job = Json::parse(R"({"id": "j1", "status": "completed"})");
+    EXPECT_TRUE(c.parse_result("j1", turns_program({}, {0, 1}), 100, std::nullopt));
+}
+
 TEST_F(FakeTurns, ExecutionStatement) {
     auto plain = client().execution(edge_program());
     ASSERT_TRUE(plain);

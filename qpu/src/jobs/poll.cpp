@@ -70,6 +70,11 @@ Json unsealed_answer(const ProviderResult& result) {
     return answer;
 }
 
+std::string result_held_open(const std::string& provider, const ProviderError& e) {
+    return "the job finished at " + provider + ", and its result was not read: " + e.display() +
+           "; the job stays open and is asked again";
+}
+
 Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::string& id, std::uint32_t polls,
                              const SealJob& seal, const std::filesystem::path& ledger) {
     const Json request = record.contains("request") ? record["request"] : Json(nullptr);
@@ -88,6 +93,10 @@ Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::
     if (auto s = record.find("shots"); s != record.end() && s->is_number_unsigned()) shots = s->get<std::uint64_t>();
     auto result = provider.client->parse_result(id, *program, shots, *names);
     if (!result) {
+        // What this side could not match says nothing of the job: it stays as it stands, its
+        // faults not counted, for the next poll to read.
+        if (result.error().held_open != ProviderError::HeldOpen::No)
+            return Error{redact_secrets(result_held_open(provider.name, result.error()), provider.secrets)};
         // An answer of the wrong kind is what the provider keeps answering: asking again reads
         // it again, so the job is closed with the provider's words instead of being asked forever.
         if (result_fault_is_final(result.error()))

@@ -119,6 +119,17 @@ ProviderOr<const std::string*> answer_string(const Json& value, const std::strin
     return &member.value()->get_ref<const std::string&>();
 }
 
+ProviderStatus answer_for_job(const Json& value, const std::string& key, const std::string& job) {
+    if (!value.is_object()) return {};
+    auto it = value.find(key);
+    if (it == value.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>() == job)) return {};
+    ProviderError e = ProviderError::answer(
+        "the answer's `" + key + "` is " + first_characters(it->dump(-1, ' ', false, Json::error_handler_t::replace), 80) +
+        ", and the job asked after is " + json_quoted(job) + ": another job's result is not read as this one's");
+    e.held_open = ProviderError::HeldOpen::OtherJob;
+    return e;
+}
+
 namespace {
 
 // IEEE total order for doubles.

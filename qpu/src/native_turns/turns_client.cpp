@@ -122,6 +122,7 @@ ProviderOr<ProviderResult> NativeTurnsClient::parse_result(const std::string& jo
     if (!url) return url.error();
     auto job_answer = send(HttpRequest{url.value(), {}, std::nullopt, HttpMethod::Get});
     if (!job_answer) return job_answer.error();
+    if (auto own = answer_for_job(job_answer.value(), "id", job); !own) return own.error();
     std::optional<double> energy;
     if (job_answer.value().is_object())
         if (auto stats = job_answer.value().find("stats"); stats != job_answer.value().end() && stats->is_object())

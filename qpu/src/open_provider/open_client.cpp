@@ -135,6 +135,7 @@ ProviderOr<ProviderResult> OpenClient::parse_result(const std::string& job, cons
     auto answer = open_protocol_exchange(protocol_, "result", job_members(job));
     if (!answer) return answer.error();
     const Json& a = answer.value();
+    if (auto own = answer_for_job(a, "job", job); !own) return own.error();
     const std::size_t bits = program.final_layout.size();
     const Json* counts = a.is_object() && a.contains("counts") ? &a["counts"] : nullptr;
     if (!counts || !counts->is_object()) return open_result_error("`counts` is an object of bit strings");
