@@ -181,8 +181,9 @@ TEST_F(FakeTurns, ProbabilitiesIntoCounts) {
     EXPECT_EQ(c.parse_result("j1", turns_program({}, {1}), 4, std::nullopt).value().counts, (std::vector<std::uint64_t>{3, 1}));
     probabilities = R"({"+2": 1, "0": -0.0})";
     EXPECT_EQ(c.parse_result("j1", turns_program({}, {1}), 2, std::nullopt).value().counts, (std::vector<std::uint64_t>{0, 2}));
-    probabilities = "{}";
-    EXPECT_EQ(c.parse_result("j1", turns_program({}, {1}), 2, std::nullopt).value().counts, (std::vector<std::uint64_t>{0, 0}));
+    // Each probability may be rounded to four decimals.
+    probabilities = R"({"0": 0.3333, "1": 0.3333, "3": 0.3333})";
+    EXPECT_EQ(c.parse_result("j1", turns_program({}, {1}), 3, std::nullopt).value().counts, (std::vector<std::uint64_t>{2, 1}));
 
     struct Bad {
         const char* probabilities;
@@ -196,6 +197,17 @@ TEST_F(FakeTurns, ProbabilitiesIntoCounts) {
         {R"({"1": -0.1})", "counts: probability of 1"},
         {R"({"1": "0.5"})", "counts: probability of 1"},
         {R"([0.5])", "unexpected answer: probabilities is not a map"},
+        // Not one distribution, or not over the two qubits the job ran on.
+        {R"({"0": 0.25, "3": 0.25})", "counts: the probabilities sum to 0.5, further from 1 than 0.0001 that rounding allows: "
+                                      "they are not one job's distribution"},
+        {R"({"0": 1, "3": 1})", "counts: the probabilities sum to 2, further from 1 than 0.0001 that rounding allows: they "
+                                "are not one job's distribution"},
+        {R"({"0": 0.5, "3": 0.5002})", "counts: the probabilities sum to 1.0002, further from 1 than 0.0001 that rounding "
+                                       "allows: they are not one job's distribution"},
+        {"{}", "counts: the probabilities sum to 0, further from 1 than 0.000001 that rounding allows: they are not one "
+               "job's distribution"},
+        {R"({"0": 0.5, "4096": 0.5})", "counts: outcome 4096 is at or past 2^2: the job ran on 2 qubits"},
+        {R"({"0": 0.5, "4": 0.5})", "counts: outcome 4 is at or past 2^2: the job ran on 2 qubits"},
     };
     for (const auto& b : bad) {
         probabilities = b.probabilities;

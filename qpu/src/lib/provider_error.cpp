@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "core/double_text.hpp"
 #include "lib/answer_json.hpp"
 #include "lib/redaction.hpp"
 
@@ -146,6 +147,15 @@ std::uint64_t floor_count(double q) {
 }
 
 }  // namespace
+
+ProviderStatus probabilities_sum_to_one(std::span<const double> weights, std::size_t members) {
+    double sum = 0;
+    for (double w : weights) sum += w;
+    const double slack = std::clamp(5e-5 * static_cast<double>(members), 1e-6, 1e-2);
+    if (std::fabs(sum - 1.0) <= slack) return {};
+    return ProviderError::counts("the probabilities sum to " + double_plain_text(sum) + ", further from 1 than " +
+                                 double_plain_text(slack) + " that rounding allows: they are not one job's distribution");
+}
 
 std::vector<std::uint64_t> apportion_shots(std::span<const double> weights, std::uint64_t total) {
     std::vector<std::uint64_t> counts(weights.size(), 0);

@@ -88,6 +88,10 @@ ProviderOr<const std::string*> answer_string(const Json& value, const std::strin
 // (Answer, held open): another job's counts are never read as this one's.
 ProviderStatus answer_for_job(const Json& value, const std::string& key, const std::string& job);
 
+// Probabilities that sum further from 1 than rounding allows (each of `members` written to four
+// decimals, at least 1e-6 and at most 1e-2 in all) are no one job's distribution: refused as
+// Counts, naming their sum.
+ProviderStatus probabilities_sum_to_one(std::span<const double> weights, std::size_t members);
 // Largest remainders: counts that sum to the total, ties to the lower index.
 std::vector<std::uint64_t> apportion_shots(std::span<const double> weights, std::uint64_t total);
 // The dense table of 2^bits counts, bits 1..26.
