@@ -72,6 +72,7 @@ public:
             } else if (op == "submit") {
                 auto listing = qpu::list_job_records(ledger);
                 state_at_submit = listing.records.empty() ? "none" : listing.records[0].value("state", "");
+
                 answer["job"] = echo.empty() ? "p-1" : echo;
             } else if (op == "status") {
                 const std::string word = statuses[std::min(status_asked++, statuses.size() - 1)];
@@ -305,6 +306,38 @@ TEST_F(ProviderJobs, AChargeOnAFreeJobIsSaid) {
     EXPECT_FALSE(zero_record["sealed"]["result"]["cost"].contains("unconfirmed_charge"));
 }
 
+// A charge that does not read as money is carried as written and said, never taken for none.
+TEST_F(ProviderJobs, AChargeThatDoesNotReadIsSaid) {
+    fake.statuses = {"done"};
+    const Json charges[] = {
+        Json{{"amount", 12.5}, {"currency", "USD"}},
+        Json{{"amount", "-9.99"}, {"currency", "USD"}},
+        Json{{"amount", std::string(401, '9')}, {"currency", "USD"}},
+        Json{{"amount", "NaN"}, {"currency", "USD"}},
+        Json{{"amount", "5"}},
+        Json(12.5),
+    };
+    for (const auto& charged : charges) {
+        SCOPED_TRACE(charged.dump());
+        fake.charged = charged;
+        fake.status_asked = 0;
+        const Json done = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+        ASSERT_EQ(done["status"], "done") << done.dump();
+        const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
+        const Json& cost = record["sealed"]["result"]["cost"];
+        EXPECT_EQ(cost["free"], true);
+        EXPECT_EQ(cost["charged"], charged);
+        const std::string written = charged.dump().substr(0, 200);
+        const std::string said = "the provider's result says it charged " + written +
+                                 " for this job, which could not be read as a decimal amount and a currency; nobody "
+                                 "confirmed a cost: it was sent as free";
+        EXPECT_EQ(cost["unconfirmed_charge"], said);
+        EXPECT_EQ(record["unconfirmed_charge"], said);
+        EXPECT_NE(done["why"].get<std::string>().find(said), std::string::npos) << done.dump();
+        EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
+    }
+}
+
 // Confirmed at an estimate that is not a lower bound: a charge above it is said as the free
 // job's is; the estimate's own figure, or a lower bound, says nothing.
 TEST_F(ProviderJobs, AChargeAboveTheConfirmedEstimateIsSaid) {
@@ -322,6 +355,9 @@ TEST_F(ProviderJobs, AChargeAboveTheConfirmedEstimateIsSaid) {
         {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}}, "3.2", nullptr},
         {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}}, "3.19", nullptr},
         {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}, {"at_least", true}}, "9.99", nullptr},
+        {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}, {"at_least", true}}, "NaN",
+         "the provider's result says it charged {\"amount\":\"NaN\",\"currency\":\"USD\"} for this job, which could not "
+         "be read as a decimal amount and a currency; what it charged may be above what was agreed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.charged);

@@ -222,6 +222,15 @@ TEST(OpenClientResult, ReadingTheAnswer) {
     script.answer(R"({"ok": true, "counts": {"x": "y"}})");
     EXPECT_EQ(client->parse_result("j1", wide, 3, std::nullopt).error().display(), "counts: 27 bits; counts over at most 26 are read");
 
+    // A charge that does not read is kept as written; null is no charge.
+    script.answer(R"({"ok": true, "counts": {}, "calibration": "c", "charged": {"amount": 12.5, "currency": "USD"}})");
+    auto unread = client->parse_result("j1", four, 3, std::nullopt).value();
+    EXPECT_FALSE(unread.charge);
+    EXPECT_EQ(unread.charge_as_written->dump(), R"({"amount":12.5,"currency":"USD"})");
+    script.answer(R"({"ok": true, "counts": {}, "calibration": "c", "charged": null})");
+    auto none = client->parse_result("j1", four, 3, std::nullopt).value();
+    EXPECT_FALSE(none.charge || none.charge_as_written);
+
     // No calibration text in the answer: the description's calibration id is taken.
     script.answer(R"({"ok": true, "counts": {}, "calibration": 5, "energy": {"kwh": -1}})");
     script.answer(R"({"ok": true, "calibration": {"id": "cal-3"}})");

@@ -67,6 +67,7 @@ Json unsealed_answer(const ProviderResult& result) {
     if (result.counts_source) answer["counts_source"] = *result.counts_source;
     if (result.calibration) answer["calibration"] = *result.calibration;
     if (result.charge) answer["charged"] = Json{{"amount", result.charge->amount}, {"currency", result.charge->currency}};
+    else if (result.charge_as_written) answer["charged"] = *result.charge_as_written;
     return answer;
 }
 
