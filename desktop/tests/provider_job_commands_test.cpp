@@ -281,35 +281,17 @@ TEST_F(ProviderJobs, OneConsentOneJob) {
     EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const Json& a) { return a.contains("needs_confirmation"); }), 2);
 }
 
+// A charge on a free job is said; one that does not read as money is carried as written and
+// said too, never taken for none.
 TEST_F(ProviderJobs, AChargeOnAFreeJobIsSaid) {
     fake.statuses = {"done"};
-    fake.charged = {{"amount", "250.00"}, {"currency", "USD"}};
-    const Json done = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
-    ASSERT_EQ(done["status"], "done") << done.dump();
-    const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
-    const Json& cost = record["sealed"]["result"]["cost"];
-    EXPECT_EQ(cost["free"], true);
-    EXPECT_EQ(cost["confirmed"], false);
-    EXPECT_EQ(cost["charged"].dump(), R"({"amount":"250.00","currency":"USD"})");
-    const std::string said = "the provider charged 250.00 USD for this job, whose cost nobody confirmed: it was sent as free";
-    EXPECT_EQ(cost["unconfirmed_charge"], said);
-    EXPECT_EQ(record["unconfirmed_charge"], said);
-    EXPECT_NE(done["why"].get<std::string>().find(said), std::string::npos) << done.dump();
-    EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
-
-    // Nothing charged, or a zero charge: nothing said.
-    fake.charged = {{"amount", "0.00"}, {"currency", "USD"}};
-    fake.status_asked = 0;
-    const Json zero = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
-    const Json zero_record = qpu::read_job_record(fake.ledger, zero["id"].get<std::string>()).value();
-    EXPECT_FALSE(zero_record.contains("unconfirmed_charge"));
-    EXPECT_FALSE(zero_record["sealed"]["result"]["cost"].contains("unconfirmed_charge"));
-}
-
-// A charge that does not read as money is carried as written and said, never taken for none.
-TEST_F(ProviderJobs, AChargeThatDoesNotReadIsSaid) {
-    fake.statuses = {"done"};
+    auto unread = [](const Json& charged) {
+        return "the provider's result says it charged " + charged.dump().substr(0, 200) +
+               " for this job, which could not be read as a decimal amount and a currency; nobody confirmed a cost: it "
+               "was sent as free";
+    };
     const Json charges[] = {
+        Json{{"amount", "250.00"}, {"currency", "USD"}},
         Json{{"amount", 12.5}, {"currency", "USD"}},
         Json{{"amount", "-9.99"}, {"currency", "USD"}},
         Json{{"amount", std::string(401, '9')}, {"currency", "USD"}},
@@ -326,16 +308,25 @@ TEST_F(ProviderJobs, AChargeThatDoesNotReadIsSaid) {
         const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
         const Json& cost = record["sealed"]["result"]["cost"];
         EXPECT_EQ(cost["free"], true);
+        EXPECT_EQ(cost["confirmed"], false);
         EXPECT_EQ(cost["charged"], charged);
-        const std::string written = charged.dump().substr(0, 200);
-        const std::string said = "the provider's result says it charged " + written +
-                                 " for this job, which could not be read as a decimal amount and a currency; nobody "
-                                 "confirmed a cost: it was sent as free";
+        const std::string said = &charged == &charges[0]
+                                     ? "the provider charged 250.00 USD for this job, whose cost nobody confirmed: it was "
+                                       "sent as free"
+                                     : unread(charged);
         EXPECT_EQ(cost["unconfirmed_charge"], said);
         EXPECT_EQ(record["unconfirmed_charge"], said);
         EXPECT_NE(done["why"].get<std::string>().find(said), std::string::npos) << done.dump();
         EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
     }
+
+    // Nothing charged, or a zero charge: nothing said.
+    fake.charged = {{"amount", "0.00"}, {"currency", "USD"}};
+    fake.status_asked = 0;
+    const Json zero = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    const Json zero_record = qpu::read_job_record(fake.ledger, zero["id"].get<std::string>()).value();
+    EXPECT_FALSE(zero_record.contains("unconfirmed_charge"));
+    EXPECT_FALSE(zero_record["sealed"]["result"]["cost"].contains("unconfirmed_charge"));
 }
 
 // Confirmed at an estimate that is not a lower bound: a charge above it is said as the free
