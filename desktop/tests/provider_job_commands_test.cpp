@@ -38,6 +38,8 @@ public:
     std::filesystem::path ledger;
     Json charged;  // what a result says was charged, when not null
     Json result_job;  // the job a result names, when not null
+    std::size_t result_padding = 0;  // characters of padding a result carries
+    std::optional<std::pair<int, std::string>> submit_raw;  // set: the status and body submit answers with
     Json result_counts = {{"00", 52}, {"11", 48}};
     std::string echo;  // when set: the device, its calibration and the job's id, as a provider echoing its credential
     std::chrono::milliseconds silent_on_status{0};
@@ -72,7 +74,11 @@ public:
             } else if (op == "submit") {
                 auto listing = qpu::list_job_records(ledger);
                 state_at_submit = listing.records.empty() ? "none" : listing.records[0].value("state", "");
-
+                if (submit_raw) {
+                    res.status = submit_raw->first;
+                    res.set_content(submit_raw->second, "application/json");
+                    return;
+                }
                 answer["job"] = echo.empty() ? "p-1" : echo;
             } else if (op == "status") {
                 const std::string word = statuses[std::min(status_asked++, statuses.size() - 1)];
@@ -83,6 +89,7 @@ public:
             } else if (op == "result") {
                 answer["counts"] = result_counts;
                 if (!result_job.is_null()) answer["job"] = result_job;
+                if (result_padding > 0) answer["padding"] = std::string(result_padding, 'x');
                 answer["counts_source"] = "shots";
                 if (!charged.is_null()) answer["charged"] = charged;
             } else {
@@ -454,6 +461,51 @@ TEST_F(ProviderJobs, AnotherJobsResultIsNeverSealedAsThisOnes) {
     const Json done = Json::parse(provider_job_work(handle, false, context));
     ASSERT_EQ(done["status"], "done") << done.dump();
     record = qpu::read_job_record(fake.ledger, handle).value();
+    EXPECT_EQ(record["sealed"]["result"]["counts"].dump(), R"({"00":52,"11":48})");
+    EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
+}
+
+// A submit the provider answered with something that does not read, or a gateway answered,
+// leaves open whether the provider holds the job: recorded "unknown", and said so.
+TEST_F(ProviderJobs, ASubmitAnswerThatDoesNotReadIsRecordedUnknown) {
+    const std::pair<int, std::string> answers[] = {
+        {200, R"({"ok":true,"jo)"}, {200, R"({"ok":true})"}, {200, R"({"ok":true,"job":5})"},
+        {200, "accepted"},          {502, "<html>Bad Gateway</html>"},
+    };
+    const std::string tail = ". It may have reached lab, and it was not sent again: look in the provider's own list";
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.second);
+        std::filesystem::remove_all(fake.ledger);
+        fake.submit_raw = answer;
+        const Json refused = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+        const std::string said = refused["error"];
+        EXPECT_EQ(said.size() > tail.size() ? said.substr(said.size() - tail.size()) : said, tail);
+        const auto listing = qpu::list_job_records(fake.ledger);
+        ASSERT_EQ(listing.records.size(), 1u);
+        EXPECT_EQ(listing.records[0]["state"], "unknown");
+        const std::string handle = listing.records[0]["handle"];
+        EXPECT_EQ(Json::parse(provider_job_work(handle, false, context))["error"], said);
+    }
+}
+
+// A result refused under this desktop's memory budget is read by a desktop with a larger one.
+TEST_F(ProviderJobs, AResultPastTheMemoryBudgetWaitsForALargerOne) {
+    fake.statuses = {"running"};
+    const std::string handle = Json::parse(run_on_provider_work("lab", kBellRequest, false, context))["id"];
+    fake.statuses = {"done"};
+    fake.result_padding = std::size_t{65} << 20;
+    ::setenv("VOP_RODAVAR_MEMORY_GB", "1", 1);
+    const Json asked = Json::parse(provider_job_work(handle, false, context));
+    const std::string said = asked["error"];
+    EXPECT_NE(said.find("could not be read within this desktop's memory budget"), std::string::npos) << said;
+    EXPECT_NE(said.find("a desktop with a larger budget (VOP_RODAVAR_MEMORY_GB) can read it"), std::string::npos) << said;
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, handle).value()["state"], "submitted");
+
+    ::setenv("VOP_RODAVAR_MEMORY_GB", "64", 1);
+    const Json done = Json::parse(provider_job_work(handle, false, context));
+    ::unsetenv("VOP_RODAVAR_MEMORY_GB");
+    ASSERT_EQ(done["status"], "done") << done.dump().substr(0, 2000);
+    const Json record = qpu::read_job_record(fake.ledger, handle).value();
     EXPECT_EQ(record["sealed"]["result"]["counts"].dump(), R"({"00":52,"11":48})");
     EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
 }

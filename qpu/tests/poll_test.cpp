@@ -4,6 +4,7 @@
 
 #include "fake_client.hpp"
 #include "jobs/submit.hpp"
+#include "transport/child_process.hpp"
 #include "targets/native/compile.hpp"
 
 namespace vop::qpu {
@@ -326,6 +327,28 @@ TEST_F(Polling, AResultForAnotherJobLeavesTheJobOpen) {
     EXPECT_EQ(record["state"], "submitted");
     EXPECT_FALSE(record.contains("result_faults"));
     EXPECT_FALSE(on_disk());
+}
+
+// A result refused under this desktop's memory budget keeps the job open for a larger budget.
+TEST_F(Polling, AResultPastTheMemoryBudgetLeavesTheJobOpen) {
+    client->status_answers = {done()};
+    client->result_answer = answer_too_long(std::size_t{64} << 20);
+    for (int poll = 0; poll < 7; ++poll) {
+        auto answer = poll_and_record(provider, record, seal, ledger);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), "the job finished at lab, and its result could not be read within this desktop's memory "
+                                  "budget: transport: the provider's answer passed 64 MiB, and was not read: a read answer "
+                                  "takes up to 5 times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) "
+                                  "admits no more; the job stays open, and a desktop with a larger budget "
+                                  "(VOP_RODAVAR_MEMORY_GB) can read it");
+    }
+    EXPECT_EQ(record["state"], "submitted");
+    EXPECT_FALSE(record.contains("result_faults"));
+    EXPECT_FALSE(on_disk());
+    client->result_answer = ProviderResult{};
+    ASSERT_TRUE(poll_provider_job(provider, record, seal, ledger));
+    EXPECT_EQ(seals, 1);
+    EXPECT_EQ(disk()["state"], "done");
 }
 
 TEST(QubitNames, Reading) {

@@ -100,8 +100,12 @@ std::string first_characters(std::string_view text, std::size_t count) {
 ProviderOr<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets) {
     if (response.status < 200 || response.status > 299)
         return ProviderError::http(response.status, redact_then_cut(lossy_utf8(response.body), secrets));
-    auto value = parse_answer_json(response.body);
-    if (!value) return ProviderError::answer(redact_then_cut("not JSON: " + value.error(), secrets));
+    bool past_bound = false;
+    auto value = parse_answer_json(response.body, nullptr, &past_bound);
+    if (!value) {
+        auto e = ProviderError::answer(redact_then_cut("not JSON: " + value.error(), secrets));
+        return past_bound ? within_memory_budget(std::move(e)) : e;
+    }
     return std::move(value).value();
 }
 
@@ -118,6 +122,11 @@ ProviderOr<const std::string*> answer_string(const Json& value, const std::strin
     if (!member) return member.error();
     if (!member.value()->is_string()) return ProviderError::answer("`" + key + "` is not a string");
     return &member.value()->get_ref<const std::string&>();
+}
+
+ProviderError within_memory_budget(ProviderError e) {
+    e.held_open = ProviderError::HeldOpen::MemoryBudget;
+    return e;
 }
 
 ProviderStatus answer_for_job(const Json& value, const std::string& key, const std::string& job) {

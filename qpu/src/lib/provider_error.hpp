@@ -23,9 +23,9 @@ struct ProviderError {
         Configuration = 0, Transport = 1, Http = 2, Answer = 3, Compile = 4, Job = 5, Timeout = 6, Counts = 7,
         Provider = 8, Unsupported = 9
     };
-    // A fault that says nothing of the job: it is left as it stands, to be asked again (once the
-    // provider answers for it).
-    enum class HeldOpen : std::uint8_t { No = 0, OtherJob = 1 };
+    // A fault that says nothing of the job: it is left as it stands, to be asked again (by a
+    // desktop with a larger memory budget, or once the provider answers for it).
+    enum class HeldOpen : std::uint8_t { No = 0, OtherJob = 1, MemoryBudget = 2 };
     Kind kind = Kind::Configuration;
     HeldOpen held_open = HeldOpen::No;
     std::string text;            // Configuration, Transport, Answer, Counts, Unsupported; Http's body; Job's and Timeout's id; Provider's code
@@ -84,6 +84,8 @@ std::string first_characters(std::string_view text, std::size_t count);
 ProviderOr<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets = {});
 ProviderOr<const Json*> answer_member(const Json& value, const std::string& key);
 ProviderOr<const std::string*> answer_string(const Json& value, const std::string& key);
+// The error marked as a refusal under this desktop's memory budget: a larger budget may read it.
+ProviderError within_memory_budget(ProviderError e);
 // An answer whose `key`, when present and not null, names another job than `job` is refused
 // (Answer, held open): another job's counts are never read as this one's.
 ProviderStatus answer_for_job(const Json& value, const std::string& key, const std::string& job);
