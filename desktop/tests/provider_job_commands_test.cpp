@@ -37,6 +37,10 @@ public:
     std::string state_at_submit;
     std::filesystem::path ledger;
     Json charged;  // what a result says was charged, when not null
+    Json result_job;  // the job a result names, when not null
+    std::size_t result_padding = 0;  // characters of padding a result carries
+    std::optional<std::pair<int, std::string>> submit_raw;  // set: the status and body submit answers with
+    Json result_counts = {{"00", 52}, {"11", 48}};
     std::string echo;  // when set: the device, its calibration and the job's id, as a provider echoing its credential
     std::chrono::milliseconds silent_on_status{0};
     std::chrono::milliseconds late_on_every{0};  // every answer this late
@@ -70,6 +74,11 @@ public:
             } else if (op == "submit") {
                 auto listing = qpu::list_job_records(ledger);
                 state_at_submit = listing.records.empty() ? "none" : listing.records[0].value("state", "");
+                if (submit_raw) {
+                    res.status = submit_raw->first;
+                    res.set_content(submit_raw->second, "application/json");
+                    return;
+                }
                 answer["job"] = echo.empty() ? "p-1" : echo;
             } else if (op == "status") {
                 const std::string word = statuses[std::min(status_asked++, statuses.size() - 1)];
@@ -78,7 +87,9 @@ public:
                 else
                     answer["status"] = word;
             } else if (op == "result") {
-                answer["counts"] = {{"00", 52}, {"11", 48}};
+                answer["counts"] = result_counts;
+                if (!result_job.is_null()) answer["job"] = result_job;
+                if (result_padding > 0) answer["padding"] = std::string(result_padding, 'x');
                 answer["counts_source"] = "shots";
                 if (!charged.is_null()) answer["charged"] = charged;
             } else {
@@ -277,21 +288,44 @@ TEST_F(ProviderJobs, OneConsentOneJob) {
     EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const Json& a) { return a.contains("needs_confirmation"); }), 2);
 }
 
+// A charge on a free job is said; one that does not read as money is carried as written and
+// said too, never taken for none.
 TEST_F(ProviderJobs, AChargeOnAFreeJobIsSaid) {
     fake.statuses = {"done"};
-    fake.charged = {{"amount", "250.00"}, {"currency", "USD"}};
-    const Json done = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
-    ASSERT_EQ(done["status"], "done") << done.dump();
-    const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
-    const Json& cost = record["sealed"]["result"]["cost"];
-    EXPECT_EQ(cost["free"], true);
-    EXPECT_EQ(cost["confirmed"], false);
-    EXPECT_EQ(cost["charged"].dump(), R"({"amount":"250.00","currency":"USD"})");
-    const std::string said = "the provider charged 250.00 USD for this job, whose cost nobody confirmed: it was sent as free";
-    EXPECT_EQ(cost["unconfirmed_charge"], said);
-    EXPECT_EQ(record["unconfirmed_charge"], said);
-    EXPECT_NE(done["why"].get<std::string>().find(said), std::string::npos) << done.dump();
-    EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
+    auto unread = [](const Json& charged) {
+        return "the provider's result says it charged " + charged.dump().substr(0, 200) +
+               " for this job, which could not be read as a decimal amount and a currency; nobody confirmed a cost: it "
+               "was sent as free";
+    };
+    const Json charges[] = {
+        Json{{"amount", "250.00"}, {"currency", "USD"}},
+        Json{{"amount", 12.5}, {"currency", "USD"}},
+        Json{{"amount", "-9.99"}, {"currency", "USD"}},
+        Json{{"amount", std::string(401, '9')}, {"currency", "USD"}},
+        Json{{"amount", "NaN"}, {"currency", "USD"}},
+        Json{{"amount", "5"}},
+        Json(12.5),
+    };
+    for (const auto& charged : charges) {
+        SCOPED_TRACE(charged.dump());
+        fake.charged = charged;
+        fake.status_asked = 0;
+        const Json done = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+        ASSERT_EQ(done["status"], "done") << done.dump();
+        const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
+        const Json& cost = record["sealed"]["result"]["cost"];
+        EXPECT_EQ(cost["free"], true);
+        EXPECT_EQ(cost["confirmed"], false);
+        EXPECT_EQ(cost["charged"], charged);
+        const std::string said = &charged == &charges[0]
+                                     ? "the provider charged 250.00 USD for this job, whose cost nobody confirmed: it was "
+                                       "sent as free"
+                                     : unread(charged);
+        EXPECT_EQ(cost["unconfirmed_charge"], said);
+        EXPECT_EQ(record["unconfirmed_charge"], said);
+        EXPECT_NE(done["why"].get<std::string>().find(said), std::string::npos) << done.dump();
+        EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
+    }
 
     // Nothing charged, or a zero charge: nothing said.
     fake.charged = {{"amount", "0.00"}, {"currency", "USD"}};
@@ -319,6 +353,9 @@ TEST_F(ProviderJobs, AChargeAboveTheConfirmedEstimateIsSaid) {
         {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}}, "3.2", nullptr},
         {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}}, "3.19", nullptr},
         {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}, {"at_least", true}}, "9.99", nullptr},
+        {Json{{"free", false}, {"amount", "3.20"}, {"currency", "USD"}, {"unit", "task"}, {"at_least", true}}, "NaN",
+         "the provider's result says it charged {\"amount\":\"NaN\",\"currency\":\"USD\"} for this job, which could not "
+         "be read as a decimal amount and a currency; what it charged may be above what was agreed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.charged);
@@ -401,6 +438,76 @@ TEST_F(ProviderJobs, ARequestThatNamesNoProviderIsSealedAndVerifies) {
     const Json record = qpu::read_job_record(fake.ledger, done["id"].get<std::string>()).value();
     EXPECT_EQ(record["request"]["provider"], "lab");
     EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty()) << record["sealed"].dump();
+}
+
+// Job p-1's result answered with another job's counts, naming that job: nothing is sealed, and
+// the job waits until its own result comes.
+TEST_F(ProviderJobs, AnotherJobsResultIsNeverSealedAsThisOnes) {
+    fake.statuses = {"done"};
+    fake.result_job = "p-2";
+    fake.result_counts = {{"01", 100}};
+    const Json refused = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    ASSERT_EQ(refused["status"], "running") << refused.dump();
+    const std::string handle = refused["id"];
+    EXPECT_NE(refused["why"].get<std::string>().find("the answer's `job` is \"p-2\", and the job asked after is \"p-1\""),
+              std::string::npos)
+        << refused.dump();
+    Json record = qpu::read_job_record(fake.ledger, handle).value();
+    EXPECT_EQ(record["state"], "submitted");
+    EXPECT_FALSE(record.contains("sealed"));
+
+    fake.result_job = "p-1";
+    fake.result_counts = {{"00", 52}, {"11", 48}};
+    const Json done = Json::parse(provider_job_work(handle, false, context));
+    ASSERT_EQ(done["status"], "done") << done.dump();
+    record = qpu::read_job_record(fake.ledger, handle).value();
+    EXPECT_EQ(record["sealed"]["result"]["counts"].dump(), R"({"00":52,"11":48})");
+    EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
+}
+
+// A submit the provider answered with something that does not read, or a gateway answered,
+// leaves open whether the provider holds the job: recorded "unknown", and said so.
+TEST_F(ProviderJobs, ASubmitAnswerThatDoesNotReadIsRecordedUnknown) {
+    const std::pair<int, std::string> answers[] = {
+        {200, R"({"ok":true,"jo)"}, {200, R"({"ok":true})"}, {200, R"({"ok":true,"job":5})"},
+        {200, "accepted"},          {502, "<html>Bad Gateway</html>"},
+    };
+    const std::string tail = ". It may have reached lab, and it was not sent again: look in the provider's own list";
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.second);
+        std::filesystem::remove_all(fake.ledger);
+        fake.submit_raw = answer;
+        const Json refused = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+        const std::string said = refused["error"];
+        EXPECT_EQ(said.size() > tail.size() ? said.substr(said.size() - tail.size()) : said, tail);
+        const auto listing = qpu::list_job_records(fake.ledger);
+        ASSERT_EQ(listing.records.size(), 1u);
+        EXPECT_EQ(listing.records[0]["state"], "unknown");
+        const std::string handle = listing.records[0]["handle"];
+        EXPECT_EQ(Json::parse(provider_job_work(handle, false, context))["error"], said);
+    }
+}
+
+// A result refused under this desktop's memory budget is read by a desktop with a larger one.
+TEST_F(ProviderJobs, AResultPastTheMemoryBudgetWaitsForALargerOne) {
+    fake.statuses = {"running"};
+    const std::string handle = Json::parse(run_on_provider_work("lab", kBellRequest, false, context))["id"];
+    fake.statuses = {"done"};
+    fake.result_padding = std::size_t{65} << 20;
+    ::setenv("VOP_RODAVAR_MEMORY_GB", "1", 1);
+    const Json asked = Json::parse(provider_job_work(handle, false, context));
+    const std::string said = asked["error"];
+    EXPECT_NE(said.find("could not be read within this desktop's memory budget"), std::string::npos) << said;
+    EXPECT_NE(said.find("a desktop with a larger budget (VOP_RODAVAR_MEMORY_GB) can read it"), std::string::npos) << said;
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, handle).value()["state"], "submitted");
+
+    ::setenv("VOP_RODAVAR_MEMORY_GB", "64", 1);
+    const Json done = Json::parse(provider_job_work(handle, false, context));
+    ::unsetenv("VOP_RODAVAR_MEMORY_GB");
+    ASSERT_EQ(done["status"], "done") << done.dump().substr(0, 2000);
+    const Json record = qpu::read_job_record(fake.ledger, handle).value();
+    EXPECT_EQ(record["sealed"]["result"]["counts"].dump(), R"({"00":52,"11":48})");
+    EXPECT_TRUE(classify_job_document(record["sealed"]).problems.empty());
 }
 
 TEST_F(ProviderJobs, ARecordWithoutTheProvidersIdSaysSoPlainly) {

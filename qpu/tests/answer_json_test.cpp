@@ -185,6 +185,11 @@ TEST_F(AnswerTrees, TheBoundIsGivenBackWhenAReadingEnds) {
               "the provider's answer would take more than 0 MiB to read, and was not read: its values are read into at "
               "most 4 times the largest answer this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits, for all the "
               "answers read at once");
+    // Read as a provider's answer, the refusal is one a larger budget may not give.
+    auto read = read_json_answer(HttpResponse{text, 200, nullptr});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().held_open, ProviderError::HeldOpen::MemoryBudget);
+    EXPECT_EQ(read_json_answer(HttpResponse{"{\"a\"", 200, nullptr}).error().held_open, ProviderError::HeldOpen::No);
 }
 
 }  // namespace

@@ -290,6 +290,24 @@ TEST_F(FakeCloudTasks, SubmitPollCancelAndReadBothBucketForms) {
     EXPECT_EQ(p.value().counts, (std::vector<std::uint64_t>{0, 0, 4, 0}));
     EXPECT_EQ(p.value().counts_source, "probabilities");
     for (const auto& s : seen()) EXPECT_EQ(s.verdict, "") << s.target;
+
+    // Another task's answer, or another task's results, are not read as this task's.
+    const std::string other = "arn:aws:braket:eu-north-1:42:rodavar-task/t2";
+    const std::string tail = ", and the job asked after is \"" + std::string(kTaskArn) +
+                             "\": another job's result is not read as this one's";
+    task_["rodavarTaskArn"] = other;
+    auto wrong_task = c.parse_result(kTaskArn, two_qubit_program(), 4, std::nullopt);
+    ASSERT_FALSE(wrong_task);
+    EXPECT_EQ(wrong_task.error().display(), "unexpected answer: the answer's `rodavarTaskArn` is \"" + other + "\"" + tail);
+    EXPECT_EQ(wrong_task.error().held_open, ProviderError::HeldOpen::OtherJob);
+    task_["rodavarTaskArn"] = kTaskArn;
+    auto& stored = results_["s3.eu-north-1.amazonaws.com/my.results/vop-rodavar/t1/results.json"];
+    stored["taskMetadata"] = Json{{"id", other}};
+    auto wrong_results = c.parse_result(kTaskArn, two_qubit_program(), 4, std::nullopt);
+    ASSERT_FALSE(wrong_results);
+    EXPECT_EQ(wrong_results.error().display(), "unexpected answer: the answer's `id` is \"" + other + "\"" + tail);
+    stored["taskMetadata"]["id"] = kTaskArn;
+    EXPECT_TRUE(c.parse_result(kTaskArn, two_qubit_program(), 4, std::nullopt));
 }
 
 TEST_F(FakeCloudTasks, StatusTexts) {

@@ -215,9 +215,13 @@ TEST_F(FakeCurl, EndlessAnswerStopsAtTheLimit) {
     write_text(dir.path() / "endless", "");
     transport.max_answer_bytes = std::size_t{1} << 20;
     HttpRequest get{"https://h/x", {}, std::nullopt, HttpMethod::Get};
-    EXPECT_EQ(curl_request(transport, get).error().display(),
+    const auto refused = curl_request(transport, get);
+    EXPECT_EQ(refused.error().display(),
               "transport: the provider's answer passed 1 MiB, and was not read: a read answer takes up to 5 times that, "
               "and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more");
+    // Under the budget a larger budget may read it; past the largest answer of any budget, none would.
+    EXPECT_EQ(refused.error().held_open, ProviderError::HeldOpen::MemoryBudget);
+    EXPECT_EQ(answer_too_long(kMostAnswerBytes).held_open, ProviderError::HeldOpen::No);
 }
 
 // Answers read at once share one bound: an answer still held counts against it, so a second
@@ -236,6 +240,7 @@ TEST_F(FakeCurl, AnswersReadAtOnceShareOneBound) {
               "transport: the provider answers being read at once passed 1 MiB, and this one was not read: answers read at "
               "once take up to 5 times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more at "
               "once; ask again when the others are read");
+    EXPECT_EQ(second.error().held_open, ProviderError::HeldOpen::MemoryBudget);
     first = ProviderError::transport("let go");
     EXPECT_EQ(answer_bytes_being_read(), 0u);
     EXPECT_TRUE(curl_request(transport, get));

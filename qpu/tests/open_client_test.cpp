@@ -222,6 +222,15 @@ TEST(OpenClientResult, ReadingTheAnswer) {
     script.answer(R"({"ok": true, "counts": {"x": "y"}})");
     EXPECT_EQ(client->parse_result("j1", wide, 3, std::nullopt).error().display(), "counts: 27 bits; counts over at most 26 are read");
 
+    // A charge that does not read is kept as written; null is no charge.
+    script.answer(R"({"ok": true, "counts": {}, "calibration": "c", "charged": {"amount": 12.5, "currency": "USD"}})");
+    auto unread = client->parse_result("j1", four, 3, std::nullopt).value();
+    EXPECT_FALSE(unread.charge);
+    EXPECT_EQ(unread.charge_as_written->dump(), R"({"amount":12.5,"currency":"USD"})");
+    script.answer(R"({"ok": true, "counts": {}, "calibration": "c", "charged": null})");
+    auto none = client->parse_result("j1", four, 3, std::nullopt).value();
+    EXPECT_FALSE(none.charge || none.charge_as_written);
+
     // No calibration text in the answer: the description's calibration id is taken.
     script.answer(R"({"ok": true, "counts": {}, "calibration": 5, "energy": {"kwh": -1}})");
     script.answer(R"({"ok": true, "calibration": {"id": "cal-3"}})");
@@ -229,6 +238,37 @@ TEST(OpenClientResult, ReadingTheAnswer) {
     ASSERT_TRUE(described);
     EXPECT_EQ(described->calibration, "cal-3");
     EXPECT_FALSE(described->energy_kwh);
+}
+
+// A provider that answers the result of another job: refused, and held open for the next ask.
+TEST(OpenClientResult, AnAnswerForAnotherJobIsNotReadAsThisOnes) {
+    NativeProgram two;
+    two.final_layout = {0, 1};
+    struct Case {
+        const char* job;
+        const char* error;  // empty: it reads
+    } cases[] = {
+        {R"("j2")", "unexpected answer: the answer's `job` is \"j2\", and the job asked after is \"j1\": another job's "
+                    "result is not read as this one's"},
+        {"5", "unexpected answer: the answer's `job` is 5, and the job asked after is \"j1\": another job's result is not "
+              "read as this one's"},
+        {R"("j1")", ""},
+        {"null", ""},
+    };
+    for (const auto& c : cases) {
+        ClientScript script;
+        auto client = client_over(script);
+        script.answer(std::string(R"({"ok": true, "counts": {"01": 100}, "calibration": "c", "job": )") + c.job + "}");
+        auto read = client->parse_result("j1", two, 100, std::nullopt);
+        if (*c.error == '\0') {
+            ASSERT_TRUE(read) << read.error().display();
+            EXPECT_EQ(read->counts[1], 100u);
+        } else {
+            ASSERT_FALSE(read) << c.job;
+            EXPECT_EQ(read.error().display(), c.error);
+            EXPECT_EQ(read.error().held_open, ProviderError::HeldOpen::OtherJob);
+        }
+    }
 }
 
 }  // namespace

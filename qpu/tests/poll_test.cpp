@@ -7,6 +7,7 @@
 #include "fake_client.hpp"
 #include "secret_forms.hpp"
 #include "jobs/submit.hpp"
+#include "transport/child_process.hpp"
 #include "targets/native/compile.hpp"
 
 namespace vop::qpu {
@@ -347,6 +348,45 @@ TEST_F(Polling, AJobTheProviderFinishedNeverStaysRunning) {
         EXPECT_EQ(disk()["error"], c.error);
         EXPECT_EQ(seals, 0);
     }
+}
+
+// A result answer for another job says nothing of this one: not sealed, not closed, not counted.
+TEST_F(Polling, AResultForAnotherJobLeavesTheJobOpen) {
+    client->status_answers = {done()};
+    client->result_answer = answer_for_job(Json{{"job", "job-2"}}, "job", "job-1").error();
+    for (int poll = 0; poll < 7; ++poll) {
+        auto answer = poll_and_record(provider, record, seal, ledger);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), "the job finished at lab, and its result was not read: unexpected answer: the answer's "
+                                  "`job` is \"job-2\", and the job asked after is \"job-1\": another job's result is not "
+                                  "read as this one's; the job stays open and is asked again");
+    }
+    EXPECT_EQ(seals, 0);
+    EXPECT_EQ(record["state"], "submitted");
+    EXPECT_FALSE(record.contains("result_faults"));
+    EXPECT_FALSE(on_disk());
+}
+
+// A result refused under this desktop's memory budget keeps the job open for a larger budget.
+TEST_F(Polling, AResultPastTheMemoryBudgetLeavesTheJobOpen) {
+    client->status_answers = {done()};
+    client->result_answer = answer_too_long(std::size_t{64} << 20);
+    for (int poll = 0; poll < 7; ++poll) {
+        auto answer = poll_and_record(provider, record, seal, ledger);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), "the job finished at lab, and its result could not be read within this desktop's memory "
+                                  "budget: transport: the provider's answer passed 64 MiB, and was not read: a read answer "
+                                  "takes up to 5 times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) "
+                                  "admits no more; the job stays open, and a desktop with a larger budget "
+                                  "(VOP_RODAVAR_MEMORY_GB) can read it");
+    }
+    EXPECT_EQ(record["state"], "submitted");
+    EXPECT_FALSE(record.contains("result_faults"));
+    EXPECT_FALSE(on_disk());
+    client->result_answer = ProviderResult{};
+    ASSERT_TRUE(poll_provider_job(provider, record, seal, ledger));
+    EXPECT_EQ(seals, 1);
+    EXPECT_EQ(disk()["state"], "done");
 }
 
 TEST(QubitNames, Reading) {

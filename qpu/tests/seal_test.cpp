@@ -123,6 +123,23 @@ TEST_F(Sealing, WhatTheProviderStatesIsCarried) {
     EXPECT_NEAR(doc["ideal"]["hellinger_fidelity"].get<double>(), 0.5, 1e-9);
 }
 
+// A charge that does not read is carried as written, its secrets out, and said.
+TEST_F(Sealing, AChargeThatDoesNotReadIsCarriedAsWritten) {
+    ProviderResult result;
+    result.counts = {0, 0, 0, 100};
+    result.charge_as_written = Json{{"amount", "-9.99"}, {"currency", "sekrit-key-9"}};
+    client->result_answer = result;
+    auto answer = poll_provider_job(provider, record, seal, ledger);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(problem_words(record["sealed"]), "");
+    const Json& cost = record["sealed"]["result"]["cost"];
+    EXPECT_EQ(cost["charged"].dump(), "{\"amount\":\"-9.99\",\"currency\":\"…\"}");
+    EXPECT_EQ(cost["unconfirmed_charge"], "the provider's result says it charged {\"amount\":\"-9.99\",\"currency\":\"…\"} "
+                                          "for this job, which could not be read as a decimal amount and a currency; nobody "
+                                          "confirmed a cost: it was sent as free");
+    EXPECT_EQ(record["unconfirmed_charge"], cost["unconfirmed_charge"]);
+}
+
 // The provider's counts are over the qubits the sent program measured; the sealed counts are
 // over the program's own classical bits.
 TEST_F(Sealing, CountsAreSealedOverTheProgramsBits) {

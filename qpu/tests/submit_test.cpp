@@ -7,6 +7,7 @@
 
 #include "fake_client.hpp"
 #include "jobs/ledger.hpp"
+#include "jobs/status_reply.hpp"
 
 namespace vop::qpu {
 namespace {
@@ -92,7 +93,8 @@ TEST_F(Submission, FailuresOfTheSend) {
     client->submit_answer = ProviderError::transport("reset while sending sekrit-key-9");
     auto lost = submit_to_provider(provider, job, request, false, ledger);
     ASSERT_TRUE(std::holds_alternative<Refused>(lost));
-    EXPECT_EQ(std::get<Refused>(lost).message, "transport: reset while sending …");
+    EXPECT_EQ(std::get<Refused>(lost).message, "transport: reset while sending …. It may have reached lab, and it was not "
+                                               "sent again: look in the provider's own list");
     client->submit_answer = ProviderError::provider("quota", "no more jobs today");
     auto refused = submit_to_provider(provider, job, request, false, ledger);
     EXPECT_EQ(std::get<Refused>(refused).message, "the provider answered quota: no more jobs today");
@@ -104,6 +106,41 @@ TEST_F(Submission, FailuresOfTheSend) {
         EXPECT_TRUE(r.contains("finished_ms"));
     }
     EXPECT_EQ(states, (std::multiset<std::string>{"unknown", "failed"}));
+}
+
+// An answer that reached the provider and does not read, or a gateway's status, leaves open
+// whether the provider holds the job: "unknown", as a connection cut is; a plain refusal "failed".
+TEST_F(Submission, WhatIsKnownOfAFailedSend) {
+    const std::string open_tail = ". It may have reached lab, and it was not sent again: look in the provider's own list";
+    struct Case {
+        ProviderError error;
+        const char* state;
+    } cases[] = {
+        {ProviderError::transport("the connection was cut"), "unknown"},
+        {ProviderError::answer("not JSON: unexpected end of input"), "unknown"},
+        {ProviderError::answer("submit: the answer names the `job`"), "unknown"},
+        {ProviderError::http(502, "Bad Gateway"), "unknown"},
+        {ProviderError::http(500, "{}"), "unknown"},
+        {ProviderError::http(400, "bad program"), "failed"},
+        {ProviderError::http(401, "{}"), "failed"},
+        {ProviderError::provider("quota", "no more jobs today"), "failed"},
+        {ProviderError::configuration("this service runs gpi, gpi2 and zz"), "failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.display());
+        std::filesystem::remove_all(ledger);
+        std::filesystem::create_directories(ledger);
+        client->submit_answer = c.error;
+        auto outcome = submit_to_provider(provider, job, request, false, ledger);
+        ASSERT_TRUE(std::holds_alternative<Refused>(outcome));
+        auto listing = list_job_records(ledger);
+        ASSERT_EQ(listing.records.size(), 1u);
+        EXPECT_EQ(listing.records[0]["state"], c.state);
+        EXPECT_EQ(listing.records[0]["error"], c.error.display());
+        const std::string said = std::get<Refused>(outcome).message;
+        EXPECT_EQ(said, std::string(c.state) == "unknown" ? c.error.display() + open_tail : c.error.display());
+        EXPECT_EQ(job_record_status(listing.records[0])["error"], said);
+    }
 }
 
 TEST_F(Submission, NothingIsSentWhenTheRecordCannotBeWritten) {

@@ -167,6 +167,12 @@ TEST(TaskResult, Failures) {
         {R"({"measuredQubits": [1, 2, 3], "measurements": [[0, 0, 0]]})", {7}, 1,
          "counts: qubit 7, which the program ended on, is not among those measured"},
         {R"({"measuredQubits": [1, 2, 3], "measurements": [[0, 0, 0]]})", {1, 2}, 3, "counts: 2 qubits ended on, of a program of 3"},
+        {R"({"measuredQubits": [1, 2, 3], "measurementProbabilities": {"011": 1.0, "110": 1.0}})", {1}, 1,
+         "counts: the probabilities sum to 2, further from 1 than 0.0001 that rounding allows: they are not one job's "
+         "distribution"},
+        {R"({"measuredQubits": [1, 2, 3], "measurementProbabilities": {}})", {1}, 1,
+         "counts: the probabilities sum to 0, further from 1 than 0.000001 that rounding allows: they are not one job's "
+         "distribution"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.document);

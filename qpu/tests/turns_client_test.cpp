@@ -194,8 +194,9 @@ TEST_F(FakeTurns, ProbabilitiesIntoCounts) {
     EXPECT_EQ(c.parse_result("j1", turns_program({}, {1}), 4, std::nullopt).value().counts, (std::vector<std::uint64_t>{3, 1}));
     probabilities = R"({"+2": 1, "0": -0.0})";
     EXPECT_EQ(c.parse_result("j1", turns_program({}, {1}), 2, std::nullopt).value().counts, (std::vector<std::uint64_t>{0, 2}));
-    probabilities = "{}";
-    EXPECT_EQ(c.parse_result("j1", turns_program({}, {1}), 2, std::nullopt).value().counts, (std::vector<std::uint64_t>{0, 0}));
+    // Each probability may be rounded to four decimals.
+    probabilities = R"({"0": 0.3333, "1": 0.3333, "3": 0.3333})";
+    EXPECT_EQ(c.parse_result("j1", turns_program({}, {1}), 3, std::nullopt).value().counts, (std::vector<std::uint64_t>{2, 1}));
 
     struct Bad {
         const char* probabilities;
@@ -209,6 +210,17 @@ TEST_F(FakeTurns, ProbabilitiesIntoCounts) {
         {R"({"1": -0.1})", "counts: probability of 1"},
         {R"({"1": "0.5"})", "counts: probability of 1"},
         {R"([0.5])", "unexpected answer: probabilities is not a map"},
+        // Not one distribution, or not over the two qubits the job ran on.
+        {R"({"0": 0.25, "3": 0.25})", "counts: the probabilities sum to 0.5, further from 1 than 0.0001 that rounding allows: "
+                                      "they are not one job's distribution"},
+        {R"({"0": 1, "3": 1})", "counts: the probabilities sum to 2, further from 1 than 0.0001 that rounding allows: they "
+                                "are not one job's distribution"},
+        {R"({"0": 0.5, "3": 0.5002})", "counts: the probabilities sum to 1.0002, further from 1 than 0.0001 that rounding "
+                                       "allows: they are not one job's distribution"},
+        {"{}", "counts: the probabilities sum to 0, further from 1 than 0.000001 that rounding allows: they are not one "
+               "job's distribution"},
+        {R"({"0": 0.5, "4096": 0.5})", "counts: outcome 4096 is at or past 2^2: the job ran on 2 qubits"},
+        {R"({"0": 0.5, "4": 0.5})", "counts: outcome 4 is at or past 2^2: the job ran on 2 qubits"},
     };
     for (const auto& b : bad) {
         probabilities = b.probabilities;
@@ -222,6 +234,18 @@ TEST_F(FakeTurns, ProbabilitiesIntoCounts) {
         EXPECT_FALSE(no_energy.value().energy_kwh);
         EXPECT_FALSE(no_energy.value().counts_source);
     }
+}
+
+TEST_F(FakeTurns, AnotherJobsAnswerIsNotReadAsThisOnes) {
+    auto c = client();
+    job = Json::parse(R"({"id": "j2", "status": "completed"})");
+    auto r = c.parse_result("j1", turns_program({}, {0, 1}), 100, std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "unexpected answer: the answer's `id` is \"j2\", and the job asked after is \"j1\": "
+                                   "another job's result is not read as this one's");
+    EXPECT_EQ(r.error().held_open, ProviderError::HeldOpen::OtherJob);
+    job = Json::parse(R"({"id": "j1", "status": "completed"})");
+    EXPECT_TRUE(c.parse_result("j1", turns_program({}, {0, 1}), 100, std::nullopt));
 }
 
 TEST_F(FakeTurns, ExecutionStatement) {

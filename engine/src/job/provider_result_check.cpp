@@ -242,7 +242,10 @@ ProviderResultFindings check_provider_job_result(const Json& request, const Json
         const Json* estimate = json_at(result, {"cost", "estimate"});
         if (!estimate || !estimate->is_object()) return false;
         const Json* charged = json_at(result, {"cost", "charged"});
-        if (!charged || !(charged->is_null() || (charged->is_object() && string_at(*charged, {"amount"}) && string_at(*charged, {"currency"}))))
+        // A charge that does not read is carried as written, with the sentence that says so.
+        const bool charge_said = string_at(result, {"cost", "unconfirmed_charge"}).has_value();
+        if (!charged || !(charged->is_null() || charge_said ||
+                          (charged->is_object() && string_at(*charged, {"amount"}) && string_at(*charged, {"currency"}))))
             return false;
         if (!string_at(result, {"energy", "unmetered"})) return false;
         if (json_at(result, {"energy", "service_kwh"}) && !string_at(result, {"energy", "service_kwh_is"})) return false;

@@ -103,11 +103,22 @@ TEST(ProviderResultCheck, OneChangeOneWord) {
         {edited("/execution/stated_by", "client"), {"execution"}},
         {edited("/compiled/qasm3", std::string(kQasm) + "\n"), {"compiled_program"}},
         {edited("/cost/confirmed", true), {"cost_confirmation"}},
+        {edited("/cost/charged", 12.5), {"provider_members"}},
+        {edited("/cost/charged", Json{{"amount", 12.5}, {"currency", "USD"}}), {"provider_members"}},
     };
     for (const auto& c : cases) EXPECT_EQ(problems(kRequest, c.result), c.words) << c.result.dump().substr(0, 300);
     // 65,536 kept outcomes and the omitted shots of the others reconcile; 65,535 kept do not.
     EXPECT_TRUE(problems(Json{{"provider", "lab"}, {"shots", 65546}}, sixty_five).empty());
     EXPECT_EQ(problems(Json{{"provider", "lab"}, {"shots", 65545}}, short_list), V{"counts"});
+}
+
+// A charge that does not read is carried as written beside the sentence that says so.
+TEST(ProviderResultCheck, AChargeThatDoesNotReadIsCarriedWithItsSentence) {
+    for (const Json& charged : {Json(12.5), Json{{"amount", "-9.99"}, {"currency", "USD"}}, Json("NaN")}) {
+        Json said = edited("/cost/charged", charged);
+        said["cost"]["unconfirmed_charge"] = "the provider's result says it charged ... which could not be read";
+        EXPECT_TRUE(problems(kRequest, said).empty()) << charged.dump();
+    }
 }
 
 TEST(ProviderResultCheck, ThePlannersChoiceAndTheRequest) {

@@ -294,6 +294,7 @@ ProviderOr<ProviderResult> CloudTasksClient::parse_result(const std::string& job
     std::string region = task_region(job).value_or(region_);
     auto task = task_answer(job);
     if (!task) return task.error();
+    if (auto own = answer_for_job(task.value(), "rodavarTaskArn", job); !own) return own.error();
     auto dir = answer_string(task.value(), "outputS3Directory");
     if (!dir) return dir.error();
     std::string directory = *dir.value();
@@ -310,6 +311,9 @@ ProviderOr<ProviderResult> CloudTasksClient::parse_result(const std::string& job
     auto signed_get = sign_request(HttpRequest{url, {}, std::nullopt, HttpMethod::Get}, "s3", region, keys_, clock_(), true);
     auto document = json_exchange(transport_, signed_get, cloud_tasks_secrets(keys_));
     if (!document) return document.error();
+    if (auto metadata = document.value().find("taskMetadata");
+        document.value().is_object() && metadata != document.value().end())
+        if (auto own = answer_for_job(*metadata, "id", job); !own) return own.error();
     auto counts = read_task_result(document.value(), labels, static_cast<unsigned>(program.final_layout.size()), shots);
     if (!counts) return counts.error();
     ProviderResult out;

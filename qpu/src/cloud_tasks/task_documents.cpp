@@ -210,6 +210,7 @@ ProviderOr<TaskCounts> read_task_result(const Json& document, std::span<const st
                 if (name[pos[i]] == '1') outcome |= std::uint64_t{1} << i;
             weights[outcome] += p;
         }
+        if (auto one = probabilities_sum_to_one(weights, probabilities->size()); !one) return one.error();
         out.counts = apportion_shots(weights, shots);
         out.source = "probabilities";
         return out;

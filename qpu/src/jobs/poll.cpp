@@ -67,7 +67,16 @@ Json unsealed_answer(const ProviderResult& result) {
     if (result.counts_source) answer["counts_source"] = *result.counts_source;
     if (result.calibration) answer["calibration"] = *result.calibration;
     if (result.charge) answer["charged"] = Json{{"amount", result.charge->amount}, {"currency", result.charge->currency}};
+    else if (result.charge_as_written) answer["charged"] = *result.charge_as_written;
     return answer;
+}
+
+std::string result_held_open(const std::string& provider, const ProviderError& e) {
+    if (e.held_open == ProviderError::HeldOpen::MemoryBudget)
+        return "the job finished at " + provider + ", and its result could not be read within this desktop's memory budget: " +
+               e.display() + "; the job stays open, and a desktop with a larger budget (VOP_RODAVAR_MEMORY_GB) can read it";
+    return "the job finished at " + provider + ", and its result was not read: " + e.display() +
+           "; the job stays open and is asked again";
 }
 
 Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::string& id, std::uint32_t polls,
@@ -88,6 +97,10 @@ Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::
     if (auto s = record.find("shots"); s != record.end() && s->is_number_unsigned()) shots = s->get<std::uint64_t>();
     auto result = provider.client->parse_result(id, *program, shots, *names);
     if (!result) {
+        // What this side could not read or match says nothing of the job: it stays as it stands,
+        // its faults not counted, for the next poll (or a desktop with more memory) to read.
+        if (result.error().held_open != ProviderError::HeldOpen::No)
+            return Error{redact_secrets(result_held_open(provider.name, result.error()), provider.secrets)};
         // An answer of the wrong kind is what the provider keeps answering: asking again reads
         // it again, so the job is closed with the provider's words instead of being asked forever.
         if (result_fault_is_final(result.error()))

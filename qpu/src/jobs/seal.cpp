@@ -84,12 +84,20 @@ bool zero_amount(const std::string& amount) {
     return amount.find_first_not_of("0.+-") == std::string::npos;
 }
 
-Json cost_record(const Json& sealing, const ProviderResult& result) {
+Json cost_record(const Json& sealing, const ProviderResult& result, const std::vector<std::string>& secrets) {
     Json cost = Json::object();
     cost["free"] = copy_or_null(sealing, "free");
     cost["estimate"] = copy_or_null(sealing, "estimate");
-    cost["charged"] = result.charge ? Json{{"amount", result.charge->amount}, {"currency", result.charge->currency}}
-                                    : Json(nullptr);
+    if (result.charge) {
+        cost["charged"] = Json{{"amount", result.charge->amount}, {"currency", result.charge->currency}};
+    } else if (result.charge_as_written) {
+        // Carried as written, its secrets out before the sentence quotes it.
+        Json written = *result.charge_as_written;
+        redact_json_strings(written, secrets);
+        cost["charged"] = std::move(written);
+    } else {
+        cost["charged"] = nullptr;
+    }
     cost["confirmed"] = copy_or_null(sealing, "confirmed");
     if (auto text = unconfirmed_charge_text(cost)) cost["unconfirmed_charge"] = *text;
     return cost;
@@ -125,7 +133,7 @@ Result<Json> seal_unredacted(const SealingInput& input, const std::vector<std::s
         outcome.calibration = c->get<std::string>();
     outcome.compiled = copy_or_null(sealing, "compiled");
     outcome.job = Json{{"id", redact_secrets(input.id, secrets)}, {"polls", input.polls}};
-    outcome.cost = cost_record(sealing, result);
+    outcome.cost = cost_record(sealing, result, secrets);
     const Json outcome_cost = outcome.cost;
     outcome.energy = energy_record(result);
 
@@ -216,11 +224,17 @@ std::optional<bool> seal_amount_above(const std::string& a, const std::string& b
 std::optional<std::string> unconfirmed_charge_text(const Json& cost) {
     const Json* charged = member_of(cost, "charged");
     const Json* confirmed = member_of(cost, "confirmed");
-    if (!charged || !charged->is_object()) return std::nullopt;
+    if (!charged || charged->is_null()) return std::nullopt;
     const Json* amount = member_of(*charged, "amount");
     const Json* currency = member_of(*charged, "currency");
-    if (!amount || !amount->is_string() || !currency || !currency->is_string() || zero_amount(amount->get<std::string>()))
-        return std::nullopt;
+    if (!read_money(*charged)) {
+        std::string written = first_characters(charged->dump(-1, ' ', false, Json::error_handler_t::replace), 200);
+        return "the provider's result says it charged " + written +
+               " for this job, which could not be read as a decimal amount and a currency" +
+               (!confirmed || *confirmed != Json(true) ? "; nobody confirmed a cost: it was sent as free"
+                                                       : "; what it charged may be above what was agreed");
+    }
+    if (zero_amount(amount->get<std::string>())) return std::nullopt;
     const std::string charge = amount->get<std::string>() + " " + currency->get<std::string>();
     if (!confirmed || *confirmed != Json(true))
         return "the provider charged " + charge + " for this job, whose cost nobody confirmed: it was sent as free";

@@ -29,7 +29,7 @@ Json provider_shadow_record(const Json& planner_doc, const Json& document, const
 
 // For a result's cost record whose job was not confirmed and yet was charged (an amount that is
 // not zero), or was confirmed at an estimate that is no lower bound and charged above it (or in
-// another currency): the sentence that says so.
+// another currency), or whose charge does not read as money: the sentence that says so.
 std::optional<std::string> unconfirmed_charge_text(const Json& cost);
 
 // The neutral statement used when neither the client nor the provider says what was set.

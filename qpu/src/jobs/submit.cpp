@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "jobs/ledger.hpp"
+#include "jobs/status_reply.hpp"
 #include "lib/redaction.hpp"
 #include "open_provider/native_program.hpp"
 #include "receipt/digest.hpp"
@@ -33,6 +34,14 @@ Json native_program_record(const NativeProgram& program) {
         residual.push_back(Json{{"qubit", r.place}, {"turns", Json::array({r.angle.m, r.angle.k})}});
     doc["residual"] = std::move(residual);
     return doc;
+}
+
+// A submission that failed in transport may have reached the provider; one it answered with
+// something that does not read, or with a gateway's or server's status, reached it and was not
+// plainly refused. In each the provider may hold the job.
+bool provider_may_hold_job(const ProviderError& e) {
+    using K = ProviderError::Kind;
+    return e.kind == K::Transport || e.kind == K::Answer || (e.kind == K::Http && e.status >= 500);
 }
 
 }  // namespace
@@ -142,8 +151,11 @@ SubmitOutcome submit_to_provider(OpenedProvider& provider, const PreparedJob& jo
         return Submitted{std::move(record)};
     }
     const std::string message = redact_secrets(sent.error().display(), provider.secrets);
-    finish_job_record(record, sent.error().kind == ProviderError::Kind::Transport ? "unknown" : "failed", message);
+    const bool held = provider_may_hold_job(sent.error());
+    finish_job_record(record, held ? "unknown" : "failed", message);
     (void)write_job_record(ledger, record);
+    // Whether the provider holds the job, and may bill it, is not known: the answer says so.
+    if (held) return Refused{job_record_status(record)["error"].get<std::string>()};
     return Refused{message};
 }
 

@@ -68,6 +68,7 @@ class LinearBuilder final : public nlohmann::json_sax<Json> {
 public:
     Json root;
     std::string failure;
+    bool past_bound = false;
     TreeCharge charge;
 
     bool null() override { return place(Json(nullptr)); }
@@ -156,6 +157,7 @@ private:
     bool charged(std::size_t bytes) {
         if (charge.take(bytes)) return true;
         failure = answer_tree_too_large(answer_json_trees_bound().load());
+        past_bound = true;
         return false;
     }
 
@@ -256,7 +258,7 @@ std::string answer_tree_too_large(std::size_t bound) {
            "read at once";
 }
 
-Result<Json> parse_answer_json(std::string_view text, std::size_t* held) {
+Result<Json> parse_answer_json(std::string_view text, std::size_t* held, bool* past_bound) {
     LinearBuilder builder;
     bool read = false;
     try {
@@ -265,6 +267,7 @@ Result<Json> parse_answer_json(std::string_view text, std::size_t* held) {
         return Error{e.what()};
     }
     if (held) *held = builder.charge.most();
+    if (past_bound) *past_bound = builder.past_bound;
     if (!read) return Error{builder.failure.empty() ? std::string("the answer did not read as JSON") : builder.failure};
     return std::move(builder.root);
 }

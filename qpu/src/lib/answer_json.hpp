@@ -30,7 +30,8 @@ std::string answer_tree_too_large(std::size_t bound);
 
 // The value, or the reader's message ("nesting deeper than 128 levels" for a deep one, "the key
 // \"k\" stands twice in one object; ..." for a repeated key).
-// `held`, when given, receives the most bytes the tree held while it was read.
-Result<Json> parse_answer_json(std::string_view text, std::size_t* held = nullptr);
+// `held`, when given, receives the most bytes the tree held while it was read; `past_bound`,
+// when given, whether the reading stopped at the trees' bound.
+Result<Json> parse_answer_json(std::string_view text, std::size_t* held = nullptr, bool* past_bound = nullptr);
 
 }  // namespace vop::qpu

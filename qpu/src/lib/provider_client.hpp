@@ -25,6 +25,8 @@ struct ProviderResult {
     std::optional<double> energy_kwh;
     std::optional<std::string> calibration;
     std::optional<Money> charge;
+    // What the provider says it charged, as written, when that does not read as money.
+    std::optional<Json> charge_as_written;
     std::vector<std::uint64_t> counts;  // 2^bits entries
     std::optional<Json> execution;
     std::optional<std::string> counts_source;  // "shots", "vendor_counts", "probabilities"

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "core/double_text.hpp"
 #include "lib/answer_json.hpp"
 #include "lib/redaction.hpp"
 
@@ -99,8 +100,12 @@ std::string first_characters(std::string_view text, std::size_t count) {
 ProviderOr<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets) {
     if (response.status < 200 || response.status > 299)
         return ProviderError::http(response.status, redact_then_cut(lossy_utf8(response.body), secrets));
-    auto value = parse_answer_json(response.body);
-    if (!value) return ProviderError::answer(redact_then_cut("not JSON: " + value.error(), secrets));
+    bool past_bound = false;
+    auto value = parse_answer_json(response.body, nullptr, &past_bound);
+    if (!value) {
+        auto e = ProviderError::answer(redact_then_cut("not JSON: " + value.error(), secrets));
+        return past_bound ? within_memory_budget(std::move(e)) : e;
+    }
     return std::move(value).value();
 }
 
@@ -119,6 +124,22 @@ ProviderOr<const std::string*> answer_string(const Json& value, const std::strin
     return &member.value()->get_ref<const std::string&>();
 }
 
+ProviderError within_memory_budget(ProviderError e) {
+    e.held_open = ProviderError::HeldOpen::MemoryBudget;
+    return e;
+}
+
+ProviderStatus answer_for_job(const Json& value, const std::string& key, const std::string& job) {
+    if (!value.is_object()) return {};
+    auto it = value.find(key);
+    if (it == value.end() || it->is_null() || (it->is_string() && it->get_ref<const std::string&>() == job)) return {};
+    ProviderError e = ProviderError::answer(
+        "the answer's `" + key + "` is " + first_characters(it->dump(-1, ' ', false, Json::error_handler_t::replace), 80) +
+        ", and the job asked after is " + json_quoted(job) + ": another job's result is not read as this one's");
+    e.held_open = ProviderError::HeldOpen::OtherJob;
+    return e;
+}
+
 namespace {
 
 // IEEE total order for doubles.
@@ -135,6 +156,15 @@ std::uint64_t floor_count(double q) {
 }
 
 }  // namespace
+
+ProviderStatus probabilities_sum_to_one(std::span<const double> weights, std::size_t members) {
+    double sum = 0;
+    for (double w : weights) sum += w;
+    const double slack = std::clamp(5e-5 * static_cast<double>(members), 1e-6, 1e-2);
+    if (std::fabs(sum - 1.0) <= slack) return {};
+    return ProviderError::counts("the probabilities sum to " + double_plain_text(sum) + ", further from 1 than " +
+                                 double_plain_text(slack) + " that rounding allows: they are not one job's distribution");
+}
 
 std::vector<std::uint64_t> apportion_shots(std::span<const double> weights, std::uint64_t total) {
     std::vector<std::uint64_t> counts(weights.size(), 0);

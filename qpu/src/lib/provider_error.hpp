@@ -23,7 +23,11 @@ struct ProviderError {
         Configuration = 0, Transport = 1, Http = 2, Answer = 3, Compile = 4, Job = 5, Timeout = 6, Counts = 7,
         Provider = 8, Unsupported = 9
     };
+    // A fault that says nothing of the job: it is left as it stands, to be asked again (by a
+    // desktop with a larger memory budget, or once the provider answers for it).
+    enum class HeldOpen : std::uint8_t { No = 0, OtherJob = 1, MemoryBudget = 2 };
     Kind kind = Kind::Configuration;
+    HeldOpen held_open = HeldOpen::No;
     std::string text;            // Configuration, Transport, Answer, Counts, Unsupported; Http's body; Job's and Timeout's id; Provider's code
     std::string state;           // Job
     std::string reason;          // Job; Provider's message
@@ -80,7 +84,16 @@ std::string first_characters(std::string_view text, std::size_t count);
 ProviderOr<Json> read_json_answer(const HttpResponse& response, std::span<const std::string> secrets = {});
 ProviderOr<const Json*> answer_member(const Json& value, const std::string& key);
 ProviderOr<const std::string*> answer_string(const Json& value, const std::string& key);
+// The error marked as a refusal under this desktop's memory budget: a larger budget may read it.
+ProviderError within_memory_budget(ProviderError e);
+// An answer whose `key`, when present and not null, names another job than `job` is refused
+// (Answer, held open): another job's counts are never read as this one's.
+ProviderStatus answer_for_job(const Json& value, const std::string& key, const std::string& job);
 
+// Probabilities that sum further from 1 than rounding allows (each of `members` written to four
+// decimals, at least 1e-6 and at most 1e-2 in all) are no one job's distribution: refused as
+// Counts, naming their sum.
+ProviderStatus probabilities_sum_to_one(std::span<const double> weights, std::size_t members);
 // Largest remainders: counts that sum to the total, ties to the lower index.
 std::vector<std::uint64_t> apportion_shots(std::span<const double> weights, std::uint64_t total);
 // The dense table of 2^bits counts, bits 1..26.

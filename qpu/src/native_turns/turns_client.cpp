@@ -17,6 +17,17 @@ using targets::NativeGateKind;
 
 double turn_value(Dyadic t) { return static_cast<double>(t.m) / std::ldexp(1.0, t.k); }
 
+// The qubits a job body names: one past the highest measured or acted on.
+std::uint64_t turns_job_qubits(const NativeProgram& program) {
+    std::uint64_t qubits = 0;
+    for (auto m : program.final_layout) qubits = std::max<std::uint64_t>(qubits, std::uint64_t{m} + 1);
+    for (const auto& g : program.gates) {
+        qubits = std::max<std::uint64_t>(qubits, std::uint64_t{g.a} + 1);
+        if (targets::native_gate_is_pair(g.kind)) qubits = std::max<std::uint64_t>(qubits, std::uint64_t{g.b} + 1);
+    }
+    return qubits;
+}
+
 }  // namespace
 
 ProviderOr<Json> NativeTurnsClient::send(HttpRequest request) const {
@@ -26,8 +37,6 @@ ProviderOr<Json> NativeTurnsClient::send(HttpRequest request) const {
 
 ProviderOr<Json> NativeTurnsClient::turns_job_body(const NativeProgram& program, std::uint64_t shots) const {
     if (program.basis != NativeBasis::gpizz) return ProviderError::configuration("this service runs gpi, gpi2 and zz");
-    std::uint64_t qubits = 0;
-    for (auto m : program.final_layout) qubits = std::max<std::uint64_t>(qubits, std::uint64_t{m} + 1);
     Json circuit = Json::array();
     for (const auto& g : program.gates) {
         Json o = Json::object();
@@ -35,12 +44,10 @@ ProviderOr<Json> NativeTurnsClient::turns_job_body(const NativeProgram& program,
             o["gate"] = g.kind == NativeGateKind::Gpi ? "gpi" : "gpi2";
             o["target"] = g.a;
             o["phase"] = turn_value(g.first);
-            qubits = std::max<std::uint64_t>(qubits, std::uint64_t{g.a} + 1);
         } else if (g.kind == NativeGateKind::Zz) {
             o["gate"] = "zz";
             o["targets"] = Json::array({g.a, g.b});
             o["angle"] = turn_value(g.first);
-            qubits = std::max<std::uint64_t>(qubits, std::uint64_t{std::max(g.a, g.b)} + 1);
         } else {
             return ProviderError::configuration(debug_form(g) + " is not one of this service's native gates");
         }
@@ -53,7 +60,7 @@ ProviderOr<Json> NativeTurnsClient::turns_job_body(const NativeProgram& program,
     body["settings"] = Json{{"error_mitigation", Json{{"debiasing", false}}}};
     Json input = Json::object();
     input["gateset"] = "native";
-    input["qubits"] = qubits;
+    input["qubits"] = turns_job_qubits(program);
     input["circuit"] = std::move(circuit);
     body["input"] = std::move(input);
     if (s_.backend == "simulator" && s_.noise) body["noise"] = Json{{"model", *s_.noise}};
@@ -123,6 +130,7 @@ ProviderOr<ProviderResult> NativeTurnsClient::parse_result(const std::string& jo
     if (!url) return url.error();
     auto job_answer = send(HttpRequest{url.value(), {}, std::nullopt, HttpMethod::Get});
     if (!job_answer) return job_answer.error();
+    if (auto own = answer_for_job(job_answer.value(), "id", job); !own) return own.error();
     std::optional<double> energy;
     if (job_answer.value().is_object())
         if (auto stats = job_answer.value().find("stats"); stats != job_answer.value().end() && stats->is_object())
@@ -132,9 +140,14 @@ ProviderOr<ProviderResult> NativeTurnsClient::parse_result(const std::string& jo
     if (!answer) return answer.error();
     if (!answer.value().is_object()) return ProviderError::answer("probabilities is not a map");
     std::vector<double> table(std::size_t{1} << bits, 0.0);
+    // Outcomes are over the qubits the job body named: one at or past 2^qubits is no outcome of it.
+    const std::uint64_t qubits = turns_job_qubits(program);
     for (const auto& [key, value] : answer.value().items()) {
         auto number = read_decimal_u64(key);
         if (!number) return ProviderError::counts("outcome " + key + " is not a decimal integer");
+        if (qubits < 64 && *number >> qubits != 0)
+            return ProviderError::counts("outcome " + key + " is at or past 2^" + std::to_string(qubits) + ": the job ran on " +
+                                         std::to_string(qubits) + " qubits");
         double p = value.is_number() ? value.get<double>() : -1.0;
         if (!value.is_number() || !std::isfinite(p) || p < 0) return ProviderError::counts("probability of " + key);
         std::uint64_t outcome = 0;
@@ -144,6 +157,7 @@ ProviderOr<ProviderResult> NativeTurnsClient::parse_result(const std::string& jo
         }
         table[outcome] += p;
     }
+    if (auto one = probabilities_sum_to_one(table, answer.value().size()); !one) return one.error();
     ProviderResult out;
     out.counts = apportion_shots(table, shots);
     out.counts_source = "probabilities";

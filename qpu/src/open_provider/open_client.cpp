@@ -135,6 +135,7 @@ ProviderOr<ProviderResult> OpenClient::parse_result(const std::string& job, cons
     auto answer = open_protocol_exchange(protocol_, "result", job_members(job));
     if (!answer) return answer.error();
     const Json& a = answer.value();
+    if (auto own = answer_for_job(a, "job", job); !own) return own.error();
     const std::size_t bits = program.final_layout.size();
     const Json* counts = a.is_object() && a.contains("counts") ? &a["counts"] : nullptr;
     if (!counts || !counts->is_object()) return open_result_error("`counts` is an object of bit strings");
@@ -167,7 +168,10 @@ ProviderOr<ProviderResult> OpenClient::parse_result(const std::string& job, cons
         const double kwh = a["energy"]["kwh"].get<double>();
         if (std::isfinite(kwh) && kwh >= 0) r.energy_kwh = kwh;
     }
-    if (a.contains("charged")) r.charge = read_money(a["charged"]);
+    if (a.contains("charged") && !a["charged"].is_null()) {
+        r.charge = read_money(a["charged"]);
+        if (!r.charge) r.charge_as_written = a["charged"];
+    }
     const Json source = a.contains("counts_source") ? a["counts_source"] : Json(nullptr);
     if (source.is_null()) r.counts_source = "vendor_counts";
     else if (source == "shots" || source == "vendor_counts" || source == "probabilities") r.counts_source = source.get<std::string>();

@@ -263,10 +263,12 @@ ProviderOr<Json> ProcessChannel::exchange_locked(const Json& message) {
             return redact_channel_error(ProviderError::transport("reading the provider's answer: " + item.error), credential_);
         case Answer::Kind::Line: break;
     }
-    auto value = parse_answer_json(trim_space(item.text));
-    if (!value)
-        return redact_channel_error(ProviderError::answer("the provider's answer is not one line of JSON: " + value.error()),
-                                    credential_);
+    bool past_bound = false;
+    auto value = parse_answer_json(trim_space(item.text), nullptr, &past_bound);
+    if (!value) {
+        auto e = ProviderError::answer("the provider's answer is not one line of JSON: " + value.error());
+        return redact_channel_error(past_bound ? within_memory_budget(std::move(e)) : std::move(e), credential_);
+    }
     return std::move(value).value();
 }
 

@@ -60,11 +60,11 @@ struct AnswerShare {
 };
 
 ProviderError answers_at_once_too_large(std::size_t bound) {
-    return ProviderError::transport("the provider answers being read at once passed " + std::to_string(bound >> 20) +
+    return within_memory_budget(ProviderError::transport("the provider answers being read at once passed " + std::to_string(bound >> 20) +
                                     " MiB, and this one was not read: answers read at once take up to " +
                                     std::to_string(kAnswerTreeFactor + 1) +
                                     " times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no "
-                                    "more at once; ask again when the others are read");
+                                    "more at once; ask again when the others are read"));
 }
 
 }  // namespace
@@ -82,10 +82,10 @@ std::size_t answer_bytes_being_read() { return answers_in_use().load(); }
 
 ProviderError answer_too_long(std::size_t limit) {
     std::string text = "the provider's answer passed " + std::to_string(limit >> 20) + " MiB, and was not read";
-    if (limit < kMostAnswerBytes)
-        text += ": a read answer takes up to " + std::to_string(kAnswerTreeFactor + 1) +
-                " times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more";
-    return ProviderError::transport(text);
+    if (limit >= kMostAnswerBytes) return ProviderError::transport(text);
+    text += ": a read answer takes up to " + std::to_string(kAnswerTreeFactor + 1) +
+            " times that, and this desktop's memory budget (VOP_RODAVAR_MEMORY_GB) admits no more";
+    return within_memory_budget(ProviderError::transport(text));
 }
 
 std::size_t answer_bytes_within(std::uint64_t memory_budget) {
