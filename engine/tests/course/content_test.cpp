@@ -1,5 +1,6 @@
 // The built-in content checked against itself: every reference passes its exercise, every
 // known wrong answer fails where its "fails" says, and the two feedback tables agree.
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -66,6 +67,68 @@ TEST_F(CourseContent, EachReferencePassesAndEachWrongAnswerFailsWhereItSays) {
     }
 }
 
+// Programs that read the asked bits while dropping what the exercise teaches: each fails the
+// rule named, and the right variant beside it passes.
+TEST_F(CourseContent, AnExercisePassesOnlyWithItsAlgorithm) {
+    const auto& course = built_in_course();
+    ASSERT_TRUE(course) << course.error();
+    auto lesson_of = [&](std::string_view id) -> const CourseLesson& {
+        return *std::find_if(course->lessons.begin(), course->lessons.end(), [&](const CourseLesson& l) { return l.id == id; });
+    };
+    const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
+    struct Row {
+        std::string lesson, program, rule, found;
+    };
+    const std::vector<Row> cheats{
+        {"deutsch-jozsa", head + "qubit[3] q;\nbit[2] c;\nx q[2];\ncx q[2], q[0];\ncx q[2], q[1];\nc[0] = measure q[0];\nc[1] = measure q[1];\n",
+         "keeps", "cx q[0], q[2];"},
+        {"bernstein-vazirani",
+         head + "qubit[4] q;\nbit[3] c;\nx q[3];\ncx q[3], q[0];\ncx q[3], q[2];\nc[0] = measure q[0];\nc[1] = measure q[1];\nc[2] = measure q[2];\n",
+         "keeps", "cx q[0], q[3];"},
+        {"grover", head + "qubit[2] q;\nbit[2] c;\nh q;\ncz q[0], q[1];\nreset q;\ncz q[0], q[1];\nx q;\nc = measure q;\n", "unitary",
+         "reset"},
+        {"phase-estimation",
+         head + "qubit[4] q;\nbit[3] c;\nx q[3];\nh q[0];\nh q[1];\nh q[2];\ncp(pi/4) q[0], q[3];\ncp(pi/2) q[1], q[3];\ncp(pi) q[2], q[3];\n"
+                "reset q[0];\nreset q[1];\nreset q[2];\nswap q[0], q[3];\nh q[1];\nh q[1];\nh q[2];\nh q[2];\n"
+                "cp(0) q[1], q[2];\ncp(0) q[1], q[2];\ncp(0) q[1], q[2];\nc[0] = measure q[0];\nc[1] = measure q[1];\nc[2] = measure q[2];\n",
+         "unitary", "reset"},
+        {"phase-estimation",
+         head + "qubit[4] q;\nbit[3] c;\nx q[3];\nh q[0];\nh q[1];\nh q[2];\ncp(pi/4) q[0], q[3];\ncp(pi/2) q[1], q[3];\ncp(pi) q[2], q[3];\n"
+                "h q[2];\nc[2] = measure q[2];\ncp(-pi/2) q[1], q[2];\nh q[1];\ncp(-pi/4) q[0], q[2];\ncp(-pi/2) q[0], q[1];\nh q[0];\n"
+                "swap q[0], q[2];\nc[0] = measure q[0];\nc[1] = measure q[1];\nc[2] = measure q[2];\n",
+         "unitary", "measure"},
+    };
+    for (const Row& row : cheats) {
+        SCOPED_TRACE(row.lesson + " " + row.rule);
+        const Json check = check_exercise_answer(lesson_of(row.lesson).exercise, row.lesson, row.program, test::test_budget, "en",
+                                                 engine_case_runner());
+        EXPECT_EQ(check["passed"], Json(false));
+        auto broken = std::find_if(check["constraints"].begin(), check["constraints"].end(),
+                                   [&](const Json& c) { return c["rule"] == row.rule; });
+        ASSERT_NE(broken, check["constraints"].end()) << compact_json_text(check["constraints"]);
+        EXPECT_EQ((*broken)["holds"], Json(false));
+        EXPECT_EQ((*broken)["found"], row.found);
+        const std::string words = compact_json_text(check["what_went_wrong"]);
+        EXPECT_NE(words.find(row.rule == "keeps" ? "does not keep the oracle's line" : "the exercise asks for gates only"),
+                  std::string::npos)
+            << words;
+    }
+    // Right answers written otherwise: the oracle's gates under ctrl, the diffusion with inv and
+    // a reset of fresh qubits before any gate.
+    const std::vector<std::pair<std::string, std::string>> right{
+        {"deutsch-jozsa", head + "qubit[3] q;\nbit[2] c;\nx q[2];\nh q;\nctrl @ x q[0], q[2];\ncx q[1], q[2];\nh q[0];\nh q[1];\n"
+                                 "c[0] = measure q[0];\nc[1] = measure q[1];\n"},
+        {"grover", head + "qubit[2] q;\nbit[2] c;\nreset q;\nh q;\ncz q[0], q[1];\nh q;\ninv @ z q[0];\nz q[1];\ncz q[0], q[1];\nh q;\n"
+                          "c = measure q;\n"},
+    };
+    for (const auto& [lesson, program] : right) {
+        SCOPED_TRACE(lesson);
+        const Json check = check_exercise_answer(lesson_of(lesson).exercise, lesson, program, test::test_budget, "zh-CN",
+                                                 engine_case_runner());
+        EXPECT_EQ(check["passed"], Json(true)) << compact_json_text(check).substr(0, 3000);
+    }
+}
+
 std::vector<std::string> placeholders_of(const std::string& text) {
     static const std::regex placeholder(R"(\{[a-z_]+\})");
     std::set<std::string> found;
@@ -80,8 +143,8 @@ TEST_F(CourseContent, BothFeedbackTablesHoldTheSameKeysInOrderWithTheSamePlaceho
     ASSERT_TRUE(course) << course.error();
     const Json& en = course->locale_texts[0];
     const Json& zh = course->locale_texts[1];
-    ASSERT_EQ(en.size(), 95u);
-    ASSERT_EQ(zh.size(), 95u);
+    ASSERT_EQ(en.size(), 102u);
+    ASSERT_EQ(zh.size(), 102u);
     EXPECT_EQ(en["_meta"], (Json{{"locale", "en"}, {"translation", "source"}}));
     EXPECT_EQ(zh["_meta"]["translation"], "machine-assisted: to be reviewed by a fluent reader before it is advertised");
     auto e = en.items().begin();
