@@ -215,8 +215,8 @@ TEST(CourseDocuments, TheBuiltInCourseReadsWhole) {
     }
     EXPECT_EQ(i, 21u);
     ASSERT_EQ(course->locale_texts.size(), 2u);
-    EXPECT_EQ(course->locale_texts[0].size(), 102u);
-    EXPECT_EQ(course->locale_texts[1].size(), 102u);
+    EXPECT_EQ(course->locale_texts[0].size(), 104u);
+    EXPECT_EQ(course->locale_texts[1].size(), 104u);
     // Programs are held as one text each.
     for (const CourseLesson& lesson : course->lessons) {
         EXPECT_TRUE(lesson.exercise["starter"].is_string()) << lesson.id;

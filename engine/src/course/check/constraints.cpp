@@ -219,8 +219,16 @@ LineCheck check_no_smells(const Json& constraints, const Json& critique, std::st
     return check;
 }
 
+// Whether the estimate found nothing to estimate (QE05): no T gate, rotation or Toffoli, so
+// every count it would give is 0.
+bool nothing_to_estimate(const Json& summary) {
+    const Json& error = json_member(summary, "error");
+    return error.is_string() && error.get_ref<const std::string&>().find("[QE05]") != std::string::npos;
+}
+
 LineCheck check_estimate(const Json& constraints, const std::string& what, const Json& summary, std::string_view locale) {
-    const auto n = count_of(json_member(json_member(summary, "counts"), what));
+    auto n = count_of(json_member(json_member(summary, "counts"), what));
+    if (!n && nothing_to_estimate(summary)) n = 0;
     LineCheck check;
     if (!n) {
         Finding finding = constraint_finding(course_text(locale, "wrong.estimate_refused"),
