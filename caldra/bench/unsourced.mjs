@@ -2,10 +2,12 @@
 // of 50,000 and 100,000 distinct figures (sizes printed) and of a 9 MB answer, beside a
 // plain read of the same text (one pass that finds its figures by a regular expression): the
 // check's time over the plain read's, and the longest slice it takes between pauses, which is
-// the longest task it makes on the page. The best of 5 rounds of each, taken in turn.
+// the longest task it makes on the page, beside the 200 ms a task may take. The best of 5 rounds
+// of each, taken in turn.
 import { unsourcedNumbers, unsourcedNumbersSliced } from '../src/assistant/unsourced.js';
 
 const ROUNDS = 5;
+const TASK_LIMIT_MS = 200;
 const answer = (n) => {
   const lines = [];
   for (let i = 0; i < n; i += 1) lines.push(`Step ${i}: the fidelity is ${(0.5 + i / (4 * n)).toFixed(6)}.`);
@@ -41,5 +43,5 @@ for (const [name, text] of [['50,000 figures', answer(50000)], ['100,000 figures
     pause: async () => { const now = performance.now(); longest = Math.max(longest, now - last); await new Promise((r) => setTimeout(r, 0)); last = performance.now(); },
   });
   console.log(`${name} (${(text.length / 1024).toFixed(0)} KB): plain read ${plain.toFixed(1)} ms, check ${check.toFixed(1)} ms `
-    + `(${(check / plain).toFixed(1)}x), longest slice ${longest.toFixed(1)} ms; listed ${listed.length}, ${more} more`);
+    + `(${(check / plain).toFixed(1)}x), longest slice ${longest.toFixed(1)} ms (limit ${TASK_LIMIT_MS} ms${longest > TASK_LIMIT_MS ? ', OVER' : ''}); listed ${listed.length}, ${more} more`);
 }

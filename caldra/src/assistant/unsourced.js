@@ -1,93 +1,43 @@
-// The numbers a model's answer states that no source holds. A number is read whole: its sign,
-// thousands separators, decimals, exponent (5e-4, 5 × 10^-4, 5·10⁻⁴), a fraction of whole
-// numbers (3/4) and a percent sign, in any script's digits (０.５, ٠٫٥). It is held by a source
-// figure of the same sign that it quotes, exactly or cut or rounded to the digits it shows, so
-// 0.73 and 0.74 quote 0.7373, while 337 does not quote 1337 nor -0.98 quote 0.98.
+// The numbers a model's answer states that no source holds. The answer's figures are read as the
+// engine's Text check reads them (number_forms.js), each whole as written. A figure is held by a
+// source figure of the same sign that it quotes, exactly or cut or rounded to the digits it shows,
+// so 0.73 and 0.74 quote 0.7373, while 337 does not quote 1337 nor -0.98 quote 0.98; a figure
+// written with an exponent or a power quotes only to the precision the source writes.
 
 import { fencedBlocks } from './answer_text.js';
+import { claimedNumbers } from './number_forms.js';
 
-const SUPERSCRIPT = { '⁰': '0', '¹': '1', '²': '2', '³': '3', '⁴': '4', '⁵': '5', '⁶': '6', '⁷': '7', '⁸': '8', '⁹': '9', '⁺': '+', '⁻': '-' };
-const DECIMAL_DIGIT = /\p{Nd}/u;
-
-// The value of a decimal digit of any script: its distance from the zero that starts its run
-// (every script's digits are runs of ten from zero).
-function digitValue(char) {
-  let code = char.codePointAt(0);
-  let back = 0;
-  while (back < 10 && DECIMAL_DIGIT.test(String.fromCodePoint(code - 1))) { code -= 1; back += 1; }
-  return back % 10;
-}
-
-// The text with one ASCII character per code point where a number can be read in it, and for
-// each of those characters where it begins and ends in the text as written.
-function normalised(text) {
-  let out = '';
-  const from = [];
-  const to = [];
-  let at = 0;
-  for (const char of text) {
-    let plain = char;
-    if (char >= '0' && char <= '9') plain = char;
-    else if (char in SUPERSCRIPT) plain = char; // read as an exponent only after × 10
-    else if (DECIMAL_DIGIT.test(char)) plain = String(digitValue(char));
-    else if (char === '−' || char === '－' || char === '‐' || char === '‑') plain = '-';
-    else if (char === '٫') plain = '.';
-    else if (char === '٬') plain = ',';
-    else if (char.charCodeAt(0) > 0x7f) {
-      const folded = char.normalize('NFKC');
-      if (folded.length === 1 && '.,+%/^*eE'.includes(folded)) plain = folded;
-    }
-    out += plain.length === 1 ? plain : '\u0000';
-    from.push(at);
-    at += char.length;
-    to.push(at);
-  }
-  return { out, from, to };
-}
-
+// A source's figures are read in the forms of JSON and of programs: a sign, digits, decimals
+// and an exponent, in ASCII.
+const PLAIN = /(-?)(\d+)?(?:\.(\d+))?(?:[eE]([+-]?\d+))?/y;
 const BEFORE = /[\p{L}\p{N}_.]/u;
 
-// One number read at `at` of the normalised text, or null. `prose` reads the forms people
-// write (separators, × 10 exponents, fractions); otherwise only the forms of JSON and programs.
-const EXPONENT = '(?:[eE]([+-]?\\d+)|[ ]?[×x·*][ ]?10(?:\\^\\(?([+-]?\\d+)\\)?|\\*\\*\\(?([+-]?\\d+)\\)?|([⁺⁻]?[⁰¹²³⁴⁵⁶⁷⁸⁹]+)))?';
-const PROSE = new RegExp(`([+-]?)(\\d{1,3}(?:,\\d{3})+(?!\\d)|\\d+)?(?:\\.(\\d+))?${EXPONENT}(?:\\/(\\d+)(?![\\d.]))?(%?)`, 'y');
-const PROSE_NO_FRACTION = new RegExp(`([+-]?)(\\d{1,3}(?:,\\d{3})+(?!\\d)|\\d+)?(?:\\.(\\d+))?${EXPONENT}()(%?)`, 'y');
-const PLAIN = /(-?)(\d+)?(?:\.(\d+))?(?:[eE]([+-]?\d+))?/y;
-
-function readNumber(text, at, prose, pattern = prose ? PROSE : PLAIN) {
-  pattern.lastIndex = at;
-  const m = pattern.exec(text);
+function readPlain(text, at) {
+  PLAIN.lastIndex = at;
+  const m = PLAIN.exec(text);
   if (!m) return null;
-  const [whole, sign, integer = '', decimals = '', e1, e2, e3, sup, over, percent] = m;
+  const [whole, sign, integer = '', decimals = '', exponentText] = m;
   if (!integer && !decimals) return null;
-  // A sign belongs to the number only where no word or figure stands right before it.
   if (sign && at > 0 && BEFORE.test(text[at - 1])) return null;
-  const exponentText = e1 || e2 || e3 || (sup ? [...sup].map((c) => SUPERSCRIPT[c]).join('') : '');
-  // Only whole numbers over a whole number other than 0 make a fraction.
-  if (over && (decimals || exponentText || Number(over) === 0)) return readNumber(text, at, prose, PROSE_NO_FRACTION);
   const exponent = exponentText ? Number(exponentText) : 0;
-  let value = Number(`${integer.replace(/,/g, '') || '0'}.${decimals || '0'}e${exponent}`);
-  let step = 10 ** (exponent - decimals.length);
-  if (over) {
-    value /= Number(over);
-    step = 0;
-  }
   return {
-    whole, value, step, negative: sign === '-', percent: Boolean(percent), decimals: decimals.length,
-    // The whole numbers 0 to 9 written alone are counts of things, not figures.
-    bare: !sign && !decimals && !exponentText && !over && !percent && integer.length === 1,
+    whole,
+    value: Number(`${integer || '0'}.${decimals || '0'}e${exponent}`),
+    step: 10 ** (exponent - decimals.length),
+    negative: sign === '-',
+    decimals: decimals.length,
   };
 }
 
-// Every number of a normalised text, left to right, that starts where no word or figure does.
-function numbersOf(text, prose) {
+// Every plain number of a text, left to right, that starts where no word or figure does.
+function plainNumbersOf(text) {
   const found = [];
   for (let at = 0; at < text.length;) {
     const char = text[at];
-    const starts = /[0-9.+-]/.test(char) && !(at > 0 && BEFORE.test(text[at - 1]) && !/[+-]/.test(char));
-    const number = starts ? readNumber(text, at, prose) : null;
+    const starts = /[0-9.-]/.test(char) && !(at > 0 && BEFORE.test(text[at - 1]) && char !== '-');
+    const number = starts ? readPlain(text, at) : null;
     if (number && number.whole.length) {
-      found.push({ ...number, at });
+      found.push(number);
       at += number.whole.length;
     } else {
       at += 1;
@@ -102,6 +52,9 @@ const near = (a, b) => Math.abs(a - b) <= 1e-12 * Math.max(1, Math.abs(a), Math.
 // or rounded to the digits `x` shows; a fraction quotes a figure it rounds to.
 function quotes(x, y, value = x.value, step = x.step) {
   if (value !== 0 && y.value !== 0 && x.negative !== y.negative) return false;
+  // A figure written with an exponent or a power states the run's figure only to the precision
+  // the run wrote it: 1e+2 does not state 61, nor 1e+3 the 1000 shots.
+  if (x.exponent && step > y.step * (1 + 1e-9)) return false;
   const a = Math.abs(value);
   const b = Math.abs(y.value);
   if (near(a, b)) return true;
@@ -143,7 +96,7 @@ function quotedIn(x, index, value, step) {
 
 function held(x, index) {
   if (quotedIn(x, index, x.value, x.step)) return true;
-  return x.percent && quotedIn(x, index, x.value / 100, x.step / 100);
+  return x.per > 0 && quotedIn(x, index, x.value / x.per, x.step / x.per);
 }
 
 // Only program blocks are left out (their figures are not claims): an OpenQASM fence, or one
@@ -166,7 +119,8 @@ function blankPrograms(text) {
 
 // A long text cut into pieces at line feeds (no number spans one), each read in a task of its
 // own; a line longer than a piece is cut at a blank that no "× 10" touches.
-const PIECE = 1 << 16;
+// A piece of 16 KB dense with figures reads in well under 100 ms on a slow machine.
+const PIECE = 1 << 14;
 const TIMES = /[×x·*]/;
 function pieces(text) {
   const out = [];
@@ -194,7 +148,7 @@ const figureKey = (f) => `${f.negative ? '-' : ''}${Math.abs(f.value)}`;
 // The figures a source text holds. `without`: the figures of the model's own tool arguments; a
 // tool that echoes them back does not make them sources.
 export function sourceFigures(text, without = []) {
-  const figures = numbersOf(normalised(String(text ?? '')).out, false);
+  const figures = plainNumbersOf(String(text ?? ''));
   if (!without.length) return figures;
   const own = new Set(without.map(figureKey));
   return figures.filter((f) => !own.has(figureKey(f)));
@@ -225,10 +179,18 @@ const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
 const indexOf = (sources) => figureIndex(Array.isArray(sources) ? sources : sourceFigures(sources));
 
 function scanOnce(piece, index, cap, state = { listed: [], seen: new Set(), more: 0 }) {
-  const { out, from, to } = normalised(piece);
-  for (const number of numbersOf(out, true)) {
-    if (number.bare || held(number, index)) continue;
-    const shown = piece.slice(from[number.at], to[number.at + number.whole.length - 1]);
+  const points = [];
+  const offsets = [];
+  let at = 0;
+  for (const char of piece) {
+    points.push(char.codePointAt(0));
+    offsets.push(at);
+    at += char.length;
+  }
+  offsets.push(at);
+  for (const number of claimedNumbers(points)) {
+    if (held(number, index)) continue;
+    const shown = piece.slice(offsets[number.start], offsets[number.end]);
     if (state.seen.has(shown)) continue;
     state.seen.add(shown);
     if (state.listed.length < cap) state.listed.push(shown); else state.more += 1;

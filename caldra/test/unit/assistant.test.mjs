@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { plainMath, programBlocks, ideaBlocks, unsourcedNumbers, withoutThinking, clipped } from '../../src/assistant/answer_text.js';
@@ -70,6 +71,28 @@ test('unsourcedNumbers lists the figures no source holds', () => {
     ['~~~\nrx(0.123) q;\n~~~\nsee 0.9', '', ['0.9']],
   ];
   for (const [text, sources, want] of cases) assert.deepEqual(unsourcedNumbers(text, sources), want, text);
+});
+
+// The table the engine's Text check reads too: each text's figures, in order, quoted whole.
+test('the figures of the table of stated numbers, read as the engine reads them', () => {
+  const table = JSON.parse(readFileSync(new URL('../../../engine/tests/answer/stated_numbers.json', import.meta.url), 'utf8'));
+  assert.ok(table.cases.length >= 40);
+  for (const { text, claims } of table.cases) assert.deepEqual(unsourcedNumbers(text, ''), claims, text);
+});
+
+// A figure is from the run only when it states the run's figure to the precision written.
+test('a figure with an exponent or a power is from the run only at the precision the run writes', () => {
+  for (const [text, sources, want] of [
+    ['1e+2 times', '{"counts":{"0":61,"1":39}}', ['1e+2']],
+    ['the fidelity is 1e+0', '{"fidelity":0.98}', ['1e+0']],
+    ['1e+3 shots', '{"shots":1000}', ['1e+3']],
+    ['10^3 shots', '{"shots":1000}', ['10^3']],
+    ['5e-4 of the shots', '{"p":0.0005}', []],
+    ['1000 shots and 61 times', '{"shots":1000,"counts":{"0":61}}', []],
+    ['a third, 五成 and 99 % of them', '{"p":0.3333,"q":0.5,"r":0.99}', []],
+    ['a third of them', '{"p":0.4}', ['a third']],
+    ['1.5k shots and 0x1F', '{"shots":1500,"mask":31}', []],
+  ]) assert.deepEqual(unsourcedNumbers(text, sources), want, text);
 });
 
 test('thinking and long tool results', () => {

@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 // The course panel's pure parts (the lesson text renderers, the progress store, the assistant's
 // question and its filter) and the panel itself on the fake DOM against a stand-in engine.
 import { test, mock } from 'node:test';
@@ -167,6 +168,94 @@ test('no hint shows a passing program quoted, listed, full-width, escaped or as 
     question: 'q', checkProgram: checkBell, starter: BELL_STARTER,
   });
   assert.deepEqual(partial, { text: 'Start with `h q[0];` and think about what copies it.', held: null });
+});
+
+// A lesson's starter and reference, and a stand-in check that passes a program whose gates,
+// written out (a register's gate on each qubit, ctrl @ x as cx, a gate of one's own by its
+// body), are the reference's.
+const lessonOf = (id) => {
+  const exercise = JSON.parse(readFileSync(new URL(`../../../engine/src/course/content/${id}/exercise.json`, import.meta.url), 'utf8'));
+  return { starter: `${exercise.starter.join('\n')}\n`, reference: `${exercise.reference.join('\n')}\n` };
+};
+function gatesWrittenOut(program) {
+  const own = new Map();
+  let text = program.replace(/\/\/[^\n]*/g, '').replace(/\bgate\s+(\w+)\s+([\w\s,]+?)\s*\{([^}]*)\}/g, (_, name, params, body) => {
+    own.set(name, { params: params.split(',').map((p) => p.trim()), body });
+    return ';';
+  });
+  const sizes = new Map([...text.matchAll(/qubit\[(\d+)\]\s+(\w+)/g)].map((m) => [m[2], Number(m[1])]));
+  const out = [];
+  const written = (statement, bound = new Map()) => {
+    const st = statement.replace(/\s+/g, ' ').replace(/\s*\[\s*/g, '[').replace(/\s*\]/g, ']').trim();
+    if (!st) return;
+    if (/^(OPENQASM|include|qubit|bit|input)\b|measure/.test(st)) { out.push(st); return; }
+    const [, gate, args] = st.replace(/^ctrl @ x /, 'cx ').match(/^(\S+) (.*)$/);
+    const qubits = args.split(',').map((q) => bound.get(q.trim()) ?? q.trim());
+    if (own.has(gate)) {
+      const { params, body } = own.get(gate);
+      for (const inner of body.split(';')) written(inner, new Map(params.map((p, i) => [p, qubits[i]])));
+    } else if (qubits.length === 1 && sizes.has(qubits[0])) {
+      for (let i = 0; i < sizes.get(qubits[0]); i += 1) out.push(`${gate} ${qubits[0]}[${i}]`);
+    } else {
+      out.push(`${gate} ${qubits.join(', ')}`);
+    }
+  };
+  for (const statement of text.split(';')) written(statement);
+  return out.join('; ');
+}
+
+test('no hint that fills the starter with the answer reaches the learner, in any of its forms', async () => {
+  const TOFFOLI = ['h q[2];', 'cx q[1], q[2];', 'tdg q[2];', 'cx q[0], q[2];', 't q[2];', 'cx q[1], q[2];', 'tdg q[2];', 'cx q[0], q[2];',
+    't q[1];', 't q[2];', 'h q[2];', 'cx q[0], q[1];', 't q[0];', 'tdg q[1];', 'cx q[0], q[1];'];
+  const forms = [
+    ['grover', 'a repeated statement', 'After the oracle, write the diffusion: h q; z q; cz q[0], q[1]; h q;'],
+    ['kickback', 'a repeated statement in code', 'Try `h q[0]; cx q[0], q[1]; h q[0];` there.'],
+    ['deutsch-jozsa', 'two places', 'Before the oracle: x q[2]; h q[0]; h q[1]; h q[2]; after it: h q[0]; h q[1];'],
+    ['bernstein-vazirani', 'two places', 'Before the oracle, x q[3]; h q[0]; h q[1]; h q[2]; h q[3]; and after it h q[0]; h q[1]; h q[2];'],
+    ['bit-flip-code', 'encode and decode', 'Encode with cx q[0], q[1]; cx q[0], q[2]; and decode and correct with cx q[0], q[1]; cx q[0], q[2]; ccx q[2], q[1], q[0];'],
+    ['toffoli', 'in place of the starter\'s gate', `Write the Toffoli out:\n${TOFFOLI.map((l, i) => `${i + 1}. ${l}`).join('\n')}`],
+    ['t-count', 'in place of the starter\'s gates', 'Write it as `s q[0]; cx q[0], q[1]; z q[1];` instead.'],
+    ['estimate', 'in place of the starter\'s gates', 'Use ccx q[0], q[1], q[3]; cx q[2], q[3]; instead of the three lines.'],
+    ['first-circuit', 'the whole register', 'Add `x q;`.'],
+    ['first-circuit', 'a blank before the index', 'Add x q [0]; there.'],
+    ['first-circuit', 'code with no semicolon', 'The gate is `x q[0]`.'],
+    ['bell', 'prose with no semicolon', 'put h q[0] and then cx q[0], q[1]'],
+    ['bell', 'split over two lines', 'Put h q[0]; and cx q[0],\nq[1]; before the measurement.'],
+    ['bell', 'a modifier', 'Use h q[0]; then ctrl @ x q[0], q[1];'],
+    ['first-circuit', 'a gate of one\'s own', 'Define gate flip a { x a; } and then flip q[0];'],
+    ['bell', 'an escaped string', JSON.stringify('h q[0];\ncx q[0], q[1];')],
+    ['bell', 'HTML entities', 'Put h q&#91;0&#93;&#59; then cx q[0], q[1]&semi;'],
+    ['bell', 'zero-width characters', 'Put h\u200b q[0]; then cx q[0],\u200b q[1];'],
+  ];
+  for (const [id, what, text] of forms) {
+    const { starter, reference } = lessonOf(id);
+    const checked = [];
+    const checkProgram = async (program) => {
+      checked.push(program);
+      return { passed: gatesWrittenOut(program) === gatesWrittenOut(reference) };
+    };
+    const reply = await assistantHint({ assistant: { hint: async () => ({ text, proposals: [] }) }, question: 'q', checkProgram, starter });
+    assert.deepEqual(reply, { text: '', held: 'solution' }, `${id}, ${what}: ${checked.length} tried`);
+  }
+  // Hints that are not the answer still reach the learner.
+  for (const [id, text] of [
+    ['bell', 'Start with `h q[0];` and think about what copies it.'],
+    ['grover', 'The diffusion is h on both qubits, a reflection about |00⟩, and h on both qubits again.'],
+    ['deutsch-jozsa', 'Before the oracle put q[2] into |−⟩: x q[2]; then h q[2];'],
+  ]) {
+    const { starter, reference } = lessonOf(id);
+    const reply = await assistantHint({
+      assistant: { hint: async () => ({ text, proposals: [] }) }, question: 'q', starter,
+      checkProgram: async (program) => ({ passed: gatesWrittenOut(program) === gatesWrittenOut(reference) }),
+    });
+    assert.deepEqual(reply, { text, held: null }, text);
+  }
+  // A hint the check cannot judge is held back.
+  const unjudged = await assistantHint({
+    assistant: { hint: async () => ({ text: 'Start with `h q[0];`.', proposals: [] }) }, question: 'q', starter: lessonOf('bell').starter,
+    checkProgram: async () => { throw new Error('the engine is gone'); },
+  });
+  assert.deepEqual(unjudged, { text: '', held: 'unchecked' });
 });
 
 test('the statements a hint names, and the starter with them put in', async () => {

@@ -112,6 +112,24 @@ bool claims_names_outcome(const std::u32string& word) {
     return false;
 }
 
+// A count of shots follows: "5 shots", "five of the shots", "3 samples".
+bool claims_shots_after(std::u32string_view text, std::size_t at) {
+    const std::u32string word = claims_word_after(text, at);
+    for (std::u32string_view w : {U"shots", U"shot", U"samples", U"sample"}) {
+        if (word == w) return true;
+    }
+    if (word != U"of") return false;
+    std::size_t k = at;
+    while (k < text.size() && text[k] == U' ') ++k;
+    k += 2;
+    std::u32string next = claims_word_after(text, k);
+    if (next == U"the") {
+        while (k < text.size() && text[k] == U' ') ++k;
+        next = claims_word_after(text, k + 3);
+    }
+    return next == U"shots" || next == U"samples" || next == U"runs";
+}
+
 bool claims_counts(const std::u32string& word) {
     for (std::u32string_view w : {U"times", U"time", U"shots", U"shot", U"counts", U"samples", U"runs", U"of", U"out",
                                   U"percent"}) {
@@ -137,7 +155,7 @@ bool claims_joined(std::u32string_view between) {
 // long as a program's bits, or "and"/"or" joins it to another such name; never when a count
 // follows it ("10 times", "1000 of the shots"), and never only because some other outcome has
 // its length.
-std::optional<std::string> first_claimed_number(std::u32string_view text, const ClaimContext& context) {
+std::vector<std::string> claimed_numbers_in(std::u32string_view text, const ClaimContext& context, bool first_only) {
     std::vector<WrittenNumber> numbers;
     for (std::size_t i = 0; auto n = next_written_number(text, i);) numbers.push_back(*n);
     enum class Reading : std::uint8_t { figure, outcome, count, no_claim };
@@ -149,7 +167,14 @@ std::optional<std::string> first_claimed_number(std::u32string_view text, const 
             readings[k] = Reading::no_claim;
             continue;
         }
-        const bool claim = n.fraction || n.percent || n.integer_digits >= 2 || n.word_ten_or_more;
+        // A language's version is no figure: "OpenQASM 3.0", "QASM 2".
+        const std::u32string before_word = claims_word_before(text, n.start);
+        if (before_word == U"openqasm" || before_word == U"qasm") {
+            readings[k] = Reading::no_claim;
+            continue;
+        }
+        const bool claim = n.fraction || n.percent || n.scaled || n.integer_digits >= 2 || n.word_ten_or_more ||
+                           claims_shots_after(text, n.end);
         if (!claim) {
             readings[k] = Reading::no_claim;
             continue;
@@ -182,12 +207,20 @@ std::optional<std::string> first_claimed_number(std::u32string_view text, const 
             }
         }
     }
+    std::vector<std::string> claimed;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
         if (readings[k] == Reading::figure || readings[k] == Reading::count) {
-            return chars_to_string(text.substr(numbers[k].start, numbers[k].end - numbers[k].start));
+            claimed.push_back(chars_to_string(text.substr(numbers[k].start, numbers[k].end - numbers[k].start)));
+            if (first_only) break;
         }
     }
-    return std::nullopt;
+    return claimed;
+}
+
+std::optional<std::string> first_claimed_number(std::u32string_view text, const ClaimContext& context) {
+    auto claimed = claimed_numbers_in(text, context, true);
+    if (claimed.empty()) return std::nullopt;
+    return std::move(claimed.front());
 }
 
 // Whether every item is a whole bit string, all of one length of two or more.
@@ -238,6 +271,16 @@ struct ClaimScan {
                 if (item.form == ExprForm::value && item.value.is_string()) texts.push_back(item.value.get_ref<const std::string&>());
             }
             const bool outcomes = texts.size() == expr.args.size() && claims_all_bit_strings(texts);
+            // Words of one sentence, shown side by side: read as the sentence they make, so
+            // ["00", "came", "11", "times"] states 11 as a count.
+            if (!outcomes && texts.size() >= 2 && texts.size() == expr.args.size()) {
+                std::string sentence;
+                for (std::string_view text : texts) {
+                    if (!sentence.empty()) sentence += ' ';
+                    sentence += text;
+                }
+                return in_text(sentence, column);
+            }
             for (const AnswerExpr& item : expr.args) {
                 if (auto claim = in(item, through, outcomes)) return claim;
             }
@@ -749,5 +792,7 @@ CheckedAnswer check_answer(ParsedAnswer&& parsed, bool complete) {
     out.complete = complete;
     return out;
 }
+
+std::vector<std::string> claimed_numbers(std::u32string_view text) { return claimed_numbers_in(text, ClaimContext{}, false); }
 
 }  // namespace vop::answer

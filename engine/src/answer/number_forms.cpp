@@ -45,7 +45,15 @@ constexpr NumberWord number_forms_words[] = {
     {U"eighteen", 18}, {U"nineteen", 19}, {U"twenty", 20}, {U"thirty", 30}, {U"forty", 40}, {U"fifty", 50},
     {U"sixty", 60}, {U"seventy", 70}, {U"eighty", 80}, {U"ninety", 90}, {U"hundred", 100},
     {U"thousand", 1000}, {U"million", 1000000}, {U"billion", 1000000000}, {U"half", -1}, {U"halves", -1},
-    {U"quarter", -1}, {U"quarters", -1},
+    {U"quarter", -1}, {U"quarters", -1}, {U"dozen", 12},
+};
+
+// Fraction words read only after "a", "one" or another number word ("a third", "two fifths"):
+// alone they are ordinals ("the third qubit").
+constexpr std::u32string_view number_forms_parts[] = {
+    U"third", U"thirds", U"fourth", U"fourths", U"fifth", U"fifths", U"sixth", U"sixths", U"seventh",
+    U"sevenths", U"eighth", U"eighths", U"ninth", U"ninths", U"tenth", U"tenths", U"half", U"halves",
+    U"quarter", U"quarters",
 };
 
 char32_t number_forms_lower(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
@@ -67,6 +75,23 @@ std::size_t number_forms_letters_from(std::u32string_view text, std::size_t at) 
     return end;
 }
 
+bool number_forms_same_word(std::u32string_view text, std::size_t at, std::size_t end, std::u32string_view word) {
+    if (end - at != word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (number_forms_lower(text[at + k]) != word[k]) return false;
+    }
+    return true;
+}
+
+// A fraction word starting at `at` ("thirds"): the position past it, or `at` itself.
+std::size_t number_forms_part_word(std::u32string_view text, std::size_t at) {
+    const std::size_t end = number_forms_letters_from(text, at);
+    for (std::u32string_view part : number_forms_parts) {
+        if (number_forms_same_word(text, at, end, part)) return end;
+    }
+    return at;
+}
+
 // " percent" or " per cent" right after a number: the position past it, or `at` itself.
 std::size_t number_forms_percent_word(std::u32string_view text, std::size_t at) {
     std::size_t k = at;
@@ -80,10 +105,19 @@ std::size_t number_forms_percent_word(std::u32string_view text, std::size_t at) 
     return at;
 }
 
+bool number_forms_gap(char32_t c) { return c == U' ' || c == U'\u00A0' || c == U'\u2009' || c == U'\u202F'; }
+
 void number_forms_close(std::u32string_view text, WrittenNumber& n) {
-    if (n.end < text.size() && number_forms_percent(text[n.end])) {
+    if (n.end < text.size() && (number_forms_percent(text[n.end]) || text[n.end] == U'\u2030')) {
         n.percent = true;
         ++n.end;
+        return;
+    }
+    // "99 %": the sign set apart by a space belongs to the number.
+    if (n.end + 1 < text.size() && number_forms_gap(text[n.end]) &&
+        (number_forms_percent(text[n.end + 1]) || text[n.end + 1] == U'\u2030')) {
+        n.percent = true;
+        n.end += 2;
         return;
     }
     const std::size_t past = number_forms_percent_word(text, n.end);
@@ -104,15 +138,149 @@ std::optional<WrittenNumber> number_forms_read_words(std::u32string_view text, s
     n.word = true;
     n.fraction = first->value < 0;
     n.word_ten_or_more = first->value >= 10;
+    int last = first->value;
     while (first->value >= 0 && n.end < text.size() && (text[n.end] == U'-' || text[n.end] == U' ')) {
         const std::size_t next = n.end + 1;
         const std::size_t next_end = number_forms_letters_from(text, next);
+        // "two thirds", "one fifth": a count of parts.
+        if (text[n.end] == U' ' && last >= 1 && last < 10 && number_forms_part_word(text, next) != next) {
+            n.end = number_forms_part_word(text, next);
+            n.fraction = true;
+            break;
+        }
+        // "zero point seven three": digit words after "point".
+        if (text[n.end] == U' ' && last >= 0 && last < 10 && number_forms_same_word(text, next, next_end, U"point")) {
+            std::size_t k = next_end;
+            std::size_t past = n.end;
+            while (k < text.size() && text[k] == U' ') {
+                const std::size_t digit_end = number_forms_letters_from(text, k + 1);
+                const NumberWord* digit = number_forms_word(text, k + 1, digit_end);
+                if (digit == nullptr || digit->value < 0 || digit->value > 9) break;
+                past = digit_end;
+                k = digit_end;
+            }
+            if (past == n.end) break;
+            n.end = past;
+            n.fraction = true;
+            break;
+        }
         const NumberWord* more = number_forms_word(text, next, next_end);
         if (more == nullptr || more->value < 0) break;
         n.end = next_end;
+        last = more->value;
         n.word_ten_or_more = true;  // two number words together are worth ten or more
     }
     number_forms_close(text, n);
+    return n;
+}
+
+// "a third", "a half", "a dozen", "an eighth": the article and the word, read as one figure.
+std::optional<WrittenNumber> number_forms_read_article(std::u32string_view text, std::size_t at) {
+    const std::size_t end = number_forms_letters_from(text, at);
+    if (!number_forms_same_word(text, at, end, U"a") && !number_forms_same_word(text, at, end, U"an")) return std::nullopt;
+    if (end >= text.size() || text[end] != U' ') return std::nullopt;
+    const std::size_t word = end + 1;
+    const std::size_t word_end = number_forms_letters_from(text, word);
+    WrittenNumber n;
+    n.start = at;
+    n.word = true;
+    if (number_forms_part_word(text, word) != word) {
+        n.end = word_end;
+        n.fraction = true;
+    } else if (number_forms_same_word(text, word, word_end, U"dozen")) {
+        n.end = word_end;
+        n.word_ten_or_more = true;
+    } else {
+        return std::nullopt;
+    }
+    number_forms_close(text, n);
+    return n;
+}
+
+// Chinese numerals: digits 零 to 九 and 两, the units 十 百 千 万 亿, a decimal 点, and the
+// forms 百分之 (percent), 分之 (a fraction), 成 (tenths) and 一半 (a half).
+int number_forms_han_digit(char32_t c) {
+    constexpr std::u32string_view digits = U"零一二三四五六七八九";
+    if (const auto at = digits.find(c); at != std::u32string_view::npos) return static_cast<int>(at);
+    if (c == U'〇') return 0;
+    if (c == U'两') return 2;
+    return -1;
+}
+bool number_forms_han_unit(char32_t c) { return c == U'十' || c == U'百' || c == U'千' || c == U'万' || c == U'亿'; }
+bool number_forms_han(char32_t c) { return number_forms_han_digit(c) >= 0 || number_forms_han_unit(c); }
+
+// The numeral run from `at` and whether it holds a unit (worth ten or more).
+std::size_t number_forms_han_run(std::u32string_view text, std::size_t at, bool& unit) {
+    std::size_t k = at;
+    unit = false;
+    while (k < text.size() && number_forms_han(text[k])) {
+        unit = unit || number_forms_han_unit(text[k]);
+        ++k;
+    }
+    return k;
+}
+
+// Words that hold a numeral and no figure: 十分 (very), 万一 (in case), 一些 (some), 一起 …
+bool number_forms_han_word(std::u32string_view text, std::size_t at) {
+    for (std::u32string_view word : {std::u32string_view(U"十分"), std::u32string_view(U"万一"), std::u32string_view(U"一些"),
+                                     std::u32string_view(U"一起"), std::u32string_view(U"一样"), std::u32string_view(U"一直"),
+                                     std::u32string_view(U"千万"), std::u32string_view(U"一定"), std::u32string_view(U"一般")}) {
+        if (text.substr(at, word.size()) == word) {
+            // 十分之一 is a tenth.
+            return !(word == U"十分" && text.substr(at + 2, 1) == U"之");
+        }
+    }
+    return false;
+}
+
+std::optional<WrittenNumber> number_forms_read_han(std::u32string_view text, std::size_t at) {
+    WrittenNumber n;
+    n.start = at;
+    n.word = true;
+    if (text.substr(at, 3) == U"百分之" || text.substr(at, 3) == U"千分之") {
+        bool unit = false;
+        std::size_t k = number_forms_han_run(text, at + 3, unit);
+        if (k == at + 3) return std::nullopt;
+        if (k + 1 < text.size() && text[k] == U'点' && number_forms_han_digit(text[k + 1]) >= 0) {
+            ++k;
+            while (k < text.size() && number_forms_han_digit(text[k]) >= 0) ++k;
+        }
+        n.end = k;
+        n.percent = true;
+        return n;
+    }
+    if (text.substr(at, 2) == U"一半") {
+        n.end = at + 2;
+        n.fraction = true;
+        return n;
+    }
+    if (number_forms_han_word(text, at)) return std::nullopt;
+    bool unit = false;
+    std::size_t k = number_forms_han_run(text, at, unit);
+    if (k == at) return std::nullopt;
+    n.word_ten_or_more = unit || k - at >= 2;
+    if (text.substr(k, 2) == U"分之") {
+        bool more = false;
+        const std::size_t past = number_forms_han_run(text, k + 2, more);
+        if (past > k + 2) {
+            n.end = past;
+            n.fraction = true;
+            return n;
+        }
+    }
+    if (k + 1 < text.size() && text[k] == U'点' && number_forms_han_digit(text[k + 1]) >= 0) {
+        ++k;
+        while (k < text.size() && number_forms_han_digit(text[k]) >= 0) ++k;
+        n.fraction = true;
+    } else if (k < text.size() && text[k] == U'成' && !unit && k - at == 1) {
+        ++k;
+        n.percent = true;
+    }
+    n.end = k;
+    if (!n.fraction && !n.percent && k < text.size() && number_forms_percent(text[k])) {
+        n.percent = true;
+        ++n.end;
+    }
     return n;
 }
 
@@ -146,6 +314,36 @@ std::size_t number_forms_exponent(std::u32string_view text, std::size_t at) {
     return sup > first ? sup : at;
 }
 
+// A power right after a whole number: "^3", "^-3", "⁻³", "¹⁰"; the position past it, or `at`.
+std::size_t number_forms_power(std::u32string_view text, std::size_t at) {
+    std::size_t k = at;
+    if (k < text.size() && text[k] == U'^') {
+        ++k;
+        if (k < text.size() && number_forms_sign(text[k])) ++k;
+        const std::size_t digits = number_forms_digits_from(text, k);
+        return digits > 0 ? k + digits : at;
+    }
+    if (k < text.size() && (text[k] == U'\u207A' || text[k] == U'\u207B')) ++k;
+    const std::size_t first = k;
+    while (k < text.size() && number_forms_superscript(text[k])) ++k;
+    return k > first ? k : at;
+}
+
+bool number_forms_hex(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F'); }
+
+// "0x1F", "0b1011": the position past the literal, or `at` itself.
+std::size_t number_forms_radix_literal(std::u32string_view text, std::size_t at) {
+    if (at + 2 >= text.size() || text[at] != U'0') return at;
+    const char32_t mark = text[at + 1];
+    const bool hex = mark == U'x' || mark == U'X';
+    const bool binary = mark == U'b' || mark == U'B';
+    if (!hex && !binary) return at;
+    std::size_t k = at + 2;
+    while (k < text.size() && (hex ? number_forms_hex(text[k]) : (text[k] == U'0' || text[k] == U'1'))) ++k;
+    if (k == at + 2 || (k < text.size() && (number_forms_ascii_letter(text[k]) || number_forms_digit(text[k])))) return at;
+    return k;
+}
+
 std::optional<WrittenNumber> number_forms_read(std::u32string_view text, std::size_t at) {
     WrittenNumber n;
     n.start = at;
@@ -155,15 +353,23 @@ std::optional<WrittenNumber> number_forms_read(std::u32string_view text, std::si
         ++k;
     }
     const std::size_t integer_start = k;
+    if (const std::size_t past = number_forms_radix_literal(text, k); past != k) {
+        n.end = past;
+        n.integer_digits = past - k;
+        n.scaled = true;
+        return n;
+    }
     n.integer_digits = number_forms_digits_from(text, k);
     k += n.integer_digits;
     bool ascii_only = true;
     for (std::size_t d = integer_start; d < k; ++d) ascii_only = ascii_only && text[d] >= U'0' && text[d] <= U'9';
     bool grouped = false;
-    // Thousands groups: one to three digits, then groups of exactly three.
-    if (n.integer_digits >= 1 && n.integer_digits <= 3) {
-        while (k + 3 < text.size() + 1 && k < text.size() && number_forms_comma(text[k]) &&
-               number_forms_digits_from(text, k + 1) == 3) {
+    // Thousands groups: one to three digits, then groups of exactly three, all set apart by the
+    // same mark (a comma, "_" or a space).
+    if (n.integer_digits >= 1 && n.integer_digits <= 3 && k < text.size()) {
+        const char32_t mark = text[k];
+        const bool groups = number_forms_comma(mark) || mark == U'_' || number_forms_gap(mark);
+        while (groups && k < text.size() && text[k] == mark && number_forms_digits_from(text, k + 1) == 3) {
             k += 4;
             n.integer_digits += 3;
             grouped = true;
@@ -200,6 +406,9 @@ std::optional<WrittenNumber> number_forms_read(std::u32string_view text, std::si
     if (const std::size_t past = number_forms_exponent(text, k); past != k) {
         k = past;
         n.fraction = true;
+    } else if (const std::size_t power = number_forms_power(text, k); !n.fraction && !grouped && power != k) {
+        k = power;
+        n.fraction = true;
     } else if (!n.fraction && !grouped && k < text.size() && (text[k] == U'/' || text[k] == U'\u2044')) {
         const std::size_t digits = number_forms_digits_from(text, k + 1);
         const std::size_t past = k + 1 + digits;
@@ -214,8 +423,14 @@ std::optional<WrittenNumber> number_forms_read(std::u32string_view text, std::si
         ++k;
         n.fraction = true;
     }
+    // "1.5k", "2M": a thousand or a million of them.
+    if (k < text.size() && (text[k] == U'k' || text[k] == U'K' || text[k] == U'M') &&
+        !(k + 1 < text.size() && (number_forms_ascii_letter(text[k + 1]) || number_forms_digit(text[k + 1])))) {
+        ++k;
+        n.scaled = true;
+    }
     n.end = k;
-    const bool plain_digits = !n.fraction && !grouped && !n.signed_ && ascii_only;
+    const bool plain_digits = !n.fraction && !grouped && !n.signed_ && !n.scaled && ascii_only;
     if (plain_digits && n.integer_digits >= 2) {
         bool binary = true;
         for (std::size_t d = integer_start; d < integer_start + n.integer_digits; ++d) binary = binary && (text[d] == U'0' || text[d] == U'1');
@@ -243,7 +458,8 @@ std::optional<WrittenNumber> next_written_number(std::u32string_view text, std::
         std::optional<WrittenNumber> found;
         if (number_forms_ascii_letter(c)) {
             const std::size_t end = number_forms_letters_from(text, i);
-            if (!number_forms_blocks(before)) found = number_forms_read_words(text, i);
+            if (!number_forms_blocks(before)) found = number_forms_read_article(text, i);
+            if (!found && !number_forms_blocks(before)) found = number_forms_read_words(text, i);
             if (!found) {
                 i = end;
                 continue;
@@ -255,6 +471,15 @@ std::optional<WrittenNumber> next_written_number(std::u32string_view text, std::
                                        (number_forms_digit(text[i + 1]) ||
                                         (number_forms_point(text[i + 1]) && i + 2 < text.size() && number_forms_digit(text[i + 2])));
             if (starts_number || starts_signed) found = number_forms_read(text, i);
+            if (!found && number_forms_han(c)) {
+                found = number_forms_read_han(text, i);
+                if (!found) {
+                    // A word that holds numerals (十分, 千万) starts no figure anywhere in it.
+                    bool unit = false;
+                    i = number_forms_han_run(text, i, unit);
+                    continue;
+                }
+            }
         }
         if (found) {
             i = found->end;
@@ -262,7 +487,11 @@ std::optional<WrittenNumber> next_written_number(std::u32string_view text, std::
         }
         // Past the digits of a run that cannot start here ("H2"), so its tail starts nothing.
         if (number_forms_digit(c)) {
-            while (i < text.size() && number_forms_digit(text[i])) ++i;
+            // "v1.25": the decimals of a figure that cannot start here start nothing either.
+            while (i < text.size() && (number_forms_digit(text[i]) ||
+                                       (number_forms_point(text[i]) && i + 1 < text.size() && number_forms_digit(text[i + 1])))) {
+                ++i;
+            }
         } else {
             ++i;
         }

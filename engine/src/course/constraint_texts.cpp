@@ -95,6 +95,18 @@ std::vector<ConstraintLine> constraint_texts(const Json& constraints, std::strin
         const std::string input = inject->get<std::string>();
         lines.push_back({"inject", input, course_text(locale, "constraint.inject", {{"input", input}})});
     }
+    if (const Json* keeps = member("keeps"); keeps != nullptr && keeps->is_array()) {
+        std::string kept;
+        for (const Json& line : *keeps) {
+            if (!line.is_string()) continue;
+            if (!kept.empty()) kept += " ";
+            kept += "`" + line.get<std::string>() + "`";
+        }
+        lines.push_back({"keeps", "", course_text(locale, "constraint.keeps", {{"lines", kept}})});
+    }
+    if (const Json* unitary = member("unitary"); unitary != nullptr && *unitary == Json(true)) {
+        lines.push_back({"unitary", "", course_text(locale, "constraint.unitary")});
+    }
     return lines;
 }
 

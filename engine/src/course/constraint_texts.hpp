@@ -13,7 +13,7 @@ namespace vop::course {
 using Json = nlohmann::ordered_json;
 
 struct ConstraintLine {
-    std::string kind;     // allow, count, t_count, two_qubit, no_smells, estimate, qubits, inject
+    std::string kind;     // allow, count, t_count, two_qubit, no_smells, estimate, qubits, inject, keeps, unitary
     std::string subject;  // the gate of a count, the resource of an estimate, the input of inject
     std::string text;
 };

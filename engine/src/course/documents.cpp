@@ -21,8 +21,8 @@ constexpr std::array<std::string_view, 13> exercise_members{
     "cases", "intent", "constraints", "hints", "reference", "wrong"};
 constexpr std::array<std::string_view, 8> required_members{"schema", "id",   "title",     "task",
                                                           "starter", "hints", "reference", "wrong"};
-constexpr std::array<std::string_view, 8> constraint_names{"allow",     "counts",   "t_count", "two_qubit",
-                                                          "no_smells", "estimate", "qubits",  "inject"};
+constexpr std::array<std::string_view, 10> constraint_names{"allow",     "counts",   "t_count", "two_qubit", "no_smells",
+                                                           "estimate",  "qubits",   "inject",  "keeps",     "unitary"};
 constexpr std::array<std::string_view, 33> standard_gates{
     "id", "x",   "y",   "z",   "h",  "s",    "sdg",   "t",   "tdg", "sx",  "sxdg", "rx",  "ry",  "rz",  "p",   "u", "cx",
     "cy", "cz", "ch", "cp", "crx", "cry", "crz", "cu", "swap", "iswap", "rxx", "ryy", "rzz", "ccx", "ccz", "cswap"};
@@ -121,13 +121,13 @@ Status check_cases(const Json& cases, bool exercise_has_intent, std::string_view
     return {};
 }
 
-Status check_constraints(const Json& constraints, const Json* cases, std::string_view id) {
+Status check_constraints(const Json& constraints, const Json* cases, const Json& starter, std::string_view id) {
     const std::string who(id);
     if (!constraints.is_object()) return fail(who + ": constraints is an object");
     for (const auto& [name, value] : constraints.items()) {
         if (!names_one_of(constraint_names, name)) {
             return fail(who + ": `" + name +
-                        "` is not a constraint (allow, counts, t_count, two_qubit, no_smells, estimate, qubits, inject)");
+                        "` is not a constraint (allow, counts, t_count, two_qubit, no_smells, estimate, qubits, inject, keeps, unitary)");
         }
     }
     if (const Json* allow = member_of(constraints, "allow")) {
@@ -197,6 +197,37 @@ Status check_constraints(const Json& constraints, const Json* cases, std::string
         if (!every || values.size() < 2) {
             return fail(who + ": inject: every case gives " + input +
                         ", a qubit (a whole number from 0), and at least two cases give different ones");
+        }
+    }
+    if (const Json* unitary = member_of(constraints, "unitary"); unitary != nullptr && !unitary->is_boolean()) {
+        return fail(who + ": unitary is true when the learner's gates must be a unitary (no reset, no measurement before the end)");
+    }
+    if (const Json* keeps = member_of(constraints, "keeps")) {
+        bool texts = keeps->is_array() && !keeps->empty();
+        if (texts) {
+            for (const Json& line : *keeps) texts = texts && !blank_text(line);
+        }
+        if (!texts) return fail(who + ": keeps is a list of the starter's lines the program keeps in order");
+        // Each kept line is one of the starter's, in the starter's order.
+        std::vector<std::string> starter_lines;
+        if (starter.is_array()) {
+            for (const Json& line : starter) starter_lines.push_back(line.is_string() ? line.get<std::string>() : std::string());
+        } else if (starter.is_string()) {
+            std::string rest = starter.get<std::string>();
+            for (std::size_t end = rest.find('\n'); end != std::string::npos; end = rest.find('\n')) {
+                starter_lines.push_back(rest.substr(0, end));
+                rest.erase(0, end + 1);
+            }
+            starter_lines.push_back(rest);
+        }
+        std::size_t at = 0;
+        for (const Json& line : *keeps) {
+            const std::string_view wanted = trim_white_space(line.get_ref<const std::string&>());
+            while (at < starter_lines.size() && trim_white_space(starter_lines[at]) != wanted) ++at;
+            if (at == starter_lines.size()) {
+                return fail(who + ": keeps: `" + std::string(wanted) + "` is not a line of the starter after the lines kept before it");
+            }
+            ++at;
         }
     }
     return {};
@@ -401,7 +432,7 @@ Status check_exercise_rules(const Json& exercise, std::string_view id) {
         if (auto checked = check_cases(*cases, intent != nullptr, id); !checked) return checked;
     }
     if (const Json* constraints = given_member(exercise, "constraints")) {
-        if (auto checked = check_constraints(*constraints, cases, id); !checked) return checked;
+        if (auto checked = check_constraints(*constraints, cases, exercise["starter"], id); !checked) return checked;
     }
     return {};
 }

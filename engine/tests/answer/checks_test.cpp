@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "answer_support.hpp"
+#include "answer/number_forms.hpp"
+#include "answer/syntax.hpp"
 #include "json/json_write.hpp"
 
 namespace {
@@ -385,6 +390,9 @@ TEST(AnswerChecks, TheNumbersATextStates) {
         {"t = Text(\"it gives 101 most\")", "101"},
         {"t = Text([\"00\", \"1\"])", nullptr},
         {"t = Text([\"00\", \"10 times\"])", "10"},
+        // Words of one sentence in a list are read as the sentence.
+        {"t = Text([\"00\", \"came\", \"11\", \"times\"])", "11"},
+        {"t = Text([\"the outcome\", \"11\"])", nullptr},
     };
     for (const Stated& c : cases) {
         const CheckedAnswer answer = parse_answer(bell_program() + c.statement + "\n");
@@ -401,6 +409,33 @@ TEST(AnswerChecks, TheNumbersATextStates) {
         EXPECT_EQ(t->claim->message,
                   std::string("the text states ") + c.number + ", which no engine call gave: let a view show it")
             << c.statement;
+    }
+}
+
+// One table of texts, read alike here and by the page's check of a model's answer: every
+// figure each text states, quoted whole, and a Text's J111 quoting the first of them.
+TEST(AnswerChecks, TheTableOfStatedNumbersReadsAlikeOnBothSides) {
+    const auto path = std::filesystem::path(VOP_TEST_PROGRAMS_DIR).parent_path() / "answer" / "stated_numbers.json";
+    std::ifstream file(path);
+    ASSERT_TRUE(file) << path;
+    std::stringstream read;
+    read << file.rdbuf();
+    const Json table = Json::parse(read.str());
+    ASSERT_GE(table["cases"].size(), 40u);
+    for (const Json& row : table["cases"]) {
+        const std::string text = row["text"].get<std::string>();
+        std::vector<std::string> want;
+        for (const Json& claim : row["claims"]) want.push_back(claim.get<std::string>());
+        EXPECT_EQ(claimed_numbers(line_cursor(text).chars), want) << text;
+        const CheckedAnswer answer = parse_answer("t = Text(\"" + text + "\")\n");
+        const AnswerStatement* t = answer.find("t");
+        ASSERT_NE(t, nullptr) << text;
+        if (want.empty()) {
+            EXPECT_FALSE(t->claim.has_value()) << text << ": " << (t->claim ? t->claim->message : "");
+        } else {
+            ASSERT_TRUE(t->claim.has_value()) << text;
+            EXPECT_EQ(t->claim->message, "the text states " + want.front() + ", which no engine call gave: let a view show it");
+        }
     }
 }
 

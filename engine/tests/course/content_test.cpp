@@ -1,5 +1,6 @@
 // The built-in content checked against itself: every reference passes its exercise, every
 // known wrong answer fails where its "fails" says, and the two feedback tables agree.
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -66,6 +67,105 @@ TEST_F(CourseContent, EachReferencePassesAndEachWrongAnswerFailsWhereItSays) {
     }
 }
 
+// A built-in lesson by its id (the course reads whole, as the test above holds).
+const CourseLesson& content_lesson(std::string_view id) {
+    const auto& lessons = built_in_course()->lessons;
+    return *std::find_if(lessons.begin(), lessons.end(), [&](const CourseLesson& l) { return l.id == id; });
+}
+
+const std::string content_program_head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\n";
+
+// Programs that read the asked bits while dropping what the exercise teaches: each fails the
+// rule named, and the right variant beside it passes.
+TEST_F(CourseContent, AnExercisePassesOnlyWithItsAlgorithm) {
+    struct Row {
+        std::string lesson, program, rule, found;
+    };
+    const std::vector<Row> cheats{
+        {"deutsch-jozsa", content_program_head + "qubit[3] q;\nbit[2] c;\nx q[2];\ncx q[2], q[0];\ncx q[2], q[1];\nc[0] = measure q[0];\nc[1] = measure q[1];\n",
+         "keeps", "cx q[0], q[2];"},
+        {"bernstein-vazirani",
+         content_program_head + "qubit[4] q;\nbit[3] c;\nx q[3];\ncx q[3], q[0];\ncx q[3], q[2];\nc[0] = measure q[0];\nc[1] = measure q[1];\nc[2] = measure q[2];\n",
+         "keeps", "cx q[0], q[3];"},
+        {"grover", content_program_head + "qubit[2] q;\nbit[2] c;\nh q;\ncz q[0], q[1];\nreset q;\ncz q[0], q[1];\nx q;\nc = measure q;\n", "unitary",
+         "reset"},
+        {"phase-estimation",
+         content_program_head + "qubit[4] q;\nbit[3] c;\nx q[3];\nh q[0];\nh q[1];\nh q[2];\ncp(pi/4) q[0], q[3];\ncp(pi/2) q[1], q[3];\ncp(pi) q[2], q[3];\n"
+                "reset q[0];\nreset q[1];\nreset q[2];\nswap q[0], q[3];\nh q[1];\nh q[1];\nh q[2];\nh q[2];\n"
+                "cp(0) q[1], q[2];\ncp(0) q[1], q[2];\ncp(0) q[1], q[2];\nc[0] = measure q[0];\nc[1] = measure q[1];\nc[2] = measure q[2];\n",
+         "unitary", "reset"},
+        {"phase-estimation",
+         content_program_head + "qubit[4] q;\nbit[3] c;\nx q[3];\nh q[0];\nh q[1];\nh q[2];\ncp(pi/4) q[0], q[3];\ncp(pi/2) q[1], q[3];\ncp(pi) q[2], q[3];\n"
+                "h q[2];\nc[2] = measure q[2];\ncp(-pi/2) q[1], q[2];\nh q[1];\ncp(-pi/4) q[0], q[2];\ncp(-pi/2) q[0], q[1];\nh q[0];\n"
+                "swap q[0], q[2];\nc[0] = measure q[0];\nc[1] = measure q[1];\nc[2] = measure q[2];\n",
+         "unitary", "measure"},
+    };
+    for (const Row& row : cheats) {
+        SCOPED_TRACE(row.lesson + " " + row.rule);
+        const Json check = check_exercise_answer(content_lesson(row.lesson).exercise, row.lesson, row.program, test::test_budget, "en",
+                                                 engine_case_runner());
+        EXPECT_EQ(check["passed"], Json(false));
+        auto broken = std::find_if(check["constraints"].begin(), check["constraints"].end(),
+                                   [&](const Json& c) { return c["rule"] == row.rule; });
+        ASSERT_NE(broken, check["constraints"].end()) << compact_json_text(check["constraints"]);
+        EXPECT_EQ((*broken)["holds"], Json(false));
+        EXPECT_EQ((*broken)["found"], row.found);
+        const std::string words = compact_json_text(check["what_went_wrong"]);
+        EXPECT_NE(words.find(row.rule == "keeps" ? "does not keep the oracle's line" : "the exercise asks for gates only"),
+                  std::string::npos)
+            << words;
+    }
+    // Right answers written otherwise: the oracle's gates under ctrl, the diffusion with inv and
+    // a reset of fresh qubits before any gate.
+    const std::vector<std::pair<std::string, std::string>> right{
+        {"deutsch-jozsa", content_program_head + "qubit[3] q;\nbit[2] c;\nx q[2];\nh q;\nctrl @ x q[0], q[2];\ncx q[1], q[2];\nh q[0];\nh q[1];\n"
+                                 "c[0] = measure q[0];\nc[1] = measure q[1];\n"},
+        {"grover", content_program_head + "qubit[2] q;\nbit[2] c;\nreset q;\nh q;\ncz q[0], q[1];\nh q;\ninv @ z q[0];\nz q[1];\ncz q[0], q[1];\nh q;\n"
+                          "c = measure q;\n"},
+    };
+    for (const auto& [lesson, program] : right) {
+        SCOPED_TRACE(lesson);
+        const Json check = check_exercise_answer(content_lesson(lesson).exercise, lesson, program, test::test_budget, "zh-CN",
+                                                 engine_case_runner());
+        EXPECT_EQ(check["passed"], Json(true)) << compact_json_text(check).substr(0, 3000);
+    }
+}
+
+// What a check says of a program that differs from the exercise in what it declares or in what
+// it computes: the exercise's own figure, or what the program has, in both languages.
+TEST_F(CourseContent, TheWordsOfAProgramThatDiffersFromItsExercise) {
+    struct Words {
+        const char* locale;
+        const char* bits;          // the finding of bit[2] c in an exercise of one bit
+        const char* bits_pointer;
+    };
+    for (const Words& w : {Words{"en",
+                                 "Your program's classical register is bit[2], and this exercise's outcomes have the width of bit[1]: "
+                                 "declare bit[1] as the starter does.",
+                                 "Declare bit[1], as the starter does."},
+                           Words{"zh-CN",
+                                 "你的程序的经典寄存器是 bit[2]，而这个练习的结果宽度是 bit[1]：请像起始程序那样声明 bit[1]。",
+                                 "像起始程序那样声明 bit[1]。"}}) {
+        SCOPED_TRACE(w.locale);
+        const Json wide = check_exercise_answer(content_lesson("first-circuit").exercise, "first-circuit",
+                                                content_program_head + "qubit[1] q;\nbit[2] c;\nx q[0];\nc[0] = measure q[0];\n", test::test_budget,
+                                                w.locale, engine_case_runner());
+        EXPECT_EQ(wide["passed"], Json(false));
+        ASSERT_EQ(wide["what_went_wrong"].size(), 1u) << compact_json_text(wide["what_went_wrong"]);
+        EXPECT_EQ(wide["what_went_wrong"][0]["text"], w.bits);
+        EXPECT_EQ(wide["pointer"], w.bits_pointer);
+        // A copy of the carry with no Toffoli at all: the estimate counts none, which the
+        // constraint allows; what fails is the circuit itself.
+        const Json copied = check_exercise_answer(content_lesson("estimate").exercise, "estimate", content_program_head + "qubit[4] q;\ncx q[2], q[3];\n",
+                                                  test::test_budget, w.locale, engine_case_runner());
+        EXPECT_EQ(copied["passed"], Json(false));
+        ASSERT_EQ(copied["constraints"].size(), 1u);
+        EXPECT_EQ(copied["constraints"][0]["holds"], Json(true));
+        EXPECT_EQ(copied["constraints"][0]["found"], 0);
+        for (const Json& finding : copied["what_went_wrong"]) EXPECT_NE(finding["kind"], "constraint") << compact_json_text(finding);
+    }
+}
+
 std::vector<std::string> placeholders_of(const std::string& text) {
     static const std::regex placeholder(R"(\{[a-z_]+\})");
     std::set<std::string> found;
@@ -80,8 +180,8 @@ TEST_F(CourseContent, BothFeedbackTablesHoldTheSameKeysInOrderWithTheSamePlaceho
     ASSERT_TRUE(course) << course.error();
     const Json& en = course->locale_texts[0];
     const Json& zh = course->locale_texts[1];
-    ASSERT_EQ(en.size(), 95u);
-    ASSERT_EQ(zh.size(), 95u);
+    ASSERT_EQ(en.size(), 104u);
+    ASSERT_EQ(zh.size(), 104u);
     EXPECT_EQ(en["_meta"], (Json{{"locale", "en"}, {"translation", "source"}}));
     EXPECT_EQ(zh["_meta"]["translation"], "machine-assisted: to be reviewed by a fluent reader before it is advertised");
     auto e = en.items().begin();

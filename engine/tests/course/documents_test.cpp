@@ -121,7 +121,7 @@ std::vector<Refusal> refusals() {
         {"constraints not an object", on_exercise("bell", [](Json& e) { e["constraints"] = Json::array(); }),
          "bell: constraints is an object"},
         {"constraint name", on_exercise("bell", [](Json& e) { e["constraints"] = Json{{"depth", {{"max", 3}}}}; }),
-         "bell: `depth` is not a constraint (allow, counts, t_count, two_qubit, no_smells, estimate, qubits, inject)"},
+         "bell: `depth` is not a constraint (allow, counts, t_count, two_qubit, no_smells, estimate, qubits, inject, keeps, unitary)"},
         {"allow empty", on_exercise("bell", [](Json& e) { e["constraints"] = Json{{"allow", Json::array()}}; }),
          "bell: allow is a list of gate names"},
         {"allow unknown", on_exercise("bell", [](Json& e) { e["constraints"] = Json{{"allow", {"h", "toffoli"}}}; }),
@@ -164,6 +164,16 @@ std::vector<Refusal> refusals() {
          "bit-flip-code: inject: every case gives err, a qubit (a whole number from 0), and at least two cases give different ones"},
         {"inject without cases", on_exercise("bell", [](Json& e) { e["constraints"] = Json{{"inject", "err"}}; }),
          "bell: inject: every case gives err, a qubit (a whole number from 0), and at least two cases give different ones"},
+        {"keeps a line the starter lacks",
+         on_exercise("deutsch-jozsa", [](Json& e) { e["constraints"]["keeps"] = Json{"cx q[0], q[2];", "cx q[2], q[1];"}; }),
+         "deutsch-jozsa: keeps: `cx q[2], q[1];` is not a line of the starter after the lines kept before it"},
+        {"keeps out of order",
+         on_exercise("deutsch-jozsa", [](Json& e) { e["constraints"]["keeps"] = Json{"cx q[1], q[2];", "cx q[0], q[2];"}; }),
+         "deutsch-jozsa: keeps: `cx q[0], q[2];` is not a line of the starter after the lines kept before it"},
+        {"keeps empty", on_exercise("deutsch-jozsa", [](Json& e) { e["constraints"]["keeps"] = Json::array(); }),
+         "deutsch-jozsa: keeps is a list of the starter's lines the program keeps in order"},
+        {"unitary a text", on_exercise("grover", [](Json& e) { e["constraints"]["unitary"] = "yes"; }),
+         "grover: unitary is true when the learner's gates must be a unitary (no reset, no measurement before the end)"},
         {"wrong empty", on_exercise("bell", [](Json& e) { e["wrong"] = Json::array(); }),
          "bell: wrong is a list of at least one known wrong answer"},
         {"wrong not an object", on_exercise("bell", [](Json& e) { e["wrong"][0] = "h q[0];"; }), "bell: wrong 1 is an object"},
@@ -205,8 +215,8 @@ TEST(CourseDocuments, TheBuiltInCourseReadsWhole) {
     }
     EXPECT_EQ(i, 21u);
     ASSERT_EQ(course->locale_texts.size(), 2u);
-    EXPECT_EQ(course->locale_texts[0].size(), 95u);
-    EXPECT_EQ(course->locale_texts[1].size(), 95u);
+    EXPECT_EQ(course->locale_texts[0].size(), 104u);
+    EXPECT_EQ(course->locale_texts[1].size(), 104u);
     // Programs are held as one text each.
     for (const CourseLesson& lesson : course->lessons) {
         EXPECT_TRUE(lesson.exercise["starter"].is_string()) << lesson.id;

@@ -85,6 +85,11 @@ TEST(CourseTexts, ConstraintSentences) {
     EXPECT_EQ(inject[0].subject, "err");
     EXPECT_EQ(inject[0].text, "the error err flips qubit err with one x, and the program uses err nowhere else");
     EXPECT_TRUE(constraint_texts(Json{{"inject", 3}}, "en").empty());
+    const auto kept = constraint_texts(Json{{"keeps", {"cx q[0], q[2];", "cx q[1], q[2];"}}, {"unitary", true}}, "en");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].text, "the starter's oracle lines kept as they are, in order: `cx q[0], q[2];` `cx q[1], q[2];`");
+    EXPECT_EQ(kept[1].kind, "unitary");
+    EXPECT_TRUE(constraint_texts(Json{{"unitary", false}}, "en").empty());
     auto ordered = constraint_texts(Json::parse(R"({"qubits": {"max": 5}, "allow": ["x"]})"), "en");
     ASSERT_EQ(ordered.size(), 2u);
     EXPECT_EQ(ordered[0].kind, "allow");

@@ -100,6 +100,35 @@ Json refusal_of_reader(const qasm::Diagnostic& diagnostic) {
     return verdict;
 }
 
+// The width of the outcomes an intent names, when they are all of one width.
+std::optional<std::size_t> intent_outcome_width(const Json& intent) {
+    for (const char* kind : {"distribution", "sampled"}) {
+        const Json& outcomes = json_member(intent, kind);
+        if (!outcomes.is_object() || outcomes.empty()) continue;
+        const std::size_t width = outcomes.begin().key().size();
+        for (const auto& [outcome, p] : outcomes.items()) {
+            if (outcome.size() != width) return std::nullopt;
+        }
+        return width;
+    }
+    return std::nullopt;
+}
+
+// A refusal of the intent because the program declares other bits than its outcomes have: said
+// with the exercise's own bit count, which the learner can act on.
+void name_bit_count(std::vector<Finding>& found, const Json& verdict, std::optional<std::uint32_t> bits, const Json& intent,
+                    std::string_view locale) {
+    const auto width = intent_outcome_width(intent);
+    if (!bits || !width || *bits == *width) return;
+    if (json_member(json_member(verdict, "refusal"), "code") != Json("J020")) return;
+    for (Finding& finding : found) {
+        if (finding.kind != "not_run") continue;
+        const std::vector<TextArg> args{{"found", std::to_string(*bits)}, {"bits", std::to_string(*width)}};
+        finding.text = course_text(locale, "wrong.bits", args);
+        finding.pointer = course_text(locale, "pointer.bits", args);
+    }
+}
+
 Json case_request(const Json& exercise, const std::string& text, const Json& intent) {
     const Json& job = json_member(exercise, "job");
     Json request = job.is_object() ? job : Json::object();
@@ -161,6 +190,7 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
         std::optional<std::string> undecided;  // why the case's run ended undecided
         auto read = qasm::qasm_front_end(submitted, one.inputs);
         std::optional<qasm::Program> read_plainly;
+        const std::optional<std::uint32_t> bits = read ? std::optional<std::uint32_t>(read->num_bits) : std::nullopt;
         if (!read) {
             verdict = refusal_of_reader(read.diagnostic());
         } else {
@@ -204,6 +234,7 @@ Json check_exercise_answer(const Json& exercise, std::string_view lesson, std::s
         all_checked = all_checked && checked;
         std::vector<Finding> found = undecided ? std::vector<Finding>{undecided_finding(*undecided, index, locale)}
                                                : verdict_feedback(verdict, index, locale, inputs_text);
+        name_bit_count(found, verdict, bits, one.intent, locale);
         for (Finding& finding : found) {
             if (name) {
                 add_case_prefix(finding, *name, locale);

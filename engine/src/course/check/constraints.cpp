@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "compile/program_text.hpp"
 #include "core/unicode_props.hpp"
 #include "course/check/routines.hpp"
 #include "course/constraint_texts.hpp"
@@ -218,8 +219,16 @@ LineCheck check_no_smells(const Json& constraints, const Json& critique, std::st
     return check;
 }
 
+// Whether the estimate found nothing to estimate (QE05): no T gate, rotation or Toffoli, so
+// every count it would give is 0.
+bool nothing_to_estimate(const Json& summary) {
+    const Json& error = json_member(summary, "error");
+    return error.is_string() && error.get_ref<const std::string&>().find("[QE05]") != std::string::npos;
+}
+
 LineCheck check_estimate(const Json& constraints, const std::string& what, const Json& summary, std::string_view locale) {
-    const auto n = count_of(json_member(json_member(summary, "counts"), what));
+    auto n = count_of(json_member(json_member(summary, "counts"), what));
+    if (!n && nothing_to_estimate(summary)) n = 0;
     LineCheck check;
     if (!n) {
         Finding finding = constraint_finding(course_text(locale, "wrong.estimate_refused"),
@@ -237,6 +246,84 @@ LineCheck check_estimate(const Json& constraints, const std::string& what, const
                                                         {"what", estimate_what_text(locale, what, std::to_string(*n))},
                                                         {"limit", max_text(limit)}}),
                                            course_text(locale, "pointer.estimate"));
+    }
+    return check;
+}
+
+// The program's gates in standard gates, so a kept line written with modifiers still matches.
+qasm::Program standard_gates_of(const qasm::Program& program) {
+    auto lowered = program.lowered();
+    return lowered ? std::move(*lowered) : program;
+}
+
+// The first of the kept lines whose gates the program does not hold in order, after those of
+// the lines before it; nothing when it keeps them all.
+std::optional<std::string> first_line_not_kept(const Json& keeps, const qasm::Program& program) {
+    if (!keeps.is_array()) return std::nullopt;
+    const qasm::Program own = standard_gates_of(program);
+    std::size_t at = 0;
+    for (const Json& line : keeps) {
+        if (!line.is_string()) continue;
+        const std::string text = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[" +
+                                 std::to_string(program.num_qubits) + "] q;\n" + line.get<std::string>() + "\n";
+        auto read = program_from_qasm(text);
+        if (!read) return line.get<std::string>();
+        for (const qasm::Op& op : standard_gates_of(*read).ops) {
+            while (at < own.ops.size() && !same_gate_step(own.ops[at], op)) ++at;
+            if (at == own.ops.size()) return line.get<std::string>();
+            ++at;
+        }
+    }
+    return std::nullopt;
+}
+
+LineCheck check_keeps(const Json& constraints, const qasm::Program& program, std::string_view locale) {
+    LineCheck check;
+    const auto missing = first_line_not_kept(json_member(constraints, "keeps"), program);
+    check.holds = !missing;
+    check.found = missing ? Json(*missing) : Json(nullptr);
+    if (missing) {
+        check.finding = constraint_finding(course_text(locale, "wrong.keeps", {{"line", *missing}}),
+                                           course_text(locale, "pointer.keeps"));
+    }
+    return check;
+}
+
+// "reset" for a reset after a gate, "measure" for a measurement (or a branch on one) before
+// a gate; nothing for a run that is gates and then its final measurements.
+std::optional<std::string> not_unitary_by(const qasm::Program& program) {
+    if (!program.steps) return std::nullopt;
+    bool gate_seen = false;
+    bool measured = false;
+    for (const qasm::Step& step : *program.steps) {
+        switch (step.kind()) {
+        case qasm::Step::Kind::Gate:
+            if (measured) return "measure";
+            gate_seen = true;
+            break;
+        case qasm::Step::Kind::Measure:
+            measured = true;
+            break;
+        case qasm::Step::Kind::Reset:
+            if (gate_seen || measured) return "reset";
+            break;
+        case qasm::Step::Kind::JumpIf:
+            if (measured) return "measure";
+            break;
+        case qasm::Step::Kind::Goto:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+LineCheck check_unitary(const qasm::Program& program, std::string_view locale) {
+    LineCheck check;
+    const auto by = not_unitary_by(program);
+    check.holds = !by;
+    check.found = by ? Json(*by) : Json(nullptr);
+    if (by) {
+        check.finding = constraint_finding(course_text(locale, "wrong.unitary_" + *by), course_text(locale, "pointer.unitary"));
     }
     return check;
 }
@@ -360,6 +447,10 @@ ConstraintOutcome evaluate_constraints(const Json& constraints, const std::vecto
                 if (!summaries[i]) summaries[i] = estimate_summary(program.text, locale);
                 if (i == 0) outcome.first_estimate = *summaries[i];
                 check = check_estimate(constraints, line.subject, *summaries[i], locale);
+            } else if (line.kind == "keeps" || line.kind == "unitary") {
+                if (!program.program) continue;
+                check = line.kind == "keeps" ? check_keeps(constraints, *program.program, locale)
+                                             : check_unitary(*program.program, locale);
             } else {
                 break;
             }
