@@ -58,7 +58,8 @@ test('Stop and the deadline free Ask; an answer too long says so and keeps the c
     chat: (...args) => chat(...args),
     models: async () => JSON.stringify({ data: [{ id: 'm' }] }),
   };
-  const panel = assistantPanel({ engine, desktop: true, storage: memory(), askDeadlineMs: 30 });
+  // Stop is tried under a deadline no loaded machine reaches; the deadline on a panel of its own.
+  const panel = assistantPanel({ engine, desktop: true, storage: memory(), askDeadlineMs: 60_000 });
   await panel.connect();
   const send = byId(panel.node, 'ca-ai-send');
   const log = byId(panel.node, 'ca-ai-log');
@@ -73,9 +74,11 @@ test('Stop and the deadline free Ask; an answer too long says so and keeps the c
   assert.match(log.textContent, /Stopped: this answer was not waited for/);
   assert.doesNotMatch(log.textContent, /thinking…/);
 
-  await panel.ask('q');
-  assert.match(log.textContent, /The model gave no answer within 0 s, so this ask was ended/);
-  assert.equal(send.disabled, false);
+  const hurried = assistantPanel({ engine, desktop: true, storage: memory(), askDeadlineMs: 30 });
+  await hurried.connect();
+  await hurried.ask('q');
+  assert.match(byId(hurried.node, 'ca-ai-log').textContent, /The model gave no answer within 0 s, so this ask was ended/);
+  assert.equal(byId(hurried.node, 'ca-ai-send').disabled, false);
 
   // Connect again while an ask waits: the ask is given up and Ask is free.
   const waiting = assistantPanel({ engine, desktop: true, storage: memory(), askDeadlineMs: 60_000 });
