@@ -116,7 +116,7 @@ std::optional<std::size_t> intent_outcome_width(const Json& intent) {
 
 // A refusal of the intent because the program declares other bits than its outcomes have: said
 // with the exercise's own bit count, which the learner can act on.
-void name_bit_count(std::vector<Finding>& found, const Json& verdict, std::optional<std::uint32_t> bits, const Json& intent,
+void name_bit_count(std::vector<Finding>& found, const Json& verdict, const std::optional<std::uint32_t>& bits, const Json& intent,
                     std::string_view locale) {
     const auto width = intent_outcome_width(intent);
     if (!bits || !width || *bits == *width) return;
