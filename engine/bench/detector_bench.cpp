@@ -2,8 +2,9 @@
 // circuit's detector error model, `sample SHOTS SEED < FILE` counts its detectors' firings from
 // the streamed sample (and says its peak resident size on standard error), `speed` times the
 // memory circuits of distance 3 to 17 (sampling against the sampler as it was, reading,
-// unrolling, the model, with the public sampler's figures measured by hand once printed beside); `job` and `job-before` are one-shot jobs with the
-// circuit read and unrolled as today and as it was. Each mode writes one answer to standard output.
+// unrolling, the model, with the public sampler's figures measured by hand once printed beside);
+// `job` and `job-before` are one-shot jobs with the circuit read and unrolled as today and as it
+// was. Each mode writes one answer to standard output.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -292,9 +293,9 @@ bool oneshot_run(const std::string& circuit_path, OneShot& best, const char* mod
 
 // One-shot jobs through the whole process: an empty circuit (start-up: the floor), d = 3 (its
 // cost over the floor is the job's fixed cost; goal within 1.2x of start-up) and d = 17 beside
-// the peer's one-shot job measured by hand once (not in this run, so no goal rests on it); then d = 3 to 17 beside the same
-// job with its circuit read and unrolled as it was (`job-before`: bench/baselines), each pair
-// taken in turn (goal at d = 17: at most 0.75x the baseline).
+// the peer's one-shot job measured by hand once (not in this run, so no goal rests on it); then
+// d = 3 to 17 beside the same job with its circuit read and unrolled as it was (`job-before`:
+// bench/baselines), each pair taken in turn (goal at d = 17: at most 0.75x the baseline).
 int oneshot_speed() {
     // The peer's one-shot job of the same circuit, 8.5 to 9 ms measured by hand once; its faster end.
     constexpr double hand_peer_d17_ms = 8.5;
