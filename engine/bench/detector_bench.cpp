@@ -1,9 +1,10 @@
 // Detector circuits by hand: `memory D R P` writes a memory experiment, `model < FILE` derives a
 // circuit's detector error model, `sample SHOTS SEED < FILE` counts its detectors' firings from
 // the streamed sample (and says its peak resident size on standard error), `speed` times the
-// memory circuits of distance 3 to 17 (sampling against the sampler as it was and against the
-// public sampler, reading, unrolling, the model); `job` and `job-before` are one-shot jobs with the
-// circuit read and unrolled as today and as it was. Each mode writes one answer to standard output.
+// memory circuits of distance 3 to 17 (sampling against the sampler as it was, reading,
+// unrolling, the model, with the public sampler's figures measured by hand once printed beside);
+// `job` and `job-before` are one-shot jobs with the circuit read and unrolled as today and as it
+// was. Each mode writes one answer to standard output.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -128,8 +129,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int blocks_speed();
 int oneshot_speed();
 
-// The public detector sampler and its analysis on one core, measured by hand on this kind of
-// machine (the README says how); none where not measured.
+// The public detector sampler and its analysis on one core, measured by hand once on this kind of
+// machine (the README says how), not in this run: printed beside as where the peer stood, with no
+// goal resting on them; none where not measured.
 struct Peer {
     std::uint32_t d;
     double shots_ops_per_s;
@@ -159,13 +161,12 @@ double best_seconds(int runs, F&& run) {
 
 // Streamed counts on one core against the sampler as it was (every shot kept, one logarithm at a
 // time), against the same circuit without noise (the frame updates alone: this sampler's floor)
-// and against the public sampler where measured, with the same counts from both samplers.
+// beside the public sampler's rate measured by hand once, with the same counts from both samplers.
 void sampling_rows() {
     std::printf("detector sampling, rotated surface memory, p = 0.001, rounds = d, one core; kernels: %s\n",
                 kernels::frame_kernels().name);
-    std::printf("%3s %8s %7s %9s %12s %9s %8s %9s %8s %11s %9s %5s %5s %5s\n", "d", "shots", "ops", "seconds",
-                "sh*op/s", "before_s", "x_before", "floor_s", "x_floor", "peer_sh*op/s", "vs_peer", "goal", "same",
-                "load");
+    std::printf("%3s %8s %7s %9s %12s %9s %8s %9s %8s %11s %9s %5s %5s\n", "d", "shots", "ops", "seconds",
+                "sh*op/s", "before_s", "x_before", "floor_s", "x_floor", "hand_peer", "hand/ours", "same", "load");
     for (std::uint32_t d : {5u, 7u, 11u, 17u}) {
         const auto circuit = circuit_of(*memory_circuit_text(d, d, 0.001));
         const auto noiseless = circuit_of(*memory_circuit_text(d, d, 0.0));
@@ -181,16 +182,18 @@ void sampling_rows() {
             const double floor = best_seconds(3, [&] { (void)frame_firing_counts(*noiseless, shots, 1); });
             const double rate = static_cast<double>(shots) * ops / now;
             const Peer* peer = peer_of(d);
-            char peer_rate[16] = "-", vs_peer[16] = "-";
+            char hand_rate[16] = "-", hand_over_ours[16] = "-";
             if (peer != nullptr) {
-                std::snprintf(peer_rate, sizeof peer_rate, "%.2e", peer->shots_ops_per_s);
-                std::snprintf(vs_peer, sizeof vs_peer, "%.2f", peer->shots_ops_per_s / rate);
+                std::snprintf(hand_rate, sizeof hand_rate, "%.2e", peer->shots_ops_per_s);
+                std::snprintf(hand_over_ours, sizeof hand_over_ours, "%.2f", peer->shots_ops_per_s / rate);
             }
-            std::printf("%3u %8llu %7.0f %9.3f %12.3e %9.3f %8.2f %9.3f %8.2f %11s %9s %5.1f %5s %5.1f\n", d,
+            std::printf("%3u %8llu %7.0f %9.3f %12.3e %9.3f %8.2f %9.3f %8.2f %11s %9s %5s %5.1f\n", d,
                         static_cast<unsigned long long>(shots), ops, now, rate, before, before / now, floor, now / floor,
-                        peer_rate, vs_peer, 1.0, before_counts == counts.detectors ? "yes" : "NO", vop_test::one_minute_load());
+                        hand_rate, hand_over_ours, before_counts == counts.detectors ? "yes" : "NO",
+                        vop_test::one_minute_load());
         }
     }
+    std::printf("(hand_peer: the public sampler's sh*op/s, measured by hand once, not in this run; no goal rests on it)\n");
     // The whole process's peak while a million shots of d = 17 are counted, the peak first reset
     // to what the process holds now.
     const auto circuit = circuit_of(*memory_circuit_text(17, 17, 0.001));
@@ -222,11 +225,11 @@ bool same_mechanisms(const DetectorErrorModel& a, const DetectorErrorModel& b) {
 
 // The model in this process (the flat model, and today's nested form built from it) against the
 // model as it was, and its document's text (the engine's writer from the flat model) against the
-// same document dumped from a tree, with the public analysis's time where measured.
+// same document dumped from a tree, with the public analysis's time measured by hand once beside.
 void model_rows() {
     std::printf("detector error model, rotated surface memory, p = 0.001, rounds = d\n");
-    std::printf("%3s %7s %7s %9s %9s %9s %8s %8s %9s %8s %8s %5s %5s %5s\n", "d", "ops", "mechs", "read_ms", "flat_ms",
-                "nested_ms", "before", "x_before", "text_ms", "tree_ms", "peer_ms", "vs_pr", "goal", "same");
+    std::printf("%3s %7s %7s %9s %9s %9s %8s %8s %9s %8s %9s %9s %5s\n", "d", "ops", "mechs", "read_ms", "flat_ms",
+                "nested_ms", "before", "x_before", "text_ms", "tree_ms", "hand_peer", "ours/hand", "same");
     for (std::uint32_t d = 3; d <= 17; d += 2) {
         const std::string source = *memory_circuit_text(d, d, 0.001);
         CircuitResult<DetectorCircuit> circuit = fail_circuit();
@@ -256,18 +259,18 @@ void model_rows() {
         });
         const bool same = flat && nested && before && same_mechanisms(*nested, *before) && !text.empty();
         const Peer* peer = peer_of(d);
-        char peer_ms[16] = "-", vs_peer[16] = "-";
+        char hand_ms[16] = "-", ours_over_hand[16] = "-";
         if (peer != nullptr) {
-            std::snprintf(peer_ms, sizeof peer_ms, "%.0f", peer->model_ms);
-            std::snprintf(vs_peer, sizeof vs_peer, "%.2f", flat_s * 1e3 / peer->model_ms);
+            std::snprintf(hand_ms, sizeof hand_ms, "%.0f", peer->model_ms);
+            std::snprintf(ours_over_hand, sizeof ours_over_hand, "%.2f", flat_s * 1e3 / peer->model_ms);
         }
-        std::printf("%3u %7zu %7zu %9.2f %9.2f %9.2f %8.2f %8.2f %9.2f %8.2f %8s %5s %5.1f %5s\n", d,
-                    circuit->ops.size(), flat ? flat->mechanisms.size() : 0, read * 1e3, flat_s * 1e3, nested_s * 1e3,
-                    before_s * 1e3, before_s / flat_s, text_s * 1e3, tree_s * 1e3, peer_ms, vs_peer, 1.0,
-                    same ? "yes" : "NO");
+        std::printf("%3u %7zu %7zu %9.2f %9.2f %9.2f %8.2f %8.2f %9.2f %8.2f %9s %9s %5s\n", d, circuit->ops.size(),
+                    flat ? flat->mechanisms.size() : 0, read * 1e3, flat_s * 1e3, nested_s * 1e3, before_s * 1e3,
+                    before_s / flat_s, text_s * 1e3, tree_s * 1e3, hand_ms, ours_over_hand, same ? "yes" : "NO");
     }
     std::printf("(ms; before: the model as it was, with a heap list per mechanism; text: the document from the flat "
-                "model; tree: the same document built as a tree and dumped; load %.1f)\n\n",
+                "model; tree: the same document built as a tree and dumped; hand_peer: the public analysis, measured "
+                "by hand once, not in this run, no goal resting on it; load %.1f)\n\n",
                 vop_test::one_minute_load());
 }
 
@@ -290,12 +293,12 @@ bool oneshot_run(const std::string& circuit_path, OneShot& best, const char* mod
 
 // One-shot jobs through the whole process: an empty circuit (start-up: the floor), d = 3 (its
 // cost over the floor is the job's fixed cost; goal within 1.2x of start-up) and d = 17 beside
-// the peer's one-shot job measured by hand (goal within 1.5x); then d = 3 to 17 beside the same
-// job with its circuit read and unrolled as it was (`job-before`: bench/baselines), each pair
-// taken in turn (goal at d = 17: at most 0.75x the baseline).
+// the peer's one-shot job measured by hand once (not in this run, so no goal rests on it); then
+// d = 3 to 17 beside the same job with its circuit read and unrolled as it was (`job-before`:
+// bench/baselines), each pair taken in turn (goal at d = 17: at most 0.75x the baseline).
 int oneshot_speed() {
-    // The peer's one-shot job of the same circuit, 8.5 to 9 ms by hand; the goal from its faster end.
-    constexpr double peer_d17_ms = 8.5;
+    // The peer's one-shot job of the same circuit, 8.5 to 9 ms measured by hand once; its faster end.
+    constexpr double hand_peer_d17_ms = 8.5;
     constexpr double baseline_goal = 0.75;
     // Named by this process, so runs side by side do not share the files.
     const std::string stem = std::filesystem::temp_directory_path().string() + "/detector_bench_" + std::to_string(getpid());
@@ -328,10 +331,10 @@ int oneshot_speed() {
     std::printf("d = 3:  %.2f, %.2f; fixed cost %.2f ms over start-up; %.2fx start-up (goal at most 1.2x): %s\n",
                 d3.wall * 1e3, d3.processor * 1e3, (d3.wall - start_up.wall) * 1e3, d3.wall / start_up.wall,
                 verdict(d3.wall <= 1.2 * start_up.wall));
-    std::printf("d = 17: %.2f, %.2f; %.2fx start-up; goal at most %.2f ms (1.5x the peer's one-shot job, 8.5 to 9 ms "
-                "measured by hand, not in this run): %.2fx its 8.5 ms, %s\n",
-                d17.wall * 1e3, d17.processor * 1e3, d17.wall / start_up.wall, 1.5 * peer_d17_ms,
-                d17.wall * 1e3 / peer_d17_ms, verdict(d17.wall * 1e3 <= 1.5 * peer_d17_ms));
+    std::printf("d = 17: %.2f, %.2f; %.2fx start-up; %.2fx the peer's one-shot job at its %.1f ms (hand_peer: 8.5 to "
+                "9 ms measured by hand once, not in this run; no goal rests on it)\n",
+                d17.wall * 1e3, d17.processor * 1e3, d17.wall / start_up.wall, d17.wall * 1e3 / hand_peer_d17_ms,
+                hand_peer_d17_ms);
     std::printf("\nbeside the job read and unrolled as it was (wall ms; processor ms in brackets; load %.1f)\n",
                 vop_test::one_minute_load());
     std::printf("%3s %16s %16s %8s %12s\n", "d", "job", "before", "ratio", "goal");

@@ -222,9 +222,11 @@ int rotation_speed() {
     for (std::size_t i = 0; i < angles.size(); ++i) std::printf("%.17g%s", angles[i] / pi, i % 5 == 4 ? "\n" : " ");
     std::printf("\n%-7s %7s %6s %5s %5s %9s %11s %7s %7s %10s %9s %9s %9s %17s\n", "eps", "mean T", "sd", "min", "max",
                 "3log2(1/e)", "T/3log2", "mean k", "k_max", "max d/eps", "p50 ms", "p90 ms", "max ms", "words (fnv)");
+    // hand_peer_t: the peer's mean T count at that epsilon, measured by hand once (not in this run),
+    // printed beside as where it stood; the targets are held against 3log2(1/eps), computed here.
     struct Target {
         double epsilon;
-        double peer_t;
+        double hand_peer_t;
         double t_limit;
         double p50_limit_ms;
     };
@@ -268,9 +270,10 @@ int rotation_speed() {
                     *std::max_element(times.begin(), times.end()), static_cast<unsigned long long>(words));
         std::printf("        every distance <= eps: %s; t_count, k, tried within their bounds: %s", all_within ? "yes" : "NO",
                     all_checks ? "yes" : "NO");
-        if (target.peer_t > 0) {
-            std::printf("; targets: mean T <= %.2f x 3log2 (peer %.1f, %.3fx), p50 <= %.0f ms, max <= 500 ms",
-                        target.t_limit, target.peer_t, target.peer_t / published, target.p50_limit_ms);
+        if (target.hand_peer_t > 0) {
+            std::printf("; targets: mean T <= %.2f x 3log2, p50 <= %.0f ms, max <= 500 ms; hand_peer mean T %.1f "
+                        "(%.3fx 3log2), measured by hand once, not in this run",
+                        target.t_limit, target.p50_limit_ms, target.hand_peer_t, target.hand_peer_t / published);
         }
         std::printf("\n");
     }

@@ -328,8 +328,8 @@ void contraction_rows() {
     const auto start = Clock::now();
     const auto product = tn::tn_contract_pair(a, b, dims, {});
     const double t = seconds(start);
-    std::printf("pair contraction M*K*N = 2^24: %.3g multiply-adds per second (%zu entries; peer: one-thread numpy.matmul, "
-                "by hand)\n", 16777216.0 / t, product->data.size());
+    std::printf("pair contraction M*K*N = 2^24: %.3g multiply-adds per second (%zu entries; not measured beside a "
+                "peer: time a one-thread numpy.matmul of the same shapes by hand)\n", 16777216.0 / t, product->data.size());
 }
 
 std::string random_clifford(std::uint32_t n, std::uint64_t seed) {
