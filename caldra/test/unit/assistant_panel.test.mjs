@@ -93,6 +93,17 @@ test('Stop and the deadline free Ask; an answer too long says so and keeps the c
   assert.doesNotMatch(log.textContent, /request limit/);
   assert.equal(panel.connected(), true);
   assert.equal(byId(panel.node, 'ca-ai-state').textContent, 'connected · m');
+
+  // A server that answers with a body that is not JSON is up: its answer did not read, and the
+  // connection stands.
+  for (const body of ['<html>busy</html>', '', '[1, 2]']) {
+    chat = async () => body;
+    await panel.ask('q');
+    assert.match(log.childNodes.at(-1).textContent, /^The model server answered, but its answer could not be read \(it is not a JSON document\)/, body);
+    assert.doesNotMatch(log.textContent, /the model gave no answer/);
+    assert.equal(panel.connected(), true);
+    assert.equal(byId(panel.node, 'ca-ai-state').textContent, 'connected · m');
+  }
 });
 
 // While exploring on one's own the stance is questions: the select shows that, is held, says why.

@@ -138,13 +138,14 @@ SubmitOutcome submit_to_provider(OpenedProvider& provider, const PreparedJob& jo
         if (auto again = write_job_record(ledger, record); !again)
             return Refused{redact_secrets(provider.name + " took the job as " + sent.value() +
                                               ", and its id could not be recorded (" + again.error() + "): keep that id",
-                                          provider.secrets)};
+                                          provider.secrets),
+                           true};
         return Submitted{std::move(record)};
     }
     const std::string message = redact_secrets(sent.error().display(), provider.secrets);
     finish_job_record(record, sent.error().kind == ProviderError::Kind::Transport ? "unknown" : "failed", message);
     (void)write_job_record(ledger, record);
-    return Refused{message};
+    return Refused{message, record["state"] == "unknown" ? std::nullopt : std::optional<bool>(false)};
 }
 
 }  // namespace vop::qpu
