@@ -13,7 +13,7 @@ import { verdictBadge } from '../views/verdict.js';
 import { renderBlocks, renderInline } from './markdown.js';
 import { progressStore, OPEN_KEY } from './progress.js';
 import { hintQuestion, assistantHint } from './ask.js';
-import { caseSentence, checkStanding, notYetSentence } from './case_words.js';
+import { caseSentence, checkStanding, notYetSentence, distributionFinding } from './case_words.js';
 
 const RESET_LAPSE_MS = 5000;
 const BADGE_WORD = { passed: 'course.passed', undecided: 'course.not_decided', not_yet: 'course.not_yet' };
@@ -242,8 +242,10 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     const found = answer.what_went_wrong ?? [];
     const parts = [element('h4', { text: translate('course.why') })];
     if (found.length) {
+      // A distribution is said as the case line says it, so the two lines read alike.
+      const said = (w) => (w.kind === 'distribution' ? distributionFinding(answer, w, translate) ?? w.text : w.text);
       parts.push(element('ul', {}, found.map((w) => element('li', { class: `ca-course-w-${w.kind ?? ''}` },
-        renderInline(w.text), w.engine ? element('span', { class: 'ca-course-engine' }, ` ${translate('course.engine_says')} `, engineWords(w.engine)) : null))));
+        renderInline(said(w)), w.engine ? element('span', { class: 'ca-course-engine' }, ` ${translate('course.engine_says')} `, engineWords(w.engine)) : null))));
     } else {
       parts.push(element('p', { class: 'ca-note', text: translate('course.nothing_wrong') }));
     }
