@@ -91,6 +91,29 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     }
   };
 
+  // The list's box ends between two lessons, never through a title's line: its height is that
+  // of the whole rows that fit under the style sheet's cap.
+  const fitList = () => {
+    list.style.maxHeight = '';
+    const cap = list.clientHeight;
+    if (!cap || list.scrollHeight <= cap) return;
+    const top = list.getBoundingClientRect().top - list.scrollTop;
+    let fit = 0;
+    for (const row of list.querySelectorAll('.ca-course-unit h3, .ca-course-unit li')) {
+      const bottom = row.getBoundingClientRect().bottom - top;
+      if (bottom > cap) break;
+      fit = bottom;
+    }
+    if (fit > 0) list.style.maxHeight = `${Math.floor(fit)}px`;
+  };
+  // Its rows wrap again when its width changes (a lesson shown, the window resized).
+  let listWidth = 0;
+  const watchWidth = typeof ResizeObserver === 'function' ? new ResizeObserver(() => {
+    if (node.hidden || list.clientWidth === listWidth) return;
+    listWidth = list.clientWidth;
+    fitList();
+  }) : null;
+
   const buildList = () => {
     list.replaceChildren(...(state.course.units ?? []).map((unit) => element('div', { class: 'ca-course-unit' },
       element('h3', { text: unit.title ?? '' }),
@@ -180,11 +203,13 @@ export function coursePanel({ engine, text, load, assistant = { available: false
       return;
     }
     buildList();
+    watchWidth?.observe(list);
     const ids = lessonIds();
     const stored = store.data.current;
     const start = ids.includes(stored) ? stored : ids.find((id) => !store.entry(id).passed) ?? ids[0];
     if (start) await show(start);
     refreshProgress();
+    fitList();
   }
 
   const drawCheck = (answer) => {

@@ -17,7 +17,7 @@ import { requestFrom, runTitle, settingsProblem, takesHistory } from './request.
 import { methodNeeds } from './method_needs.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
 import { refusalBlocks, failureWords, failureBlocks, cancelledBlocks, runningBlocks, ownTime } from './result_view.js';
-import { engineSaid, saidShown, sentence } from '../views/engine_words.js';
+import { engineSaid, saidNodes, saidShown, sentence } from '../views/engine_words.js';
 
 // An example's program as it was loaded is named by the example's title.
 const exampleName = (qasm) => {
@@ -291,7 +291,8 @@ export function runFlow({
       if (turn !== planTurn) return;
       device?.showPlacement(null);
       const message = error?.message ?? String(error);
-      planNote.textContent = message.length > PLAN_CUT ? `${message.slice(0, PLAN_CUT)}…` : message;
+      const cut = message.length > PLAN_CUT ? `${message.slice(0, PLAN_CUT)}…` : message;
+      planNote.replaceChildren(...saidNodes(engineSaid(cut)));
       planNote.title = message;
     }
   }
