@@ -41,7 +41,8 @@ test('the first lesson: starter, not yet, the gate, passed, hints and reset', { 
   assert.match(await text(page, '#ca-course-cases .ca-engine-words'), /total variation distance/);
   await page.click('#ca-course-why');
   await page.waitForSelector('#ca-course-wrong:not([hidden]) li.ca-course-w-distribution');
-  assert.match(await text(page, '#ca-course-wrong'), /distribution of your measured bits/);
+  // It reads as the case line: one reading of the two figures.
+  assert.match(await text(page, '#ca-course-wrong li.ca-course-w-distribution'), /^Your program gives 0 every time; the exercise asks for 1 every time\. /);
 
   await setProgram(page, (await doc(page)).replace('// your gate here', 'x q[0];'));
   await page.click('#ca-course-check');
