@@ -95,9 +95,12 @@ TEST_F(Submission, FailuresOfTheSend) {
     ASSERT_TRUE(std::holds_alternative<Refused>(lost));
     EXPECT_EQ(std::get<Refused>(lost).message, "transport: reset while sending …. It may have reached lab, and it was not "
                                                "sent again: look in the provider's own list");
+    // Whether the provider holds the job is not known once the sending broke off.
+    EXPECT_EQ(std::get<Refused>(lost).sent, std::nullopt);
     client->submit_answer = ProviderError::provider("quota", "no more jobs today");
     auto refused = submit_to_provider(provider, job, request, false, ledger);
     EXPECT_EQ(std::get<Refused>(refused).message, "the provider answered quota: no more jobs today");
+    EXPECT_EQ(std::get<Refused>(refused).sent, std::optional<bool>(false));
     auto listing = list_job_records(ledger);
     std::multiset<std::string> states;
     for (const auto& r : listing.records) {
@@ -148,6 +151,7 @@ TEST_F(Submission, NothingIsSentWhenTheRecordCannotBeWritten) {
     auto outcome = submit_to_provider(provider, job, request, false, ledger / "file");
     ASSERT_TRUE(std::holds_alternative<Refused>(outcome));
     EXPECT_EQ(std::get<Refused>(outcome).message.rfind("nothing was sent: the job could not be recorded first (", 0), 0u);
+    EXPECT_EQ(std::get<Refused>(outcome).sent, std::optional<bool>(false));
     EXPECT_TRUE(client->calls.empty());
 }
 

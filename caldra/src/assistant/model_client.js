@@ -14,6 +14,22 @@ function failureOf(answer) {
   return null;
 }
 
+// A server that answers with a body that is not a JSON object is up, but its answer does not
+// read: that is said as such, apart from a server that cannot be reached.
+function unreadable() {
+  return Object.assign(new Error(translate('assistant.unreadable')), { unreadable: true });
+}
+
+function parsedAnswer(text) {
+  try {
+    const value = JSON.parse(text);
+    if (value && typeof value === 'object' && !Array.isArray(value)) return value;
+  } catch {
+    // said below
+  }
+  throw unreadable();
+}
+
 function parsedOrEmpty(text) {
   try {
     const value = JSON.parse(text);
@@ -140,9 +156,9 @@ export class WebModelClient {
     const response = await this.fetcher(`${this.endpoint}/chat/completions`, {
       method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body), ...this.aborting(),
     });
-    const answer = parsedOrEmpty(await cappedText(response));
-    if (!response.ok) throw new Error(failureOf(answer) ?? translate('assistant.model_answered', { status: response.status }));
-    return answer;
+    const text = await cappedText(response);
+    if (!response.ok) throw new Error(failureOf(parsedOrEmpty(text)) ?? translate('assistant.model_answered', { status: response.status }));
+    return parsedAnswer(text);
   }
 
   async models() {
@@ -172,7 +188,7 @@ export class DesktopModelClient {
   }
 
   async chat(body) {
-    const answer = parsedOrEmpty(await this.engine.chat(this.endpoint, JSON.stringify(body)));
+    const answer = parsedAnswer(await this.engine.chat(this.endpoint, JSON.stringify(body)));
     if (answer.error && !answer.choices) throw new Error(failureOf(answer) ?? String(answer.error));
     return answer;
   }

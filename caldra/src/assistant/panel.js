@@ -270,6 +270,9 @@ export function assistantPanel(options) {
         appendLog(element('li', { class: 'ca-note ca-ai-stopped', text: translate('ai.stopped') }));
       } else if (error?.deadline) {
         appendLog(element('li', { class: 'ca-ai-error', text: error.message }));
+      } else if (error?.unreadable) {
+        // The server answered: the connection stands, only this answer did not read.
+        appendLog(element('li', { class: 'ca-ai-error', text: translate('ai.unreadable') }));
       } else if (answerTooLong(error?.message)) {
         // The server answered: the connection stands, only this answer was too long.
         appendLog(element('li', { class: 'ca-ai-error', text: translate('ai.too_long', { mib: 10 }) }));

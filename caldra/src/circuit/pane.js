@@ -12,6 +12,7 @@
 // the diagram.
 import { element } from '../element.js';
 import { translate } from '../translate.js';
+import { engineSaid, saidNodes } from '../views/engine_words.js';
 import { drawCircuit, markDrawing, noteOnDrawing } from './draw.js';
 
 export { drawCircuit, markDrawing, noteOnDrawing } from './draw.js';
@@ -106,9 +107,11 @@ export function circuitPane({
       if (!latest()) return false;
       const message = error?.message ?? String(error);
       onCritique({ ok: false, error: message });
-      pre.textContent = message;
+      // In another language the engine's English stands apart, marked as its own words.
+      const said = engineSaid(message);
+      pre.replaceChildren(...saidNodes(said));
       pre.classList.add('stale');
-      diagram.replaceChildren(element('p', { class: 'ca-note', text: message }));
+      diagram.replaceChildren(element('p', { class: 'ca-note' }, saidNodes(said)));
       diagram.classList.add('stale');
       legend.textContent = '';
       drawing = null;

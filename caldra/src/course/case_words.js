@@ -4,6 +4,7 @@
 // leaves the exercise, and the count of what to look at, in words.
 //
 // caseSentence(checkCase, tr) -> text; distributionWords(pairs, tr) -> text or null;
+// distributionFinding(check, finding, tr) -> the "what went wrong" line of a distribution, or null;
 // checkStanding(check) -> 'passed' | 'undecided' | 'not_yet';
 // notYetSentence(check, tr, pluralKey) -> text or null (null: keep the engine's statement).
 import { shortNumber } from '../pulse/short_number.js';
@@ -47,6 +48,30 @@ function distributionSentence(intent, tr) {
   if (programWords && askedWords) return tr('course.case_gives', { program: programWords, intent: askedWords });
   if (programWords) return tr('course.case_gives_not', { program: programWords });
   return tr('course.case_distribution');
+}
+
+const certain = (p) => Math.abs(p) <= NEAR || Math.abs(p - 1) <= NEAR;
+
+// A distribution found wrong, in the case line's own reading ("Your program gives 0 every time;
+// the exercise asks for 1 every time."); where an answer is not one outcome every time, each
+// outcome's two probabilities past the tolerance follow, the largest always.
+export function distributionFinding(check, finding, tr) {
+  const cases = Array.isArray(check?.cases) ? check.cases : [];
+  const fails = (c) => (Array.isArray(c?.verdict?.intent) ? c.verdict.intent : []).find((i) => i?.outcome === 'fails' && i.kind === 'distribution');
+  const at = Number.isInteger(finding?.case) ? finding.case : cases.findIndex((c) => fails(c));
+  const intent = fails(cases[at]);
+  if (!intent) return null;
+  let text = distributionSentence(intent, tr);
+  const gaps = (Array.isArray(intent.largest_gaps) ? intent.largest_gaps : [])
+    .map((g) => [String(g.outcome), Number(g.program), Number(g.intent)]).filter(([, p, q]) => Number.isFinite(p) && Number.isFinite(q));
+  if (!gaps.every(([, p, q]) => certain(p) && certain(q))) {
+    const tolerance = Number(intent.tolerance) || 0;
+    const shown = gaps.filter(([, p, q], i) => i === 0 || Math.abs(p - q) > tolerance);
+    const listedGaps = shown.map(([outcome, p, q]) => tr('course.gap', { outcome, program: shortNumber(p), intent: shortNumber(q) }));
+    text = tr('course.gaps', { head: text, gaps: listedGaps.join(tr('course.gap_sep')) });
+  }
+  const name = cases[at]?.name;
+  return name ? `${name}: ${text}` : text;
 }
 
 const FAILS = {

@@ -13,7 +13,7 @@ import { verdictBadge } from '../views/verdict.js';
 import { renderBlocks, renderInline } from './markdown.js';
 import { progressStore, OPEN_KEY } from './progress.js';
 import { hintQuestion, assistantHint } from './ask.js';
-import { caseSentence, checkStanding, notYetSentence } from './case_words.js';
+import { caseSentence, checkStanding, notYetSentence, distributionFinding } from './case_words.js';
 
 const RESET_LAPSE_MS = 5000;
 const BADGE_WORD = { passed: 'course.passed', undecided: 'course.not_decided', not_yet: 'course.not_yet' };
@@ -90,6 +90,29 @@ export function coursePanel({ engine, text, load, assistant = { available: false
       else item.removeAttribute('aria-current');
     }
   };
+
+  // The list's box ends between two lessons, never through a title's line: its height is that
+  // of the whole rows that fit under the style sheet's cap.
+  const fitList = () => {
+    list.style.maxHeight = '';
+    const cap = list.clientHeight;
+    if (!cap || list.scrollHeight <= cap) return;
+    const top = list.getBoundingClientRect().top - list.scrollTop;
+    let fit = 0;
+    for (const row of list.querySelectorAll('.ca-course-unit h3, .ca-course-unit li')) {
+      const bottom = row.getBoundingClientRect().bottom - top;
+      if (bottom > cap) break;
+      fit = bottom;
+    }
+    if (fit > 0) list.style.maxHeight = `${Math.floor(fit)}px`;
+  };
+  // Its rows wrap again when its width changes (a lesson shown, the window resized).
+  let listWidth = 0;
+  const watchWidth = typeof ResizeObserver === 'function' ? new ResizeObserver(() => {
+    if (node.hidden || list.clientWidth === listWidth) return;
+    listWidth = list.clientWidth;
+    fitList();
+  }) : null;
 
   const buildList = () => {
     list.replaceChildren(...(state.course.units ?? []).map((unit) => element('div', { class: 'ca-course-unit' },
@@ -180,11 +203,13 @@ export function coursePanel({ engine, text, load, assistant = { available: false
       return;
     }
     buildList();
+    watchWidth?.observe(list);
     const ids = lessonIds();
     const stored = store.data.current;
     const start = ids.includes(stored) ? stored : ids.find((id) => !store.entry(id).passed) ?? ids[0];
     if (start) await show(start);
     refreshProgress();
+    fitList();
   }
 
   const drawCheck = (answer) => {
@@ -242,8 +267,10 @@ export function coursePanel({ engine, text, load, assistant = { available: false
     const found = answer.what_went_wrong ?? [];
     const parts = [element('h4', { text: translate('course.why') })];
     if (found.length) {
+      // A distribution is said as the case line says it, so the two lines read alike.
+      const said = (w) => (w.kind === 'distribution' ? distributionFinding(answer, w, translate) ?? w.text : w.text);
       parts.push(element('ul', {}, found.map((w) => element('li', { class: `ca-course-w-${w.kind ?? ''}` },
-        renderInline(w.text), w.engine ? element('span', { class: 'ca-course-engine' }, ` ${translate('course.engine_says')} `, engineWords(w.engine)) : null))));
+        renderInline(said(w)), w.engine ? element('span', { class: 'ca-course-engine' }, ` ${translate('course.engine_says')} `, engineWords(w.engine)) : null))));
     } else {
       parts.push(element('p', { class: 'ca-note', text: translate('course.nothing_wrong') }));
     }

@@ -90,7 +90,8 @@ export class HardwareEngine {
   async call(name, args = {}) {
     const answer = JSON.parse(await this.invoke(name, args));
     if (answer && typeof answer === 'object' && answer.error && !('plan' in answer) && !('status' in answer)) {
-      throw new Error(String(answer.error));
+      // Whether a refused job reached the provider is the desktop's member, kept with the failure.
+      throw Object.assign(new Error(String(answer.error)), 'sent' in answer ? { sent: answer.sent } : {});
     }
     return answer;
   }
@@ -131,7 +132,8 @@ export class HardwareEngine {
     try {
       job = await this.call('run_on_provider', { name: this.provider, request: JSON.stringify(sent), confirmCost: confirmed });
     } catch (error) {
-      throw atProvider(error, this.provider, { sent: false });
+      // Whether the provider holds it is the desktop's `sent` (null when that is not known).
+      throw atProvider(error, this.provider, { sent: error?.sent === undefined ? false : error.sent });
     }
     // A job that already ended is followed no further: `follow` says why it ended.
     if (job?.error && !job?.status) throw atProvider(new Error(String(job.error)), this.provider, { sent: false });
@@ -212,7 +214,7 @@ export class HardwareEngine {
     // The page's words for why, beside the record's own text. A job that finished at the
     // provider ran (and may have been charged) even when its result does not read here.
     const error = Object.assign(new Error(job?.error ? String(job.error) : `the job ${job?.status}`), { said: endedSaid(job) });
-    throw atProvider(error, providerOf(job) || this.provider, { sent: true, ran: /^the job finished at /.test(String(job?.error ?? '')) });
+    throw atProvider(error, providerOf(job) || this.provider, { sent: job?.sent === undefined ? true : job.sent, ran: job?.ran === true });
   }
 
   progressText({ job, asks, failure, choosing, sending } = {}) {

@@ -110,7 +110,7 @@ export function expectationsView(result) {
   const rows = (result?.expectations ?? []).map((e) => {
     let error = '';
     if (present(e.stderr)) error = `± ${exponent(e.stderr, 1)}`;
-    else if (present(e.bound)) error = `error ≤ ${exponent(e.bound, 1)}`;
+    else if (present(e.bound)) error = translate('frame.error_bound', { bound: exponent(e.bound, 1) });
     return element('tr', {},
       rowHeader(`⟨${e.observable ?? ''}⟩`),
       element('td', { class: 'num', text: fixed(e.value, 6) }),

@@ -13,10 +13,11 @@
 import { element } from '../element.js';
 import { translate, currentLocale } from '../translate.js';
 import { EXAMPLES } from './examples.js';
-import { requestFrom, runTitle, settingsProblem } from './request.js';
+import { requestFrom, runTitle, settingsProblem, takesHistory } from './request.js';
+import { methodNeeds } from './method_needs.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
 import { refusalBlocks, failureWords, failureBlocks, cancelledBlocks, runningBlocks, ownTime } from './result_view.js';
-import { engineSaid, saidShown, sentence } from '../views/engine_words.js';
+import { engineSaid, saidNodes, saidShown, sentence } from '../views/engine_words.js';
 
 // An example's program as it was loaded is named by the example's title.
 const exampleName = (qasm) => {
@@ -148,7 +149,7 @@ export function runFlow({
       if (attest) {
         try {
           const attestation = await attest(request);
-          if (attestation) request.history = attestation;
+          if (attestation && takesHistory(request)) request.history = attestation;
         } catch {
           // The run goes without an attestation.
         }
@@ -202,10 +203,12 @@ export function runFlow({
 
   async function failed(request, error, before = null) {
     const message = error?.message ?? String(error);
-    // Nothing was sent: the pane is put back as it was, under the "cancelled" badge.
+    // Nothing was sent: the pane is put back as it was, under its own badge; the status line
+    // says the new run was not sent.
     if (error?.unsent && before) {
       results.area.replaceChildren(...before.shown);
-      results.setBadge(translate('frame.cancelled_badge'), 'bad');
+      results.badge.textContent = before.text;
+      results.badge.className = before.kind;
       setStatus(translate('frame.cancelled_unsent'));
       return;
     }
@@ -219,7 +222,9 @@ export function runFlow({
     if (cancelled) results.area.replaceChildren(...cancelledBlocks());
     results.setBadge(translate(cancelled ? 'frame.cancelled_badge' : 'frame.refused'), 'bad');
     // In another language the engine's or the provider's English stands apart from the page's words.
-    const said = currentLocale === 'en' ? { text: message, engine: null } : (error?.said ?? engineSaid(message));
+    // A method refused for what the job asks of it says which field to change.
+    const said = methodNeeds(message, request)
+      ?? (currentLocale === 'en' ? { text: message, engine: null } : (error?.said ?? engineSaid(message)));
     if (cancelled) {
       setStatus(error?.note ?? translate('frame.cancelled'), 'bad');
       return;
@@ -286,7 +291,8 @@ export function runFlow({
       if (turn !== planTurn) return;
       device?.showPlacement(null);
       const message = error?.message ?? String(error);
-      planNote.textContent = message.length > PLAN_CUT ? `${message.slice(0, PLAN_CUT)}…` : message;
+      const cut = message.length > PLAN_CUT ? `${message.slice(0, PLAN_CUT)}…` : message;
+      planNote.replaceChildren(...saidNodes(engineSaid(cut)));
       planNote.title = message;
     }
   }

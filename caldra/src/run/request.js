@@ -49,6 +49,10 @@ export function settingsProblem(values) {
   return null;
 }
 
+// The pulse method reads only its own members: the page's authorship record goes with the
+// circuit methods' runs.
+export const takesHistory = (request) => request?.method !== 'pulse';
+
 export function requestFrom(values) {
   const request = { qasm: String(values.qasm ?? '') };
   const shots = leadingInteger(values.shots);

@@ -20,6 +20,7 @@ import { deviceResult } from '../device/result.js';
 import { translate, currentLocale } from '../translate.js';
 import { nameText, modelShortName } from '../versions/words.js';
 import { verdictView } from '../views/verdict.js';
+import { basisGates } from '../engines/hardware.js';
 import {
   methodName, accuracyText, accuracyNotes, countsView, expectationsView, amplitudesView, mitigationView,
   durationText, energyText, whereText,
@@ -63,13 +64,18 @@ export function failureWords(error, said) {
   const where = whereText(error.at === 'provider' ? (error.provider ? `your provider ${error.provider}` : 'your hardware') : 'the service');
   const provider = String(error.provider ?? '');
   const notes = [];
+  // `sent` null: the sending stopped midway, and nobody here knows whether the job was taken.
+  const unknown = error.sent === null;
   if (error.at === 'provider' && error.ran) notes.push(translate('frame.ran_charged', { provider }));
+  else if (error.at === 'provider' && unknown) notes.push(translate('frame.maybe_sent', { provider }));
   else if (error.at === 'provider' && error.sent) notes.push(translate('frame.sent_account', { provider }));
   const taken = Boolean(error.sent);
+  const [badge, head, status] = unknown ? ['frame.unknown_badge', 'frame.unknown_head', 'frame.unknown_on']
+    : taken ? ['frame.failed_badge', 'frame.failed_head', 'frame.failed_on'] : ['frame.not_taken_badge', 'frame.not_taken_head', 'frame.not_taken'];
   return {
-    badge: taken ? 'frame.failed_badge' : 'frame.not_taken_badge',
-    head: translate(taken ? 'frame.failed_head' : 'frame.not_taken_head', { where }),
-    status: sentence(taken ? 'frame.failed_on' : 'frame.not_taken', { where }, 'why', said),
+    badge,
+    head: translate(head, { where }),
+    status: sentence(status, { where }, 'why', said),
     reason: said,
     notes,
   };
@@ -93,6 +99,8 @@ export function authorshipText(history, handLabel = (hand) => hand) {
     .map((c) => {
       const label = handLabel(c.hand) || String(c.hand ?? '');
       const name = c.hand === 'assistant' ? modelShortName(c.name) : nameText(c.name);
+      // An origin is named by where it came from ("2 from the example Bell pair").
+      if (c.hand === 'origin' && c.name) return translate('frame.gates_from', { n: c.gates, who: name });
       const who = c.name ? translate('versions.who_named', { label, name }) : label;
       return translate('frame.gates_by', { n: c.gates, who });
     });
@@ -102,6 +110,11 @@ export function authorshipText(history, handLabel = (hand) => hand) {
     version: history?.version ?? '',
   });
 }
+
+// A provider job's reason names the device's basis as one id ("compiled exactly to rzsxxcz on
+// its qubits"): its gates are named one by one, as the price dialog names them.
+export const gatesNamed = (why) => String(why).replace(/(compiled exactly to )([a-z0-9]+)( on its qubits)/,
+  (whole, before, basis, after) => `${before}${basisGates(basis).join(', ')}${after}`);
 
 // The accuracy class as a badge: its name in the page's words where the table has one.
 const accuracyWord = (cls) => {
@@ -158,7 +171,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     const blocks = [];
     if (prediction && predictionResult) blocks.push(predictionResult(prediction, result));
     const method = result.method;
-    const why = typeof job?.why === 'string' && job.why ? job.why : '';
+    const why = typeof job?.why === 'string' && job.why ? gatesNamed(job.why) : '';
     blocks.push(keyed(translate('frame.method'),
       element('b', { class: 'ca-method', text: method ? methodName(method) : '' }),
       why ? element('span', { class: 'ca-why', lang: currentLocale === 'en' ? 'en' : null }, ...englishApart(why)) : null,

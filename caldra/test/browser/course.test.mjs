@@ -41,7 +41,8 @@ test('the first lesson: starter, not yet, the gate, passed, hints and reset', { 
   assert.match(await text(page, '#ca-course-cases .ca-engine-words'), /total variation distance/);
   await page.click('#ca-course-why');
   await page.waitForSelector('#ca-course-wrong:not([hidden]) li.ca-course-w-distribution');
-  assert.match(await text(page, '#ca-course-wrong'), /distribution of your measured bits/);
+  // It reads as the case line: one reading of the two figures.
+  assert.match(await text(page, '#ca-course-wrong li.ca-course-w-distribution'), /^Your program gives 0 every time; the exercise asks for 1 every time\. /);
 
   await setProgram(page, (await doc(page)).replace('// your gate here', 'x q[0];'));
   await page.click('#ca-course-check');
@@ -90,8 +91,15 @@ test('at 1280 the lesson list keeps each number beside its title and scrolls vis
       // The number marker sits on the li's first line: the title must start there too.
       return { title: b.textContent, off: Math.abs(b.getBoundingClientRect().top - li.getBoundingClientRect().top), wraps: b.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(b).fontSize) * 1.2 };
     });
-    return { items, bar: list.offsetWidth - list.clientWidth, scrolls: list.scrollHeight > list.clientHeight };
+    // The box ends between two rows: no title is cut through a line.
+    const bottom = list.getBoundingClientRect().bottom;
+    const cut = [...list.querySelectorAll('li')].filter((li) => {
+      const r = li.getBoundingClientRect();
+      return r.top < bottom - 1 && r.bottom > bottom + 1;
+    }).map((li) => li.textContent);
+    return { items, cut, bar: list.offsetWidth - list.clientWidth, scrolls: list.scrollHeight > list.clientHeight };
   });
+  assert.deepEqual(seen.cut, [], 'a lesson cut by the list\'s lower edge');
   assert.ok(seen.items.some((i) => i.wraps), 'some title wraps at 1280, so the test sees a wrapped one');
   for (const item of seen.items) assert.ok(item.off <= 1, `${item.title} starts below its number`);
   assert.equal(seen.scrolls, true);

@@ -69,6 +69,8 @@ test('a free run shows its result with no dialog', { skip, timeout: 120000 }, as
   assert.equal(run.args.confirmCost, false);
   assert.deepEqual(Object.keys(JSON.parse(run.args.request)).sort(), ['provider', 'qasm', 'shots'].sort());
   assert.match(await page.textContent('#ca-result'), /00/);
+  // The device's basis is named gate by gate, as the price dialog names it.
+  assert.match(await page.textContent('#ca-result .ca-why'), /compiled exactly to rz, sx, x, cz on its qubits/);
   await page.close();
 });
 
@@ -141,7 +143,7 @@ test('Later leaves the queued badge; when the job is done it is in the history a
   await page.close();
 });
 
-test('a price declined with Escape leaves the last result as it was under "cancelled"; Later only once a job is under way, on one top row at 1280', { skip, timeout: 180000 }, async () => {
+test('a price declined with Escape leaves the last result as it was under its own badge; Later only once a job is under way; one top row through a whole run', { skip, timeout: 180000 }, async () => {
   fake.free = true;
   fake.status = 'done';
   const { page, asked } = await openPage();
@@ -162,12 +164,20 @@ test('a price declined with Escape leaves the last result as it was under "cance
   await page.keyboard.press('Escape');
   await waitStatus(page, /^Cancelled: nothing was sent/);
   assert.equal(await page.$('#ca-hw-confirm'), null);
-  assert.equal(await page.textContent('#ca-state'), 'cancelled');
+  // The badge describes what is shown: the previous run, done; the status line says the new one was not sent.
+  assert.equal(await page.textContent('#ca-state'), 'done');
   assert.equal(await page.textContent('#ca-result'), shown);
   assert.equal(asked.filter((a) => a.name === 'run_on_provider').length, 1);
 
   fake.free = true;
   fake.status = 'running';
+  // The bar's height sampled through the whole run, at 1280 less a scroll bar's width as well.
+  await page.setViewportSize({ width: 1262, height: 800 });
+  await page.evaluate(() => {
+    window.__barHeights = new Set();
+    const bar = document.querySelector('.ca-top');
+    window.__barTimer = setInterval(() => window.__barHeights.add(Math.round(bar.getBoundingClientRect().height)), 50);
+  });
   await page.click('#ca-run');
   await waitStatus(page, /^At lab, queued or running, as pj-/);
   assert.equal(await page.isVisible('#ca-later'), true);
@@ -180,6 +190,11 @@ test('a price declined with Escape leaves the last result as it was under "cance
   // Its end is seen here, so no later page finds it still running in the ledger.
   fake.status = 'done';
   await waitStatus(page, /^pj-[0-9a-f]+ at lab finished; its result is in the history\.$/);
+  // A run that ends done, with Cancel showing until it does.
+  await page.click('#ca-run');
+  await waitStatus(page, /^Done on/);
+  const heights = await page.evaluate(() => { clearInterval(window.__barTimer); return [...window.__barHeights]; });
+  assert.deepEqual(heights.filter((h) => h > 60), [], `the top bar's heights through the runs: ${heights.join(', ')}`);
   await page.close();
 });
 

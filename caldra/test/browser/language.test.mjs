@@ -231,6 +231,15 @@ test('a Chinese page says the price dialog, Your jobs, the provider\'s status li
     await waitStatus(page, /完成/);
     assert.deepEqual(await scan(page, ['.ca-status']), []);
 
+    // The price declined with Escape: the result shown keeps its own badge, and the status line
+    // says the new run was not sent.
+    await page.waitForSelector('#ca-verified.ok');
+    await page.click('#ca-run');
+    await page.waitForSelector('#ca-hw-confirm[open]');
+    await page.keyboard.press('Escape');
+    await waitStatus(page, /^已取消：未发送任何内容/);
+    assert.equal(await page.textContent('#ca-state'), '完成');
+
     // A result whose counts do not fit the program: failed at the provider, said in Chinese once,
     // with the note that the job ran there.
     fake.free = true;

@@ -177,7 +177,7 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   assert.equal(await page.textContent('#ca-account'), '✓ recomputed from v5 in Versions');
   const v5 = await page.evaluate(() => window.caldra.versions.history().versions[5]);
   assert.deepEqual([sent.history.head, sent.history.version, sent.qasm], [v5.digest, 'v5', v5.source]);
-  assert.match(await page.textContent('#ca-written-by'), /by where it came from/);
+  assert.match(await page.textContent('#ca-written-by'), /\d+ (from the example|by where it came from)/);
   // A cancel while the attestation is asked for: the run does not start.
   let release = null;
   held = new Promise((r) => { release = r; });
@@ -186,11 +186,11 @@ test('the history of one page: recorded, reviewed, opened, merged, attested and 
   await page.waitForFunction(() => document.getElementById('ca-state').textContent === 'running', null, { polling: 50 });
   await page.click('#ca-cancel');
   release();
-  // Nothing was sent: the Result pane keeps the run before, under the "cancelled" badge.
+  // Nothing was sent: the Result pane keeps the run before, under its own badge.
   await page.waitForFunction(() => document.querySelector('.ca-status').textContent.startsWith('Cancelled'), null, { polling: 50 });
   held = null;
   assert.deepEqual([await page.textContent('.ca-status'), sent, await page.textContent('#ca-state')],
-    ['Cancelled: nothing was sent, and the result pane is as it was.', null, 'cancelled']);
+    ['Cancelled: nothing was sent, and the result pane is as it was.', null, 'done']);
   assert.equal(await page.textContent('#ca-account'), '✓ recomputed from v5 in Versions');
 
   // A reload takes the history up again; one whose digest was changed is dropped.
@@ -351,7 +351,7 @@ test('lines typed over the example are the user\'s, on the receipt too, even whe
   await page.click('#ca-run');
   await page.waitForFunction(() => /^✓|^✗|^not in/.test(document.getElementById('ca-account')?.textContent ?? ''), null, { polling: 50 });
   const written = await page.textContent('#ca-written-by');
-  assert.match(written, /^2 by you · of 2 gates, v\d+$/, written);
+  assert.match(written, /^2 by you · of 2 gates in v\d+$/, written);
   assert.doesNotMatch(written, /where it came from/);
   await page.close();
 });

@@ -189,6 +189,17 @@ test('the web client stops at 10 MiB a line or an answer and closes the body', a
   assert.equal(text.length, 10 * (MIB - 16));
 });
 
+test('a 200 answer that is not a JSON document is said as unreadable by either client; a failing status keeps its own words', async () => {
+  for (const body of ['<html>gateway</html>', '', 'null', '[]']) {
+    const web = new WebModelClient('http://127.0.0.1:1/v1', '', fetchOf(() => body, 1).fetcher);
+    await assert.rejects(web.chat({ messages: [] }), { unreadable: true, message: "the model server's answer could not be read: it is not a JSON document" }, body);
+    const desktop = new DesktopModelClient({ chat: async () => body }, 'http://127.0.0.1:1/v1');
+    await assert.rejects(desktop.chat({ messages: [] }), { unreadable: true }, body);
+  }
+  const failing = new WebModelClient('http://127.0.0.1:1/v1', '', fetchOf(() => '<html>', 1, { status: 502 }).fetcher);
+  await assert.rejects(failing.chat({ messages: [] }), { message: 'the model answered 502' });
+});
+
 test('the desktop client goes through the chat and models commands', async () => {
   const calls = [];
   const engine = {
@@ -350,7 +361,7 @@ test('the assistant area holds its keys in both locales', () => {
   for (const locale of ['en', 'zh-CN']) {
     const table = TABLES[locale].assistant;
     assert.equal(table._meta.area, 'assistant');
-    assert.equal(Object.keys(table).filter((k) => k !== '_meta').length, 7);
+    assert.equal(Object.keys(table).filter((k) => k !== '_meta').length, 8);
   }
 });
 

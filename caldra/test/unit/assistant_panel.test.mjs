@@ -96,6 +96,20 @@ test('Stop and the deadline free Ask; an answer too long says so and keeps the c
   assert.doesNotMatch(log.textContent, /request limit/);
   assert.equal(panel.connected(), true);
   assert.equal(byId(panel.node, 'ca-ai-state').textContent, 'connected · m');
+
+  // A server that answers with a body that is not JSON is up: its answer did not read, and the
+  // connection stands.
+  const reading = assistantPanel({ engine, desktop: true, storage: memory(), askDeadlineMs: 60_000 });
+  await reading.connect();
+  const readingLog = byId(reading.node, 'ca-ai-log');
+  for (const body of ['<html>busy</html>', '', '[1, 2]']) {
+    chat = async () => body;
+    await reading.ask('q');
+    assert.match(readingLog.childNodes.at(-1).textContent, /^The model server answered, but its answer could not be read \(it is not a JSON document\)/, body);
+    assert.doesNotMatch(readingLog.textContent, /the model gave no answer/);
+    assert.equal(reading.connected(), true);
+    assert.equal(byId(reading.node, 'ca-ai-state').textContent, 'connected · m');
+  }
 });
 
 // While exploring on one's own the stance is questions: the select shows that, is held, says why.

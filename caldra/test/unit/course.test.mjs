@@ -448,6 +448,23 @@ test('a failed case is said as the lesson would, from the verdict\'s own figures
     assert.equal(caseSentence(checkCase, (k, v) => translateIn(locale, k, v)), expected, `${locale} ${expected}`);
   }
   const en = (k, v) => translateIn('en', k, v);
+  // The "what went wrong" line of a distribution reads as its case line: a 0/1 answer says only
+  // that, any other adds each outcome's two probabilities past the tolerance.
+  const { distributionFinding } = await import('../../src/course/case_words.js');
+  const found = { kind: 'distribution' };
+  const lines = [
+    ['en', { cases: [firstLesson] }, 'Your program gives 0 every time; the exercise asks for 1 every time.'],
+    ['zh-CN', { cases: [firstLesson] }, '你的程序每次都得到 0；练习要求每次都得到 1。'],
+    ['en', { cases: [{ ...bell, name: 'n = 2' }] }, 'n = 2: Your program gives 00, 01, 10 and 11, each with probability 0.25; the exercise asks for 00 and 11, '
+      + 'each with probability 0.5. 01: probability 0.25 in your program, 0 in the exercise; 10: probability 0.25 in your program, 0 in the exercise; '
+      + '00: probability 0.25 in your program, 0.5 in the exercise; 11: probability 0.25 in your program, 0.5 in the exercise.'],
+    ['zh-CN', { cases: [partial] }, '你的被测比特不符合练习的要求。000：你的程序中概率为 0.2，练习中为 0.3。'],
+  ];
+  for (const [locale, check, expected] of lines) {
+    const tr = (k, v) => translateIn(locale, k, v);
+    assert.equal(distributionFinding(check, found, tr), expected, `${locale} ${expected}`);
+  }
+  assert.equal(distributionFinding({ cases: [failing({ kind: 'equivalent', outcome: 'fails' })] }, found, en), null);
   assert.equal(distributionWords([['0', 0.7], ['1', 0.3]], en), '0 with probability 0.7 and 1 with probability 0.3');
   assert.equal(distributionWords([['0', 0]], en), null);
   const plural = (locale) => (base, n) => pluralKeyIn(locale, base, n);

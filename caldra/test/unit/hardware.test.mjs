@@ -151,9 +151,9 @@ test('progress: the waiting text, and the last failed ask beside it until an ask
   for (let k = 0; k < 3; ++k) await turn(timers);
   await followed;
   assert.deepEqual(reports, [
-    'At lab, queued or running, as j4; asked 0 times. Closing the app leaves it there.',
-    'At lab, queued or running, as j4; asked 1 time. Closing the app leaves it there. The last check failed, and nothing about the job changed: network down',
-    'At lab, queued or running, as j4; asked 2 times. Closing the app leaves it there.',
+    'At lab, queued or running, as j4. Closing the app leaves it there.',
+    'At lab, queued or running, as j4. Closing the app leaves it there. The last check failed, and nothing about the job changed: network down',
+    'At lab, queued or running, as j4. Closing the app leaves it there.',
   ]);
 });
 
@@ -215,15 +215,23 @@ test('Cancel overtakes a hung ask, and ends the run as cancelled when the provid
   assert.ok(third.watched.has('j10'));
 });
 
-// Where a failure happened and how far the job got, for the page to say it as it was.
+// Where a failure happened and how far the job got, for the page to say it as it was: read from
+// the desktop's members `sent` and `ran`, never from the words of its message.
 test('failures are marked with the provider, whether the job was sent, and whether it ran', async () => {
+  const unread = 'the job finished at lab, and its result does not read here: counts: 3 bits; counts over at most 26 are read';
+  const ended = (members) => ({ id: 'j', status: 'failed', request: { provider: 'lab' }, ...members });
   const cases = [
     [{ provider_estimate: { error: 'quota' } }, 'quota', { sent: false, ran: false }],
-    [{ provider_estimate: FREE, run_on_provider: { error: 'quota exceeded' } }, 'quota exceeded', { sent: false, ran: false }],
-    [{ provider_estimate: FREE, run_on_provider: { id: 'j', status: 'failed', error: 'failed at lab: calibration drift', request: { provider: 'lab' } } },
+    [{ provider_estimate: FREE, run_on_provider: { error: 'quota exceeded', sent: false } }, 'quota exceeded', { sent: false, ran: false }],
+    [{ provider_estimate: FREE, run_on_provider: { error: 'transport: reset', sent: null } }, 'transport: reset', { sent: null, ran: false }],
+    [{ provider_estimate: FREE, run_on_provider: { error: 'lab took the job as x1, and its id could not be recorded', sent: true } },
+      'lab took the job as x1, and its id could not be recorded', { sent: true, ran: false }],
+    [{ provider_estimate: FREE, run_on_provider: ended({ error: 'failed at lab: calibration drift', sent: true, ran: false }) },
       'failed at lab: calibration drift', { sent: true, ran: false }],
-    [{ provider_estimate: FREE, run_on_provider: { id: 'j', status: 'failed', error: 'the job finished at lab, and its result does not read here: counts: 3 bits; counts over at most 26 are read', request: { provider: 'lab' } } },
-      'the job finished at lab, and its result does not read here: counts: 3 bits; counts over at most 26 are read', { sent: true, ran: true }],
+    [{ provider_estimate: FREE, run_on_provider: ended({ error: unread, sent: true, ran: true }) }, unread, { sent: true, ran: true }],
+    // The words alone say nothing: a record without the members is sent (it has an id) and not known to have run.
+    [{ provider_estimate: FREE, run_on_provider: ended({ error: unread }) }, unread, { sent: true, ran: false }],
+    [{ provider_estimate: FREE, run_on_provider: ended({ error: 'it may have reached lab', sent: null, ran: false }) }, 'it may have reached lab', { sent: null, ran: false }],
   ];
   for (const [answers, message, marks] of cases) {
     const { engine } = engineWith(answers);
@@ -478,7 +486,7 @@ test('a job line puts a value holding a placeholder in as it is', async () => {
   const line = root.querySelector('#ca-hw-jobs-list').children[0].children[0].textContent;
   assert.equal(line, `{provider} · {when} · 1 shots · finished · sent ${new Date(0).toLocaleString('en')}`);
   assert.equal(engine.progressText({ job: { id: '{asked}', request: { provider: '{id}' } }, asks: 2 }),
-    'At {id}, queued or running, as {asked}; asked 2 times. Closing the app leaves it there.');
+    'At {id}, queued or running, as {asked}. Closing the app leaves it there.');
 });
 
 test('endedSaid: why a job ended in the page\'s words where its shape is known, the rest the engine\'s apart; in English as recorded', async () => {

@@ -100,10 +100,10 @@ test('counted status lines read singular at one and plural above, in both locale
   const cases = [
     ['en', 'frame.took', 1, { offered: 1 }, 'Took the one change from you, as v3.'],
     ['en', 'frame.took', 2, { offered: 2, accepted: 2 }, 'Took 2 of 2 changes from you, as v3.'],
-    ['en', 'hardware.waiting', 1, { asked: 1 }, 'At lab, queued or running, as j1; asked 1 time. Closing the app leaves it there.'],
-    ['en', 'hardware.waiting', 3, { asked: 3 }, 'At lab, queued or running, as j1; asked 3 times. Closing the app leaves it there.'],
+    ['en', 'hardware.waiting', 1, { asked: 1 }, 'At lab, queued or running, as j1. Closing the app leaves it there.'],
+    ['en', 'hardware.waiting', 3, { asked: 3 }, 'At lab, queued or running, as j1. Closing the app leaves it there.'],
     ['zh-CN', 'frame.took', 1, { offered: 1 }, '从 you 采纳了 1 处修改中的 1 处，记为 v3。'],
-    ['zh-CN', 'hardware.waiting', 1, { asked: 1 }, '在“lab”，排队或运行中，编号 j1；已询问 1 次。关闭应用后它仍留在那里。'],
+    ['zh-CN', 'hardware.waiting', 1, { asked: 1 }, '在“lab”，排队或运行中，编号 j1。关闭应用后它仍留在那里。'],
   ];
   for (const [locale, base, n, more, text] of cases) {
     assert.equal(translateIn(locale, pluralKeyIn(locale, base, n), { ...values, ...more }), text, `${locale} ${base} ${n}`);

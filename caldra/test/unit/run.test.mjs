@@ -87,8 +87,13 @@ test('the examples: the Bell pair first, every program with the header lines and
 test('the authorship text of an attested request', () => {
   const history = { contributors: [{ hand: 'person', name: 'Ada', gates: 3 }, { hand: 'assistant', gates: 1 }, { hand: 'engine' }],
     of: { gates: 4 }, version: 'v2' };
-  assert.equal(authorshipText(history, (hand) => ({ person: 'you' })[hand]), '3 by you (Ada), 1 by assistant · of 4 gates, v2');
-  assert.equal(authorshipText({ contributors: [] }), 'no gates · of 0 gates, ');
+  assert.equal(authorshipText(history, (hand) => ({ person: 'you' })[hand]), '3 by you (Ada), 1 by assistant · of 4 gates in v2');
+  assert.equal(authorshipText({ contributors: [] }), 'no gates · of 0 gates in ');
+  // An origin reads as where the gates came from, not as a hand "by" someone.
+  const opened = { contributors: [{ hand: 'origin', name: 'the example Bell pair', gates: 2 }], of: { gates: 2 }, version: 'v0' };
+  assert.equal(authorshipText(opened, (hand) => ({ origin: 'where it came from' })[hand]), '2 from the example Bell pair · of 2 gates in v0');
+  assert.equal(translateIn('zh-CN', 'frame.written', { parts: translateIn('zh-CN', 'frame.gates_from', { n: 2, who: '示例“贝尔对”' }), of: 2, version: 'v0' }),
+    '2 个来自示例“贝尔对” · v0 共 2 个门');
 });
 
 test("the ran-in figure: the result's own, else the provider's record, else this page's clock, else none", () => {
@@ -260,4 +265,68 @@ test('a history item names the signed method; an envelope\'s own method is marke
   ]) assert.equal(methodLabel(job), label, JSON.stringify(job));
   const [item] = historyItems([{ key: 'k', saved: 0, where: 'this computer', title: 'h q[0];', job: { method: 'edited', result: { method: 'statevector' } } }], { locale: 'en' });
   assert.match(item.querySelector('.ca-note').textContent, /^State vector, double precision · this computer · /);
+});
+
+// A method refused for what the job asks of it says which field to change, from the request as
+// sent; the words are the page's own in both languages.
+test('a method that refuses the job says what to give or to empty, in both languages', async () => {
+  const { methodNeeds } = await import('../../src/run/method_needs.js');
+  const example = { qasm: 'q', shots: 1000, observables: ['Z0 Z1', 'X0 X1'], verdict: true };
+  const cases = [
+    ['pauli answers expectation values only [J011]', { ...example, method: 'pauli' },
+      'Sparse Pauli dynamics gives expectation values only: empty the Shots field, or choose another method.',
+      '稀疏泡利动力学只给出期望值：请清空“采样次数”栏，或者换一种方法。'],
+    ['pauli answers expectation values only [J011]', { qasm: 'q', shots: 5, method: 'pauli' },
+      'Sparse Pauli dynamics gives expectation values only: empty the Shots field and fill the Observables field (such as Z0 Z1), or choose another method.',
+      '稀疏泡利动力学只给出期望值：请清空“采样次数”栏，并在“可观测量”栏填入内容（例如 Z0 Z1），或者换一种方法。'],
+    ['tensor_network answers amplitudes only [J011]', { ...example, method: 'tensor_network' },
+      'Tensor network gives amplitudes only: empty the Shots field, empty the Observables field and fill the Amplitudes field (such as 00), or choose another method.',
+      '张量网络只给出振幅：请清空“采样次数”栏，清空“可观测量”栏，并在“振幅”栏填入内容（例如 00），或者换一种方法。'],
+    ['stabilizer_rank answers amplitudes and expectation values [J011]', { ...example, method: 'stabilizer_rank' },
+      'Stabilizer-rank sum gives amplitudes and expectation values only: empty the Shots field, or choose another method.',
+      '稳定子秩求和只给出振幅和期望值：请清空“采样次数”栏，或者换一种方法。'],
+    ['stabilizer_rank answers amplitudes and expectation values [J011]', { qasm: 'q', shots: 5, method: 'stabilizer_rank' },
+      'Stabilizer-rank sum gives amplitudes and expectation values only: empty the Shots field and fill the Amplitudes field (such as 00) or fill the Observables field (such as Z0 Z1), or choose another method.',
+      null],
+    ['cutrank answers counts and amplitudes [J011]', { ...example, method: 'cutrank' },
+      'Cut-rank sum gives counts and amplitudes only: empty the Observables field, or choose another method.', null],
+    ['density_matrix is for noisy circuits (give "noise") [J011]', { ...example, method: 'density_matrix' },
+      'Density matrix is for noisy circuits: give a rate under Noise, such as 0.01 for one-qubit depolarizing, or choose another method.',
+      '密度矩阵用于有噪声的电路：请在“噪声”下给出一个比率，例如单比特退极化 0.01，或者换一种方法。'],
+    ['"observables": a pulse run takes qasm, shots, seed, pulse and target; observables, amplitudes, noise, compile, repair, intent and mitigate belong to the circuit methods (its decay comes from T1 and T2) [J040]',
+      { ...example, method: 'pulse' }, 'A pulse run does not take what the Observables field asks: clear it, or choose another method.',
+      '脉冲运行不接受“可观测量”栏所要求的内容：请清空它，或者换一种方法。'],
+    ['line 3: a pulse program names physical qubits ($0, $1, …), which its calibrations and ports name; a declared qubit reaches no port [Q460]',
+      { qasm: 'q', method: 'pulse' }, 'Line 3: the pulse method runs pulse programs only, whose gates act on physical qubits ($0, $1, …) through their calibrations (cal, defcal); this program declares its own qubits, so choose another method for it.', null],
+  ];
+  for (const [message, request, en, zh] of cases) {
+    assert.deepEqual(methodNeeds(message, request), { text: en, engine: null }, message);
+    if (zh) {
+      const tr = (key, values) => translateIn('zh-CN', key, values);
+      const name = (m) => translateIn('zh-CN', `method.${m}`);
+      assert.equal(methodNeeds(message, request, { tr, name }).text, zh, message);
+    }
+  }
+  // Any other refusal, and one that asks nothing of the fields, stays the engine's.
+  assert.equal(methodNeeds('line 5: unknown gate hh [Q103]', example), null);
+  assert.equal(methodNeeds('pauli answers expectation values only [J011]', { qasm: 'q', observables: ['Z0'] }), null);
+  assert.equal(methodNeeds('line 3: a pulse program names physical qubits ($0) [Q460]', { qasm: 'q' }), null);
+});
+
+test('a provider run names the basis its reason gives as one id gate by gate; a failure says how far the job got', async () => {
+  const { gatesNamed, failureWords } = await import('../../src/run/result_view.js');
+  assert.equal(gatesNamed('on lab, dev (p/1): compiled exactly to rzsxxcz on its qubits and checked by simulation here'),
+    'on lab, dev (p/1): compiled exactly to rz, sx, x, cz on its qubits and checked by simulation here');
+  assert.equal(gatesNamed('the plan chose stabilizer'), 'the plan chose stabilizer');
+  const said = { text: 'why', engine: null };
+  const words = (sent, ran) => {
+    const w = failureWords({ at: 'provider', provider: 'lab', sent, ran }, said);
+    return [w.badge, w.head, w.status.text, w.notes.join(' ')];
+  };
+  assert.deepEqual(words(false, false), ['frame.not_taken_badge', 'Not taken by your provider lab', 'The job was not taken by your provider lab: why', '']);
+  assert.deepEqual(words(null, false), ['frame.unknown_badge', 'Not known whether your provider lab took it',
+    'It is not known whether your provider lab took the job: why', 'It may have reached lab: Your jobs lists it, and your account there shows anything it cost.']);
+  assert.deepEqual(words(true, false), ['frame.failed_badge', 'Failed on your provider lab', 'The job failed on your provider lab: why',
+    'It was sent to lab: see your account there for anything it cost.']);
+  assert.deepEqual(words(true, true)[3], 'It ran at lab and may have been charged: only its result did not read here. Your jobs lists it.');
 });

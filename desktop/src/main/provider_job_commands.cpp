@@ -165,7 +165,13 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
     // second job asks again.
     const bool confirmed = confirm_cost && (job->free || shown_prices().take(name, request_text, job->cost_line, began));
     auto outcome = qpu::submit_to_provider(*provider, *job, request, confirmed, *ledger);
-    if (auto* refused = std::get_if<qpu::Refused>(&outcome)) return error_reply(refused->message);
+    if (auto* refused = std::get_if<qpu::Refused>(&outcome)) {
+        // Whether the provider holds the job, for the page to say it as it was: null when not known.
+        Json answer = Json::object();
+        answer["error"] = refused->message;
+        answer["sent"] = refused->sent ? Json(*refused->sent) : Json(nullptr);
+        return compact_json_text(answer);
+    }
     if (auto* consent = std::get_if<qpu::NeedsConfirmation>(&outcome)) {
         shown_prices().remember(name, request_text, job->cost_line);
         return compact_json_text(consent_document(consent->message, consent->dry_run));

@@ -81,6 +81,8 @@ std::string result_held_open(const std::string& provider, const ProviderError& e
 
 Result<PollAnswer> seal_step(OpenedProvider& provider, Json& record, const std::string& id, std::uint32_t polls,
                              const SealJob& seal, const std::filesystem::path& ledger) {
+    // The provider finished the job: it ran there, whatever becomes of its result here.
+    record["ran"] = true;
     const Json request = record.contains("request") ? record["request"] : Json(nullptr);
     auto checked = planner::check_provider_request(request, text_or_empty(record, "provider"));
     // The recorded request will not read any better next time: the job is closed, not left running.

@@ -62,6 +62,15 @@ LedgerJson job_record_status(const LedgerJson& record) {
     } else {
         reply = failure_reply(record, "failed", open_fate(kRecordedNotSent, provider));
     }
+    // A job that ended other than done says how far it got: sent when the provider gave it an
+    // id (null while that is not known), and ran when the provider finished it.
+    if (state != "done" && state != "submitted") {
+        auto id = record.find("id");
+        if (id != record.end() && id->is_string()) reply["sent"] = true;
+        else reply["sent"] = state == "failed" || state == "cancelled" ? LedgerJson(false) : LedgerJson(nullptr);
+        auto ran = record.find("ran");
+        reply["ran"] = ran != record.end() && *ran == true;
+    }
     reply["id"] = text_member(record, "handle", "");
     reply["submitted_ms"] = member_or_null(record, "submitted_ms");
     if (auto finished = record.find("finished_ms"); finished != record.end() && !finished->is_null())

@@ -147,7 +147,8 @@ SubmitOutcome submit_to_provider(OpenedProvider& provider, const PreparedJob& jo
         if (auto again = write_job_record(ledger, record); !again)
             return Refused{redact_secrets(provider.name + " took the job as " + sent.value() +
                                               ", and its id could not be recorded (" + again.error() + "): keep that id",
-                                          provider.secrets)};
+                                          provider.secrets),
+                           true};
         return Submitted{std::move(record)};
     }
     const std::string message = redact_secrets(sent.error().display(), provider.secrets);
@@ -155,8 +156,8 @@ SubmitOutcome submit_to_provider(OpenedProvider& provider, const PreparedJob& jo
     finish_job_record(record, held ? "unknown" : "failed", message);
     (void)write_job_record(ledger, record);
     // Whether the provider holds the job, and may bill it, is not known: the answer says so.
-    if (held) return Refused{job_record_status(record)["error"].get<std::string>()};
-    return Refused{message};
+    if (held) return Refused{job_record_status(record)["error"].get<std::string>(), std::nullopt};
+    return Refused{message, std::optional<bool>(false)};
 }
 
 }  // namespace vop::qpu

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <variant>
 
 #include "jobs/prepare.hpp"
@@ -13,8 +14,10 @@ namespace vop::qpu {
 struct Submitted {
     Json record;
 };
+// `sent`: whether the provider holds the job; unknown (empty) when the sending stopped midway.
 struct Refused {
     std::string message;
+    std::optional<bool> sent = false;
 };
 struct NeedsConfirmation {
     std::string message;
