@@ -352,9 +352,10 @@ export async function mountPage(root) {
   const history = historyPane({
     store,
     onOpen: (record) => {
-      const took = pane.recordOrigin('an earlier run', () => flow.fillJob(record.job?.request ?? {}));
+      // The job as it was sent: an answer that signed another request does not fill the fields.
+      const took = pane.recordOrigin('an earlier run', () => flow.fillJob(record.sent ?? record.job?.request ?? {}));
       if (!took) return;
-      state.last = { job: record.job, where: record.where, took: null };
+      state.last = { job: record.job, where: record.where, took: null, sent: record.sent ?? null };
       view.renderResult(state.last);
       const when = new Date(Number(record.saved) || 0).toLocaleString(currentLocale);
       status.setStatus(translate('frame.from_history', { where: whereText(record.where), when }));
@@ -546,13 +547,16 @@ export async function mountPage(root) {
     });
     if (!hardwareEngine) return;
     const named = (job) => ({ id: String(job?.id ?? ''), provider: String(job?.request?.provider ?? '') });
-    hardwareEngine.onFinished = (job) => {
+    // A job that finished after the user cancelled it is kept, and said to have outrun the cancel.
+    hardwareEngine.onFinished = (job, despiteCancel = false) => {
       keepProviderJob(job, providerPage).catch(() => {});
-      status.setStatus(translate('hardware.finished', named(job)), 'ok');
+      if (despiteCancel) status.setStatus(translate('hardware.finished_after_cancel', named(job)), 'bad');
+      else status.setStatus(translate('hardware.finished', named(job)), 'ok');
     };
     hardwareEngine.onEnded = (job) => {
       status.setStatus(saidShown(endedLine(job)), 'bad');
     };
+    hardwareEngine.onNotCancelled = (said) => status.setStatus(saidShown(said), 'bad');
     hardwareEngine.resume();
   }
 
