@@ -179,7 +179,8 @@ export function runFlow({
         const shown = view.renderResult(state.last, {
           onChecked: ({ valid, error, other }) => {
             if (state.last?.job !== job) return;
-            if (other) setStatus(translate('frame.done_other_job', { ...figures, members: membersText(other) }), 'bad');
+            // Another job's own time is not this run's: the page's clock says how long it took.
+            if (other) setStatus(translate('frame.done_other_job', { ...figures, took: durationText(took), members: membersText(other) }), 'bad');
             else if (valid) setStatus(translate('frame.done', figures), 'ok');
             else if (valid === false) setStatus(translate('frame.done_unverified', figures), 'bad');
             else setStatus(translate('frame.done_unchecked', { ...figures, error }), 'bad');

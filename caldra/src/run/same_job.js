@@ -35,6 +35,7 @@ export function differingMembers(sent, signed) {
 const LABELS = {
   qasm: 'frame.program', shots: 'frame.shots', seed: 'frame.seed', method: 'frame.method', observables: 'frame.observables',
   amplitudes: 'frame.amplitudes', noise: 'frame.noise', mitigate: 'frame.mitigate', target: 'device.target_label',
+  verdict: 'frame.verdict', history: 'frame.written_by', provider: 'hardware.provider_label',
 };
 
 // Inside a sentence a field's label is written in lower case ("program, shots").

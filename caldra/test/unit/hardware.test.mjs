@@ -285,7 +285,7 @@ test('Cancel while the job is being sent ends the run at once; what the sending 
     engine.cancel();
     const error = await run.catch((e) => e);
     assert.equal(error.message, 'cancelled', c.name);
-    assert.equal(error.note, 'Cancelled here while the job was being sent to lab: if lab took it, the cancel goes to lab as soon as it can take one, and the job is followed in the background until lab says how it ended.', c.name);
+    assert.equal(error.note, 'Cancelled here while the job was being sent to lab: the cancel goes to lab as soon as it can take one, and the job is followed in the background.', c.name);
     assert.deepEqual(calls.filter((k) => k.name === 'cancel').length, 1, `${c.name}: the desktop stops watching`);
     answerSending(c.answer);
     for (let k = 0; k < 5; ++k) await settle();

@@ -280,8 +280,8 @@ test('the members in which a signed request differs from the one sent, and their
     [null, ['qasm', 'shots', 'verdict', 'observables', 'noise']],
   ]) assert.deepEqual(differingMembers(sent, signed), members, JSON.stringify(signed));
   const tr = (key) => translateIn('en', key);
-  assert.equal(membersText(['qasm', 'shots', 'history'], { tr, locale: 'en' }), 'program, shots, history');
-  assert.equal(membersText(['qasm', 'shots', 'history'], { tr: (key) => translateIn('zh-CN', key), locale: 'zh-CN' }), '程序、采样次数、history');
+  assert.equal(membersText(['qasm', 'shots', 'history', 'contract'], { tr, locale: 'en' }), 'program, shots, written by, contract');
+  assert.equal(membersText(['qasm', 'shots', 'verdict', 'contract'], { tr: (key) => translateIn('zh-CN', key), locale: 'zh-CN' }), '程序、采样次数、结论、contract');
 });
 
 // An answer that signs another request than the one sent: however well signed, none of its
