@@ -30,6 +30,7 @@ import { runControls, runFlow } from './run/flow.js';
 import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
+import { isOtherJob } from './run/same_job.js';
 import { draftKeeper } from './program/draft.js';
 import { carryStore } from './run/carry.js';
 import { targetsPanel } from './device/panel.js';
@@ -406,7 +407,7 @@ export async function mountPage(root) {
   // engine calls. Proposals reach the editor only through the Versions review.
   const record = new CorrectnessRecord(local, storage);
   assistant = assistantPanel(wired('assistant', {
-    engine, storage, desktop, organic: organic.on, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
+    engine, storage, desktop, organic: organic.on, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => (isOtherJob(state.last) ? null : state.last?.job ?? null),
     offer: (program, by, note) => pane.propose(program, by, note, { from: 'assistant' }), locale: () => currentLocale, record, save: pane.saveFile,
     locks: () => rulesInForce(flags, rules), asks: { on: () => flags.on('assistant_asks'), held: () => flags.held('assistant_asks') },
   }));

@@ -8,7 +8,7 @@
 import { element } from '../element.js';
 import { translate, currentLocale } from '../translate.js';
 import { methodName, whereText } from '../results/blocks.js';
-import { differingMembers } from '../run/same_job.js';
+import { isOtherJob } from '../run/same_job.js';
 
 export const LISTED = 50;
 
@@ -27,7 +27,7 @@ export function historyItems(records, { locale = currentLocale, onOpen } = {}) {
   const time = new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: 'numeric', second: 'numeric' });
   return records.slice(0, LISTED).map((record) => {
     const when = time.format(new Date(Number(record.saved) || 0));
-    const other = record.sent && differingMembers(record.sent, record.job?.request).length > 0;
+    const other = isOtherJob(record);
     const button = element('button', { type: 'button', class: 'ca-hitem', onclick: () => onOpen?.(record) },
       element('span', { class: 'ca-htitle', text: record.title || translate('frame.a_program') }),
       element('span', { class: 'ca-note', text: `${methodLabel(record.job)} · ${whereText(record.where)} · ${when}` }),

@@ -17,7 +17,7 @@ import { requestFrom, runTitle, settingsProblem } from './request.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
 import { refusalBlocks, failureWords, failureBlocks, cancelledBlocks, runningBlocks, ownTime } from './result_view.js';
 import { engineSaid, saidShown, sentence } from '../views/engine_words.js';
-import { differingMembers, membersText } from './same_job.js';
+import { isOtherJob, membersText } from './same_job.js';
 
 // An example's program as it was loaded is named by the example's title.
 const exampleName = (qasm) => {
@@ -190,7 +190,7 @@ export function runFlow({
         results.node.scrollIntoView?.({ block: 'nearest' });
         const now = Date.now();
         // Another job's answer is kept apart from that job's own record.
-        const digest = sent && differingMembers(sent, job?.request).length ? null : job?.result?.receipt?.digest;
+        const digest = isOtherJob({ job, sent }) ? null : job?.result?.receipt?.digest;
         await store.saveRun({
           key: digest ? String(digest) : String(now), saved: now, where, title: runTitle(request.qasm, exampleName(request.qasm)), job,
           ...(sent ? { sent } : {}),

@@ -4,6 +4,7 @@
 //
 // differingMembers(sent, signed) -> the names of the members that differ, in the order sent and
 //   then the answer's own extra ones; [] when the two are the same request
+// isOtherJob({ job, sent }) -> whether the run was answered with another job
 // membersText(names, { tr, locale }) -> the names in the page's words ("program, shots")
 // Two requests are compared as the receipt's canonical form reads them: the order of members
 // does not count, and a member whose value is undefined is absent (it is never sent).
@@ -30,6 +31,10 @@ export function differingMembers(sent, signed) {
   const names = [...present(mine), ...present(theirs).filter((name) => mine[name] === undefined)];
   return names.filter((name) => !sameValue(mine[name], theirs[name]));
 }
+
+// Whether a run ({ job, sent }, as the run record or a history record holds it) was answered
+// with another job: false when nothing was sent from here to compare with.
+export const isOtherJob = (run) => Boolean(run?.sent) && differingMembers(run.sent, run.job?.request).length > 0;
 
 // The members the job settings name by their field's label; any other by its own name.
 const LABELS = {
