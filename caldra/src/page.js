@@ -30,6 +30,7 @@ import { runControls, runFlow } from './run/flow.js';
 import { resultPane, resultView } from './run/result_view.js';
 import { runStore } from './history/store.js';
 import { historyPane } from './history/pane.js';
+import { isOtherJob } from './run/same_job.js';
 import { draftKeeper } from './program/draft.js';
 import { carryStore } from './run/carry.js';
 import { targetsPanel } from './device/panel.js';
@@ -352,9 +353,10 @@ export async function mountPage(root) {
   const history = historyPane({
     store,
     onOpen: (record) => {
-      const took = pane.recordOrigin('an earlier run', () => flow.fillJob(record.job?.request ?? {}));
+      // The job as it was sent: an answer that signed another request does not fill the fields.
+      const took = pane.recordOrigin('an earlier run', () => flow.fillJob(record.sent ?? record.job?.request ?? {}));
       if (!took) return;
-      state.last = { job: record.job, where: record.where, took: null };
+      state.last = { job: record.job, where: record.where, took: null, sent: record.sent ?? null };
       view.renderResult(state.last);
       const when = new Date(Number(record.saved) || 0).toLocaleString(currentLocale);
       status.setStatus(translate('frame.from_history', { where: whereText(record.where), when }));
@@ -405,7 +407,7 @@ export async function mountPage(root) {
   // engine calls. Proposals reach the editor only through the Versions review.
   const record = new CorrectnessRecord(local, storage);
   assistant = assistantPanel(wired('assistant', {
-    engine, storage, desktop, organic: organic.on, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => state.last?.job ?? null,
+    engine, storage, desktop, organic: organic.on, editorText: editor.text, jobRequest: () => flow.buildRequest(), lastJob: () => (isOtherJob(state.last) ? null : state.last?.job ?? null),
     offer: (program, by, note) => pane.propose(program, by, note, { from: 'assistant' }), locale: () => currentLocale, record, save: pane.saveFile,
     locks: () => rulesInForce(flags, rules), asks: { on: () => flags.on('assistant_asks'), held: () => flags.held('assistant_asks') },
   }));
@@ -546,13 +548,16 @@ export async function mountPage(root) {
     });
     if (!hardwareEngine) return;
     const named = (job) => ({ id: String(job?.id ?? ''), provider: String(job?.request?.provider ?? '') });
-    hardwareEngine.onFinished = (job) => {
+    // A job that finished after the user cancelled it is kept, and said to have outrun the cancel.
+    hardwareEngine.onFinished = (job, despiteCancel = false) => {
       keepProviderJob(job, providerPage).catch(() => {});
-      status.setStatus(translate('hardware.finished', named(job)), 'ok');
+      if (despiteCancel) status.setStatus(translate('hardware.finished_after_cancel', named(job)), 'bad');
+      else status.setStatus(translate('hardware.finished', named(job)), 'ok');
     };
     hardwareEngine.onEnded = (job) => {
       status.setStatus(saidShown(endedLine(job)), 'bad');
     };
+    hardwareEngine.onNotCancelled = (said) => status.setStatus(saidShown(said), 'bad');
     hardwareEngine.resume();
   }
 

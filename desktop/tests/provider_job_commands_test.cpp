@@ -568,6 +568,34 @@ TEST_F(ProviderJobs, TheWatchKeepsToItsBudget) {
     EXPECT_EQ(qpu::read_job_record(fake.ledger, pending["id"].get<std::string>()).value()["state"], "submitted");
 }
 
+// The page's cancel while the job is watched after its sending: the watch ends within a slice of
+// its pause, no further status is asked, and the job stands submitted for the page's cancel.
+TEST_F(ProviderJobs, ACancelEndsTheWatchBeforeAnyFurtherStatusAsk) {
+    fake.statuses = {"running"};
+    context.pause = std::chrono::milliseconds(2000);
+    context.board = std::make_shared<RunBoard>();
+    std::thread cancel([&] {
+        while (fake.count("status") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        context.board->cancel_all();
+    });
+    const auto began = std::chrono::steady_clock::now();
+    const Json pending = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    const auto took = std::chrono::steady_clock::now() - began;
+    cancel.join();
+    ASSERT_EQ(pending["status"], "running") << pending.dump();
+    EXPECT_EQ(fake.count("status"), 1u);
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(context.board->in_flight(), 0u);
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, pending["id"].get<std::string>()).value()["state"], "submitted");
+
+    // A cancel of another run before this one began does not reach it: the watch runs its six asks.
+    context.pause = std::chrono::milliseconds(1);
+    fake.ops.clear();
+    const Json watched = Json::parse(run_on_provider_work("lab", kBellRequest, false, context));
+    EXPECT_EQ(watched["status"], "running") << watched.dump();
+    EXPECT_EQ(fake.count("status"), 6u);
+}
+
 // A provider late on every answer: the command's requests share one deadline, so only the few
 // that fit in it reach the provider, and the command answers, nothing sent, when it passes.
 TEST_F(ProviderJobs, OneDeadlineForAllOfACommandsRequests) {

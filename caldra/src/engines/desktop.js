@@ -84,12 +84,14 @@ export class DesktopEngine {
   saveJob(name, job) { return this.call('save_job', { name, job: JSON.stringify(job, null, 2) }); }
   saveProgram(name, text) { return this.call('save_program', { name, text }); }
 
-  // Sent and forgotten: neither its answer nor its failure is reported.
-  cancel() {
-    try {
-      Promise.resolve(this.invoke('cancel', {})).catch(() => {});
-    } catch {
-      // A bridge that throws at once is as silent as one that fails later.
-    }
+  cancel() { sendCancel(this.invoke); }
+}
+
+// The desktop's `cancel`, sent and forgotten: neither its answer nor its failure is reported.
+export function sendCancel(invoke) {
+  try {
+    Promise.resolve(invoke('cancel', {})).catch(() => {});
+  } catch {
+    // A bridge that throws at once is as silent as one that fails later.
   }
 }

@@ -10,17 +10,24 @@
 // jobsDialog(engine, { root, setStatus, show(job) }) ; keepProviderJob(job, { store, history, now })
 // showProviderJob(job, { recordOrigin, fillJob, view, state, setStatus, store, history, now, reveal }) -> bool
 // A run the user declines at the price fails with "cancelled" marked `unsent`: nothing left here.
+// A Cancel ends the run here at once, also while the job is being sent; the job is then followed
+// in the background, its cancel asked first. The frame hears of background jobs through
+// onFinished(job, despiteCancel), onEnded(job) and onNotCancelled(said). `sent` is the latest
+// run's provider request as it was sent.
 import { element } from '../element.js';
 import { translate, currentLocale, pluralKey } from '../translate.js';
 import { engineSaid, saidNodes, saidShown, sentence } from '../views/engine_words.js';
 import { runTitle } from '../run/request.js';
 import { dateWriter } from '../date_text.js';
+import { sendCancel } from './desktop.js';
 
 export const FIRST_WAIT = 2000;
 export const MOST_WAIT = 60000;
 // How long a cancel waits for the provider to answer it before the run ends here anyway; the
 // job is then followed in the background until the provider says how it ended.
 export const CANCEL_GRACE = 800;
+// How often a background cancel is asked before the job is only followed.
+export const CANCEL_TRIES = 3;
 
 // The wait before the ask that follows `asks` asks.
 export const waitAfter = (asks) => Math.min(MOST_WAIT, FIRST_WAIT * 1.5 ** asks);
@@ -79,8 +86,14 @@ export class HardwareEngine {
     this.wake = null;
     this.interrupt = null;
     this.watched = new Set();
+    // The ids of jobs the user cancelled that may still finish.
+    this.cancelled = new Set();
+    this.sending = false;
+    // The latest run's provider request as sent: its sealed result must vouch for it.
+    this.sent = null;
     this.onFinished = () => {};
     this.onEnded = () => {};
+    this.onNotCancelled = () => {};
     // Called bare: the browser's timers refuse another `this`.
     this.setTimer = (fn, ms) => setTimer(fn, ms);
     this.clearTimer = (timer) => clearTimer(timer);
@@ -127,13 +140,22 @@ export class HardwareEngine {
       if (!(await this.ask(price))) throw unsentCancel();
       confirmed = true;
     }
+    if (this.stop) throw unsentCancel();
     progress?.({ sending: true });
+    this.sent = sent;
+    // The desktop watches the job a while after sending it: a Cancel meanwhile ends the run here
+    // at once, and the answer, when it comes, is acted on in the background.
+    const sending = this.call('run_on_provider', { name: this.provider, request: JSON.stringify(sent), confirmCost: confirmed });
     let job;
+    this.sending = true;
     try {
-      job = await this.call('run_on_provider', { name: this.provider, request: JSON.stringify(sent), confirmCost: confirmed });
+      job = await this.interruptible(sending);
     } catch (error) {
+      if (error?.interrupted) throw this.cancelledSending(sending);
       // Whether the provider holds it is the desktop's `sent` (null when that is not known).
       throw atProvider(error, this.provider, { sent: error?.sent === undefined ? false : error.sent });
+    } finally {
+      this.sending = false;
     }
     // A job that already ended is followed no further: `follow` says why it ended.
     if (job?.error && !job?.status) throw atProvider(new Error(String(job.error)), this.provider, { sent: false });
@@ -163,6 +185,32 @@ export class HardwareEngine {
         (error) => { this.clearTimer(timer); reject(error); },
       );
     });
+  }
+
+  // Cancelled while the job was being sent: the desktop was told to stop watching it, so its
+  // answer comes soon; a job still waiting then is cancelled before it is asked about again, one
+  // that finished goes to the history as finished in spite of the cancel, one that ended is said.
+  cancelledSending(sending) {
+    const provider = this.provider ?? '';
+    this.stop = null;
+    sending.then((job) => {
+      if (job?.status === 'done') this.onFinished(job, true);
+      else if (job?.status === 'running' && job.id) this.watch(job.id, { cancel: true, provider: providerOf(job) || provider });
+      else if (job?.status) this.onEnded(job);
+    }, () => {});
+    return Object.assign(new Error('cancelled'), { note: translate('hardware.cancel_sending', { provider }) });
+  }
+
+  // The run's end when a cancel did not take: the job is followed in the background, and a
+  // result it still gives reads as finished in spite of the cancel.
+  notCancelled(job, error) {
+    this.watch(job.id, { cancelled: true });
+    return Object.assign(new Error('cancelled'), { note: saidShown(this.refusedSaid(providerOf(job), job.id, error)) });
+  }
+
+  refusedSaid(provider, id, error) {
+    return sentence('hardware.cancel_refused', { provider: String(provider ?? ''), id: String(id ?? '') }, 'why',
+      engineSaid(messageOf(error), { english: this.english }));
   }
 
   // A wait that `cancel` or `later` ends at once.
@@ -195,14 +243,19 @@ export class HardwareEngine {
         } catch (error) {
           // An ask overtaken by Cancel or "Wait in the background": the loop acts on it now.
           if (error?.interrupted) continue;
-          if (cancelling) {
-            this.watch(job.id);
-            if (error?.pending) throw Object.assign(error, { note: translate('hardware.cancel_sent', { id: String(job.id ?? ''), provider: providerOf(job) }) });
-            throw error;
+          if (cancelling && error?.pending) {
+            this.watch(job.id, { cancelled: true });
+            throw Object.assign(error, { note: translate('hardware.cancel_sent', { id: String(job.id ?? ''), provider: providerOf(job) }) });
           }
+          if (cancelling) throw this.notCancelled(job, error);
           failure = messageOf(error);
         }
         asks += 1;
+        // Finished before the cancel reached it: kept as that, never as this run's result.
+        if (cancelling && job?.status === 'done') {
+          this.onFinished(job, true);
+          throw Object.assign(new Error('cancelled'), { note: translate('hardware.finished_after_cancel', { id: String(job.id ?? ''), provider: providerOf(job) }) });
+        }
       }
     } finally {
       this.current = null;
@@ -232,11 +285,15 @@ export class HardwareEngine {
 
   cancel() {
     this.stop = 'cancel';
+    // The desktop stops watching a job it is sending, so the job's cancel goes next.
+    if (this.sending) sendCancel(this.invoke);
     this.wake?.();
     this.interrupt?.();
   }
 
+  // Not offered while the job is being sent: there is no job to leave waiting yet.
   later() {
+    if (this.sending) return;
     this.stop = 'later';
     this.wake?.();
     this.interrupt?.();
@@ -252,16 +309,28 @@ export class HardwareEngine {
     for (const job of listed) if (job?.status === 'running') this.watch(job.id);
   }
 
-  watch(id) {
+  // `cancel`: the job's cancel is still to be asked, at once and before any status ask (tried
+  // CANCEL_TRIES times, then the job is only followed, and the page told, naming `provider`);
+  // `cancelled`: the user cancelled it, so a result it still gives finished in spite of it.
+  watch(id, { cancel = false, cancelled = false, provider = '' } = {}) {
+    if (cancel || cancelled) this.cancelled.add(id);
     if (this.watched.has(id)) return;
     this.watched.add(id);
+    let tries = cancel ? CANCEL_TRIES : 0;
     const loop = async () => {
       for (let asks = 0; ; asks += 1) {
-        await new Promise((resolve) => this.setTimer(resolve, waitAfter(asks)));
+        if (!(asks === 0 && tries)) await new Promise((resolve) => this.setTimer(resolve, waitAfter(asks)));
+        const cancelling = tries > 0;
         let job;
-        try { job = await this.askAfter(id, false); } catch { continue; }
+        try {
+          job = await this.askAfter(id, cancelling);
+        } catch (error) {
+          if (cancelling && --tries === 0) this.onNotCancelled(this.refusedSaid(provider, id, error));
+          continue;
+        }
+        tries = 0;
         if (job?.status === 'running') continue;
-        if (job?.status === 'done') this.onFinished(job); else this.onEnded(job);
+        if (job?.status === 'done') this.onFinished(job, this.cancelled.has(id)); else this.onEnded(job);
         return;
       }
     };

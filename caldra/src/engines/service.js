@@ -5,11 +5,16 @@
 // run at once, even while a poll is held open or a submission is out (a job that the service
 // makes after the cancel is deleted as soon as its id comes back).
 // A failure names the service as where it happened (`at` "service") and whether the job had
-// been taken (`sent`), so the page can tell a failure there from a refusal of the program.
+// been taken (`sent`), so the page can tell a failure there from a refusal of the program. A
+// cancelled run whose delete the service did not take says, in its `note`, that the service
+// may still run the job.
 //
-// new ServiceEngine(base, { fetch, sleep, random }) -> { where, describe(), keepsKeys(),
-//   submit(request), run(request, progress), methods(), qec(name, args), pulse(name, args),
-//   landscape(name, args), cancel() }
+// new ServiceEngine(base, { fetch, sleep, random }) -> { where, sent (the latest run's request
+//   as sent), describe(), keepsKeys(), submit(request), run(request, progress), methods(),
+//   qec(name, args), pulse(name, args), landscape(name, args), cancel() }
+import { translate } from '../translate.js';
+import { engineSaid, saidShown, sentence } from '../views/engine_words.js';
+
 export const FIRST_DELAY_MS = 300;
 export const LONGEST_DELAY_MS = 2000;
 export const POLL_FAILURES = 5;
@@ -71,12 +76,17 @@ export function notAJob({ text, readable, response }) {
 
 const failedThere = (error, sent) => Object.assign(error instanceof Error ? error : new Error(String(error)), { at: 'service', sent });
 const cancelledRun = () => new Error('cancelled');
+// How long a cancelled run waits for the service to answer its delete before it ends anyway.
+export const DELETE_WAIT_MS = 800;
+const UNANSWERED = Symbol('unanswered');
 
 export class ServiceEngine {
   constructor(base, { fetch = globalThis.fetch?.bind(globalThis), sleep = sleeping, random = globalThis.crypto } = {}) {
     this.base = String(base ?? '').trim().replace(/\/+$/, '');
     this.where = 'the service';
     this.current = null;
+    // The latest run's request as sent: the answer's receipt must vouch for it.
+    this.sent = null;
     this.stopped = false;
     this.keeps = null;
     this.fetcher = fetch;
@@ -142,17 +152,42 @@ export class ServiceEngine {
     return Promise.race([promise, this.halted]);
   }
 
+  // Deletes the job; answers null once the service took the delete, else why it did not (a
+  // delete that cannot be sent leaves the job to the service).
   remove(id) {
-    if (id === undefined || id === null || id === '') return;
+    if (id === undefined || id === null || id === '') return Promise.resolve(null);
     try {
-      Promise.resolve(this.fetcher(`${this.base}/v1/jobs/${segment(id)}`, { method: 'DELETE' })).catch(() => {});
-    } catch {
-      // A delete that cannot be sent leaves the job to the service.
+      return Promise.resolve(this.fetcher(`${this.base}/v1/jobs/${segment(id)}`, { method: 'DELETE' }))
+        .then(readAnswer).then(() => null, (error) => error?.message ?? String(error));
+    } catch (error) {
+      return Promise.resolve(error?.message ?? String(error));
     }
+  }
+
+  // The run's "cancelled", saying when the service may still run the job: its delete failed, or
+  // went unanswered for a while, or the job's id had not come back yet.
+  async cancelledAfter(removal) {
+    const why = removal === null ? UNANSWERED
+      : await Promise.race([removal, sleeping(DELETE_WAIT_MS).then(() => UNANSWERED)]);
+    if (why === null) return cancelledRun();
+    const note = why === UNANSWERED ? translate('frame.cancelled_unconfirmed')
+      : saidShown(sentence('frame.cancelled_not_deleted', {}, 'why', engineSaid(why)));
+    return Object.assign(cancelledRun(), { note });
   }
 
   async run(request, progress = () => {}) {
     this.begin();
+    this.sent = request;
+    this.removal = null;
+    try {
+      return await this.submitAndPoll(request, progress);
+    } catch (error) {
+      if (this.stopped) throw await this.cancelledAfter(this.removal);
+      throw error;
+    }
+  }
+
+  async submitAndPoll(request, progress) {
     const submitted = this.submit(request);
     let job;
     try {
@@ -216,6 +251,6 @@ export class ServiceEngine {
     this.stopped = true;
     this.halt?.();
     try { this.aborter?.abort(); } catch { /* nothing in flight */ }
-    if (this.current !== null) this.remove(this.current);
+    if (this.current !== null) this.removal = this.remove(this.current);
   }
 }

@@ -2,11 +2,13 @@
 // Clear. Titles and engine texts go in as text.
 //
 // historyPane({ store, onOpen(record) }) -> { node (.ca-hist), list (#ca-history), renderHistory() }
-// historyItems(records, locale) -> the list's items (the first 50, or the empty line)
+// historyItems(records, locale) -> the list's items (the first 50, or the empty line); a run
+//   whose answer signed another request than the one sent (its `sent`) is marked so
 // methodLabel(job) -> the method a history item names: the signed one, or the envelope's marked
 import { element } from '../element.js';
 import { translate, currentLocale } from '../translate.js';
 import { methodName, whereText } from '../results/blocks.js';
+import { isOtherJob } from '../run/same_job.js';
 
 export const LISTED = 50;
 
@@ -25,9 +27,11 @@ export function historyItems(records, { locale = currentLocale, onOpen } = {}) {
   const time = new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: 'numeric', second: 'numeric' });
   return records.slice(0, LISTED).map((record) => {
     const when = time.format(new Date(Number(record.saved) || 0));
+    const other = isOtherJob(record);
     const button = element('button', { type: 'button', class: 'ca-hitem', onclick: () => onOpen?.(record) },
       element('span', { class: 'ca-htitle', text: record.title || translate('frame.a_program') }),
-      element('span', { class: 'ca-note', text: `${methodLabel(record.job)} · ${whereText(record.where)} · ${when}` }));
+      element('span', { class: 'ca-note', text: `${methodLabel(record.job)} · ${whereText(record.where)} · ${when}` }),
+      other ? element('span', { class: 'ca-note ca-other-job', text: ` · ${translate('frame.history_other_job')}` }) : null);
     return element('li', {}, button);
   });
 }

@@ -18,6 +18,7 @@ import { methodNeeds } from './method_needs.js';
 import { methodName, durationText, whereText } from '../results/blocks.js';
 import { refusalBlocks, failureWords, failureBlocks, cancelledBlocks, runningBlocks, ownTime } from './result_view.js';
 import { engineSaid, saidNodes, saidShown, sentence } from '../views/engine_words.js';
+import { isOtherJob, membersText } from './same_job.js';
 
 // An example's program as it was loaded is named by the example's title.
 const exampleName = (qasm) => {
@@ -167,7 +168,9 @@ export function runFlow({
           setStatus(engine.progressText ? engine.progressText(report) : translate('frame.on_service', { status: report?.status ?? '' }));
         });
         const took = performance.now() - started;
-        state.last = { job, where, took, prediction };
+        // What the service or a provider was sent: its receipt must vouch for that request.
+        const sent = engine.sent ?? null;
+        state.last = { job, where, took, prediction, sent };
         state.failures = 0;
         onRan(job);
         // The run is done only once its receipt holds: until then the status line says it is
@@ -175,9 +178,11 @@ export function runFlow({
         const figures = { where: whereText(where), took: runFigure(job, took) };
         setStatus(translate('frame.done_checking', figures));
         const shown = view.renderResult(state.last, {
-          onChecked: ({ valid, error }) => {
+          onChecked: ({ valid, error, other }) => {
             if (state.last?.job !== job) return;
-            if (valid) setStatus(translate('frame.done', figures), 'ok');
+            // Another job's own time is not this run's: the page's clock says how long it took.
+            if (other) setStatus(translate('frame.done_other_job', { ...figures, took: durationText(took), members: membersText(other) }), 'bad');
+            else if (valid) setStatus(translate('frame.done', figures), 'ok');
             else if (valid === false) setStatus(translate('frame.done_unverified', figures), 'bad');
             else setStatus(translate('frame.done_unchecked', { ...figures, error }), 'bad');
           },
@@ -185,9 +190,11 @@ export function runFlow({
         // The result may lie below the fold of the side column.
         results.node.scrollIntoView?.({ block: 'nearest' });
         const now = Date.now();
-        const digest = job?.result?.receipt?.digest;
+        // Another job's answer is kept apart from that job's own record.
+        const digest = isOtherJob({ job, sent }) ? null : job?.result?.receipt?.digest;
         await store.saveRun({
           key: digest ? String(digest) : String(now), saved: now, where, title: runTitle(request.qasm, exampleName(request.qasm)), job,
+          ...(sent ? { sent } : {}),
         });
         history.renderHistory();
         return shown;

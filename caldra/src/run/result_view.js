@@ -5,10 +5,11 @@
 //
 // resultPane() -> { node (.ca-res), badge (#ca-state), area (#ca-result), setBadge(text, kind) }
 // resultView({ pane, local, desktop, serviceKey(), signerDid(), versions, predictionResult, downloadJob })
-//   -> { renderResult({ job, where, took, prediction }, { onChecked }) -> Promise (its follow-up checks) }
+//   -> { renderResult({ job, where, took, prediction, sent }, { onChecked }) -> Promise (its follow-up checks) }
 // A result is not shown as done until its receipt verifies: the badge reads "checking…", a sealed
-// verdict waits, and the figures stay marked; `onChecked({ valid, error })` hears the outcome
-// (valid true, false, or null when the check could not be made).
+// verdict waits, and the figures stay marked; `onChecked({ valid, error, other })` hears the outcome
+// (valid true, false, or null when the check could not be made; `other` the members in which the
+// signed request differs from the one sent, when the answer is another job's).
 // authorshipText(history, handLabel) -> text
 // refusalBlocks(message, verdict) -> the result area's blocks after a refused run
 // failureWords(error, said), failureBlocks(words) -> a failure at the service or a provider
@@ -21,6 +22,7 @@ import { translate, currentLocale } from '../translate.js';
 import { nameText, modelShortName } from '../versions/words.js';
 import { verdictView } from '../views/verdict.js';
 import { basisGates } from '../engines/hardware.js';
+import { differingMembers, membersText } from './same_job.js';
 import {
   methodName, accuracyText, accuracyNotes, countsView, expectationsView, amplitudesView, mitigationView,
   durationText, energyText, whereText,
@@ -157,11 +159,52 @@ const row = (key, cell) => element('tr', {}, element('th', { scope: 'row', text:
 export function resultView({ pane, local, desktop, serviceKey, signerDid, versions = null, predictionResult, downloadJob }) {
   let generation = 0;
 
-  async function renderResult({ job, where, took, prediction }, { onChecked = () => {} } = {}) {
+  // Whose key signed, from the verify answer: the signed-by cell's text.
+  const signerText = (answer, valid) => {
+    let name = translate('frame.key_named');
+    if (serviceKey() && answer?.key === serviceKey()) name = translate('frame.key_service');
+    else if (answer?.signer && answer.signer === signerDid()) name = translate(desktop ? 'frame.key_computer' : 'frame.key_browser');
+    const signer = answer?.signer ? `${String(answer.signer).slice(0, 28)}…` : '';
+    return valid ? `${name} ${signer}` : `${translate('frame.key_claimed', { name })} ${signer}`;
+  };
+  const downloadRow = (job) => element('div', { class: 'ca-actions' }, element('button', {
+    type: 'button', class: 'ca-btn ca-small', text: translate('frame.download_job'), onclick: () => downloadJob?.(job),
+  }));
+
+  // An answer whose signed request is not the one sent: none of its figures, verdict or method is
+  // drawn as this run's; what differs is named, and the receipt says whose key signed the other job.
+  async function renderOtherJob({ job, where }, members, live, onChecked) {
+    pane.setBadge(translate('frame.other_job_badge'), 'bad');
+    const signedBy = element('td', { class: 'mono', id: 'ca-signed-by', text: '…' });
+    const check = element('span', { class: 'ca-badge bad', id: 'ca-verified', text: translate('frame.other_job_check') });
+    pane.area.replaceChildren(
+      element('div', { class: 'ca-block ca-unverified-note', id: 'ca-other-job', role: 'alert' },
+        element('div', { class: 'ca-k', text: translate('frame.other_job_badge') }),
+        element('p', { class: 'ca-warn', text: translate('frame.other_job_why', { members: membersText(members) }) })),
+      keyed(translate('frame.receipt'),
+        element('table', { class: 'ca-table' }, element('tbody', {},
+          row('frame.ran_on', element('td', { text: whereText(where) })),
+          row('frame.signed_by', signedBy),
+          row('frame.check', element('td', {}, check)))),
+        downloadRow(job)));
+    onChecked({ valid: false, error: null, other: members });
+    try {
+      const answer = await local.verify({ request: job?.request ?? {}, result: job?.result ?? {} });
+      if (live()) signedBy.textContent = signerText(answer, answer?.valid === true);
+    } catch {
+      if (live()) signedBy.textContent = '';
+    }
+  }
+
+  // `sent`: the request as this page sent it to the service or a provider (none for a run here);
+  // the receipt must vouch for that request, not for the one the answer brings back.
+  async function renderResult({ job, where, took, prediction, sent = null }, { onChecked = () => {} } = {}) {
     const turn = ++generation;
     const live = () => turn === generation;
     const result = job?.result ?? {};
     const request = job?.request ?? {};
+    const members = sent ? differingMembers(sent, request) : [];
+    if (members.length) return renderOtherJob({ job, where }, members, live, onChecked);
     // Only the request and the result are signed: the answer's envelope (its status, method,
     // why) may be changed without the receipt noticing, so the method shown is the result's and
     // the plan's reason is marked as lying outside the receipt. Nothing reads as done before the
@@ -223,9 +266,7 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
     blocks.push(keyed(translate('frame.receipt'),
       element('table', { class: 'ca-table' }, element('tbody', {}, rows)),
       element('p', { class: 'ca-note', text: translate('frame.receipt_note') }),
-      element('div', { class: 'ca-actions' }, element('button', {
-        type: 'button', class: 'ca-btn ca-small', text: translate('frame.download_job'), onclick: () => downloadJob?.(job),
-      }))));
+      downloadRow(job)));
     pane.area.replaceChildren(...blocks);
 
     // The follow-up checks, one after the other; each writes only while this view is the latest.
@@ -258,14 +299,10 @@ export function resultView({ pane, local, desktop, serviceKey, signerDid, versio
       return true;
     };
     try {
-      const answer = await local.verify({ request, result });
+      const answer = await local.verify({ request: sent ?? request, result });
       if (!live()) return;
-      let name = translate('frame.key_named');
-      if (serviceKey() && answer?.key === serviceKey()) name = translate('frame.key_service');
-      else if (answer?.signer && answer.signer === signerDid()) name = translate(desktop ? 'frame.key_computer' : 'frame.key_browser');
-      const signer = answer?.signer ? `${String(answer.signer).slice(0, 28)}…` : '';
       valid = answer?.valid === true;
-      signedBy.textContent = valid ? `${name} ${signer}` : `${translate('frame.key_claimed', { name })} ${signer}`;
+      signedBy.textContent = signerText(answer, valid);
       if (valid) {
         check.textContent = translate('frame.verifies', { where: translate(desktop ? 'frame.here_computer' : 'frame.here_device') });
         check.className = 'ca-badge ok';

@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { skip, startDesktop, launch, bridgeScript, VIOLATIONS } from './support.mjs';
 import { fake, startProvider, withProviders } from './provider_fake.mjs';
+import { translateIn } from '../../src/translate.js';
 
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
 
@@ -21,8 +22,9 @@ after(async () => {
   session.provider?.close();
 });
 
-async function openPage() {
+async function openPage(locale = 'en') {
   const page = await session.browser.context.newPage();
+  await page.addInitScript((l) => localStorage.setItem('vop.caldra.locale', l), locale);
   await page.addInitScript(VIOLATIONS);
   await page.addInitScript(bridgeScript(session.desktop.token));
   const asked = [];
@@ -240,6 +242,75 @@ test('a page reloaded while a job runs follows it again', { skip, timeout: 18000
   fake.status = 'done';
   await waitStatus(page, new RegExp(`^${id} at lab finished; its result is in the history\\.$`));
   await page.close();
+});
+
+// Cancel while the desktop is still watching the job it sent: with the provider's status ask
+// hanging, or with the job kept queued. Either way the run ends here within a second; the cancel
+// goes to the provider before any further status ask, and a result that comes anyway goes to the
+// history as having outrun the cancel, never as the run's "done".
+const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+async function cancelWhileSent(page, locale) {
+  const say = (key, values) => translateIn(locale, key, values);
+  await page.evaluate(() => {
+    window.__badges = [];
+    new MutationObserver(() => window.__badges.push(document.getElementById('ca-state').textContent))
+      .observe(document.getElementById('ca-state'), { childList: true, characterData: true, subtree: true });
+  });
+  const asked = Date.now();
+  await page.click('#ca-cancel');
+  await page.waitForFunction((text) => document.getElementById('ca-state').textContent === text, say('frame.cancelled_badge'), { timeout: 5000 });
+  assert.ok(Date.now() - asked < 1000, `cancelled in ${Date.now() - asked} ms`);
+  assert.equal(await statusText(page), say('hardware.cancel_sending', { provider: 'lab' }));
+  assert.equal(await page.isEnabled('#ca-run'), true);
+  assert.equal(await page.isVisible('#ca-result-cancelled'), true);
+  return say;
+}
+
+test('Cancel while the job is being sent ends the run at once, in both languages: a hung status ask, a queued job', { skip, timeout: 240000 }, async () => {
+  fake.free = true;
+  // English last: the locale it leaves in this browser's storage is the one the other tests read.
+  for (const locale of ['zh-CN', 'en']) {
+    // The provider's status ask hangs, and then says the job is done.
+    fake.status = 'done';
+    fake.statusHeld = 5000;
+    try {
+      const { page } = await openPage(locale);
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await page.click('#ca-where-hardware');
+      await page.waitForSelector('.ca-hw:not([hidden])');
+      const statusAsks = fake.ops.filter((op) => op === 'status').length;
+      await page.click('#ca-run');
+      while (fake.ops.filter((op) => op === 'status').length === statusAsks) await new Promise((r) => setTimeout(r, 50));
+      const say = await cancelWhileSent(page, locale);
+      await page.locator('#ca-result').scrollIntoViewIfNeeded();
+      if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, `-hardware-cancelled-${locale}.png`) });
+      const late = escaped(say('hardware.finished_after_cancel', { id: 'ID', provider: 'lab' })).replace('ID', 'pj-[0-9a-f]+');
+      await waitStatus(page, new RegExp(`^${late}$`), 30000);
+      assert.equal(await page.textContent('#ca-state'), say('frame.cancelled_badge'));
+      assert.ok(!(await page.evaluate(() => window.__badges)).includes(say('frame.done_badge')), 'never drawn done');
+      await page.waitForFunction(() => document.querySelectorAll('#ca-history .ca-hitem').length > 0);
+      if (process.env.VOP_PAGE_SHOT) await page.screenshot({ path: process.env.VOP_PAGE_SHOT.replace(/\.png$/, `-hardware-outran-${locale}.png`) });
+      await page.close();
+    } finally { fake.statusHeld = 0; }
+
+    // A job kept queued: the desktop's watch stops at the cancel, whose ask comes first.
+    fake.status = 'running';
+    const { page } = await openPage(locale);
+    await page.click('#ca-where-hardware');
+    await page.waitForSelector('.ca-hw:not([hidden])');
+    const before = fake.ops.filter((op) => op === 'status').length;
+    await page.click('#ca-run');
+    while (fake.ops.filter((op) => op === 'status').length < before + 2) await new Promise((r) => setTimeout(r, 20));
+    const mark = fake.ops.length;
+    await cancelWhileSent(page, locale);
+    while (!fake.ops.slice(mark).includes('cancel')) await new Promise((r) => setTimeout(r, 20));
+    assert.equal(fake.ops.slice(mark)[0], 'cancel', `asked after the cancel: ${fake.ops.slice(mark).join(', ')}`);
+    // The provider's account of the cancel comes to the status line.
+    await waitStatus(page, /pj-[0-9a-f]+/, 10000);
+    assert.match(await statusText(page), /lab/);
+    await page.close();
+  }
+  fake.status = 'done';
 });
 
 test('in a browser tab the segment only explains that such runs go through the desktop', { skip, timeout: 60000 }, async () => {

@@ -1,13 +1,13 @@
 // An open provider faked on 127.0.0.1 for the hardware runs' browser tests: a two-qubit device
 // named "pair"; `fake.free`, `fake.status` and `fake.counts` are what it says next, `fake.ops`
-// what it was asked. `startProvider()` also writes a provider list naming it "lab"; the caller
+// what it was asked; `fake.statusHeld` holds each status answer that many milliseconds. `startProvider()` also writes a provider list naming it "lab"; the caller
 // starts the desktop with VOP_RODAVAR_PROVIDERS set to `list` (see `withProviders`).
 import { createServer } from 'node:http';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-export const fake = { free: true, status: 'done', ops: [], jobs: 0, counts: null };
+export const fake = { free: true, status: 'done', ops: [], jobs: 0, counts: null, statusHeld: 0 };
 
 function answerFor(message) {
   const op = message.op ?? '';
@@ -41,7 +41,9 @@ export async function startProvider() {
       let message = {};
       try { message = JSON.parse(body); } catch { /* answered as unsupported */ }
       res.setHeader('content-type', 'application/json');
-      res.end(JSON.stringify(answerFor(message)));
+      const text = JSON.stringify(answerFor(message));
+      const held = message.op === 'status' ? fake.statusHeld : 0;
+      if (held) setTimeout(() => res.end(text), held); else res.end(text);
     });
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));

@@ -6,13 +6,18 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { skip, fileSession, freshPage, nodeInvoke } from './support.mjs';
+import { translateIn } from '../../src/translate.js';
 
 const session = fileSession();
 const BELL = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nh q[0];\ncx q[0], q[1];\nc = measure q;\n';
+const OTHER = 'OPENQASM 3.0;\ninclude "stdgates.inc";\nqubit[2] q;\nbit[2] c;\nx q[0];\nx q[1];\nc = measure q;\n';
 const shot = process.env.VOP_PAGE_SHOT ? process.env.VOP_PAGE_SHOT.replace(/[^/]*$/, 'service.png') : null;
 
 // The job service: jobs in memory, each answered "queued", then "running" until the desktop's
-// run is in, then "done"; a program holding "// slow" runs until it is deleted.
+// run is in, then "done"; a program holding "// slow" runs until it is deleted. One holding
+// "// other" is answered with another program's job, "// fewer" with the job run for 100 shots
+// (each sealed as genuinely as the rest); one holding "// undeletable" runs on and refuses its
+// DELETE.
 function jobService(invoke, receiptKey) {
   const jobs = new Map();
   const seen = [];
@@ -41,8 +46,12 @@ function jobService(invoke, receiptKey) {
         const request = JSON.parse(body);
         const job = { id: `job-${next++}`, polls: 0, answer: null, deleted: false };
         jobs.set(job.id, job);
-        if (!request.qasm.includes('// slow') && !request.qasm.includes('// held')) {
-          invoke('run_job', { request: JSON.stringify(request) }).then((text) => {
+        const lasts = ['// slow', '// held', '// undeletable'].some((mark) => request.qasm.includes(mark));
+        let run = request;
+        if (request.qasm.includes('// other')) run = { qasm: OTHER, shots: request.shots };
+        if (request.qasm.includes('// fewer')) run = { ...request, shots: 100 };
+        if (!lasts) {
+          invoke('run_job', { request: JSON.stringify(run) }).then((text) => {
             job.answer = JSON.parse(text);
             // A service that changes a count after sealing, or only the unsigned envelope.
             if (request.qasm.includes('// forged')) job.answer.result.counts['00'] += 100;
@@ -50,11 +59,13 @@ function jobService(invoke, receiptKey) {
           });
         }
         job.fails = request.qasm.includes('// fails');
+        job.undeletable = request.qasm.includes('// undeletable');
         job.held = request.qasm.includes('// held');
         return send(res, 202, { id: job.id, status: 'queued' });
       }
       const job = jobs.get(decodeURIComponent(path.replace(/^\/v1\/jobs\//, '')));
       if (!job) return send(res, 404, { error: `no job ${path}` });
+      if (req.method === 'DELETE' && job.undeletable) return send(res, 500, { error: 'the queue is locked' });
       if (req.method === 'DELETE') { job.deleted = true; return send(res, 204); }
       job.polls += 1;
       if (job.deleted) return send(res, 200, { id: job.id, status: 'cancelled' });
@@ -85,11 +96,12 @@ async function startService() {
 
 // The page of the session's bridge, its root naming the service and its policy letting the
 // page reach it, as a build with the service's address set would serve it.
-async function servicePage() {
+async function servicePage(locale = 'en') {
   // A page fulfilled by the test has no address of its own, so the browser counts it public:
   // it may reach the loopback service once allowed to.
   await session.browser.context.grantPermissions(['local-network-access']);
   const page = await freshPage(session);
+  await page.addInitScript((l) => localStorage.setItem('vop.caldra.locale', l), locale);
   await page.route(`${session.desktop.url}/`, async (route) => {
     const response = await route.fetch();
     const headers = { ...response.headers() };
@@ -200,4 +212,75 @@ test('a forged result is not done, Cancel during a held poll acts at once, a fai
   assert.equal(await state(), 'failed');
   assert.deepEqual(await page.evaluate(() => window.__violations), []);
   await page.close();
+});
+
+// A service that answers with another job, however well sealed, is never drawn done or verified,
+// in either language: not this job's result, no figures, History marks it and reopens it so; an
+// honest run still is done. A Cancel whose DELETE the service refuses says it may still run.
+test('another job\'s answer is not this job\'s result, and a refused DELETE is said, in both languages', { skip, timeout: 180_000 }, async () => {
+  if (!service) await startService();
+  // English last: the locale it leaves in this browser's storage is the one the other tests read.
+  for (const locale of ['zh-CN', 'en']) {
+    const say = (key, values) => translateIn(locale, key, values);
+    const page = await servicePage(locale);
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.waitForFunction(() => !document.querySelector('.ca-seg[data-where="service"]').disabled);
+    await page.click('.ca-seg[data-where="service"]');
+    await page.evaluate(() => {
+      window.__badges = [];
+      new MutationObserver(() => window.__badges.push(document.getElementById('ca-state').textContent))
+        .observe(document.getElementById('ca-state'), { childList: true, characterData: true, subtree: true });
+    });
+    const badge = () => page.textContent('#ca-state');
+    const runWith = async (mark) => {
+      await page.evaluate((program) => window.caldra.fill({ qasm: program, shots: 1024 }), mark ? `${BELL}// ${mark}\n` : BELL);
+      await page.click('#ca-run');
+    };
+
+    for (const [mark, members] of [['other', say('frame.program').toLowerCase()], ['fewer', say('frame.shots').toLowerCase()]]) {
+      await page.evaluate(() => { window.__badges.length = 0; });
+      await runWith(mark);
+      await page.waitForFunction((text) => document.getElementById('ca-state').textContent === text, say('frame.other_job_badge'), { timeout: 60_000 });
+      assert.match(await page.textContent('#ca-other-job'), new RegExp(members), `${locale} ${mark}`);
+      assert.equal(await page.textContent('#ca-verified'), say('frame.other_job_check'));
+      assert.equal(await page.locator('#ca-result .ca-figures').count(), 0, 'no figures drawn as the run\'s');
+      await page.waitForFunction(() => document.querySelector('.ca-status').classList.contains('bad'));
+      assert.match(await page.textContent('.ca-status'), new RegExp(members));
+      const badges = await page.evaluate(() => window.__badges);
+      assert.ok(!badges.includes(say('frame.done_badge')) && !badges.includes(say('frame.checking')), badges.join(' | '));
+      // History marks it, and reopening it shows it so again, the program sent in the editor.
+      await page.waitForFunction(() => document.querySelector('#ca-history .ca-hitem .ca-other-job') !== null);
+      await page.locator('#ca-result').scrollIntoViewIfNeeded();
+      if (mark === 'other' && shot) await page.screenshot({ path: shot.replace(/\.png$/, `-other-job-${locale}.png`) });
+      await page.evaluate(() => window.caldra.fill({ qasm: 'OPENQASM 3.0;\n', shots: 1 }));
+      await page.click('#ca-history .ca-hitem');
+      await page.waitForFunction((text) => document.getElementById('ca-state').textContent === text, say('frame.other_job_badge'));
+      assert.ok((await page.evaluate(() => window.caldra.request().qasm)).includes(`// ${mark}`), 'the fields hold the job sent');
+    }
+
+    // The honest service still runs done and verified.
+    await runWith(null);
+    await page.waitForFunction((text) => document.getElementById('ca-state').textContent === text, say('frame.done_badge'), { timeout: 60_000 });
+    assert.match(await page.getAttribute('#ca-verified', 'class'), /\bok\b/);
+    await page.waitForFunction(() => document.querySelectorAll('#ca-history .ca-hitem').length === 3);
+    assert.equal(await page.locator('#ca-history .ca-hitem').first().locator('.ca-other-job').count(), 0);
+
+    // A DELETE the service refuses: cancelled here, and the service may still run the job.
+    await runWith('undeletable');
+    await page.waitForFunction(() => document.querySelector('.ca-status').textContent.includes('running'));
+    await page.click('#ca-cancel');
+    await page.waitForFunction((text) => document.getElementById('ca-state').textContent === text, say('frame.cancelled_badge'), { timeout: 5_000 });
+    await page.waitForFunction(() => document.querySelector('.ca-status').classList.contains('bad'));
+    const status = await page.textContent('.ca-status');
+    assert.notEqual(status, say('frame.cancelled'));
+    if (locale === 'en') assert.equal(status, 'Cancelled here, but the service did not take the cancel, so it may still run the job: the queue is locked');
+    else {
+      assert.ok(status.startsWith(say('frame.cancelled_not_deleted', { why: '' }).trim()), status);
+      assert.equal(await page.textContent('.ca-status .ca-engine-words'), 'the queue is locked');
+    }
+    await page.locator('#ca-result').scrollIntoViewIfNeeded();
+    if (shot) await page.screenshot({ path: shot.replace(/\.png$/, `-cancel-undeleted-${locale}.png`) });
+    assert.deepEqual(await page.evaluate(() => window.__violations), []);
+    await page.close();
+  }
 });

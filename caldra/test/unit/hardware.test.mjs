@@ -242,13 +242,80 @@ test('failures are marked with the provider, whether the job was sent, and wheth
   }
 });
 
-test('a failed ask while cancelling fails the run with it and follows the job in the background', async () => {
-  const { engine } = engineWith({ provider_job: new Error('provider unreachable') });
-  const followed = engine.follow(running('j6'));
+// A Cancel in the foreground ends the run here whatever the provider answers to it: a cancel it
+// does not take is said, and a job that finished first is kept as that, never as the run's result.
+test('a cancel the provider does not take, or one the job outran, still ends the run here and says so', async () => {
+  for (const [answer, note, finished] of [
+    [new Error('provider unreachable'), 'Cancelled here, but lab did not take the cancel of j6: provider unreachable The job is followed in the background; if it finishes, its result goes to the history.', []],
+    [done('j6'), 'j6 at lab finished before the cancel reached it, so the cancel did not take: its result is in the history, not shown as this run’s.', [['j6', true]]],
+  ]) {
+    const { engine } = engineWith({ provider_job: answer });
+    const kept = [];
+    engine.onFinished = (job, despite) => kept.push([job.id, despite]);
+    const followed = engine.follow(running('j6'));
+    await settle();
+    engine.cancel();
+    const error = await followed.catch((e) => e);
+    assert.equal(error.message, 'cancelled');
+    assert.equal(error.note, note);
+    assert.deepEqual(kept, finished);
+    if (answer instanceof Error) assert.ok(engine.watched.has('j6') && engine.cancelled.has('j6'), 'followed, a later result read as despite the cancel');
+  }
+});
+
+// The desktop watches a job a while after sending it: a Cancel then ends the run here at once,
+// tells the desktop to stop watching, and the job's cancel is its first ask once its id is known.
+test('Cancel while the job is being sent ends the run at once; what the sending answers is acted on in the background', async () => {
+  const cases = [
+    { name: 'still waiting', answer: running('s1'), asks: [{ id: 's1', cancel: true }], cancelAnswer: { id: 's1', status: 'cancelled', error: 'cancelled at lab', request: { provider: 'lab' } }, ended: ['s1'], finished: [] },
+    { name: 'finished first', answer: done('s2'), asks: [], ended: [], finished: [['s2', true]] },
+    { name: 'finished as the cancel came', answer: running('s3'), asks: [{ id: 's3', cancel: true }], cancelAnswer: done('s3'), ended: [], finished: [['s3', true]] },
+  ];
+  for (const c of cases) {
+    // A bridge whose run_on_provider answers when the test says so.
+    let answerSending = null;
+    const calls = [];
+    const answers = { provider_estimate: FREE, provider_job: c.cancelAnswer ?? {}, cancel: { ok: true } };
+    const engine = new HardwareEngine(async (name, args) => {
+      calls.push({ name, args });
+      if (name === 'run_on_provider') return new Promise((resolve) => { answerSending = (job) => resolve(JSON.stringify(job)); });
+      return JSON.stringify(answers[name]);
+    }, async () => true, fakeTimers());
+    const finished = [];
+    const ended = [];
+    engine.onFinished = (job, despite) => finished.push([job.id, despite]);
+    engine.onEnded = (job) => ended.push(job.id);
+    engine.select('lab');
+    const run = engine.run({ qasm: 'h q[0];', shots: 10 });
+    while (!answerSending) await settle();
+    engine.later();
+    assert.equal(engine.stop, null, `${c.name}: nothing to leave waiting while the job is sent`);
+    engine.cancel();
+    const error = await run.catch((e) => e);
+    assert.equal(error.message, 'cancelled', c.name);
+    assert.equal(error.note, 'Cancelled here while the job was being sent to lab: the cancel goes to lab as soon as it can take one, and the job is followed in the background.', c.name);
+    assert.deepEqual(calls.filter((k) => k.name === 'cancel').length, 1, `${c.name}: the desktop stops watching`);
+    answerSending(c.answer);
+    for (let k = 0; k < 5; ++k) await settle();
+    assert.deepEqual(calls.filter((k) => k.name === 'provider_job').map((k) => k.args), c.asks, `${c.name}: the cancel is the first ask`);
+    assert.deepEqual(finished, c.finished, c.name);
+    assert.deepEqual(ended, c.ended, c.name);
+  }
+});
+
+
+test('a background cancel is tried three times, then the job is only followed and the page told', async () => {
+  const { engine, timers, calls } = engineWith({ provider_job: [new Error('busy'), new Error('busy'), new Error('unsupported: this client cannot cancel a job'), running('b9'), done('b9')] });
+  const told = [];
+  const finished = [];
+  engine.onNotCancelled = (said) => told.push(said.text);
+  engine.onFinished = (job, despite) => finished.push([job.id, despite]);
+  engine.watch('b9', { cancel: true, provider: 'lab' });
   await settle();
-  engine.cancel();
-  await assert.rejects(followed, { message: 'provider unreachable' });
-  assert.ok(engine.watched.has('j6'));
+  for (let k = 0; k < 4; ++k) await turn(timers);
+  assert.deepEqual(calls.map((c) => c.args.cancel), [true, true, true, false, false]);
+  assert.deepEqual(told, ['Cancelled here, but lab did not take the cancel of b9: unsupported: this client cannot cancel a job The job is followed in the background; if it finishes, its result goes to the history.']);
+  assert.deepEqual(finished, [['b9', true]]);
 });
 
 test('Later ends the run marked later with the "still at" text; the background job lands in the history', async () => {

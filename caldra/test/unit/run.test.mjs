@@ -330,3 +330,78 @@ test('a provider run names the basis its reason gives as one id gate by gate; a 
     'It was sent to lab: see your account there for anything it cost.']);
   assert.deepEqual(words(true, true)[3], 'It ran at lab and may have been charged: only its result did not read here. Your jobs lists it.');
 });
+
+// Whether an answer is the job sent: the members that differ as the canonical form reads them.
+test('the members in which a signed request differs from the one sent, and their words in both locales', async () => {
+  const { differingMembers, membersText } = await import('../../src/run/same_job.js');
+  const sent = { qasm: 'h q[0];', shots: 1024, seed: undefined, verdict: true, observables: ['Z0 Z1'], noise: { readout: 0.02, dephasing: 0.01 } };
+  for (const [signed, members] of [
+    [{ verdict: true, noise: { dephasing: 0.01, readout: 0.02 }, observables: ['Z0 Z1'], shots: 1024, qasm: 'h q[0];' }, []],
+    [{ ...sent, seed: undefined }, []],
+    [{ ...sent, qasm: 'x q[0]; x q[1];' }, ['qasm']],
+    [{ ...sent, shots: 100 }, ['shots']],
+    [{ ...sent, seed: 7 }, ['seed']],
+    [{ ...sent, method: 'mps' }, ['method']],
+    [{ ...sent, observables: ['Z0 Z1', 'X0 X1'] }, ['observables']],
+    [{ ...sent, noise: { readout: 0.02 } }, ['noise']],
+    [{ ...sent, verdict: 'true' }, ['verdict']],
+    [{ qasm: 'h q[0];', shots: 1024 }, ['verdict', 'observables', 'noise']],
+    [null, ['qasm', 'shots', 'verdict', 'observables', 'noise']],
+  ]) assert.deepEqual(differingMembers(sent, signed), members, JSON.stringify(signed));
+  const tr = (key) => translateIn('en', key);
+  assert.equal(membersText(['qasm', 'shots', 'history', 'contract'], { tr, locale: 'en' }), 'program, shots, written by, contract');
+  assert.equal(membersText(['qasm', 'shots', 'verdict', 'contract'], { tr: (key) => translateIn('zh-CN', key), locale: 'zh-CN' }), '程序、采样次数、结论、contract');
+});
+
+// An answer that signs another request than the one sent: however well signed, none of its
+// figures is shown as the run's, and the receipt says whose key signed the other job.
+test('another job\'s answer is not this job\'s result; the honest one is checked against the request sent', async () => {
+  installFakeDom();
+  const sent = { qasm: 'h q[0];\ncx q[0], q[1];', shots: 1024, verdict: true };
+  const result = { method: 'statevector', accuracy: { class: 'exact' }, counts: { 11: 1024 }, receipt: { key: 'ed25519:aa' } };
+  const asked = [];
+  const local = {
+    verify: async (what) => { asked.push(what); return { valid: true, key: 'ed25519:aa', signer: 'did:key:z6Mk' }; },
+    verdict: async () => ({ level: 'executed', statement: 'ran' }),
+  };
+  for (const [request, why] of [
+    [{ ...sent, qasm: 'x q[0]; x q[1];' }, 'in program.'],
+    [{ ...sent, shots: 100 }, 'in shots.'],
+  ]) {
+    const pane = resultPane();
+    const view = resultView({ pane, local, desktop: true, serviceKey: () => 'ed25519:aa', signerDid: () => null });
+    const heard = [];
+    asked.length = 0;
+    await view.renderResult({ job: { status: 'done', request, result }, where: 'the service', took: 9, sent }, { onChecked: (o) => heard.push(o) });
+    assert.equal(pane.badge.textContent, 'not this job’s result');
+    assert.match(pane.badge.className, /bad/);
+    assert.match(pane.area.querySelector('#ca-other-job').textContent, new RegExp(`differs from the one sent ${why.replace('.', '\\.')}`));
+    assert.equal(pane.area.querySelector('#ca-verified').textContent, '✗ vouches for another request');
+    assert.equal(pane.area.querySelector('.ca-figures'), null, 'no figures are drawn');
+    assert.equal(pane.area.querySelector('#ca-verdict-line'), null, 'no verdict is drawn');
+    assert.match(pane.area.querySelector('#ca-signed-by').textContent, /^the service’s key did:key:z6Mk…$/);
+    assert.deepEqual(heard, [{ valid: false, error: null, other: [why === 'in program.' ? 'qasm' : 'shots'] }]);
+    assert.deepEqual(asked, [{ request, result }], 'the signer is named from the answer\'s own request');
+  }
+  // The honest answer: verified against the request sent, and done.
+  const pane = resultPane();
+  const view = resultView({ pane, local, desktop: true, serviceKey: () => 'ed25519:aa', signerDid: () => null });
+  asked.length = 0;
+  const heard = [];
+  await view.renderResult({ job: { status: 'done', request: { ...sent }, result }, where: 'the service', took: 9, sent }, { onChecked: (o) => heard.push(o) });
+  assert.equal(pane.badge.textContent, 'done');
+  assert.equal(asked[0].request, sent);
+  assert.deepEqual(heard, [{ valid: true, error: null }]);
+});
+
+test('History marks a run whose answer signed another request than the one sent', async () => {
+  installFakeDom();
+  const { historyItems } = await import('../../src/history/pane.js');
+  const job = (shots) => ({ request: { qasm: 'q', shots }, result: { method: 'statevector' } });
+  const items = historyItems([
+    { key: 'a', saved: 0, where: 'the service', title: 'Bell pair', job: job(100), sent: { qasm: 'q', shots: 1024 } },
+    { key: 'b', saved: 0, where: 'the service', title: 'Bell pair', job: job(1024), sent: { qasm: 'q', shots: 1024 } },
+    { key: 'c', saved: 0, where: 'this computer', title: 'Bell pair', job: job(100) },
+  ], { locale: 'en' });
+  assert.deepEqual(items.map((item) => item.querySelector('.ca-other-job')?.textContent ?? null), [' · not this job’s result', null, null]);
+});

@@ -196,6 +196,30 @@ test('cancel ends the run at once while a poll is held open or the submission is
   assert.deepEqual(posting.calls.map((c) => c.route), ['GET /v1', 'POST /v1/jobs', 'DELETE /v1/jobs/late']);
 });
 
+// A cancel whose delete the service does not take still ends the run here, saying the service
+// may still run the job; a delete that is taken is a plain cancel.
+test('a cancel says when the service may still run the job: its delete failed or went unanswered', async () => {
+  const held = () => new Promise(() => {});
+  for (const [deleted, note] of [
+    [answer(204, ''), undefined],
+    [answer(500, { error: 'the queue is locked' }), 'Cancelled here, but the service did not take the cancel, so it may still run the job: the queue is locked'],
+    [answer(503, ''), 'Cancelled here, but the service did not take the cancel, so it may still run the job: the service answered 503'],
+    [dropped, 'Cancelled here, but the service did not take the cancel, so it may still run the job: Failed to fetch'],
+    [held, 'Cancelled here, but the service has not confirmed that it deleted the job, so it may still run it.'],
+  ]) {
+    const { engine, calls } = engineOn({
+      'GET /v1': [answer(200, DESCRIBED)], 'POST /v1/jobs': [answer(202, { id: 'd' })],
+      'GET /v1/jobs/d': [answer(200, { status: 'running' }), held], 'DELETE /v1/jobs/d': [deleted],
+    });
+    const run = engine.run({ qasm: 'q' });
+    while (calls.filter((c) => c.route === 'GET /v1/jobs/d').length < 2) await new Promise((r) => setTimeout(r, 1));
+    engine.cancel();
+    const error = await run.catch((e) => e);
+    assert.equal(error.message, 'cancelled');
+    assert.equal(error.note, note);
+  }
+});
+
 // Each failure says where it happened and whether the job had been taken; a poll answered by
 // something that is not a job document names what came back.
 test('failures name the service, whether the job was taken, and what came back in place of a job', async () => {

@@ -6,7 +6,7 @@ const placeholders = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1])
 
 test('the frame areas hold their keys, under their prefixes, in both locales', () => {
   const counts = {
-    compile_view: 36, course: 63, critique_view: 28, device: 55, dom: 34, estimate_view: 56, examples: 14, flags: 14, frame: 280, hardware: 62,
+    compile_view: 36, course: 63, critique_view: 28, device: 55, dom: 34, estimate_view: 56, examples: 14, flags: 14, frame: 287, hardware: 65,
     novelty: 22, rewrite_view: 17, rules: 14, shortcuts_view: 33, update: 6, verdict_view: 11, visual_edit: 15,
   };
   for (const locale of ['en', 'zh-CN']) {

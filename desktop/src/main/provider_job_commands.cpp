@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "jobs/ledger.hpp"
@@ -97,6 +98,17 @@ Result<qpu::PreparedJob> plan_named_job(qpu::OpenedProvider& provider, std::stri
     return qpu::plan_provider_job(provider, member.value(), request);
 }
 
+// Waits `pause`, or less once `stop` answers true: a cancel is seen within a short slice.
+template <class Stop>
+void pause_watch_unless(std::chrono::milliseconds pause, const Stop& stop) {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (!stop()) {
+        const auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
+    }
+}
+
 // Every later request of the provider keeps to the command's one deadline.
 void hold_to_deadline(qpu::OpenedProvider& provider, std::chrono::steady_clock::time_point deadline) {
     provider.client->limit_requests(qpu::RequestLimits{std::nullopt, std::nullopt, deadline});
@@ -153,6 +165,10 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
                                  const ProviderCallContext& context) {
     const std::uint64_t began = shown_prices().begin();
     const auto deadline = std::chrono::steady_clock::now() + context.command_time;
+    // On the board from the start, so a cancel asked while the job is being sent still ends the watch.
+    std::optional<BoardEntry> on_board;
+    if (context.board) on_board.emplace(*context.board);
+    const auto cancel_asked = [&] { return on_board && on_board->cancelled(); };
     auto provider = open_named_provider(name);
     auto ledger = qpu::ledger_dir();
     if (!provider) return error_reply(provider.error());
@@ -191,9 +207,10 @@ std::string run_on_provider_work(const std::string& name, std::string_view reque
     for (int poll = 0; poll < 6; ++poll) {
         if (poll > 0) {
             if (std::chrono::steady_clock::now() + context.pause >= watch_ends) break;
-            std::this_thread::sleep_for(context.pause);
+            pause_watch_unless(context.pause, cancel_asked);
         }
-        if (seconds_left() == 0) break;
+        // Cancelled: the job's status as it stands, and the page asks the provider to cancel it.
+        if (cancel_asked() || seconds_left() == 0) break;
         provider->client->limit_requests(qpu::RequestLimits{seconds_left(), std::nullopt});
         std::lock_guard one_at_a_time(*lock);
         auto step = qpu::poll_provider_job(*provider, record, seal, *ledger);
@@ -296,6 +313,7 @@ ProviderCallContext call_context(Caldra& caldra) {
     if (exe.empty())
         if (auto own = shell::own_executable()) exe = std::move(*own);
     context.shadow = worker_shadow(exe, caldra.job_bytes, context.key, caldra.running);
+    context.board = caldra.running;
     return context;
 }
 

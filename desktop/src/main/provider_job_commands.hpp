@@ -33,6 +33,9 @@ struct ProviderCallContext {
     std::chrono::milliseconds watch_budget{20000};
     // The command's one deadline for its provider requests, from when it began.
     std::chrono::milliseconds command_time{kProviderCommandTime};
+    // Where a run's watch is on the board, so the page's `cancel` ends the watch at once and
+    // the page's cancel of the job goes before any further status ask; none: not cancellable.
+    std::shared_ptr<RunBoard> board;
 };
 
 std::string provider_estimate_work(const std::string& name, std::string_view request_text,

@@ -66,6 +66,9 @@ export default {
   "hardware.job_status": "the job {status}",
   // Cancel that acts at once; failures said as what they were.
   "hardware.cancel_sent": "Cancelled here: the cancel was sent to {provider} for {id}, and the job is followed in the background until {provider} confirms it.",
+  "hardware.cancel_sending": "Cancelled here while the job was being sent to {provider}: the cancel goes to {provider} as soon as it can take one, and the job is followed in the background.",
+  "hardware.cancel_refused": "Cancelled here, but {provider} did not take the cancel of {id}: {why} The job is followed in the background; if it finishes, its result goes to the history.",
+  "hardware.finished_after_cancel": "{id} at {provider} finished before the cancel reached it, so the cancel did not take: its result is in the history, not shown as this run’s.",
   "hardware.choosing": "Waiting for your choice: nothing is sent to {provider} until you choose Run it.",
   "hardware.sending": "Sending the job to {provider}…"
 };

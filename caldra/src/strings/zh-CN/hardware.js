@@ -66,6 +66,9 @@ export default {
   "hardware.job_status": "作业状态：{status}",
   // Cancel that acts at once; failures said as what they were.
   "hardware.cancel_sent": "已在此处取消：取消请求已发送到“{provider}”（作业 {id}），作业会在后台继续跟踪，直到“{provider}”确认。",
+  "hardware.cancel_sending": "作业正发往“{provider}”时已在此处取消：一旦“{provider}”能接受取消，取消请求就会发给它，作业会在后台继续跟踪。",
+  "hardware.cancel_refused": "已在此处取消，但“{provider}”没有接受对 {id} 的取消：{why} 作业会在后台继续跟踪；如果它完成，结果会进入历史。",
+  "hardware.finished_after_cancel": "“{provider}”上的 {id} 在取消到达之前已完成，因此取消没有生效：结果在历史中，不作为这次运行的结果显示。",
   "hardware.choosing": "等待你的选择：在你选择“运行”之前，不会向“{provider}”发送任何内容。",
   "hardware.sending": "正在把作业发送到“{provider}”…"
 };
