@@ -184,6 +184,11 @@ Result<Plan> plan_trajectories(const CircuitJob& job, const Counts& c, std::uint
     if (c.amps > 0 || c.n > 32) return fail("trajectories holds at most 32 qubits and answers counts and expectations");
     const std::uint64_t svx = svx_bytes(c.n);
     if (svx + 256 * mib > budget) return fail("trajectories hold a state vector each, more than a job's memory");
+    // The option's range is the noisy stabilizer's frames; this method runs fewer.
+    if (const auto asked = integer_option(job.options, "trajectories"); asked && *asked > qasm::max_trajectories) {
+        return fail(qasm::with_code("J003", "options.trajectories: trajectories runs at most " + num(qasm::max_trajectories) +
+                                                " trajectories, not " + num(*asked)));
+    }
     const std::uint64_t trajectories = qasm::trajectory_count(job.shots, job.options);
     const std::uint64_t each = c.n < 16 ? svx * 8 : svx;
     const std::uint64_t half = (budget - 256 * mib) / 2;

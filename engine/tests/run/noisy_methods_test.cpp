@@ -125,8 +125,19 @@ TEST(TrajectoriesMethod, TrajectoryCountsShotsAndTheirRecord) {
     std::uint64_t sum = 0;
     for (const auto& [text, count] : forty["counts"].items()) sum += count.get<std::uint64_t>();
     EXPECT_EQ(sum, 40u);
-    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 0})")["accuracy"]["trajectories"], 1);
-    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 5000000})")["accuracy"]["trajectories"], 1000000);
+    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 1})")["accuracy"]["trajectories"], 1);
+    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 1000000})")["accuracy"]["trajectories"], 1000000);
+    // Past the method's range, never run at its end: 0 by the option's range, more than a
+    // million (which the noisy stabilizer's frames take) by the method's own.
+    for (const auto& [given, error] : {std::pair<std::string, std::string>{"0", "options.trajectories is a whole number from 1 to 10000000, not 0 [J003]"},
+                                       {"5000000", "options.trajectories: trajectories runs at most 1000000 trajectories, not 5000000 [J003]"}}) {
+        auto past = planner::run_planned_job(
+            worker_job(bell, R"("method": "trajectories", "noise": {"depolarizing_1q": 0.01}, "shots": 10, )"
+                             R"("options": {"trajectories": )" + given + "}"),
+            1u << 30);
+        ASSERT_FALSE(past) << given;
+        EXPECT_EQ(past.error(), error);
+    }
     const Json means = run(R"("shots": 0, "observables": ["Z0 Z1"])");
     EXPECT_FALSE(means.contains("counts"));
     EXPECT_FALSE(means.contains("shots"));

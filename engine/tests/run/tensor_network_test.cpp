@@ -63,9 +63,9 @@ TEST(TensorNetworkRun, AutoTakesTheStateVectorForANarrowDeepCircuit) {
 TEST(TensorNetworkRun, PathRestartsDoNotChangeTheAnswer) {
     const Json qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; h q[0]; cx q[0], q[1]; ry(0.4) q[2]; cz q[1], q[2];";
     const Json one = run_test::run_planned_ok(
-        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 0}}}});
+        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 1}}}});
     const Json many = run_test::run_planned_ok(
-        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 1000}}}});
+        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 64}}}});
     EXPECT_NEAR(one["result"]["amplitudes"][0]["re"].get<double>(), many["result"]["amplitudes"][0]["re"].get<double>(),
                 1e-14);
 }
