@@ -164,6 +164,45 @@ void trajectories_under_a_cap() {
     vop_test::exit_with_failure_text(r);
 }
 
+// The density matrix of 16 qubits (64 GiB) planned with room to spare, run where the process may
+// hold only 1 GiB more: the sentence names its memory, as the state vector's does.
+void density_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
+    auto r = planner::run_planned_job(
+        worker_job("OPENQASM 3.0; qubit[16] q; bit[16] c; h q[0]; c = measure q;",
+                   R"("method": "density_matrix", "shots": 10, "noise": {"dephasing": 0.1})"),
+        std::uint64_t{1} << 40);
+    vop_test::exit_with_failure_text(r);
+}
+
+TEST(DensityMatrixMethod, OutOfMemoryIsInWords) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(density_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^a density matrix of 16 qubits needs 68719476736 bytes of memory, which could not be allocated; run "
+                "fewer qubits or another method\n$");
+}
+
+// A method that allocates without words of its own (the bit-exact state of 24 qubits, 512 MiB,
+// where 256 MiB more may be had) answers in the dispatcher's: its plan's memory and what to change.
+void exact_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{256} << 20);
+    auto r = planner::run_planned_job(
+        worker_job("OPENQASM 3.0; qubit[24] q; bit[24] c; h q[0]; c = measure q;", R"("method": "exact", "shots": 10)"),
+        std::uint64_t{1} << 40);
+    vop_test::exit_with_failure_text(r);
+}
+
+TEST(ExactMethod, OutOfMemoryIsInWords) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(exact_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^the exact run, planned to hold 939524096 bytes of memory, needed memory that could not be "
+                "allocated; give the job more memory, run fewer qubits or another method\n$");
+}
+
 TEST(TrajectoriesMethod, OutOfMemoryIsTheStateVectorsSentence) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
