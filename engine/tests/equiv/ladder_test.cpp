@@ -47,11 +47,14 @@ TEST(EquivalenceLadder, RungsDecideInOrder) {
     EXPECT_EQ(ladder("x q[0]; z q[0];", "y q[0];", 1).dump(),
               R"({"verdict":"equivalent","how":"tableau","why":"both are Clifford circuits with the same tableau: the same unitary up to a global phase, at any number of qubits"})");
     EXPECT_EQ(ladder("h q[0];", "s q[0];", 1)["why"], "both are Clifford circuits, and their tableaus differ");
-    // Measured where the basis rung runs, in the operator norm at the best global phase.
+    // Measured where the basis rung runs: farther apart than the overlap floor allows, the rung
+    // stops at |0⟩, whose outputs overlap by 1/√2, √(2 − √2) apart at their best phase (the
+    // operator norm's 1 bounds it).
     const double h_from_s =
         equiv_test::least_distance_oracle(equiv_test::dense_unitary(read(on_qubits(1, "h q[0];")).ops, 1),
                                           equiv_test::dense_unitary(read(on_qubits(1, "s q[0];")).ops, 1), 1);
-    EXPECT_NEAR(ladder("h q[0];", "s q[0];", 1)["distance"].get<double>(), h_from_s, 1e-12);
+    EXPECT_NEAR(h_from_s, 1.0, 1e-12);
+    EXPECT_NEAR(ladder("h q[0];", "s q[0];", 1)["distance"].get<double>(), std::sqrt(2 - std::sqrt(2.0)), 1e-12);
     const Json t = ladder("t q[0];", "rz(pi/4) q[0];", 1);
     EXPECT_EQ(t["verdict"], "equivalent");
     EXPECT_EQ(t["how"], "exact");

@@ -236,12 +236,17 @@ InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, 
             out.seconds.push_back(std::move(b).value());
         }
         if (!differs) continue;
-        if (keep_outputs) {
+        // The inputs run so far, at the one phase that brings them closest: no more than the
+        // operator-norm distance, and the distance itself when the difference is a phase on one
+        // basis state or a column turned away whole.
+        const double so_far = rungs_least_common_distance(out);
+        // With the outputs kept, a pair that may yet lie within the distance the overlap floor
+        // allows runs on, to be measured whole; one already farther is different, as before.
+        if (keep_outputs && !(so_far > approximate_distance_limit())) {
             if (!out.witness) out.witness = std::move(differs);
             continue;
         }
-        // The inputs run so far, at the one phase that brings them closest.
-        out.decided = with_distance(std::move(*differs), rungs_least_common_distance(out));
+        out.decided = with_distance(out.witness ? std::move(*out.witness) : std::move(*differs), so_far);
         return out;
     }
     return out;

@@ -71,8 +71,8 @@ double turned_distance(const StateVector& a, const StateVector& b, double phase)
 // below the floor or off the phase, its distance that of the inputs run so far at the one
 // phase that brings them closest; or "unchecked" for a gate the state vector refuses, or
 // "unchecked" with the reason "cancelled" once `stop_asked` holds. With the outputs kept, a
-// difference ends nothing: it is the witness, and every input runs, so that the distance is
-// measured on them all.
+// difference that leaves the pair within the distance the overlap floor allows ends nothing:
+// it is the witness, and every input runs, so that the distance is measured on them all.
 struct InputComparison {
     std::optional<Json> decided;
     std::optional<Json> witness;    // with the outputs kept: the first difference
