@@ -745,6 +745,12 @@ TEST_F(Bridge, RunJobRefusalsAndPlanJob) {
         const Json planned = call_json("plan_job", payload({{"request", "{" + qasm + "," + members + "}"}}));
         EXPECT_EQ(planned["method"], "stabilizer") << members << ": " << planned.dump();
     }
+    // A member written null plans as the request without it.
+    for (const auto& c : testing::null_member_cases()) {
+        EXPECT_EQ(call_json("plan_job", payload({{"request", c.with_null.dump()}})),
+                  call_json("plan_job", payload({{"request", c.left_out.dump()}})))
+            << c.path;
+    }
     const Json taken = call_json("run_job", payload({{"request", "{" + qasm + R"(,"method":null,"seed":2.5})"}}));
     EXPECT_EQ(taken["status"], "done") << taken.dump().substr(0, 300);
     Json plan = call_json("plan_job", payload({{"request", bell_request()}}));

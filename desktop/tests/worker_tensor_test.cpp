@@ -16,7 +16,7 @@ TEST(WorkerTensor, MpsBellPair) {
     const Json a = worker_tensor_worker_run({{"qasm", "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; h q[0]; cx q[0], q[1];"},
                                {"method", "mps"},
                                {"observables", {"Z0 Z1", "X0 X1", "Y0 Y1", "Z0"}},
-                               {"options", {{"max_bond", 1000}}}});
+                               {"options", {{"max_bond", 256}}}});
     ASSERT_TRUE(a.contains("result")) << a.dump();
     EXPECT_EQ(a["result"]["method"], "mps");
     EXPECT_EQ(a["result"]["accuracy"]["max_bond"], 256);

@@ -7,7 +7,9 @@
 #include "main/job_request.hpp"
 #include "main/modes.hpp"
 #include "main/worker_plan.hpp"
+#include "equiv/job_services.hpp"
 #include "mitigate/job_services.hpp"
+#include "verdict/job_services.hpp"
 #include "support/wrong_kinds.hpp"
 #include "worker_exe.hpp"
 
@@ -80,7 +82,10 @@ TEST(WorkerProtocol, IntegerBeyondADoubleIsTheRequestChecksRefusal) {
 // A member of the wrong kind is refused in the worker's answer, naming it, never run on the
 // default; what is taken as written still runs.
 TEST(WorkerProtocol, MembersOfTheWrongKindAreRefused) {
-    mitigate::install_job_services();  // as the program does at start-up
+    // As the program does at start-up.
+    equiv::install_job_services();
+    mitigate::install_job_services();
+    verdict::install_job_services();
     for (const auto& c : testing::wrong_kind_cases()) {
         Json a = answer_of(std::string(R"({"request":{)") + std::string(one_qubit) + "," + c.members +
                            R"(},"job_bytes":1000000000})");
@@ -90,6 +95,25 @@ TEST(WorkerProtocol, MembersOfTheWrongKindAreRefused) {
         Json a = answer_of(std::string(R"({"request":{)") + std::string(one_qubit) + "," + members +
                            R"(},"job_bytes":1000000000})");
         EXPECT_TRUE(a.contains("plan")) << members << ": " << a.dump().substr(0, 300);
+    }
+}
+
+// A member written null answers as the same request without it, at any depth: the same plan and
+// result, or the same refusal.
+TEST(WorkerProtocol, NullMembersAnswerAsLeftOut) {
+    equiv::install_job_services();
+    mitigate::install_job_services();
+    verdict::install_job_services();
+    const auto answer = [](const Json& request) {
+        Json a = answer_of(Json{{"request", request}, {"job_bytes", 1000000000}}.dump());
+        if (a.contains("result")) a["result"].erase("elapsed_ms");
+        return a;
+    };
+    for (const auto& c : testing::null_member_cases()) {
+        const Json left_out = answer(c.left_out);
+        EXPECT_EQ(answer(c.with_null), left_out) << c.path;
+        EXPECT_TRUE(left_out.contains("plan") || c.path.starts_with("intent.") || c.path.starts_with("contract."))
+            << c.path << ": " << left_out.dump().substr(0, 300);
     }
 }
 

@@ -184,6 +184,11 @@ Result<Plan> plan_trajectories(const CircuitJob& job, const Counts& c, std::uint
     if (c.amps > 0 || c.n > 32) return fail("trajectories holds at most 32 qubits and answers counts and expectations");
     const std::uint64_t svx = svx_bytes(c.n);
     if (svx + 256 * mib > budget) return fail("trajectories hold a state vector each, more than a job's memory");
+    // The option's range is the noisy stabilizer's frames; this method runs fewer.
+    if (const auto asked = integer_option(job.options, "trajectories"); asked && *asked > qasm::max_trajectories) {
+        return fail(qasm::with_code("J003", "options.trajectories: trajectories runs at most " + num(qasm::max_trajectories) +
+                                                " trajectories, not " + num(*asked)));
+    }
     const std::uint64_t trajectories = qasm::trajectory_count(job.shots, job.options);
     const std::uint64_t each = c.n < 16 ? svx * 8 : svx;
     const std::uint64_t half = (budget - 256 * mib) / 2;
@@ -202,6 +207,27 @@ Result<Plan> plan_trajectories(const CircuitJob& job, const Counts& c, std::uint
                     num(trajectories) + " noisy trajectories of " + num(c.n) +
                         " qubits, shots that share their errors sharing a state",
                     sat_add(sat_mul(svx, holders), 256 * mib), saturating_u64(work), c.n);
+}
+
+// The contraction-order search's work past which no job runs: plan_work_bench counts about 2,500
+// of its units a microsecond, so this is some 100 seconds, as the other methods' limits are.
+constexpr std::uint64_t tensor_network_work_limit = 250000000000ull;
+
+Result<Plan> plan_tensor_network(const CircuitJob& job, const Counts& c, std::uint64_t budget) {
+    if (c.amps == 0 || c.obs > 0 || c.shots > 0) return fail("tensor_network answers amplitudes only");
+    const std::uint64_t work = tensor_network_work(job);
+    if (work > tensor_network_work_limit) {
+        const bool held = c.n <= 32 && sat_add(svx_bytes(c.n), 256 * mib) <= budget;
+        return fail("the contraction-order search for " + num(c.amps) + " amplitude(s) of " + num(c.g) +
+                    " gates is more tensor_network work than one job may take (" + num(work) + ", at most " +
+                    num(tensor_network_work_limit) + "); " +
+                    (held ? "statevector holds these " + num(c.n) + " qubits and takes the job, or ask for fewer "
+                            "amplitudes"
+                          : "ask for fewer amplitudes or a shallower circuit"));
+    }
+    return new_plan("tensor_network",
+                    "tensor-network contraction of " + num(c.amps) + " amplitude(s) over " + num(c.n) + " qubits",
+                    memory_gb_cap(job, 8, budget), work, c.n);
 }
 
 Result<Plan> plan_density_matrix(const CircuitJob& job, const Counts& c, std::uint64_t budget) {
@@ -302,12 +328,7 @@ Result<Plan> plan_circuit_method(const MethodRecord& record, const RunInput& inp
     if (name == "mps") return plan_mps(job, c);
     if (name == "cutrank") return plan_cutrank(job, c, budget);
     if (name == "cutrank_single") return fail("cutrank_single needs a GPU: this build has no GPU cut-rank table");
-    if (name == "tensor_network") {
-        if (c.amps == 0 || c.obs > 0 || c.shots > 0) return fail("tensor_network answers amplitudes only");
-        return new_plan("tensor_network",
-                        "tensor-network contraction of " + num(c.amps) + " amplitude(s) over " + num(c.n) + " qubits",
-                        memory_gb_cap(job, 8, budget), tensor_network_work(job), c.n);
-    }
+    if (name == "tensor_network") return plan_tensor_network(job, c, budget);
     if (name == "pauli") {
         if (c.n > 1024) return fail("pauli holds at most 1024 qubits");
         if (c.obs == 0 || c.shots > 0 || c.amps > 0) return fail("pauli answers expectation values only");

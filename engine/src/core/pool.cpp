@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/failure_text.hpp"
 #include "core/fault_report.hpp"
 
 namespace vop {
@@ -18,7 +19,7 @@ std::string failure_text(const std::exception_ptr& failure, const char* without_
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return e.what();
+        return exception_failure_text(e);
     } catch (...) {
         return without_message;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 
 #include "job/compile_outcome.hpp"
 #include "registry/stamp.hpp"
@@ -29,6 +30,19 @@ std::string string_at(const Json& value, const char* pointer) {
     if (!value.is_object() || !value.contains(p)) return "";
     const Json& v = value.at(p);
     return v.is_string() ? v.get<std::string>() : "";
+}
+
+// A run whose memory could not be had answers in words, as the state vector's own failure does:
+// the memory its plan holds and what to change, never an end of the worker.
+template <class Run>
+auto dispatch_within_memory(const run::Plan& plan, Run&& run) -> decltype(run()) {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        return fail("the " + plan.method + " run, planned to hold " + std::to_string(plan.memory_bytes) +
+                    " bytes of memory, needed memory that could not be allocated; give the job more memory, run "
+                    "fewer qubits or another method");
+    }
 }
 
 std::string missing(std::string_view what, std::string_view subsystem) {
@@ -185,7 +199,9 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
     input.registry = &registry;
             input.memory = plan.memory_bytes;
             Json result = nullptr;
-            if (auto ran = own->method->run(input, plan, result); !ran) return std::move(ran).take_error();
+            if (auto ran = dispatch_within_memory(plan, [&] { return own->method->run(input, plan, result); }); !ran) {
+                return std::move(ran).take_error();
+            }
             return close_job_result(request, std::move(result), true, plan.memory_bytes);
         }
     }
@@ -199,7 +215,7 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
         if (roads == nullptr || !roads->run_target_job) {
             return fail(missing("a run on a device target", "the device targets and their noisy runs"));
         }
-        auto result = roads->run_target_job(request, plan);
+        auto result = dispatch_within_memory(plan, [&] { return roads->run_target_job(request, plan); });
         if (!result) return std::move(result).take_error();
         return close_job_result(request, std::move(result).value(), false, plan.memory_bytes);
     }
@@ -242,12 +258,16 @@ Result<Json> run_job_request(const Json& request, const run::Plan& plan, const r
     const Component* named = find_component(registry, ComponentKind::Method, method.name());
     std::optional<Json> before;
     if (named != nullptr && named->origin == ComponentOrigin::Registered) before = result;
-    if (auto ran = method.run(input, plan, result); !ran) return std::move(ran).take_error();
+    if (auto ran = dispatch_within_memory(plan, [&] { return method.run(input, plan, result); }); !ran) {
+        return std::move(ran).take_error();
+    }
     if (before) {
         if (auto ok = check_registered_result(method, *before, result); !ok) return std::move(ok).take_error();
     }
     if (!job.program.steps && job.mitigate) {
-        if (auto mitigation = mitigate_job(job, result); !mitigation) return std::move(mitigation).take_error();
+        if (auto mitigation = dispatch_within_memory(plan, [&] { return mitigate_job(job, result); }); !mitigation) {
+            return std::move(mitigation).take_error();
+        }
     }
     run::write_program_sections(job.program, plan.method, result);
     result["elapsed_ms"] = elapsed_ms_since(start);

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "core/double_text.hpp"
+#include "json/json_write.hpp"
+#include "json/null_members.hpp"
 #include "qasm/elab.hpp"
 #include "qasm/parse/diagnostic.hpp"
 #include "qasm/unroll/coded_message.hpp"
@@ -49,6 +51,17 @@ Status check_outcome_map(const Json& object, const std::string& kind) {
     }
     if (std::abs(sum - 1.0) > 1e-9) {
         return fail(kind + ": its probabilities sum to " + double_plain_text(sum) + ", not 1");
+    }
+    return {};
+}
+
+// "name" and "note" are the person's own words: texts, refused as any member of the wrong kind is.
+Status check_intent_texts(const Json& object, const std::string& prefix) {
+    if (!object.is_object()) return {};
+    for (const char* key : {"name", "note"}) {
+        const Json* value = member(object, key);
+        if (value == nullptr || value->is_string()) continue;
+        return fail(qasm::with_code("J003", prefix + "intent." + key + " is a text, not " + compact_json_text(*value)));
     }
     return {};
 }
@@ -152,9 +165,9 @@ Result<std::vector<Intent>> read_intents(const Json& value) {
     if (value.is_null()) return intents;
     if (value.is_array()) {
         if (value.empty()) return fail(qasm::with_code("J020", "\"intent\" is an empty list: give at least one intent"));
-        for (const Json& element : value) intents.push_back(element);
+        for (const Json& element : value) intents.push_back(without_null_members(element));
     } else if (value.is_object()) {
-        intents.push_back(value);
+        intents.push_back(without_null_members(value));
     } else {
         return fail(qasm::with_code(
             "J020",
@@ -162,11 +175,11 @@ Result<std::vector<Intent>> read_intents(const Json& value) {
             "reference program>\"} or {\"sampled\": {...}, \"test\", \"alpha\", \"shots\"}, or a list of them"));
     }
     for (std::size_t n = 0; n < intents.size(); ++n) {
+        const std::string prefix = intents.size() > 1 ? "intent " + std::to_string(n + 1) + ": " : "";
+        if (auto texts = check_intent_texts(intents[n], prefix); !texts) return std::move(texts).take_error();
         auto kind = read_intent(intents[n]);
         if (!kind) {
-            std::string message = kind.error();
-            if (intents.size() > 1) message = "intent " + std::to_string(n + 1) + ": " + message;
-            return fail(qasm::with_code("J020", std::move(message)));
+            return fail(qasm::with_code("J020", prefix + kind.error()));
         }
     }
     return intents;

@@ -25,7 +25,7 @@ nlohmann::ordered_json number_or_null(double value) {
 Result<std::vector<double>> ideal_expectations(std::uint32_t n, std::span<const SvOp> ops,
                                                std::span<const Observable> observables) {
     auto state = state_vector_new(n);
-    if (!state) return fail("TooLarge");
+    if (!state) return std::move(state).take_error();
     const SvRunStatus status = sv_run(*state, ops, 4);
     if (!status) return fail(status.bad_gate ? "BadGate(" + std::to_string(status.bad_gate->index) + ")" : status.message());
     std::vector<double> values;

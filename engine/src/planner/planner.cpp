@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "json/null_members.hpp"
 #include "registry/stamp.hpp"
 #include "catalog/catalog.hpp"
 #include "planner/read_job.hpp"
@@ -258,29 +259,35 @@ bool whole_gates_for(const Json& request) {
     return method_member == nullptr || !method_member->is_string() || named == "statevector" || named == "auto";
 }
 
+// Each entry reads the request with its null members absent, at any depth, as the README says
+// of every member: one reading for the plan, the run and every reader below them.
 Result<PlannedJob> read_plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
-    return plan_keeping(registry, request, job_bytes, nullptr);
+    return with_null_members_absent(request, [&](const Json& read) { return plan_keeping(registry, read, job_bytes, nullptr); });
 }
 
 Result<run::Plan> plan_request(const registry::Registry& registry, const Json& request, std::uint64_t job_bytes) {
-    return plan_request_keeping(registry, request, job_bytes, nullptr);
+    return with_null_members_absent(request, [&](const Json& read) {
+        return plan_request_keeping(registry, read, job_bytes, nullptr);
+    });
 }
 
 Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes) {
-    return planned_run_of(request, job_bytes, nullptr);
+    return with_null_members_absent(request, [&](const Json& read) { return planned_run_of(read, job_bytes, nullptr); });
 }
 
-Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes, const run::ReadProgram& read) {
-    return planned_run_of(request, job_bytes, &read);
+Result<PlannedRun> run_planned_job(const Json& request, std::uint64_t job_bytes, const run::ReadProgram& read_program) {
+    return with_null_members_absent(request, [&](const Json& read) { return planned_run_of(read, job_bytes, &read_program); });
 }
 
 std::optional<PlannedRun> run_planned_fed_job(const Json& request, std::uint64_t job_bytes, qasm::FedText& fed) {
     // As run_planned_job: a refusal of the request's numbers or a contract comes first, and
     // those are run_planned_job's to give.
-    if (!check_receipt_numbers(request) || present(request, "contract") != nullptr) return std::nullopt;
-    auto streamed = registry::run_streamed_clifford_job(request, job_bytes, fed);
-    if (!streamed) return std::nullopt;
-    return PlannedRun{std::move(streamed->plan), std::move(streamed->result)};
+    return with_null_members_absent(request, [&](const Json& read) -> std::optional<PlannedRun> {
+        if (!check_receipt_numbers(read) || present(read, "contract") != nullptr) return std::nullopt;
+        auto streamed = registry::run_streamed_clifford_job(read, job_bytes, fed);
+        if (!streamed) return std::nullopt;
+        return PlannedRun{std::move(streamed->plan), std::move(streamed->result)};
+    });
 }
 
 Result<run::Plan> plan_job_request(const Json& request, std::uint64_t job_bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <stdexcept>
 
 #include "core/linalg.hpp"
@@ -62,6 +63,41 @@ std::vector<double> mat_part_eigenvalues(const std::vector<Complex>& m, std::uin
         }
     }
     return hermitian_eigensystem(std::move(part), dim).values;
+}
+
+// The eigenphases of the unitary M, ascending in [−π, π]: M is normal, so its two Hermitian parts
+// share its eigenvectors, found as those of one mix of the parts; each phase is read from the
+// two parts' values on its vector.
+std::vector<double> mat_eigenphases(const std::vector<Complex>& m, std::uint64_t dim) {
+    std::vector<std::complex<double>> re(dim * dim), im(dim * dim), mix(dim * dim);
+    for (std::uint64_t i = 0; i < dim; ++i) {
+        for (std::uint64_t j = 0; j < dim; ++j) {
+            const Complex x = m[i * dim + j], y = mat_conj(m[j * dim + i]);
+            re[i * dim + j] = {(x.re + y.re) / 2, (x.im + y.im) / 2};
+            im[i * dim + j] = {(x.im - y.im) / 2, -(x.re - y.re) / 2};
+            mix[i * dim + j] = re[i * dim + j] + 0.6180339887498949 * im[i * dim + j];
+        }
+    }
+    const HermitianEigensystem eigen = hermitian_eigensystem(std::move(mix), dim);
+    std::vector<double> phases;
+    std::vector<std::complex<double>> v(dim);
+    for (std::uint64_t k = 0; k < dim; ++k) {
+        for (std::uint64_t i = 0; i < dim; ++i) {
+            std::complex<double> sum = 0;
+            for (std::uint64_t j = 0; j < dim; ++j) sum += eigen.q[i * dim + j] * eigen.z[k * dim + j];
+            v[i] = sum;
+        }
+        double cos_part = 0, sin_part = 0;
+        for (std::uint64_t i = 0; i < dim; ++i) {
+            std::complex<double> rv = 0, iv = 0;
+            for (std::uint64_t j = 0; j < dim; ++j) rv += re[i * dim + j] * v[j], iv += im[i * dim + j] * v[j];
+            cos_part += (std::conj(v[i]) * rv).real();
+            sin_part += (std::conj(v[i]) * iv).real();
+        }
+        phases.push_back(std::atan2(sin_part, cos_part));
+    }
+    std::sort(phases.begin(), phases.end());
+    return phases;
 }
 
 }  // namespace
@@ -133,17 +169,26 @@ double least_distance_up_to_phase(const DenseUnitary& a, const DenseUnitary& b) 
     const std::uint64_t dim = std::uint64_t{1} << a.qubit_count;
     const std::vector<Complex> m = mat_turned_product(a, b);
     // Every eigenphase within a quarter turn of the trace's: their sines tell them apart.
-    for (double c : mat_part_eigenvalues(m, dim, false))
-        if (!(c > 0)) return aligned;
-    double lo = 0.0, hi = 0.0;
-    bool first = true;
-    for (double v : mat_part_eigenvalues(m, dim, true)) {
-        const double theta = std::asin(std::clamp(v, -1.0, 1.0));
-        lo = first ? theta : std::min(lo, theta);
-        hi = first ? theta : std::max(hi, theta);
-        first = false;
+    bool within_quarter = true;
+    for (double c : mat_part_eigenvalues(m, dim, false)) within_quarter = within_quarter && c > 0;
+    if (within_quarter) {
+        double lo = 0.0, hi = 0.0;
+        bool first = true;
+        for (double v : mat_part_eigenvalues(m, dim, true)) {
+            const double theta = std::asin(std::clamp(v, -1.0, 1.0));
+            lo = first ? theta : std::min(lo, theta);
+            hi = first ? theta : std::max(hi, theta);
+            first = false;
+        }
+        return std::min(aligned, 2 * std::sin((hi - lo) / 4));
     }
-    return std::min(aligned, 2 * std::sin((hi - lo) / 4));
+    // The shortest arc that holds them: the first to the last, or the circle less a wider gap.
+    const std::vector<double> phases = mat_eigenphases(m, dim);
+    double width = phases.back() - phases.front();
+    for (std::size_t k = 1; k < phases.size(); ++k) {
+        width = std::min(width, 2 * std::numbers::pi - (phases[k] - phases[k - 1]));
+    }
+    return std::min(aligned, 2 * std::sin(width / 4));
 }
 
 }  // namespace vop::synth

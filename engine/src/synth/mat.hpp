@@ -32,7 +32,8 @@ double distance_up_to_phase(const qasm::DenseUnitary& a, const qasm::DenseUnitar
 // unitary, so it is the largest |λ − e^{iφ}| over its eigenvalues, least with φ in the middle of
 // the shortest arc that holds their phases, 2·sin(w/4) for an arc w wide (a phase δ on one basis
 // state is 2·sin(δ/4) apart, where the trace's phase gives nearly δ). When an eigenphase lies a
-// quarter turn or more from the trace's, the trace phase's distance, an upper bound, is answered.
+// quarter turn or more from the trace's, the eigenphases are read from B†A's eigenvectors and the
+// shortest arc is the circle less its widest gap.
 // Operands on different qubit counts are a broken precondition (std::logic_error).
 double least_distance_up_to_phase(const qasm::DenseUnitary& a, const qasm::DenseUnitary& b);
 

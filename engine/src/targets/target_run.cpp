@@ -354,7 +354,7 @@ Status run_density(const TargetJob& job, const BesideWhenDone& when_done, Json& 
     const run::CircuitJob& checked = job.checked_job;
     const DeviceNoiseModel& model = *job.noise;
     const auto n = static_cast<std::uint32_t>(model.simulated_qubits.size());
-    if (n > noisy::density_max_qubits) return fail("TooLarge");
+    if (n > noisy::density_max_qubits) return fail(noisy::DensityError{true, 0, n}.text());
     if (auto checked_model = check_model(model); !checked_model) return checked_model;
     auto steps = density_steps_of(job.noise);
     if (!steps) return fail(steps.error());

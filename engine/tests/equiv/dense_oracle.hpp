@@ -4,6 +4,7 @@
 // engine.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -123,6 +124,82 @@ inline std::vector<C> dense_unitary(std::span<const Op> ops, std::uint32_t n) {
         u = std::move(next);
     }
     return u;
+}
+
+// The least operator-norm distance over global phases, min over φ of ‖A − e^(iφ)B‖, written
+// plainly: W = B†A is unitary, so the distance at φ is the largest |λ − e^(iφ)| over its
+// eigenvalues, least with φ in the middle of the shortest arc that holds their phases, 2·sin(w/4)
+// for an arc w wide. The eigenvectors come from cyclic Jacobi rotations of the Hermitian
+// H1 + 0.37·H2 (H1 = (W + W†)/2, H2 = (W − W†)/2i share W's eigenvectors), each phase from the
+// two parts' Rayleigh quotients.
+inline double least_distance_oracle(const std::vector<C>& a, const std::vector<C>& b, std::uint32_t n) {
+    const std::size_t dim = std::size_t{1} << n;
+    std::vector<C> w(dim * dim, 0);
+    for (std::size_t r = 0; r < dim; ++r)
+        for (std::size_t c = 0; c < dim; ++c)
+            for (std::size_t k = 0; k < dim; ++k) w[r * dim + c] += std::conj(b[k * dim + r]) * a[k * dim + c];
+    std::vector<C> h1(dim * dim), h2(dim * dim), m(dim * dim), v(dim * dim, 0);
+    for (std::size_t r = 0; r < dim; ++r) {
+        v[r * dim + r] = 1;
+        for (std::size_t c = 0; c < dim; ++c) {
+            h1[r * dim + c] = (w[r * dim + c] + std::conj(w[c * dim + r])) / 2.0;
+            h2[r * dim + c] = (w[r * dim + c] - std::conj(w[c * dim + r])) / C(0, 2);
+            m[r * dim + c] = h1[r * dim + c] + 0.37 * h2[r * dim + c];
+        }
+    }
+    for (int sweep = 0; sweep < 60; ++sweep) {
+        double off = 0;
+        for (std::size_t p = 0; p < dim; ++p)
+            for (std::size_t q = p + 1; q < dim; ++q) off += std::norm(m[p * dim + q]);
+        if (off < 1e-40) break;
+        for (std::size_t p = 0; p < dim; ++p) {
+            for (std::size_t q = p + 1; q < dim; ++q) {
+                const double size = std::abs(m[p * dim + q]);
+                if (size < 1e-300) continue;
+                // Column and row q turned by the entry's phase make it real, then a real rotation.
+                const C turn = std::conj(m[p * dim + q]) / size;
+                for (std::size_t k = 0; k < dim; ++k) {
+                    m[k * dim + q] *= turn;
+                    v[k * dim + q] *= turn;
+                }
+                for (std::size_t k = 0; k < dim; ++k) m[q * dim + k] *= std::conj(turn);
+                const double app = m[p * dim + p].real(), aqq = m[q * dim + q].real(), apq = m[p * dim + q].real();
+                const double tau = (aqq - app) / (2 * apq);
+                const double t = tau >= 0 ? 1 / (tau + std::sqrt(1 + tau * tau)) : -1 / (-tau + std::sqrt(1 + tau * tau));
+                const double cs = 1 / std::sqrt(1 + t * t), sn = t * cs;
+                for (std::size_t k = 0; k < dim; ++k) {
+                    const C kp = m[k * dim + p], kq = m[k * dim + q];
+                    m[k * dim + p] = cs * kp - sn * kq;
+                    m[k * dim + q] = sn * kp + cs * kq;
+                    const C vp = v[k * dim + p], vq = v[k * dim + q];
+                    v[k * dim + p] = cs * vp - sn * vq;
+                    v[k * dim + q] = sn * vp + cs * vq;
+                }
+                for (std::size_t k = 0; k < dim; ++k) {
+                    const C pk = m[p * dim + k], qk = m[q * dim + k];
+                    m[p * dim + k] = cs * pk - sn * qk;
+                    m[q * dim + k] = sn * pk + cs * qk;
+                }
+            }
+        }
+    }
+    std::vector<double> phases;
+    for (std::size_t col = 0; col < dim; ++col) {
+        C re = 0, im = 0;
+        for (std::size_t r = 0; r < dim; ++r)
+            for (std::size_t c = 0; c < dim; ++c) {
+                re += std::conj(v[r * dim + col]) * h1[r * dim + c] * v[c * dim + col];
+                im += std::conj(v[r * dim + col]) * h2[r * dim + c] * v[c * dim + col];
+            }
+        phases.push_back(std::atan2(im.real(), re.real()));
+    }
+    std::sort(phases.begin(), phases.end());
+    const double pi = std::numbers::pi;
+    // The shortest arc: from the first phase to the last, unless a gap between two is wider
+    // than the one round the back (taken apart, so that a narrow arc keeps its digits).
+    double width = phases.back() - phases.front();
+    for (std::size_t k = 1; k < phases.size(); ++k) width = std::min(width, 2 * pi - (phases[k] - phases[k - 1]));
+    return 2 * std::sin(width / 4);
 }
 
 // Whether two unitaries agree up to one global phase within `tolerance` in every entry.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "corpus.hpp"
 #include "dense_oracle.hpp"
 #include "equiv/ladder/gate_lists.hpp"
@@ -44,7 +47,13 @@ TEST(EquivalenceLadder, RungsDecideInOrder) {
     EXPECT_EQ(ladder("x q[0]; z q[0];", "y q[0];", 1).dump(),
               R"({"verdict":"equivalent","how":"tableau","why":"both are Clifford circuits with the same tableau: the same unitary up to a global phase, at any number of qubits"})");
     EXPECT_EQ(ladder("h q[0];", "s q[0];", 1)["why"], "both are Clifford circuits, and their tableaus differ");
-    // Measured where the basis rung runs: h against s on |0⟩ overlaps by 1/√2, √(2 − √2) apart.
+    // Measured where the basis rung runs: farther apart than the overlap floor allows, the rung
+    // stops at |0⟩, whose outputs overlap by 1/√2, √(2 − √2) apart at their best phase (the
+    // operator norm's 1 bounds it).
+    const double h_from_s =
+        equiv_test::least_distance_oracle(equiv_test::dense_unitary(read(on_qubits(1, "h q[0];")).ops, 1),
+                                          equiv_test::dense_unitary(read(on_qubits(1, "s q[0];")).ops, 1), 1);
+    EXPECT_NEAR(h_from_s, 1.0, 1e-12);
     EXPECT_NEAR(ladder("h q[0];", "s q[0];", 1)["distance"].get<double>(), std::sqrt(2 - std::sqrt(2.0)), 1e-12);
     const Json t = ladder("t q[0];", "rz(pi/4) q[0];", 1);
     EXPECT_EQ(t["verdict"], "equivalent");
@@ -238,6 +247,55 @@ TEST(EquivalenceOfStates, Cases) {
               "equivalent");
     EXPECT_EQ(check_same_state(program_of_ops({Op{GateKind::H, {21}, {}}}, 22), program_of_ops({Op{GateKind::H, {21}, {}}}, 22))["verdict"],
               "equivalent");
+}
+
+// Every distance `equivalent` states is the operator-norm distance at the best global phase,
+// against that distance of dense matrices written here; pairs as far apart get one verdict,
+// whether a basis state shows them apart by a phase (p, rz, a controlled p) or by its overlap (rx).
+TEST(EquivalenceLadder, OneDistanceUpToGlobalPhase) {
+    using equiv_test::C;
+    const auto diagonal = [](std::uint32_t n, const std::vector<std::pair<std::size_t, C>>& entries) {
+        const std::size_t dim = std::size_t{1} << n;
+        std::vector<C> u(dim * dim, 0);
+        for (std::size_t k = 0; k < dim; ++k) u[k * dim + k] = 1;
+        for (const auto& [k, value] : entries) u[k * dim + k] = value;
+        return u;
+    };
+    for (const double delta : {1e-6, 1e-4, 1e-3}) {
+        SCOPED_TRACE(delta);
+        char angle[32];
+        std::snprintf(angle, sizeof angle, "%.17g", delta);
+        const std::string a = angle;
+        const C turn = std::polar(1.0, delta), half = std::polar(1.0, delta / 2);
+        const struct {
+            std::uint32_t n;
+            std::string gate;
+            std::vector<C> unitary;
+        } pairs[] = {
+            {1, "p(" + a + ") q[0];", diagonal(1, {{1, turn}})},
+            {1, "rz(" + a + ") q[0];", diagonal(1, {{0, std::conj(half)}, {1, half}})},
+            {2, "ctrl(1) @ p(" + a + ") q[0], q[1];", diagonal(2, {{3, turn}})},
+            {3, "ctrl(2) @ p(" + a + ") q[0], q[1], q[2];", diagonal(3, {{7, turn}})},
+            {4, "ctrl(3) @ p(" + a + ") q[0], q[1], q[2], q[3];", diagonal(4, {{15, turn}})},
+            {1, "rx(" + a + ") q[0];",
+             {std::cos(delta / 2), C(0, -std::sin(delta / 2)), C(0, -std::sin(delta / 2)), std::cos(delta / 2)}},
+        };
+        std::string rx_verdict;
+        for (auto it = std::rbegin(pairs); it != std::rend(pairs); ++it) {
+            SCOPED_TRACE(it->gate);
+            const double truth = equiv_test::least_distance_oracle(it->unitary, diagonal(it->n, {}), it->n);
+            EXPECT_NEAR(truth, 2 * std::sin(delta / 4), 1e-12 * truth);
+            const Json out = check_equivalent_texts(on_qubits(it->n, it->gate), on_qubits(it->n, ""));
+            EXPECT_EQ(out["how"], "exact");
+            EXPECT_NEAR(out["distance"].get<double>(), truth, 1e-9 * truth) << out.dump();
+            if (rx_verdict.empty()) rx_verdict = out["verdict"].get<std::string>();
+            EXPECT_EQ(out["verdict"], rx_verdict) << out.dump();
+        }
+        EXPECT_EQ(rx_verdict, delta < 1e-3 ? "approximately equivalent" : "different");
+    }
+    // Far apart, the distance is still the least over phases: x against nothing is √2, not 2.
+    const Json x = check_equivalent_texts(on_qubits(1, "x q[0];"), on_qubits(1, ""));
+    EXPECT_NEAR(x["distance"].get<double>(), std::sqrt(2.0), 1e-12);
 }
 
 }  // namespace

@@ -32,40 +32,6 @@ using equiv_test::read;
 using qasm::GateKind;
 using qasm::Op;
 
-// The certificate's measure, written plainly: t·B†A − I with t turning the trace real and
-// non-negative, its largest singular value by power iteration on its square.
-double oracle_distance(const std::vector<C>& a, const std::vector<C>& b, std::uint32_t n) {
-    const std::size_t dim = std::size_t{1} << n;
-    std::vector<C> m(dim * dim, 0);
-    for (std::size_t r = 0; r < dim; ++r)
-        for (std::size_t c = 0; c < dim; ++c)
-            for (std::size_t k = 0; k < dim; ++k) m[r * dim + c] += std::conj(b[k * dim + r]) * a[k * dim + c];
-    C trace = 0;
-    for (std::size_t k = 0; k < dim; ++k) trace += m[k * dim + k];
-    const C t = std::abs(trace) > 0 ? std::conj(trace) / std::abs(trace) : C(1);
-    for (C& e : m) e *= t;
-    for (std::size_t k = 0; k < dim; ++k) m[k * dim + k] -= 1.0;
-    std::vector<C> v(dim);
-    for (std::size_t k = 0; k < dim; ++k) v[k] = C(1.0 + 0.1 * static_cast<double>(k), 0.3 * static_cast<double>(k % 3));
-    double norm = 0;
-    for (int it = 0; it < 300; ++it) {
-        std::vector<C> w(dim, 0), x(dim, 0);
-        for (std::size_t r = 0; r < dim; ++r)
-            for (std::size_t c = 0; c < dim; ++c) w[r] += m[r * dim + c] * v[c];
-        for (std::size_t c = 0; c < dim; ++c)
-            for (std::size_t r = 0; r < dim; ++r) x[c] += std::conj(m[r * dim + c]) * w[r];
-        double size = 0, wsize = 0;
-        for (const C& e : x) size += std::norm(e);
-        for (const C& e : w) wsize += std::norm(e);
-        double vsize = 0;
-        for (const C& e : v) vsize += std::norm(e);
-        norm = vsize > 0 ? std::sqrt(wsize / vsize) : 0;
-        if (size == 0) return 0;
-        for (std::size_t k = 0; k < dim; ++k) v[k] = x[k] / std::sqrt(size);
-    }
-    return norm;
-}
-
 struct Unequal {
     std::string name;
     std::uint32_t n;
@@ -146,7 +112,8 @@ TEST(LadderAtRounding, SixtyOneUnequalPairsAreNeverEquivalent) {
         const qasm::Program b = read(on_qubits(p.n, p.second));
         double truth = p.distance;
         if (p.n <= 8) {
-            truth = oracle_distance(equiv_test::dense_unitary(a.ops, p.n), equiv_test::dense_unitary(b.ops, p.n), p.n);
+            truth = equiv_test::least_distance_oracle(equiv_test::dense_unitary(a.ops, p.n),
+                                                      equiv_test::dense_unitary(b.ops, p.n), p.n);
         }
         ASSERT_GT(truth, 1e-9);
         const Json out = check_equivalence(a, b);

@@ -147,8 +147,9 @@ TEST(EquivalenceRungs, BasisRungDistanceAtTheBestPhase) {
 }
 
 // A "different" answer shows as many digits as tell the two figures apart, and carries the
-// distance it measured: for an overlap m at the input's best phase √(2 − 2m), for a relative
-// phase the distance at the first input's phase.
+// operator-norm distance at the best global phase: for ry(θ) just below the floor √(2 − 2m), for
+// x √2, for a phase δ on one basis state 2·sin(δ/4); a phase within the distance the floor allows
+// is "approximately equivalent", as an rx as far apart is, its witness named.
 TEST(EquivalenceRungs, DifferentAnswersShowTheirFiguresAndDistance) {
     // ry(θ) against nothing: the overlap on |0⟩ is cos(θ/2), just below the floor.
     const double theta = 2 * std::acos(0.9999999899);
@@ -159,7 +160,7 @@ TEST(EquivalenceRungs, DifferentAnswersShowTheirFiguresAndDistance) {
     EXPECT_EQ(below["verdict"], "different");
     EXPECT_EQ(below["why"], "on |0⟩ the outputs differ: their overlap is 0.9999999899");
     EXPECT_NEAR(below["distance"].get<double>(), std::sqrt(2 - 2 * overlap), 1e-12);
-    EXPECT_EQ(check_on_basis_states(1, sv("x q[0];", 1), {})["distance"].get<double>(), std::sqrt(2.0));
+    EXPECT_NEAR(check_on_basis_states(1, sv("x q[0];", 1), {})["distance"].get<double>(), std::sqrt(2.0), 1e-12);
 
     const struct {
         const char* gate;
@@ -173,10 +174,19 @@ TEST(EquivalenceRungs, DifferentAnswersShowTheirFiguresAndDistance) {
     for (const auto& c : phases) {
         SCOPED_TRACE(c.gate);
         const Json out = check_on_basis_states(1, sv(c.gate, 1), {});
-        EXPECT_EQ(out["verdict"], "different");
-        EXPECT_EQ(out["why"], "on |1⟩ the outputs agree only up to a different phase " + c.shown +
-                                  ": a relative phase the circuits do not share");
-        EXPECT_NEAR(out["distance"].get<double>(), 2 * std::sin(std::abs(c.delta) / 2), 1e-12);
+        const double truth = 2 * std::sin(std::abs(c.delta) / 4);
+        const std::string witness =
+            "on |1⟩ the outputs agree only up to a different phase " + c.shown + ": a relative phase the circuits do not share";
+        EXPECT_NEAR(out["distance"].get<double>(), truth, 1e-9 * truth);
+        if (std::abs(c.delta) < 1e-3) {
+            EXPECT_EQ(out["verdict"], "approximately equivalent");
+            EXPECT_EQ(out["why"], witness + "; yet the two are " + double_exponent_text(truth, 1) +
+                                      " apart in the operator norm at the best global phase, within the 1.4e-4 the "
+                                      "overlap floor 0.99999999 allows and more than the 1.0e-12 rounding allows");
+        } else {
+            EXPECT_EQ(out["verdict"], "different");
+            EXPECT_EQ(out["why"], witness);
+        }
     }
 }
 

@@ -32,9 +32,10 @@ TEST(MitigationEvaluations, IdealValues) {
     ASSERT_TRUE(noisy.ok());
     for (std::size_t i = 0; i < observables.size(); ++i) EXPECT_NEAR((*noisy)[i], (*values)[i], 1e-15) << i;
 
-    EXPECT_EQ(ideal_expectations(33, {}, observables).error(), "TooLarge");
+    EXPECT_EQ(ideal_expectations(33, {}, observables).error(),
+              "a state vector holds at most 32 qubits, not 33; run fewer qubits or another method");
     EXPECT_EQ(ideal_expectations(1, ops_of("qubit[2] q; h q[1];"), observables).error(), "BadGate(0)");
-    EXPECT_EQ(noisy_expectations(17, {}, observables).error(), "TooLarge");
+    EXPECT_EQ(noisy_expectations(17, {}, observables).error(), "a density matrix holds at most 16 qubits, not 17; run fewer qubits or another method");
 }
 
 TEST(MitigationEvaluations, NoiseAfterEachGate) {

@@ -42,7 +42,7 @@ TEST(TargetRoutes, TrajectoriesAndRefusals) {
     Json named = bell_on("synthetic-ring-8");
     named["method"] = "trajectories";
     named["shots"] = 40;
-    named["options"] = Json::parse(R"({"trajectories": 0})");
+    named["options"] = Json::parse(R"({"trajectories": 1})");
     auto plan = plan_job_request(named, kGiB);
     ASSERT_TRUE(plan) << plan.error();
     EXPECT_EQ(plan->method, "trajectories");

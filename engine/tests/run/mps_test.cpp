@@ -35,10 +35,16 @@ TEST(MpsRun, OneQubitGatesAreExact) {
         total += value.get<std::uint64_t>();
     }
     EXPECT_EQ(total, 100u);
-    const std::pair<Json, std::uint64_t> bonds[] = {{1000, 256}, {0, 1}, {5, 5}};
-    for (const auto& [given, used] : bonds) {
+    for (const std::uint64_t given : {1, 5, 256}) {
         const Json b = run_test::run_planned_ok({{"qasm", q}, {"method", "mps"}, {"shots", 1}, {"options", {{"max_bond", given}}}});
-        EXPECT_EQ(b["result"]["accuracy"]["max_bond"], used) << given;
+        EXPECT_EQ(b["result"]["accuracy"]["max_bond"], given) << given;
+    }
+    // A bond past either end is refused, naming the range, never run at the nearest end.
+    for (const std::uint64_t given : {0, 257, 1000}) {
+        auto past = planner::run_planned_job({{"qasm", q}, {"method", "mps"}, {"shots", 1}, {"options", {{"max_bond", given}}}},
+                                             std::uint64_t{1} << 30);
+        ASSERT_FALSE(past) << given;
+        EXPECT_EQ(past.error(), "options.max_bond is a whole number from 1 to 256, not " + std::to_string(given) + " [J003]");
     }
     // A bond of another kind is refused, not run at the default.
     auto text = planner::run_planned_job({{"qasm", q}, {"method", "mps"}, {"shots", 1}, {"options", {{"max_bond", "8"}}}},
@@ -79,9 +85,9 @@ TEST(MpsRun, TruncationWarnsBelowNinetyPercent) {
 }
 
 TEST(MpsRun, CutoffOption) {
-    // The smaller Schmidt weight, sin^2(0.1) = 0.00997, falls under 0.5 clamped to 0.01.
+    // The smaller Schmidt weight, sin^2(0.1) = 0.00997, falls under the largest cutoff, 0.01.
     const Json q = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[2] q; ry(0.2) q[0]; cx q[0], q[1];";
-    const std::pair<Json, std::string> cases[] = {{0.5, "heuristic"}, {-3, "exact"}};
+    const std::pair<Json, std::string> cases[] = {{0.01, "heuristic"}, {0, "exact"}};
     for (const auto& [cutoff, cls] : cases) {
         const Json a = run_test::run_planned_ok({{"qasm", q}, {"method", "mps"}, {"amplitudes", {"00"}}, {"options", {{"cutoff", cutoff}}}});
         EXPECT_EQ(a["result"]["accuracy"]["class"], cls) << cutoff;
@@ -92,6 +98,13 @@ TEST(MpsRun, CutoffOption) {
             {{"qasm", q}, {"method", "mps"}, {"amplitudes", {"00"}}, {"options", {{"cutoff", cutoff}}}}, std::uint64_t{1} << 30);
         ASSERT_FALSE(refused) << cutoff;
         EXPECT_EQ(refused.error(), "options.cutoff is a number such as 1e-12, not " + cutoff.dump() + " [J003]");
+    }
+    // Out of its range, as the earlier clamp would have run it, it is refused naming the range.
+    for (const Json& cutoff : {Json(0.5), Json(-3)}) {
+        auto refused = planner::run_planned_job(
+            {{"qasm", q}, {"method", "mps"}, {"amplitudes", {"00"}}, {"options", {{"cutoff", cutoff}}}}, std::uint64_t{1} << 30);
+        ASSERT_FALSE(refused) << cutoff;
+        EXPECT_EQ(refused.error(), "options.cutoff is a number from 0 to 0.01, not " + cutoff.dump() + " [J003]");
     }
 }
 

@@ -125,8 +125,19 @@ TEST(TrajectoriesMethod, TrajectoryCountsShotsAndTheirRecord) {
     std::uint64_t sum = 0;
     for (const auto& [text, count] : forty["counts"].items()) sum += count.get<std::uint64_t>();
     EXPECT_EQ(sum, 40u);
-    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 0})")["accuracy"]["trajectories"], 1);
-    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 5000000})")["accuracy"]["trajectories"], 1000000);
+    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 1})")["accuracy"]["trajectories"], 1);
+    EXPECT_EQ(run(R"("shots": 10, "options": {"trajectories": 1000000})")["accuracy"]["trajectories"], 1000000);
+    // Past the method's range, never run at its end: 0 by the option's range, more than a
+    // million (which the noisy stabilizer's frames take) by the method's own.
+    for (const auto& [given, error] : {std::pair<std::string, std::string>{"0", "options.trajectories is a whole number from 1 to 10000000, not 0 [J003]"},
+                                       {"5000000", "options.trajectories: trajectories runs at most 1000000 trajectories, not 5000000 [J003]"}}) {
+        auto past = planner::run_planned_job(
+            worker_job(bell, R"("method": "trajectories", "noise": {"depolarizing_1q": 0.01}, "shots": 10, )"
+                             R"("options": {"trajectories": )" + given + "}"),
+            1u << 30);
+        ASSERT_FALSE(past) << given;
+        EXPECT_EQ(past.error(), error);
+    }
     const Json means = run(R"("shots": 0, "observables": ["Z0 Z1"])");
     EXPECT_FALSE(means.contains("counts"));
     EXPECT_FALSE(means.contains("shots"));
@@ -151,6 +162,45 @@ void trajectories_under_a_cap() {
                    R"("method": "trajectories", "shots": 10, "noise": {"dephasing": 0.1})"),
         std::uint64_t{1} << 40);
     vop_test::exit_with_failure_text(r);
+}
+
+// The density matrix of 16 qubits (64 GiB) planned with room to spare, run where the process may
+// hold only 1 GiB more: the sentence names its memory, as the state vector's does.
+void density_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{1} << 30);
+    auto r = planner::run_planned_job(
+        worker_job("OPENQASM 3.0; qubit[16] q; bit[16] c; h q[0]; c = measure q;",
+                   R"("method": "density_matrix", "shots": 10, "noise": {"dephasing": 0.1})"),
+        std::uint64_t{1} << 40);
+    vop_test::exit_with_failure_text(r);
+}
+
+TEST(DensityMatrixMethod, OutOfMemoryIsInWords) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(density_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^a density matrix of 16 qubits needs 68719476736 bytes of memory, which could not be allocated; run "
+                "fewer qubits or another method\n$");
+}
+
+// A method that allocates without words of its own (the bit-exact state of 24 qubits, 512 MiB,
+// where 256 MiB more may be had) answers in the dispatcher's: its plan's memory and what to change.
+void exact_under_a_cap() {
+    vop_test::cap_address_space(std::uint64_t{256} << 20);
+    auto r = planner::run_planned_job(
+        worker_job("OPENQASM 3.0; qubit[24] q; bit[24] c; h q[0]; c = measure q;", R"("method": "exact", "shots": 10)"),
+        std::uint64_t{1} << 40);
+    vop_test::exit_with_failure_text(r);
+}
+
+TEST(ExactMethod, OutOfMemoryIsInWords) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory cannot live under the memory cap this test sets";
+#endif
+    EXPECT_EXIT(exact_under_a_cap(), ::testing::ExitedWithCode(0),
+                "^the exact run, planned to hold 939524096 bytes of memory, needed memory that could not be "
+                "allocated; give the job more memory, run fewer qubits or another method\n$");
 }
 
 TEST(TrajectoriesMethod, OutOfMemoryIsTheStateVectorsSentence) {

@@ -60,12 +60,45 @@ TEST(TensorNetworkRun, AutoTakesTheStateVectorForANarrowDeepCircuit) {
     ASSERT_EQ(a["result"]["amplitudes"].size(), 32u);
 }
 
+// The same narrow, deep job named for the contraction: its plan counts a search for every
+// amplitude, and past the method's limit the plan refuses it, naming the bound and the method
+// that takes the job; one amplitude of it stays within the limit.
+TEST(TensorNetworkRun, WorkPastTheLimitIsRefusedByThePlan) {
+    std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[5] q;";
+    for (int i = 0; i < 1000; ++i) {
+        qasm += " rx(0.3) q[" + std::to_string(i % 5) + "];";
+        qasm += " cx q[" + std::to_string(i % 5) + "], q[" + std::to_string((i + 1) % 5) + "];";
+    }
+    Json amplitudes = Json::array();
+    for (int i = 0; i < 32; ++i) {
+        std::string bits;
+        for (int b = 4; b >= 0; --b) bits += ((i >> b) & 1) ? '1' : '0';
+        amplitudes.push_back(bits);
+    }
+    constexpr std::uint64_t limit = 250000000000ull;
+    const Json one{{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"00000"}}};
+    auto single = planner::plan_job_request(one, std::uint64_t{1} << 30);
+    ASSERT_TRUE(single) << single.error();
+    EXPECT_LE(single->work, limit);
+    EXPECT_GT(32 * single->work, limit);
+    Json all = one;
+    all["amplitudes"] = amplitudes;
+    auto refused = planner::plan_job_request(all, std::uint64_t{1} << 30);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "the contraction-order search for 32 amplitude(s) of 2000 gates is more tensor_network "
+                               "work than one job may take (" + std::to_string(32 * single->work) +
+                                   ", at most 250000000000); statevector holds these 5 qubits and takes the job, or "
+                                   "ask for fewer amplitudes [J011]");
+    all["method"] = "statevector";
+    EXPECT_TRUE(planner::plan_job_request(all, std::uint64_t{1} << 30));
+}
+
 TEST(TensorNetworkRun, PathRestartsDoNotChangeTheAnswer) {
     const Json qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[3] q; h q[0]; cx q[0], q[1]; ry(0.4) q[2]; cz q[1], q[2];";
     const Json one = run_test::run_planned_ok(
-        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 0}}}});
+        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 1}}}});
     const Json many = run_test::run_planned_ok(
-        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 1000}}}});
+        {{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"011"}}, {"options", {{"path_restarts", 64}}}});
     EXPECT_NEAR(one["result"]["amplitudes"][0]["re"].get<double>(), many["result"]["amplitudes"][0]["re"].get<double>(),
                 1e-14);
 }

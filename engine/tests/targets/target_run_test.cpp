@@ -96,7 +96,8 @@ TEST(TargetRun, TheDensityMatrix) {
     EXPECT_EQ(none["accuracy"]["class"], "exact");
     EXPECT_FALSE(none["expectations"][0].contains("stderr"));
 
-    EXPECT_EQ(refused(target_run_job(program(17, "h q[0];\ncx q[0], q[16];\n"), 10, quiet(17)), "density_matrix"), "TooLarge");
+    EXPECT_EQ(refused(target_run_job(program(17, "h q[0];\ncx q[0], q[16];\n"), 10, quiet(17)), "density_matrix"),
+              "a density matrix holds at most 16 qubits, not 17; run fewer qubits or another method");
     EXPECT_EQ(refused(target_run_job(test::bell, 10), "statevector"),
               "a run on a target runs on density_matrix or trajectories, not statevector");
 }

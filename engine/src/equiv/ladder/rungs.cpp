@@ -133,6 +133,61 @@ double turned_distance(const StateVector& a, const StateVector& b, double phase)
     return std::sqrt(sum);
 }
 
+namespace {
+
+// Input i's distance at the phase φ, from its distance at the reference phase r and its overlap
+// c = |c|e^(ih): |a − e^(iφ)b|² = d(r)² − 4|c|·sin((r+φ)/2 − h)·sin((r−φ)/2), which keeps the
+// digits that 2 − 2|c|cos(φ − h) would cancel away near equal outputs.
+double rungs_distance_at(const InputComparison& compared, std::size_t i, double phi) {
+    const auto [re, im] = compared.overlaps[i];
+    const double r = compared.reference;
+    const double d = compared.distances[i];
+    const double square = d * d - 4 * std::hypot(re, im) * std::sin((r + phi) / 2 - std::atan2(im, re)) *
+                                      std::sin((r - phi) / 2);
+    return std::isnan(square) ? square : std::sqrt(std::max(square, 0.0));
+}
+
+// The largest of the inputs' distances at the phase φ, NaN when any is NaN.
+double rungs_most_at(const InputComparison& compared, double phi) {
+    double most = 0;
+    for (std::size_t i = 0; i < compared.distances.size(); ++i) {
+        const double d = rungs_distance_at(compared, i, phi);
+        most = std::isnan(d) || d > most ? d : most;
+    }
+    return most;
+}
+
+double rungs_least_common_phase(const InputComparison& compared) {
+    double best = compared.reference;
+    double least = rungs_most_at(compared, best);
+    if (std::isnan(least)) return best;
+    // A coarse look round the circle and at each input's own phase, then a golden-section search
+    // about the best found: the largest distance is one bowl near its least.
+    constexpr int looks = 64;
+    std::vector<double> candidates;
+    for (int k = 1; k < looks; ++k) candidates.push_back(compared.reference + 2 * pi * k / looks);
+    for (const auto& [re, im] : compared.overlaps) candidates.push_back(std::atan2(im, re));
+    for (double phi : candidates) {
+        const double d = rungs_most_at(compared, phi);
+        if (d < least) least = d, best = phi;
+    }
+    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    double lo = best - 2 * pi / looks, hi = best + 2 * pi / looks;
+    for (int step = 0; step < 200 && hi - lo > 1e-15; ++step) {
+        const double left = hi - ratio * (hi - lo), right = lo + ratio * (hi - lo);
+        if (rungs_most_at(compared, left) < rungs_most_at(compared, right)) hi = right;
+        else lo = left;
+    }
+    const double middle = (lo + hi) / 2;
+    return rungs_most_at(compared, middle) < least ? middle : best;
+}
+
+double rungs_least_common_distance(const InputComparison& compared) {
+    return rungs_most_at(compared, rungs_least_common_phase(compared));
+}
+
+}  // namespace
+
 InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
                                   std::span<const RungInput> inputs, std::string_view how, bool keep_outputs,
                                   const StopAsked& stop_asked) {
@@ -155,38 +210,44 @@ InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, 
         }
         const auto [re, im] = state_overlap(*a, *b);
         const double magnitude = std::hypot(re, im);
-        if (!(magnitude >= overlap_floor)) {
-            // The input's two outputs at their own best phase: |a − e^(iφ)b|² = 2 − 2|c|.
-            out.decided = with_distance(equivalence_outcome("different", how,
-                                                            "on " + inputs[i].label +
-                                                                " the outputs differ: their overlap is " +
-                                                                rungs_overlap_text(magnitude)),
-                                        std::sqrt(std::max(0.0, 2 - 2 * magnitude)));
-            return out;
-        }
         const double phase = std::atan2(im, re);
-        if (i == 0) {
-            out.reference = phase;
-        } else {
+        if (i == 0) out.reference = phase;
+        out.overlaps.push_back({re, im});
+        // Measured against the first input's phase, so a relative phase below the test counts.
+        out.distances.push_back(turned_distance(*a, *b, out.reference));
+        std::optional<Json> differs;
+        if (!(magnitude >= overlap_floor)) {
+            differs = equivalence_outcome("different", how,
+                                          "on " + inputs[i].label +
+                                              " the outputs differ: their overlap is " + rungs_overlap_text(magnitude));
+        } else if (i > 0) {
             double d = std::fmod(phase - out.reference + pi, 2 * pi);
             if (d < 0) d += 2 * pi;
             if (std::fabs(d - pi) > phase_tolerance) {
                 const auto [said, against] = rungs_phase_texts(phase / pi, out.reference / pi);
-                out.decided = with_distance(
-                    equivalence_outcome("different", how,
-                                        "on " + inputs[i].label + " the outputs agree only up to a different phase (" +
-                                            said + "π against " + against +
-                                            "π): a relative phase the circuits do not share"),
-                    turned_distance(*a, *b, out.reference));
-                return out;
+                differs = equivalence_outcome("different", how,
+                                              "on " + inputs[i].label + " the outputs agree only up to a different phase (" +
+                                                  said + "π against " + against +
+                                                  "π): a relative phase the circuits do not share");
             }
         }
-        // Measured against the first input's phase, so a relative phase below the test counts.
-        out.distances.push_back(turned_distance(*a, *b, out.reference));
         if (keep_outputs) {
             out.firsts.push_back(std::move(a).value());
             out.seconds.push_back(std::move(b).value());
         }
+        if (!differs) continue;
+        // The inputs run so far, at the one phase that brings them closest: no more than the
+        // operator-norm distance, and the distance itself when the difference is a phase on one
+        // basis state or a column turned away whole.
+        const double so_far = rungs_least_common_distance(out);
+        // With the outputs kept, a pair that may yet lie within the distance the overlap floor
+        // allows runs on, to be measured whole; one already farther is different, as before.
+        if (keep_outputs && !(so_far > approximate_distance_limit())) {
+            if (!out.witness) out.witness = std::move(differs);
+            continue;
+        }
+        out.decided = with_distance(out.witness ? std::move(*out.witness) : std::move(*differs), so_far);
+        return out;
     }
     return out;
 }
@@ -196,12 +257,6 @@ namespace {
 // Most qubits whose basis outputs are kept to measure the operator norm (2 × 4^8 amplitudes).
 constexpr std::uint32_t kept_output_qubits = 8;
 
-// The largest entry, NaN when any is NaN.
-double largest_of(const std::vector<double>& values) {
-    double out = 0;
-    for (double v : values) out = std::isnan(v) || v > out ? v : out;
-    return out;
-}
 
 std::string distance_text(double value) { return double_exponent_text(value, 1); }
 
@@ -221,6 +276,8 @@ qasm::DenseUnitary columns_of(const std::vector<StateVector>& outputs, std::uint
 
 }  // namespace
 
+double approximate_distance_limit() { return std::sqrt(2 * (1 - overlap_floor)); }
+
 Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
                            const StopAsked& stop_asked) {
     if (n > 32) return unchecked_outcome(refused_gate);
@@ -236,14 +293,17 @@ Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::sp
     const bool keep = n <= kept_output_qubits;
     InputComparison compared = compare_on_inputs(n, first, second, inputs, "exact", keep, stop_asked);
     if (compared.decided) return std::move(*compared.decided);
-    // The operator-norm distance at the best global phase; wider, the columns' distances bound
-    // it from above.
-    double distance = largest_of(compared.distances) * std::sqrt(static_cast<double>(count));
+    // The operator-norm distance at the best global phase; wider, the columns' distances at
+    // their best common phase bound it from above.
+    double distance = rungs_least_common_distance(compared) * std::sqrt(static_cast<double>(count));
     if (keep) {
         distance = synth::least_distance_up_to_phase(columns_of(compared.firsts, n), columns_of(compared.seconds, n));
     }
     const double tolerance = rounding_tolerance(first.size() + second.size());
+    const double allowed = approximate_distance_limit();
     const double phase = compared.reference / pi;
+    // The verdict follows the distance alone, so that pairs as far apart are judged alike
+    // whether a basis state shows them apart by its overlap or by its phase.
     if (distance <= tolerance) {
         return with_distance(
             equivalence_outcome("equivalent", "exact",
@@ -253,16 +313,28 @@ Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::sp
                                 phase),
             distance);
     }
-    return with_distance(
-        equivalence_outcome("approximately equivalent", "exact",
-                            fill_count("every one of the {} basis states gives the same output up to one global "
-                                       "phase to within the overlap floor 0.99999999, but not to the rounding of "
-                                       "doubles: the two are ",
-                                       count) +
-                                distance_text(distance) + " apart in the operator norm, more than the " +
-                                distance_text(tolerance) + " rounding allows",
-                            phase),
-        distance);
+    const std::string apart = distance_text(distance) + " apart in the operator norm";
+    if (distance <= allowed) {
+        const std::string why =
+            compared.witness
+                ? (*compared.witness)["why"].get<std::string>() + "; yet the two are " + apart + " at the best global phase, within the " +
+                      distance_text(allowed) + " the overlap floor 0.99999999 allows and more than the " +
+                      distance_text(tolerance) + " rounding allows"
+                : fill_count("every one of the {} basis states gives the same output up to one global "
+                             "phase to within the overlap floor 0.99999999, but not to the rounding of "
+                             "doubles: the two are ",
+                             count) +
+                      apart + ", more than the " + distance_text(tolerance) + " rounding allows";
+        return with_distance(equivalence_outcome("approximately equivalent", "exact", why, phase), distance);
+    }
+    const std::string why =
+        compared.witness ? (*compared.witness)["why"].get<std::string>()
+                         : fill_count("every one of the {} basis states gives the same output up to one global phase "
+                                      "to within the overlap floor 0.99999999, but the two are ",
+                                      count) +
+                               apart + " at the best global phase, more than the " + distance_text(allowed) +
+                               " that floor allows";
+    return with_distance(equivalence_outcome("different", "exact", why), distance);
 }
 
 Json check_on_random_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
@@ -282,16 +354,20 @@ Json check_on_random_inputs(std::uint32_t n, std::span<const SvOp> first, std::s
     }
     InputComparison compared = compare_on_inputs(n, first, second, labelled, "random", false, stop_asked);
     if (compared.decided) return std::move(*compared.decided);
-    for (std::size_t i = 0; i < compared.distances.size(); ++i) {
-        const double d = compared.distances[i];
-        if (d <= tolerance) continue;
+    // Every input at the one phase that brings them closest; the farthest names the difference.
+    const double best = rungs_least_common_phase(compared);
+    const double measured = rungs_most_at(compared, best);
+    if (!(measured <= tolerance)) {
+        std::size_t farthest = 0;
+        for (std::size_t i = 1; i < compared.distances.size(); ++i) {
+            if (!(rungs_distance_at(compared, farthest, best) >= rungs_distance_at(compared, i, best))) farthest = i;
+        }
         return with_distance(equivalence_outcome("different", "random",
-                                                 "on " + labelled[i].label + " the outputs differ: they are " +
-                                                     distance_text(d) + " apart, more than the " +
+                                                 "on " + labelled[farthest].label + " the outputs differ: they are " +
+                                                     distance_text(measured) + " apart, more than the " +
                                                      distance_text(tolerance) + " rounding allows"),
-                             d);
+                             measured);
     }
-    const double measured = largest_of(compared.distances);
     return with_distance(
         equivalence_outcome("equivalent", "random",
                             fill_count("{} random product states give the same output up to one global phase, at "

@@ -1,12 +1,12 @@
 // The state-vector rungs of the equivalence checks: two gate lists on the same n qubits run from
 // a fresh state on a sequence of inputs, their outputs compared input by input. A pair whose
 // overlap falls below 0.99999999, or whose phase strays from the first pair's by more than 1e-6
-// radians, differs. Past that floor the rungs measure how far apart the outputs are and call the
-// lists equivalent only within the rounding of doubles (1e-12 an operation): every basis state
-// as input ("exact") is a proof, measured in the operator norm, and a pair apart by more is
-// "approximately equivalent"; three random product states ("random") are evidence, apart by more
-// is a difference, and too many qubits for the rounding to resolve is "unchecked". The first
-// difference ends the comparison.
+// radians, differs. Every distance is taken at the best global phase. The rungs call the lists
+// equivalent only within the rounding of doubles (1e-12 an operation): every basis state as
+// input ("exact") is a proof, measured in the operator norm, a pair apart by more but within
+// the distance the overlap floor allows is "approximately equivalent" and farther "different";
+// three random product states ("random") are evidence, apart by more is a difference, and too
+// many qubits for the rounding to resolve is "unchecked".
 #pragma once
 
 #include <cstdint>
@@ -68,20 +68,28 @@ double turned_distance(const StateVector& a, const StateVector& b, double phase)
 
 // The comparison every rung shares, input by input: the overlap floor and the phase test, then
 // the distance of the outputs. Ends with the "different" outcome (by `how`) of the first input
-// below the floor or off the phase, or "unchecked" for a gate the state vector refuses, or
-// "unchecked" with the reason "cancelled" once `stop_asked` holds.
+// below the floor or off the phase, its distance that of the inputs run so far at the one
+// phase that brings them closest; or "unchecked" for a gate the state vector refuses, or
+// "unchecked" with the reason "cancelled" once `stop_asked` holds. With the outputs kept, a
+// difference that leaves the pair within the distance the overlap floor allows ends nothing:
+// it is the witness, and every input runs, so that the distance is measured on them all.
 struct InputComparison {
     std::optional<Json> decided;
-    double reference = 0.0;     // the first input's phase, radians
+    std::optional<Json> witness;    // with the outputs kept: the first difference
+    double reference = 0.0;         // the first input's phase, radians
     std::vector<double> distances;  // each input's turned distance from the first phase
-    std::vector<StateVector> firsts, seconds;  // the outputs, when kept
+    std::vector<std::pair<double, double>> overlaps;  // each input's overlap (Re, Im)
+    std::vector<StateVector> firsts, seconds;         // the outputs, when kept
 };
 InputComparison compare_on_inputs(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
                                   std::span<const RungInput> inputs, std::string_view how, bool keep_outputs,
                                   const StopAsked& stop_asked = {});
 
-// The rung "exact": every basis state, by increasing index; "equivalent" within the rounding
-// tolerance in the operator norm up to a global phase, "approximately equivalent" past it.
+// The rung "exact": every basis state, by increasing index, judged by the operator-norm distance
+// at the best global phase: "equivalent" within the rounding tolerance, "approximately
+// equivalent" within the distance the overlap floor allows (approximate_distance_limit), past
+// that "different", naming the first basis state that shows it.
+double approximate_distance_limit();
 Json check_on_basis_states(std::uint32_t n, std::span<const SvOp> first, std::span<const SvOp> second,
                            const StopAsked& stop_asked = {});
 

@@ -25,7 +25,7 @@ SvOp pauli_number(std::uint32_t q, unsigned p) { return p == 0 ? identity_op(q) 
 
 DensityResult run_doubled(std::uint32_t n, const std::vector<SvOp>& doubled) {
     auto state = state_vector_new(2 * n);
-    if (!state) return DensityError{true, 0};
+    if (!state) return DensityError{true, 0, n};
     const SvRunStatus status = sv_run(*state, doubled, 4);
     if (status.bad_gate) return DensityError{false, status.bad_gate->index};
     // A failing thread leaves no usable matrix; it is reported as the step list's first place.
@@ -42,7 +42,17 @@ bool names_qubit_outside(const SvOp& op, std::uint32_t n) {
 
 }  // namespace
 
-std::string DensityError::text() const { return too_large ? "TooLarge" : "BadGate(" + std::to_string(index) + ")"; }
+std::string DensityError::text() const {
+    if (!too_large) return "BadGate(" + std::to_string(index) + ")";
+    if (qubits > density_max_qubits) {
+        return "a density matrix holds at most " + std::to_string(density_max_qubits) + " qubits, not " +
+               std::to_string(qubits) + "; run fewer qubits or another method";
+    }
+    // Held as a state of twice the qubits, 16 bytes an entry.
+    return "a density matrix of " + std::to_string(qubits) + " qubits needs " +
+           std::to_string(std::uint64_t{16} << (2 * qubits)) +
+           " bytes of memory, which could not be allocated; run fewer qubits or another method";
+}
 
 SvOp op_shifted(const SvOp& op, std::uint32_t offset) {
     SvOp out;
@@ -80,7 +90,7 @@ std::vector<std::vector<KrausTerm>> builtin_channels_after(const SvOp& gate, con
 }
 
 DensityResult density_from_noisy_ops(std::uint32_t n, std::span<const NoisyStep> steps) {
-    if (n > density_max_qubits) return DensityError{true, 0};
+    if (n > density_max_qubits) return DensityError{true, 0, n};
     std::vector<SvOp> doubled;
     doubled.reserve(2 * steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -106,7 +116,7 @@ DensityResult density_from_noisy_ops(std::uint32_t n, std::span<const NoisyStep>
 }
 
 DensityResult density_under_noise(std::span<const SvOp> ops, std::uint32_t n, const NoiseStrengths& strengths) {
-    if (n > density_max_qubits) return DensityError{true, 0};
+    if (n > density_max_qubits) return DensityError{true, 0, n};
     std::vector<SvOp> doubled;
     doubled.reserve(4 * ops.size());
     for (std::size_t i = 0; i < ops.size(); ++i) {

@@ -30,13 +30,15 @@ struct NoiseStrengths {
     double readout = 0.0;
 };
 
-// The failure of both routines: more than 16 qubits, or the step (or, for an operation only the
-// run refuses, the position in the doubled list) that cannot act.
+// The failure of both routines: more than 16 qubits or memory that could not be had, or the step
+// (or, for an operation only the run refuses, the position in the doubled list) that cannot act.
 struct DensityError {
     bool too_large = false;
     std::uint64_t index = 0;
+    std::uint32_t qubits = 0;  // when too large
 
-    // "TooLarge", or "BadGate(i)".
+    // When too large, a sentence naming the qubits or the memory and what to change, as the
+    // state vector's; else "BadGate(i)".
     std::string text() const;
 };
 

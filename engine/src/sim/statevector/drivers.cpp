@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/failure_text.hpp"
 #include "core/fault_report.hpp"
 #include "sim/statevector/drivers.hpp"
 
@@ -137,7 +138,7 @@ Status sv_par_chunks(std::span<double> re, std::span<double> im, std::uint64_t u
         try {
             f(re, im, 0);
         } catch (const std::exception& e) {
-            return fail(e.what());
+            return fail(exception_failure_text(e));
         }
         return {};
     }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 
+#include "core/failure_text.hpp"
 #include "sim/statevector/drivers.hpp"
 #include "sim/statevector/kernels.hpp"
 #include "sim/statevector/lane_table.hpp"
@@ -627,7 +628,7 @@ Status run_group(StateVector& state, std::span<const SvOp> ops, const std::vecto
             SvLineScratch scratch(chunk_len);
             sv_chunk_apply(group, 0, chunks, scratch.re(), scratch.im());
         } catch (const std::exception& e) {
-            return fail(e.what());
+            return fail(exception_failure_text(e));
         }
         return {};
     }

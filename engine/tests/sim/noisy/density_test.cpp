@@ -71,8 +71,8 @@ TEST(DensityMatrices, PureStatesAndTheirPhases) {
 }
 
 TEST(DensityMatrices, RefusalsNameTheStep) {
-    EXPECT_EQ(density_from_noisy_ops(17, {}).error().text(), "TooLarge");
-    EXPECT_EQ(density_under_noise({}, 17, {}).error().text(), "TooLarge");
+    EXPECT_EQ(density_from_noisy_ops(17, {}).error().text(), "a density matrix holds at most 16 qubits, not 17; run fewer qubits or another method");
+    EXPECT_EQ(density_under_noise({}, 17, {}).error().text(), "a density matrix holds at most 16 qubits, not 17; run fewer qubits or another method");
     const std::vector<NoisyStep> outside{hadamard(0), hadamard(2)};
     EXPECT_EQ(density_from_noisy_ops(2, outside).error().text(), "BadGate(1)");
     const std::vector<NoisyStep> no_terms{hadamard(0), std::vector<KrausTerm>{}};
