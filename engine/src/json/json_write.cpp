@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/double_text.hpp"
+#include "core/invisible_text.hpp"
 
 namespace vop {
 
@@ -270,5 +271,7 @@ std::string compact_json_text(const Json& value) {
     append_compact_json(out, value);
     return out;
 }
+
+std::string quoted_json_value(const nlohmann::ordered_json& value) { return invisibles_named(compact_json_text(value)); }
 
 }  // namespace vop

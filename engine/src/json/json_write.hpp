@@ -22,6 +22,10 @@ namespace vop {
 
 std::string compact_json_text(const nlohmann::ordered_json& value);
 
+// The same text with each character that shows as nothing or as a space named by its name and
+// code (invisibles_named), for a message that quotes a value the user gave.
+std::string quoted_json_value(const nlohmann::ordered_json& value);
+
 // The length of the value's text, exact when its strings need no escapes and it holds no
 // floating-point numbers (else close): what to reserve before appending it.
 std::size_t compact_json_length(const nlohmann::ordered_json& value);
