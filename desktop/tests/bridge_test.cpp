@@ -433,8 +433,13 @@ TEST_F(Bridge, LandscapeDocumentsAreSealed) {
         Json verified = call_json("verify", payload({{"job", a.body}}));
         EXPECT_EQ(verified["valid"], true) << op;
         const bool recomputes = op == "run" || op == "replay";
-        EXPECT_EQ(verified["landscape"]["recomputed"],
-                  recomputes ? Json({{"energy", true}, {"plan", true}}) : Json(nullptr)) << verified.dump();
+        Json recomputed = {{"energy", true}, {"plan", true}};
+        // A replay's verdicts are weighed too; what only the member's run gives is named.
+        if (op == "replay") {
+            recomputed["verdict"] = true;
+            recomputed["not_recomputed"] = Json::array({"report_hash", "accumulates"});
+        }
+        EXPECT_EQ(verified["landscape"]["recomputed"], recomputes ? recomputed : Json(nullptr)) << verified.dump();
     }
     // a seed as text past 2^53 - 1 runs and seals; as a JSON integer the receipt could not bind it
     const Answer text_seed = call("landscape", payload({{"op", "run"}, {"request", Json{{"program", program},

@@ -114,7 +114,7 @@ TEST_F(DiscoverCommands, Refusals) {
     EXPECT_EQ(error_of(call_json("discover_evaluate", {{"spec", no_name.dump()}, {"source", ghz}})),
               "the specification: missing field `name`");
     EXPECT_EQ(error_of(call_json("discover_start", {{"spec", ghz_spec(Json{{"gates", Json::array({"h"})}})}})),
-              "the reference does not pass its own specification: at n = 3: it uses `cx`, a gate this discovery "
+              "the reference does not pass its own specification: at n = 3: it uses `cx`, which the specification "
               "does not allow (allowed: h)");
     const Json huge = Json{{"name", "two"}, {"task", "equivalent"}, {"reference", "qubit q;\nh q;\nh q;\n"},
                            {"inputs", Json::object()}, {"cost", Json{{"gates", 1e308}}}};

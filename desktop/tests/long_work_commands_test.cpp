@@ -1,5 +1,5 @@
 // The commands whose work may take minutes (a cohort's convergence, a history's, the study's
-// measures, every discovery call) run on the blocking pool with a record on the run board: the
+// measures, every discovery call, taste's next pair) run on the blocking pool with a record on the run board: the
 // window's thread answers `signer` meanwhile, and `cancel` ends the work with "cancelled".
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "core/splitmix.hpp"
 #include "discover/search.hpp"
+#include "taste/candidates.hpp"
 #include "main/dispatcher.hpp"
 #include "main/json_text.hpp"
 #include "receipt/receipt.hpp"
@@ -81,6 +82,20 @@ TEST(LongWorkCommands, ConvergeLeavesTheWindowFreeAndStopsOnCancel) {
     // The next call is not touched by that cancel.
     const Json two{{"name", "cohort"}, {"args", compact_json_text(Json{{"programs", cohort_programs(2)}})}};
     EXPECT_TRUE(Json::parse(testing::dispatched_reply(caldra, loop, "converge", two)).contains("vendi"));
+}
+
+TEST(LongWorkCommands, TasteNextLeavesTheWindowFreeAndStopsOnCancel) {
+    TestLoop loop;
+    Caldra caldra;
+    give_key(caldra);
+    Json candidates = Json::array();
+    const auto programs = cohort_programs(taste::next_pair_candidates);
+    for (const Json& p : programs) candidates.push_back(p);
+    const Json args{{"name", "next"}, {"args", compact_json_text(Json{{"candidates", candidates}})}};
+    EXPECT_EQ(cancelled_reply(loop, caldra, "taste", args), R"({"error":"cancelled"})");
+    // The quick calls still answer on the window's thread.
+    EXPECT_TRUE(Json::parse(testing::dispatched_reply(caldra, loop, "taste", Json{{"name", "summary"}, {"args", "{}"}}))
+                    .contains("choices"));
 }
 
 TEST(LongWorkCommands, DiscoverySearchStopsOnCancel) {

@@ -6,12 +6,19 @@
 //   under 0.3 s (it answers on the window's thread);
 // - the ranking of 8 candidates (6 qubits of 60 gates, and 10 of 150): at most 1.1 times their 8
 //   measure_novelty calls (`taste_bench rank` prints these two rows alone).
+// - "next" over 1,000, 3,000, 10,000 and 12,000 candidates (the most it takes), with a profile
+//   and without one (every margin ties, so every pair's distance is measured): its time, under
+//   10 s, and the growth of the process's peak resident memory while it runs, at most 16 KiB a
+//   candidate, as linear growth allows and every pair kept at once would not; and 20,000,
+//   refused (`taste_bench next` prints these rows alone).
 // The Google Benchmark figures follow.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <utility>
 #include <string>
@@ -21,6 +28,7 @@
 #include "compile/program_text.hpp"
 #include "core/splitmix.hpp"
 #include "receipt/receipt.hpp"
+#include "taste/candidates.hpp"
 #include "taste/converge/cohort.hpp"
 #include "taste/converge/history.hpp"
 #include "taste/converge/design_distance.hpp"
@@ -29,6 +37,7 @@
 #include "taste/novelty/measure.hpp"
 #include "taste/rank.hpp"
 #include "taste/summary.hpp"
+#include "process_support.hpp"
 #include "timing.hpp"
 #include "versions/make.hpp"
 
@@ -125,6 +134,40 @@ void rank_rows(const Profile& profile) {
             25);
         const std::string name = "rank of 8, " + std::to_string(size.qubits) + " qubits × " + std::to_string(size.gates);
         line(name.c_str(), rank_s, "8 measure_novelty", novelty_s, 1.1);
+    }
+}
+
+// The peak resident memory reset to what the process holds now; false where it cannot be.
+bool reset_peak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+constexpr double next_limit_seconds = 10.0;
+constexpr double next_limit_kib_per_candidate = 16.0;
+
+void next_rows() {
+    const Profile profile = profile_of(150);
+    for (const std::size_t count : {std::size_t{1000}, std::size_t{3000}, std::size_t{10000}, next_pair_candidates, std::size_t{20000}}) {
+        const auto candidates = candidates_of(static_cast<int>(count), 6, 20);
+        for (const bool with_profile : {true, false}) {
+            const std::vector<Choice> none;
+            const long before = vop_test::status_kb("VmRSS");
+            const bool reset = reset_peak();
+            const auto start = std::chrono::steady_clock::now();
+            auto answer = next_pair(with_profile ? profile.choices : none, candidates, {}, "equivalent");
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double grew_kib = static_cast<double>(vop_test::status_kb("VmHWM") - before);
+            const double limit_kib = next_limit_kib_per_candidate * static_cast<double>(count);
+            const bool refused = count > next_pair_candidates;
+            const bool ok = static_cast<bool>(answer) != refused && took < next_limit_seconds && grew_kib <= limit_kib;
+            const std::string verdict = !ok ? (answer ? "OVER" : answer.error()) : refused ? "ok, refused: " + answer.error() : "ok";
+            std::printf("  next of %6zu, %-10s %7.2f s, limit %.0f s; peak grew %7.1f MiB, limit %6.1f MiB%s: %s\n",
+                        count, with_profile ? "profile" : "no choices", took, next_limit_seconds, grew_kib / 1024.0,
+                        limit_kib / 1024.0, reset ? "" : " (peak not reset)", verdict.c_str());
+        }
     }
 }
 
@@ -268,12 +311,18 @@ int main(int argc, char** argv) {
         rank_rows(profile_of(150));
         return 0;
     }
+    if (argc == 2 && std::string_view(argv[1]) == "next") {
+        std::printf("the next pair at every size up to the bound\n");
+        next_rows();
+        return 0;
+    }
     if (argc == 2 && std::string_view(argv[1]) == "cohort") {
         std::printf("the cohort at the bound\n");
         at_the_bounds(true);
         return 0;
     }
     compare();
+    next_rows();
     at_the_bounds(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

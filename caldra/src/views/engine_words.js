@@ -76,7 +76,7 @@ function restSaid(rest, tr) {
   if ((m = /^it takes inputs (.*), and the specification gives values for (.*)$/.exec(rest))) {
     return { text: tr('dom.fail_inputs', { taken: m[1], given: m[2] }), engine: null };
   }
-  if ((m = /^it uses `([^`]+)`, a gate this discovery does not allow \(allowed: (.*)\)$/.exec(rest))) {
+  if ((m = /^it uses `([^`]+)`, which the specification does not allow \(allowed: (.*)\)$/.exec(rest))) {
     return { text: tr('dom.fail_gate', { gate: m[1], allowed: m[2] }), engine: null };
   }
   if ((m = /^`([^`]+)` acts on qubits (\[[0-9, ]*\]), which are not neighbours on the line$/.exec(rest))) {

@@ -169,7 +169,7 @@ test('a Chinese page says the Study\'s probe failures and the Workbench\'s log i
   }
   assert.deepEqual(results, [
     '未验证：与参考不同（按形状比较）：一个有 3 个量子比特，另一个有 2 个。得分 0。',
-    '未验证：它用了门“h”，本次探索不允许（允许的门：“cx”）。得分 0。',
+    '未验证：它用了门“h”，规格不允许（允许的门：“cx”）。得分 0。',
   ]);
   // An answer that does not read: the page's sentence, then the parser's own words apart.
   await page.fill('#ca-probe-answer', 'OPENQASM 3.0;\nqubit[2] q;\nfoo q[0];\n');
@@ -199,7 +199,7 @@ test('a Chinese page says the Study\'s probe failures and the Workbench\'s log i
   await page.click('#ca-wb-submit');
   await page.waitForFunction(() => document.querySelectorAll('#ca-wb-log > li').length >= 2, null, { timeout: 60000 });
   const log = await page.$$eval('#ca-wb-log > li', (items) => items.map((li) => li.textContent));
-  assert.ok(log.includes('你的程序：未通过验证：在 n = 3 时：它用了门“t”，本次探索不允许（允许的门：“cx, h”）'), log.join(' | '));
+  assert.ok(log.includes('你的程序：未通过验证：在 n = 3 时：它用了门“t”，规格不允许（允许的门：“cx, h”）'), log.join(' | '));
   await page.click('#ca-wb-map .ca-pt');
   await page.waitForSelector('#ca-wb-entry .ca-cand-head');
   const stats = await page.textContent('#ca-wb-stats');

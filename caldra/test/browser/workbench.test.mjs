@@ -107,7 +107,7 @@ test('the Workbench: start, search, submit, a model\'s aberration, download and 
   await idle(page);
   const lines = await logLines(page);
   // The engine's backquoted gate is shown as code, not as raw backquotes.
-  assert.ok(lines[1].startsWith(`${idea}: not verified: at n = 3: it uses t, a gate this discovery does not allow (allowed: cx, h)`), lines[1]);
+  assert.ok(lines[1].startsWith(`${idea}: not verified: at n = 3: it uses t, which the specification does not allow (allowed: cx, h)`), lines[1]);
   assert.equal(await page.locator('#ca-wb-log li').nth(1).locator('code').first().textContent(), 't');
   assert.equal(await page.locator('#ca-wb-log img').count(), 0);
   assert.equal(await page.evaluate(() => window.__pwned ?? null), null);

@@ -92,8 +92,8 @@ const ZH = { tr: (key, values) => translateIn('zh-CN', key, values), english: fa
 
 test('evaluationSaid: a candidate\'s failure said again from its pieces in Chinese, the unknown rest the engine\'s apart; English as written', () => {
   const cases = [
-    ['at n = 3: it uses `t`, a gate this discovery does not allow (allowed: h, cx)',
-      { text: '在 n = 3 时：它用了门“t”，本次探索不允许（允许的门：“h, cx”）', engine: null }],
+    ['at n = 3: it uses `t`, which the specification does not allow (allowed: h, cx)',
+      { text: '在 n = 3 时：它用了门“t”，规格不允许（允许的门：“h, cx”）', engine: null }],
     ['at n = 4, m = 2: `cx` acts on qubits [0, 2], which are not neighbours on the line',
       { text: '在 n = 4, m = 2 时：门“cx”作用于量子比特 [0, 2]，它们在线上不相邻', engine: null }],
     ['at : different (shape): one has 2 qubits and the other 4',

@@ -110,7 +110,7 @@ std::vector<CommandRow> build_table() {
         real("target", P::Synchronous, {text("spec")}, target_command),
         offloaded("target_place", P::Synchronous, {text("qasm"), text("target")}, target_place_command, always),
         real("targets", P::Synchronous, {}, targets_command),
-        real("taste", P::Synchronous, {text("name"), text("args")}, taste_body),
+        offloaded("taste", P::Synchronous, {text("name"), text("args")}, taste_body, taste_runs_long),
         real("telemetry", P::Inline, {text("op"), text("args")}, telemetry_command),
         real("update_check", P::Asynchronous, {pending}, update_check_command),
         real("update_install", P::Asynchronous, {pending}, update_install_command),

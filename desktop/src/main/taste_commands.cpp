@@ -89,11 +89,21 @@ std::optional<taste::NamedProgram> read_named_program(Json::const_iterator& at, 
     return std::nullopt;
 }
 
-CommandReply taste_body(Caldra&, const CallArgs& args) {
-    auto answer = taste::taste_command(args.text(0), args.text(1));
+CommandReply taste_body(Caldra& caldra, const CallArgs& args) {
+    if (!taste_runs_long(args)) {
+        auto answer = taste::taste_command(args.text(0), args.text(1));
+        if (!answer) return refused(answer.error());
+        return {true, std::move(answer).value()};
+    }
+    // On the blocking pool with a record on the run board, so `cancel` ends it.
+    BoardEntry entry(*caldra.running);
+    auto answer = taste::taste_command(args.text(0), args.text(1), [&entry] { return entry.cancelled(); });
+    if (entry.leave()) return refused(stopped_message);
     if (!answer) return refused(answer.error());
     return {true, std::move(answer).value()};
 }
+
+bool taste_runs_long(const CallArgs& args) { return args.text(0) == "next"; }
 
 CommandReply novelty_command(Caldra&, const CallArgs& args) {
     auto parsed = read_json_text(args.text(0));

@@ -16,7 +16,9 @@ namespace vop::desktop {
 // nothing at the end of the array. `at` is left after the element given.
 std::optional<taste::NamedProgram> read_named_program(Json::const_iterator& at, Json::const_iterator end);
 
-shell::CommandReply taste_body(Caldra&, const CallArgs& args);
+// "next" weighs every pair of candidates: it runs on the blocking pool, and `cancel` ends it.
+bool taste_runs_long(const CallArgs& args);
+shell::CommandReply taste_body(Caldra& caldra, const CallArgs& args);
 shell::CommandReply novelty_command(Caldra&, const CallArgs& args);
 shell::CommandReply converge_command(Caldra&, const CallArgs& args);
 

@@ -173,7 +173,7 @@ EvalResult run_engine_call(Evaluation& e, std::string_view name, ExprList args) 
         if (args.size() >= 2) shots = argument_value(e, args[1]);
         if (!shots || shots->is_null()) return fail("@Sample takes the shots");
         if (auto count = whole_number_of(*shots); !count || *count == 0) {
-            return fail("@Sample's shots takes a whole number from 1, not " + compact_json_text(*shots) + " [J104]");
+            return fail("@Sample's shots takes a whole number from 1, not " + quoted_json_value(*shots) + " [J104]");
         }
         Json request = qasm_request(text);
         request["shots"] = std::move(*shots);

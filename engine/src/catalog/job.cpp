@@ -58,7 +58,7 @@ Status check_controls(const Json& request) {
         }
         return {};
     }
-    return coded("options.controls is \"whole\" or \"standard\", not " + compact_json_text(*controls), "J003");
+    return coded("options.controls is \"whole\" or \"standard\", not " + quoted_json_value(*controls), "J003");
 }
 
 std::uint64_t verdict_memory(const qasm::Program& program, const JobServices& services) {
@@ -228,7 +228,7 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
     // 10. Verdict memory.
     const Json* verdict = present(request, "verdict");
     if (verdict != nullptr && !verdict->is_boolean()) {
-        return coded("\"verdict\" is true or false, not " + compact_json_text(*verdict), "J003");
+        return coded("\"verdict\" is true or false, not " + quoted_json_value(*verdict), "J003");
     }
     if (intent != nullptr || (verdict != nullptr && verdict->is_boolean() && verdict->get<bool>())) {
         job.verdict_memory = verdict_memory(job.program, services);
@@ -269,7 +269,7 @@ Result<CircuitJob> check_job(const Json& request, const JobServices& services, b
         // Only an absent member takes the default: a count given wrong is the person's mistake.
         const auto given = whole_number(*shots);
         if (!given) {
-            return coded("\"shots\" is a whole number from 0 to 1000000, not " + compact_json_text(*shots), "J003");
+            return coded("\"shots\" is a whole number from 0 to 1000000, not " + quoted_json_value(*shots), "J003");
         }
         job.shots = *given;
     }

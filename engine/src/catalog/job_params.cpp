@@ -59,7 +59,7 @@ Result<std::string> bind_params(std::string_view text, const nlohmann::ordered_j
                            ";` or `input angle " + name + ";`) [Q114]");
         }
         if (!finite_number(it.value())) {
-            return refused("params: `" + name + "` takes a finite number, not " + compact_json_text(it.value()));
+            return refused("params: `" + name + "` takes a finite number, not " + quoted_json_value(it.value()));
         }
         values[name] = it.value().get<double>();
     }

@@ -116,7 +116,7 @@ Result<Observable> read_observable(const Json& element, std::uint32_t n) {
         double coefficient = 1.0;
         if (coeff != element.end() && !coeff->is_null()) {
             if (!coeff->is_number()) {
-                return fail("an observable's \"coeff\" is a number such as 0.5, not " + compact_json_text(*coeff));
+                return fail("an observable's \"coeff\" is a number such as 0.5, not " + quoted_json_value(*coeff));
             }
             coefficient = coeff->get<double>();
         }

@@ -32,6 +32,66 @@ ShortestDigits shortest_digits(double finite) {
     return out;
 }
 
+char* json_double_text(double finite, char* out) {
+    char* p = out;
+    if (std::signbit(finite)) *p++ = '-';
+    const double magnitude = std::fabs(finite);
+    if (magnitude == 0) {
+        *p++ = '0';
+        *p++ = '.';
+        *p++ = '0';
+        return p;
+    }
+    // "d.ddde±x" gives the digits and the exponent of the first one.
+    char sci[40];
+    const char* end = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific).ptr;
+    char digits[20];
+    int count = 0;
+    const char* s = sci;
+    for (; s < end && *s != 'e'; ++s) {
+        if (*s != '.') digits[count++] = *s;
+    }
+    int exponent = 0;
+    if (s < end) std::from_chars(s + (s[1] == '+' ? 2 : 1), end, exponent);
+    const int point = exponent + 1;  // value = 0.d1 d2 ... × 10^point
+    const auto put = [&p](const char* from, int n) {
+        for (int i = 0; i < n; ++i) *p++ = from[i];
+    };
+    const auto zeros = [&p](int n) {
+        for (int i = 0; i < n; ++i) *p++ = '0';
+    };
+    if (count <= point && point <= 15) {
+        put(digits, count);
+        zeros(point - count);
+        *p++ = '.';
+        *p++ = '0';
+        return p;
+    }
+    if (0 < point && point <= 15) {
+        put(digits, point);
+        *p++ = '.';
+        put(digits + point, count - point);
+        return p;
+    }
+    if (-4 < point && point <= 0) {
+        *p++ = '0';
+        *p++ = '.';
+        zeros(-point);
+        put(digits, count);
+        return p;
+    }
+    *p++ = digits[0];
+    if (count > 1) {
+        *p++ = '.';
+        put(digits + 1, count - 1);
+    }
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int shown = exponent < 0 ? -exponent : exponent;
+    if (shown < 10) *p++ = '0';
+    return std::to_chars(p, p + 4, shown).ptr;
+}
+
 namespace {
 
 bool not_finite(double value, std::string& out) {

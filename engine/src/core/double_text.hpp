@@ -29,6 +29,13 @@ std::string double_shortest_exponent_text(double value);
 // exponent form ("1e16", "2.5e-7"); "inf", "-inf", "NaN".
 std::string double_debug_text(double value);
 
+// A finite double as every compact JSON text writes it, into `out` (at least 32 bytes), giving
+// the end: the shortest digits that read back to the same value, positional when the point
+// falls within the first 15 places ("6297.599999999999", a whole value with ".0": "100.0"),
+// "0." and up to three zeros before the digits ("0.000123"), else one digit, the fraction and
+// a signed exponent of at least two digits ("1e+23", "1.5e-05"); zero as "0.0" or "-0.0".
+char* json_double_text(double finite, char* out);
+
 // An exponent form with `decimals` digits after the point, rounded as printf's %.*e rounds,
 // the exponent without a plus sign or leading zeros: 6.6e10, 2.500e-3, 1.000e0; infinities
 // and not-a-number as printf writes them ("inf", "nan").

@@ -77,7 +77,7 @@ std::optional<std::pair<Json, std::string>> first_broken_rule(const PreparedSpec
                 allowed += g;
             }
             return std::pair{Json{{"kind", "gates"}, {"gate", written}},
-                             "it uses `" + written + "`, a gate this discovery does not allow (allowed: " + allowed +
+                             "it uses `" + written + "`, which the specification does not allow (allowed: " + allowed +
                                  ")"};
         }
     }

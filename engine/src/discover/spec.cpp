@@ -19,6 +19,7 @@ constexpr std::int64_t kMaxSealed = (std::int64_t(1) << 53) - 1;
 // A reading failure: the reader's problem text, before the "the specification: " prefix.
 struct Problem {
     std::string text;
+    bool whole = false;  // the whole message, without the prefix
 };
 template <class T>
 using Read = ValueOr<T, Problem>;
@@ -81,6 +82,17 @@ Read<std::map<std::string, std::vector<std::int64_t>>> spec_inputs(const Json& v
         if (!it.value().is_array()) return wrong_type(it.value(), "a sequence");
         std::vector<std::int64_t> values;
         for (const Json& item : it.value()) {
+            // A whole number past 64 bits is past the bound a seal keeps as well: name that one.
+            const bool past_64_bits = item.is_number_unsigned() ? item.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)
+                                      : item.is_number_float()  ? std::isfinite(item.get<double>()) &&
+                                                                     std::trunc(item.get<double>()) == item.get<double>() &&
+                                                                     std::fabs(item.get<double>()) > static_cast<double>(kMaxSealed)
+                                                                : false;
+            if (past_64_bits) {
+                return Problem{"the specification's " + unsealable_number_text("inputs." + it.key() + "[" +
+                                                                             std::to_string(values.size()) + "]"),
+                               true};
+            }
             auto n = spec_i64(item);
             if (!n) return n.error();
             values.push_back(*n);
@@ -350,7 +362,7 @@ std::string name_set_text(std::vector<std::string> names) {
 
 Result<Spec> read_specification(const Json& value) {
     auto read = read_spec_value(value);
-    if (!read) return fail("the specification: " + read.error().text);
+    if (!read) return fail(read.error().whole ? read.error().text : "the specification: " + read.error().text);
     if (auto checked = check_specification(*read); !checked) return fail(checked.error());
     return std::move(read).value();
 }

@@ -133,7 +133,7 @@ bool job_report_valid(const JobReport& report) {
     if (!report.landscape) return true;
     const Json* recomputed = json_member(*report.landscape, "recomputed");
     if (!recomputed || !recomputed->is_object()) return true;
-    for (const char* name : {"energy", "plan"}) {
+    for (const char* name : {"energy", "plan", "verdict"}) {
         const Json* flag = json_member(*recomputed, name);
         if (flag && flag->is_boolean() && !flag->get<bool>()) return false;
     }

@@ -47,7 +47,7 @@ JobReport classify_job_document(const Json& document);
 // it (a set's items are judged so).
 JobReport classify_job_parts(const Json& request, const Json& result);
 
-// No problem, and no replay that found the energies or the plan to disagree.
+// No problem, and no replay that found the energies, the plan or the verdicts to disagree.
 bool job_report_valid(const JobReport& report);
 
 struct JobValidity {

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/double_text.hpp"
+#include "core/invisible_text.hpp"
+
 namespace vop {
 
 namespace {
@@ -57,11 +60,11 @@ std::string_view integer_text(char (&digits)[24], Integer value) {
     return {digits, static_cast<std::size_t>(end - digits)};
 }
 
-// A double as the reference writer gives it: "null" when not finite, else its own shortest
-// digits (the same routine, so the same bytes).
+// A double in the reference writer's form, "null" when not finite, but always with the shortest
+// digits that read back to it: the reference's own conversion sometimes gives one more.
 std::string_view float_text(std::array<char, 64>& digits, double x) {
     if (!std::isfinite(x)) return "null";
-    const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), x);
+    const char* end = json_double_text(x, digits.data());
     return {digits.data(), static_cast<std::size_t>(end - digits.data())};
 }
 
@@ -268,5 +271,7 @@ std::string compact_json_text(const Json& value) {
     append_compact_json(out, value);
     return out;
 }
+
+std::string quoted_json_value(const nlohmann::ordered_json& value) { return invisibles_named(compact_json_text(value)); }
 
 }  // namespace vop

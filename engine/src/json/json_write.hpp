@@ -1,6 +1,7 @@
 // The one compact JSON writer of the engine and the desktop: the same text, byte for byte, as
 // nlohmann's dump(-1, ' ', false, error_handler_t::replace) (no spaces, UTF-8 kept, a byte that
-// is not UTF-8 written as U+FFFD, numbers in nlohmann's own digits), but written on a stack of
+// is not UTF-8 written as U+FFFD, numbers in nlohmann's own form), except that a double always
+// has its shortest round-trip digits (nlohmann's conversion sometimes writes one more), written on a stack of
 // its own, so that a document of any depth is written (nlohmann's dump recurses), and a string
 // of plain printable ASCII, such as a counts key, is copied whole instead of character by
 // character: into a buffer sized once beforehand, or a piece at a time through a small buffer
@@ -20,6 +21,10 @@
 namespace vop {
 
 std::string compact_json_text(const nlohmann::ordered_json& value);
+
+// The same text with each character that shows as nothing or as a space named by its name and
+// code (invisibles_named), for a message that quotes a value the user gave.
+std::string quoted_json_value(const nlohmann::ordered_json& value);
 
 // The length of the value's text, exact when its strings need no escapes and it holds no
 // floating-point numbers (else close): what to reserve before appending it.

@@ -53,7 +53,7 @@ Result<std::optional<double>> read_positive(const Json& contract, const char* na
         const double value = it->get<double>();
         if (std::isfinite(value) && value > 0) return std::optional<double>{value};
     }
-    return contract_refusal(std::string("contract: ") + name + " is a number above zero, not " + compact_json_text(*it));
+    return contract_refusal(std::string("contract: ") + name + " is a number above zero, not " + quoted_json_value(*it));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ Result<std::optional<Contract>> read_contract(const Json& request) {
         if (!taken) {
             std::string words;
             for (std::string_view word : kExactnessWords) words += (words.empty() ? "" : ", ") + std::string(word);
-            return contract_refusal("contract: exactness is one of " + words + ", not " + compact_json_text(*it));
+            return contract_refusal("contract: exactness is one of " + words + ", not " + quoted_json_value(*it));
         }
         terms.exactness = it->get<std::string>();
     }
@@ -97,7 +97,7 @@ Result<std::optional<Contract>> read_contract(const Json& request) {
             return contract_refusal(
                 "contract: max_cost is {\"amount\": \"0.50\", \"currency\": \"USD\"}, the amount in decimals as a "
                 "string, not " +
-                compact_json_text(*it));
+                quoted_json_value(*it));
         }
     }
     auto deadline = read_positive(contract, "deadline_seconds");
@@ -112,7 +112,7 @@ Result<std::optional<Contract>> read_contract(const Json& request) {
         } else if (*it == "allowed") {
             terms.providers = ProvidersTerm::Allowed;
         } else {
-            return contract_refusal("contract: providers is never or allowed, not " + compact_json_text(*it));
+            return contract_refusal("contract: providers is never or allowed, not " + quoted_json_value(*it));
         }
     }
     return std::optional<Contract>{std::move(terms)};

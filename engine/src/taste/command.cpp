@@ -34,7 +34,7 @@ std::string features_text(const FeatureMap& features) {
 
 }  // namespace
 
-Result<std::string> taste_command(const std::string& name, std::string_view args_text) {
+Result<std::string> taste_command(const std::string& name, std::string_view args_text, const StopAsked& stop_asked) {
     auto parsed = read_json_text(args_text);
     if (!parsed) return fail(name + ": the arguments are not JSON: " + parsed.error());
     const Json& args = *parsed;
@@ -65,7 +65,7 @@ Result<std::string> taste_command(const std::string& name, std::string_view args
             const Json* dial = member_of(args, "dial");
             answer = rank_candidates(profile.choices, *candidates, inputs, dial && dial->is_number() ? dial->get<double>() : 0.0);
         } else {
-            answer = next_pair(profile.choices, *candidates, inputs, task);
+            answer = next_pair(profile.choices, *candidates, inputs, task, stop_asked);
         }
         if (!answer) return fail(answer.error());
         return compact_json_text(*answer);

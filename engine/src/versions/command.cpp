@@ -174,11 +174,11 @@ Result<Json> attest_op(std::string_view op, const Json& args) {
     return attest_version(history, version, inputs);
 }
 
-Result<Json> check_job_op(std::string_view op, const Json& args) {
+Result<Json> check_job_op(std::string_view op, const Json& args, const SigningKey& key) {
     TAKE(history, history_argument(args, op));
     const Json* job = member(args, "job");
     if (job == nullptr) return fail(std::string(op) + ": give \"job\"");
-    return check_job_history(history, *job);
+    return check_job_history(history, *job, did_key_text(key.public_key));
 }
 
 #undef TAKE
@@ -196,7 +196,7 @@ Result<Json> run_history_op(std::string_view name, const Json& args, const Signi
     if (name == "log") return log_op(name, args, key);
     if (name == "blame") return blame_op(name, args);
     if (name == "attest") return attest_op(name, args);
-    if (name == "check_job") return check_job_op(name, args);
+    if (name == "check_job") return check_job_op(name, args, key);
     return fail(std::string(name) + ": no such call on a history");
 }
 

@@ -46,7 +46,7 @@ bool same_json(const Json& a, const Json& b) {
     }
 }
 
-Result<Json> check_job_history(const std::vector<Version>& history, const Json& job) {
+Result<Json> check_job_history(const std::vector<Version>& history, const Json& job, const std::string& signer) {
     const Json* request = &job;
     if (job.is_object()) {
         if (auto inner = job.find("request"); inner != job.end()) request = &*inner;
@@ -69,7 +69,7 @@ Result<Json> check_job_history(const std::vector<Version>& history, const Json& 
         if (!read) return fail("the request's history: inputs: " + read.error());
         inputs = std::move(*read);
     }
-    std::vector<std::string> problems = check_history(history).problems;
+    std::vector<std::string> problems = check_history(history, signer).problems;
     auto expected_account = attest_version(history, v.id, inputs);
     if (!expected_account) return fail(expected_account.error());
     if (!same_json(*expected_account, account)) problems.push_back("the request's account of " + v.id + " is not the history's");

@@ -55,7 +55,7 @@ TEST(DiscoverEvaluate, GateAndLineRules) {
     const PreparedSpec gated = prepared_from(ghz_spec(Json{{"gates", Json::array({"h", "CX"})}}));
     const Evaluation t = evaluate_candidate(gated, ghz_with_t);
     ASSERT_TRUE(t.failure);
-    EXPECT_EQ(*t.failure, "at n = 3: it uses `t`, a gate this discovery does not allow (allowed: cx, h)");
+    EXPECT_EQ(*t.failure, "at n = 3: it uses `t`, which the specification does not allow (allowed: cx, h)");
     EXPECT_TRUE(t.sizes.empty());
     // Equivalent without the rule: the aberration tells what the rule costs.
     ASSERT_TRUE(t.aberration);
@@ -67,7 +67,7 @@ TEST(DiscoverEvaluate, GateAndLineRules) {
 
     const PreparedSpec none_allowed = prepared_from(ghz_spec(Json{{"gates", Json::array()}}));
     const Evaluation any = evaluate_candidate(none_allowed, ghz_generator);
-    EXPECT_EQ(*any.failure, "at n = 3: it uses `h`, a gate this discovery does not allow (allowed: )");
+    EXPECT_EQ(*any.failure, "at n = 3: it uses `h`, which the specification does not allow (allowed: )");
 
     // A gate is allowed by any name that writes it: a source of `u3` and `cnot` only passes
     // where the allowed gates name `u3` and `cnot`, and `p` passes where `u1` is allowed.
@@ -88,7 +88,7 @@ TEST(DiscoverEvaluate, GateAndLineRules) {
     }
     const Evaluation u_refused = evaluate_candidate(gated, written_as_aliases);
     // Refused, the gate is named as the source writes it.
-    EXPECT_EQ(u_refused.failure.value_or(""), "at n = 3: it uses `u3`, a gate this discovery does not allow (allowed: cx, h)");
+    EXPECT_EQ(u_refused.failure.value_or(""), "at n = 3: it uses `u3`, which the specification does not allow (allowed: cx, h)");
     ASSERT_TRUE(u_refused.aberration);
     EXPECT_EQ((*u_refused.aberration)["broke"], (Json{{"kind", "gates"}, {"gate", "u3"}}));
 

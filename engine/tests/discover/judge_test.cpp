@@ -41,8 +41,8 @@ TEST(DiscoverJudge, StartRefusals) {
     gated["gates"] = Json::array({"h"});
     auto g = start_discovery(prepared_from(gated), nullptr);
     ASSERT_FALSE(g);
-    EXPECT_EQ(g.error(), "the reference does not pass its own specification: at n = 3: it uses `cx`, a gate this "
-                         "discovery does not allow (allowed: h)");
+    EXPECT_EQ(g.error(), "the reference does not pass its own specification: at n = 3: it uses `cx`, which the "
+                         "specification does not allow (allowed: h)");
     // A cost too large for a double is no cost: counted, never kept.
     Json huge = Json{{"name", "two"}, {"task", "equivalent"}, {"reference", "qubit q;\nh q;\nh q;\n"},
                      {"inputs", Json::object()}, {"cost", Json{{"gates", 1e308}}}};

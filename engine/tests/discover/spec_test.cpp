@@ -75,8 +75,16 @@ TEST(DiscoverSpec, RefusalsNameTheFirstProblem) {
          "the specification checks no size: give each input at least one value"},
         {"fractional value", ghz_inputs(Json{{"n", Json::array({2.5})}}),
          "the specification: invalid type: floating point `2.5`, expected i64"},
+        // Past 64 bits is past the seal's bound too: the input and that bound are named.
         {"value beyond i64", ghz_inputs(Json{{"n", Json::array({18446744073709551615ull})}}),
-         "the specification: invalid value: integer `18446744073709551615`, expected i64"},
+         "the specification's inputs.n[0]: an integer past 2^53 - 1 in size, which a seal cannot tell from its "
+         "neighbours; give one from -9007199254740991 to 9007199254740991"},
+        {"value just past i64", ghz_inputs(Json{{"n", Json::array({1, 9223372036854775808ull})}}),
+         "the specification's inputs.n[1]: an integer past 2^53 - 1 in size, which a seal cannot tell from its "
+         "neighbours; give one from -9007199254740991 to 9007199254740991"},
+        {"whole value past 64 bits", ghz_inputs(Json{{"n", Json::array({-1e19})}}),
+         "the specification's inputs.n[0]: an integer past 2^53 - 1 in size, which a seal cannot tell from its "
+         "neighbours; give one from -9007199254740991 to 9007199254740991"},
         // Past 2^53 - 1 the digest could not tell the value from its neighbours.
         {"value past 2^53 - 1", ghz_inputs(Json{{"n", Json::array({3, 9007199254740993ll})}}),
          "the specification's inputs.n[1]: an integer past 2^53 - 1 in size, which a seal cannot tell from its "

@@ -178,6 +178,8 @@ TEST(JobReportValid, OnlyABooleanFalseRecomputationDisagrees) {
         {R"({"recomputed":{"energy":false}})", false}, {R"({"recomputed":{"plan":false}})", false},
         {R"({"recomputed":{"energy":true,"plan":true}})", true}, {R"({"recomputed":{"energy":"no"}})", true},
         {R"({"recomputed":true})", true}, {R"([1])", true},
+        {R"({"recomputed":{"energy":true,"plan":true,"verdict":false,"not_recomputed":["report_hash"]}})", false},
+        {R"({"recomputed":{"energy":true,"plan":true,"verdict":true,"not_recomputed":["report_hash"]}})", true},
     };
     for (const auto& c : cases) {
         vop::JobReport report;

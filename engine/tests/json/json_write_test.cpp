@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,25 +137,136 @@ TEST(JsonTextWriter, WritesTheDocumentTheReferenceDumps) {
     EXPECT_EQ(out, "kept:" + reference(expected));
 }
 
-TEST(CompactJsonText, WritesEveryDoubleInTheReferenceDigits) {
+struct Searched {
+    std::string digits;  // without trailing zeros
+    int exponent = 0;    // of the first digit
+};
+
+// Whether the decimal c × 10^e reads back to the magnitude of x.
+bool reads_back(double x, std::uint64_t c, int e) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(c), e);
+    return std::strtod(text, nullptr) == std::fabs(x);
+}
+
+// The p-digit text of a finite nonzero x that reads back to it, by search. The texts that can
+// are the p-digit decimals just below and just above x: printf's %.*e gives the nearest, m,
+// and its neighbour m ± 1 on x's other side may read back when m does not (below a power of
+// two the doubles are closer together). When both do, the nearest is the shortest form.
+std::optional<Searched> searched_at(double x, int p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", p - 1, std::fabs(x));
+    std::uint64_t m = 0;
+    const char* at = text;
+    for (; *at != 'e'; ++at) {
+        if (*at != '.') m = m * 10 + static_cast<std::uint64_t>(*at - '0');
+    }
+    const int last = std::atoi(at + 1) - (p - 1);  // the exponent of the last digit
+    for (const std::uint64_t c : {m, m + 1, m - 1}) {
+        if (c == 0) continue;
+        if (!reads_back(x, c, last)) continue;
+        Searched out{std::to_string(c), 0};
+        out.exponent = last + static_cast<int>(out.digits.size()) - 1;
+        while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
+        return out;
+    }
+    return std::nullopt;
+}
+
+// The texts that read back to x fill an interval around it, so a text with fewer digits than
+// the writer's that reads back would make one of the two nearest the writer's digits read back
+// too: the writer's digits cut by one, and one more than that. A text that reads back still
+// does with a zero appended, so with neither, no shorter precision has one either.
+bool shortest_at(double x, const Searched& written, Searched& found) {
+    const int p = static_cast<int>(written.digits.size());
+    auto at = searched_at(x, p);
+    if (!at) return false;
+    if (p > 1) {
+        const std::uint64_t cut = std::stoull(written.digits.substr(0, static_cast<std::size_t>(p - 1)));
+        const int e = written.exponent - (p - 2);
+        if (reads_back(x, cut, e) || reads_back(x, cut + 1, e)) return false;
+    }
+    found = std::move(*at);
+    return true;
+}
+
+// The digits and exponent a written number shows, read as text.
+Searched written_digits(const std::string& text) {
+    Searched out;
+    std::size_t e = text.find('e');
+    const std::string mantissa = text.substr(text[0] == '-' ? 1 : 0, e == std::string::npos ? std::string::npos : e - (text[0] == '-' ? 1 : 0));
+    const std::size_t dot = mantissa.find('.');
+    std::string all;
+    for (char c : mantissa) {
+        if (c != '.') all.push_back(c);
+    }
+    const std::size_t first = all.find_first_not_of('0');
+    const int whole = static_cast<int>(dot == std::string::npos ? mantissa.size() : dot);
+    out.digits = all.substr(first);
+    while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
+    out.exponent = whole - 1 - static_cast<int>(first) + (e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1));
+    return out;
+}
+
+// The reference writer's form: positional while the point is within 15 places, "0.000ddd" at
+// most, else "d.ddde±xx"; a whole positional value ends in ".0".
+bool in_reference_form(const std::string& text, int exponent) {
+    const bool exponent_form = text.find('e') != std::string::npos;
+    if (exponent_form != (exponent >= 15 || exponent < -4)) return false;
+    if (!exponent_form) return text.find('.') != std::string::npos;
+    const std::size_t e = text.find('e');
+    return (text[e + 1] == '+' || text[e + 1] == '-') && text.size() - e - 2 >= 2;
+}
+
+TEST(CompactJsonText, WritesEveryDoubleInItsShortestDigits) {
+    std::vector<double> list;
     std::uint64_t state = 17;
-    Json list = Json::array();
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 1000000; ++i) {
         const std::uint64_t bits = splitmix64_next(state);
         double x = 0;
         std::memcpy(&x, &bits, sizeof x);
-        list.push_back(x);
+        if (std::isfinite(x)) list.push_back(x);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = splitmix64_next(state);
         // Short decimals, whole numbers and the edges of the positional form as well.
         list.push_back(static_cast<double>(static_cast<std::int64_t>(bits >> 40)) / 1000.0);
         list.push_back(std::ldexp(1.0, static_cast<int>(bits % 2000) - 1000));
     }
-    for (const double x : {1e15, 1e16, 1e17, 1e-4, 1e-5, 123456789012345678.0, 0.000123, -1e21}) list.push_back(x);
-    EXPECT_EQ(compact_json_text(list), reference(list));
-    for (const Json& x : list) {
+    // Known hard cases: the reference conversion writes 6297.5999999999995 for the first.
+    for (const double x : {6297.599999999999, 1e23, 9007199254740993.0, 5e-324, 1e-323, 2.2250738585072011e-308,
+                           2.2250738585072014e-308, std::numeric_limits<double>::max(), 1.7976931348623155e308,
+                           0.1, 0.3, 2.0 / 3.0, 1e15, 1e16, 1e17, 1e-4, 1e-5, 123456789012345678.0, 0.000123,
+                           -1e21, 4.35e-05, 9.5e-05, 999999999999999.9, 1e21, 5e-310, 8.41e21, 1.448997445238699})
+        list.push_back(x);
+    std::size_t as_reference = 0, compared = 0;
+    for (const double x : list) {
         std::string out;
-        append_json_double(out, x.get<double>());
-        ASSERT_EQ(out, reference(x));
+        append_json_double(out, x);
+        ASSERT_EQ(std::strtod(out.c_str(), nullptr), x) << out;
+        ASSERT_EQ(std::signbit(x), out[0] == '-') << out;
+        if (x == 0) {
+            ASSERT_EQ(out, std::signbit(x) ? "-0.0" : "0.0");
+            continue;
+        }
+        const Searched got = written_digits(out);
+        Searched want;
+        ASSERT_TRUE(shortest_at(x, got, want)) << out;
+        ASSERT_EQ(got.digits, want.digits) << out;
+        ASSERT_EQ(got.exponent, want.exponent) << out;
+        ASSERT_TRUE(in_reference_form(out, want.exponent)) << out;
+        // Where the reference found the shortest digits too, the texts are the same.
+        if (++compared > 100000) continue;
+        const std::string ref = reference(Json(x));
+        if (written_digits(ref).digits == want.digits) {
+            ASSERT_EQ(out, ref);
+            ++as_reference;
+        }
     }
+    EXPECT_GT(as_reference, 90000u);
+    Json one = Json::array({6297.599999999999, 0.1});
+    EXPECT_EQ(compact_json_text(one), "[6297.599999999999,0.1]");
+    EXPECT_EQ(reference(one), "[6297.5999999999995,0.1]");
 }
 
 // nlohmann's own writer recurses once a level: a document this deep overflows its stack.

@@ -2,6 +2,7 @@
 // label of each kind of handle.
 #include <gtest/gtest.h>
 
+#include "json/json_write.hpp"
 #include "landscape/member/listing.hpp"
 #include "landscape/report/price.hpp"
 #include "landscape_support.hpp"
@@ -41,6 +42,14 @@ TEST(LandscapePrice, DeterministicRuns) {
     EXPECT_EQ(count_phrase(0, "sweep"), "0 sweeps");
     EXPECT_EQ(count_phrase(3, "random start"), "3 random starts");
     EXPECT_EQ(count_phrase(1234567, "accumulate"), "1,234,567 accumulates");
+}
+
+// 15,360 accumulates at 0.41 pJ is the double 6297.599999999999: a report hashed over its text
+// must write those shortest digits, not the 6297.5999999999995 of the reference conversion.
+TEST(LandscapePrice, WrittenInShortestDigits) {
+    const auto j = priced_joules(15360, true, 80);
+    EXPECT_EQ(j["pj"].get<double>(), 15360 * 0.41);
+    EXPECT_NE(compact_json_text(j).find(R"("pj":6297.599999999999,)"), std::string::npos);
 }
 
 TEST(LandscapeListing, CpuReference) {

@@ -67,6 +67,12 @@ TEST(ContractRead, Refusals) {
         {R"({"max_joules": 0.0})", "contract: max_joules is a number above zero, not 0.0 [J070]"},
         {R"({"providers": "Allowed"})", "contract: providers is never or allowed, not \"Allowed\" [J070]"},
         {R"({"providers": 1})", "contract: providers is never or allowed, not 1 [J070]"},
+        // A character that shows as nothing, or as a space, is named, never quoted raw: a
+        // right-to-left override would turn the rest of the message around.
+        {R"({"exactness": "\u202eexact"})", words + "\"<right-to-left override U+202E>exact\" [J070]"},
+        {R"({"providers": "never\u2800"})", "contract: providers is never or allowed, not \"never<braille pattern blank U+2800>\" [J070]"},
+        {R"({"deadline_seconds": "\u00a010\ufeff"})",
+         "contract: deadline_seconds is a number above zero, not \"<no-break space U+00A0>10<byte-order mark U+FEFF>\" [J070]"},
     };
     for (const auto& c : cases) EXPECT_EQ(refusal_of(c.contract), c.message) << c.contract;
 }

@@ -117,7 +117,7 @@ TEST(PulseOperations, TheScheduleDigestIsPinned) {
     auto thinned = schedule_document(Json{{"qasm", cal}});
     ASSERT_TRUE(thinned) << thinned.error();
     ASSERT_TRUE(thinned->contains("decimated"));
-    EXPECT_EQ(blake3_hex(compact_json_text(*thinned)), "3c39560d45d26946666728083621dad4bf0ca98bd7fb0c086ab85f65074565b6");
+    EXPECT_EQ(blake3_hex(compact_json_text(*thinned)), "32d4fde1d69c83063db5913eee6559e14104d776494e3d716ffa8af8a546e48f");
 }
 
 TEST(PulseOperations, LongWaveformsAreThinnedButDigestedWhole) {

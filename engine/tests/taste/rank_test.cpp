@@ -1,6 +1,14 @@
 #include "taste/rank.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/bits.hpp"
 #include "taste/candidates.hpp"
+#include "taste/converge/cohort.hpp"
+#include "taste/converge/design_distance.hpp"
+#include "taste/features.hpp"
+#include "taste/model.hpp"
 #include "taste_support.hpp"
 
 namespace vop::taste {
@@ -74,6 +82,84 @@ TEST(TasteNextPair, NoProvenPairAndTheStateTask) {
     ASSERT_TRUE(prepares) << prepares.error();
     EXPECT_EQ((*prepares)["a"], "a");
     EXPECT_EQ((*prepares)["how"], "state");
+}
+
+// Identities built of self-inverse gates, so every pair is proven the same and the answer is
+// the least certain pair: checked against every pair ranked in full.
+struct OraclePair {
+    double margin;
+    double distance;
+    std::size_t first;
+    std::size_t second;
+};
+
+std::pair<std::size_t, std::size_t> least_certain_of_all(const std::vector<Choice>& choices, const std::vector<Candidate>& cands) {
+    auto programs = read_candidate_programs(cands, {});
+    EXPECT_TRUE(programs);
+    const TasteWeights w = fit_choices(choices, std::nullopt);
+    std::vector<OraclePair> pairs;
+    for (std::size_t i = 0; i < cands.size(); ++i) {
+        for (std::size_t j = i + 1; j < cands.size(); ++j) {
+            const FeatureVector vi = program_feature_vector(cands[i].qasm, (*programs)[i]);
+            const FeatureVector vj = program_feature_vector(cands[j].qasm, (*programs)[j]);
+            FeatureVector d{};
+            bool differs = false;
+            for (std::size_t f = 0; f < feature_count; ++f) {
+                d[f] = vi[f] - vj[f];
+                differs = differs || !(std::fabs(d[f]) < 1e-12);
+            }
+            if (differs) pairs.push_back({dot_weights(w.raw, d), design_distance((*programs)[i].ops, (*programs)[j].ops), i, j});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const OraclePair& a, const OraclePair& b) {
+        const auto ma = total_order_key(std::fabs(a.margin)), mb = total_order_key(std::fabs(b.margin));
+        if (ma != mb) return ma < mb;
+        const auto da = total_order_key(a.distance), db = total_order_key(b.distance);
+        if (da != db) return da > db;
+        return std::pair(a.first, a.second) < std::pair(b.first, b.second);
+    });
+    EXPECT_FALSE(pairs.empty());
+    return pairs.empty() ? std::pair<std::size_t, std::size_t>{0, 0} : std::pair(pairs[0].first, pairs[0].second);
+}
+
+TEST(TasteNextPair, TheLeastCertainPairOfAll) {
+    const char* twice[] = {"h q[0];\nh q[0];\n", "x q[1];\nx q[1];\n", "cx q[0], q[1];\ncx q[0], q[1];\n",
+                           "z q[0];\nz q[0];\n", "s q[1];\nsdg q[1];\n", "cz q[0], q[1];\ncz q[0], q[1];\n"};
+    support::Rng rng{35};
+    for (int trial = 0; trial < 6; ++trial) {
+        std::vector<Candidate> cands;
+        for (int c = 0; c < 30; ++c) {
+            std::string body;
+            for (std::size_t k = 1 + rng.below(4); k-- > 0;) body += twice[rng.below(6)];
+            cands.push_back({"c" + std::to_string(c), qasm_text(2, body), {}});
+        }
+        std::vector<Choice> choices;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(trial); ++k) {
+            Choice choice;
+            for (Side* side : {&choice.chosen, &choice.other}) {
+                side->source = cands[rng.below(cands.size())].qasm;
+                side->features = program_features(side->source, support::read_program(side->source));
+            }
+            choice.task = "equivalent";
+            choices.push_back(std::move(choice));
+        }
+        const auto [first, second] = least_certain_of_all(choices, cands);
+        auto answer = next_pair(choices, cands, {}, "equivalent");
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ((*answer)["a"], cands[first].name) << trial << " " << answer->dump();
+        EXPECT_EQ((*answer)["b"], cands[second].name) << trial;
+    }
+}
+
+TEST(TasteNextPair, StopsWhenAskedAndBoundsItsCandidates) {
+    const std::vector<Candidate> two{{"a", chain, {}}, {"b", odd, {}}};
+    auto stopped = next_pair({}, two, {}, "equivalent", [] { return true; });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), stopped_message);
+    const std::vector<Candidate> many(next_pair_candidates + 1, Candidate{"a", chain, {}});
+    auto refused = next_pair({}, many, {}, "equivalent");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "next: at most 12000 candidates, and 12001 were given");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ export default {
   "dom.at_size": "at {size}: {rest}",
   "dom.fail_not_read": "it does not read",
   "dom.fail_inputs": "it takes inputs {taken}, and the specification gives values for {given}",
-  "dom.fail_gate": "it uses “{gate}”, a gate this discovery does not allow (allowed: “{allowed}”)",
+  "dom.fail_gate": "it uses “{gate}”, which the specification does not allow (allowed: “{allowed}”)",
   "dom.fail_line": "“{gate}” acts on qubits {qubits}, which are not neighbours on the line",
   "dom.fail_verdict": "{verdict} ({how})",
   "dom.fail_because": "{head}: {why}",

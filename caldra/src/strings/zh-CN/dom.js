@@ -18,7 +18,7 @@ export default {
   "dom.at_size": "在 {size} 时：{rest}",
   "dom.fail_not_read": "它无法读取",
   "dom.fail_inputs": "它的输入是 {taken}，而规格给出的是 {given} 的取值",
-  "dom.fail_gate": "它用了门“{gate}”，本次探索不允许（允许的门：“{allowed}”）",
+  "dom.fail_gate": "它用了门“{gate}”，规格不允许（允许的门：“{allowed}”）",
   "dom.fail_line": "门“{gate}”作用于量子比特 {qubits}，它们在线上不相邻",
   "dom.fail_verdict": "{verdict}（{how}）",
   "dom.fail_because": "{head}：{why}",

@@ -192,7 +192,7 @@ std::optional<ResourceValue> read_resource_value(const Json* value, std::string_
 
 Result<std::uint64_t> read_whole_count(const Json& value, std::string_view context) {
     if (!value.is_number()) {
-        return fail(std::string(context) + " is a number, not " + compact_json_text(value) + " [QE07]");
+        return fail(std::string(context) + " is a number, not " + quoted_json_value(value) + " [QE07]");
     }
     const double x = value.get<double>();
     if (!(x >= 0 && x <= whole_limit && std::floor(x) == x)) {

@@ -214,7 +214,7 @@ ValueOr<Json, ProgramError> run_landscape_job(MemberHandle& member, const std::s
     if (request.is_object() && request.contains("protocol")) {
         const Json& protocol = request["protocol"];
         if (!protocol.is_string() || protocol.get<std::string>() != kProtocol)
-            return refusal("This reads vop.rodavar.landscape/1, not " + compact_json_text(protocol) + ".");
+            return refusal("This reads vop.rodavar.landscape/1, not " + quoted_json_value(protocol) + ".");
     }
     if (op != "run" && op != "replay" && op != "sweep" && op != "compare" && op != "examples")
         return refusal("`" + op + "` is not an operation here: run, sweep, compare, replay and examples are.");

@@ -1,8 +1,6 @@
 #include "landscape/program/invisible.hpp"
 
-#include <cstdio>
-
-#include "core/unicode_props.hpp"
+#include "core/invisible_text.hpp"
 #include "core/utf8.hpp"
 
 namespace vop::landscape {
@@ -18,38 +16,16 @@ struct Invisible {
     const char* advice;
 };
 
-// "a left-to-right mark", from the character's Unicode name; a default-ignorable code point
-// without a name (not yet assigned) is named by what it is.
-std::string invisible_named(char32_t c) {
-    const std::string name = unicode_character_name(c);
-    if (name.empty()) return "an unassigned default-ignorable character";
-    const bool vowel = name[0] == 'a' || name[0] == 'e' || name[0] == 'i' || name[0] == 'o' || name[0] == 'u';
-    return (vowel ? "an " : "a ") + name;
-}
-
+// "a left-to-right mark": the character's name with its article, and what to type instead.
 std::optional<Invisible> invisible(char32_t c) {
-    switch (c) {
-        case 0xFEFF: return Invisible{"a byte-order mark", kInvisibleRemove};
-        case 0x200B: return Invisible{"a zero-width space", kInvisibleRemove};
-        case 0x200C: return Invisible{"a zero-width non-joiner", kInvisibleRemove};
-        case 0x200D: return Invisible{"a zero-width joiner", kInvisibleRemove};
-        case 0x2060: return Invisible{"a word joiner", kInvisibleRemove};
-        case 0x00AD: return Invisible{"a soft hyphen", kInvisibleRemove};
-        case 0x00A0: return Invisible{"a no-break space", kInvisibleSpace};
-        case 0x202F: return Invisible{"a narrow no-break space", kInvisibleSpace};
-        case 0x2007: return Invisible{"a figure space", kInvisibleSpace};
-        case 0x3000: return Invisible{"an ideographic space", kInvisibleSpace};
-        default: break;
-    }
-    if (c < 0x20 && c != U'\t') return Invisible{"a control character", kInvisibleSpace};
-    if (c == 0x7F || (c >= 0x80 && c < 0xA0)) return Invisible{"a control character", kInvisibleRemove};
-    // These two end a line in some editors; lumML ends a line only at a line feed.
-    if (c == 0x2028) return Invisible{"a line separator", kInvisibleBreak};
-    if (c == 0x2029) return Invisible{"a paragraph separator", kInvisibleBreak};
-    if (c > 0x7F && unicode_white_space(c)) return Invisible{"a wide space", kInvisibleSpace};
-    // Every other character a font shows as nothing, by its own name.
-    if (unicode_shows_as_nothing(c)) return Invisible{invisible_named(c), kInvisibleRemove};
-    return std::nullopt;
+    auto found = invisible_character(c);
+    if (!found) return std::nullopt;
+    const char first = found->name[0];
+    const bool vowel = first == 'a' || first == 'e' || first == 'i' || first == 'o' || first == 'u';
+    const char* advice = found->fix == InvisibleFix::remove  ? kInvisibleRemove
+                         : found->fix == InvisibleFix::space ? kInvisibleSpace
+                                                             : kInvisibleBreak;
+    return Invisible{(vowel ? "an " : "a ") + found->name, advice};
 }
 
 bool between_words(char c) { return c == ' ' || c == '\t'; }
@@ -84,8 +60,7 @@ std::optional<std::string> invisible_character_message(std::string_view line) {
             next += n;
         }
         const std::string before(line.substr(left, pos - left)), after(line.substr(pos + length, right - pos - length));
-        char code_text[16];
-        std::snprintf(code_text, sizeof code_text, "U+%04X", static_cast<unsigned>(code));
+        const std::string code_text = code_point_text(code);
         std::string where = "on its own";
         if (!before.empty() && !after.empty()) where = "between `" + before + "` and `" + after + "`";
         else if (!after.empty()) where = "before `" + after + "`";

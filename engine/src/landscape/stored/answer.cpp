@@ -129,23 +129,6 @@ void check_run(const StoredJson& request, const StoredJson& result, const Stored
         record("rule 10: whether the lowest was reached, and the verdict, are not what the truth and the energy give");
 }
 
-// One line that holds its form, recomputed: a first energy that does not read as 64 bits
-// leaves nothing recomputed.
-void recompute_replay_line(ReplayLineRecompute& r, Blake3& scratch, std::uint64_t seed, const State& cells,
-                           std::string_view energy_text, std::string_view digest_text) {
-    const auto energy = signed_decimal(energy_text);
-    if (!energy) {
-        r.readable = false;
-        return;
-    }
-    if (cells.size() != r.problem.variables || r.problem.energy(cells) != *energy) {
-        r.energy = false;
-        return;
-    }
-    if (r.plan && !digest_prefix_is(r.hasher.digest_bytes(scratch, seed, *r.plan, cells, *energy), digest_text))
-        r.plan_holds = false;
-}
-
 bool replay_lines_hold(const StoredJson& request, const StoredJson& result, ReplayLineRecompute* recompute) {
     const auto first = request_first_seed(request);
     const auto count = request_seed_count(request);
@@ -197,7 +180,7 @@ bool replay_lines_hold(const StoredJson& request, const StoredJson& result, Repl
         if (!is_hex16(digest_field)) return false;
         if (!all_digits(field[0], true) || !is_verdict_text(field[1]) || !all_digits(field[2], false)) return false;
         if (recompute) {
-            recompute_replay_line(*recompute, scratch, seed, state, field[0], digest_field);
+            recompute_replay_line(*recompute, scratch, seed, state, field[0], field[1], digest_field);
             if (!recompute->readable) recompute = nullptr;
         }
         ++i;
@@ -227,6 +210,28 @@ bool row_holds(const StoredJson& row, bool comparison, const std::vector<KernelP
 }
 
 }  // namespace stored_answer_detail
+
+bool verdict_allowed(std::string_view verdict, const ExhaustiveTruth* truth, std::int64_t energy) {
+    if (!truth) return stored_answer_detail::is_verdict_text(verdict) && verdict != "missed";
+    const bool reached = static_cast<double>(energy) == truth->lowest_energy;
+    return verdict == "failed" || verdict == (reached ? "solved" : "missed");
+}
+
+void recompute_replay_line(ReplayLineRecompute& r, Blake3& scratch, std::optional<std::uint64_t> seed, const State& cells,
+                           std::string_view energy_text, std::string_view verdict_text, std::string_view digest_text) {
+    const auto energy = signed_decimal(energy_text);
+    if (!energy) {
+        r.readable = false;
+        return;
+    }
+    if (cells.size() != r.problem.variables || r.problem.energy(cells) != *energy) {
+        r.energy = false;
+        return;
+    }
+    if (!verdict_allowed(verdict_text, r.truth, *energy)) r.verdict = false;
+    if (seed && r.plan && !digest_prefix_is(r.hasher.digest_bytes(scratch, *seed, *r.plan, cells, *energy), digest_text))
+        r.plan_holds = false;
+}
 
 std::optional<std::uint64_t> request_first_seed(const StoredJson& request) {
     const StoredJson* seed = given(request, "seed");

@@ -1,5 +1,6 @@
 #include "landscape/stored/replay.hpp"
 
+#include "landscape/job/record.hpp"
 #include "landscape/problem.hpp"
 #include "landscape/program/reader.hpp"
 #include "landscape/replay_digest.hpp"
@@ -13,10 +14,19 @@ namespace stored_replay_detail {
 struct Recomputed {
     bool energy = true;
     bool plan = true;
+    std::optional<bool> verdict;  // a replay's lines only
 };
 
 bool number_is(const StoredJson* value, double wanted) {
     return value && value->is_number() && value->get<double>() == wanted;
+}
+
+// The plan's kernel is the one the answer's member names: settle for a settle, sample otherwise.
+bool member_runs_plan(const StoredJson& result, const RunMode& plan) {
+    const StoredJson* member = json_at(result, "member");
+    const StoredJson* kernel = member ? json_at(*member, "kernel") : nullptr;
+    const char* wanted = std::holds_alternative<SettleMode>(plan) ? kSettleKernel : kSampleKernel;
+    return kernel && kernel->is_string() && kernel->get_ref<const std::string&>() == wanted;
 }
 
 std::optional<Recomputed> recompute_run(const StoredJson& result, const LandscapeProgram& program,
@@ -32,12 +42,11 @@ std::optional<Recomputed> recompute_run(const StoredJson& result, const Landscap
     return r;
 }
 
-std::optional<Recomputed> recompute_lines(std::string_view text, const LandscapeProgram& program,
-                                          const std::optional<RunMode>& plan) {
-    Recomputed r;
-    r.plan = plan.has_value();
+std::optional<Recomputed> recompute_lines(std::string_view text, const StoredJson& result, const LandscapeProgram& program,
+                                          const std::optional<RunMode>& plan, const ExhaustiveTruth* truth) {
     const auto problem = LandscapeProblem::from_model(program.model);
     const ReplayHasher hasher(program.source);
+    ReplayLineRecompute r(problem, hasher, plan ? &*plan : nullptr, truth);
     State cells;
     Blake3 scratch;
     std::size_t start = 0;
@@ -59,19 +68,10 @@ std::optional<Recomputed> recompute_lines(std::string_view text, const Landscape
             from = space + 1;
         }
         if (count != 7 || !read_state_text(field[2], cells)) return std::nullopt;
-        const auto energy = signed_decimal(field[3]);
-        if (!energy) return std::nullopt;
-        if (cells.size() == program.model.variables && problem.energy(cells) == *energy) {
-            const auto seed = unsigned_decimal(field[0], true);
-            if (seed && plan) {
-                if (!digest_prefix_is(hasher.digest_bytes(scratch, *seed, *plan, cells, *energy), field[6]))
-                    r.plan = false;
-            }
-        } else {
-            r.energy = false;
-        }
+        recompute_replay_line(r, scratch, unsigned_decimal(field[0], true), cells, field[3], field[4], field[6]);
+        if (!r.readable) return std::nullopt;
     }
-    return r;
+    return Recomputed{r.energy, r.plan_holds && (!plan || member_runs_plan(result, *plan)), r.verdict};
 }
 
 }  // namespace stored_replay_detail
@@ -127,9 +127,10 @@ StoredJson record_head(const StoredJson& result, const std::vector<std::string>&
 struct ReplayGround {
     LandscapeProgram program;
     std::optional<RunMode> plan;
+    std::optional<ExhaustiveTruth> truth;  // a replay's, when it has few enough arrangements to count
 };
 
-std::optional<ReplayGround> replay_ground(const StoredJson& request) {
+std::optional<ReplayGround> replay_ground(const StoredJson& request, bool replay) {
     const StoredJson* program_text = json_at(request, "program");
     if (!program_text || !program_text->is_string()) return std::nullopt;
     auto program = parse_landscape_program(program_text->get_ref<const std::string&>());
@@ -139,12 +140,23 @@ std::optional<ReplayGround> replay_ground(const StoredJson& request) {
         temperature = temperature_of_form(*t);
         if (!temperature) return std::nullopt;
     }
-    ReplayGround ground{std::move(program).value(), std::nullopt};
+    ReplayGround ground{std::move(program).value(), std::nullopt, std::nullopt};
     if (auto mode = job_run_mode(ground.program, temperature)) ground.plan = std::move(mode).value();
+    if (replay && ground.program.model.variables <= kMaxExhaustiveVariables)
+        ground.truth = exhaustive_truth(ground.program.model, ground.program.directives.checks);
     return ground;
 }
 
-StoredJson recomputed_json(const Recomputed& r) { return StoredJson{{"energy", r.energy}, {"plan", r.plan}}; }
+// A replay's line also holds its report's hash and its accumulates, which only the member's run
+// gives: they are named as not recomputed.
+StoredJson recomputed_json(const Recomputed& r) {
+    StoredJson out{{"energy", r.energy}, {"plan", r.plan}};
+    if (r.verdict) {
+        out["verdict"] = *r.verdict;
+        out["not_recomputed"] = StoredJson::array({"report_hash", "accumulates"});
+    }
+    return out;
+}
 
 }  // namespace stored_replay_detail
 
@@ -154,14 +166,15 @@ StoredJson replay_landscape_job(const StoredJson& request, const StoredJson& res
     StoredJson record = record_head(result, problems);
     const auto op = answer_operation(result);
     if (!problems.empty() || !op || (*op != "run" && *op != "replay")) return record;
-    const auto ground = replay_ground(request);
+    const auto ground = replay_ground(request, *op == "replay");
     if (!ground) return record;
 
     std::optional<Recomputed> recomputed;
     if (*op == "run") {
         recomputed = recompute_run(result, ground->program, ground->plan);
     } else if (const StoredJson* lines = json_at(result, "lines"); lines && lines->is_string()) {
-        recomputed = recompute_lines(lines->get_ref<const std::string&>(), ground->program, ground->plan);
+        recomputed = recompute_lines(lines->get_ref<const std::string&>(), result, ground->program, ground->plan,
+                                     ground->truth ? &*ground->truth : nullptr);
     }
     if (recomputed) record["recomputed"] = recomputed_json(*recomputed);
     return record;
@@ -179,19 +192,20 @@ LandscapeJobCheck check_landscape_job(const StoredJson& request, const StoredJso
         return check;
     }
     // A replay: its lines are recomputed while their form is read.
-    const auto ground = replay_ground(request);
+    const auto ground = replay_ground(request, true);
     std::optional<LandscapeProblem> problem;
     std::optional<ReplayHasher> hasher;
     std::optional<ReplayLineRecompute> lines;
     if (ground) {
         problem = LandscapeProblem::from_model(ground->program.model);
         hasher.emplace(ground->program.source);
-        lines.emplace(*problem, *hasher, ground->plan ? &*ground->plan : nullptr);
+        lines.emplace(*problem, *hasher, ground->plan ? &*ground->plan : nullptr, ground->truth ? &*ground->truth : nullptr);
     }
     check.problems = verify_landscape_result(request, result, lines ? &*lines : nullptr);
     check.record = record_head(result, check.problems);
     if (check.problems.empty() && lines && lines->readable)
-        check.record["recomputed"] = recomputed_json({lines->energy, lines->plan_holds});
+        check.record["recomputed"] = recomputed_json(
+            {lines->energy, lines->plan_holds && (!ground->plan || member_runs_plan(result, *ground->plan)), lines->verdict});
     return check;
 }
 

@@ -1,7 +1,9 @@
 // The landscape record of `verify`: which operation and member answered, the parities the
 // member claims, the problems found, and for a sound run or replay whether it recomputes
-// here (energies from the program read again, the plan, each line's replay digest). The
-// program is read and hashed once, whatever the number of lines.
+// here (energies from the program read again, the plan with the member's kernel, each line's
+// replay digest, and each line's verdict against the program's lowest energy where it can be
+// counted), a replay naming what it does not recompute ("not_recomputed": each line's report
+// hash and accumulates). The program is read and hashed once, whatever the number of lines.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "job/documents.hpp"
+#include "landscape/job/record.hpp"
 #include "landscape/program/reader.hpp"
 #include "landscape/stored/replay.hpp"
 #include "stored_support.hpp"
@@ -21,6 +22,13 @@ using stored_testing::sealed_landscape_job;
 class LandscapeStoredReplay : public stored_testing::StoredLandscapeTest {};
 
 const Json kBothTrue = Json{{"energy", true}, {"plan", true}};
+
+// A replay's record: its lines' verdicts recomputed too, and what only the member's run gives
+// named as not recomputed.
+Json replay_recomputed(bool energy, bool plan, bool verdict = true) {
+    return Json{{"energy", energy}, {"plan", plan}, {"verdict", verdict},
+                {"not_recomputed", Json::array({"report_hash", "accumulates"})}};
+}
 
 TEST_F(LandscapeStoredReplay, EveryExampleUnderEveryOperationPasses) {
     int read = 0;
@@ -37,7 +45,8 @@ TEST_F(LandscapeStoredReplay, EveryExampleUnderEveryOperationPasses) {
             EXPECT_EQ(record["member"], "cpu:reference");
             EXPECT_EQ(record["problems"], Json::array()) << example.name << " " << op << ": " << record["problems"].dump();
             const bool recomputes = std::string(op) == "run" || std::string(op) == "replay";
-            EXPECT_EQ(record["recomputed"], recomputes ? kBothTrue : Json(nullptr)) << example.name << " " << op;
+            const Json both = std::string(op) == "replay" ? replay_recomputed(true, true) : kBothTrue;
+            EXPECT_EQ(record["recomputed"], recomputes ? both : Json(nullptr)) << example.name << " " << op;
             std::vector<std::string> keys;
             for (auto it = record.begin(); it != record.end(); ++it) keys.push_back(it.key());
             EXPECT_EQ(keys, (std::vector<std::string>{"op", "member", "parities", "problems", "recomputed"}));
@@ -114,10 +123,10 @@ TEST_F(LandscapeStoredReplay, ReplayRecomputations) {
         return replay_landscape_job(request, result, {})["recomputed"];
     };
     const Json& request = job["request"];
-    EXPECT_EQ(with_first(first, request), kBothTrue);
-    EXPECT_EQ(with_first(first.substr(0, first.size() - 1), request), (Json{{"energy", true}, {"plan", false}}));
-    EXPECT_EQ(with_first(first + "0", request), (Json{{"energy", true}, {"plan", false}}));
-    EXPECT_EQ(with_first(first.substr(0, last_space) + " " + std::string(16, '0'), request), (Json{{"energy", true}, {"plan", false}}));
+    EXPECT_EQ(with_first(first, request), replay_recomputed(true, true));
+    EXPECT_EQ(with_first(first.substr(0, first.size() - 1), request), replay_recomputed(true, false));
+    EXPECT_EQ(with_first(first + "0", request), replay_recomputed(true, false));
+    EXPECT_EQ(with_first(first.substr(0, last_space) + " " + std::string(16, '0'), request), replay_recomputed(true, false));
     EXPECT_EQ(with_first(first.substr(0, last_space), request), nullptr);
     EXPECT_EQ(with_first(first + " x", request), nullptr);
     // An energy field of a letter stops the recomputation; a wrong number only marks energy.
@@ -128,16 +137,67 @@ TEST_F(LandscapeStoredReplay, ReplayRecomputations) {
     }();
     const std::size_t f3_end = first.find(' ', f3);
     EXPECT_EQ(with_first(first.substr(0, f3) + "x" + first.substr(f3_end), request), nullptr);
-    EXPECT_EQ(with_first(first.substr(0, f3) + "123456" + first.substr(f3_end), request), (Json{{"energy", false}, {"plan", true}}));
+    EXPECT_EQ(with_first(first.substr(0, f3) + "123456" + first.substr(f3_end), request), replay_recomputed(false, true));
     // A carriage return before the line feed belongs to the line break.
-    EXPECT_EQ(with_first(first + "\r", request), kBothTrue);
+    EXPECT_EQ(with_first(first + "\r", request), replay_recomputed(true, true));
     // A seed field that does not read leaves the plan as it is.
-    EXPECT_EQ(with_first("x" + first.substr(first.find(' ')), request), kBothTrue);
+    EXPECT_EQ(with_first("x" + first.substr(first.find(' ')), request), replay_recomputed(true, true));
     // A request temperature other than the one the lines ran at gives another plan: every
     // line's digest then differs.
     Json hot = request;
     hot["temperature"] = "2.5";
-    EXPECT_EQ(replay_landscape_job(hot, job["result"], {})["recomputed"], (Json{{"energy", true}, {"plan", false}}));
+    EXPECT_EQ(replay_landscape_job(hot, job["result"], {})["recomputed"], replay_recomputed(true, false));
+}
+
+// A replay changed and sealed again: the member's kernel is part of the plan, a line's verdict
+// is weighed against the program's lowest energy, and its report hash and accumulates, which
+// only the member's run gives, are named as not recomputed.
+TEST_F(LandscapeStoredReplay, EachChangeOfAResealedReplayFailsOrIsNamed) {
+    const Json job = sealed_landscape_job("replay", program_request(example_program("chain")));
+    ASSERT_TRUE(job["result"]["member"]["kernel"].is_string());
+    const std::string lines = job["result"]["lines"];
+    ASSERT_NE(lines.substr(0, lines.find('\n')).find(" solved "), std::string::npos);  // line 0 reached the lowest
+    const auto changed_field = [](const std::string& lines, std::size_t field, const std::function<std::string(std::string)>& to) {
+        const std::size_t end = lines.find('\n');
+        std::string line = lines.substr(0, end);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < field; ++i) at = line.find(' ', at) + 1;
+        const std::size_t stop = std::min(line.find(' ', at), line.size());
+        return line.substr(0, at) + to(line.substr(at, stop - at)) + line.substr(stop) + lines.substr(end);
+    };
+    struct Case {
+        std::function<void(Json& result)> change;
+        bool valid;
+        Json recomputed;
+    };
+    const std::vector<Case> cases = {
+        {[](Json&) {}, true, replay_recomputed(true, true)},
+        {[](Json& r) {
+             const bool settle = r["member"]["kernel"] == kSettleKernel;
+             r["member"]["kernel"] = settle ? kSampleKernel : kSettleKernel;
+         },
+         false, replay_recomputed(true, false)},
+        {[&](Json& r) { r["lines"] = changed_field(r["lines"], 1, [](std::string) { return std::string(16, '0'); }); }, true,
+         replay_recomputed(true, true)},
+        {[&](Json& r) { r["lines"] = changed_field(r["lines"], 5, [](std::string n) { return std::to_string(std::stoull(n) + 1); }); },
+         true, replay_recomputed(true, true)},
+        {[&](Json& r) {
+             r["lines"] = changed_field(r["lines"], 4, [](std::string v) { return v == "solved" ? "missed" : "solved"; });
+         },
+         false, replay_recomputed(true, true, false)},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        Json resealed = job;
+        Json& result = resealed["result"];
+        cases[k].change(result);
+        result.erase("receipt");
+        result["receipt"] = sign_receipt(job_test::key(), resealed["request"], result);
+        const JobReport report = classify_job_document(resealed);
+        EXPECT_TRUE(report.problems.empty()) << k << ": " << Json(report.problems).dump();
+        ASSERT_TRUE(report.landscape) << k;
+        EXPECT_EQ((*report.landscape)["recomputed"], cases[k].recomputed) << k;
+        EXPECT_EQ(job_report_valid(report), cases[k].valid) << k;
+    }
 }
 
 // The lines' form as written plainly here: one a seed, each of exactly seven fields split at
@@ -248,7 +308,7 @@ TEST_F(LandscapeStoredReplay, TheOnePassCheckGivesWhatTheFormCheckAndTheReplayGi
                 if (problems.empty()) {
                     ++holding;
                     if (record["recomputed"].is_null()) ++recomputed_none;
-                    else if (record["recomputed"] != kBothTrue) ++recomputed_false;
+                    else if (record["recomputed"] != replay_recomputed(true, true)) ++recomputed_false;
                 }
                 // Leading problems (the receipt's) are kept first and recompute nothing.
                 const auto led = check_landscape_job(request, result, {"rule 1: x"});
