@@ -11,6 +11,7 @@ namespace vop::verdict {
 namespace {
 
 using editor::EditorDeclKind;
+using editor::EditorScopeKind;
 using editor::EditorIndex;
 using editor::EditorTokenClass;
 
@@ -183,6 +184,145 @@ std::map<std::string, HeldRegister> held_uses_registers(const EditorIndex& index
     return out;
 }
 
+
+bool held_uses_code(const editor::EditorToken& t) {
+    return t.cls != EditorTokenClass::LineComment && t.cls != EditorTokenClass::BlockComment &&
+           t.cls != EditorTokenClass::PragmaLine && t.cls != EditorTokenClass::AnnotationLine;
+}
+
+// Kinds a statement may write to.
+bool writable(const EditorIndex& index, const editor::EditorReference& r) {
+    if (!r.resolution) return false;
+    const EditorDeclKind kind = index.declarations[*r.resolution].kind;
+    return kind == EditorDeclKind::ClassicalVariable || kind == EditorDeclKind::BitRegister ||
+           kind == EditorDeclKind::OutputVariable;
+}
+
+enum class WriteKind : std::uint8_t { None, Overwrites, Updates };
+
+// The code tokens of a text, with what a write needs: each `[`'s matching `]` and each token's
+// statement (split at `;`, `{` and `}`), found in one pass each so any text costs linear time.
+class CodeTokens {
+public:
+    explicit CodeTokens(const EditorIndex& index) : index_(index) {
+        const auto& tokens = index.lex.tokens;
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (!held_uses_code(tokens[i])) continue;
+            const std::size_t at = code_.size();
+            code_.push_back(i);
+            statement_.push_back(statements_);
+            close_.push_back(0);
+            const std::string_view p = punctuation(at);
+            if (p == "[") open.push_back(at);
+            if (p == "]" && !open.empty()) {
+                close_[open.back()] = at;
+                open.pop_back();
+            }
+            if (p == ";" || p == "{" || p == "}") ++statements_;
+        }
+    }
+
+    // The code position of the reference's token.
+    std::optional<std::size_t> at(const editor::EditorReference& r) const {
+        auto it = std::lower_bound(code_.begin(), code_.end(), r.start,
+                                   [&](std::size_t i, std::uint64_t start) { return index_.lex.tokens[i].start < start; });
+        if (it == code_.end() || index_.lex.tokens[*it].start != r.start) return std::nullopt;
+        return static_cast<std::size_t>(it - code_.begin());
+    }
+
+    // How the name at code position `at` is written: after `->`, or before an assignment
+    // (its index groups between), `=` overwriting and the others updating.
+    WriteKind write_kind(std::size_t at) const {
+        if (at > 0 && punctuation(at - 1) == "->") return WriteKind::Overwrites;
+        std::size_t next = at + 1;
+        while (next < code_.size() && punctuation(next) == "[" && close_[next] != 0) next = close_[next] + 1;
+        if (next >= code_.size()) return WriteKind::None;
+        static constexpr std::string_view assignments[] = {"+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", "**="};
+        const std::string_view p = punctuation(next);
+        if (p == "=") return WriteKind::Overwrites;
+        if (std::find(std::begin(assignments), std::end(assignments), p) != std::end(assignments)) return WriteKind::Updates;
+        return WriteKind::None;
+    }
+
+    std::size_t statement_of(std::size_t at) const { return statement_[at]; }
+
+    // A statement's code tokens, one space between them.
+    std::string statement_text(std::size_t statement) const {
+        auto it = std::lower_bound(statement_.begin(), statement_.end(), statement);
+        std::string out;
+        for (; it != statement_.end() && *it == statement; ++it) {
+            const editor::EditorToken& t = index_.lex.tokens[code_[static_cast<std::size_t>(it - statement_.begin())]];
+            if (!out.empty()) out += ' ';
+            out += token_text(index_, t);
+        }
+        return out;
+    }
+
+private:
+    std::string_view punctuation(std::size_t at) const {
+        const editor::EditorToken& t = index_.lex.tokens[code_[at]];
+        return t.cls == EditorTokenClass::Punctuation ? token_text(index_, t) : std::string_view();
+    }
+
+    const EditorIndex& index_;
+    std::vector<std::size_t> code_;       // token indices of the code tokens
+    std::vector<std::size_t> statement_;  // each code token's statement, in order
+    std::vector<std::size_t> close_;      // a `[`'s matching `]`, else 0
+    std::size_t statements_ = 0;
+};
+
+// Whether a declaration is a body's own: inside a gate or subroutine, so that a name written
+// there is not the program's variable of that name. Remembered a declaration.
+class BodyLocal {
+public:
+    explicit BodyLocal(const EditorIndex& index) : index_(index), known_(index.declarations.size(), 2) {}
+
+    bool operator()(const editor::EditorReference& r) {
+        std::uint8_t& known = known_[*r.resolution];
+        if (known == 2) {
+            known = 0;
+            for (std::optional<std::uint64_t> s = index_.declarations[*r.resolution].scope; s; s = index_.scopes[*s].parent) {
+                const EditorScopeKind kind = index_.scopes[*s].kind;
+                if (kind == EditorScopeKind::GateScope || kind == EditorScopeKind::SubroutineScope) known = 1;
+                if (known == 1 || *s == 0) break;
+            }
+        }
+        return known == 1;
+    }
+
+private:
+    const EditorIndex& index_;
+    std::vector<std::uint8_t> known_;  // 2 not yet known
+};
+
+// The writes of a text to the names in `read`, in line order, each statement's code numbered
+// through `statements`, which both texts share.
+std::vector<HeldWrite> held_writes(const EditorIndex& index, const std::set<std::pair<std::string, bool>>& read,
+                                   std::map<std::string, std::size_t>& statements) {
+    std::vector<HeldWrite> out;
+    if (read.empty()) return out;
+    const CodeTokens code(index);
+    BodyLocal body_local(index);
+    std::map<std::size_t, std::size_t> numbered;  // statement of this text -> number
+    for (const editor::EditorReference& r : index.references) {
+        if (!writable(index, r)) continue;
+        const bool local = body_local(r);
+        if (read.count({r.name, local}) == 0) continue;
+        const std::optional<std::size_t> at = code.at(r);
+        if (!at || code.write_kind(*at) == WriteKind::None) continue;
+        const std::size_t statement = code.statement_of(*at);
+        auto found = numbered.find(statement);
+        if (found == numbered.end()) {
+            const std::size_t number = statements.emplace(code.statement_text(statement), statements.size()).first->second;
+            found = numbered.emplace(statement, number).first;
+        }
+        out.push_back({editor::editor_line_of(index, r.start), r.name, local, found->second});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const HeldWrite& a, const HeldWrite& b) { return a.line < b.line; });
+    return out;
+}
+
 }  // namespace
 
 HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const std::vector<LockRegion>& regions) {
@@ -208,6 +348,8 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
     std::map<std::uint64_t, HeldLine> held;
     std::set<std::string_view> undefined;
     std::set<std::string> sized_names, read_names;
+    const CodeTokens code(index);
+    BodyLocal body_local(index);
     for (const editor::EditorReference* r : uses) {
         if (!r->resolution && undefined.insert(r->name).second) undefined_.push_back(r->name);
         const std::uint64_t line = editor::editor_line_of(index, r->start);
@@ -224,10 +366,25 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
             sized_names.insert(r->name);
             sized_.push_back({line, *region, r->name});
         }
+        // What a held line reads, a plain assignment's target aside: writes before it change that.
+        if (writable(index, *r)) {
+            const std::optional<std::size_t> at = code.at(*r);
+            if (!at || code.write_kind(*at) != WriteKind::Overwrites) {
+                std::vector<RegisterUse>& readers = held_reads_[{r->name, body_local(*r)}];
+                if (readers.empty() || readers.back().line != line) readers.push_back({line, *region, r->name});
+            }
+        }
     }
     if (!read_.empty()) {
         base_registers_ = held_uses_registers(index);
         proposal_registers_ = held_uses_registers(proposed);
+    }
+    if (!held_reads_.empty()) {
+        std::set<std::pair<std::string, bool>> read;
+        for (const auto& [key, readers] : held_reads_) read.insert(key);
+        std::map<std::string, std::size_t> statements;
+        base_writes_ = held_writes(index, read, statements);
+        proposal_writes_ = held_writes(proposed, read, statements);
     }
     for (auto& [line, entry] : held) held_.push_back(std::move(entry));
 }
@@ -284,7 +441,52 @@ std::optional<std::string> HeldUses::breach_why(const ChangedLines& change) cons
         }
     }
     if (auto resized = resized_why(change, roots)) return resized;
-    return initial_why(change);
+    if (auto initial = initial_why(change)) return initial;
+    return written_why(change);
+}
+
+const HeldUses::RegisterUse* HeldUses::first_reader(const HeldWrite& write, std::uint64_t line) const {
+    const auto readers = held_reads_.find({write.name, write.body_local});
+    if (readers == held_reads_.end()) return nullptr;
+    auto it = std::lower_bound(readers->second.begin(), readers->second.end(), line,
+                               [](const RegisterUse& use, std::uint64_t at) { return use.line < at; });
+    return it == readers->second.end() ? nullptr : &*it;
+}
+
+std::optional<std::string> HeldUses::written_why(const ChangedLines& change) const {
+    if (held_reads_.empty()) return std::nullopt;
+    // The change stands before base line `removed_first`: the held lines from there on run after it.
+    const std::uint64_t after = change.removed_first;
+    struct Found {
+        const HeldWrite* write;
+        const RegisterUse* reader;
+    };
+    const auto read_later = [&](const std::vector<HeldWrite>& writes, std::uint64_t first, std::uint64_t last) {
+        std::vector<Found> out;
+        auto it = std::lower_bound(writes.begin(), writes.end(), first,
+                                   [](const HeldWrite& w, std::uint64_t at) { return w.line < at; });
+        for (; it != writes.end() && it->line <= last; ++it)
+            if (const RegisterUse* reader = first_reader(*it, after)) out.push_back({&*it, reader});
+        return out;
+    };
+    const std::vector<Found> removed = read_later(base_writes_, change.removed_first, change.removed_last);
+    const std::vector<Found> added = read_later(proposal_writes_, change.added_first, change.added_last);
+    // The same writes in the same order, spaced or commented otherwise, write the same.
+    const auto same = [](const Found& a, const Found& b) {
+        return a.write->name == b.write->name && a.write->statement == b.write->statement;
+    };
+    if (std::equal(removed.begin(), removed.end(), added.begin(), added.end(), same)) return std::nullopt;
+    const auto held = [](const Found& f) {
+        return std::to_string(f.reader->line) + ", which reads it (" + held_lines(f.reader->region) + ")";
+    };
+    for (const Found& f : added)
+        if (std::none_of(removed.begin(), removed.end(), [&](const Found& r) { return same(r, f); }))
+            return "it writes `" + f.write->name + "` before held line " + held(f);
+    for (const Found& f : removed)
+        if (std::none_of(added.begin(), added.end(), [&](const Found& a) { return same(a, f); }))
+            return "it takes away a write to `" + f.write->name + "` before held line " + held(f);
+    const Found& moved = added.empty() ? removed.front() : added.front();
+    return "it changes the order of the writes to `" + moved.write->name + "` before held line " + held(moved);
 }
 
 std::optional<std::string> HeldUses::initial_why(const ChangedLines& change) const {

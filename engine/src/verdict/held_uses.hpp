@@ -6,8 +6,10 @@
 // does; so does an alias that takes the name of a register a held line uses, and a change to
 // the size of a register a held line takes by its size (whole, by a slice or counted from its
 // end; a fixed index still means the same qubit when the register grows), and a change to the
-// value a register a held line uses starts with (its initializer). Read with the
-// editor's index, so any text is taken and nothing fails.
+// value a register a held line uses starts with (its initializer), and a write (an assignment,
+// a compound assignment or a measurement into it) added or taken away before a held line that
+// reads the variable or bits written. Read with the editor's index, so any text is taken and
+// nothing fails.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,16 @@ struct HeldRegister {
     std::string initial;  // from its `=` to the statement's end, white space made one space; empty without one
 };
 
+// A write to a variable or bits: its line, the name written, whether that name is a body's own
+// (declared inside a gate or subroutine) and its statement's code tokens, as the number the two
+// texts share for that code.
+struct HeldWrite {
+    std::uint64_t line = 0;
+    std::string name;
+    bool body_local = false;
+    std::size_t statement = 0;
+};
+
 class HeldUses {
 public:
     HeldUses(const editor::EditorIndex& base, const editor::EditorIndex& proposal, const std::vector<LockRegion>& regions);
@@ -78,6 +90,10 @@ private:
     std::optional<std::string> resized_why(const ChangedLines& change, const std::vector<std::string>& roots) const;
     // The first held line using a register whose declaration the change gives another value to start with.
     std::optional<std::string> initial_why(const ChangedLines& change) const;
+    // The first held line after the change reading what a write the change adds or takes away writes.
+    std::optional<std::string> written_why(const ChangedLines& change) const;
+    // The first held line from `line` on that reads the name the write writes.
+    const RegisterUse* first_reader(const HeldWrite& write, std::uint64_t line) const;
 
     std::vector<HeldLine> held_;
     std::map<std::string, std::set<std::string>> used_by_;  // name -> the base names whose definitions use it
@@ -88,6 +104,9 @@ private:
     std::vector<RegisterUse> read_;
     std::map<std::string, HeldRegister> base_registers_;
     std::map<std::string, HeldRegister> proposal_registers_;
+    std::map<std::pair<std::string, bool>, std::vector<RegisterUse>> held_reads_;  // (name, body's own) -> in line order
+    std::vector<HeldWrite> base_writes_;
+    std::vector<HeldWrite> proposal_writes_;
 };
 
 }  // namespace vop::verdict

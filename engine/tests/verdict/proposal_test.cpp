@@ -330,6 +330,60 @@ TEST(CheckProposal, JumpsAndInitializers) {
     EXPECT_EQ(counts_of(cases[12].proposal), Json({{"10", 200}}));
 }
 
+// A write that runs before the held lines to what they read (an assignment, a compound
+// assignment, a measurement into it) changes what they do, as a changed initializer does; a
+// write to a name they do not read, one after them, or the same write spaced otherwise does not.
+TEST(CheckProposal, WritesBeforeTheHeldLines) {
+    // Lines: 1 header, 2 include, 3 qubits, 4 bits, 5 and 6 variables, 7 @lock, 8 held, 9 @unlock, 10 measure.
+    const std::string head = "OPENQASM 3.0;\ninclude \"stdgates.inc\";\nqubit[2] q;\nbit[2] c;\n";
+    const std::string vars = "float theta = 0.5;\nfloat phi = 0.1;\n";
+    const std::string rotated = "// @lock\nrx(theta) q[0];\n// @unlock\nc = measure q;\n";
+    const std::string rotation = head + vars + rotated;
+    const std::string reads_theta = "it writes `theta` before held line 8, which reads it (lines 7 to 9 are held)";
+    // Lines: 1 to 4 as above, 5 n, 6 @lock, 7 to 9 held loop, 10 @unlock, 11 measure.
+    const std::string loop = head + "int n = 2;\n// @lock\nfor int i in [0:n] {\n  x q[0];\n}\n// @unlock\nc = measure q;\n";
+    // Lines: 1 to 4 as above, 5 @lock, 6 held condition, 7 @unlock, 8 measure.
+    const std::string condition = "// @lock\nif (c[0] == true) { x q[1]; }\n// @unlock\nc = measure q;\n";
+    const std::string reads_c = "it writes `c` before held line 6, which reads it (lines 5 to 7 are held)";
+    const struct {
+        const char* name;
+        std::string base, proposal;
+        std::string why;  // empty: no breach
+    } cases[] = {
+        {"an assignment", rotation, head + vars + "theta = 3.0;\n" + rotated, reads_theta},
+        {"a compound assignment", rotation, head + vars + "theta += 1.0;\n" + rotated, reads_theta},
+        {"an assignment in a condition", rotation, head + vars + "if (c[1] == 0) { theta = 3.0; }\n" + rotated, reads_theta},
+        {"a loop's bound", loop, head + "int n = 2;\nn = 9;\n" + loop.substr(head.size() + 11),
+         "it writes `n` before held line 7, which reads it (lines 6 to 10 are held)"},
+        {"a bit set", head + condition, head + "c[0] = true;\n" + condition, reads_c},
+        {"a bit measured", head + condition, head + "c[0] = measure q[0];\n" + condition, reads_c},
+        {"a bit measured with an arrow", head + condition, head + "measure q[0] -> c[0];\n" + condition, reads_c},
+        {"a write taken away", head + vars + "theta = 3.0;\n" + rotated, rotation,
+         "it takes away a write to `theta` before held line 9, which reads it (lines 8 to 10 are held)"},
+        {"another variable written", rotation, head + vars + "phi = 2.0;\n" + rotated, ""},
+        {"a write after the unlock", rotation, head + vars + "// @lock\nrx(theta) q[0];\n// @unlock\ntheta = 3.0;\nc = measure q;\n", ""},
+        {"the same write spaced otherwise", head + vars + "theta = 3.0;\n" + rotated,
+         head + vars + "theta  =  3.0;  // three\n" + rotated, ""},
+        {"a bit the held line only overwrites", head + "// @lock\nc = measure q;\n// @unlock\n",
+         head + "c[0] = true;\n// @lock\nc = measure q;\n// @unlock\n", ""},
+        {"a comparison, not a write", head + condition, head + "bool b = c[0] == true;\n" + condition, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_change_whys(c.base, c.proposal, {c.why.empty() ? "" : "held: " + c.why});
+    }
+
+    // No formality: the engine's own run of the base and of each write.
+    const Json rotated_base = counts_of(rotation), rotated_written = counts_of(cases[0].proposal);
+    ASSERT_TRUE(rotated_base.is_object() && rotated_written.is_object());
+    EXPECT_GT(rotated_base.value("00", 0), 150) << rotated_base.dump();
+    EXPECT_GT(rotated_written.value("01", 0), 150) << rotated_written.dump();
+    EXPECT_EQ(counts_of(loop), Json({{"01", 200}}));  // three x
+    EXPECT_EQ(counts_of(cases[3].proposal), Json({{"00", 200}}));  // ten x
+    EXPECT_EQ(counts_of(head + condition), Json({{"00", 200}}));
+    EXPECT_EQ(counts_of(cases[4].proposal), Json({{"10", 200}}));
+}
+
 TEST(CheckProposal, RegionAskedFor) {
     const std::string base = "1\n2\n3\n4\n5\n6\n7\n8";
     const std::string why = "region: it changes the program outside lines 3 to 5, the region asked for";
