@@ -55,4 +55,30 @@ TEST(AngleReduction, NotFiniteGivesNaN) {
     for (const double x : {inf, -inf, std::nan(""), -std::nan("")}) EXPECT_TRUE(std::isnan(reduce_gate_angle(x)));
 }
 
+// A whole multiple reduced from the exact product: 1·x as x itself over the whole table, and
+// products past the largest double and below the smallest (by mpmath, to 6000 bits).
+TEST(AngleReduction, WholeMultiplesFromTheExactProduct) {
+    const vop::WholeNumber one = vop::whole_number_of(__int128{1});
+    for (const AngleReductionCase& c : kAngleReductionCases) {
+        const double x = bits_double(c.x);
+        EXPECT_EQ(double_bits(vop::reduce_gate_angle_multiple(one, x)), c.reduced) << x;
+        EXPECT_EQ(double_bits(vop::reduce_gate_angle_multiple(vop::whole_number_of(-1.0), x)),
+                  c.reduced ^ (std::uint64_t{1} << 63)) << x;
+    }
+    const __int128 top = static_cast<__int128>((static_cast<unsigned __int128>(1) << 127) - 1);
+    const struct {
+        vop::WholeNumber k;
+        double theta, reduced;
+    } cases[] = {
+        {vop::whole_number_of(std::ldexp(1.0, 1023)), 1.7976931348623157e308, 2.9175289944793872},
+        {vop::whole_number_of(top), 1.7976931348623157e308, 3.5239816551551693},
+        {vop::whole_number_of(-top - 1), 5e-324, -8.4060913690590746e-286},
+        {vop::whole_number_of(__int128{3}), 5e-324, 1.4821969375237396e-323},
+        {vop::whole_number_of((__int128{1} << 100) + 7), 2.5, 2.2845080564404334},
+        {vop::whole_number_of(0.0), 1e300, 0.0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vop::reduce_gate_angle_multiple(c.k, c.theta), c.reduced) << c.theta;
+    EXPECT_TRUE(std::isnan(vop::reduce_gate_angle_multiple(one, std::numeric_limits<double>::infinity())));
+}
+
 }  // namespace

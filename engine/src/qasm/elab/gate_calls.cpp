@@ -149,7 +149,7 @@ QasmResult<std::vector<BodyStep>> qasm_elab_gate_call(ElabContext& context, std:
         if (modifier->kind == GateModifierKind::Inverse) {
             steps = qasm_gate_inverse(std::move(steps));
         } else if (modifier->kind == GateModifierKind::Power) {
-            auto exponent = qasm_known_gate_parameter(context, *modifier->exponent());
+            auto exponent = qasm_known_gate_exponent(context, *modifier->exponent());
             if (!exponent) return std::move(exponent).take_diagnostic();
             auto powered = qasm_gate_power(context.text, std::move(steps), *exponent, modifier_span(*modifier));
             if (!powered) return std::move(powered).take_diagnostic();

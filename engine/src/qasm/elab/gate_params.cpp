@@ -33,10 +33,10 @@ QasmResult<double> qasm_gate_parameter(std::string_view text, const ClassicalVal
                                  "a gate's parameter is a number, not " + std::string(value_kind_word(value)));
 }
 
-QasmResult<double> qasm_known_gate_parameter(ElabContext& context, const Expression& expression) {
+QasmResult<GateExponent> qasm_known_gate_exponent(ElabContext& context, const Expression& expression) {
     // A written real number is its own value: what the evaluator gives it, without the trip.
     if (expression.kind() == ExpressionKind::FloatLiteral && context.nesting_depth < qasm_depth_limit) {
-        return std::get<Expression::FloatLiteral>(expression.payload).value;
+        return GateExponent{std::get<Expression::FloatLiteral>(expression.payload).value, std::nullopt};
     }
     const bool saved = context.inexact_division;
     context.inexact_division = false;
@@ -44,7 +44,18 @@ QasmResult<double> qasm_known_gate_parameter(ElabContext& context, const Express
     const bool raised = context.inexact_division;
     context.inexact_division = saved;
     if (!value) return std::move(value).take_diagnostic();
-    return qasm_gate_parameter(context.text, *value, raised, expression.span);
+    QasmResult<double> real = qasm_gate_parameter(context.text, *value, raised, expression.span);
+    if (!real) return std::move(real).take_diagnostic();
+    // An integer past 2^53 has no double of its own; its exact value keeps a whole power exact.
+    std::optional<Int128> whole;
+    if (value->kind() == ValueKind::Integer) whole = value->as_integer();
+    return GateExponent{*real, whole};
+}
+
+QasmResult<double> qasm_known_gate_parameter(ElabContext& context, const Expression& expression) {
+    QasmResult<GateExponent> exponent = qasm_known_gate_exponent(context, expression);
+    if (!exponent) return std::move(exponent).take_diagnostic();
+    return exponent->value;
 }
 
 QasmResult<std::vector<double>> qasm_gate_arguments(ElabContext& context, std::span<const Expression> arguments) {

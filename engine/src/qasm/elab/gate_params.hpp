@@ -4,6 +4,7 @@
 // saved and restored around each evaluation so one argument never marks another.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "qasm/elab/context.hpp"
@@ -19,6 +20,15 @@ QasmResult<double> qasm_gate_parameter(std::string_view text, const ClassicalVal
 
 // One expression known on reading, as a gate parameter.
 QasmResult<double> qasm_known_gate_parameter(ElabContext& context, const Expression& expression);
+
+// A `pow` modifier's exponent: its value as a gate parameter, and the integer itself when it is one.
+struct GateExponent {
+    double value = 0;
+    std::optional<Int128> whole;
+};
+
+// One expression known on reading, as a `pow` exponent.
+QasmResult<GateExponent> qasm_known_gate_exponent(ElabContext& context, const Expression& expression);
 
 // A call's arguments, in order, one double each.
 QasmResult<std::vector<double>> qasm_gate_arguments(ElabContext& context, std::span<const Expression> arguments);

@@ -116,14 +116,34 @@ Form gate_inverse_ops(const Op& op, const std::optional<DerivativeRows>& rows) {
     }
 }
 
-// A modulo in 0 .. m-1 of the two's-complement value.
-std::uint64_t gate_powers_wrapped(std::int64_t e, std::uint64_t m) { return static_cast<std::uint64_t>(e) & (m - 1); }
+// k modulo m, a power of two up to 8, in 0 .. m-1; of -k when `negated`.
+std::uint64_t gate_powers_wrapped(const WholeNumber& k, std::uint64_t m, bool negated = false) {
+    const std::uint64_t low = k.shift >= 3 ? 0 : (static_cast<std::uint64_t>(k.magnitude) << k.shift) & (m - 1);
+    return (k.negative != negated) ? (m - low) & (m - 1) : low;
+}
+
+double whole_factor(const WholeNumber& k) {
+    const double magnitude = std::ldexp(static_cast<double>(k.magnitude), k.shift);
+    return k.negative ? -magnitude : magnitude;
+}
+
+// k·θ, the angle of a whole power of a gate of angle θ: the rounded product while it is exact
+// or within a turn, so a small power keeps its written angle, else the product reduced exactly
+// modulo 4π (the same gate): never a rounding whose error grows with k.
+double whole_multiple(const WholeNumber& k, double theta) {
+    const double factor = whole_factor(k);
+    const double product = factor * theta;
+    if (!std::isfinite(theta)) return product;
+    const bool factor_exact = k.shift > 0 || k.magnitude < (static_cast<unsigned __int128>(1) << 53);
+    if (factor_exact && (std::fabs(product) <= two_pi || std::fma(factor, theta, -product) == 0)) return product;
+    return reduce_gate_angle_multiple(k, theta);
+}
 
 // One step's whole power k > 0 in closed form, or nothing (U and Cu repeat).
-std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, std::int64_t k) {
+std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, const WholeNumber& k) {
     if (const auto* phase = std::get_if<GlobalPhase>(&step.action)) {
         BodyStep made = step;
-        made.action = GlobalPhase{static_cast<double>(k) * phase->angle};
+        made.action = GlobalPhase{whole_multiple(k, phase->angle)};
         return std::vector<BodyStep>{std::move(made)};
     }
     if (std::holds_alternative<BarrierStep>(step.action)) return std::vector<BodyStep>{step};
@@ -133,13 +153,13 @@ std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, st
         case GateKind::S:
         case GateKind::Sdg: {
             static constexpr GateKind by_e[] = {GateKind::Id, GateKind::S, GateKind::Z, GateKind::Sdg};
-            const std::uint64_t e = gate_powers_wrapped(op.kind == GateKind::S ? k : -k, 4);
+            const std::uint64_t e = gate_powers_wrapped(k, 4, op.kind != GateKind::S);
             if (e == 0) return std::vector<BodyStep>{};
             return form({plain(by_e[e], {0})});
         }
         case GateKind::T:
         case GateKind::Tdg: {
-            const std::uint64_t e = gate_powers_wrapped(op.kind == GateKind::T ? k : -k, 8);
+            const std::uint64_t e = gate_powers_wrapped(k, 8, op.kind != GateKind::T);
             switch (e) {
                 case 0: return std::vector<BodyStep>{};
                 case 1: return form({plain(GateKind::T, {0})});
@@ -154,7 +174,7 @@ std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, st
         case GateKind::Sx:
         case GateKind::Sxdg: {
             static constexpr GateKind by_e[] = {GateKind::Id, GateKind::Sx, GateKind::X, GateKind::Sxdg};
-            const std::uint64_t e = gate_powers_wrapped(op.kind == GateKind::Sx ? k : -k, 4);
+            const std::uint64_t e = gate_powers_wrapped(k, 4, op.kind != GateKind::Sx);
             if (e == 0) return std::vector<BodyStep>{};
             return form({plain(by_e[e], {0})});
         }
@@ -170,10 +190,9 @@ std::optional<std::vector<BodyStep>> gate_integer_power(const BodyStep& step, st
             return std::nullopt;
         default:
             if (gate_is_one_angle(op.kind)) {
-                const double factor = static_cast<double>(k);
-                return form({same_kind(op, {factor * op.params[0]}, scaled_rows(step.rows, factor))});
+                return form({same_kind(op, {whole_multiple(k, op.params[0])}, scaled_rows(step.rows, whole_factor(k)))});
             }
-            if (k % 2 == 0) return std::vector<BodyStep>{};
+            if (gate_powers_wrapped(k, 2) == 0) return std::vector<BodyStep>{};
             return std::vector<BodyStep>{step};
     }
 }
@@ -299,7 +318,7 @@ bool is_uncontrolled_phase(const BodyStep& step) {
 
 std::string exponent_text(double x) { return double_plain_text(x); }
 
-// Positive, fractional (or whole but past 2^31) and finite.
+// Positive, fractional and finite.
 QasmResult<std::vector<BodyStep>> fractional_power(std::string_view text, std::vector<BodyStep> steps, double r,
                                                    const Span& span) {
     std::vector<const BodyStep*> working;
@@ -334,29 +353,34 @@ QasmResult<std::vector<BodyStep>> fractional_power(std::string_view text, std::v
     return qasm_diagnostic_owned(text, "Q205", span, qasm_message({"`pow(", exponent_text(r), ")`: ", reason}));
 }
 
-QasmResult<std::vector<BodyStep>> whole_power(std::string_view text, std::vector<BodyStep> steps, std::int64_t k,
-                                              const Span& span) {
-    if (k == 0) {
+QasmResult<std::vector<BodyStep>> whole_power(std::string_view text, std::vector<BodyStep> steps, WholeNumber k,
+                                              const std::string& written, const Span& span) {
+    if (k.magnitude == 0) {
         std::vector<BodyStep> barriers;
         for (BodyStep& step : steps) {
             if (std::holds_alternative<BarrierStep>(step.action)) barriers.push_back(std::move(step));
         }
         return barriers;
     }
-    if (k < 0) return whole_power(text, qasm_gate_inverse(std::move(steps)), -k, span);
+    if (k.negative) {
+        k.negative = false;
+        return whole_power(text, qasm_gate_inverse(std::move(steps)), k, written, span);
+    }
     if (steps.size() == 1) {
         if (auto power = gate_integer_power(steps[0], k)) return std::move(*power);
     }
     const std::uint64_t n = steps.size();
-    if (static_cast<std::uint64_t>(k) * n > qasm_gate_limit) {
+    const bool small = k.shift == 0 && k.magnitude <= qasm_gate_limit;
+    const std::uint64_t times = small ? static_cast<std::uint64_t>(k.magnitude) : 0;
+    if (!small || times * n > qasm_gate_limit) {
+        const std::string times_text = written.starts_with('-') ? written.substr(1) : written;
         return qasm_diagnostic_owned(text, "Q210", span,
-                                     qasm_message({"`pow(", std::to_string(k), ")` repeats ", std::to_string(n),
-                                                   " gates ", std::to_string(k), " times, more than ",
-                                                   std::to_string(qasm_gate_limit)}));
+                                     qasm_message({"`pow(", times_text, ")` repeats ", std::to_string(n), " gates ",
+                                                   times_text, " times, more than ", std::to_string(qasm_gate_limit)}));
     }
     std::vector<BodyStep> out;
-    out.reserve(static_cast<std::size_t>(k) * steps.size());
-    for (std::int64_t i = 0; i < k; ++i) {
+    out.reserve(static_cast<std::size_t>(times) * steps.size());
+    for (std::uint64_t i = 0; i < times; ++i) {
         for (const BodyStep& step : steps) out.push_back(gate_step_clone(step));
     }
     return out;
@@ -383,11 +407,15 @@ std::vector<BodyStep> qasm_gate_inverse(std::vector<BodyStep> steps) {
 }
 
 QasmResult<std::vector<BodyStep>> qasm_gate_power(std::string_view text, std::vector<BodyStep> steps,
-                                                  double exponent, const Span& span) {
-    if (std::fabs(exponent) < 2147483648.0 && std::trunc(exponent) == exponent) {
-        return whole_power(text, std::move(steps), static_cast<std::int64_t>(exponent), span);
+                                                  const GateExponent& power, const Span& span) {
+    if (power.whole) {
+        return whole_power(text, std::move(steps), whole_number_of(*power.whole), int128_text(*power.whole), span);
     }
+    const double exponent = power.value;
     if (!std::isfinite(exponent)) return qasm_diagnostic(text, "Q117", span, "a power that is not finite");
+    if (std::trunc(exponent) == exponent) {
+        return whole_power(text, std::move(steps), whole_number_of(exponent), exponent_text(exponent), span);
+    }
     if (exponent < 0) {
         auto power = fractional_power(text, std::move(steps), -exponent, span);
         if (!power) return power;

@@ -164,8 +164,9 @@ TEST(GateCallStatements, AnglesFromTwoToTheTwentyAreReducedModuloFourPi) {
         {"gate g(t) a { rx(t / 2) a; } qubit q; g(6e6) q;", "Rx[0](5.2104928059223816)"},
         {"qubit q; pow(2) @ rx(3e6) q;", "Rx[0](10.420985611844763)"},
         {"qubit q; pow(0.5) @ rx(3e6) q;", "Rx[0](2.6052464029611908)"},
-        {"qubit q; pow(1e308) @ rx(2) q;", "[Q117] rx has a parameter that is not finite"},
-        {"qubit q; ctrl @ pow(1e308) @ gphase(2) q;", "[Q117] gphase has a parameter that is not finite"},
+        // A whole power's angle is reduced from the exact product, however large.
+        {"qubit q; pow(1e308) @ rx(2) q;", "Rx[0](5.3420406291249307)"},
+        {"qubit q; ctrl @ pow(1e308) @ gphase(2) q;", "P[0](5.3420406291249307)"},
         {"qubit q; rx(1e308 * 10) q;", "[Q117] rx has a parameter that is not finite"},
         {"qubit q; rx(-1e308 * 10) q;", "[Q117] rx has a parameter that is not finite"},
     });

@@ -75,6 +75,38 @@ TEST(GatePowers, WholePowers) {
     });
 }
 
+// A whole power is exact however large: past 2^53 an integer keeps its own value, and an angle
+// is reduced from the exact product (the angles by mpmath, to 4000 bits).
+TEST(GatePowers, LargeWholePowers) {
+    expect_outcomes({
+        {"qubit q; pow(1152921504606846976) @ x q;", ""},
+        {"qubit q; pow(1152921504606846977) @ x q;", "X[0]"},
+        {"qubit q; pow(-1152921504606846975) @ x q;", "X[0]"},
+        {"qubit q; pow(1152921504606846976.0) @ x q;", ""},
+        {"qubit q; pow(1e300) @ h q;", ""},
+        {"qubit q; pow(2 ** 62 + 3) @ s q;", "Sdg[0]"},
+        {"qubit q; pow(-(2 ** 62 + 1)) @ sdg q;", "S[0]"},
+        {"qubit q; pow(2 ** 62 + 5) @ t q;", "P[0](-2.3561944901923448)"},
+        {"qubit q; pow(2 ** 62 + 1) @ sx q;", "Sx[0]"},
+        {"qubit[2] q; pow(1152921504606846977) @ cx q[0], q[1];", "Cx[0,1]"},
+        {"qubit[2] q; pow(1152921504606846978) @ iswap q[0], q[1];", "Z[0] Z[1]"},
+        {"gate myx a { x a; } qubit q; pow(1152921504606846977) @ myx q;", "X[0]"},
+        {"gate myx a { x a; } qubit q; pow(-1152921504606846976) @ myx q;", ""},
+        {"qubit q; pow(1152921504606846977) @ rz(0.1) q;", "Rz[0](4.3989124085321514)"},
+        {"qubit q; pow(-1152921504606846977) @ rz(0.1) q;", "Rz[0](-4.3989124085321514)"},
+        {"qubit q; pow(1152921504606846977) @ rz(1e-9) q;", "Rz[0](2.859635267379844)"},
+        {"qubit q; pow(300000000000000000000) @ p(0.7) q;", "P[0](-5.6812394045112553)"},
+        {"qubit q; ctrl @ pow(2 ** 62 + 1) @ gphase(0.3) q;", "P[0](-0.71482741145914608)"},
+        {"gate g a { h a; x a; } qubit q; pow(1152921504606846976) @ g q;",
+         "[Q210] `pow(1152921504606846976)` repeats 2 gates 1152921504606846976 times, more than 2000000"},
+        {"gate g a { h a; x a; } qubit q; pow(-3000000000) @ g q;",
+         "[Q210] `pow(3000000000)` repeats 2 gates 3000000000 times, more than 2000000"},
+    });
+    const std::string googol_cubed = "1" + std::string(300, '0');
+    EXPECT_EQ(gate_test::outcome("gate g a { h a; x a; } qubit q; pow(1e300) @ g q;"),
+              "[Q210] `pow(" + googol_cubed + ")` repeats 2 gates " + googol_cubed + " times, more than 2000000");
+}
+
 TEST(GatePowers, FractionalPowers) {
     expect_outcomes({
         {"qubit q; pow(0.5) @ x q;", "Sx[0]"},
