@@ -18,6 +18,7 @@
 #include "support/headless.hpp"
 #include "support/local_server.hpp"
 #include "support/process.hpp"
+#include "secret_forms.hpp"
 
 namespace vop::desktop {
 namespace {
@@ -380,54 +381,126 @@ TEST_F(ProviderJobs, AChargeAboveTheConfirmedEstimateIsSaid) {
     }
 }
 
-// A provider that echoes its credential as its device, its calibration and the job's id: no
-// answer, sealed document or ledger file shows it (the id is kept, for asking again, in a file
-// of the user's alone), and what is sealed verifies.
-TEST_F(ProviderJobs, ACredentialTheProviderEchoesIsNeverShownOrSealed) {
-    const std::string credential = "tok-4f1c9a7e2b6d8035-secret";
-    ::setenv("VOP_TEST_LAB_TOKEN", credential.c_str(), 1);
+// Every file the desktop wrote under the configuration folder, but the providers list this test
+// writes, with its text; a job record without the provider's id, which is kept as it was sent
+// (asking again needs it) in a file of the user's alone.
+std::vector<std::pair<std::filesystem::path, std::string>> files_written(const std::filesystem::path& home,
+                                                                        const std::string& echo) {
+    std::vector<std::pair<std::filesystem::path, std::string>> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (!entry.is_regular_file() || entry.path() == home / "vop" / "rodavar-providers.json") continue;
+        std::ifstream in(entry.path());
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (entry.path().parent_path().filename() == "provider-jobs") {
+            Json record = Json::parse(text);
+            EXPECT_EQ(record["id"], echo) << entry.path();
+            record.erase("id");
+            text = record.dump();
+        }
+        out.emplace_back(entry.path(), std::move(text));
+    }
+    return out;
+}
+
+// The providers list of one http provider, lab, its credential from `source` (as JSON).
+void list_lab(const std::filesystem::path& home, const testing::LocalServer& local, const char* source) {
     std::ofstream(home / "vop" / "rodavar-providers.json")
         << R"({"version": 1, "providers": [{"name": "lab", "kind": "http", "endpoint": ")" << local.base()
-        << R"(/x", "credential": {"env": "VOP_TEST_LAB_TOKEN"}}]})";
-    fake.echo = credential;
-    fake.statuses = {"running", "done"};
-    std::vector<std::string> answers;
-    answers.push_back(provider_estimate_work("lab", kBellRequest));
-    fake.statuses = {"running"};
-    answers.push_back(run_on_provider_work("lab", kBellRequest, false, context));
-    const Json running = Json::parse(answers.back());
-    ASSERT_EQ(running["status"], "running") << running.dump();
-    fake.statuses = {"done"};
-    answers.push_back(provider_job_work(running["id"].get<std::string>(), false, context));
-    const Json done = Json::parse(answers.back());
-    ASSERT_EQ(done["status"], "done") << done.dump();
-    answers.push_back(provider_jobs_answer());
-    fake.status_asked = 0;
-    answers.push_back(run_on_provider_work("lab", kBellRequest, false, context));
-    ::unsetenv("VOP_TEST_LAB_TOKEN");
+        << R"(/x", "credential": )" << source << "}]}";
+}
 
-    for (const auto& answer : answers) EXPECT_EQ(answer.find(credential.substr(0, 16)), std::string::npos) << answer;
-    EXPECT_TRUE(classify_job_document(done).problems.empty()) << done.dump();
-    EXPECT_NE(done["why"].get<std::string>().find("\xE2\x80\xA6"), std::string::npos) << done["why"];
-    EXPECT_EQ(done["result"]["calibration"], "\xE2\x80\xA6");
+// A provider that echoes its credential, whole or as its first 19 bytes (past a character that
+// holds the 16th), as its device, its calibration and the job's id: no answer, sealed document
+// or file the desktop writes shows any written form of it, and what is sealed verifies.
+TEST_F(ProviderJobs, ACredentialTheProviderEchoesIsNeverShownOrSealed) {
+    const std::string wide = "kkkkkkkkkkkkkkk\xC3\xA9tail-secret-xyz";
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"tok-4f1c9a7e2b6d8035-secret", std::string::npos}, {wide, std::string::npos}, {wide, 19}};
+    list_lab(home, local, R"({"env": "VOP_TEST_LAB_TOKEN"})");
+    for (const auto& [credential, echoed] : cases) {
+        const std::string echo = credential.substr(0, echoed);
+        SCOPED_TRACE(echo);
+        std::filesystem::remove_all(fake.ledger);
+        ::setenv("VOP_TEST_LAB_TOKEN", credential.c_str(), 1);
+        fake.echo = echo;
+        fake.statuses = {"running", "done"};
+        fake.status_asked = 0;
+        std::vector<std::string> answers;
+        answers.push_back(provider_estimate_work("lab", kBellRequest));
+        fake.statuses = {"running"};
+        answers.push_back(run_on_provider_work("lab", kBellRequest, false, context));
+        const Json running = Json::parse(answers.back());
+        ASSERT_EQ(running["status"], "running") << running.dump();
+        fake.statuses = {"done"};
+        answers.push_back(provider_job_work(running["id"].get<std::string>(), false, context));
+        const Json done = Json::parse(answers.back());
+        ASSERT_EQ(done["status"], "done") << done.dump();
+        answers.push_back(provider_jobs_answer());
+        fake.status_asked = 0;
+        answers.push_back(run_on_provider_work("lab", kBellRequest, false, context));
+        ::unsetenv("VOP_TEST_LAB_TOKEN");
 
-    struct stat folder {};
-    ASSERT_EQ(::stat(fake.ledger.c_str(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 0777, 0700u);
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(fake.ledger)) {
-        ++files;
-        struct stat file {};
-        ASSERT_EQ(::stat(entry.path().c_str(), &file), 0);
-        EXPECT_EQ(file.st_mode & 0777, 0600u) << entry.path();
-        std::ifstream in(entry.path());
-        Json record = Json::parse(std::string((std::istreambuf_iterator<char>(in)), {}));
-        // The provider's id is kept as it was sent: asking again needs it.
-        EXPECT_EQ(record["id"], credential);
-        record.erase("id");
-        EXPECT_EQ(record.dump().find(credential.substr(0, 16)), std::string::npos) << record.dump();
+        for (const auto& answer : answers) qpu::testing::expect_no_secret_form(answer, {credential}, "an answer");
+        EXPECT_TRUE(classify_job_document(done).problems.empty()) << done.dump();
+        EXPECT_NE(done["why"].get<std::string>().find("\xE2\x80\xA6"), std::string::npos) << done["why"];
+        EXPECT_EQ(done["result"]["calibration"], "\xE2\x80\xA6");
+
+        struct stat folder {};
+        ASSERT_EQ(::stat(fake.ledger.c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        std::size_t records = 0;
+        for (const auto& [path, text] : files_written(home, echo)) {
+            qpu::testing::expect_no_secret_form(text, {credential}, path.string());
+            if (path.parent_path() != fake.ledger) continue;
+            ++records;
+            struct stat file {};
+            ASSERT_EQ(::stat(path.c_str(), &file), 0);
+            EXPECT_EQ(file.st_mode & 0777, 0600u) << path;
+        }
+        EXPECT_EQ(records, 2u);
     }
-    EXPECT_EQ(files, 2u);
+}
+
+// A credential too short to be taken out of texts, in the environment or in a file an earlier
+// build kept, is refused with its place and size before anything is sent: no answer and no
+// file the desktop writes holds it, and a job already sent is left as it was.
+TEST_F(ProviderJobs, ACredentialTooShortToRedactIsRefusedAndNothingHoldsIt) {
+    list_lab(home, local, R"({"env": "VOP_TEST_LAB_TOKEN"})");
+    ::setenv("VOP_TEST_LAB_TOKEN", "k9xY-long-enough", 1);
+    fake.statuses = {"running"};
+    const std::string handle = Json::parse(run_on_provider_work("lab", kBellRequest, false, context))["id"];
+    const Json before = qpu::read_job_record(fake.ledger, handle).value();
+    const auto sent = fake.ops.size();
+
+    const std::filesystem::path stored = home / "vop" / "rodavar-provider-credentials" / "lab";
+    std::filesystem::create_directories(stored.parent_path());
+    std::ofstream(stored) << "k9x";
+    ::chmod(stored.c_str(), 0600);
+    fake.echo = "k9x";
+    const std::string rule = ", is 3 bytes; a credential of at least 4 bytes is needed";
+    const std::pair<const char*, std::string> sources[] = {
+        {R"({"env": "VOP_TEST_LAB_TOKEN"})", "the credential for lab, kept in environment ($VOP_TEST_LAB_TOKEN)" + rule},
+        {R"("file")", "the credential for lab, kept in file (readable by you only; there is no keychain here)" + rule},
+    };
+    ::setenv("VOP_TEST_LAB_TOKEN", "k9x", 1);
+    for (const auto& [source, said] : sources) {
+        SCOPED_TRACE(source);
+        list_lab(home, local, source);
+        const std::string answers[] = {provider_estimate_work("lab", kBellRequest),
+                                       run_on_provider_work("lab", kBellRequest, false, context),
+                                       run_on_provider_work("lab", kBellRequest, true, context),
+                                       provider_job_work(handle, false, context), provider_job_work(handle, true, context)};
+        for (const auto& answer : answers) EXPECT_EQ(answer, error_reply(said));
+    }
+    ::unsetenv("VOP_TEST_LAB_TOKEN");
+    EXPECT_EQ(fake.ops.size(), sent);
+    EXPECT_EQ(qpu::read_job_record(fake.ledger, handle).value(), before);
+    for (const auto& [path, text] : files_written(home, "p-1"))
+        if (path != stored) {
+            EXPECT_EQ(text.find("k9x"), std::string::npos) << path << ": " << text;
+        }
+    std::ifstream kept(stored);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "k9x");
 }
 
 TEST_F(ProviderJobs, ARequestThatNamesNoProviderIsSealedAndVerifies) {

@@ -56,13 +56,24 @@ TEST_F(CloudTasksOpening, CredentialTexts) {
         std::vector<std::string> secrets;
     };
     const std::string shape = "configuration: cloud-tasks takes its credential as id:secret or id:secret:token";
+    // Each key is taken out of texts on its own, so each is refused when too short for that.
+    auto short_key = [](const std::string& key, int bytes) {
+        return "configuration: the " + key +
+               " in the credential for braket, kept in file (readable by you only; there is no keychain here), is " +
+               std::to_string(bytes) + " bytes; a credential of at least 4 bytes is needed";
+    };
+    const std::string short_id = short_key("access key id", 2), short_secret = short_key("secret access key", 3),
+                      short_token = short_key("session token", 3);
     const Case cases[] = {
-        {"id:sec", "open", {"id:sec", "id", "sec"}},
-        {"id:sec:", "open", {"id:sec:", "id", "sec"}},
-        {"id:sec:tok:more", "open", {"id:sec:tok:more", "id", "sec", "tok:more"}},
+        {"akid:seck", "open", {"akid:seck", "akid", "seck"}},
+        {"akid:seck:", "open", {"akid:seck:", "akid", "seck"}},
+        {"akid:seck:tok:more", "open", {"akid:seck:tok:more", "akid", "seck", "tok:more"}},
         {":sec", shape.c_str(), {}},
         {"id::tok", shape.c_str(), {}},
         {"idsec", shape.c_str(), {}},
+        {"id:seck", short_id.c_str(), {}},
+        {"akid:sec", short_secret.c_str(), {}},
+        {"akid:seck:tok", short_token.c_str(), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.credential);
@@ -84,10 +95,19 @@ TEST_F(CloudTasksOpening, KeysFromTheEnvironment) {
     ASSERT_TRUE(opened) << opened.error();
     EXPECT_EQ(opened.value().secrets, (std::vector<std::string>{"AKID", "secret", "token"}));
     EXPECT_EQ(opened.value().kind, ProviderKind::CloudTasks);
+    // A key too short to be taken out of texts, with the variable that holds it.
+    for (const char* variable : {"AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN"}) {
+        const std::string kept = std::getenv(variable);
+        ::setenv(variable, "k9x", 1);
+        EXPECT_EQ(opens(entry(full_settings(), false)),
+                  std::string("configuration: the credential for braket, kept in environment ($") + variable +
+                      "), is 3 bytes; a credential of at least 4 bytes is needed");
+        ::setenv(variable, kept.c_str(), 1);
+    }
 }
 
 TEST_F(CloudTasksOpening, SettingsInOrder) {
-    store.table["braket"] = "id:sec";
+    store.table["braket"] = "akid:seck";
     struct Case {
         const char* settings;
         std::string want;

@@ -31,8 +31,8 @@ TEST_F(CredentialFiles, GetPutRemove) {
     auto none = store.get("sampler-main");
     ASSERT_TRUE(none) << none.error();
     EXPECT_FALSE(none.value());
-    ASSERT_TRUE(store.put("sampler-main", "k9"));
-    EXPECT_EQ(store.get("sampler-main").value(), "k9");
+    ASSERT_TRUE(store.put("sampler-main", "k9Zq"));
+    EXPECT_EQ(store.get("sampler-main").value(), "k9Zq");
     struct stat st {};
     ASSERT_EQ(::stat((store.dir() / "sampler-main").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -43,6 +43,27 @@ TEST_F(CredentialFiles, GetPutRemove) {
     EXPECT_TRUE(store.remove("never-stored"));
     EXPECT_TRUE(store.remove("sampler-main"));
     EXPECT_FALSE(store.get("sampler-main").value());
+}
+
+// A credential too short to be taken out of texts is never kept; one an earlier build kept is
+// still read (its use is refused where the provider is opened).
+TEST_F(CredentialFiles, TooShortToRedactIsNotKept) {
+    FileCredentialStore store(root);
+    const std::pair<std::string, std::string> cases[] = {
+        {"k9x", "the credential for lab is 3 bytes; a credential of at least 4 bytes is needed"},
+        {"a", "the credential for lab is 1 byte; a credential of at least 4 bytes is needed"},
+        {"", "the credential for lab is 0 bytes; a credential of at least 4 bytes is needed"},
+        {"\xC3\xA9", "the credential for lab is 2 bytes; a credential of at least 4 bytes is needed"},
+    };
+    for (const auto& [credential, said] : cases) {
+        auto put = store.put("lab", credential);
+        ASSERT_FALSE(put) << credential;
+        EXPECT_EQ(put.error(), said);
+        EXPECT_FALSE(fs::exists(root / "lab"));
+    }
+    EXPECT_TRUE(store.put("lab", "k9xY"));
+    { std::ofstream(root / "lab", std::ios::trunc) << "k9x"; }
+    EXPECT_EQ(store.get("lab").value(), "k9x");
 }
 
 TEST_F(CredentialFiles, FileOthersMayReadIsRefusedWithoutItsContent) {

@@ -90,6 +90,57 @@ TEST(OpeningProviders, CredentialSources) {
     EXPECT_TRUE(blank.value().secrets.empty());
 }
 
+// A credential too short to be taken out of texts is refused wherever it comes from, with its
+// provider, its place and its size, before anything is built; the credential is never quoted.
+TEST(OpeningProviders, ACredentialTooShortToRedactIsRefusedWhereverItIsKept) {
+    TableStore store;
+    const CredentialSource file{CredentialSource::Kind::File, ""};
+    const CredentialSource env{CredentialSource::Kind::Env, "VOP_TEST_SHORT_CREDENTIAL"};
+    auto kind_entry = [](ProviderKind kind) {
+        ProviderEntry e;
+        e.name = "cloud";
+        e.kind = kind;
+        return e;
+    };
+    ProviderEntry process;
+    process.name = "local";
+    process.kind = ProviderKind::Process;
+    process.command = {"prov"};
+    process.credential = file;
+    const std::string rule = "; a credential of at least 4 bytes is needed";
+    struct Case {
+        ProviderEntry entry;
+        const char* stored;    // in the store under the entry's name, when set
+        const char* variable;  // set to `value`, when set
+        const char* value;
+        std::string want;
+    };
+    const Case cases[] = {
+        {http_entry("https://host/x", file), "k9x", nullptr, nullptr,
+         "the credential for lab, kept in file (readable by you only; there is no keychain here), is 3 bytes" + rule},
+        {http_entry("https://host/x", file), "a", nullptr, nullptr,
+         "the credential for lab, kept in file (readable by you only; there is no keychain here), is 1 byte" + rule},
+        {http_entry("https://host/x", file), "k9xY", nullptr, nullptr, "open"},
+        {http_entry("https://host/x", env), nullptr, "VOP_TEST_SHORT_CREDENTIAL", " k9x\n",
+         "the credential for lab, kept in environment ($VOP_TEST_SHORT_CREDENTIAL), is 3 bytes" + rule},
+        {process, "k9x", nullptr, nullptr,
+         "the credential for local, kept in file (readable by you only; there is no keychain here), is 3 bytes" + rule},
+        {kind_entry(ProviderKind::SamplerV2), nullptr, "VOP_QPU_SAMPLER_API_KEY", "k9x",
+         "the credential for cloud, kept in environment ($VOP_QPU_SAMPLER_API_KEY), is 3 bytes" + rule},
+        {kind_entry(ProviderKind::NativeTurns), nullptr, "VOP_QPU_TURNS_KEY", "k9x",
+         "the credential for cloud, kept in environment ($VOP_QPU_TURNS_KEY), is 3 bytes" + rule},
+        {kind_entry(ProviderKind::PrxCircuits), nullptr, "VOP_QPU_PRX_TOKEN", "k9x",
+         "the credential for cloud, kept in environment ($VOP_QPU_PRX_TOKEN), is 3 bytes" + rule},
+    };
+    for (const auto& c : cases) {
+        store.table.clear();
+        if (c.stored) store.table[c.entry.name] = c.stored;
+        if (c.variable) ::setenv(c.variable, c.value, 1);
+        EXPECT_EQ(opens(c.entry, store), c.want);
+        if (c.variable) ::unsetenv(c.variable);
+    }
+}
+
 TEST(OpeningProviders, ProcessRecordAndProgram) {
     TableStore empty;
     ProviderEntry p;

@@ -276,12 +276,15 @@ TEST_F(Polling, CountsThatDoNotReadCloseTheJobOnceAndOtherFailuresLeaveItWaiting
     EXPECT_EQ(disk()["result_faults"], 1);
 }
 
-// Each message a transport writes from the provider's text, with a credential echoed in it and
-// quoted there: neither the answer nor the job's record shows any written form of it.
+// Each message a transport writes from the provider's text, with a credential echoed in it,
+// whole or as its first 19 bytes, and quoted there: neither the answer nor the job's record
+// shows any written form of it.
 TEST_F(Polling, ACredentialQuotedIntoAMessageIsInNoAnswerAndNoRecord) {
     const std::vector<std::string> secrets = testing::quoting_secrets();
     provider.secrets = secrets;
-    for (const auto& secret : secrets) {
+    std::vector<std::string> echoes;
+    for (const auto& secret : secrets) echoes.insert(echoes.end(), {secret, secret.substr(0, 19)});
+    for (const auto& secret : echoes) {
         struct Case {
             const char* where;
             ProviderOr<JobStatus> status;

@@ -13,8 +13,11 @@ namespace {
 const std::string kMark = "\xE2\x80\xA6";
 
 std::size_t char_len(unsigned char c) { return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; }
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// The two passes, written plainly: position by position, character by character.
+// The two passes, written plainly: position by position, character by character. The cut-short
+// head is the first 16 bytes cut back to a character's start; a character of the secret the
+// text cuts short goes with the run, one the text goes on to write otherwise stays.
 std::string naive_redact(const std::string& text, const std::string& secret) {
     if (secret.size() < 4) return text;
     std::string first;
@@ -26,16 +29,24 @@ std::string naive_redact(const std::string& text, const std::string& secret) {
             first += text[i++];
         }
     }
-    bool whole = secret.size() == 16 || (secret.size() > 16 && (static_cast<unsigned char>(secret[16]) & 0xC0) != 0x80);
-    if (!whole) return first;
+    if (secret.size() < 16) return first;
+    std::size_t head = 16;
+    while (head < secret.size() && continuation(secret[head])) --head;
     std::string out;
     for (std::size_t i = 0; i < first.size();) {
-        if (first.compare(i, 16, secret, 0, 16) == 0) {
-            std::size_t run = 16;
+        if (first.compare(i, head, secret, 0, head) == 0) {
+            std::size_t run = head;
             while (run < secret.size()) {
-                std::size_t len = char_len(static_cast<unsigned char>(secret[run]));
-                if (first.compare(i + run, len, secret, run, len) != 0) break;
-                run += len;
+                const std::size_t len = char_len(static_cast<unsigned char>(secret[run]));
+                std::size_t same = 0;
+                while (same < len && i + run + same < first.size() && first[i + run + same] == secret[run + same]) ++same;
+                if (same == len) {
+                    run += len;
+                    continue;
+                }
+                const std::size_t after = i + run + same;
+                if (after == first.size() || !continuation(first[after])) run += same;
+                break;
             }
             out += kMark;
             i += run;
@@ -59,10 +70,20 @@ TEST(Redaction, NamedCases) {
     EXPECT_EQ(redact_secrets("text", none), "text");
     std::vector<std::string> nested = {"secret-long", "long"};
     EXPECT_EQ(redact_secrets("a secret-long and long", nested), "a " + kMark + " and " + kMark);
-    // A 16-byte cut inside a multi-byte character: only whole occurrences go.
-    std::string multi = std::string(15, 'a') + "\xC3\xA9" + "zz";
-    EXPECT_EQ(redact_secret(multi.substr(0, 17), multi), multi.substr(0, 17));
+    // The 16th byte inside a character: the head is cut back to the character's start, and an
+    // echo cut anywhere from there goes, the character's cut piece with it.
+    const std::string multi = std::string(15, 'a') + "\xC3\xA9" + "zz";
     EXPECT_EQ(redact_secret(multi, multi), kMark);
+    for (std::size_t cut = 15; cut < multi.size(); ++cut)
+        EXPECT_EQ(redact_secret("[" + multi.substr(0, cut) + "]", multi), "[" + kMark + "]") << cut;
+    EXPECT_EQ(redact_secret(multi.substr(0, 16), multi), kMark);
+    // A text that goes on with a character of its own keeps it whole.
+    EXPECT_EQ(redact_secret(std::string(15, 'a') + "\xC3\xA8zz", multi), kMark + "\xC3\xA8zz");
+    EXPECT_EQ(redact_secret(std::string(14, 'a') + "\xC3\xA9", multi), std::string(14, 'a') + "\xC3\xA9");
+    // A 3-byte character from byte 14 on: the head is 14 bytes.
+    const std::string euro = std::string(14, 'b') + "\xE2\x82\xAC" + "tail";
+    EXPECT_EQ(redact_secret(euro.substr(0, 14) + "\xE2\x82 x", euro), kMark + " x");
+    EXPECT_EQ(redact_secret(euro.substr(0, 13), euro), euro.substr(0, 13));
 }
 
 TEST(Redaction, ChannelErrors) {

@@ -18,8 +18,26 @@ struct Piece {
 };
 using Pieces = std::vector<Piece>;
 
-bool cut_short_applies(std::string_view form) {
-    return form.size() == 16 || (form.size() > 16 && !continuation(form[16]));
+bool cut_short_applies(std::string_view form) { return form.size() >= 16; }
+
+// The head a cut-short occurrence starts with: the first 16 bytes, cut back to the start of the
+// character the 16th byte falls in, so an echo cut inside that character is found too. A form
+// that is not UTF-8 there keeps its 16 bytes.
+std::size_t head_size(std::string_view form) {
+    if (form.size() <= 16) return form.size();
+    for (std::size_t back = 0; back < 4; ++back)
+        if (!continuation(form[16 - back])) return 16 - back;
+    return 16;
+}
+
+// A run of `run` bytes agreeing with the form from its head of `head` bytes, ending inside one
+// of its characters: when the text goes on with a character of its own there, the run ends
+// before it, so the text's character stays whole; when the text's character is cut short, its
+// piece goes with the run.
+std::size_t whole_run(std::string_view form, std::size_t head, std::size_t run, bool text_goes_on) {
+    if (!text_goes_on) return run;
+    while (run > head && run < form.size() && continuation(form[run])) --run;
+    return run;
 }
 
 // The secret as a quoting or escaping writer would show it: JSON (short escapes or \u for
@@ -159,7 +177,7 @@ std::string two_passes(std::string_view text, const std::vector<std::string>& fo
         std::size_t hit = std::string_view::npos;
         for (std::size_t f = 0; f < cut.size(); ++f) {
             if (!looked[f] || (next_hit[f] != std::string_view::npos && next_hit[f] < at)) {
-                next_hit[f] = s.find(std::string_view(*cut[f]).substr(0, 16), at);
+                next_hit[f] = s.find(std::string_view(*cut[f]).substr(0, head_size(*cut[f])), at);
                 looked[f] = true;
             }
             hit = std::min(hit, next_hit[f]);
@@ -172,9 +190,10 @@ std::string two_passes(std::string_view text, const std::vector<std::string>& fo
         for (std::size_t f = 0; f < cut.size(); ++f) {
             if (next_hit[f] != hit) continue;
             const std::string& form = *cut[f];
-            std::size_t run = 16;
+            const std::size_t head = head_size(form);
+            std::size_t run = head;
             while (run < form.size() && hit + run < s.size() && s[hit + run] == form[run]) ++run;
-            while (run < form.size() && continuation(form[run])) --run;
+            run = whole_run(form, head, run, hit + run < s.size() && continuation(s[hit + run]));
             longest = std::max(longest, run);
         }
         out.append(s.substr(at, hit - at));
@@ -190,12 +209,12 @@ bool holds_mark_byte(std::string_view secret) {
     return false;
 }
 
-// Both passes over one run of text in a single scan for the secret's head (its first 16
-// bytes, or the whole secret when the cut-short pass does not apply). The secret holds no
-// byte of the mark, so no occurrence crosses a mark and each run is done on its own.
+// Both passes over one run of text in a single scan for the secret's head (see head_size), or
+// for the whole secret when the cut-short pass does not apply. The secret holds no byte of the
+// mark, so no occurrence crosses a mark and each run is done on its own.
 void redact_run(std::string_view t, std::string_view secret, bool cut_short, Pieces& out) {
     const std::size_t n = secret.size();
-    const std::string_view head = cut_short ? secret.substr(0, 16) : secret;
+    const std::string_view head = cut_short ? secret.substr(0, head_size(secret)) : secret;
     const std::size_t hn = head.size();
     // Length of the secret's prefix starting at p, stopped at limit.
     auto measure = [&](std::size_t p, std::size_t limit) {
@@ -239,8 +258,9 @@ void redact_run(std::string_view t, std::string_view secret, bool cut_short, Pie
             x = end;  // the head is cut by that occurrence: only it is taken
             continue;
         }
-        std::size_t run = end - p;
-        while (run < n && continuation(secret[run])) --run;
+        // A run cut by a whole occurrence meets the secret's first character there.
+        const bool goes_on = end == p + r && end < t.size() && continuation(t[end]);
+        const std::size_t run = whole_run(secret, hn, end - p, goes_on);
         take(p, p + run);
         taken = x = p + run;
     }
@@ -260,7 +280,7 @@ std::string redact_secrets(std::string_view text, std::span<const std::string> s
     std::vector<std::string> held;  // texts of the slow path, which pieces point into
     held.reserve(secrets.size());
     for (const auto& secret : secrets) {
-        if (secret.size() < 4) continue;
+        if (secret.size() < kLeastSecretBytes) continue;
         const std::vector<std::string> forms = written_forms(secret);
         if (forms.size() > 1 || holds_mark_byte(secret)) {
             std::string whole;
@@ -305,7 +325,7 @@ ProviderError redact_error(ProviderError e, std::span<const std::string> secrets
 
 void redact_json_strings(Json& value, std::span<const std::string> secrets) {
     bool any = false;
-    for (const auto& secret : secrets) any = any || secret.size() >= 4;
+    for (const auto& secret : secrets) any = any || secret.size() >= kLeastSecretBytes;
     if (!any) return;
     // Depth-first by an explicit list, so a deep document cannot exhaust the stack.
     std::vector<Json*> pending{&value};

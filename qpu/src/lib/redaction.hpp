@@ -1,7 +1,10 @@
 // Taking secrets out of texts before they are shown, returned or stored: each occurrence, and
-// each cut-short occurrence of at least its first 16 bytes, becomes the mark "…". The secret is
-// looked for as written and as JSON escapes, debug quoting and percent-encoding would write it,
-// so a secret holding a quote, a backslash or a control byte is found once quoted too.
+// each cut-short occurrence of at least its first 16 bytes, becomes the mark "…". When the 16th
+// byte falls inside a character, the first 16 bytes are cut back to that character's start, and
+// a character the text cuts short goes with the mark, so an echo cut anywhere from there is
+// found. The secret is looked for as written and as JSON escapes, debug quoting and
+// percent-encoding would write it, so a secret holding a quote, a backslash or a control byte is
+// found once quoted too.
 #pragma once
 
 #include <optional>
@@ -15,7 +18,10 @@ namespace vop::qpu {
 
 inline constexpr std::string_view kSecretMark = "\xE2\x80\xA6";
 
-// Secrets under 4 bytes are never taken out.
+// Secrets under this many bytes are never taken out: they would blot out ordinary words. A
+// credential that short is refused where it is read, so none is ever used.
+inline constexpr std::size_t kLeastSecretBytes = 4;
+
 std::string redact_secret(std::string_view text, std::string_view secret);
 std::string redact_secrets(std::string_view text, std::span<const std::string> secrets);
 // Every text the error carries, the secret taken out; a Compile error is left as it is.

@@ -177,13 +177,10 @@ std::optional<Json> NativeTurnsClient::execution(const NativeProgram& program) {
 Result<BuiltTurns> build_turns_client(const ProviderEntry& entry, const std::optional<std::string>& credential,
                                       CurlTransport transport) {
     TurnsSettings s;
-    if (credential) {
-        s.api_key = *credential;
-    } else if (auto key = env_setting("VOP_QPU_TURNS_KEY")) {
-        s.api_key = key.value();
-    } else {
-        return Error{"native-turns needs its key: --credential-stdin, or VOP_QPU_TURNS_KEY"};
-    }
+    auto given = credential_or_env(entry, credential, "VOP_QPU_TURNS_KEY",
+                                   "native-turns needs its key: --credential-stdin, or VOP_QPU_TURNS_KEY");
+    if (!given) return Error{given.error()};
+    s.api_key = given.value();
     if (auto backend = setting_or_env(entry, "backend", "VOP_QPU_TURNS_BACKEND")) s.backend = *backend;
     s.noise = setting_or_env(entry, "noise", "VOP_QPU_TURNS_NOISE");
     if (entry.endpoint) s.base_url = *entry.endpoint;

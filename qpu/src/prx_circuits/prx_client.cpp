@@ -286,13 +286,10 @@ ProviderOr<std::optional<QubitNames>> PrxCircuitsClient::qubit_names(const Nativ
 Result<BuiltPrx> build_prx_client(const ProviderEntry& entry, const std::optional<std::string>& credential,
                                   CurlTransport transport) {
     PrxSettings s;
-    if (credential) {
-        s.token = *credential;
-    } else if (auto token = env_setting("VOP_QPU_PRX_TOKEN")) {
-        s.token = token.value();
-    } else {
-        return Error{"prx-circuits needs its token: --credential-stdin, or VOP_QPU_PRX_TOKEN"};
-    }
+    auto given = credential_or_env(entry, credential, "VOP_QPU_PRX_TOKEN",
+                                   "prx-circuits needs its token: --credential-stdin, or VOP_QPU_PRX_TOKEN");
+    if (!given) return Error{given.error()};
+    s.token = given.value();
     auto qc = setting_or_env(entry, "qc", "VOP_QPU_PRX_QC");
     if (!qc) return Error{"prx-circuits needs the setting qc (or VOP_QPU_PRX_QC)"};
     s.qc = *qc;

@@ -9,6 +9,7 @@
 
 #include "core/quoted_character.hpp"
 #include "lib/provider_error.hpp"
+#include "lib/redaction.hpp"
 #include "registry/config_files.hpp"
 
 namespace vop::qpu {
@@ -62,6 +63,12 @@ Status check_provider_name(const std::string& name) {
     return Error{quoted_debug_text(name) + kProviderNameRule};
 }
 
+Status check_credential_size(std::string_view credential, const std::string& what) {
+    if (credential.size() >= kLeastSecretBytes) return {};
+    return Error{what + " is " + std::to_string(credential.size()) + (credential.size() == 1 ? " byte" : " bytes") +
+                 "; a credential of at least " + std::to_string(kLeastSecretBytes) + " bytes is needed"};
+}
+
 Result<std::optional<std::string>> FileCredentialStore::get(const std::string& name) {
     if (auto checked = check_provider_name(name); !checked) return Error{checked.error()};
     auto path = dir_ / name;
@@ -105,6 +112,7 @@ Result<std::optional<std::string>> FileCredentialStore::get(const std::string& n
 
 Status FileCredentialStore::put(const std::string& name, const std::string& credential) {
     if (auto checked = check_provider_name(name); !checked) return checked;
+    if (auto sized = check_credential_size(credential, "the credential for " + name); !sized) return sized;
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
     if (ec) return Error{dir_.string() + ": " + ec.message()};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
@@ -18,11 +19,16 @@ inline constexpr const char* kProviderNameRule =
 // The name quoted in the debug form, then the rule.
 Status check_provider_name(const std::string& name);
 
+// "{what} is N bytes; a credential of at least 4 bytes is needed" when the credential is too
+// short to be taken out of texts; the credential itself is never quoted.
+Status check_credential_size(std::string_view credential, const std::string& what);
+
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
     // None when no file of that name exists.
     virtual Result<std::optional<std::string>> get(const std::string& name) = 0;
+    // A credential too short to be taken out of texts is refused, and nothing is kept.
     virtual Status put(const std::string& name, const std::string& credential) = 0;
     virtual Status remove(const std::string& name) = 0;
 };

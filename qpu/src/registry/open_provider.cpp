@@ -52,6 +52,20 @@ std::optional<std::string> setting_or_env(const ProviderEntry& entry, const std:
     return value.value();
 }
 
+std::string credential_place(const ProviderEntry& entry, const CredentialSource& source) {
+    return "the credential for " + entry.name + ", kept in " + describe_credential_source(source) + ",";
+}
+
+Result<std::string> credential_or_env(const ProviderEntry& entry, const std::optional<std::string>& credential,
+                                      const std::string& variable, const std::string& needed) {
+    if (credential) return *credential;
+    auto value = env_setting(variable);
+    if (!value) return Error{needed};
+    const CredentialSource source{CredentialSource::Kind::Env, variable};
+    if (auto sized = check_credential_size(value.value(), credential_place(entry, source)); !sized) return Error{sized.error()};
+    return value;
+}
+
 bool http_endpoint_is_local(const std::string& endpoint) {
     std::string rest = endpoint.substr(std::strlen("http://"));
     std::string authority = rest.substr(0, rest.find_first_of("/?#"));
@@ -89,6 +103,9 @@ Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, Credenti
             if (auto value = env_setting(entry.credential.variable)) credential = value.value();
             break;
     }
+    if (credential)
+        if (auto sized = check_credential_size(*credential, credential_place(entry, entry.credential)); !sized)
+            return Error{sized.error()};
     if (entry.credential.kind != CredentialSource::Kind::None && !credential && !is_open_kind(entry.kind))
         return Error{entry.name + "'s credential, kept in " + describe_credential_source(entry.credential) +
                      ", gives nothing: keep it again, or set what it names"};

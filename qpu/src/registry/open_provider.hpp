@@ -28,6 +28,14 @@ struct OpenedProvider {
 // The entry's text setting (even empty), else the variable trimmed, else nothing.
 std::optional<std::string> setting_or_env(const ProviderEntry& entry, const std::string& setting, const std::string& variable);
 
+// "the credential for NAME, kept in SOURCE,": the subject of a message about that credential.
+std::string credential_place(const ProviderEntry& entry, const CredentialSource& source);
+
+// The credential the entry's source gave, else the one in `variable` (refused when too short),
+// else the error `needed`.
+Result<std::string> credential_or_env(const ProviderEntry& entry, const std::optional<std::string>& credential,
+                                      const std::string& variable, const std::string& needed);
+
 // Whether a credential may go to this http endpoint: only to this machine (localhost, 127.x.y.z,
 // ::1) and never with a user part.
 bool http_endpoint_is_local(const std::string& endpoint);
@@ -36,7 +44,8 @@ bool http_endpoint_is_local(const std::string& endpoint);
 // refused as Configuration with the url and the rule.
 Status check_credential_url(const std::string& url);
 
-// The keychain store is none in this build.
+// The keychain store is none in this build. A credential too short to be taken out of texts is
+// refused with its place and size before anything is built or sent.
 Result<OpenedProvider> open_provider_client(const ProviderEntry& entry, CredentialStore& files,
                                             CredentialStore* keychain = nullptr);
 

@@ -6,13 +6,10 @@ namespace vop::qpu {
 Result<BuiltSampler> build_sampler_client(const ProviderEntry& entry, const std::optional<std::string>& credential,
                                           CurlTransport transport) {
     SamplerSettings s;
-    if (credential) {
-        s.api_key = *credential;
-    } else if (auto key = env_setting("VOP_QPU_SAMPLER_API_KEY")) {
-        s.api_key = key.value();
-    } else {
-        return Error{"sampler-v2 needs its API key: --credential-stdin, or VOP_QPU_SAMPLER_API_KEY"};
-    }
+    auto given = credential_or_env(entry, credential, "VOP_QPU_SAMPLER_API_KEY",
+                                   "sampler-v2 needs its API key: --credential-stdin, or VOP_QPU_SAMPLER_API_KEY");
+    if (!given) return Error{given.error()};
+    s.api_key = given.value();
     auto crn = setting_or_env(entry, "crn", "VOP_QPU_SAMPLER_CRN");
     if (!crn) return Error{"sampler-v2 needs the setting crn (or VOP_QPU_SAMPLER_CRN)"};
     s.crn = *crn;
