@@ -2,7 +2,8 @@
 # libFuzzer target linked to a library that was itself compiled with
 # -fsanitize=fuzzer-no-link,address,undefined. Otherwise it is <name>_replay, the same entry under
 # a plain main that reads files, so every driver compiles and links in the ordinary build; where
-# the folder holds corpus/<name without _fuzz>, replaying that corpus is a test.
+# the folder holds corpus/<name without _fuzz>, replaying that corpus is a test, unless the caller
+# has already registered that test with more to replay.
 function(vop_add_fuzz_targets folder library)
   set(replay_main ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../engine/fuzz/replay_main.cpp)
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*_fuzz.cpp)
@@ -18,7 +19,7 @@ function(vop_add_fuzz_targets folder library)
       add_executable(${stem}_replay ${src} ${replay_main})
       target_link_libraries(${stem}_replay PRIVATE ${library})
       target_compile_options(${stem}_replay PRIVATE -Wall -Wextra)
-      if(VOP_BUILD_TESTS AND IS_DIRECTORY ${folder}/corpus/${stem})
+      if(VOP_BUILD_TESTS AND IS_DIRECTORY ${folder}/corpus/${stem} AND NOT TEST fuzz_corpus.${stem})
         add_test(NAME fuzz_corpus.${stem} COMMAND ${stem}_replay ${folder}/corpus/${stem})
       endif()
     endif()

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/line_ends.hpp"
 #include "qasm/lex.hpp"
 
 namespace {
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             broken("a span off a character boundary");
         }
         for (; at < token.start; ++at) {
-            if (text[at] == '\n') {
+            // The carriage return of a pair takes a column; its line feed ends the line.
+            if (vop::ends_line_at(text, at)) {
                 ++line;
                 column = 1;
             } else if (!continuation(text[at])) {

@@ -288,7 +288,8 @@ Result<Json> check_dynamic_distribution(const ExpectedMap& expected, double tole
         visit_stated_before(outcome);
         double intent_p = 0.0;
         if (stated != expected.end() && stated->first == outcome) intent_p = (stated++)->second;
-        walk.visit([&] { return outcome; }, p, intent_p);
+        // By an init-capture: clang before 16 cannot capture a structured binding.
+        walk.visit([&o = outcome] { return o; }, p, intent_p);
         if (++measured_outcomes <= shown_outcomes) walk.shown[outcome] = json_number_or_null(p);
     }
     for (; stated != expected.end(); ++stated) walk.visit([&] { return stated->first; }, 0.0, stated->second);
