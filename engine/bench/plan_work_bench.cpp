@@ -1,16 +1,24 @@
 // Plan work against what the run does, for a table of tensor_network and pauli jobs: each row
 // prints the plan's work, the run's time and the work the plan counts for each microsecond of
 // it. A plan that counts what the run does keeps that rate within a small factor across rows.
-//   plan_work_bench            the whole table (about five minutes on a busy machine)
+// Then the contraction's own rate: grid networks contracted along a kept order, their
+// multiply-adds a microsecond, and the tensor_network limit as seconds of contraction at it.
+//   plan_work_bench            the whole table and the rates (about four minutes on three cores)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "catalog/grid_program.hpp"
+#include "catalog/plan.hpp"
 #include "core/splitmix.hpp"
 #include "planner/planner.hpp"
+#include "qasm/elab.hpp"
+#include "run/tensor_network.hpp"
 
 namespace {
 
@@ -39,6 +47,35 @@ struct Row {
     Json request;
 };
 
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One grid's second amplitude along the order its first searched: the contraction (with its
+// network built) alone. Multiply-adds a microsecond, or 0 when it does not run.
+double contraction_rate(int side, int layers) {
+    auto program = vop::qasm::qasm_front_end(grid_program::grid_qasm(side, layers), {}, false);
+    if (!program.ok()) return 0.0;
+    auto ops = program.value().sv_ops();
+    if (!ops) return 0.0;
+    const std::uint32_t n = program.value().num_qubits;
+    std::optional<vop::run::TnOrder> order;
+    std::vector<std::uint8_t> bits(n, 0);
+    if (!vop::run::tn_amplitude(n, *ops, bits, 1, vop::tn::SearchSettings{}, std::uint64_t{8} << 30, &order)) return 0.0;
+    bits[0] = 1;
+    const auto start = std::chrono::steady_clock::now();
+    auto second = vop::run::tn_amplitude(n, *ops, bits, 1, vop::tn::SearchSettings{}, std::uint64_t{8} << 30, &order);
+    const double seconds = seconds_since(start);
+    if (!second || order->searches != 1) return 0.0;
+    const double rate = second->flops / std::max(seconds * 1e6, 1.0);
+    std::printf("%-52s %16.4g %10.3f %16.1f\n",
+                ("contraction " + std::to_string(side) + "x" + std::to_string(side) + " grid, " + std::to_string(layers) +
+                 " layers")
+                    .c_str(),
+                second->flops, seconds, rate);
+    return rate;
+}
+
 }  // namespace
 
 int main() {
@@ -46,6 +83,13 @@ int main() {
     for (int gates : {50, 100, 200, 400}) {
         Json r{{"qasm", circuit(5, gates, 11)}, {"method", "tensor_network"}, {"amplitudes", {"00000", "00001", "10110"}}};
         rows.push_back({"tensor_network 5 qubits, " + std::to_string(gates) + " gates, 3 amplitudes", r});
+    }
+    // A grid whose contraction the plan bounds by its seed orders.
+    {
+        Json r{{"qasm", grid_program::grid_qasm(5, 10)},
+               {"method", "tensor_network"},
+               {"amplitudes", {std::string(25, '0'), std::string(24, '0') + "1", std::string(25, '1')}}};
+        rows.push_back({"tensor_network 5x5 grid, 10 layers, 3 amplitudes", r});
     }
     // Sums that grow to the term limit, truncated with their stated bound.
     for (int gates : {300, 600}) {
@@ -73,7 +117,7 @@ int main() {
         }
         const auto start = std::chrono::steady_clock::now();
         auto run = vop::planner::run_planned_job(row.request, job_bytes);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = seconds_since(start);
         if (!run) {
             std::printf("%-52s run failed: %s\n", row.name.c_str(), run.error().c_str());
             continue;
@@ -89,4 +133,16 @@ int main() {
         std::printf("%s: work per us from %.1f to %.1f, a factor of %.1f between its rows\n", method.c_str(), *low, *high,
                     *high / *low);
     }
+    std::printf("%-52s %16s %10s %16s\n", "contraction along a kept order", "multiply-adds", "s", "per us");
+    std::vector<double> contraction;
+    for (const auto& [side, layers] : {std::pair{7, 13}, std::pair{7, 14}, std::pair{6, 16}}) {
+        if (const double rate = contraction_rate(side, layers); rate > 0) contraction.push_back(rate);
+    }
+    if (contraction.empty()) return 1;
+    const auto [low, high] = std::minmax_element(contraction.begin(), contraction.end());
+    const double units = static_cast<double>(vop::run::tensor_network_units_per_multiply_add);
+    const double limit = static_cast<double>(vop::run::tensor_network_work_limit);
+    std::printf("tensor_network contraction: %.0f to %.0f multiply-adds a us; the limit, %.0f at %.0f a multiply-add, "
+                "is %.0f to %.0f s of contraction (limit about 100 s)\n",
+                *low, *high, limit, units, limit / units / *high / 1e6, limit / units / *low / 1e6);
 }

@@ -209,21 +209,33 @@ Result<Plan> plan_trajectories(const CircuitJob& job, const Counts& c, std::uint
                     sat_add(sat_mul(svx, holders), 256 * mib), saturating_u64(work), c.n);
 }
 
-// The contraction-order search's work past which no job runs: plan_work_bench counts about 2,500
-// of its units a microsecond, so this is some 100 seconds, as the other methods' limits are.
-constexpr std::uint64_t tensor_network_work_limit = 250000000000ull;
-
 Result<Plan> plan_tensor_network(const CircuitJob& job, const Counts& c, std::uint64_t budget) {
     if (c.amps == 0 || c.obs > 0 || c.shots > 0) return fail("tensor_network answers amplitudes only");
-    const std::uint64_t work = tensor_network_work(job);
-    if (work > tensor_network_work_limit) {
-        const bool held = c.n <= 32 && sat_add(svx_bytes(c.n), 256 * mib) <= budget;
+    const bool held = c.n <= 32 && sat_add(svx_bytes(c.n), 256 * mib) <= budget;
+    const std::string instead = held ? "statevector holds these " + num(c.n) + " qubits and takes the job, or ask for "
+                                       "fewer amplitudes"
+                                     : "ask for fewer amplitudes or a shallower circuit";
+    const std::string most = ", at most " + num(tensor_network_work_limit) + "); ";
+    const std::uint64_t search = tensor_network_work(job);
+    if (search > tensor_network_work_limit) {
         return fail("the contraction-order search for " + num(c.amps) + " amplitude(s) of " + num(c.g) +
-                    " gates is more tensor_network work than one job may take (" + num(work) + ", at most " +
-                    num(tensor_network_work_limit) + "); " +
-                    (held ? "statevector holds these " + num(c.n) + " qubits and takes the job, or ask for fewer "
-                            "amplitudes"
-                          : "ask for fewer amplitudes or a shallower circuit"));
+                    " gates is more tensor_network work than one job may take (" + num(search) + most + instead);
+    }
+    // The contractions: each amplitude's at the cost of the cheaper seed order of its network,
+    // which the run's search keeps among its candidates, so that what the run contracts never
+    // costs more. Only a search within the limit has its networks built (at most 64, each far
+    // cheaper than its search), and the count stops once past the limit.
+    const double room = static_cast<double>(tensor_network_work_limit - search) /
+                        static_cast<double>(tensor_network_units_per_multiply_add);
+    const TnContractionBound contraction = tensor_network_contraction_bound(job, room);
+    const std::uint64_t work =
+        sat_add(search, sat_mul(saturating_u64(std::ceil(contraction.multiply_adds)), tensor_network_units_per_multiply_add));
+    if (work > tensor_network_work_limit) {
+        const std::string counted = contraction.amplitudes == c.amps ? "their contractions"
+                                                                     : "the contractions of the first " +
+                                                                           num(contraction.amplitudes);
+        return fail("the contraction-order search for " + num(c.amps) + " amplitude(s) of " + num(c.g) + " gates and " +
+                    counted + " are more tensor_network work than one job may take (" + num(work) + most + instead);
     }
     return new_plan("tensor_network",
                     "tensor-network contraction of " + num(c.amps) + " amplitude(s) over " + num(c.n) + " qubits",

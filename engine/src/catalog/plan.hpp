@@ -66,10 +66,30 @@ using vop::saturating_u64;
 // why one has no Clifford form. Computed once per input, on the job the run uses.
 const Result<qasm::CliffordList>& clifford_check_of(const RunInput& input);
 
-// The work of a tensor_network job: its contraction-order search, run once for the job's
-// amplitudes (restarts times trials times the tensors squared, and by a thirty-second of them
-// again), and each amplitude's contraction.
+// The work of a tensor_network job's contraction-order search, paid for every amplitude
+// (restarts times trials times the tensors squared, and by a thirty-second of them again), and
+// each amplitude's network built.
 std::uint64_t tensor_network_work(const CircuitJob& job);
+
+// The work past which no tensor_network job runs, in units of its contraction-order search:
+// plan_work_bench counts about 2,500 of them a microsecond, so this is some 100 seconds, as the
+// other methods' limits are.
+inline constexpr std::uint64_t tensor_network_work_limit = 250000000000ull;
+// A multiply-add of the contraction in those units: plan_work_bench measures some 900 to 1,300
+// of them a microsecond on three cores, so that the limit is at most some 90 seconds of
+// contraction.
+inline constexpr std::uint64_t tensor_network_units_per_multiply_add = 3;
+
+// The most multiply-adds the contractions of a tensor_network job's first `amplitudes` take, as
+// its run counts them (`contraction_flops`). The amplitudes are counted in order, and the count
+// stops once it passes `stop_past`; an amplitude whose network does not build ends it, as it
+// ends the run. Costs each amplitude's network built and projected, and one simplification for
+// each shape among them: no search.
+struct TnContractionBound {
+    double multiply_adds = 0.0;
+    std::uint64_t amplitudes = 0;
+};
+TnContractionBound tensor_network_contraction_bound(const CircuitJob& job, double stop_past);
 
 // The work of a pauli job: the live terms each gate passes over, for every observable at every
 // rung of its threshold ladder, as the run counts them. The term search runs for the first

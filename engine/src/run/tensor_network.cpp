@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <utility>
 
 #include "core/portable_math.hpp"
 #include "qasm/unroll/coded_message.hpp"
@@ -28,6 +30,17 @@ std::string two_decimals(double x) {
     return text;
 }
 
+// bits[q] of an amplitude's request, its last character qubit 0; a request of another length
+// than the qubits gives bits that tn_build refuses.
+std::vector<std::uint8_t> amplitude_bits(const std::string& request, std::uint32_t n) {
+    std::vector<std::uint8_t> bits(n, 2);
+    for (std::uint32_t i = 0; i < n && i < request.size(); ++i) {
+        bits[i] = static_cast<std::uint8_t>(request[request.size() - 1 - i] - '0');
+    }
+    if (request.size() != n) bits.assign(request.size(), 2);
+    return bits;
+}
+
 }  // namespace
 
 std::uint64_t path_restarts_option(const Json& options) {
@@ -47,6 +60,44 @@ std::uint64_t tensor_network_work(const CircuitJob& job) {
     // The run searches again for an amplitude whose simplified network takes another shape than
     // the one before (its output bits fold other tensors away), so every amplitude may pay one.
     return sat_mul(job.amplitudes.size(), sat_add(search, job.program.ops.size()));
+}
+
+TnContractionBound tensor_network_contraction_bound(const CircuitJob& job, double stop_past) {
+    // Each amplitude's network as the run builds it, and the cheaper of the two seed plans its
+    // search starts from: the order the run contracts along, searched or kept from an amplitude
+    // of the same shape, costs no more than that. Networks whose projections leave the same
+    // index lists simplify alike, so only the first of them is simplified here.
+    TnContractionBound bound;
+    auto ops = job.program.sv_ops();
+    if (!ops) return bound;  // the run stops before any contraction
+    const std::uint32_t n = job.program.num_qubits;
+    std::vector<std::pair<std::vector<tn::IndexList>, double>> shapes;  // projected lists, cost
+    for (const std::string& request : job.amplitudes) {
+        if (bound.multiply_adds > stop_past) break;
+        auto built = tn::tn_build(n, *ops, amplitude_bits(request, n));
+        if (!built) break;  // the run stops at this amplitude
+        tn::TensorNetwork network = std::move(built).value();
+        tn::tn_project_single_values(network);
+        std::vector<tn::IndexList> projected = tn::tn_index_lists(network);
+        const auto seen = std::find_if(shapes.begin(), shapes.end(), [&](const auto& s) { return s.first == projected; });
+        if (seen != shapes.end()) {
+            bound.multiply_adds += seen->second;
+            ++bound.amplitudes;
+            continue;
+        }
+        if (!tn::tn_simplify(network)) break;
+        const std::vector<tn::IndexList> lists = tn::tn_index_lists(network);
+        const tn::PlanContext context{tn::SearchSettings{}, lists, network.dims, network.open};
+        double cheapest = std::numeric_limits<double>::infinity();
+        for (const std::vector<tn::Step>& seed : tn::tn_sweep_seed_plans(network)) {
+            if (seed.size() + 1 == lists.size()) cheapest = std::min(cheapest, tn::tn_evaluate_plan(context, seed).total());
+        }
+        // As the run counts it: a network folded to one scalar still reads that entry.
+        shapes.emplace_back(std::move(projected), std::max(cheapest, 1.0));
+        bound.multiply_adds += shapes.back().second;
+        ++bound.amplitudes;
+    }
+    return bound;
 }
 
 std::uint64_t slice_thread_count(double largest_tensor, std::uint64_t slices, std::uint64_t processors) {
@@ -129,9 +180,7 @@ Result<TnAmplitude> tn_amplitude(std::uint32_t n, std::span<const SvOp> ops, std
     const bool kept = order != nullptr && order->has_value() && (*order)->lists == lists &&
                       (*order)->dims == network.dims && (*order)->open == network.open;
     if (!kept) {
-        const std::vector<tn::Position> positions = tn::tn_tensor_positions(network.tensors, network.coords);
-        const auto [order0, order1] = tn::tn_sweep_orders(positions);
-        const std::vector<std::vector<tn::Step>> seeds{tn::tn_plan_from_order(order0), tn::tn_plan_from_order(order1)};
+        const std::vector<std::vector<tn::Step>> seeds = tn::tn_sweep_seed_plans(network);
         auto searched = tn::tn_search_order(lists, network.dims, network.open, settings, restarts, seeds);
         if (!searched) return std::move(searched).take_error();
         if (order != nullptr) {
@@ -156,11 +205,7 @@ Status run_tensor_network(const RunInput&, const CircuitJob& job, const Plan& pl
     double flops = 0.0;
     Json amplitudes = Json::array();
     for (const std::string& request : job.amplitudes) {
-        std::vector<std::uint8_t> bits(n, 2);
-        for (std::uint32_t i = 0; i < n && i < request.size(); ++i) {
-            bits[i] = static_cast<std::uint8_t>(request[request.size() - 1 - i] - '0');
-        }
-        if (request.size() != n) bits.assign(request.size(), 2);
+        const std::vector<std::uint8_t> bits = amplitude_bits(request, n);
         auto amplitude = tn_amplitude(n, *ops, bits, restarts, tn::SearchSettings{}, plan.memory_bytes, &order);
         if (!amplitude) return std::move(amplitude).take_error();
         Json entry = Json::object();

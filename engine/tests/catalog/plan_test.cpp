@@ -168,8 +168,8 @@ TEST(PlanFigures, MemoryCapsAndSaturation) {
 
 namespace {
 
-// The search a tensor_network job runs once, and the most a pauli job may pass its terms over
-// its gates, are in the plans' work.
+// The search a tensor_network job runs once, with its contractions, and the most a pauli job
+// may pass its terms over its gates, are in the plans' work.
 TEST(PlanWork, CountsTheSearchAndTheTermsBound) {
     std::string text = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[5] q;";
     for (int i = 0; i < 100; ++i) text += " cx q[" + std::to_string(i % 5) + "], q[" + std::to_string((i + 1) % 5) + "]; t q[0];";
@@ -177,10 +177,12 @@ TEST(PlanWork, CountsTheSearchAndTheTermsBound) {
     job.amplitudes = {"00000", "00001", "10000"};
     const std::uint64_t gates = job.program.ops.size(), tensors = gates + 10, trial = tensors * tensors * ((tensors + 31) / 32);
     const Plan network = plan_ok("tensor_network", job, std::uint64_t{1} << 33);
-    // A search may be paid for every amplitude, whose networks need not share a shape.
-    EXPECT_EQ(network.work, 3 * (8 * 64 * trial + gates));
+    // A search may be paid for every amplitude, whose networks need not share a shape; each
+    // network here simplifies to one scalar, read as one multiply-add.
+    const std::uint64_t contractions = 3 * tensor_network_units_per_multiply_add;
+    EXPECT_EQ(network.work, 3 * (8 * 64 * trial + gates) + contractions);
     // The run's own count: the searches it makes for these amplitudes (one restart, to keep the
-    // test quick), each within the plan's.
+    // test quick) and their contractions, within the plan's.
     {
         CircuitJob once = job;
         once.options = vop::Json{{"path_restarts", 1}};
@@ -188,17 +190,22 @@ TEST(PlanWork, CountsTheSearchAndTheTermsBound) {
         auto ops = job.program.sv_ops();
         ASSERT_TRUE(ops.ok());
         std::optional<vop::run::TnOrder> order;
+        double flops = 0.0;
         for (const std::string& request : job.amplitudes) {
             std::vector<std::uint8_t> bits(5);
             for (std::size_t i = 0; i < 5; ++i) bits[i] = static_cast<std::uint8_t>(request[4 - i] - '0');
-            ASSERT_TRUE(vop::run::tn_amplitude(5, *ops, bits, 1, vop::tn::SearchSettings{}, std::uint64_t{1} << 33, &order));
+            auto amplitude = vop::run::tn_amplitude(5, *ops, bits, 1, vop::tn::SearchSettings{}, std::uint64_t{1} << 33, &order);
+            ASSERT_TRUE(amplitude);
+            flops += amplitude->flops;
         }
         ASSERT_TRUE(order);
         EXPECT_GE(order->searches, 1u);
-        EXPECT_LE(order->searches * (64 * trial + gates), planned.work);
+        EXPECT_LE(static_cast<double>(order->searches * (64 * trial + gates)) +
+                      flops * static_cast<double>(tensor_network_units_per_multiply_add),
+                  static_cast<double>(planned.work));
     }
     job.options = vop::Json{{"path_restarts", 2}};
-    EXPECT_EQ(plan_ok("tensor_network", job, std::uint64_t{1} << 33).work, 3 * (2 * 64 * trial + gates));
+    EXPECT_EQ(plan_ok("tensor_network", job, std::uint64_t{1} << 33).work, 3 * (2 * 64 * trial + gates) + contractions);
 
     job.amplitudes.clear();
     job.options = vop::Json::object();

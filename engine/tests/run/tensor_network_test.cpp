@@ -61,8 +61,9 @@ TEST(TensorNetworkRun, AutoTakesTheStateVectorForANarrowDeepCircuit) {
 }
 
 // The same narrow, deep job named for the contraction: its plan counts a search for every
-// amplitude, and past the method's limit the plan refuses it, naming the bound and the method
-// that takes the job; one amplitude of it stays within the limit.
+// amplitude, and past the method's limit the plan refuses it on the search alone, naming the
+// bound and the method that takes the job; one amplitude of it stays within the limit, its
+// contraction counted beside its search.
 TEST(TensorNetworkRun, WorkPastTheLimitIsRefusedByThePlan) {
     std::string qasm = "OPENQASM 3.0; include \"stdgates.inc\"; qubit[5] q;";
     for (int i = 0; i < 1000; ++i) {
@@ -76,17 +77,20 @@ TEST(TensorNetworkRun, WorkPastTheLimitIsRefusedByThePlan) {
         amplitudes.push_back(bits);
     }
     constexpr std::uint64_t limit = 250000000000ull;
+    // Eight restarts of 64 trials over 2,010 tensors, and the network's 2,000 gates.
+    constexpr std::uint64_t search = 8 * 64 * std::uint64_t{2010} * 2010 * 63 + 2000;
     const Json one{{"qasm", qasm}, {"method", "tensor_network"}, {"amplitudes", {"00000"}}};
     auto single = planner::plan_job_request(one, std::uint64_t{1} << 30);
     ASSERT_TRUE(single) << single.error();
     EXPECT_LE(single->work, limit);
+    EXPECT_GT(single->work, search);
     EXPECT_GT(32 * single->work, limit);
     Json all = one;
     all["amplitudes"] = amplitudes;
     auto refused = planner::plan_job_request(all, std::uint64_t{1} << 30);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "the contraction-order search for 32 amplitude(s) of 2000 gates is more tensor_network "
-                               "work than one job may take (" + std::to_string(32 * single->work) +
+                               "work than one job may take (" + std::to_string(32 * search) +
                                    ", at most 250000000000); statevector holds these 5 qubits and takes the job, or "
                                    "ask for fewer amplitudes [J011]");
     all["method"] = "statevector";

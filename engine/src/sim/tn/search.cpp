@@ -126,6 +126,11 @@ std::vector<Step> tn_plan_from_order(std::span<const std::uint64_t> order) {
     return steps;
 }
 
+std::vector<std::vector<Step>> tn_sweep_seed_plans(const TensorNetwork& network) {
+    const auto [order0, order1] = tn_sweep_orders(tn_tensor_positions(network.tensors, network.coords));
+    return {tn_plan_from_order(order0), tn_plan_from_order(order1)};
+}
+
 Result<ContractionPlan> tn_search_order(std::span<const IndexList> tensors, std::span<const std::uint64_t> dims,
                                         std::span<const std::uint32_t> open, const SearchSettings& settings,
                                         std::uint64_t restarts, std::span<const std::vector<Step>> seed_plans) {

@@ -23,8 +23,12 @@ std::vector<std::uint64_t> tn_sweep_order(std::span<const Position> positions, i
 std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> tn_sweep_orders(std::span<const Position> positions);
 // Each step joins the previous result with the next tensor of the order.
 std::vector<Step> tn_plan_from_order(std::span<const std::uint64_t> order);
+// The two seed plans the search is given for a network: its tensors swept along each axis.
+std::vector<std::vector<Step>> tn_sweep_seed_plans(const TensorNetwork& network);
 
-// max(restarts, 1) restarts; a search thread that fails or cannot start fails the call.
+// max(restarts, 1) restarts; a search thread that fails or cannot start fails the call. Every
+// restart's pool starts from the seed plans of n - 1 steps and keeps its cheapest, so the plan
+// found never costs more (by total) than the cheapest of them.
 Result<ContractionPlan> tn_search_order(std::span<const IndexList> tensors, std::span<const std::uint64_t> dims,
                                         std::span<const std::uint32_t> open, const SearchSettings& settings,
                                         std::uint64_t restarts, std::span<const std::vector<Step>> seed_plans);

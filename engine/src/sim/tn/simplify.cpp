@@ -106,9 +106,13 @@ Result<bool> absorb_once(TensorNetwork& net) {
 
 }  // namespace
 
-Status tn_simplify(TensorNetwork& network) {
+void tn_project_single_values(TensorNetwork& network) {
     while (project_once(network)) {
     }
+}
+
+Status tn_simplify(TensorNetwork& network) {
+    tn_project_single_values(network);
     fold_scalars(network);
     for (;;) {
         auto merged = absorb_once(network);

@@ -12,4 +12,9 @@ namespace vop::tn {
 // threads fail.
 Status tn_simplify(TensorNetwork& network);
 
+// The projections alone, the first step of tn_simplify. The steps after them read the tensors'
+// index lists and never their entries, so networks that have the same index lists here (and
+// the same dims and open indices) simplify to the same index lists.
+void tn_project_single_values(TensorNetwork& network);
+
 }  // namespace vop::tn

@@ -1,6 +1,7 @@
 // Building, simplifying and measuring networks, and the pair contraction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -92,6 +93,44 @@ TEST(TnSimplify, OneQubitNetworks) {
     TensorNetwork empty;
     ASSERT_TRUE(tn_simplify(empty));
     EXPECT_TRUE(empty.tensors.empty());
+}
+
+// The projections alone, then the rest: the simplification of the whole network. Amplitudes
+// whose projected networks have the same index lists end with the same index lists; a last
+// layer that mixes only 01 and 10 projects further for some output bits than for others.
+TEST(TnSimplify, ProjectionsFirstAndTheShapesTheyFix) {
+    const double h = 1.0 / std::sqrt(2.0);
+    const std::vector<double> mix{1, 0, 0, 0, 0, 0.6, 0.8, 0, 0, -0.8, 0.6, 0, 0, 0, 0, 1};
+    const std::uint32_t n = 8;
+    std::vector<SvOp> ops;
+    for (std::uint32_t q = 0; q < n; ++q) ops.push_back(op({q}, {h, h, h, -h}));
+    for (std::uint32_t layer = 0; layer < 4; ++layer) {
+        for (std::uint32_t q = layer % 2; q + 1 < n; q += 2) ops.push_back(op({q, q + 1}, cz));
+        for (std::uint32_t q = 0; q < n; ++q) ops.push_back(op({q}, {0.6, 0.8, 0.8, -0.6}));
+    }
+    for (std::uint32_t q = 0; q + 1 < n; q += 2) ops.push_back(op({q, q + 1}, mix));
+    std::vector<std::pair<std::vector<IndexList>, std::vector<IndexList>>> shapes;  // projected, simplified
+    for (std::uint32_t value = 0; value < (1u << n); ++value) {
+        std::vector<std::uint8_t> bits(n);
+        for (std::uint32_t q = 0; q < n; ++q) bits[q] = static_cast<std::uint8_t>((value >> q) & 1);
+        auto whole = tn_build(n, ops, bits).value();
+        auto stepped = whole;
+        ASSERT_TRUE(tn_simplify(whole));
+        tn_project_single_values(stepped);
+        const std::vector<IndexList> projected = tn_index_lists(stepped);
+        ASSERT_TRUE(tn_simplify(stepped));
+        const std::vector<IndexList> simplified = tn_index_lists(whole);
+        ASSERT_EQ(tn_index_lists(stepped), simplified) << value;
+        for (std::size_t t = 0; t < whole.tensors.size(); ++t) EXPECT_EQ(stepped.tensors[t].data, whole.tensors[t].data) << value;
+        EXPECT_GT(simplified.size(), 1u) << value;
+        const auto seen = std::find_if(shapes.begin(), shapes.end(), [&](const auto& s) { return s.first == projected; });
+        if (seen == shapes.end()) {
+            shapes.emplace_back(projected, simplified);
+        } else {
+            EXPECT_EQ(seen->second, simplified) << value;
+        }
+    }
+    EXPECT_EQ(shapes.size(), 16u);
 }
 
 TEST(TnContract, OuterScalarAndPermute) {
