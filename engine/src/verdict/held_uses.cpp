@@ -184,7 +184,6 @@ std::map<std::string, HeldRegister> held_uses_registers(const EditorIndex& index
     return out;
 }
 
-
 bool held_uses_code(const editor::EditorToken& t) {
     return t.cls != EditorTokenClass::LineComment && t.cls != EditorTokenClass::BlockComment &&
            t.cls != EditorTokenClass::PragmaLine && t.cls != EditorTokenClass::AnnotationLine;
@@ -298,12 +297,10 @@ private:
 
 // The writes of a text to the names in `read`, in line order, each statement's code numbered
 // through `statements`, which both texts share.
-std::vector<HeldWrite> held_writes(const EditorIndex& index, const std::set<std::pair<std::string, bool>>& read,
+std::vector<HeldWrite> held_writes(const EditorIndex& index, const CodeTokens& code, BodyLocal& body_local,
+                                   const std::set<std::pair<std::string, bool>>& read,
                                    std::map<std::string, std::size_t>& statements) {
     std::vector<HeldWrite> out;
-    if (read.empty()) return out;
-    const CodeTokens code(index);
-    BodyLocal body_local(index);
     std::map<std::size_t, std::size_t> numbered;  // statement of this text -> number
     for (const editor::EditorReference& r : index.references) {
         if (!writable(index, r)) continue;
@@ -383,8 +380,10 @@ HeldUses::HeldUses(const EditorIndex& index, const EditorIndex& proposed, const 
         std::set<std::pair<std::string, bool>> read;
         for (const auto& [key, readers] : held_reads_) read.insert(key);
         std::map<std::string, std::size_t> statements;
-        base_writes_ = held_writes(index, read, statements);
-        proposal_writes_ = held_writes(proposed, read, statements);
+        base_writes_ = held_writes(index, code, body_local, read, statements);
+        const CodeTokens proposed_code(proposed);
+        BodyLocal proposed_local(proposed);
+        proposal_writes_ = held_writes(proposed, proposed_code, proposed_local, read, statements);
     }
     for (auto& [line, entry] : held) held_.push_back(std::move(entry));
 }
