@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "core/angle_reduction.hpp"
 #include "core/bits.hpp"
 #include "qasm/elab/gate_bodies.hpp"
 #include "qasm/elab/gate_standard.hpp"
@@ -72,8 +71,9 @@ QasmResult<std::vector<BodyStep>> qasm_inline_gate_definition(ElabContext& conte
     if (name == "gphase") {
         if (params.size() != 1) return qasm_error(context, "Q104", span, "gphase takes 1 parameter");
         if (!gate_parameter_finite(params[0])) return gphase_not_finite_diagnostic(context, span);
-        // Reduced as a standard gate's angles are, so a power of it starts from its true turn.
-        return std::vector<BodyStep>{BodyStep{{}, std::nullopt, GlobalPhase{reduce_gate_angle(params[0])}}};
+        // As written, as a one-angle gate's angle is: a power reduces it (exactly for a whole
+        // one), and the step is reduced when it is written.
+        return std::vector<BodyStep>{BodyStep{{}, std::nullopt, GlobalPhase{params[0]}}};
     }
     const auto found = context.gate_definitions.find(std::string(name));
     const GateDefinition* definition = found == context.gate_definitions.end() ? nullptr : found->second;

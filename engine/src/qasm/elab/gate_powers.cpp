@@ -271,9 +271,11 @@ std::optional<std::vector<BodyStep>> gate_fractional_power(const BodyStep& step,
         case GateKind::U:
         case GateKind::Cu:
             return std::nullopt;
-        default:  // the rotations, within one turn
-            if (!(std::fabs(op.params[0]) < two_pi)) return std::nullopt;
-            return form({same_kind(op, {r * op.params[0]}, scaled_rows(step.rows, r))});
+        default: {  // the rotations, within one turn of their reduced angle
+            const double theta = reduce_gate_angle(op.params[0]);
+            if (!(std::fabs(theta) < two_pi)) return std::nullopt;
+            return form({same_kind(op, {r * theta}, scaled_rows(step.rows, r))});
+        }
     }
 }
 

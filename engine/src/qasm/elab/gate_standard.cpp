@@ -139,6 +139,10 @@ QasmResult<std::vector<BodyStep>> standard_gate_steps(const ElabContext& context
     auto gate = standard_gate(context, name, expected, params,
                               std::vector<std::uint32_t>(qubits.begin(), qubits.end()), span);
     if (!gate) return std::move(gate).take_diagnostic();
+    // A one-angle gate keeps its angle as written until its modifiers are taken, so that a whole
+    // power multiplies the written angle, not its rounded reduction; the step is reduced when it
+    // is written.
+    if (gate_is_one_angle(expected.kind) && params.size() == 1) gate->op.params.assign(params.begin(), params.end());
     std::vector<BodyStep> steps;
     steps.reserve(2);
     steps.push_back(BodyStep{{}, widened_rows(context, expected), std::move(gate->op)});

@@ -162,7 +162,11 @@ TEST(GateCallStatements, AnglesFromTwoToTheTwentyAreReducedModuloFourPi) {
         {"qubit[2] q; ctrl @ rx(3e6) q[0], q[1];", "Crx[0,1](5.2104928059223816)"},
         {"qubit q; ctrl @ gphase(3e6) q;", "P[0](5.2104928059223816)"},
         {"gate g(t) a { rx(t / 2) a; } qubit q; g(6e6) q;", "Rx[0](5.2104928059223816)"},
-        {"qubit q; pow(2) @ rx(3e6) q;", "Rx[0](10.420985611844763)"},
+        // A whole power multiplies the angle as written: 6e6 reduced (by mpmath), not twice 3e6's
+        // rounded reduction.
+        {"qubit q; pow(2) @ rx(3e6) q;", "Rx[0](-2.1453850025144101)"},
+        {"qubit q; pow(170141183460469231731687303715884105727) @ rz(1.7976931348623157e308) q;",
+         "Rz[0](3.5239816551551693)"},
         {"qubit q; pow(0.5) @ rx(3e6) q;", "Rx[0](2.6052464029611908)"},
         // A whole power's angle is reduced from the exact product, however large.
         {"qubit q; pow(1e308) @ rx(2) q;", "Rx[0](5.3420406291249307)"},
